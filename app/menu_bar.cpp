@@ -209,15 +209,15 @@ MainMenuBar* attachMainMenuBar(QWidget* window) {
     if (QLayout* layout = window->layout()) layout->setMenuBar(bar);
     gMenuBarWidget = bar;
     gMenuBar = std::make_unique<MainMenuBar>(bar);
-    mainMenuServices().menuBarChanged = [] {
-        if (gMenuBar) gMenuBar->rebuild();
-    };
     return gMenuBar.get();
 }
 
 namespace {
 
+// The main window the application's menu bar serves; while none is registered the main window
+// counts as the key window and has no frame to keep below the bar.
 QPointer<QWidget> gMenuMainWindow;
+bool gMenuMainWindowRegistered = false;
 
 // An editable text field in the window (the edit items then act on it).
 bool hasEditableField(QWidget* window) {
@@ -233,32 +233,45 @@ bool hasEditableField(QWidget* window) {
 
 void registerWindowServices(QWidget* mainWindow) {
     gMenuMainWindow = mainWindow;
-    auto& s = mainMenuServices();
-    s.keyWindowIsMain = [] { return QApplication::activeWindow() == gMenuMainWindow.data(); };
-    s.keyWindowHasEditableField = [] { return hasEditableField(QApplication::activeWindow()); };
-    s.leftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-    s.mainWindowFrame = []() -> std::optional<ScreenFrame> {
-        if (gMenuMainWindow.isNull()) return std::nullopt;
-        const QRect f = gMenuMainWindow->frameGeometry();
-        return ScreenFrame{double(f.x()), double(f.y()), double(f.width()), double(f.height())};
-    };
-    s.screenFrame = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect g = screen != nullptr ? screen->geometry() : QRect();
-        return ScreenFrame{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
-    };
-    s.moveMainWindow = [](double x, double y) {
-        if (!gMenuMainWindow.isNull()) gMenuMainWindow->move(int(x), int(y));
-    };
-    s.popUpContextMenu = [](Menu& menu) {
-        if (!gMenuBar) return;
-        QMenu popup;
-        gMenuBar->fill(&popup, menu);
-        popup.exec(QCursor::pos());
-    };
+    gMenuMainWindowRegistered = true;
 }
 
 } // namespace
+
+bool keyWindowIsMain() {
+    return !gMenuMainWindowRegistered || QApplication::activeWindow() == gMenuMainWindow.data();
+}
+
+bool keyWindowHasEditableField() {
+    return gMenuMainWindowRegistered && hasEditableField(QApplication::activeWindow());
+}
+
+std::optional<ScreenFrame> mainWindowFrame() {
+    if (gMenuMainWindow.isNull()) return std::nullopt;
+    const QRect f = gMenuMainWindow->frameGeometry();
+    return ScreenFrame{double(f.x()), double(f.y()), double(f.width()), double(f.height())};
+}
+
+ScreenFrame screenFrame() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen != nullptr ? screen->geometry() : QRect();
+    return ScreenFrame{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+}
+
+void moveMainWindow(double x, double y) {
+    if (!gMenuMainWindow.isNull()) gMenuMainWindow->move(int(x), int(y));
+}
+
+void popUpContextMenu(Menu& menu) {
+    if (!gMenuBar) return;
+    QMenu popup;
+    gMenuBar->fill(&popup, menu);
+    popup.exec(QCursor::pos());
+}
+
+void menuBarChanged() {
+    if (gMenuBar) gMenuBar->rebuild();
+}
 
 MainMenuBar* showApplicationMenuBar(QWidget* mainWindow) {
     detachMainMenuBar();
@@ -271,9 +284,6 @@ MainMenuBar* showApplicationMenuBar(QWidget* mainWindow) {
     bar->setGeometry(g.x(), g.y(), g.width(), 22);
     gMenuBarWidget = bar;
     gMenuBar = std::make_unique<MainMenuBar>(bar);
-    mainMenuServices().menuBarChanged = [] {
-        if (gMenuBar) gMenuBar->rebuild();
-    };
     registerWindowServices(mainWindow);
     gMenuBar->makeCommandMenus();
     // A headless run has no screen to show it on.
@@ -285,7 +295,8 @@ void detachMainMenuBar() {
     if (gMenuBar && gMenuBar->hasCommandMenus()) setCommandMenus(nullptr, nullptr);
     gMenuBar.reset();
     delete gMenuBarWidget.data();
-    mainMenuServices().menuBarChanged = [] {};
+    gMenuMainWindow = nullptr;
+    gMenuMainWindowRegistered = false;
 }
 
 } // namespace q7n::app

@@ -8,11 +8,13 @@
 // model changes its run-time submenus only inside the opening of their parent menu.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include <QObject>
 
+#include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 
 class QAction;
@@ -53,11 +55,26 @@ private:
     std::unordered_map<QAction*, MenuItem*> items_;
 };
 
-// A menu bar inside the window (tests); the menus' "changed" service rebuilds it.
+// A menu bar inside the window (tests); menuBarChanged rebuilds it.
 MainMenuBar* attachMainMenuBar(QWidget* window);
-// The application's menu bar: a strip across the top of the screen, and the window services of
-// the menus (the key window, its editable field, the main window's frame, the pop-up menu).
+// The application's menu bar: a strip across the top of the screen, serving mainWindow with the
+// window services below until it is detached.
 MainMenuBar* showApplicationMenuBar(QWidget* mainWindow);
 void detachMainMenuBar();
+
+// The window services of the menus. The key window is the main window (so too while no main
+// window is served); a window other than it holds an editable text field in its content.
+bool keyWindowIsMain();
+bool keyWindowHasEditableField();
+// The served main window's frame (none while none is served) and the main screen's; a move of the
+// window's frame top-left.
+std::optional<ScreenFrame> mainWindowFrame();
+ScreenFrame screenFrame();
+void moveMainWindow(double x, double y);
+// The menu popped up at the mouse (the chosen item's action runs from it); nothing without a menu
+// bar.
+void popUpContextMenu(Menu& menu);
+// The menu bar shown changed (a layout, enabling): the Qt menu bar follows.
+void menuBarChanged();
 
 } // namespace q7n::app

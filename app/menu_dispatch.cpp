@@ -11,12 +11,15 @@
 #include "app/app_delegate.h"
 #include "app/cell_buttons.h"
 #include "app/main_keys.h"
+#include "app/main_window_functions.h"
+#include "app/menu_bar.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/unbuilt_port.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/variation_menu.h"
 #include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -26,6 +29,8 @@
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
@@ -220,6 +225,16 @@ std::optional<std::string> cStringOfTitle(const std::string& title) {
         if (auto s = enc::fromUTF8(title, encoding, 255)) return s;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+namespace {
+
+// The main window's title (UTF-8) as the operator sees it.
+void setMainWindowTitle(std::string_view title) {
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(gMainWin, title);
+    if (gMainWin != nullptr) mainWindowTitle();
 }
 
 } // namespace
@@ -489,8 +504,7 @@ bool MainMenus::mainMenuAction_sub(MenuItem& item) {
 }
 
 bool MainMenus::validateMenuItem(MenuItem& item) {
-    auto& s = mainMenuServices();
-    if (!s.keyWindowIsMain() && s.keyWindowHasEditableField())
+    if (!keyWindowIsMain() && keyWindowHasEditableField())
         pop_defaultEditItem();
     else
         set_Q7NEditItem();
@@ -616,7 +630,7 @@ void MainMenus::recentMenuAction(const MenuItem* item) {
         s.switchRamFile(one, 1, *text);
     else if (tag == kTagRecent)
         s.openFromRecentList(one, 1, *text);
-    s.setMainWindowTitle(title);
+    setMainWindowTitle(title);
 }
 
 bool MainMenus::menu_validate_Variation(MenuItem& first, bool fromLoad) {
@@ -675,7 +689,7 @@ void MainMenus::variationMenuAction(const MenuItem& sender) {
     if (position == 0) return;
     auto& s = mainMenuServices();
     s.ModelVatiationAction(scratch, position);
-    s.setMainWindowTitle(s.inspectionName(1));
+    setMainWindowTitle(GetInspectionName(gMainWin, 1));
 }
 
 void MainMenus::showHideItem(bool option) {
@@ -699,9 +713,9 @@ void MainMenus::showHideItem2(Menu& menu, bool option) {
         } else if (item.representedIs("RGB Pickup Window")) {
             optionOnly(item);
         } else if (item.representedIs("DOAL Control Window")) {
-            if (s.hasDOAL()) optionOnly(item);
+            if (gHasDOAL != 0) optionOnly(item);
         } else if (item.representedIs("RGB LED control window")) {
-            if (s.drivesRGBLed()) optionOnly(item);
+            if (gMMCBIs198_RGB != 0) optionOnly(item);
         } else if (item.representedIs("Main LED control window")) {
             if (s.drivesMainLed() || s.usb3CameraWithoutDOAL()) optionOnly(item);
         } else if (item.representedIs("rearrange contents of the pack.")) {
@@ -740,7 +754,7 @@ void MainMenus::adjustEjectMenu(bool show) {
     } else {
         return;
     }
-    mainMenuServices().menuBarChanged();
+    menuBarChanged();
 }
 
 short MainMenus::SetMenuBar_Vuzo(short layout) {
@@ -754,12 +768,11 @@ short MainMenus::SetMenuBar_Vuzo(short layout) {
         if (mainMenuSave_ != nullptr) shownMenuBar_ = mainMenuSave_;
         menuBarHidden_ = false;
     }
-    auto& s = mainMenuServices();
-    if (const auto frame = s.mainWindowFrame()) {
-        const double y = frameYBelowMenuBar(*frame, s.screenFrame());
-        if (y != frame->y) s.moveMainWindow(frame->x, y);
+    if (const auto frame = mainWindowFrame()) {
+        const double y = frameYBelowMenuBar(*frame, screenFrame());
+        if (y != frame->y) moveMainWindow(frame->x, y);
     }
-    s.menuBarChanged();
+    menuBarChanged();
     return 0;
 }
 
@@ -775,12 +788,12 @@ void MainMenus::CocoaDisableMenu(bool enable) {
         item.submenu->enabled = enable;
         item.enabled = enable;
     }
-    mainMenuServices().menuBarChanged();
+    menuBarChanged();
 }
 
 bool MainMenus::workerModeMenu() {
     auto& s = mainMenuServices();
-    if (s.leftButtonDown()) return false;
+    if (Button()) return false;
     if (!mainMenu3_) return true;
     long number = 0;
     for (MenuItem& item : mainMenu3_->items) {
@@ -794,7 +807,7 @@ bool MainMenus::workerModeMenu() {
         if (item.submenu) UpdateRecentListMenu(*item.submenu, 0);
         if (number == 7) item.state = s.loupeMode() ? 1 : 0;
     }
-    s.popUpContextMenu(*mainMenu3_);
+    popUpContextMenu(*mainMenu3_);
     // Outside operator mode the title strip may be dragged again.
     if (::getUserLevel() != 1) mainKeysServices().setMainWindowMovable(true);
     workerTitlesLocalised_ = true;

@@ -72,16 +72,10 @@ struct MainMenuServices {
 
     // The localised text of an English title in the table "MainWinQ7N"; nothing without an entry.
     Slot<std::optional<std::string>(std::string_view key)> localize{"localize", defaultLocalize};
-    // The key window is the main window; a window other than the main window holds an editable
-    // text field in its content.
-    Slot<bool()> keyWindowIsMain{"keyWindowIsMain", [] { return true; }};
-    Slot<bool()> keyWindowHasEditableField{"searchEditableNSTextField", [] { return false; }};
     // The loupe setting.
     Slot<bool()> loupeMode{"loupeMode", [] { return false; }};
     Slot<void()> toggleLoupeMode{"toggleLoupeMode", [] {}};
-    // Lights the Option-key rules ask about.
-    Slot<bool()> hasDOAL{"hasDOAL", [] { return false; }};
-    Slot<bool()> drivesRGBLed{"drivesRGBLed", [] { return false; }};
+    // Lights the Option-key rules ask about (besides the DOAL and the RGB board's outputs).
     Slot<bool()> drivesMainLed{"drivesMainLed", [] { return false; }};
     Slot<bool()> usb3CameraWithoutDOAL{"usb3CameraWithoutDOAL", [] { return false; }};
     // The program files' list builders and actions.
@@ -96,20 +90,7 @@ struct MainMenuServices {
         "CocoaOpenFromRecentList", defaultOpenFromRecentList};
     Slot<void(const ScratchMenu& menu, short item, const std::string& text)> switchRamFile{
         "CocoaSwicth_RAM_File", defaultSwitchRamFile};
-    // The main window's title (UTF-8) set; the inspection name of the main window.
-    Slot<void(std::string_view title)> setMainWindowTitle{"setMainWindowTitle", [](std::string_view) {}};
-    Slot<std::string(short mode)> inspectionName{"GetInspectionName", [](short) { return std::string(); }};
-    // The menu bar shown: 0 the main menu, 1 the second menu, -1 hidden; the Qt menu bar follows.
-    Slot<void()> menuBarChanged{"menuBarChanged", [] {}};
-    // The main window's frame and the main screen's, and a move of the window's frame top-left.
-    Slot<std::optional<ScreenFrame>()> mainWindowFrame{
-        "mainWindowFrame", []() -> std::optional<ScreenFrame> { return std::nullopt; }};
-    Slot<ScreenFrame()> screenFrame{"screenFrame", [] { return ScreenFrame{}; }};
-    Slot<void(double x, double y)> moveMainWindow{"moveMainWindow", [](double, double) {}};
-    // The operator's menu: the menu popped up (the chosen item's action runs from it), the actions
-    // of its entries.
-    Slot<void(Menu& menu)> popUpContextMenu{"popUpContextMenu", [](Menu&) {}};
-    Slot<bool()> leftButtonDown{"leftButtonDown", [] { return false; }};
+    // The operator's menu: the actions of its entries.
     Slot<void(long number)> workerAction{"workerAction", defaultWorkerAction};
 
     static std::optional<std::string> defaultLocalize(std::string_view key);

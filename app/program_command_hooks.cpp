@@ -39,10 +39,6 @@ void registerProgramCommands() {
 
     auto& shell = ui::shellPort();
     shell.adjustEjectMenu = [] { adjustEjectMenu(); };
-
-    auto& menus = mainMenuServices();
-    menus.inspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };
-    menus.setMainWindowTitle = [](std::string_view title) { titleWindow(gMainWin, title); };
 }
 
 } // namespace q7n::app

@@ -116,9 +116,9 @@ TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
     field->selectAll();
     other.show();
     field->setFocus();
+    // The application's menu bar serves the main window; the other window is the key window.
+    bar = app::showApplicationMenuBar(window.get());
     QApplication::setActiveWindow(&other);
-    app::mainMenuServices().keyWindowIsMain = [] { return false; };
-    app::mainMenuServices().keyWindowHasEditableField = [] { return true; };
     QMenu* edit = topMenu("Edit");
     ASSERT_NE(edit, nullptr);
     emit edit->aboutToShow();
@@ -129,7 +129,7 @@ TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(field->text(), "");
     // Back in the main window the dispatcher has them again.
-    app::mainMenuServices().keyWindowIsMain = [] { return true; };
+    QApplication::setActiveWindow(window.get());
     emit edit->aboutToShow();
     bar->actionFor("Cut")->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"file Cut", "edit Cut"}));

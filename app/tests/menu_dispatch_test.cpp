@@ -2,6 +2,11 @@
 // handlers replaced by recorders, the services by scripted answers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -9,15 +14,20 @@
 #include "app/cell_buttons.h"
 #include "app/main_keys.h"
 #include "app/main_menu.h"
+#include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
+#include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -82,6 +92,7 @@ protected:
 
     hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     std::vector<HandlerCall> calls;
     std::set<std::pair<std::string, std::string>> answers; // (handler, title) that answer true
     MenuItem dummy;
@@ -185,14 +196,22 @@ TEST_F(MainMenuTest, SecondMenuEditItemsArriveAsTheOrdinaryEditTitles) {
     EXPECT_TRUE(second.items[2].representedIs("Edit")); // "Edit2"
 }
 
-// The edit items follow the key window: an editable field in another window gives them the
-// standard actions, the main window the dispatcher again.
+// The edit items follow the key window of the application's menu bar: an editable field in
+// another window gives them the standard actions, the main window the dispatcher again.
 TEST_F(MainMenuTest, EditItemsSwitchWithTheKeyWindow) {
     struct Case {
         bool keyIsMain;
         bool editableField;
         bool standard;
     };
+    ensureApplication();
+    QWidget main;
+    QWidget other;
+    auto* mainField = new QLineEdit(&main);
+    auto* otherField = new QLineEdit(&other);
+    main.show();
+    other.show();
+    app::showApplicationMenuBar(&main);
     const std::vector<std::pair<std::string, std::string>> kStandard = {{"Undo", "undo:"},
                                                                         {"Cut", "cut:"},
                                                                         {"Copy", "copy:"},
@@ -201,8 +220,10 @@ TEST_F(MainMenuTest, EditItemsSwitchWithTheKeyWindow) {
     ASSERT_EQ(menus().defaultEditItems().size(), 5u);
     for (Case c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false},
                    Case{false, true, true}, Case{true, false, false}}) {
-        services().keyWindowIsMain = [c] { return c.keyIsMain; };
-        services().keyWindowHasEditableField = [c] { return c.editableField; };
+        SCOPED_TRACE(testing::Message() << c.keyIsMain << c.editableField);
+        QApplication::setActiveWindow(c.keyIsMain ? &main : &other);
+        mainField->setReadOnly(!c.editableField);
+        otherField->setReadOnly(!c.editableField);
         menus().validateMenuItem(item("Save"));
         for (const auto& [title, action] : kStandard) {
             EXPECT_EQ(item(title).action, c.standard ? action : "mainMenuAction:") << title;
@@ -210,6 +231,7 @@ TEST_F(MainMenuTest, EditItemsSwitchWithTheKeyWindow) {
         }
         EXPECT_EQ(menus().editMenuForQ7N(), !c.standard);
     }
+    app::detachMainMenuBar();
 }
 
 // The Option rules, by represented title, with and without Option and the lights present.
@@ -242,8 +264,8 @@ TEST_F(MainMenuTest, OptionRules) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        services().hasDOAL = [&c] { return c.lightPresent; };
-        services().drivesRGBLed = [&c] { return c.lightPresent; };
+        const ScopedValue<SInt32> doal(gHasDOAL, c.lightPresent ? 1 : 0);
+        const ScopedValue<SInt32> rgbBoard(gMMCBIs198_RGB, c.lightPresent ? 1 : 0);
         services().drivesMainLed = [&c] { return c.lightPresent; };
         const ScopedValue<SInt32> ncImport(myConfig[kConfigNCImport], c.ncImported ? 1 : 0);
         menus().showHideItem(c.option);
@@ -323,7 +345,9 @@ TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
     services().switchRamFile = [&](const app::ScratchMenu&, short, const std::string& text) {
         done.push_back("switch " + text);
     };
-    services().setMainWindowTitle = [&](std::string_view t) { done.push_back("title " + std::string(t)); };
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
+        done.push_back("title " + std::string(t));
+    };
     MenuItem recent;
     recent.title = "boardA";
     recent.tag = app::kTagRecent;
@@ -383,11 +407,14 @@ TEST_F(MainMenuTest, VariationActionPassesThePositionAndRetitles) {
         position = p;
         EXPECT_EQ(m[2].text, "-");
     };
-    services().inspectionName = [](short mode) { return "name" + std::to_string(mode); };
-    services().setMainWindowTitle = [&](std::string_view t) { title = t; };
+    // Without the main window the inspection name is the window's title as the toolkit has it.
+    hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("board"); };
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
+        title = t;
+    };
     menus().variationMenuAction(item("Model Variation").submenu->items[3]);
     EXPECT_EQ(position, 4);
-    EXPECT_EQ(title, "name1");
+    EXPECT_EQ(title, "board");
 }
 
 TEST_F(MainMenuTest, EjectMenuGainsTheBoardWidthItemAtThreeAndLosesItAtFive) {
@@ -443,24 +470,26 @@ TEST_F(MainMenuTest, MenuBarLayoutsAndTheRememberedMainMenu) {
     EXPECT_EQ(menus().menuBar(), main);
 }
 
+// The main window served by the application's menu bar keeps its top 22 points below the top of
+// the main screen.
 TEST_F(MainMenuTest, TheMainWindowMovesBelowTheMenuBar) {
+    ensureApplication();
     struct Case {
-        double top;
-        double movedTo; // -1: not moved
+        int top;
+        int after;
     };
-    for (Case c : {Case{0, 22}, Case{21.5, 22}, Case{22, -1}, Case{300, -1}}) {
-        double moved = -1;
-        services().mainWindowFrame = [c]() -> std::optional<app::ScreenFrame> {
-            return app::ScreenFrame{40, c.top, 800, 600};
-        };
-        services().screenFrame = [] { return app::ScreenFrame{0, 0, 1920, 1080}; };
-        services().moveMainWindow = [&](double x, double y) {
-            EXPECT_EQ(x, 40);
-            moved = y;
-        };
+    QWidget main;
+    app::showApplicationMenuBar(&main);
+    const int screenTop = int(app::screenFrame().y);
+    for (Case c : {Case{0, 22}, Case{21, 22}, Case{22, 22}, Case{300, 300}}) {
+        main.move(40, screenTop + c.top);
         menus().SetMenuBar_Vuzo(0);
-        EXPECT_EQ(moved, c.movedTo) << c.top;
+        EXPECT_EQ(main.frameGeometry().y(), screenTop + c.after) << c.top;
+        EXPECT_EQ(main.frameGeometry().x(), 40) << c.top;
     }
+    app::detachMainMenuBar();
+    // Without a main window served there is nothing to move.
+    EXPECT_FALSE(app::mainWindowFrame());
 }
 
 TEST_F(MainMenuTest, DisablingKeepsTheApplicationMenu) {
@@ -488,23 +517,41 @@ TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
     hooks::Hooks<app::MainKeysServices>::Scoped keys;
     std::vector<bool> movable;
     app::mainKeysServices().setMainWindowMovable = [&](bool m) { movable.push_back(m); };
-    bool buttonDown = true;
-    int shown = 0;
     std::vector<long> performed;
-    services().leftButtonDown = [&] { return buttonDown; };
-    services().popUpContextMenu = [&](Menu&) { ++shown; };
     services().loupeMode = [] { return true; };
     services().workerAction = [&](long n) { performed.push_back(n); };
+    // The pop-up menu appears on a menu bar in a window; it is closed as soon as it shows.
+    ensureApplication();
+    QWidget window;
+    app::attachMainMenuBar(&window);
+    int shown = 0;
+    auto closeThePopUp = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++shown;
+                popup->close();
+            }
+        });
+    };
+    input::inputState().buttonPressed(Point{10, 10});
+    closeThePopUp();
     EXPECT_FALSE(menus().workerModeMenu());
+    QCoreApplication::processEvents();
     EXPECT_EQ(shown, 0);
-    buttonDown = false;
+    input::inputState().buttonReleased(Point{10, 10});
+    closeThePopUp();
     EXPECT_TRUE(menus().workerModeMenu());
     EXPECT_EQ(shown, 1);
+    input::ButtonEvent pending;
+    while (input::inputState().takeButtonEvent(&pending)) {
+    }
     // Outside operator mode the title strip is made movable again; in it, it stays fixed.
     EXPECT_EQ(movable, std::vector<bool>{true});
     ::setUserLevel(1);
+    closeThePopUp();
     EXPECT_TRUE(menus().workerModeMenu());
     EXPECT_EQ(movable, std::vector<bool>{true});
+    app::detachMainMenuBar();
     Menu& worker = *menus().mainMenu3();
     long n = 0;
     for (MenuItem& i : worker.items) {
