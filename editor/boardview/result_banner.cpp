@@ -256,7 +256,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             if (pass % 8 == 0) {
                 doSGIdle(window, 6);
                 if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 &&
-                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && machine::loaderHooks().lanConnected()) {
+                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && gConnected == 1) {
                     if (const short key = up.GetTCPIPChar(); key != 0) {
                         up.setLanCommandKey(key);
                         result = kBannerLanKey;

@@ -288,7 +288,7 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
         prefs::write<SInt32>(kPrefLanRemoteKeys, c.lanOn ? 1 : 0);
-        machine::loaderHooks().lanConnected = [&] { return c.connected; };
+        ScopedValue<SInt32> link(gConnected, c.connected ? 1 : 0);
         bannerHooks().GetTCPIPChar = [&] { return c.lanKey; };
         hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [&] {
             return c.remoteButton;
