@@ -2,8 +2,10 @@
 
 #include "app/command_row.h"
 #include "app/idle_step.h"
+#include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/view_hooks.h"
 #include "machine/fixed_positions.h"
 #include "machine/machine_hooks.h"
@@ -20,6 +22,8 @@ void registerPeripheryFills() {
         button_redMask(6, on ? 1 : 0);
         button_redMask(7, on ? 1 : 0);
     };
+    // The cell map is the board overview drawn in the main window's overview frame.
+    boardview::refindHooks().cellMapArea = [] { return dropsPicFrame; };
     // The machine's waits end when the operator holds the mouse on Stop (or Pause).
     hooks::Hooks<machine::ShellHooks>::get().stopButtonPressed = [] {
         return input::inputState().button() && checkStopButtonArea2();
