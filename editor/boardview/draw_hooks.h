@@ -124,10 +124,9 @@ struct DrawPassHooks {
     Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
     Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
-    // Application shell: the preview strip, the port bounds of the main window, and the gold
-    // stamp's "drawn" mark.
+    // Application shell: the preview strip and the gold stamp's "drawn" mark. The main window's
+    // port bounds are its own port's (model/shell_state.h's gMainWin).
     Slot<Rect()> previewRect{"gPreviewRect", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<Rect()> mainPortBounds{"mainPortBounds", [] { return Rect{0, 0, 0, 0}; }};
     Slot<void()> goldStampDrawn{"gGoldStampDrawed", [] {}};
     // Main window: invalidate a rectangle of the main window (window coordinates) so that it is
     // redrawn.
