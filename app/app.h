@@ -33,6 +33,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_inspection.h"
 #include "app/ports_machine.h"
+#include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/program_commands.h"

@@ -26,6 +26,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_inspection.h"
 #include "app/ports_machine.h"
+#include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/program_commands.h"
@@ -456,7 +457,6 @@ void registerDrawPassState() {
     pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
     pass.previewRect = [] { return gPreviewRect; };
-    pass.reviewConnected = [] { return gConnected != 0; };
     pass.layerContext = [](int layer, CGRect* clip) -> CGContextRef {
         CGContextRef c = getCGImageContext(layer);
         if (c && clip) *clip = CGContextGetClipBoundingBox(c);
@@ -916,6 +916,7 @@ void registerStartUp() {
     registerLotControlStartUp();
     boardview::registerServices();
     registerBoardviewPorts();
+    registerPeripheryFills();
     registerRunShellPorts();
     registerRefinding();
     registerResultTexts();

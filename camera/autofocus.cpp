@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "camera/live_view.h"
 #include "camera/up_down_cam.h"
 #include "imaging/filters/noise.h"
 #include "imaging/formats/argb_images.h"
@@ -176,7 +177,7 @@ void autoFocus(int mode, Rect window) {
     io.moveTo = [](long height) { moveUpDownCam2(height, 0); };
     io.measure = [&] { return getNoiseLevel_100(gVDWorld, measured); };
     runFocusSearch(io, getCurrentMovePointZ(), low, high, mode);
-    q7n::camera::upDownCamHooks().liveViewStep();
+    doSGIdleIdle();
 }
 
 void autoFocus(int, Rect, Point, WindowRef, GrafPtr) {}

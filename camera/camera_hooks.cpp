@@ -1,4 +1,3 @@
 #include "camera/camera_hooks.h"
 
-Q7N_HOOK_BAG(q7n::camera::LiveCaptureHooks)
 Q7N_HOOK_BAG(q7n::camera::BoardPositionHooks)

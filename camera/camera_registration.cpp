@@ -38,11 +38,6 @@ long liveHeight() {
 } // namespace
 
 void registerServices() {
-    auto& live = liveCaptureHooks();
-    live.sgidle = [] { return sgidle(); };
-    live.CaptureCenter = [] { return CaptureCenter(); };
-    live.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
-
     auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
     kinds.isFWVideo = [] { return isFWVideo != 0; };
     kinds.isUSB3Video = [] { return long(isUSB3Video); };

@@ -25,6 +25,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
+#include "platform/ui/keyboard_mouse.h"
 
 SInt16 gPlayThru = 0;
 SInt16 nowScreen = 0;
@@ -101,8 +102,7 @@ void cutIntoFrameWorld(GWorldPtr grab, GWorldPtr frame) {
 }
 
 void runEventPasses(long n) {
-    auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-    for (long i = 0; i < n; ++i) shell.systemTask();
+    for (long i = 0; i < n; ++i) systemTask();
 }
 
 } // namespace

@@ -77,13 +77,12 @@ template <class F> void forEachSideObj(F&& f) {
 }
 
 void liveViewAfterMove() {
-    auto& h = q7n::camera::upDownCamHooks();
-    for (int i = 0; i < 3; ++i) h.liveViewStep();
+    for (int i = 0; i < 3; ++i) doSGIdleIdle();
     const SInt32 stopLive = q7n::prefs::read<SInt32>(kPrefStopLiveImage);
     if (stopLive != 0) {
         q7n::prefs::write<SInt32>(kPrefStopLiveImage, 0);
-        h.liveViewStep();
-        h.liveViewStep();
+        doSGIdleIdle();
+        doSGIdleIdle();
         q7n::prefs::write<SInt32>(kPrefStopLiveImage, stopLive);
     }
 }
@@ -141,9 +140,8 @@ void moveUnderWorldZero(long height, long world) {
     SwitchWorld(0);
     moveUpDownCam2(height, 0);
     SwitchWorld(UInt8(world));
-    auto& h = q7n::camera::upDownCamHooks();
     RunCurrentEventLoop(0.06);
-    h.liveViewStep();
+    doSGIdleIdle();
 }
 
 void setFinished(OBJ** o) {
@@ -153,10 +151,6 @@ void setFinished(OBJ** o) {
 } // namespace
 
 namespace q7n::camera {
-
-void UpDownCamHooks::defaultLiveViewStep() {
-    doSGIdleIdle();
-}
 
 UpDownCamHooks& upDownCamHooks() {
     return hooks::Hooks<UpDownCamHooks>::get();
@@ -258,7 +252,7 @@ UInt8 moveUpDownCamZeroPoint(long flags) {
 short moveToUpDownCam(long raw) {
     if (gHasUpDownCam == 0) return 0;
     if (gHasUpDownCam == 3) withSequencerInlineType([&] { return moveZAxis(raw, true); });
-    for (int i = 0; i < 3; ++i) q7n::camera::upDownCamHooks().liveViewStep();
+    for (int i = 0; i < 3; ++i) doSGIdleIdle();
     return 1;
 }
 

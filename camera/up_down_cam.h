@@ -101,12 +101,8 @@ struct UpDownCamHooks {
     static constexpr const char* kHookBag = "camera.upDownCam";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The live view's step without overlays, run after a move so the frame shows the new height.
-    Slot<void()> liveViewStep{"doSGIdleIdle", defaultLiveViewStep};
     // One idle step of the shell (its controller event code: -16 to -18 stop conditions).
     Slot<short()> idleStep{"Idling", [] { return short(0); }};
-
-    static void defaultLiveViewStep();
 };
 
 UpDownCamHooks& upDownCamHooks();

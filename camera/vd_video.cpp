@@ -6,10 +6,10 @@
 // each private request unless the request presets it.
 #include "camera/vd_video.h"
 
-#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
 #include "camera/iidc_features.h"
+#include "camera/live_capture.h"
 #include "camera/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/base/pascal_strings.h"
@@ -546,13 +546,13 @@ SInt16 VDVideo::getNowDZoom2() {
 // ---- entry points into the live capture ----
 
 Boolean VDVideo::Capture() {
-    if (!q7n::camera::liveCaptureHooks().sgidle()) return false;
+    if (!sgidle()) return false;
     VDWorld2World();
     return true;
 }
 
 short VDVideo::CaptureCapture() {
-    return q7n::camera::liveCaptureHooks().CaptureCenter();
+    return CaptureCenter();
 }
 
 void VDVideo::Idle() {
@@ -560,7 +560,7 @@ void VDVideo::Idle() {
 }
 
 void VDVideo::SGIdle() {
-    q7n::camera::liveCaptureHooks().doSGIdle(window_, 1);
+    doSGIdle(window_, 1);
 }
 
 // ---- raw values and ranges ----

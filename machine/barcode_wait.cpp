@@ -177,7 +177,7 @@ char WaitBarCodeReader(long ticks) {
         r = passResult(idle, reading);
         if (!reviewAsked && std::uint32_t(q7n::time::ticks() - start) > kReviewNoteTicks) {
             reviewAsked = true;
-            if (q7n::prefs::read<SInt32>(1498) != 0 && loader.lanConnected()) {
+            if (q7n::prefs::read<SInt32>(1498) != 0 && gConnected == 1) {
                 loader.SendErrorStrings(listText(kWaitingMessage) + " " + name);
                 reviewTold = true;
             }

@@ -17,6 +17,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/keyboard_mouse.h"
 
 UInt8 gSendCommand = 1;
 UInt8 errorEvent = 0;
@@ -282,7 +283,7 @@ short sendToRobotX(const char* cmd) {
 }
 
 void delayProm() {
-    if (gMMCBIsP2) shell().systemTask();
+    if (gMMCBIsP2) ::systemTask();
     q7n::time::sleepMicros(4000);
     camera().sgIdle();
 }
@@ -293,7 +294,7 @@ void delayProm2() {
 }
 
 void delayPromAndSGIdle() {
-    shell().systemTask();
+    ::systemTask();
     auto& cam = camera();
     if (cam.isPCIVideo() != 0 || cam.isUSB3Video() != 0) {
         q7n::time::sleepMicros(8000);
@@ -306,7 +307,7 @@ void delayPromAndSGIdle() {
 }
 
 void delayPromAndSGIdle2() {
-    shell().systemTask();
+    ::systemTask();
     q7n::time::sleepMicros(4000);
     camera().sgIdleIdle2();
 }

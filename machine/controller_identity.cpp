@@ -57,10 +57,9 @@ void waitIdentTicks(long ticks) {
 
 // One second of the main loop while the board is silent, so that windows stay responsive.
 void runEventsFor(long ticks) {
-    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
     const std::uint32_t start = q7n::time::ticks();
     while (std::uint32_t(q7n::time::ticks() - start) < std::uint32_t(ticks)) {
-        shell.systemTask();
+        systemTask();
         q7n::time::sleepMicros(2000);
     }
 }

@@ -220,9 +220,8 @@ bool SetCameraOffset(LongPoint machinePos, LongPoint encoderPos, bool apply) {
     const long dx = ex - machinePos.h;
     const bool mirrored = (gVelkoraInlineType & 0x14) != 0 || (gMachineFlags & 0x10) != 0;
     const long dy = mirrored ? ey - machinePos.v : machinePos.v - ey;
-    auto& loader = q7n::machine::loaderHooks();
-    const long px = loader.realToPixelZoom(dx);
-    const long py = loader.realToPixelZoom(dy);
+    const long px = q7n::machine::plainRealToPixelZoom(dx);
+    const long py = q7n::machine::plainRealToPixelZoom(dy);
     const long lo = gAllowTeliScreenOver ? -12 : 0;
     const long hi = gAllowTeliScreenOver ? 28 : 16;
     const long w = std::clamp(px + kCentred, lo, hi);

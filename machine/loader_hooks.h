@@ -1,12 +1,12 @@
 // What the in-line loader's channel, the board barcode wait and the linear encoder ask of the
 // layers above the machine: the main window's run button and program name, the printout's block
 // barcode table, the line links that take a board barcode, the remote-control partner, the
-// keyboard barcode panel, the review server's error line and the board view's pixel scale.
+// keyboard barcode panel, and the review server's error line.
 //
 // Until an owner registers, each slot answers as a machine without that feature: no main window
 // (no button to light, no program name), no printout store (no block barcode kept), no line link,
 // trace system or remote partner (nothing is told), no keyboard panel (no code typed), no review
-// server link (nothing sent), and the board view's plain scale from the preference record.
+// server link (nothing sent).
 #pragma once
 
 #include <string>
@@ -56,12 +56,9 @@ struct LoaderHooks {
     Slot<void(std::string_view text, short blinkTicks, bool blue)> waitMessage{
         "CMessage", [](std::string_view, short, bool) {}};
 
-    // Review server: whether the LAN link is connected; an error line shown there (empty clears).
-    Slot<bool()> lanConnected{"gConnected", [] { return false; }};
+    // Review server: an error line shown there (empty clears). Whether its LAN link is connected
+    // is the model's gConnected (model/shell_state.h).
     Slot<void(std::string_view text)> SendErrorStrings{"SendErrorStrings", [](std::string_view) {}};
-
-    // Board view: stage units to pixels at zoom 1.
-    Slot<long(long real)> realToPixelZoom{"realToPixelZoom", plainRealToPixelZoom};
 };
 
 inline LoaderHooks& loaderHooks() {

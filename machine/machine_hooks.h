@@ -54,8 +54,6 @@ struct ShellHooks {
     static constexpr const char* kHookBag = "machine.shell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Pumps one pending event, so that the main loop stays responsive inside a wait.
-    Slot<void()> systemTask{"systemTask", [] {}};
     // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
     // An inspection runs; the aging run of the service tools goes on (no such tool yet: never).

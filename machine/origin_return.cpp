@@ -26,6 +26,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::machine::OriginHooks)
 
@@ -274,7 +275,8 @@ short gotoOrigin(bool askLoader) {
     }
     if (!eventOut(10)) return originEnd(0);
 
-    if (originUp().commandKeyHeld()) Q7N_NOT_YET("origin low speed value?");
+    // The Command key held at the origin return asks for the slow speed.
+    if (checkKey(kKeyMaskCommand) != 0) Q7N_NOT_YET("origin low speed value?");
 
     if (!eventOut(8)) return originEnd(0);
     if (!gMMCBIsTHT && !moveZAxisOrigin()) return originEnd(0);

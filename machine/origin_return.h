@@ -44,8 +44,6 @@ struct OriginHooks {
     Slot<void(bool shown)> preparationOverlay{"During the origin preparation", [](bool) {}};
     Slot<void()> forgetUpDownCamCalibration{"gIsUpDownCamCalibrationPosition", [] {}};
     Slot<bool(long height)> moveUpDownCamZeroPoint{"moveUpDownCamZeroPoint", [](long) { return true; }};
-    // The Command key is held at the origin return: the slow speed is asked for.
-    Slot<bool()> commandKeyHeld{"checkKey", [] { return false; }};
     Slot<void(long flag)> xml_remove_autostart{"xml_remove_autostart", [](long) {}};
     // The periodic return's notice over the live view (the view's refresh is asked of the drawing
     // tools' bag, imaging/labelling/draw_tools.h).

@@ -45,10 +45,6 @@ bool insideRect(const Rect& r, Point p) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-Rect mainScreen() {
-    return windowFrameworkHooks().mainScreen();
-}
-
 // Follows the grow box through the framework's tracking; the size never below the minimum nor
 // beyond the main screen, whatever the tracking answered.
 void growWindow(WindowRef window, Point where) {

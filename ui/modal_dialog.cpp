@@ -42,7 +42,7 @@ bool isReturnKey(char c) {
 }
 
 void centreOnMainScreen(WindowRef w) {
-    const Rect screen = windowFrameworkHooks().mainScreen();
+    const Rect screen = mainScreen();
     const short width = short(w->structure.right - w->structure.left);
     const short height = short(w->structure.bottom - w->structure.top);
     const short left = short(screen.left + (screen.right - screen.left - width) / 2);
@@ -63,7 +63,7 @@ void placeAtMouse(WindowRef w) {
     const short dh = short(mouse.h - 2 - c.right);
     const short dv = short(mouse.v - 2 - c.bottom);
     const Rect moved{short(c.top + dv), short(c.left + dh), short(c.bottom + dv), short(c.right + dh)};
-    if (within(moved, windowFrameworkHooks().mainScreen())) OffsetWindow(w, dh, dv);
+    if (within(moved, mainScreen())) OffsetWindow(w, dh, dv);
 }
 
 void placeOverParent(WindowRef w, WindowRef parent) {

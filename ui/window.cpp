@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -130,7 +131,8 @@ void resourceMissing(short number) {
     pascal[0] = UInt8(n);
     std::memcpy(pascal + 1, text, n);
     doErrorOut2(pascal);
-    windowFrameworkHooks().exitToShell();
+    // A program without its dialogs cannot go on.
+    std::exit(1);
 }
 
 Point contentTopLeft(WindowRef w) {
@@ -384,7 +386,7 @@ void CDialog::HandleDragWindow(EventRecord& event) {
 
 namespace {
 void resizeByGrow(CWindow& object, WindowRef w, Point where) {
-    const Rect screen = windowFrameworkHooks().mainScreen();
+    const Rect screen = mainScreen();
     const Rect limits{object.minimumHeight(), object.minimumWidth(), screen.bottom, screen.right};
     const SInt32 size = windowFrameworkHooks().growWindow(w, where, limits);
     if (size == 0) return;
@@ -578,7 +580,7 @@ CFDialog::operator DialogPtr() {
     return fDialog;
 }
 
-Rect WindowFrameworkHooks::defaultMainScreen() {
+Rect mainScreen() {
     const auto mode = display::mainDisplay().current();
     return Rect{0, 0, short(mode.height), short(mode.width)};
 }
@@ -593,7 +595,7 @@ void SelectReferencedWindow(WindowRef window) {
 
 void DragReferencedWindow(WindowRef window, Point start, const Rect* limit) {
     if (!window) return;
-    const Rect bounds = limit ? *limit : q7n::ui::windowFrameworkHooks().mainScreen();
+    const Rect bounds = limit ? *limit : q7n::ui::mainScreen();
     const Point to = q7n::ui::windowFrameworkHooks().dragWindow(window, start, bounds);
     if (to.h != start.h || to.v != start.v)
         OffsetWindow(window, short(to.h - start.h), short(to.v - start.v));

@@ -9,7 +9,6 @@
 // clicks come back here as event records. These headers name no Qt type.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/base/mac_types.h"
@@ -28,12 +27,11 @@ enum : SInt16 {
     kCFDialogKind = 2003,
 };
 
-// What the framework does on a fatal fault: the application ends (tests replace it to watch).
+// The mouse tracking of the window boxes. Until the toolkit registers a tracker, a box press counts
+// as released inside and a grow or drag changes nothing.
 struct WindowFrameworkHooks {
     static constexpr const char* kHookBag = "ui.windowFramework";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    // Ends the application after a dialog resource was not found.
-    Slot<void()> exitToShell{"exitToShell", [] { std::exit(1); }};
     // Follows the mouse on a window's close or zoom box (part 6, 7 or 8) pressed at the global
     // point; true when it was released inside.
     Slot<Boolean(WindowRef window, Point where, short part)> trackBox{
@@ -47,11 +45,11 @@ struct WindowFrameworkHooks {
     // where it was released (the start: no move).
     Slot<Point(WindowRef window, Point start, Rect bounds)> dragWindow{
         "dragWindow", [](WindowRef, Point start, Rect) { return start; }};
-    // The main screen's rectangle (global).
-    Slot<Rect()> mainScreen{"mainScreen", defaultMainScreen};
-    static Rect defaultMainScreen();
 };
 WindowFrameworkHooks& windowFrameworkHooks();
+
+// The main screen's rectangle (global): the main display's current mode.
+Rect mainScreen();
 
 class CWindow;
 

@@ -30,6 +30,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/log/model_access.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -52,7 +53,7 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
         hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
-        boardview::cellMapHooks().note = [](short, short) {};
+        hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
         savedSelection = gSelObj;
@@ -150,6 +151,7 @@ protected:
     hooks::Hooks<MainKeysServices>::Scoped keysScope;
     hooks::Hooks<inspection::ShellPort>::Scoped inspectionScope;
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
     test::FakeClock clock;
     // The main window's object, in NC teaching.

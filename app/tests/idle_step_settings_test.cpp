@@ -36,6 +36,7 @@
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/scoped_value.h"
 #include "ui/dialog_routing.h"
+#include "ui/tests/fixed_display.h"
 #include "ui/window.h"
 
 namespace q7n::test {
@@ -318,7 +319,6 @@ class StampDockIdle : public IdleSettingsTest {
 protected:
     StampDockIdle() {
         ensureApplication();
-        ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 800, 1200}; };
         input::inputState().reset();
         pointAt(600, 400);
         OpenCloseMyDock(0);
@@ -363,7 +363,7 @@ protected:
         }
     }
 
-    hooks::Hooks<ui::WindowFrameworkHooks>::Scoped screen_;
+    FixedDisplay screen_{1200, 800};
 };
 
 class StampDock : public StampDockIdle, public ::testing::WithParamInterface<DockCase> {};

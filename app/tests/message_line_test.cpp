@@ -25,6 +25,7 @@
 #include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 #include "ui/modal_dialog.h"
+#include "ui/tests/fixed_display.h"
 #include "ui/window.h"
 
 namespace q7n::test {
@@ -193,8 +194,7 @@ TEST_F(MessageLineTest, AnIdleAlertPausesARunningInspection) {
         {"kind": 4, "rect": [160, 220, 180, 290], "text": "OK"},
         {"kind": 8, "rect": [10, 60, 60, 290], "text": ""}])";
     res::setFolder(folder);
-    hooks::Hooks<ui::WindowFrameworkHooks>::Scoped framework;
-    ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1000, 2000}; };
+    FixedDisplay screen(2000, 1000);
     ScopedValue<SInt16> dialog(gAlertDialogResNo, 200);
     // The toolkit reads the row and presses its pause button through the machine's shell bag and
     // the alert services, which the start-up list fills with the row's own functions.

@@ -16,6 +16,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
@@ -43,7 +44,7 @@ protected:
             globalViews.push_back(area);
             blend = level;
         };
-        boardview::cellMapHooks().note = [](short, short) {};
+        hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
     }
@@ -82,6 +83,7 @@ protected:
     hooks::Hooks<ServiceToolsPort>::Scoped savedTools;
     hooks::Hooks<BoardMapPort>::Scoped savedMapPort;
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
+    hooks::Hooks<ui::AlertHooks>::Scoped savedAlerts;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     Handle savedPrefs = nullptr;
     Rect savedFrame{};

@@ -54,7 +54,6 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
-    {"camera.upDownCam", {"doSGIdleIdle"}},
     {"inspection.firstObject",
      {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "showWorld", "refreshWindow", "zoomedWorld",
       "ReadBarcode39", "errorSignalUp", "writeErrorSignal", "doErrorOut2", "checkObjects", "makePosAid",

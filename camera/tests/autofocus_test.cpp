@@ -313,12 +313,8 @@ protected:
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
-        // The live view's step grabs a frame into the live world.
-        // The live view's step grabs a frame into the live world. Frames are rendered when taken,
-        // so the first of the three steps after a move already shows the new height.
-        camera::upDownCamHooks().liveViewStep = [this] {
-            if (liveSteps++ % 3 == 0) capture();
-        };
+        // The live view's steps after a move grab frames of the simulated camera into the live
+        // world at the new height.
     }
     void TearDown() override {
         closeSimulatedCameraPath();

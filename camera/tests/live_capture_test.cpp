@@ -14,6 +14,7 @@
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/input_state.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
@@ -162,9 +163,11 @@ protected:
         live.tvRect = [] { return Rect{20, 20, 492, 652}; };
         live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
         live.showMessage = [this](std::string_view t) { messages.emplace_back(t); };
-        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().systemTask = [this] { ++eventPasses; };
+        // The toolkit's event pump: each event pass of a wait runs it once.
+        q7n::input::inputState().setPump([this] { ++eventPasses; });
     }
     void TearDown() override {
+        q7n::input::inputState().setPump({});
         doCloseRecode();
         q7n::camera::installDigitiser(nullptr);
         DisposeHandle(gPreH);

@@ -18,13 +18,14 @@ namespace {
 
 TEST_F(UpDownCamTest, ContinuousAxisSendsOnlyChangesAndAddsTheSideStandardHeight) {
     useUnitZAxis();
+    openLiveCamera();
     // The same height twice: one command; the second call has nothing to do.
     EXPECT_EQ(moveUpDownCam2(500, 0), 1);
     EXPECT_EQ(moveUpDownCam2(500, 0), 0);
     EXPECT_EQ(sentHeights(), std::vector<long>{500});
     EXPECT_EQ(getCurrentMovePointZ(), 500);
     EXPECT_EQ(getPosUpDownCam(), 1);
-    EXPECT_EQ(liveSteps, 3);
+    EXPECT_EQ(liveFrames(), 3) << "the live view shows the new height";
 
     // A height edit sends it all the same.
     gUpDownCamHeightEdit = 1;
@@ -109,10 +110,11 @@ TEST_F(UpDownCamTest, ZeroPointAndStrokeComeFromTheUnit) {
 
 TEST_F(UpDownCamTest, BulkTriggerModeAnswersZeroButTheMoveGoesOut) {
     useUnitZAxis();
+    openLiveCamera();
     CBulkTrigger::singleton->setTriggerMode(1);
     EXPECT_EQ(moveUpDownCam2(200, 0), 0);
     EXPECT_EQ(sentHeights(), std::vector<long>{200});
-    EXPECT_EQ(liveSteps, 0);
+    EXPECT_EQ(liveFrames(), 0) << "the bulk trigger owns the camera";
 }
 
 TEST_F(UpDownCamTest, CalibrationPositionIsAnAbsoluteHeightAndIsReadOnce) {

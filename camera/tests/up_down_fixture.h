@@ -1,6 +1,6 @@
 // The up-down camera on a simulated board with an extra-axis unit whose axis 1 is the Z axis (fast,
-// so that moves take milliseconds), a side list of objects built by the case, and the live-view
-// steps counted instead of run.
+// so that moves take milliseconds) and a side list of objects built by the case. A case that looks
+// at the live view after a move opens a painted camera and counts its frames.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "camera/bulk_trigger.h"
+#include "camera/digitiser.h"
+#include "camera/live_capture.h"
+#include "camera/tests/painted_camera.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
 #include "files/file_hooks.h"
@@ -39,13 +42,13 @@ protected:
         auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
         kinds.getHasUpDownCam = [] { return getHasUpDownCam(); };
         kinds.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
-        camera::upDownCamHooks().liveViewStep = [this] { ++liveSteps; };
         start("MMCB");
         unit = std::make_unique<sim::SimExtraAxisUnit>(*board);
         unit->configureAxis(kZAxis, kExtraAxisKindZ);
         unit->setParameter(kZAxis, kAxisParamSpeed, 1'000'000);
     }
     void TearDown() override {
+        closeLiveCamera();
         clearObj();
         CBulkTrigger::singleton->setTriggerMode(0);
         machine::resetExtraAxesForTest();
@@ -53,6 +56,29 @@ protected:
         unit.reset();
         SimulatedBoardTest::TearDown();
     }
+
+    // The live view on a painted camera: every live-view step grabs one frame.
+    void openLiveCamera() {
+        auto owned = std::make_unique<PaintedDigitiser>();
+        liveCamera = owned.get();
+        camera::installDigitiser(std::move(owned));
+        keptWorld = gWorld;
+        keptFrameWorld = gVDWorld;
+        gWorld = gVDWorld = nullptr;
+        doSetUpRecode(nullptr, 0);
+        ASSERT_EQ(gCameraOpenError, 0);
+        liveCamera->grabs = 0;
+    }
+    void closeLiveCamera() {
+        if (!liveCamera) return;
+        doCloseRecode();
+        camera::installDigitiser(nullptr);
+        gCameraOpenError = 0;
+        gWorld = keptWorld;
+        gVDWorld = keptFrameWorld;
+        liveCamera = nullptr;
+    }
+    int liveFrames() const { return liveCamera ? liveCamera->grabs : 0; }
 
     // Type 3 on the unit's Z axis.
     void useUnitZAxis() {
@@ -94,7 +120,8 @@ protected:
     static SInt16 heightOf(OBJ** o) { return obj::get<SInt16>(o, kObjZFocusHeight); }
 
     std::unique_ptr<sim::SimExtraAxisUnit> unit;
-    int liveSteps = 0;
+    PaintedDigitiser* liveCamera = nullptr;
+    GWorldPtr keptWorld = nullptr, keptFrameWorld = nullptr;
     hooks::Hooks<camera::UpDownCamHooks>::Scoped upDownHooks;
     hooks::Hooks<camera::ZFocusHooks>::Scoped zFocusHooks;
     hooks::Hooks<files::CameraFileHooks>::Scoped fileHooks;

@@ -31,10 +31,6 @@ Q7N_HOOK_BAG(q7n::boardview::CellMapHooks)
 
 namespace q7n::boardview {
 
-void CellMapHooks::defaultNote(short list, short item) {
-    doNote(list, item);
-}
-
 // File-local names stay apart from those of the files built with this one.
 namespace cellmap {
 namespace {
@@ -339,7 +335,7 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
         cellMapHooks().drawNormalMsg();
         gDrawCellMsg = false;
     }
-    if (nearMiss && !gStopNearMissMsg) cellMapHooks().note(kCellMapMessages, kNearMissMessage);
+    if (nearMiss && !gStopNearMissMsg) doNote(kCellMapMessages, kNearMissMessage);
     // Two code readers on one side read the same code: all but the last in list order step back.
     if (readers.size() >= 2) {
         std::vector<OBJ**> inList;

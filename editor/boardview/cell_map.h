@@ -30,21 +30,17 @@ extern double gMapScalePar;
 
 namespace q7n::boardview {
 
-// What the cell map tells the operator. Until the shell registers, the notes go to the numbered
-// alerts and the message line stays as it is.
+// What the cell map asks of the shell. Until the shell registers, the message line stays as it is.
+// The map's notes are the platform's numbered note alerts.
 struct CellMapHooks {
     static constexpr const char* kHookBag = "editor.cellMap";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // A numbered note (list, item); the numbered error is the platform's doError.
-    Slot<void(short list, short item)> note{"cellMapNote", defaultNote};
     // The message line: a text of the map is asked of ObjectEditHooks (model/objects/edit_hooks.h);
     // its return to the normal text.
     Slot<void()> drawNormalMsg{"drawNormalMsg", [] {}};
     // Inspection run: a cell with at least one judged object is drawn as judged.
     Slot<bool()> finishedCellsJudged{"gDrawCellByBlueAtLeastOneFinsh", [] { return false; }};
-
-    static void defaultNote(short list, short item);
 };
 
 inline CellMapHooks& cellMapHooks() {

@@ -66,13 +66,8 @@ struct DrawKindHooks {
     Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",
                                             OverlayDebt{"StereoMatching_DrawObject"}};
     Slot<ShapeFn> OCR_DrawObject{"OCR_DrawObject", OverlayDebt{"OCR_DrawObject"}};
-    // Model: the members of a pack (true when obj is a pack), the group frame, the continuous-NG
-    // counter.
-    Slot<bool(CGrafPtr port, OBJ** obj, unsigned char flag)> DrawSymbolObj{
-        "DrawSymbolObj", [](CGrafPtr port, OBJ** obj, unsigned char zoomMode) {
-            return ::DrawSymbolObj(port, obj, zoomMode);
-        }};
-    Slot<void(OBJ** obj)> DrawGroupFrame{"DrawGroupFrame", [](OBJ** obj) { ::DrawGroupFrame(obj); }};
+    // Model: the continuous-NG counter. A pack's members and the group frame are drawn by the
+    // model's own DrawSymbolObj and DrawGroupFrame.
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
     // Measurement: the length-measurement links of an object of the current field.
     Slot<void(CGrafPtr port, OBJ** obj)> LengthMeasure_DrawLinkObject{
@@ -89,32 +84,13 @@ struct DrawKindHooks {
     // Board view, marking offset line: the line from the object to its marking point.
     Slot<void(OBJ** obj, Rect r)> DrawBadMarkingLine{"DrawBadMarkingLine",
                                                      [](OBJ**, Rect) { Q7N_NOT_YET("DrawBadMarkingLine"); }};
-    // Model: the slanted quadrilateral of an ANGLE object in r (a new polygon when poly is null;
-    // null when it cannot be made).
-    Slot<PolyHandle(PolyHandle poly, Rect r)> slantPoly{"slantPoly", [](PolyHandle, Rect) -> PolyHandle {
-                                                            Q7N_NOT_YET("slantPoly");
-                                                            return nullptr;
-                                                        }};
-    // Image buffers: the bump area of a CCCC object in its own frame (false: none).
-    Slot<bool(OBJ** obj, Rect* area)> getC4BumpArea{"getC4BumpArea", [](OBJ**, Rect*) { return false; }};
+    // The slanted outline of an ANGLE object is the model's slantPoly (model/turns/poly_shaping.h),
+    // the bump area of a CCCC object the labelling's getC4BumpArea (imaging/labelling/labelling.h).
     // Special stamps: whether the bump panel is open.
     Slot<bool()> Opened_C4Bump{"Opened_C4Bump", [] { return false; }};
     // Colour checks: a SCRA.. object with several colour-pick points; the fillet editor is open.
     Slot<bool(OBJ** obj)> hasMultiSpuitPoints{"hasMultiSpuitPoints", [](OBJ**) { return false; }};
     Slot<bool()> isFilletEdit{"isFilletEdit", [] { return false; }};
-    // Model: the outline of the current stamp under the cross lines (rectangle, oval, polygon,
-    // group); outer false draws the inner outline of a doughnut.
-    Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampRectCus{
-        "drawStampRectCus", [](CGrafPtr port, Rect r, bool outer) { ::drawStampRectCus(port, &r, outer); }};
-    Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampOvalCus{
-        "drawStampOvalCus", [](CGrafPtr port, Rect r, bool outer) { ::drawStampOvalCus(port, &r, outer); }};
-    Slot<void(CGrafPtr port, Rect r, OBJ** stamp)> drawStampPolyCus{
-        "drawStampPolyCus", [](CGrafPtr port, Rect r, OBJ** stamp) { ::drawStampPolyCus(port, &r, stamp); }};
-    Slot<void(CGrafPtr port, OBJ** stamp, Point at)> drawStampGroupCus{
-        "drawStampGroupCus",
-        [](CGrafPtr port, OBJ** stamp, Point at) { ::drawStampGroupCus(port, stamp, at); }};
-    // Model: the stamp tool's current stamp and its shape rectangle (null: none).
-    Slot<OBJ**(Rect* r)> getShapeRect{"getShapeRect", [](Rect* r) { return ::getShapeRect(r); }};
     // Special stamps: the inner rectangle of a doughnut stamp centred on r.
     Slot<Rect(OBJ** stamp, Rect r)> RectDoughnut{"RectDoughnut", [](OBJ**, Rect r) { return r; }};
 };
@@ -131,16 +107,15 @@ struct DrawPassHooks {
     // adjustment mode (false: off).
     Slot<void(CGrafPtr port)> drawUpDownCamButton{"drawUpDownCamButton", [](CGrafPtr) {}};
     Slot<bool()> isSensorAdjustmentMode{"isSensorAdjustmentMode", [] { return false; }};
-    // Inspection run: the bad-marking position edit; whether a marker's position correction is in
-    // use; theta checking by cell aid.
+    // Inspection run: the bad-marking position edit. Whether a marker's position correction is in
+    // use and the theta checking by cell aid are the run's own (inspection/markers/position_aid.h,
+    // inspection/cellaid/cell_aid_judge.h).
     Slot<bool()> getMarkingEdit{"getMarkingEdit", [] { return false; }};
-    Slot<bool(OBJ** marker)> nowPosAiding{"nowPosAiding", [](OBJ**) { return false; }};
-    Slot<bool()> checkThetaByCellAid{"gCheckThetaByCellAid2", [] { return false; }};
     // The lot auto-preservation option is asked of the code reading's bag
     // (inspection/judge/code_reading.h).
-    // NG review: a side camera is fitted; the review LAN link is connected.
-    Slot<bool()> hasSideCam{"gHasSideCam", [] { return false; }};
-    Slot<bool()> reviewConnected{"gConnected", [] { return false; }};
+    // Whether a side camera is fitted is asked of the machine's camera bag
+    // (machine/machine_hooks.h); whether the review LAN link is connected is the model's
+    // gConnected (model/shell_state.h).
     // Application shell: the main mode, the part code under the mouse, the run idle passing, the
     // locked cross, the mouse in the main window. The current tool is asked of the stamp cursor's
     // bag (model/stamps/stamp_cursor.h).
@@ -149,10 +124,9 @@ struct DrawPassHooks {
     Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
     Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
-    // Application shell: the preview strip, the port bounds of the main window, and the gold
-    // stamp's "drawn" mark.
+    // Application shell: the preview strip and the gold stamp's "drawn" mark. The main window's
+    // port bounds are its own port's (model/shell_state.h's gMainWin).
     Slot<Rect()> previewRect{"gPreviewRect", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<Rect()> mainPortBounds{"mainPortBounds", [] { return Rect{0, 0, 0, 0}; }};
     Slot<void()> goldStampDrawn{"gGoldStampDrawed", [] {}};
     // Main window: invalidate a rectangle of the main window (window coordinates) so that it is
     // redrawn.

@@ -43,6 +43,11 @@ CGrafPtr currentPort() {
     return port;
 }
 
+// A stamp outline drawn at r; the outline may move its rectangle, the caller's stays put.
+template <class Outline, class Arg> void drawOutline(Outline outline, CGrafPtr port, Rect r, Arg arg) {
+    outline(port, &r, arg);
+}
+
 void smoothLine(XY a, XY b, float width) {
     RGBColor fore;
     GetForeColor(&fore);
@@ -315,7 +320,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 &&
         passHooks().objHitPart() == 0) {
         Rect s{};
-        if (OBJ** stamp = k.getShapeRect(&s)) {
+        if (OBJ** stamp = ::getShapeRect(&s)) {
             const short w = short(s.right - s.left), h = short(s.bottom - s.top);
             OffsetRect(&s, short(-s.left), short(-s.top));
             OffsetRect(&s, short(p.h - w / 2), short(p.v - h / 2));
@@ -325,20 +330,20 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
             const bool oval = kind == kKindOVAL || kind == kKindCAPT || kind == kKindMKNG ||
                               kind == kKindMKOK || kind == kKindMKAW || (donut && !innerByte);
             if ((**stamp).groupNo != 0)
-                k.drawStampGroupCus(port, stamp, p);
+                ::drawStampGroupCus(port, stamp, p);
             else if ((**stamp).poly)
-                k.drawStampPolyCus(port, s, stamp);
+                drawOutline(::drawStampPolyCus, port, s, stamp);
             else if (oval)
-                k.drawStampOvalCus(port, s, true);
+                drawOutline(::drawStampOvalCus, port, s, true);
             else
-                k.drawStampRectCus(port, s, true);
+                drawOutline(::drawStampRectCus, port, s, true);
             if (donut) {
                 Rect inner = k.RectDoughnut(stamp, s);
                 centerRectRect(&s, &inner);
                 if (innerByte)
-                    k.drawStampRectCus(port, inner, false);
+                    drawOutline(::drawStampRectCus, port, inner, false);
                 else
-                    k.drawStampOvalCus(port, inner, false);
+                    drawOutline(::drawStampOvalCus, port, inner, false);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
@@ -45,6 +46,13 @@ SInt32 zoomWord() {
 }
 
 // Runs f with the main window's port saved and restored.
+// The main window's port bounds (empty without a main window).
+Rect mainPortBounds() {
+    Rect r{0, 0, 0, 0};
+    if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr) GetPortBounds(port, &r);
+    return r;
+}
+
 template <class F> void keepingPort(F f) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
@@ -175,7 +183,7 @@ void invalPreviewRect() {
 }
 
 void invalgMainRect() {
-    keepingPort([] { passHooks().invalMainRect(passHooks().mainPortBounds()); });
+    keepingPort([] { passHooks().invalMainRect(mainPortBounds()); });
 }
 
 void brankPreViewPic(WindowRef window) {

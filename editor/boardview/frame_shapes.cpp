@@ -13,12 +13,15 @@
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/fill/image_regions.h"
+#include "imaging/labelling/labelling.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/stamp_copy.h"
+#include "model/turns/poly_shaping.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/memory.h"
@@ -159,7 +162,7 @@ void regionWithCrosses(OBJ** o, Rect r) {
 }
 
 void slanted(CGrafPtr, OBJ** o, Rect r) {
-    PolyHandle slant = drawKinds().slantPoly(nullptr, r);
+    PolyHandle slant = slantPoly(nullptr, &r);
     if (!slant) return;
     const Rect frame = (**o).rect;
     const bool plain = frame.right - frame.left >= 36 && frame.bottom - frame.top >= 36 &&
@@ -307,7 +310,7 @@ void drawNGPicture(CGrafPtr, OBJ** o, const Rect& r) {
 void bumpArea(CGrafPtr port, OBJ** o, Rect r, unsigned char mode) {
     if (mode != 1) return;
     Rect area{};
-    if (drawKinds().getC4BumpArea(o, &area)) {
+    if (getC4BumpArea(o, &area)) {
         Rect frame = (**o).rect;
         OffsetRect(&frame, short(-frame.left), short(-frame.top));
         MapRect(&area, &frame, &r);
@@ -320,7 +323,7 @@ void bumpArea(CGrafPtr port, OBJ** o, Rect r, unsigned char mode) {
 
 void rectangleFamily(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, int angle, int dh,
                      int dv) {
-    if (drawKinds().DrawSymbolObj(port, o, 0)) {
+    if (::DrawSymbolObj(port, o, 0)) {
         packOutline(port, o, r, angle, dh, dv);
         return;
     }

@@ -11,9 +11,14 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
+#include "inspection/cellaid/cell_aid_judge.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "machine/controller_flags.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/group_frame.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/toolbox/memory.h"
@@ -24,6 +29,11 @@ UInt8 gShow_falseNGCount_debug = 0;
 namespace q7n::boardview {
 
 namespace {
+
+// The NG review's side camera is fitted.
+bool hasSideCamera() {
+    return hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() == 2;
+}
 
 using namespace draw;
 
@@ -98,13 +108,13 @@ void kindMark(OBJ** o, const Rect& r, unsigned char mode) {
         draw::plotIcon(std::abs((**o).badMarkY) >= std::abs((**o).badMarkX) ? 150 : 151, box);
         break;
     case kKindCAPT: {
-        const bool linked = prefs::read<SInt32>(kPrefReviewLanLink) != 0 && passHooks().reviewConnected();
+        const bool linked = prefs::read<SInt32>(kPrefReviewLanLink) != 0 && gConnected != 0;
         const short ch = short((r.left + r.right) / 2 - 8), cv = short((r.top + r.bottom) / 2 - 8);
         draw::plotIcon(linked ? 184 : 185, box16(Point{cv, ch}));
         break;
     }
     case kKindV45: {
-        const bool side = passHooks().hasSideCam();
+        const bool side = hasSideCamera();
         draw::plotIcon(side ? 223 : 224, box16(Point{r.top, short(r.right - 16)}));
         const short ch = short((r.left + r.right) / 2), cv = short((r.top + r.bottom) / 2);
         draw::drawPng("smallRedCross.png", moved(Rect{short(cv - 32), ch, cv, short(ch + 32)}, -3, 3));
@@ -112,7 +122,7 @@ void kindMark(OBJ** o, const Rect& r, unsigned char mode) {
     }
     case kKindV45C:
         draw::drawPng(
-            passHooks().hasSideCam() ? "00223.png" : "00224.png",
+            hasSideCamera() ? "00223.png" : "00224.png",
             moved(Rect{short(r.top - 2), short(r.right - 14), short(r.top + 14), short(r.right + 2)}, -3, 3));
         break;
     case kKindIcon133:
@@ -192,7 +202,7 @@ void kindMark(OBJ** o, const Rect& r, unsigned char mode) {
     default:
         break;
     }
-    if (kind < 0 && passHooks().nowPosAiding(o)) {
+    if (kind < 0 && ::nowPosAiding(o) != 0) {
         const Rect band{r.bottom, r.left, short(r.bottom + 12), r.right};
         draw::drawTextCentred(band, "Keeping Offset", 12);
     }
@@ -207,7 +217,7 @@ void findAreaWithPen(OBJ** o, Rect r) {
 void selectedMarks(OBJ** o, const Rect& r, unsigned char mode) {
     const SInt16 editFlags = (**o).groupFlags;
     if ((**o).groupNo != 0 && mode == 1 && !(editFlags & 0x1)) {
-        drawKinds().DrawGroupFrame(o);
+        ::DrawGroupFrame(o);
         if (editFlags & 0x4) drawConer(o, const_cast<Rect*>(&r), ((**o).flags & kFlagStampPictures) ? 1 : 0);
     } else {
         drawConer(o, const_cast<Rect*>(&r), ((**o).flags & kFlagStampPictures) ? 1 : 0);
@@ -405,7 +415,7 @@ void drawBlockNo(Point at, int blockNo, int framed) {
 }
 
 void drawThetaLine(Rect r, short theta) {
-    if (!passHooks().checkThetaByCellAid()) return;
+    if (!gCheckThetaByCellAid2) return;
     const int t = theta / 10;
     const short ch = short((r.left + r.right) / 2), cv = short((r.top + r.bottom) / 2);
     const bool wide = (r.right - r.left) > (r.bottom - r.top);

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "camera/camera_hooks.h"
+#include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/z_focus.h"
@@ -233,7 +233,7 @@ Boolean RepositionSelectObjs() {
     const long sideLamp = grab.getSideLampOnOff();
     clearUndo(nullptr);
     timerCursorSetUp();
-    camera::liveCaptureHooks().CaptureCenter();
+    CaptureCenter();
 
     Boolean result = true;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {

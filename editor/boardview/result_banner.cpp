@@ -71,6 +71,17 @@ struct Banner {
     bool paintBlack = false;
 };
 
+// One text of the banner at the pen position of the current port in its colour and size: turned
+// by angle (radians) and stretched by scale (0: as it is); unicode for the texts of the word file.
+void drawBannerText(const std::string& text, bool unicode, float angle, float scale) {
+    Str255 p;
+    toPascal(text, p);
+    if (unicode)
+        drawStringUni(p, angle, scale, 0);
+    else
+        drawString(p, angle, scale, 0);
+}
+
 // One frame of the banner's text at a baseline; the world then goes to the main window.
 void drawFrame(const Banner& b, short baseline, float angle, float scale) {
     CGrafPtr savedPort = nullptr;
@@ -91,7 +102,7 @@ void drawFrame(const Banner& b, short baseline, float angle, float scale) {
     if (b.romanFont) TextFont(kBannerFont);
     RGBForeColor(&b.colour);
     MoveTo(b.rect.left, baseline);
-    bannerHooks().drawText(b.text, b.unicode, angle, scale);
+    drawBannerText(b.text, b.unicode, angle, scale);
     RGBForeColor(&oldColour);
     TextSize(oldSize);
     TextFont(oldFont);
@@ -163,15 +174,6 @@ void animate(const Banner& b, WindowRef window) {
 }
 
 } // namespace
-
-void BannerHooks::drawTextDefault(const std::string& text, bool unicode, float angle, float scale) {
-    Str255 p;
-    toPascal(text, p);
-    if (unicode)
-        drawStringUni(p, angle, scale, 0);
-    else
-        drawString(p, angle, scale, 0);
-}
 
 void resetBannerWidths() {
     stringWidthOK = stringWidthNG = 0;
@@ -256,7 +258,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             if (pass % 8 == 0) {
                 doSGIdle(window, 6);
                 if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 &&
-                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && machine::loaderHooks().lanConnected()) {
+                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && gConnected == 1) {
                     if (const short key = up.GetTCPIPChar(); key != 0) {
                         up.setLanCommandKey(key);
                         result = kBannerLanKey;

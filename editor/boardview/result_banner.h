@@ -41,7 +41,7 @@ inline constexpr short kBannerHeight = 78;
 inline constexpr short kBannerTextSize = 144;
 
 // What the banner asks of the layers above it and of services not yet built. Unset, there is no
-// serial barcode, no LAN key, no delayed run button, no overlay window and the text is drawn in the
+// serial barcode, no LAN key, no delayed run button and no overlay window. The text is drawn in the
 // world by the Quartz string drawing. The continuous-run mode is the run's own
 // (inspection/run/run_state.h); the LAN link and the roll printer are asked of the loader's bag
 // (machine/loader_hooks.h) and the service tools' port (inspection/run/service_tools_port.h).
@@ -63,12 +63,6 @@ struct BannerHooks {
     // A four-character command to the overlay window ('show' when the banner's window is
     // activated); no overlay window: nothing.
     Slot<void(UInt32 command)> MessageSend_Command{"MessageSend_Command", [](UInt32) {}};
-    // One text of the banner at the pen position of the current port in its colour and size:
-    // turned by angle (radians) and stretched by scale (0: as it is); unicode for the texts of the
-    // word file.
-    Slot<void(const std::string& text, bool unicode, float angle, float scale)> drawText{"drawBannerText",
-                                                                                         drawTextDefault};
-    static void drawTextDefault(const std::string& text, bool unicode, float angle, float scale);
 };
 
 inline BannerHooks& bannerHooks() {

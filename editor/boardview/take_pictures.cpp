@@ -18,6 +18,7 @@
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
@@ -25,7 +26,6 @@
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/store_hooks.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
@@ -108,7 +108,7 @@ void fitStampToPack(OBJ** pack, OBJ** stamp) {
 void ownBorrowedPictures(OBJ** o) {
     for (int i = 0; i < (**o).picNum; ++i) {
         if (obj::picSlot(o, i)) continue;
-        PicHandle borrowed = pictureHooks().get_copyobjPic(o, i);
+        PicHandle borrowed = get_copyobjPic(o, short(i));
         if (!borrowed) continue;
         Handle h = reinterpret_cast<Handle>(borrowed);
         if (HandToHand(&h) != noErr || !h) continue;
@@ -148,12 +148,6 @@ Boolean appendPictures(GWorldPtr copy, OBJ** o, PicHandle pic, Boolean with180) 
 }
 
 } // namespace
-
-PicHandle ObjPictureHooks::plainCopyObjPic(OBJ** o, int n) {
-    if (!o || n < 0) return nullptr;
-    // The editing tools know which turned copy of its stamp's pictures an object borrows.
-    return hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(o, short(n));
-}
 
 PictureArea pictureArea(OBJ** o) {
     PictureArea a{};

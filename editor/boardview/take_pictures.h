@@ -28,10 +28,9 @@ struct ObjPictureHooks {
                                                                 Q7N_NOT_YET("FilletRedPercent");
                                                                 return 50L;
                                                             }};
-    // Editing tools: the picture handle to use for picture n (the object's own, else the one it
-    // borrows from its stamp); the stamp's shared picture refreshed from the object; the switch that holds
-    // back reference updates.
-    Slot<PicHandle(OBJ** obj, int n)> get_copyobjPic{"get_copyobjPic", plainCopyObjPic};
+    // Editing tools: the stamp's shared picture refreshed from the object; the switch that holds
+    // back reference updates. The picture an object borrows from its stamp is the program files'
+    // get_copyobjPic.
     Slot<void(OBJ** obj)> update_stampPicture{"update_stampPicture",
                                               [](OBJ**) { Q7N_NOT_YET("update_stampPicture"); }};
     Slot<void(Boolean on)> setReferStampPicNoUpdate{"setReferStampPicNoUpdate",
@@ -47,8 +46,6 @@ struct ObjPictureHooks {
     // warning is shown. Opening it, its stop time and closing it are the inspection shell port's
     // slots (inspection/shell_port.h).
     Slot<bool()> IsVisibleWarningMessage{"IsVisibleWarningMessage", [] { return false; }};
-
-    static PicHandle plainCopyObjPic(OBJ** obj, int n);
 };
 
 inline ObjPictureHooks& pictureHooks() {

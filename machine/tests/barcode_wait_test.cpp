@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "machine/tests/loader_fixture.h"
+#include "model/shell_state.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -132,8 +134,8 @@ TEST_F(BarcodeWaitTest, LongWaitIsToldToTheReviewServerOnce) {
     prefs::write<SInt32>(1530, 3);
     prefs::write<SInt32>(1498, 1);
     std::vector<std::string> sent;
+    ScopedValue<SInt32> link(gConnected, 1);
     auto& up = machine::loaderHooks();
-    up.lanConnected = [] { return true; };
     up.SendErrorStrings = [&](std::string_view t) { sent.emplace_back(t); };
     EXPECT_EQ(WaitBarCodeReader(3700), 0);
     EXPECT_EQ(sent, (std::vector<std::string>{list158(8) + " BOARD-A", ""}));

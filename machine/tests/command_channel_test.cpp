@@ -10,6 +10,7 @@
 #include "imaging/filters/red_world.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 
 namespace q7n::test {
@@ -553,9 +554,11 @@ TEST_P(IdleTest, KeepsTheLiveVideoRunningForItsTime) {
         calls.push_back("capture");
         return Boolean(true);
     };
-    hooks::Hooks<machine::ShellHooks>::get().systemTask = [&] { calls.push_back("systemTask"); };
+    // The toolkit's event pump stands for the event pass of the wait.
+    input::inputState().setPump([&] { calls.push_back("systemTask"); });
     const std::uint64_t before = time::microseconds();
     c.idle();
+    input::inputState().setPump({});
     EXPECT_NEAR(double(time::microseconds() - before), double(c.micros), 1.0);
     EXPECT_EQ(calls, c.calls);
 }

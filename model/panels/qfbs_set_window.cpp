@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "camera/camera_hooks.h"
+#include "camera/live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -100,7 +100,7 @@ void QFBS_Set::previewContinuousNG(bool on) {
     if (!isVisible()) return;
     const SInt32 stored = q7n::prefs::read<SInt32>(kPrefContinuousNGShown);
     q7n::prefs::write<SInt32>(kPrefContinuousNGShown, on ? 1 : 0);
-    q7n::camera::liveCaptureHooks().doSGIdle(gMainWin, 0);
+    doSGIdle(gMainWin, 0);
     Button85();
     q7n::prefs::write<SInt32>(kPrefContinuousNGShown, stored);
 }

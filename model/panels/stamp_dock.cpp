@@ -284,7 +284,7 @@ long clearMenu(QWidget* window) {
 
 short OpenCloseMyDock(unsigned char active) {
     if (!q7n::ui::menuBarVisible()) return 0;
-    const Rect s = q7n::ui::windowFrameworkHooks().mainScreen();
+    const Rect s = q7n::ui::mainScreen();
     auto& input = q7n::input::inputState();
     input.poll();
     Point pointer = input.mouse();

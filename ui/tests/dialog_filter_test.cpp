@@ -14,6 +14,7 @@
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/shell_port.h"
+#include "ui/tests/fixed_display.h"
 #include "ui/tests/simulated_line.h"
 #include "ui/window.h"
 
@@ -27,6 +28,7 @@ struct FilterFixture : ::testing::Test {
     Hooks<ShellPort>::Scoped shell;
     Hooks<AlertServices>::Scoped alerts;
     Hooks<WindowFrameworkHooks>::Scoped framework;
+    q7n::test::FixedDisplay screen{1920, 1080};
     std::deque<short> idleCodes;
     int idleTurns = 0;
     DialogRef dialog = nullptr;
@@ -42,7 +44,6 @@ struct FilterFixture : ::testing::Test {
             idleCodes.pop_front();
             return c;
         };
-        windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1080, 1920}; };
     }
     void TearDown() override {
         q7n::ui::disposeDialog(dialog);

@@ -23,6 +23,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
 #include "ui/shell_port.h"
+#include "ui/tests/fixed_display.h"
 #include "ui/tests/simulated_line.h"
 #include "ui/text_alert.h"
 
@@ -37,7 +38,7 @@ constexpr short kDialog = 200;
 struct ModalFixture : ::testing::Test {
     q7n::test::TempRoot root;
     Hooks<ShellPort>::Scoped shell;
-    Hooks<WindowFrameworkHooks>::Scoped framework;
+    q7n::test::FixedDisplay screen{2000, 1000};
     std::function<void()> pass; // what one event pass of Loop does
     int passes = 0;
 
@@ -52,7 +53,6 @@ struct ModalFixture : ::testing::Test {
             {"kind": 8, "rect": [10, 60, 60, 290], "text": ""},
             {"kind": 8, "rect": [70, 60, 120, 290], "text": ""}])";
         q7n::res::setFolder(folder);
-        windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1000, 2000}; };
         shellPort().eventLoop2 = [this] {
             // A loop that nothing ends would hang the test: end it with a code no case expects.
             if (++passes > 100) gSerialReturnItem = 67;

@@ -17,6 +17,7 @@
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/window_host_impl.h"
+#include "ui/tests/fixed_display.h"
 #include "ui/window.h"
 
 namespace {
@@ -88,13 +89,11 @@ protected:
         hooks::Hooks<machine::ShellHooks>::get().disableMenu = [this](bool disable) {
             menuCalls.push_back(disable);
         };
-        ui::windowFrameworkHooks().exitToShell = [this] { ++exits; };
     }
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope_;
     hooks::Hooks<ui::WindowFrameworkHooks>::Scoped frameworkScope_;
     Resources resources_;
     std::vector<bool> menuCalls;
-    int exits = 0;
 };
 
 TEST_F(WindowFramework, ReturnEnterAndEscapeGiveTheDefaultAndCancelItemsWithoutFocus) {
@@ -158,13 +157,10 @@ TEST_F(WindowFramework, TheMenuStaysDisabledUntilTheLastOfTwoNestedDialogsCloses
 }
 
 TEST_F(WindowFramework, AMissingOrDamagedDialogResourceIsReportedAndEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (short number : {short(200), short(129), short(130), short(131), short(132)}) {
-        exits = 0;
-        ui::CDialog dialog(number);
-        EXPECT_EQ(exits, 1) << number;
-        EXPECT_EQ(dialog.window(), nullptr) << number;
+        EXPECT_EXIT({ ui::CDialog dialog(number); }, ::testing::ExitedWithCode(1), "") << number;
     }
-    EXPECT_TRUE(menuCalls.empty()) << "no dialog was made, so the menu was never disabled";
 }
 
 TEST_F(WindowFramework, EachClassMarksItsWindowWithItsKindAndItself) {
@@ -187,7 +183,7 @@ TEST_F(WindowFramework, EachClassMarksItsWindowWithItsKindAndItself) {
     }
     EXPECT_EQ(missing.window(), nullptr);
     EXPECT_EQ(static_cast<DialogPtr>(missing), nullptr);
-    EXPECT_EQ(exits, 0) << "a missing floating dialog is left to its owner";
+    // A missing floating dialog is left to its owner: the program goes on to here.
 }
 
 TEST_F(WindowFramework, AFloatingWindowSuspendedAt100By50ComesBackThere) {
@@ -244,7 +240,7 @@ TEST_F(WindowFramework, TheWidgetShowsWhatTheWindowDrewIntoItsPort) {
 
 TEST_F(WindowFramework, ResizingKeepsTheMinimumAndTheScreen) {
     ui::CFWindow floating(999);
-    ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 768, 1024}; };
+    test::FixedDisplay screen(1024, 768);
     const struct {
         SInt32 grown;
         short width, height;

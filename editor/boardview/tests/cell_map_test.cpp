@@ -63,9 +63,6 @@ protected:
         BoardViewTest::SetUp();
         iniFrameColor();
         auto& h = cellMapHooks();
-        h.note = [this](short l, short i) {
-            said.push_back("note " + std::to_string(l) + "/" + std::to_string(i));
-        };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             said.push_back("msg " + std::string(t));
         };
@@ -120,6 +117,7 @@ TEST_F(CellMapTest, CellsLandReversedAndScaledWithTheStageCellFilled) {
     EXPECT_NE((**far).flags & kObjFlagActiveCell, 0u);
     EXPECT_EQ((**origin).flags & kObjFlagActiveCell, 0u);
     EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(presenter.messages.empty());
 }
 
 TEST_F(CellMapTest, JudgedCellsTakeTheirFrameColours) {
@@ -159,11 +157,13 @@ TEST_F(CellMapTest, ANearMissJoinsTheCellBeforeItKeepingItsBoardPlace) {
     EXPECT_LE(std::abs(2 * dh + 15), 1) << dh;
     EXPECT_LE(std::abs(2 * dv + 15), 1) << dv;
     EXPECT_EQ((**near).kindRect, (**first).kindRect);
-    EXPECT_EQ(said, (std::vector<std::string>{"note 129/21"}));
+    EXPECT_EQ(presenter.messages,
+              (std::vector<std::string>{alerts::numberedText(kCellMapMessages, kNearMissMessage)}));
+    EXPECT_TRUE(said.empty());
 
-    said.clear();
+    presenter.messages.clear();
     draw(LongPoint{0, 0});
-    EXPECT_TRUE(said.empty()) << "one cell from then on";
+    EXPECT_TRUE(presenter.messages.empty()) << "one cell from then on";
 }
 
 TEST_F(CellMapTest, AMarkerIsNeverJoinedToItsNeighbour) {
@@ -173,6 +173,7 @@ TEST_F(CellMapTest, AMarkerIsNeverJoinedToItsNeighbour) {
     draw(LongPoint{0, 0});
     EXPECT_EQ(SInt32((**marker).moveX), 1010);
     EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(presenter.messages.empty()) << "no near miss";
 }
 
 TEST_F(CellMapTest, TheObjectWithoutZoomRepresentsItsCell) {

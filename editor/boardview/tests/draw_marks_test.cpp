@@ -11,7 +11,14 @@
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/tests/draw_fixture.h"
+#include "imaging/labelling/bump_objects.h"
+#include "inspection/cellaid/cell_aid_judge.h"
+#include "model/objects/group_frame.h"
+#include "model/objects/group_record.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
 #include "platform/qd/gport.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -147,7 +154,7 @@ TEST_F(DrawMarksTest, SecondSearchMarginsAreHalvedButNeverBelowOne) {
 }
 
 TEST_F(DrawMarksTest, ThetaLineOnlyWhenTheTurnLeavesItSlanted) {
-    passHooks().checkThetaByCellAid = [] { return true; };
+    ScopedValue<UInt8> checking(gCheckThetaByCellAid2, 1);
     const Rect r{200, 200, 240, 300};
     struct Case {
         short theta;
@@ -165,7 +172,7 @@ TEST_F(DrawMarksTest, ThetaLineOnlyWhenTheTurnLeavesItSlanted) {
         EXPECT_TRUE(same(fore, kGreen));
     }
     // Switched off, nothing is drawn.
-    passHooks().checkThetaByCellAid = [] { return false; };
+    gCheckThetaByCellAid2 = 0;
     clear(kBase);
     SetGWorld(world, nullptr);
     drawThetaLine(r, 100);
@@ -325,29 +332,35 @@ TEST_F(DrawMarksTest, SecondSearchAreaShowsLimitLinesFromAWholeDegree) {
 }
 
 TEST_F(DrawMarksTest, SelectedGroupMemberGetsTheGroupFrameAndHandlesByItsEditingFlags) {
-    int groupFrames = 0;
-    drawKinds().DrawGroupFrame = [&](OBJ**) { ++groupFrames; };
     const Rect frame{100, 100, 160, 200};
     const Rect corner{96, 96, 100, 100}; // the top-left handle
     struct Case {
         SInt16 editFlags;
-        int groupFrames;
+        bool groupFrame;
         bool handles;
         RGBColor colour;
-    } cases[] = {
-        {0x0, 1, false, kGreen}, {0x4, 1, true, kGreen}, {0x1, 0, true, RGBColor{0xFFFF, 0, 0xFFFF}}};
+    } cases[] = {{0x0, true, false, kGreen},
+                 {0x4, true, true, kGreen},
+                 {0x1, false, true, RGBColor{0xFFFF, 0, 0xFFFF}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.editFlags);
         model::resetProgramState();
         clear(kBase);
-        groupFrames = 0;
         OBJ** o = object(kKindRECT, frame);
         (**o).groupNo = 3;
+        // The group record of a one-member instance; its centre is stored when the group frame
+        // is worked out for the pass.
+        UniObj** g = NewGroupObjHandle(o, 3);
+        addUniversalHandleTypes(o, uni::duplicateAttachment(g));
+        DisposeHandle(reinterpret_cast<Handle>(g));
+        setGroupCenterOf(getGroupRecord(o), DoublePoint{0, 0});
+        resetGroupFrameSkip();
         (**o).groupFlags = c.editFlags;
         (**o).flags |= kObjFlagSelected;
         (**o).flags204 = 0x80;
         ASSERT_TRUE(pass());
-        EXPECT_EQ(groupFrames, c.groupFrames);
+        const DoublePoint centre = groupCenterOf(getGroupRecord(o));
+        EXPECT_EQ(centre.v == 130 && centre.h == 150, c.groupFrame);
         EXPECT_EQ(countColour(corner, c.colour), c.handles ? 16 : 0);
         EXPECT_TRUE(same(px(frame.left, 130), c.colour));
     }
@@ -397,7 +410,6 @@ TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
 }
 
 TEST_F(DrawMarksTest, PackOutlineIsGrownAndDashedWhenHighlighted) {
-    drawKinds().DrawSymbolObj = [](CGrafPtr, OBJ** o, unsigned char) { return (**o).kind == kKindPACK; };
     const Rect frame{200, 200, 260, 300};
     for (bool highlight : {true, false}) {
         SCOPED_TRACE(highlight);
@@ -431,17 +443,29 @@ TEST_F(DrawMarksTest, PackOutlineIsGrownAndDashedWhenHighlighted) {
     }
 }
 
-TEST_F(DrawMarksTest, SmallOrStraightSlantedOutlineIsBlended) {
-    drawKinds().slantPoly = [](PolyHandle, Rect r) {
-        PolyHandle p = OpenPoly();
-        MoveTo(r.left, r.top);
-        LineTo(short(r.right - 1), r.top);
-        LineTo(short(r.right - 1), short(r.bottom - 1));
-        LineTo(r.left, short(r.bottom - 1));
-        LineTo(r.left, r.top);
-        ClosePoly();
-        return p;
+// A bump object of the current field frames its bump area inside its own frame, where the
+// labelling reads it from the object (turned with the object).
+TEST_F(DrawMarksTest, BumpObjectFramesItsBumpArea) {
+    hooks::Hooks<labelling::ObjectAccess>::Scoped access;
+    labelling::objectAccess().read = [](OBJ** o, labelling::BumpObject* out) {
+        out->rect = (**o).rect;
+        out->bumpArea[0] = 10; // top, left, height, width
+        out->bumpArea[1] = 20;
+        out->bumpArea[2] = 20;
+        out->bumpArea[3] = 40;
+        return true;
     };
+    const Rect frame{200, 200, 260, 300};
+    object(kKindCCCC, frame);
+    ASSERT_TRUE(pass());
+    // The area (210, 220)-(230, 260): its top and left sides, away from the object's frame.
+    EXPECT_GT(changed(Rect{210, 225, 211, 255}), 0);
+    EXPECT_GT(changed(Rect{214, 220, 226, 221}), 0);
+    EXPECT_EQ(changed(Rect{215, 230, 225, 250}), 0) << "only the outline";
+}
+
+// The slanted outline's right side runs up from the frame's bottom-right corner.
+TEST_F(DrawMarksTest, SmallOrStraightSlantedOutlineIsBlended) {
     struct Case {
         short width, height;
         SInt16 theta;
@@ -455,7 +479,7 @@ TEST_F(DrawMarksTest, SmallOrStraightSlantedOutlineIsBlended) {
         OBJ** o = object(kKindANGLE, frame);
         obj::set<SInt16>(o, kObjThetaValue, c.theta);
         ASSERT_TRUE(pass());
-        const RGBColor edge = px(frame.left, short(frame.top + c.height / 2));
+        const RGBColor edge = px(frame.right, short(frame.bottom - c.height / 4));
         EXPECT_FALSE(same(edge, kBase));
         EXPECT_EQ(same(edge, kGreen), c.plain);
     }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "camera/camera_hooks.h"
 #include "camera/live_hooks.h"
+#include "camera/tests/painted_camera.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
@@ -192,7 +192,6 @@ protected:
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<machine::MachineEventHooks>::Scoped savedEvents;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
-    hooks::Hooks<camera::LiveCaptureHooks>::Scoped savedCapture;
 };
 
 TEST_F(RefindTest, FindsTheObjectsPictureAndPassesOverMarkedOnes) {
@@ -265,9 +264,9 @@ TEST_F(RefindTest, NoSearchWithoutAPictureOrAWorld) {
 
 TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     ShiftedPair pair(7, -4);
-    int captures = 0;
+    PaintedCameraMachine machine;
+    const int grabsBefore = machine.camera->grabs;
     std::vector<long> lamps, gains;
-    camera::liveCaptureHooks().CaptureCenter = [&] { return short(++captures); };
     zoomHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [] { return 5L; };
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [&](long n) { gains.push_back(n); };
@@ -290,7 +289,7 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     EXPECT_EQ((**passedOver).rect, c);
     EXPECT_EQ((**marker).rect, c);
     EXPECT_EQ(upeddata, short(before + 2));
-    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(machine.camera->grabs - grabsBefore, 1) << "one frame at the zoom centre";
     EXPECT_EQ(gains, std::vector<long>{5});
     EXPECT_EQ(lamps, std::vector<long>{2});
 }

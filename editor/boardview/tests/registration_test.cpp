@@ -111,7 +111,7 @@ TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     SetGWorld(world.w, nullptr);
-    for (OBJ** o : members) boardview::drawKinds().DrawGroupFrame(o);
+    for (OBJ** o : members) DrawGroupFrame(o);
     SetGWorld(port, device);
     // The handles sit at (14, 14), (14, 82), (42, 82) and (42, 14), 4 pixels square.
     for (Point at : {Point{14, 14}, Point{14, 82}, Point{42, 82}, Point{42, 14}}) {

@@ -3,6 +3,9 @@
 // the barcode keys, and the bounces of its animation.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -288,7 +291,7 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
         prefs::write<SInt32>(kPrefLanRemoteKeys, c.lanOn ? 1 : 0);
-        machine::loaderHooks().lanConnected = [&] { return c.connected; };
+        ScopedValue<SInt32> link(gConnected, c.connected ? 1 : 0);
         bannerHooks().GetTCPIPChar = [&] { return c.lanKey; };
         hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [&] {
             return c.remoteButton;
@@ -311,8 +314,28 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     EXPECT_EQ(overlayCommands, std::vector<UInt32>{0x73686F77}); // 'show'
 }
 
-// Baselines of the unturned full-size frames while the animation plays; counts its bounces as
-// the turns from rising to falling.
+// A fake clock that looks at the board world each time the banner waits: the frame drawn last is
+// what the operator sees until the next one.
+class WatchingClock final : public time::Clock {
+public:
+    explicit WatchingClock(std::function<void()> watch) : watch_(std::move(watch)) {}
+    std::int64_t wallMicros() override { return now_; }
+    std::int64_t monotonicMicros() override { return now_; }
+    std::int32_t utcOffsetSeconds(std::int64_t) override { return 0; }
+    void sleepMicros(std::int64_t us) override {
+        watch_();
+        if (us > 0) now_ += us;
+    }
+
+private:
+    std::function<void()> watch_;
+    std::int64_t now_ = 1'000'000;
+};
+
+// Each frame shown while the animation plays is drawn over the banner as it stood: the text's top
+// row follows the moving text, whose baseline lies on or above the standing one. Counts the
+// bounces as the turns from rising to falling; before the first rise the text is drawn shrunk over
+// the standing one.
 TEST_F(ResultBannerTest, AnimationBouncesThreeTimesOrTwiceOnALowPicture) {
     struct Case {
         Rect tv;
@@ -321,32 +344,52 @@ TEST_F(ResultBannerTest, AnimationBouncesThreeTimesOrTwiceOnALowPicture) {
     const Case cases[] = {{Rect{0, 0, 480, 640}, 3}, {Rect{100, 0, 340, 640}, 2}};
     for (const Case& c : cases) {
         tv = c.tv;
-        std::vector<short> baselines;
-        std::vector<float> scales;
-        bannerHooks().drawText = [&](const std::string&, bool, float angle, float scale) {
-            GrafPtr port;
-            GetPort(&port);
-            Point pen{};
-            GetPen(&pen);
-            if (scale != 0) scales.push_back(scale);
-            if (angle == 0 && scale == 0) baselines.push_back(pen.v);
+        struct Shown {
+            int top;
+            std::uint64_t picture; // a checksum of where the text is green
         };
+        std::vector<Shown> shown;
+        Rect bounds;
+        GetPortBounds(gWorld, &bounds);
+        WatchingClock watching([&] {
+            int top = -1;
+            std::uint64_t picture = 0;
+            for (int v = bounds.top; v < bounds.bottom; ++v)
+                for (int h = bounds.left; h < bounds.right; ++h)
+                    if (green(rgb(v, h))) {
+                        if (top < 0) top = v;
+                        picture = picture * 1'000'003u + std::uint64_t(v * 4096 + h);
+                    }
+            if (top >= 0) shown.push_back(Shown{top, picture});
+        });
+        time::setClock(&watching);
+        fill(0x00404040);
         events.start = time::ticks();
         events.at(1, keyDown, 't', cmdKey);
         events.at(40, mouseDown);
-        ASSERT_EQ(banner(1), kBannerClick);
-        EXPECT_EQ(scales, (std::vector<float>{1.0f, 0.8f}));
+        const short ended = banner(1);
+        time::setClock(&clock);
+        ASSERT_EQ(ended, kBannerClick);
+        ASSERT_FALSE(shown.empty());
+        const Shown rest = shown.front();
+        std::size_t firstRise = 0;
+        while (firstRise < shown.size() && shown[firstRise].top == rest.top) ++firstRise;
+        ASSERT_LT(firstRise, shown.size()) << "the text never moved";
+        bool shrunk = false;
+        for (std::size_t i = 0; i < firstRise; ++i) shrunk = shrunk || shown[i].picture != rest.picture;
+        EXPECT_TRUE(shrunk) << "the text shrinks before it bounces";
         int bounces = 0;
-        int direction = 0; // -1 rising (baseline going up the screen), +1 falling
-        for (std::size_t i = 1; i < baselines.size(); ++i) {
-            const int d = baselines[i] < baselines[i - 1] ? -1 : baselines[i] > baselines[i - 1] ? 1 : 0;
+        int direction = 0; // -1 rising (going up the screen), +1 falling
+        int highest = rest.top;
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            highest = std::min(highest, shown[i].top);
+            const int d = shown[i].top < shown[i - 1].top ? -1 : shown[i].top > shown[i - 1].top ? 1 : 0;
             if (d == 0) continue;
             if (direction == -1 && d == 1) ++bounces;
             direction = d;
         }
         EXPECT_EQ(bounces, c.bounces) << "picture " << c.tv.bottom - c.tv.top << " high";
-        const short y0 = short((c.tv.top + c.tv.bottom) / 2 + 39 - 5);
-        EXPECT_EQ(*std::min_element(baselines.begin(), baselines.end()), c.bounces == 3 ? y0 - 60 : y0 - 20);
+        EXPECT_EQ(highest, rest.top - (c.bounces == 3 ? 60 : 20));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "camera/camera_hooks.h"
+#include "camera/tests/painted_camera.h"
 #include "model/panels/qfbs_set_window.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -70,11 +70,9 @@ TEST_F(QfbsSetWindowTest, ClosingCancelsAndKeepsTheSettings) {
 // Switching continuous NG while the window is shown redraws the live view once with the rule as
 // switched; the stored setting is back afterwards, and a cancel keeps it.
 TEST_F(QfbsSetWindowTest, SwitchingContinuousNGPreviewsItOnceAndRestoresTheSetting) {
-    hooks::Hooks<camera::LiveCaptureHooks>::Scoped restore;
-    std::vector<SInt32> seen; // the rule as each live-view step saw it
-    camera::liveCaptureHooks().doSGIdle = [&](WindowRef, short) {
-        seen.push_back(prefs::read<SInt32>(kPrefContinuousNGShown));
-    };
+    PaintedCameraMachine machine;
+    std::vector<SInt32> seen; // the rule as each frame of the live view saw it
+    machine.camera->beforeGrab = [&] { seen.push_back(prefs::read<SInt32>(kPrefContinuousNGShown)); };
     prefs::write<SInt32>(kPrefContinuousNGShown, 0);
     panels::QFBS_Set w;
     std::vector<SInt32> storedBetween;

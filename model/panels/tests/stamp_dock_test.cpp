@@ -1,6 +1,7 @@
 // The stamp dock offscreen: when the pointer at the screen's right edge opens it, what a click
 // answers, how placed stamps fill the stamp cells, and the number entry beside it.
 #include "model/panels/stamp_dock.h"
+#include "ui/tests/fixed_display.h"
 
 #include <QAction>
 #include <QMenu>
@@ -39,7 +40,6 @@ protected:
     void SetUp() override {
         ensureApplication();
         input::inputState().reset();
-        ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 800, 1200}; };
         pointAt(600, 400);
         OpenCloseMyDock(0); // the table made before the fixture counts the handles
         StampTest::SetUp();
@@ -86,7 +86,7 @@ protected:
     }
 
     FakeClock clock_;
-    hooks::Hooks<ui::WindowFrameworkHooks>::Scoped framework_;
+    FixedDisplay screen_{1200, 800};
     hooks::Hooks<model::StampDockHooks>::Scoped dockHooks_;
 
 private:
