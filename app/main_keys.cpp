@@ -22,6 +22,7 @@
 #include "inspection/run/run_results.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
+#include "model/objects/info_line.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -283,7 +284,7 @@ void clickOnMessageLine(MainKeysServices& s, Point local) {
         if (inRect(local, icon)) prefs::write<SInt16>(kPrefMagnifierMode, mode == 1 ? 2 : 0);
     }
     if ((s.modifiersNow() & optionKey) && s.debugCamera()) s.SelectDrawMsgDebugItem();
-    s.dispInfo(contentsOfPack);
+    ::dispInfo(gMainWin, contentsOfPack);
     contentsOfPack = contentsOfPack ? 0 : 1;
     const std::string barcode = s.extraBarcode();
     if (barcode.empty()) return;
@@ -291,7 +292,7 @@ void clickOnMessageLine(MainKeysServices& s, Point local) {
         const std::string line = " " + barcode;
         drawMsg(line);
     } else {
-        s.dispInfo(ExtraBarcodeDisp);
+        ::dispInfo(gMainWin, UInt8(ExtraBarcodeDisp));
     }
     ExtraBarcodeDisp = ExtraBarcodeDisp == 2 ? 0 : ExtraBarcodeDisp + 1;
 }

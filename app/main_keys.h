@@ -66,7 +66,6 @@ struct MainKeysServices {
     Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
     Slot<bool()> debugCamera{"debugCamera", [] { return false; }};
     Slot<void()> SelectDrawMsgDebugItem{"SelectDrawMsgDebugItem", [] {}};
-    Slot<void(long info)> dispInfo{"dispInfo", [](long) {}};
     // The extra barcode's text when one has been read; empty otherwise.
     Slot<std::string()> extraBarcode{"getExtraBarcodeReaded", [] { return std::string(); }};
     Slot<void()> invalidateWindow{"invalidateWindow", [] {}};

@@ -57,7 +57,11 @@ protected:
         s.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
         s.ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
         s.setMainWindowMovable = [this](bool m) { note(m ? "movable" : "fixed"); };
-        s.dispInfo = [this](long i) { note("dispInfo " + std::to_string(i)); };
+        // The information line, in blue when drawn with the groups of a program that holds packs.
+        hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [this](WindowPtr, std::string_view,
+                                                                          bool blue) {
+            note(blue ? "info line in blue" : "info line");
+        };
         s.extraBarcode = [this] { return barcode; };
         s.openSupervisorWindow = [this] { note("openSupervisorWindow"); };
         s.masterPasswordTyped = [this] {
@@ -417,15 +421,21 @@ TEST_F(MainKeysTest, MagnifierStepsOnlyFromItsIcon) {
 
 TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
     barcode = "LOT42";
+    {
+        // The program holds a pack, so that the line drawn with the groups shows in blue.
+        SideScope side(kSideA);
+        (**newObj()).kind = kPackKind;
+    }
     std::vector<std::string> lines;
     for (int i = 0; i < 4; ++i) {
         drawMsg("");
         click(9);
         lines.push_back(messageLine());
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"dispInfo 0", "dispInfo 1", "dispInfo 0", "dispInfo 0",
-                                               "dispInfo 1", "dispInfo 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"info line", "info line in blue", "info line", "info line",
+                                               "info line in blue", "info line in blue"}));
     EXPECT_EQ(lines, (std::vector<std::string>{" LOT42", "", "", " LOT42"}));
+    model::resetProgramState();
 }
 
 TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
