@@ -17,6 +17,8 @@
 #include "app/quit.h"
 #include "app/unbuilt_port.h"
 #include "files/panels/program_list_monitor.h"
+#include "files/program_list.h"
+#include "files/recent_files.h"
 #include "files/variation_menu.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -230,6 +232,24 @@ std::optional<std::string> cStringOfTitle(const std::string& title) {
 } // namespace
 
 namespace {
+
+// The entries of the recent-files list and of the programs kept in memory, as their builders make
+// them for the program shown.
+void recentFilesMenu(ScratchMenu& menu) {
+    std::vector<RecentMenuItem> items;
+    ::UpdateRecentListMenu(hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin), items);
+    menu.clear();
+    for (RecentMenuItem& item : items)
+        menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
+}
+
+void keptProgramsMenu(ScratchMenu& menu) {
+    std::vector<RecentMenuItem> items;
+    ::UpdateProgListMenu(gMainWin, &items);
+    menu.clear();
+    for (RecentMenuItem& item : items)
+        menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
+}
 
 // The main window's title (UTF-8) as the operator sees it.
 void setMainWindowTitle(std::string_view title) {
@@ -580,14 +600,14 @@ void MainMenus::UpdateRecentListMenu(Menu& submenu, int mode) {
     if (mode == -1) {
         // Built with the feature off: the kept programs but the shown one are freed.
         ScratchMenu none;
-        mainMenuServices().UpdateProgListMenu(none);
+        keptProgramsMenu(none);
         return;
     }
     ScratchMenu scratch;
     if (mode == 0)
-        mainMenuServices().UpdateRecentListMenu(scratch);
+        recentFilesMenu(scratch);
     else
-        mainMenuServices().UpdateProgListMenu(scratch);
+        keptProgramsMenu(scratch);
     for (const ScratchMenuItem& entry : scratch) {
         MenuItem item;
         item.title = textOfScratch(entry.text);
@@ -618,7 +638,7 @@ void MainMenus::recentMenuAction(const MenuItem* item) {
         title = item->title;
     } else {
         ScratchMenu scratch;
-        mainMenuServices().UpdateRecentListMenu(scratch);
+        recentFilesMenu(scratch);
         if (scratch.empty()) return;
         title = textOfScratch(scratch.front().text);
     }

@@ -79,8 +79,6 @@ struct MainMenuServices {
     Slot<bool()> drivesMainLed{"drivesMainLed", [] { return false; }};
     Slot<bool()> usb3CameraWithoutDOAL{"usb3CameraWithoutDOAL", [] { return false; }};
     // The program files' list builders and actions.
-    Slot<void(ScratchMenu& menu)> UpdateRecentListMenu{"UpdateRecentListMenu", [](ScratchMenu&) {}};
-    Slot<void(ScratchMenu& menu)> UpdateProgListMenu{"UpdateProgListMenu", [](ScratchMenu&) {}};
     Slot<bool(ScratchMenu& menu)> UpdateModelVariationMenu{"UpdateModelVariationMenu",
                                                            defaultUpdateModelVariationMenu};
     Slot<void(const ScratchMenu& menu, short position)> ModelVatiationAction{"ModelVatiationAction",

@@ -702,13 +702,6 @@ static void registerRecentFiles() {
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.loadRecentFiles = [] { OpenRecentList(); };
     settings.saveRecentFiles = [] { SaveRecentList(); };
-    mainMenuServices().UpdateRecentListMenu = [](ScratchMenu& menu) {
-        std::vector<RecentMenuItem> items;
-        UpdateRecentListMenu(hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin), items);
-        menu.clear();
-        for (RecentMenuItem& item : items)
-            menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
-    };
 }
 
 // Board barcodes and the program change by barcode: the keyboard reader's codes become the board
@@ -861,13 +854,6 @@ static void registerKeptPrograms() {
         FSSpec target = gFs;
         target.name[0] = 0;
         return doSave(window, &target) == 1;
-    };
-    mainMenuServices().UpdateProgListMenu = [](ScratchMenu& menu) {
-        std::vector<RecentMenuItem> items;
-        UpdateProgListMenu(gMainWin, &items);
-        menu.clear();
-        for (RecentMenuItem& item : items)
-            menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
     };
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "app/menu_model.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "files/program_list.h"
+#include "files/recent_files.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
@@ -89,6 +92,14 @@ protected:
         return found ? *found : dummy;
     }
     Menu& topMenu(std::string_view title) { return *item(title).submenu; }
+    // A recent record of a program at /programs/<name> last opened at `when`.
+    static void remember(const char* name, const char* number, UInt32 when) {
+        RecentParamStruct record{};
+        std::snprintf(record.fullPath, sizeof record.fullPath, "/programs/%s", name);
+        std::snprintf(record.number, sizeof record.number, "%s", number);
+        record.date_time = when;
+        AddRecentList(&record);
+    }
 
     hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
@@ -309,31 +320,44 @@ TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
     EXPECT_TRUE(item("RGB Pickup Window").hidden);
 }
 
+// The recent records (newest first) and the programs kept in memory as their lists have them,
+// the program shown ("boardB") checked and not chosen again.
 TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
-    services().UpdateRecentListMenu = [](app::ScratchMenu& m) {
-        m = {{"boardA", true, false, false}, {"boardB", true, true, true}, {"gone", false, false, false}};
-    };
-    services().UpdateProgListMenu = [](app::ScratchMenu& m) { m = {{"kept", true, true, false}}; };
+    DisposeRecentListClass();
+    remember("boardA", "", 200);
+    remember("boardB", "12*", 100);
+    hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("boardB"); };
     const ClearedPreferenceRecord preferences;
     for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory);
         prefs::write<SInt32>(kPrefProgramsInMemory, inMemory ? 1 : 0);
+        if (inMemory) {
+            OpenProgListClass(true);
+            SaveProg("kept");
+        }
         menus().menuNeedsUpdate(topMenu("File"));
         const Menu& recent = *item("Open recent file").submenu;
-        ASSERT_EQ(recent.items.size(), 3u);
+        ASSERT_EQ(recent.items.size(), 2u);
+        EXPECT_EQ(recent.items[0].title, "boardA");
         EXPECT_EQ(recent.items[0].tag, app::kTagRecent);
         EXPECT_EQ(recent.items[0].action, "recentMenuAction:");
+        EXPECT_FALSE(recent.items[0].italic);
+        EXPECT_EQ(recent.items[1].title, "boardB");
         EXPECT_EQ(recent.items[1].state, 1);
-        EXPECT_TRUE(recent.items[1].italic);
-        EXPECT_EQ(recent.items[2].tag, 0);
-        EXPECT_TRUE(recent.items[2].action.empty());
+        EXPECT_TRUE(recent.items[1].italic); // it has a barcode number
+        EXPECT_EQ(recent.items[1].tag, 0);
+        EXPECT_TRUE(recent.items[1].action.empty());
         const MenuItem& ram = item("Switch to RAM file");
         EXPECT_EQ(ram.enabled, inMemory);
         EXPECT_EQ(ram.submenu->items.size(), inMemory ? 1u : 0u);
         if (inMemory) {
+            EXPECT_EQ(ram.submenu->items[0].title, "kept");
             EXPECT_EQ(ram.submenu->items[0].tag, app::kTagRamFile);
         }
         EXPECT_EQ(item("Model Variation").enabled, !inMemory);
     }
+    DisposeProgListClass();
+    DisposeRecentListClass();
 }
 
 TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
@@ -355,9 +379,11 @@ TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
     recent.tag = app::kTagRamFile;
     menus().recentMenuAction(&recent);
     // Nil: the first recent file; an empty list opens nothing.
+    DisposeRecentListClass();
     menus().recentMenuAction(nullptr);
-    services().UpdateRecentListMenu = [](app::ScratchMenu& m) { m = {{"first"}}; };
+    remember("first", "", 100);
     menus().recentMenuAction(nullptr);
+    DisposeRecentListClass();
     const std::vector<std::string> expected = {"open boardA 1 of 1", "title boardA",      "switch boardA",
                                                "title boardA",       "open first 1 of 1", "title first"};
     EXPECT_EQ(done, expected);
