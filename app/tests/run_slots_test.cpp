@@ -55,17 +55,9 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
     {"inspection.firstObject",
-     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "showWorld", "refreshWindow", "zoomedWorld",
-      "ReadBarcode39", "errorSignalUp", "writeErrorSignal", "doErrorOut2", "checkObjects", "makePosAid",
-      "targetFrameOf", "CleanUpStartTimeObjs"}},
-    {"inspection.boardCounts",
-     {"sideLampOff", "lightStopButton", "setContRun_", "eventOut", "countUpQFBSObj", "barcodeNumber",
-      "ErrorX"}},
-    {"inspection.endOfBoard",
-     {"resetSubAid", "doBadMarking2", "doBadMarking", "hasBarcodeReader", "movePCBPutPosition",
-      "movePCBPutPositionForNG_Y", "WaitVelkoraInlineCommandForBTQ_V", "WaitVelkoraInlineCommandForEject",
-      "WaitBarCodeReader", "doDelayInspection", "StopLoader"}},
-    {"inspection.arming", {"changeProgramWithBCSOnOppositeSide"}},
+     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "ReadBarcode39", "errorSignalUp",
+      "writeErrorSignal", "checkObjects", "makePosAid", "targetFrameOf", "CleanUpStartTimeObjs"}},
+    {"inspection.endOfBoard", {"doBadMarking2", "doBadMarking"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},

@@ -177,6 +177,21 @@ std::string localized(std::string_view key) {
     return q7n::res::localizedString(key).value_or(std::string(key));
 }
 
+// The side lamp off for the next side: the free flash on the RGB board with a second DOAL, else
+// the side lamp.
+void sideLampOff() {
+    if (gMMCBIs198_RGB && gHasDOAL2)
+        ::SIDE_WLED_FF_OFF();
+    else
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+}
+
+// An alert with one text (localised already).
+void alertText(const std::string& text) {
+    const q7n::PascalString p(text);
+    ::ErrorX(p.p());
+}
+
 short logBarcodeChange(short answer) {
     DebugPrintfWithTime("[Vintaro] changeProgramWithBCSOnOppositeSide:%d", int(answer));
     return answer;
@@ -200,29 +215,6 @@ bool isCountedObject(OBJ** o) {
 void BoardCountHooks::defaultSwitchSide(short side) {
     gSide = side;
 }
-void BoardCountHooks::defaultSideLampOff() {
-    if (gMMCBIs198_RGB && gHasDOAL2)
-        ::SIDE_WLED_FF_OFF();
-    else
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
-}
-void BoardCountHooks::defaultLightStopButton() {
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
-}
-bool BoardCountHooks::defaultSetContRunSteps(short mode) {
-    return ::setContRun_(mode) != 0;
-}
-long BoardCountHooks::defaultEventOut(long event) {
-    return ::eventOut(event);
-}
-std::string BoardCountHooks::defaultBarcodeNumber() {
-    return q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
-}
-void BoardCountHooks::defaultErrorX(const std::string& text) {
-    const q7n::PascalString p(text);
-    ::ErrorX(p.p());
-}
-
 } // namespace q7n::inspection
 
 Q7N_HOOK_BAG(q7n::inspection::BoardCountHooks)
@@ -286,7 +278,7 @@ Boolean SwitchNextSide() {
         return false;
     }
     q7n::machine::calibrationPort().ResetTempCalibrate();
-    h.sideLampOff();
+    q7n::inspection::sideLampOff();
     Boolean goesOn = false;
     if (getHeadObjSide(kSideB)) {
         q7n::inspection::showGlobalViewOnce();
@@ -297,7 +289,7 @@ Boolean SwitchNextSide() {
         clearFinshed = 0;
         goesOn = true;
     }
-    h.eventOut(32);
+    ::eventOut(32);
     return goesOn;
 }
 
@@ -352,7 +344,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
         }
     }
     if (!code) {
-        h.ErrorX(localized("Please create barcode stamp on opposite side"));
+        q7n::inspection::alertText(localized("Please create barcode stamp on opposite side"));
         return logBarcodeChange(-3);
     }
     ::SwitchWorld(UInt8((**code).worldNo));
@@ -362,9 +354,9 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
         return logBarcodeChange(0);
     GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
     if (!q7n::inspection::judgeHooks().checkObjOneInWorld(nullptr, target, code)) return logBarcodeChange(0);
-    const std::string number = h.barcodeNumber();
+    const std::string number = q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
     if (number.empty()) {
-        h.ErrorX(localized(
+        q7n::inspection::alertText(localized(
             "Barcode stamp could not be read correctly. Please confirm the setting of barcode stamp."));
         return logBarcodeChange(-4);
     }
@@ -372,14 +364,13 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
     gNeedReadingBarcode = 1;
     ::SwitchWorld(UInt8(q7n::inspection::kBarcodeDoalWorld));
     h.lightRunButton();
-    return logBarcodeChange(h.setContRun_(mode) ? 1 : -1);
+    return logBarcodeChange(::setContRun_(mode) ? 1 : -1);
 }
 
 void ejectMoveTips() {
-    auto& h = boardCountHooks();
-    h.registPast();
-    h.countUpQFBSObj();
-    h.lightStopButton();
+    boardCountHooks().registPast();
+    ::countUpQFBSObj();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     long total = 0, ng = 0;
     double average = 0;
     getNGObj(&total, &ng, &average, 0);

@@ -5,8 +5,9 @@
 // A counted object is a visible object whose kind the preference word at 2066 admits: kinds 0 to
 // 31 except the bad mark (8), 134, 135 and 206 always; the markers with bit 0; the side checks
 // with bit 5; the code-reading kinds with bit 3, which also lets packs without flash count (they
-// are left out otherwise). The calls into the devices, the application and the other checks go
-// through BoardCountHooks; each slot starts as the machine answers without that part.
+// are left out otherwise). The questions to the application (the main window's side, the toolbar,
+// the global view, the program opened by a barcode) go through BoardCountHooks; each slot starts
+// as the machine answers without that part.
 #pragma once
 
 #include <string>
@@ -66,41 +67,23 @@ struct BoardCountHooks {
     Slot<void()> eraseGlobalView{"eraseGlobalView", [] {}};
     // Selects a side of the program in the main window (without the shell: the side list only).
     Slot<void(short side)> SwitchSide{"SwitchSide", defaultSwitchSide};
-    // The side lamp off for the next side: the free flash on the RGB board with a second DOAL,
-    // else the side lamp.
-    Slot<void()> sideLampOff{"sideLampOff", defaultSideLampOff};
-    // The toolbar's run and stop buttons lit.
+    // The toolbar's run button lit.
     Slot<void()> lightRunButton{"lightRunButton", [] {}};
-    Slot<void()> lightStopButton{"lightStopButton", defaultLightStopButton};
-    // The arming steps themselves (true when armed); arming the run is the run's own setContRun.
-    Slot<bool(short mode)> setContRun_{"setContRun_", defaultSetContRunSteps};
-    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     // The learning of an EP object after the board: true when it is valid.
     Slot<bool(OBJ** obj, short mode)> validLearn{"validLearn", [](OBJ**, short) {
                                                      Q7N_NOT_YET("validLearn");
                                                      return false;
                                                  }};
-    // The past-result record and the line-stop counts of the board. Without the past records (the
-    // service tools) nothing is registered: every board's end asks, so the answer is quiet.
+    // The past-result record of the board. Without the past records (the service tools) nothing is
+    // registered: every board's end asks, so the answer is quiet.
     Slot<void()> registPast{"registPast", [] {}};
-    Slot<void()> countUpQFBSObj{"countUpQFBSObj", [] { ::countUpQFBSObj(); }};
-    // The board number the barcode stamp's judgement read (empty: none).
-    Slot<std::string()> barcodeNumber{"barcodeNumber", defaultBarcodeNumber};
     // Opens the program the barcode names; 2 when it was not changed.
     Slot<short()> doOpenFileFromBarcode{"doOpenFileFromBarcode", [] {
                                             Q7N_NOT_YET("doOpenFileFromBarcode");
                                             return short(2);
                                         }};
-    // An alert with one text (localised already).
-    Slot<void(const std::string& text)> ErrorX{"ErrorX", defaultErrorX};
 
     static void defaultSwitchSide(short side);
-    static void defaultSideLampOff();
-    static void defaultLightStopButton();
-    static bool defaultSetContRunSteps(short mode);
-    static long defaultEventOut(long event);
-    static std::string defaultBarcodeNumber();
-    static void defaultErrorX(const std::string& text);
 };
 
 inline BoardCountHooks& boardCountHooks() {

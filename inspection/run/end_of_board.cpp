@@ -79,9 +79,9 @@ UInt8 gHaveToDataPrint = 0;
 Q7N_HOOK_BAG(q7n::inspection::EndOfBoardHooks)
 
 namespace {
-// A controller event, asked of the board counts' slot (the machine's own by default).
+// A controller event; 1 when it succeeded.
 long controllerEvent(long event) {
-    return q7n::inspection::boardCountHooks().eventOut(event);
+    return ::eventOut(event);
 }
 } // namespace
 
@@ -97,34 +97,6 @@ bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
     Q7N_NOT_YET("ReadBarCode");
     return false;
 }
-void EndOfBoardHooks::defaultResetSubAid() {
-    ::resetSubAid();
-}
-bool EndOfBoardHooks::defaultHasBarcodeReader() {
-    return gHasBarcodeReader != 0;
-}
-bool EndOfBoardHooks::defaultMovePCBPutPosition() {
-    return ::movePCBPutPosition(nullptr);
-}
-bool EndOfBoardHooks::defaultMovePCBPutPositionForNG() {
-    return ::movePCBPutPositionForNG_Y();
-}
-short EndOfBoardHooks::defaultWaitForBTQ_V(long seconds) {
-    return ::WaitVelkoraInlineCommandForBTQ_V(seconds);
-}
-char EndOfBoardHooks::defaultWaitForEject(const char* word, long ticks) {
-    return ::WaitVelkoraInlineCommandForEject(word, ticks);
-}
-char EndOfBoardHooks::defaultWaitBarCodeReader(long ticks) {
-    return ::WaitBarCodeReader(ticks);
-}
-bool EndOfBoardHooks::defaultDoDelayInspection() {
-    return ::doDelayInspection();
-}
-void EndOfBoardHooks::defaultStopLoader() {
-    ::StopLoader();
-}
-
 } // namespace q7n::inspection
 
 namespace {
@@ -357,8 +329,7 @@ void closeChecks() {
 
 // Step 3: the totals and the result line.
 void countAndShow(BoardEnd& b) {
-    auto& h = endOfBoardHooks();
-    h.resetSubAid();
+    ::resetSubAid();
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     ::getNGObj(&b.total, &b.ng, &b.average, prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
     if (!passWithoutInspection()) q7n::inspection::serviceToolsPort().setIncludeOKNGForPrint(b.ng);
@@ -373,8 +344,7 @@ void countAndShow(BoardEnd& b) {
 // Step 4: the per-side counters and the objects' own totals.
 void countObjects(BoardEnd& b) {
     const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
-    const bool barcodeByReader =
-        endOfBoardHooks().hasBarcodeReader() && (rules & kBarcodeObjectMask) == kBarcodeObjectRule;
+    const bool barcodeByReader = gHasBarcodeReader != 0 && (rules & kBarcodeObjectMask) == kBarcodeObjectRule;
     const bool clearCategory = prefWord(kPrefClearNGCategory) != 0;
     forSide([&](OBJ** o) {
         if (!obj::isHidden(o)) {
@@ -630,11 +600,11 @@ bool inLineResult(BoardEnd& b) {
         return false;
     const bool lanSkip = reviewLanUp() && prefBit(kPrefLanSkip, 6);
     if (b.ngEject == 1) {
-        if (h.movePCBPutPositionForNG_Y()) controllerEvent(kEventNGPosition);
+        if (::movePCBPutPositionForNG_Y()) controllerEvent(kEventNGPosition);
     } else if (b.ngEject == 2) {
         q7n::machine::sendLoaderFrame("\x02P\r\n");
         controllerEvent(kEventPut);
-        h.movePCBPutPosition();
+        ::movePCBPutPosition(nullptr);
     }
     if (gVelkoraInlineType & 0x2) delay(6);
     if (b.lineStop == 0 && reviewLanUp() && ::getHasUpDownCam() == 1 && line.CheckConnectionLAN(0) != 0) {
@@ -643,8 +613,8 @@ bool inLineResult(BoardEnd& b) {
         b.lineStop = 3;
     }
     if (b.lineStop != 0) {
-        h.movePCBPutPosition();
-        h.StopLoader();
+        ::movePCBPutPosition(nullptr);
+        ::StopLoader();
         ::setContRun(0);
     } else {
         h.writeHoldViewTitle();
@@ -654,13 +624,13 @@ bool inLineResult(BoardEnd& b) {
         delay(8);
         controllerEvent(kEventPut);
         if (!lanSkip) {
-            const char answer = h.WaitVelkoraInlineCommandForEject("OUT", kEjectWaitTicks);
+            const char answer = ::WaitVelkoraInlineCommandForEject("OUT", kEjectWaitTicks);
             if (answer == 'E' || answer == 'e' || answer == 'C') {
                 controllerEvent(kEventEjected);
                 placement.handlePlacementAction(5);
             } else {
                 if (answer == 1) showResultLine(b);
-                if ((answer == 'P' || answer == 1) && b.ngEject != 0) h.movePCBPutPosition();
+                if ((answer == 'P' || answer == 1) && b.ngEject != 0) ::movePCBPutPosition(nullptr);
                 controllerEvent(kEventEjected);
                 placement.handlePlacementAction(4);
             }
@@ -709,11 +679,10 @@ void commonClosing(BoardEnd& b) {
 // The result frame of the trace system's variant V and the PLC's answer.
 void signalPlc(bool ng) {
     if (!q7n::machine::loaderHooks().IsBTQ_V_SettingFlag(1)) return;
-    auto& h = endOfBoardHooks();
     const char* word = ng ? "INSPNG" : "INSPOK";
     Write2Log(word);
     q7n::machine::sendLoaderFrame((std::string("\x02") + word + "\r\n").c_str());
-    const short answer = h.WaitVelkoraInlineCommandForBTQ_V(kPlcWaitSeconds);
+    const short answer = ::WaitVelkoraInlineCommandForBTQ_V(kPlcWaitSeconds);
     Write2LogPrintf("plcresult:%d", answer);
     if (answer != 2) return;
     ::PatrolLightBuzzerON();
@@ -781,7 +750,7 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         if (SwitchNextSide()) return true;
         line.BarcodeReading_Reset();
         clearNotesWhenConfigured();
-        if (h.doDelayInspection()) return true;
+        if (::doDelayInspection()) return true;
         // Only a repeat run goes on; the next side, the reset and the delayed inspection were
         // just tried and are not asked twice.
         if (runContFlag != 2) return false;
@@ -790,7 +759,7 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         setInLineBarcodeStr("");
         if (SwitchNextSide()) return true;
         line.BarcodeReading_Reset();
-        h.doDelayInspection();
+        ::doDelayInspection();
     }
     if (b.moved && runContFlag == 2) {
         if (h.isGlobalViewShown()) {
@@ -820,7 +789,7 @@ Boolean ngBoardEnd(BoardEnd& b) {
     ++myConfig[kConfigNGBoards + b.side];
     signalResult(b);
     updateInspectionInfo(b);
-    const char reader = h.WaitBarCodeReader(kBarcodeWaitTicks);
+    const char reader = ::WaitBarCodeReader(kBarcodeWaitTicks);
     if (reader == 'C' || reader == 'P') return false;
     if (reader == 0) addBoardBarcode();
     if (ngCellList() && line.SetNewNGCellList(1) != 0) return false;
@@ -836,7 +805,7 @@ Boolean ngBoardEnd(BoardEnd& b) {
                 gHaveToDataSend = 1;
             } else {
                 if (!b.barcodeObj && barcodeNumber().empty()) {
-                    if (h.WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
+                    if (::WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
                 }
                 tools.doPrintToRollPaper(gMainWin, 2, 32000, b.side, &date);
             }
@@ -889,7 +858,7 @@ Boolean goodBoardEnd(BoardEnd& b) {
             h.isGlobalViewShown() || (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
         if (prefWord(kPrefReviewFolder) != 0 && reviewLanUp()) {
             if (!(ngCellList() && !line.isWorldListEditEmpty())) {
-                if (h.WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
+                if (::WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
                 if (ngCellList() && line.SetNewNGCellList(0) != 0) return false;
                 if (!line.isWorldListEdit()) tools.doPrintToRollPaper(b.window, 2, 32000, b.side, nullptr);
             } else {
@@ -976,7 +945,7 @@ Boolean endOfInspects(WindowRef window) {
             ((gMachineFlags & kMachineFlagAutoRun) || gMMCBIs198) && prefWord(kPrefSuspendAutoRun) == 1;
         const SInt32 saved = gMachineFlags & kMachineFlagAutoRun;
         if (suspend) gMachineFlags &= ~kMachineFlagAutoRun;
-        if (!(b.side == 0 && prefWord(kPrefSideAStays) == 2)) b.moved = h.movePCBPutPosition();
+        if (!(b.side == 0 && prefWord(kPrefSideAStays) == 2)) b.moved = ::movePCBPutPosition(nullptr);
         if (suspend) gMachineFlags |= saved;
     }
 

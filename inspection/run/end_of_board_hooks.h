@@ -35,10 +35,8 @@ struct EndOfBoardHooks {
     // The hold view's title (the board stays at the inspection position).
     Slot<void()> writeHoldViewTitle{"writeHoldViewTitle", [] {}};
 
-    // The checks that report at the end of a board: length measurement; the sub-aid of the
-    // position aid reset.
+    // The checks that report at the end of a board: length measurement.
     Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
-    Slot<void()> resetSubAid{"resetSubAid", defaultResetSubAid};
 
     // NG review and marking: the review sequence (false: the operator broke it off) and one marking
     // sequence of a kind (1 mark, 4 the corners); the review server's image buffers sent; the NG
@@ -48,9 +46,7 @@ struct EndOfBoardHooks {
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
-    // A barcode reader is attached (the machine's flag); the barcode object's code read, false
-    // when it cannot be read.
-    Slot<bool()> hasBarcodeReader{"hasBarcodeReader", defaultHasBarcodeReader};
+    // The barcode object's code read, false when it cannot be read.
     Slot<bool(OBJ** obj)> ReadBarCode{"ReadBarCode", defaultReadBarCode};
 
     // A/B continuous check: -1 not in that mode, 0 first side, 1 second side; the A/B panel advanced.
@@ -62,37 +58,15 @@ struct EndOfBoardHooks {
     Slot<bool()> isGlobalViewShown{"isGlobalViewShown", [] { return false; }};
     Slot<void(WindowRef window, const char* text, short mode)> doGlobalView{
         "doGlobalView", [](WindowRef, const char*, short) {}};
-    // The board printout (Part of the board view).
+    // The board printout (the board view's).
     Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
 
-    // Devices (a machine event is the board counts' slot, a loader frame the machine's own, the
-    // line-stop count the model's): the board moved to the put position or
-    // the NG position; the waits for the PLC after a result frame (2 time-out or emergency stop) and for the
-    // loader's "OUT"; the barcode reader's answer; the delayed inspection; the loader stopped and its message
-    // set by the line-stop state.
-    Slot<bool()> movePCBPutPosition{"movePCBPutPosition", defaultMovePCBPutPosition};
-    Slot<bool()> movePCBPutPositionForNG_Y{"movePCBPutPositionForNG_Y", defaultMovePCBPutPositionForNG};
-    Slot<short(long seconds)> WaitVelkoraInlineCommandForBTQ_V{"WaitVelkoraInlineCommandForBTQ_V",
-                                                               defaultWaitForBTQ_V};
-    Slot<char(const char* word, long ticks)> WaitVelkoraInlineCommandForEject{
-        "WaitVelkoraInlineCommandForEject", defaultWaitForEject};
-    Slot<char(long ticks)> WaitBarCodeReader{"WaitBarCodeReader", defaultWaitBarCodeReader};
-    Slot<bool()> doDelayInspection{"doDelayInspection", defaultDoDelayInspection};
-    Slot<void()> StopLoader{"StopLoader", defaultStopLoader};
+    // The loader's message set by the line-stop state.
     Slot<void(short lineStop)> StopLoaderMsg{"StopLoaderMsg", [](short) {}};
 
     static Boolean defaultDoBadMarking2(WindowRef window, short mode);
     static Boolean defaultDoBadMarking(WindowRef window, short kind);
     static bool defaultReadBarCode(OBJ** obj);
-    static bool defaultHasBarcodeReader();
-    static void defaultResetSubAid();
-    static bool defaultMovePCBPutPosition();
-    static bool defaultMovePCBPutPositionForNG();
-    static short defaultWaitForBTQ_V(long seconds);
-    static char defaultWaitForEject(const char* word, long ticks);
-    static char defaultWaitBarCodeReader(long ticks);
-    static bool defaultDoDelayInspection();
-    static void defaultStopLoader();
 };
 
 inline EndOfBoardHooks& endOfBoardHooks() {

@@ -58,6 +58,26 @@ constexpr SInt16 kKindSideA = 128;
 // Target-frame judges collected at once; a side with more is worked off over further ticks.
 constexpr std::size_t kTargetFrameJudgesMax = 1024;
 
+// The world shown in the main window.
+void showWorld(GWorldPtr world) {
+    if (world) gWorld2gMainWin(world);
+}
+// The debug buffer approved and the window's buttons refreshed.
+void refreshWindow() {
+    q7n::camera::shellPort().approvalDebugBuffer();
+    Button85();
+}
+// The world a zoomed object is judged in (the board world when it has none of its own).
+GWorldPtr zoomedWorld(OBJ** obj, GWorldPtr world) {
+    GWorldPtr own = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj);
+    return own ? own : world;
+}
+// An error alert that is logged too.
+void errorOut(const std::string& text) {
+    const q7n::PascalString p(text);
+    ::doErrorOut2(p.p());
+}
+
 FirstObjectHooks& hooks() {
     return firstObjectHooks();
 }
@@ -150,7 +170,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
         if (h.errorSignalUp()) return 0;
         if (prefWord(970) != 0) {
             ::eventOut(5);
-            h.doErrorOut2("Barcode read error!");
+            errorOut("Barcode read error!");
         }
         return 0;
     }
@@ -168,8 +188,8 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
     zFollows(mark);
     q7n::camera::DZoom2(zoomed(mark) ? 1 : 0);
     idleTwice();
-    h.showWorld(world);
-    GWorldPtr judged = h.zoomedWorld(mark, world);
+    showWorld(world);
+    GWorldPtr judged = zoomedWorld(mark, world);
     // A judgement the operator broke off stops the tick, as in the field loop.
     if (!h.checkObjects(window, judged, mark)) return 0;
     (**mark).inspected = 1;
@@ -220,7 +240,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
         if ((**o).kind != kKindB_NB || finished(o) || !targetFrameOn(o, &group) || group == 0) continue;
         judges.push_back(o);
         if (judges.size() == kTargetFrameJudgesMax) {
-            q7n::inspection::boardCountHooks().ErrorX("TargetFrame is max 1024");
+            ::ErrorX(q7n::PascalString("TargetFrame is max 1024").p());
             break;
         }
     }
@@ -284,7 +304,7 @@ unsigned char sideCheckMessage(short index, long startSide) {
     }
     h.writeErrorSignal(true);
     h.writeErrorSignal(false);
-    h.doErrorOut2(text);
+    errorOut(text);
     return 0;
 }
 
@@ -308,17 +328,6 @@ bool FirstObjectHooks::defaultWaitPendingMove() {
 long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
     return ::zFocusUpDownCell(cell, flags);
 }
-void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
-    if (world) gWorld2gMainWin(world);
-}
-void FirstObjectHooks::defaultRefreshWindow() {
-    q7n::camera::shellPort().approvalDebugBuffer();
-    Button85();
-}
-GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
-    GWorldPtr own = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj);
-    return own ? own : world;
-}
 bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
     char read[257] = {};
     const bool ok = ::ReadBarcode39(obj, read) != 0;
@@ -331,10 +340,6 @@ bool FirstObjectHooks::defaultErrorSignalUp() {
 }
 bool FirstObjectHooks::defaultWriteErrorSignal(bool on) {
     return ::writeErrorSignal(on);
-}
-void FirstObjectHooks::defaultDoErrorOut2(const std::string& text) {
-    const q7n::PascalString p(text);
-    ::doErrorOut2(p.p());
 }
 OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     return ::checkObjects(window, world, obj);
@@ -422,8 +427,8 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         const auto before = q7n::time::microseconds();
         doSGIdleIdle();
         q7n::camera::reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
-        h.showWorld(world);
-        h.refreshWindow();
+        showWorld(world);
+        refreshWindow();
         (**check).inspected = 0;
         if (!::checkObjOne(check)) {
             q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg("User stop");

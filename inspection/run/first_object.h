@@ -41,22 +41,14 @@ struct FirstObjectHooks {
     // The type of the side camera (none: 0).
     Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
-    // The world shown in the main window; the debug buffer approved and the window's buttons
-    // refreshed.
-    Slot<void(GWorldPtr world)> showWorld{"showWorld", defaultShowWorld};
-    Slot<void()> refreshWindow{"refreshWindow", defaultRefreshWindow};
-    // The world a zoomed object is judged in (the board world when it has none of its own).
-    Slot<GWorldPtr(OBJ** obj, GWorldPtr world)> zoomedWorld{"zoomedWorld", defaultZoomedWorld};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
     Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
     // Whether the controller's error signal is up.
     Slot<bool()> errorSignalUp{"errorSignalUp", defaultErrorSignalUp};
     Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
-    // An error alert that is logged too. The stop alert is the board counts' ErrorX, the message
-    // line the object edit port's drawMsg, the corner reference the checks port's CheckRazuRuv,
-    // the A-B continuous check's side the end of board's, the roll printer's number the service
-    // tools port's.
-    Slot<void(const std::string& text)> doErrorOut2{"doErrorOut2", defaultDoErrorOut2};
+    // Asked of other ports: the message line (the object edit port's drawMsg), the corner reference
+    // (the checks port's CheckRazuRuv), the A-B continuous check's side (the end of board's), the
+    // roll printer's number (the service tools port's).
     // Judges one object with its group (one object outside the field loop is judged by the run's
     // own checkObjOne).
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjects{"checkObjects",
@@ -74,13 +66,9 @@ struct FirstObjectHooks {
 
     static bool defaultWaitPendingMove();
     static long defaultZFocus(LongPoint cell, long flags);
-    static void defaultShowWorld(GWorldPtr world);
-    static void defaultRefreshWindow();
-    static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);
     static bool defaultReadBarcode39(OBJ** obj, std::string* text);
     static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
-    static void defaultDoErrorOut2(const std::string& text);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);

@@ -134,7 +134,7 @@ files::BarcodeInputHooks& blockBarcodes() {
 }
 // A controller event; 1 when it succeeded.
 long controllerEvent(long event) {
-    return inspection::boardCountHooks().eventOut(event);
+    return ::eventOut(event);
 }
 inspection::ServiceToolsPort& tools() {
     return inspection::serviceToolsPort();
@@ -583,7 +583,7 @@ bool arm_(short mode) {
     });
     if (!markerFinished) ClearOffsets();
     h.resetStereoMatching();
-    if (h.changeProgramWithBCSOnOppositeSide(mode) < 0) return false;
+    if (::changeProgramWithBCSOnOppositeSide(mode) < 0) return false;
     hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
     return true;
 }
@@ -731,7 +731,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             break;
         default:
             q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 80);
-            q7n::inspection::endOfBoardHooks().movePCBPutPosition();
+            ::movePCBPutPosition(nullptr);
             break;
         }
         h.unlightEjectButton();
@@ -822,8 +822,4 @@ short CommandOperationStopRunEject(short command, short previous) {
     default:
         return 0;
     }
-}
-
-long q7n::inspection::ArmingHooks::defaultChangeProgramOnOppositeSide(short mode) {
-    return ::changeProgramWithBCSOnOppositeSide(mode);
 }

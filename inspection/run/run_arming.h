@@ -109,8 +109,7 @@ struct ArmingHooks {
     Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
     // Other subsystems: the angle-measure results and the IC database of the start, the camera
     // gain over its range, the solder-ball type, the stereo matching, the DLS data folder, the
-    // side camera's alerts, the program change on the opposite side by barcode (none: nothing
-    // to clear, no gain over, nothing to change).
+    // side camera's alerts (none: nothing to clear, no gain over).
     Slot<void()> Send_Angle_Measure_Clear{"Send_Angle_Measure_Clear", [] {}};
     Slot<void()> startUp_IC_DB_Clear{"startUp_IC_DB_Clear", [] {}};
     Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
@@ -118,9 +117,6 @@ struct ArmingHooks {
     Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
     Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
     Slot<void(short number)> HS_AngleCamErrorAlert{"HS_AngleCamErrorAlert", defaultAngleCamAlert};
-    Slot<long(short mode)> changeProgramWithBCSOnOppositeSide{"changeProgramWithBCSOnOppositeSide",
-                                                              defaultChangeProgramOnOppositeSide};
-    static long defaultChangeProgramOnOppositeSide(short mode);
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
 
     static void defaultAngleCamAlert(short number);

@@ -1,24 +1,29 @@
 // The board counts on small generated sides: which objects count under the preference word at
 // 2066, the NG total of packs, the average time, the per-block arrays with block numbers they do
 // not hold, the pass counters, and the end-of-board services (run marks, second side, barcode
-// program change) with recording doubles of the devices and the application.
+// program change) on the simulated controller, with recording doubles of the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "camera/doal_lighting.h"
 #include "camera/shell_port.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/pcb_sensor.h"
 #include "model/model.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_count_fields.h"
@@ -41,26 +46,11 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = inspection::boardCountHooks();
-        h.eventOut = [this](long e) {
-            calls.push_back("eventOut " + std::to_string(e));
-            return 1L;
-        };
         h.SwitchSide = [this](short side) {
             calls.push_back("SwitchSide " + std::to_string(side));
             gSide = side;
         };
-        h.sideLampOff = [this] { calls.push_back("sideLampOff"); };
-        h.setContRun_ = [this](short mode) {
-            calls.push_back("setContRun_ " + std::to_string(mode));
-            return armed;
-        };
         h.lightRunButton = [this] { calls.push_back("lightRunButton"); };
-        h.ErrorX = [this](const std::string& text) { calls.push_back("ErrorX " + text); };
-        h.barcodeNumber = [this] { return barcode; };
-        h.doOpenFileFromBarcode = [this] {
-            calls.push_back("doOpenFileFromBarcode in world " + std::to_string(gWantsWorld));
-            return openAnswer;
-        };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
         inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
@@ -125,9 +115,6 @@ protected:
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     std::vector<std::string> calls;
     std::set<OBJ**> validLearning;
-    std::string barcode;
-    short openAnswer = 0;
-    bool armed = true;
     bool judges = true;
 };
 
@@ -372,53 +359,99 @@ TEST_F(BoardCountsTest, RunMarksBecomeTheShownResults) {
     }
 }
 
-TEST_F(BoardCountsTest, SwitchNextSide) {
-    auto& h = inspection::boardCountHooks();
-    bool abMode = false;
-    h.IsABContinuousCheckMode = [&] { return abMode; };
+TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
+    std::string shown;
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
+    bool stopLit = false;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
+    hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { stopLit = true; };
+    // The line-stop counts on, with limits the board does not reach.
+    prefs::write<SInt32>(kPrefQFBSOnOff, 1);
+    prefs::write<SInt32>(kPrefQFBSNGs, 5);
+    prefs::write<SInt32>(kPrefQFBSNGsTTL, 10);
+    OBJ** ng = add(kKindRECT, kNG, true, 3000000);
+    OBJ** good = add(kKindRECT, 0, true, 1000000);
+    ejectMoveTips();
+    // The line-stop counts of the board: the NG object counts one NG board in a row.
+    EXPECT_EQ(+(**ng).ngStopCounters[0], 1);
+    EXPECT_EQ(+(**ng).ngStopCounters[1], 1);
+    EXPECT_EQ(+(**good).ngStopCounters[0], 0);
+    EXPECT_TRUE(stopLit);
+    EXPECT_NE(shown.find("2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("NG:1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2.00"), std::string::npos) << shown;
+}
+
+// The second side of an A/B continuous check on the simulated controller: the side lamp goes
+// out, side B is armed as a board of its own and the board sensor is watched again.
+class SideSwitchTest : public RunOnSimulatorTest {
+protected:
+    void SetUp() override {
+        RunOnSimulatorTest::SetUp();
+        auto& h = inspection::boardCountHooks();
+        h.IsABContinuousCheckMode = [this] { return abMode; };
+        h.SwitchSide = [this](short to) {
+            calls.push_back("SwitchSide " + std::to_string(to));
+            gSide = to;
+        };
+        h.lightRunButton = [this] { calls.push_back("lightRunButton"); };
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long on) {
+            calls.push_back("setSideLamp " + std::to_string(on));
+        };
+        // A controller with a board sensor, read again once the next board is put in.
+        gMMCBHasPCBCheckSensor = 1;
+        gPCBCheckSensorOn = 0;
+        sim.clearRecord();
+    }
+    bool sent(const std::string& command) {
+        const auto c = commands();
+        return std::find(c.begin(), c.end(), command) != c.end();
+    }
+
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     ScopedValue<long> side{gSide, kSideA};
+    ScopedValue<SInt32> cleared{clearFinshed, 0};
+    ScopedValue<SInt32> runs{gRunCount, 0};
+    std::vector<std::string> calls;
+    bool abMode = false;
+};
+
+TEST_F(SideSwitchTest, SwitchNextSide) {
     EXPECT_FALSE(SwitchNextSide());
     EXPECT_TRUE(calls.empty()) << "no A/B continuous check: nothing happens";
+    EXPECT_EQ(gPCBCheckSensorOn, 0);
 
     abMode = true;
     EXPECT_FALSE(SwitchNextSide()) << "side A of a program without side B objects";
-    EXPECT_EQ(calls, (std::vector<std::string>{"sideLampOff", "eventOut 32"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"setSideLamp 0"}));
+    EXPECT_EQ(gPCBCheckSensorOn, 1) << "the board sensor is watched for the next board";
+    EXPECT_EQ(gRunCount, 0);
 
     calls.clear();
+    gPCBCheckSensorOn = 0;
     {
         SideScope b(kSideB);
         newObj();
     }
     clearFinshed = 3;
-    ScopedValue<SInt32> runs{gRunCount, 0};
+    sim.clearRecord();
     EXPECT_TRUE(SwitchNextSide());
-    // Side B is armed as a board of its own: the controller hears its arming events.
-    EXPECT_EQ(calls, (std::vector<std::string>{"sideLampOff", "SwitchSide 1", "lightRunButton", "eventOut 25",
-                                               "eventOut 23", "eventOut 6", "eventOut 32"}));
+    // Side B is armed as a board of its own: the controller hears its start event.
+    EXPECT_EQ(calls, (std::vector<std::string>{"setSideLamp 0", "SwitchSide 1", "lightRunButton"}));
+    EXPECT_TRUE(sent("B06"));
     EXPECT_EQ(gRunCount, 1);
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(clearFinshed, 0);
+    EXPECT_EQ(gPCBCheckSensorOn, 1);
 
     calls.clear();
+    sim.clearRecord();
     EXPECT_FALSE(SwitchNextSide()) << "side B ends the pair";
     EXPECT_EQ(calls, (std::vector<std::string>{"SwitchSide 0"}));
     EXPECT_EQ(gSide, kSideA);
-}
-
-TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
-    std::string shown;
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
-    auto& h = inspection::boardCountHooks();
-    h.registPast = [this] { calls.push_back("registPast"); };
-    h.countUpQFBSObj = [this] { calls.push_back("countUpQFBSObj"); };
-    h.lightStopButton = [this] { calls.push_back("lightStopButton"); };
-    add(kKindRECT, kNG, true, 3000000);
-    add(kKindRECT, 0, true, 1000000);
-    ejectMoveTips();
-    EXPECT_EQ(calls, (std::vector<std::string>{"registPast", "countUpQFBSObj", "lightStopButton"}));
-    EXPECT_NE(shown.find("2"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("NG:1"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2.00"), std::string::npos) << shown;
+    EXPECT_TRUE(commands().empty());
 }
 
 // The program change by the barcode of the opposite side, with the barcode's field captured by
@@ -430,16 +463,7 @@ protected:
         RunOnSimulatorTest::SetUp();
         openFieldCamera();
         auto& h = inspection::boardCountHooks();
-        h.eventOut = [this](long e) {
-            calls.push_back("eventOut " + std::to_string(e));
-            return 1L;
-        };
-        h.setContRun_ = [this](short mode) {
-            calls.push_back("setContRun_ " + std::to_string(mode));
-            return armed;
-        };
-        h.ErrorX = [this](const std::string& text) { calls.push_back("ErrorX " + text); };
-        h.barcodeNumber = [this] { return barcode; };
+        inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [this] { return barcode; };
         h.doOpenFileFromBarcode = [this] {
             calls.push_back("doOpenFileFromBarcode in world " + std::to_string(gWantsWorld));
             return openAnswer;
@@ -459,13 +483,14 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     ScopedValue<SInt32> doal{gHasDOAL, 1};
     ScopedValue<UInt8> wanted{gWantsWorld, 0};
     ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
+    ScopedValue<SInt32> runs{gRunCount, 0};
     std::vector<std::string> calls;
     std::string barcode;
     short openAnswer = 0;
-    bool armed = true;
     bool judges = true;
 };
 
@@ -474,7 +499,8 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
     prefs::write<UInt8>(2049, 12);
     prefs::write<SInt16>(2122, 0x400);
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(0), -3);
-    EXPECT_EQ(calls, (std::vector<std::string>{"ErrorX Please create barcode stamp on opposite side"}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: Please create barcode stamp on opposite side"}));
     EXPECT_NE(readLog().find("[Vintaro] changeProgramWithBCSOnOppositeSide:-3"), std::string::npos);
 
     OBJ** code = nullptr;
@@ -494,15 +520,15 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         bool moves, judges;
         const char* barcode;
         short open;
-        bool armed;
+        bool sideAObjects; // the arming finds something to inspect on the side
         short answer;
         bool needsNoMore;
     } cases[] = {
-        {"move fails", false, true, "X1", 0, true, 0, false},
-        {"judgement broken", true, false, "X1", 0, true, 0, false},
-        {"unreadable", true, true, "", 0, true, -4, false},
-        {"program not changed", true, true, "X1", 2, true, -2, false},
-        {"arming refused", true, true, "X1", 0, false, -1, true},
+        {"move fails", false, true, "X1", 0, false, 0, false},
+        {"judgement broken", true, false, "X1", 0, false, 0, false},
+        {"unreadable", true, true, "", 0, false, -4, false},
+        {"program not changed", true, true, "X1", 2, false, -2, false},
+        {"arming refused: nothing to inspect", true, true, "X1", 0, false, -1, true},
         {"re-armed", true, true, "X1", 0, true, 1, true},
     };
     // The lighting world each step of the program change sees (the DOAL world wanted).
@@ -512,12 +538,12 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
     for (const Case& c : cases) {
         gNeedReadingBarcode = 0;
         calls.clear();
+        if (c.sideAObjects && !getHeadObj()) newObj();
         // A move point beyond the stage's travel: the stage refuses the move.
         (**code).moveX = c.moves ? 100 : -5'000'000;
         judges = c.judges;
         barcode = c.barcode;
         openAnswer = c.open;
-        armed = c.armed;
         EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), c.answer) << c.name;
         EXPECT_EQ(bool(gNeedReadingBarcode), c.needsNoMore) << c.name;
         if (c.moves)
@@ -525,9 +551,10 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         else
             EXPECT_TRUE(calls.empty()) << c.name << ": no field reached, nothing judged";
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"move 100,200 in world 3", "judge 204",
-                                               "doOpenFileFromBarcode in world 3",
-                                               "lightRunButton in world 0", "setContRun_ 5"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"move 100,200 in world 3", "judge 204",
+                                        "doOpenFileFromBarcode in world 3", "lightRunButton in world 0"}));
+    EXPECT_EQ(gRunCount, 1) << "only the last case arms the run";
     calls.clear();
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), 0) << "once per board";
     EXPECT_TRUE(calls.empty());

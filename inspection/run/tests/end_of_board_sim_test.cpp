@@ -9,6 +9,7 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
+#include "machine/loader_hooks.h"
 #include "model/settings/sys_config.h"
 #include "tests/support/scoped_value.h"
 
@@ -30,13 +31,17 @@ protected:
         auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
-        // The barcode was read before the inspection: the reader has nothing more to say.
-        inspection::endOfBoardHooks().WaitBarCodeReader = [](long) { return char(0); };
+        // The barcode was read before the inspection: the loader holds it as the board's (block
+        // -1), so the reader has nothing more to say.
+        machine::loaderHooks().getBlockBarCodeNumber = [this](long block) {
+            return block == -1 ? barcode : std::string();
+        };
         sim.clearRecord();
     }
 
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
+    hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     std::string barcode = "LOT-7";
 };

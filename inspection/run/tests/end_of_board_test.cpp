@@ -1,14 +1,16 @@
-// The end of a board on generated boards, with recording doubles of the line, the MES, the
-// printer, the machine events and the loader: the result events, the result line, the per-side
-// counters, the trace system's variant V frame and its PLC time-out, pass-without-inspection, bad
-// marks, the in-line handshake, the line stop, the A/B first side, the board's own barcode, the
-// review and marking with mark objects, and what follows the board (delayed inspection, repeat
-// run).
+// The end of a board on generated boards, with the controller events heard by a simulated
+// controller board and recording doubles of the line, the MES, the printer and the loader: the result events,
+// the result line, the per-side counters, the trace system's variant V frame and its PLC time-out,
+// pass-without-inspection, bad marks, the in-line handshake, the line stop, the A/B first side, the board's
+// own barcode, the review and marking with mark objects, and what follows the board (delayed inspection,
+// repeat run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,14 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_wait.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
+#include "machine/pcb_sensor.h"
 #include "machine/serial_driver.h"
+#include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/model.h"
 #include "model/objects/obj_info.h"
@@ -39,6 +44,8 @@
 #include "model/stamps/pack_record.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/services/machine_info.h"
+#include "platform/ui/alert_services.h"
+#include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -56,33 +63,10 @@ protected:
 
         auto& h = inspection::endOfBoardHooks();
         auto& counts = inspection::boardCountHooks();
-        counts.eventOut = [this](long e) {
-            rec("event " + std::to_string(e));
-            return 1L;
-        };
         counts.registPast = [this] { rec("registPast"); };
-        h.movePCBPutPosition = [this] {
-            rec("put");
-            return moves;
-        };
-        h.movePCBPutPositionForNG_Y = [this] {
-            rec("put NG");
-            return moves;
-        };
-        h.WaitVelkoraInlineCommandForBTQ_V = [this](long s) {
-            rec("wait PLC " + std::to_string(s));
-            return plcAnswer;
-        };
-        h.WaitVelkoraInlineCommandForEject = [this](const char* w, long t) {
-            rec("wait " + std::string(w) + " " + std::to_string(t));
-            return ejectAnswer;
-        };
-        h.WaitBarCodeReader = [](long) { return char(0); };
-        h.doDelayInspection = [this] {
-            rec("delayed inspection");
-            return delayed;
-        };
-        h.StopLoader = [this] { rec("stop loader"); };
+        // The loader's waits idle in the application's wait loop, which answers what the test
+        // chose (0: nothing happened, -16: the emergency stop).
+        hooks::Hooks<ui::AlertServices>::get().idling = [this](short) { return idleAnswer; };
         h.countUpTendencyNG = [this] { return tendencyLimit; };
         h.ABContinuousCheckSide = [this] { return abSide; };
         h.doBadMarking2 = [this](WindowRef, short m) {
@@ -116,6 +100,9 @@ protected:
         auto& loader = machine::loaderHooks();
         loader.IsBTQ_V_SettingFlag = [this](long) { return btqV; };
         loader.GetInspectionName = [] { return std::string("demo board"); };
+        loader.waitMessage = [this](std::string_view t, short, bool) {
+            rec("loader message '" + std::string(t) + "'");
+        };
         loader.addBlockBarCodeNumber = [this](std::string_view t, long block) {
             rec("board barcode " + std::string(t) + " " + std::to_string(block));
         };
@@ -131,6 +118,10 @@ protected:
         };
     }
     void TearDown() override {
+        if (board) {
+            CloseModemPort();
+            machine::resetSerialDriverForTest();
+        }
         DisposeHandle(gPreH);
         gPreH = nullptr;
         StoreTest::TearDown();
@@ -145,6 +136,37 @@ protected:
         for (const auto& c : calls)
             if (c.rfind(prefix, 0) == 0) v.push_back(c);
         return v;
+    }
+
+    // The controller events go to a simulated controller board of the profile, answering as the
+    // controller type `type`; without it nothing goes out and every event succeeds.
+    void openController(const char* profile, long type) {
+        board = std::make_unique<sim::MachineSimulator>(*sim::findBoardProfile(profile));
+        gContType = type;
+        gSendCommand = 1;
+        gIsUSBSerial = 0;
+        machine::resetSerialDriverForTest();
+        configureControllerPort("usbserial-FXLINEUP", board->slavePath());
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    }
+    // The commands the controller board received since the last clearRecord(), in order.
+    std::vector<std::string> heard() {
+        // Frames go out without awaiting an answer: the record is read once the line went quiet.
+        std::size_t n = board->received().size();
+        while (board->waitForLines(n + 1, std::chrono::milliseconds(50))) n = board->received().size();
+        std::vector<std::string> out;
+        for (const sim::ReceivedLine& line : board->received())
+            if (!line.text.empty()) out.push_back(line.text);
+        return out;
+    }
+    // How often the board received a command.
+    long heardCount(const std::string& command) {
+        const auto out = heard();
+        return long(std::count(out.begin(), out.end(), command));
+    }
+    bool heard(const std::string& command) {
+        const auto out = heard();
+        return std::find(out.begin(), out.end(), command) != out.end();
     }
 
     // A judged object of a kind, NG or good.
@@ -170,6 +192,9 @@ protected:
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
+    hooks::Hooks<ui::AlertServices>::Scoped waitLoopScope;
+    ScopedValue<UInt8> delayedInspection{gNeedDelayInspection, 0};
+    ScopedValue<SInt16> position{gMyPosition, 0};
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> marking{myConfig[23], 0};
     ScopedValue<SInt32> reviewNoMarking{myConfig[42], 0};
@@ -184,10 +209,7 @@ protected:
     std::vector<std::string> calls;
     std::vector<std::string> lines;
     std::string barcode;
-    bool moves = true;
-    short plcAnswer = 0;
-    char ejectAnswer = 1;
-    bool delayed = false;
+    short idleAnswer = 0;
     bool tendencyLimit = false;
     short abSide = -1;
     Boolean reviewAnswer = true;
@@ -195,6 +217,11 @@ protected:
     std::function<void()> onMarking;
     // The controller's type as it answered at start-up (no controller line: nothing goes out).
     ScopedValue<long> controllerType{gContType, 1};
+    ScopedValue<UInt8> sending{gSendCommand, UInt8(0)};
+    ScopedValue<OSType> adapter{gIsUSBSerial, gIsUSBSerial};
+    ScopedValue<SInt32> sensor{gMMCBHasPCBCheckSensor, 0};
+    ScopedValue<SInt32> sensorOn{gPCBCheckSensorOn, 0};
+    std::unique_ptr<sim::MachineSimulator> board;
     bool btqV = false;
 };
 
@@ -206,15 +233,17 @@ TEST_F(EndOfBoardTest, GoodAndNGBoardsRaiseTheirEventsAndCountPerSide) {
         const char* mes;
         const char* banner;
     } cases[] = {
-        {0, false, "event 1", "MES 1", "banner 1 0 0"},
-        {0, true, "event 2", "MES 0", "banner 0 0 0"},
-        {1, true, "event 2", "MES 0", "banner 0 0 0"},
+        {0, false, "G-641", "MES 1", "banner 1 0 0"},
+        {0, true, "G-642", "MES 0", "banner 0 0 0"},
+        {1, true, "G-642", "MES 0", "banner 0 0 0"},
     };
+    openController("SDX", 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.side) + (c.ng ? " NG" : " OK"));
         model::resetProgramState();
         for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
         calls.clear();
+        board->clearRecord();
         gSide = c.side;
         judged(kKindRECT, false);
         judged(kKindOVAL, c.ng);
@@ -223,8 +252,9 @@ TEST_F(EndOfBoardTest, GoodAndNGBoardsRaiseTheirEventsAndCountPerSide) {
 
         // Not a repeat run: a good board ends true, an NG board false.
         EXPECT_EQ(endOfInspects(nullptr), Boolean(!c.ng));
-        EXPECT_EQ(count(c.event), 1);
-        EXPECT_FALSE(has(c.ng ? "event 1" : "event 2"));
+        // The controller hears the board's result event once, and only that one.
+        EXPECT_EQ(heardCount(c.event), 1);
+        EXPECT_FALSE(heard(c.ng ? "G-641" : "G-642"));
         EXPECT_EQ(starting("MES"), std::vector<std::string>{c.mes});
         EXPECT_EQ(starting("banner"), std::vector<std::string>{c.banner});
         EXPECT_EQ(count("registPast"), 1);
@@ -255,31 +285,30 @@ TEST_F(EndOfBoardTest, ResultLineOfAnExtraBarcodeIsCutToEndInDots) {
 TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
     struct Case {
         bool ng;
-        short plc;
+        short idle; // the wait loop's answer while the PLC is awaited
+        short plc;  // the wait's result: 2 broken off
         const char* frame;
         const char* caution; // nullptr: none
     } cases[] = {
-        {true, 0, "\x02INSPNG\r\n", nullptr},
-        {true, 2, "\x02INSPNG\r\n", "Send NG Timeout"},
-        {false, 2, "\x02INSPOK\r\n", "Send OK Timeout"},
+        {true, 0, 0, "\x02INSPNG\r\n", nullptr},
+        {true, -16, 2, "\x02INSPNG\r\n", "Send NG Timeout"},
+        {false, -16, 2, "\x02INSPOK\r\n", "Send OK Timeout"},
     };
     btqV = true;
-    // The patrol light and buzzer are commands on the controller line, played here by a terminal.
-    BoardEnd controller;
-    configureControllerPort("usbserial-FXLINEUP", controller.path());
-    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
-    ScopedValue<OSType> adapter{gIsUSBSerial, 0};
+    // The patrol light and buzzer are commands on the controller line.
+    openController("SDX", 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.frame + 1, 6) + " " + std::to_string(c.plc));
         model::resetProgramState();
         calls.clear();
         presenter.messages.clear();
-        plcAnswer = c.plc;
+        board->clearRecord();
+        idleAnswer = c.idle;
         judged(kKindRECT, c.ng);
         endOfInspects(nullptr);
-        EXPECT_EQ(starting("wait PLC"), std::vector<std::string>{"wait PLC 10"});
         EXPECT_TRUE(logged("plcresult:" + std::to_string(c.plc)));
-        const std::string sent = controller.received();
+        std::string sent;
+        for (const std::string& line : heard()) sent += line + "\r\n";
         // The result frame went out once, ahead of the buzzer.
         const std::size_t result = sent.find(c.frame);
         ASSERT_NE(result, std::string::npos) << sent;
@@ -295,20 +324,20 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
             EXPECT_LT(on, off) << "the buzzer sounds while the caution is shown";
             EXPECT_LT(result, on) << sent;
         } else {
-            EXPECT_TRUE(presenter.messages.empty());
+            EXPECT_TRUE(presenter.messages.empty()) << ::testing::PrintToString(presenter.messages);
             EXPECT_EQ(on, std::string::npos) << sent;
             EXPECT_EQ(off, std::string::npos) << sent;
         }
     }
-    CloseModemPort();
 }
 
 TEST_F(EndOfBoardTest, PassWithoutInspectionAlwaysReportsNG) {
     judged(kKindRECT, false);
     setPref(1686, 0x1);
+    openController("SDX", 1);
     endOfInspects(nullptr);
-    EXPECT_TRUE(has("event 2"));
-    EXPECT_FALSE(has("event 1"));
+    EXPECT_TRUE(heard("G-642"));
+    EXPECT_FALSE(heard("G-641"));
     EXPECT_EQ(starting("MES"), std::vector<std::string>{"MES 0"});
     EXPECT_EQ(myConfig[38], 1);
 }
@@ -332,50 +361,68 @@ TEST_F(EndOfBoardTest, EndClearsTheAreaCountsAndTheNotesAsConfigured) {
 }
 
 TEST_F(EndOfBoardTest, NGBadMarkMakesAGoodBoardNGUnlessPreferred) {
+    openController("SDX", 1);
     for (SInt16 keepGood : {0, 1}) {
         SCOPED_TRACE(keepGood);
         model::resetProgramState();
         calls.clear();
+        board->clearRecord();
         setPref(1982, keepGood);
         judged(kKindRECT, false);
         judged(kKindBADM, true);
         endOfInspects(nullptr);
-        EXPECT_TRUE(has(keepGood ? "event 1" : "event 2"));
-        EXPECT_FALSE(has(keepGood ? "event 2" : "event 1"));
+        EXPECT_TRUE(heard(keepGood ? "G-641" : "G-642"));
+        EXPECT_FALSE(heard(keepGood ? "G-642" : "G-641"));
     }
 }
 
 TEST_F(EndOfBoardTest, InLineConveyorGetsTheResultAndTheOutWaitOnce) {
+    openController("MMCB", 2);
+    gMMCBHasPCBCheckSensor = 1;
     gVelkoraInlineType = 1;
     setPref(1290, 0x1);
     judged(kKindRECT, true);
-    ejectAnswer = 'P';
     endOfInspects(nullptr);
-    // The handshake signals the result; the NG board's own step adds no second event.
-    EXPECT_EQ(starting("event"), (std::vector<std::string>{"event 32", "event 2", "event 29", "event 7"}));
-    EXPECT_EQ(count("wait OUT 5184000"), 1);
+    // The board goes to the put position (event 4 there); the handshake then signals the result,
+    // the board's way out and the end, each with its in-line frame; the NG board's own step adds
+    // no second event.
+    const auto sentLines = heard();
+    const std::vector<std::string> handshake = {"B02", "\x02NG", "\x02L", "O-7",
+                                                "\x02"
+                                                "EM"};
+    ASSERT_GE(sentLines.size(), handshake.size());
+    EXPECT_EQ(std::vector<std::string>(sentLines.end() - long(handshake.size()), sentLines.end()), handshake);
+    EXPECT_EQ(std::count(sentLines.begin(), sentLines.end(), "O4"), 1);
+    EXPECT_EQ(std::count(sentLines.begin(), sentLines.end(), "B02"), 1);
+    // The board sensor was armed for the next board and read at the put position: no board left.
+    EXPECT_EQ(gPCBCheckSensorOn, 2);
+    EXPECT_EQ(count("loader message ''"), 1);
     EXPECT_EQ(starting("MES"), std::vector<std::string>{"MES 0"});
-    EXPECT_EQ(starting("placement"), (std::vector<std::string>{"placement 7", "placement 4", "placement 8"}));
+    // The board's way out (3) is placed between the handshake's own placements.
+    EXPECT_EQ(starting("placement"),
+              (std::vector<std::string>{"placement 7", "placement 3", "placement 4", "placement 8"}));
 }
 
 TEST_F(EndOfBoardTest, LineStopRaisesEventTwelveOnALineController) {
-    gContType = 3;
+    openController("SDX", 3);
     tendencyLimit = true;
     judged(kKindRECT, true);
     endOfInspects(nullptr);
     EXPECT_EQ(alerts("NG number limit reached"), 1);
-    EXPECT_TRUE(has("event 12"));
-    EXPECT_FALSE(has("event 2"));
+    EXPECT_TRUE(heard("G-652"));
+    EXPECT_FALSE(heard("G-642"));
 }
 
 TEST_F(EndOfBoardTest, FirstSideOfAnABCheckSignalsNothing) {
     abSide = 0;
+    openController("SDX", 1);
     judged(kKindRECT, true);
     endOfInspects(nullptr);
-    EXPECT_TRUE(starting("event").empty());
+    EXPECT_TRUE(heard().empty());
     EXPECT_TRUE(starting("MES").empty());
-    // The board is held, and the banner waits 30 ticks over a black field.
-    EXPECT_FALSE(has("put"));
+    // The board is held (the stage does not move), and the banner waits 30 ticks over a black
+    // field.
+    EXPECT_EQ(gMyPosition, 0);
     EXPECT_EQ(starting("banner"), std::vector<std::string>{"banner 0 30 1"});
 }
 
@@ -407,20 +454,23 @@ TEST_F(EndOfBoardTest, ReviewBrokenOffEndsTheBoardWithoutResult) {
     barcode = "LOT-42";
     judged(kKindRECT, true);
     reviewAnswer = false;
+    openController("SDX", 1);
     EXPECT_FALSE(endOfInspects(nullptr));
     EXPECT_EQ(starting("review"), std::vector<std::string>{"review 3"});
     EXPECT_EQ(barcode, "");
-    EXPECT_TRUE(starting("event").empty());
+    EXPECT_TRUE(heard().empty());
     EXPECT_TRUE(starting("MES").empty());
 }
 
 // Marking with mark objects: the NG places are set aside, the chosen marks are marked under their
 // negated kinds, and everything is put back whatever the marking answered.
 TEST_F(EndOfBoardTest, MarkObjectsAreMarkedAndEveryObjectPutBack) {
+    openController("SDX", 1);
     for (Boolean answer : {Boolean(true), Boolean(false)}) {
         SCOPED_TRACE(int(answer));
         model::resetProgramState();
         calls.clear();
+        board->clearRecord();
         gHasMarkingUnit = 2;
         myConfig[23] = 1;
         markingAnswer = answer;
@@ -445,7 +495,7 @@ TEST_F(EndOfBoardTest, MarkObjectsAreMarkedAndEveryObjectPutBack) {
         EXPECT_FALSE((**always).flags & kNG);
         EXPECT_TRUE((**place).flags & kNG);
         EXPECT_EQ((**place).inspected, 1);
-        EXPECT_EQ(has("event 2"), bool(answer));
+        EXPECT_EQ(heard("G-642"), bool(answer));
     }
     onMarking = nullptr;
 }
@@ -531,27 +581,30 @@ TEST_F(EndOfBoardTest, PutMoveSuspendsTheAutomaticRun) {
     struct Case {
         SInt16 suspendPref;
         SInt16 sideAStays;
-        const char* move; // nullptr: no move
-    } cases[] = {{1, 0, "put flag 0"}, {0, 0, "put flag 64"}, {1, 2, nullptr}};
+        bool moves;
+        bool withDoor; // the move took the door machine's way
+    } cases[] = {{1, 0, true, false}, {0, 0, true, true}, {1, 2, false, false}};
     ScopedValue<SInt32> flags{gMachineFlags, 0x40};
+    openController("SDX", 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.suspendPref) + " " + std::to_string(c.sideAStays));
         model::resetProgramState();
         calls.clear();
+        board->clearRecord();
+        gMyPosition = 0;
         setPref(1962, c.suspendPref);
         setPref(1106, c.sideAStays);
-        inspection::endOfBoardHooks().movePCBPutPosition = [this] {
-            rec("put flag " + std::to_string(gMachineFlags & 0x40));
-            return true;
-        };
         judged(kKindRECT, false);
         endOfInspects(nullptr);
-        EXPECT_EQ(starting("put"), c.move ? std::vector<std::string>{c.move} : std::vector<std::string>{});
+        EXPECT_EQ(gMyPosition, c.moves ? 4 : 0) << "the board is at the put position";
+        // Without the door the board goes out with the machine's event 10 (G-650).
+        EXPECT_EQ(heard("G-650"), c.moves && !c.withDoor);
         EXPECT_EQ(gMachineFlags, 0x40);
     }
 }
 
 TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
+    openController("SDX", 1);
     struct Case {
         bool ng;
         SInt16 contFlag;
@@ -567,10 +620,12 @@ TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
                      std::to_string(c.delayed));
         model::resetProgramState();
         calls.clear();
+        board->clearRecord();
         runContFlag = c.contFlag;
-        delayed = c.delayed;
+        gNeedDelayInspection = c.delayed;
         judged(kKindRECT, c.ng);
         EXPECT_EQ(endOfInspects(nullptr), c.answer);
+        EXPECT_EQ(gNeedDelayInspection, 0) << "a delayed inspection is started once";
         EXPECT_EQ(has("armed"), c.rearmed);
         if (c.rearmed) {
             EXPECT_EQ(clearFinshed, 0);
@@ -580,6 +635,7 @@ TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
 
 TEST_F(EndOfBoardTest, InversionTestTurnsJudgedObjectsAround) {
     gCheckAllNGs = 1;
+    openController("SDX", 1);
     OBJ** good = judged(kKindRECT, false);
     OBJ** bad = judged(kKindRECT, true);
     OBJ** mark = judged(kKindMKAW, false);
@@ -590,7 +646,7 @@ TEST_F(EndOfBoardTest, InversionTestTurnsJudgedObjectsAround) {
     EXPECT_EQ((**bad).ngCode, 0);
     EXPECT_EQ(SInt32((**bad).score), 100);
     EXPECT_FALSE((**mark).flags & kNG);
-    EXPECT_TRUE(has("event 2"));
+    EXPECT_TRUE(heard("G-642"));
 }
 
 // The children of an NG pack are turned around with it.

@@ -74,9 +74,7 @@ protected:
         auto& f = inspection::firstObjectHooks();
         f.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o) ? o : nullptr; };
         f.zFocusUpDownCell = [](LongPoint, long) { return 0L; };
-        f.refreshWindow = [] {};
         f.CleanUpStartTimeObjs = [] {};
-        f.doErrorOut2 = [this](const std::string& t) { errors.push_back(t); };
         // The markers: the stage visits each marker of the run of markers and finishes it.
         f.makePosAid = [this](WindowRef, GWorldPtr, OBJ** master, UInt8) {
             for (OBJ** o = master; o && (**o).kind < 0; o = obj::next(o)) {
@@ -142,11 +140,18 @@ protected:
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     ScopedValue<MarkerRec*> currentMarkers{mkp, &::marker[0]};
 
+    // The error alerts of the side check ("The board does not show side A." ...).
+    std::vector<std::string> sideCheckAlerts() const {
+        std::vector<std::string> out;
+        for (const auto& a : up.alerts)
+            if (a.starts_with("error: The board")) out.push_back(a);
+        return out;
+    }
+
     std::vector<OBJ**> judged;
     std::set<OBJ**> ngObjects;
     std::vector<LongPoint> visited;
     std::vector<short> skippedBlocks;
-    std::vector<std::string> errors;
     int ends = 0;
 };
 
@@ -175,7 +180,7 @@ TEST_F(FirstObjectSimTest, AWrongSideFlipsAndTheOtherSidesProgramRuns) {
     EXPECT_EQ(judged.front(), checkA);
     EXPECT_EQ(judged[1], checkB);
     EXPECT_EQ(visited.back().v, 9000) << "the stage went to side B's fields";
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(sideCheckAlerts().empty());
 }
 
 TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
@@ -188,7 +193,7 @@ TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
     for (const Case& c : cases) {
         model::resetProgramState();
         judged.clear();
-        errors.clear();
+        up.alerts.clear();
         ends = 0;
         gSide = kSideA;
         runContFlag = 1;
@@ -204,9 +209,10 @@ TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
         EXPECT_EQ(ends, c.ends) << c.name;
         EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB})) << c.name << ": no field was inspected";
         if (c.messageShown)
-            EXPECT_EQ(errors, (std::vector<std::string>{"The board does not show side A."})) << c.name;
+            EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: The board does not show side A."}))
+                << c.name;
         else
-            EXPECT_TRUE(errors.empty()) << c.name;
+            EXPECT_TRUE(up.alerts.empty()) << c.name;
     }
 }
 

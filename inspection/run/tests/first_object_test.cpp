@@ -75,9 +75,6 @@ protected:
             rec("zFocus");
             return 0L;
         };
-        h.showWorld = [](GWorldPtr) {};
-        h.refreshWindow = [] {};
-        h.zoomedWorld = [](OBJ**, GWorldPtr w) { return w; };
         h.ReadBarcode39 = [this](OBJ**, std::string* text) {
             *text = barcode;
             return !barcode.empty();
@@ -90,8 +87,6 @@ protected:
             rec(on ? "errorSignal on" : "errorSignal off");
             return true;
         };
-        h.doErrorOut2 = [rec](const std::string& t) { rec("doErrorOut2 " + t); };
-        inspection::boardCountHooks().ErrorX = [rec](const std::string& t) { rec("ErrorX " + t); };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
             rec("message " + std::string(t));
         };
@@ -313,23 +308,18 @@ TEST_F(FirstObjectTest, Barcode) {
         SInt16 pref970;
         unsigned char answer;
         std::vector<std::string> calls;
-        bool errorEvent; // the controller was told of an error (unread, or a move beyond the travel)
+        bool errorEvent;    // the controller was told of an error (unread, or a move beyond the travel)
+        bool alert = false; // the barcode's error alert shown
     } cases[] = {
         {"read", true, "LOT42", false, 0, 1, {"setSideLamp 2", "rollPrinter LOT42", "message LOT42"}, false},
         {"unreadable, silent", true, "", false, 0, 0, {"setSideLamp 2"}, false},
-        {"unreadable, told",
-         true,
-         "",
-         false,
-         1,
-         0,
-         {"setSideLamp 2", "doErrorOut2 Barcode read error!"},
-         true},
+        {"unreadable, told", true, "", false, 1, 0, {"setSideLamp 2"}, true, true},
         {"unreadable with the error signal up", true, "", true, 1, 0, {"setSideLamp 2"}, false},
         {"move failed", false, "LOT42", false, 1, 0, {"setSideLamp 2"}, true},
     };
     for (const Case& c : cases) {
         calls.clear();
+        up.alerts.clear();
         sim.clearRecord();
         gWantsWorld = 0;
         realPos = {0, 0};
@@ -342,6 +332,10 @@ TEST_F(FirstObjectTest, Barcode) {
         (**o).flags = kNG;
         EXPECT_EQ(first(o), c.answer) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
+        // The barcode's own alert (a move beyond the travel has the stage's alert besides).
+        EXPECT_EQ(std::count(up.alerts.begin(), up.alerts.end(), "error: Barcode read error!"),
+                  c.alert ? 1 : 0)
+            << c.name;
         EXPECT_EQ(gWantsWorld, 2) << c.name << ": the object's lighting world, before the move";
         EXPECT_EQ(sent("B05"), c.errorEvent) << c.name;
         if (c.moves) {
@@ -548,6 +542,7 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
     };
     for (const Case& c : cases) {
         calls.clear();
+        up.alerts.clear();
         judged.clear();
         ngObjects = {checkA, checkB};
         (**checkA).flags = (**checkB).flags = 0;
@@ -564,10 +559,10 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         EXPECT_TRUE(markersOf(c.startSide)) << c.name;
         EXPECT_TRUE(called("sideButton " + std::to_string(c.startSide))) << c.name;
         if (c.answer == 0) {
-            EXPECT_TRUE(called("doErrorOut2 " + c.text)) << c.name;
+            EXPECT_EQ(up.alerts, std::vector<std::string>{"error: " + c.text}) << c.name;
             EXPECT_TRUE(called("errorSignal on") && called("errorSignal off")) << c.name;
         } else {
-            EXPECT_EQ(count("doErrorOut2"), 0) << c.name;
+            EXPECT_TRUE(up.alerts.empty()) << c.name;
             EXPECT_TRUE((**checkA).flags & kNG) << c.name << ": the side's side-check object is NG";
         }
     }
@@ -605,7 +600,7 @@ TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
     }
     EXPECT_EQ(first(checkA), 0);
     EXPECT_EQ(gSide, kSideA);
-    EXPECT_TRUE(called("doErrorOut2 The board does not show side B."));
+    EXPECT_EQ(up.alerts, std::vector<std::string>{"error: The board does not show side B."});
 }
 
 TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
@@ -667,7 +662,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
 
     EXPECT_EQ(first(judges.front()), 1);
     EXPECT_EQ(judged.size(), kCollected);
-    EXPECT_EQ(count("ErrorX TargetFrame is max 1024"), 1);
+    EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: TargetFrame is max 1024"}));
     EXPECT_EQ(count("move"), long(kCollected / kPerPosition)) << "one move per position";
 
     OBJ** nextStart = nullptr;
@@ -680,7 +675,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     EXPECT_EQ(first(nextStart), 1);
     EXPECT_EQ(judged.size(), std::size_t(kJudges));
     for (OBJ** o : judges) EXPECT_EQ((**o).inspected, 1);
-    EXPECT_EQ(count("ErrorX"), 1);
+    EXPECT_EQ(up.alerts.size(), 1u) << "the second collection fits: no second alert";
     // Each NG judge has its frames' objects skipped and is itself no NG any more.
     for (int i = 0; i < kJudges; ++i) {
         const bool ng = i % 100 == 0;

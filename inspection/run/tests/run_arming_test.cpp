@@ -1,5 +1,6 @@
-// Arming a board and the run and stop commands, on small boards with recording doubles of the
-// shell, the controller events, the barcode services and the partner machine: when arming refuses
+// Arming a board and the run and stop commands, on small boards with the controller events sent to
+// a simulated controller board and recording doubles of the shell, the barcode services and the
+// partner machine: when arming refuses
 // (and that it then touches nothing), what a typed barcode does, the camera setups of a board
 // held wholly for them, and what run and stop do to a paused or running board.
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/serial_driver.h"
+#include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -59,14 +61,10 @@ protected:
         h.HS_AngleCamErrorAlert = [this](short n) {
             calls.push_back("side-camera alert " + std::to_string(n));
         };
-        inspection::boardCountHooks().eventOut = [this](long e) {
-            calls.push_back("event " + std::to_string(e));
-            return e == 25 ? long(event25) : 1L;
-        };
-        inspection::endOfBoardHooks().movePCBPutPosition = [this] {
-            calls.push_back("put position");
-            return true;
-        };
+        // The controller events go to a simulated controller board.
+        machine::resetSerialDriverForTest();
+        configureControllerPort("usbserial-FXLINEUP", board.slavePath());
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         inspection::codeReadingHooks().RemoteControl_SendPacket = [this](short type, short code) {
             calls.push_back("packet " + std::to_string(type) + "," + std::to_string(code));
         };
@@ -107,6 +105,8 @@ protected:
         };
     }
     void TearDown() override {
+        CloseModemPort();
+        machine::resetSerialDriverForTest();
         DisposeHandle(gPreH);
         gPreH = nullptr;
         StoreTest::TearDown();
@@ -123,13 +123,26 @@ protected:
             if (s == c) return true;
         return false;
     }
-    bool calledStarting(const std::string& c) const {
-        for (const auto& s : calls)
-            if (s.starts_with(c)) return true;
-        return false;
+    // The commands the controller board received since the last clearRecord() (empty lines left
+    // out).
+    std::vector<std::string> sent() {
+        std::vector<std::string> lines;
+        for (const sim::ReceivedLine& line : board.received())
+            if (!line.text.empty()) lines.push_back(line.text);
+        return lines;
+    }
+    // Whether the board heard the start event of a board.
+    bool started() {
+        const auto lines = sent();
+        return std::find(lines.begin(), lines.end(), "B06") != lines.end();
     }
 
     FakeClock clock;
+    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
+    ScopedValue<UInt8> sending{gSendCommand, UInt8(1)};
+    ScopedValue<OSType> adapter{gIsUSBSerial, 0};
+    ScopedValue<long> controller{gContType, 2};
+    ScopedValue<SInt16> position{gMyPosition, 0};
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
@@ -160,55 +173,59 @@ protected:
     ScopedValue<std::uint64_t> gate{ch2microsec, 0};
     std::vector<std::string> calls;
     long startupWait = 0;
-    bool event25 = true;
     bool running = false;
     std::string barcode, typed;
 };
 
-// Every refusal lights the stop button, sends no controller event and leaves the board as it was.
+// Every refusal lights the stop button and leaves the board's results as they were; a refusal
+// before the controller events sends none.
 TEST_F(ArmingTest, RefusalsTouchNothing) {
     struct Case {
         const char* what;
         long startupWait;
-        bool event25;
+        bool startRefused;        // the controller answers the start event with an error
         const char* expectedCall; // the one sign of the refusal, or none
-        bool eventsSent;
+        bool startSent;
     };
     const Case cases[] = {
-        {"within the start-up wait", 100, true, "side-camera alert 6", false},
-        {"event 25 answers false", 0, false, nullptr, true},
+        {"within the start-up wait", 100, false, "side-camera alert 6", false},
+        {"the controller refuses the start", 0, true, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         model::resetProgramState();
         calls.clear();
+        board.clearRecord();
         OBJ** o = add();
         (**o).ngCode = 3;
         startupWait = c.startupWait;
-        event25 = c.event25;
+        if (c.startRefused) board.failCommand("B06", 7);
         EXPECT_FALSE(setContRun(0));
         EXPECT_TRUE(called("stop lit"));
         if (c.expectedCall) {
             EXPECT_TRUE(called(c.expectedCall));
         }
-        EXPECT_EQ(called("event 25"), c.eventsSent);
-        EXPECT_FALSE(called("event 23") || called("event 6"));
-        EXPECT_TRUE(presenter.messages.empty()) << "no message of its own";
-        EXPECT_EQ(gRunCount, 0);
+        EXPECT_EQ(started(), c.startSent);
+        if (!c.startSent) {
+            EXPECT_TRUE(sent().empty()) << "no controller event";
+            EXPECT_TRUE(presenter.messages.empty()) << "no message of its own";
+            EXPECT_EQ(gRunCount, 0);
+        }
         EXPECT_EQ(setContRun_Busy, 0);
         EXPECT_EQ((**o).ngCode, 3);
     }
     // Once the machine has been up long enough, the same board arms.
     model::resetProgramState();
     calls.clear();
+    board.clearRecord();
+    gRunCount = 0;
     add();
     startupWait = 100;
-    event25 = true;
     clock.advanceSeconds(101);
     EXPECT_TRUE(setContRun(0));
     EXPECT_FALSE(called("side-camera alert 6"));
     EXPECT_EQ(gRunCount, 1);
-    EXPECT_TRUE(called("event 6"));
+    EXPECT_TRUE(started());
 }
 
 // With the barcode required before inspection, a request without one asks for it at the keyboard
@@ -219,12 +236,12 @@ TEST_F(ArmingTest, RequiredBarcodeIsTypedAndTheNextRequestStarts) {
     typed = "PCB-0042";
     EXPECT_FALSE(setContRun(0));
     EXPECT_TRUE(called("barcode keyboard"));
-    EXPECT_FALSE(calledStarting("event"));
+    EXPECT_TRUE(sent().empty()) << "no controller event";
     EXPECT_EQ(barcode, "PCB-0042");
     calls.clear();
     EXPECT_TRUE(setContRun(0));
     EXPECT_FALSE(called("barcode keyboard"));
-    EXPECT_TRUE(called("event 25") && called("event 23") && called("event 6"));
+    EXPECT_TRUE(started());
     EXPECT_TRUE(called("block barcode PCB-0042")) << "the typed number names the board";
 
     // Nothing typed: still refused, and asked again next time.
@@ -269,7 +286,7 @@ TEST_F(ArmingTest, RunOnAPausedBoardResumes) {
     (**done).ngCode = 1;
     EXPECT_EQ(CommandOperationStopRunEject(6, 8), 6);
     EXPECT_FALSE(called("packet 3,71"));
-    EXPECT_FALSE(calledStarting("event"));
+    EXPECT_TRUE(sent().empty()) << "no controller event";
     EXPECT_TRUE((**done).inspected);
     EXPECT_EQ((**done).ngCode, 1);
     EXPECT_FALSE((**left).inspected);
@@ -278,7 +295,7 @@ TEST_F(ArmingTest, RunOnAPausedBoardResumes) {
     calls.clear();
     EXPECT_EQ(CommandOperationStopRunEject(6, 0), 6);
     EXPECT_TRUE(called("packet 3,71"));
-    EXPECT_TRUE(called("event 6"));
+    EXPECT_TRUE(started());
     EXPECT_EQ(clearFinshed, 0);
     EXPECT_EQ(gRunCount, 1);
 }
@@ -320,12 +337,13 @@ TEST_F(ArmingTest, EjectByTool) {
         SInt32 tool;
         bool partner;
         std::vector<std::string> expected;
+        bool atPut; // the stage went to the put position
     };
     const Case cases[] = {
-        {0, false, {"packet 3,80", "put position", "eject unlit"}}, // by modifier: no Option, put position
-        {1, false, {"packet 3,80", "put position", "eject unlit"}},
-        {3, false, {"packet 3,90", "origin", "eject unlit"}},
-        {3, true, {"packet 3,90", "eject unlit"}}, // the partner takes the board to the origin
+        {0, false, {"packet 3,80", "eject unlit"}, true}, // by modifier: no Option, put position
+        {1, false, {"packet 3,80", "eject unlit"}, true},
+        {3, false, {"packet 3,90", "origin", "eject unlit"}, false},
+        {3, true, {"packet 3,90", "eject unlit"}, false}, // the partner takes the board to the origin
     };
     auto& h = inspection::armingHooks();
     h.gotoOrigin = [this](long) { calls.push_back("origin"); };
@@ -334,10 +352,12 @@ TEST_F(ArmingTest, EjectByTool) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool * 10 + c.partner);
         calls.clear();
+        gMyPosition = 0;
         h.gEjectTool = [&] { return c.tool; };
         inspection::linePort().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
         EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(gMyPosition, c.atPut ? 4 : 0);
     }
     EXPECT_EQ(CommandOperationStopRunEject(5, 0), 0) << "no other command";
 }
@@ -354,24 +374,19 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         std::vector<long> sideLamp;
     };
     const Case cases[] = {
-        {"free flash", 0, 1, {"O-21\r"}, {0}},
-        {"no free flash", 0, 0, {}, {0}},
-        {"RGB board", 1, 1, {"O-21\r", "O-23\r"}, {}},
+        // The put move that follows sets the standard lighting (the side lamp out once more) and
+        // wakes the lighting of the wanted DOAL world, which on the RGB board lights its side lamp.
+        {"free flash", 0, 1, {"O-21\r"}, {0, 0}},
+        {"no free flash", 0, 0, {}, {0, 0}},
+        {"RGB board", 1, 1, {"O-21\r", "O-23\r"}, {1, 1}},
     };
     auto& h = inspection::armingHooks();
     h.whiteLedOffAtEject = [] { return true; };
     h.gEjectTool = [] { return SInt32(1); };
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     ScopedValue<UInt8> doalWanted{gWantsWorld, 3};
-    // The lamp commands go to a simulated controller board.
-    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
-    ScopedValue<UInt8> sending{gSendCommand, UInt8(1)};
-    ScopedValue<OSType> adapter{gIsUSBSerial, 0};
-    ScopedValue<long> controller{gContType, 2};
-    machine::resetSerialDriverForTest();
-    configureControllerPort("usbserial-FXLINEUP", board.slavePath());
-    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
-    const auto sent = [&] {
+    // The lamp commands go to the simulated controller board.
+    const auto sentLines = [&] {
         EXPECT_TRUE(board.waitSent(std::chrono::seconds(5)));
         std::vector<std::string> lines;
         // The commands the board received (empty lines left out).
@@ -391,13 +406,15 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         board.clearRecord();
         sideLamp.clear();
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
-        EXPECT_EQ(sent(), c.sent);
+        // The lamp commands come before the put move, which begins by closing the door (B08).
+        const auto lines = sentLines();
+        const auto move = std::find(lines.begin(), lines.end(), "B08\r");
+        EXPECT_NE(move, lines.end()) << "the board goes to the put position";
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), move), c.sent);
         EXPECT_EQ(sideLamp, c.sideLamp);
         EXPECT_EQ(gDOAL_FF_Stat, 0);
         EXPECT_EQ(gSideLampFF_Mode, c.rgbBoard ? 0 : 1);
     }
-    CloseModemPort();
-    machine::resetSerialDriverForTest();
 }
 
 // Objects found away from their stored centres at arming: the operator moves them back, stops
