@@ -55,8 +55,8 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
     {"inspection.firstObject",
-     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "ReadBarcode39", "errorSignalUp",
-      "writeErrorSignal", "checkObjects", "makePosAid", "targetFrameOf", "CleanUpStartTimeObjs"}},
+     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "ReadBarcode39", "checkObjects", "makePosAid",
+      "targetFrameOf", "CleanUpStartTimeObjs"}},
     {"inspection.endOfBoard", {"doBadMarking2", "doBadMarking"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     // The review editor's declared functions (the editor itself is not built yet).

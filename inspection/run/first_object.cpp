@@ -167,7 +167,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
     (**start).flags = ((**start).flags | kFlagFirstPhase) & ~kFlagNG;
     (**start).inspected = 1;
     if (!read) {
-        if (h.errorSignalUp()) return 0;
+        if (::readErrorSignal()) return 0;
         if (prefWord(970) != 0) {
             ::eventOut(5);
             errorOut("Barcode read error!");
@@ -302,8 +302,8 @@ unsigned char sideCheckMessage(short index, long startSide) {
         }
         return 4;
     }
-    h.writeErrorSignal(true);
-    h.writeErrorSignal(false);
+    ::writeErrorSignal(true);
+    ::writeErrorSignal(false);
     errorOut(text);
     return 0;
 }
@@ -334,12 +334,6 @@ bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
     read[256] = 0;
     if (text) *text = read;
     return ok;
-}
-bool FirstObjectHooks::defaultErrorSignalUp() {
-    return ::readErrorSignal();
-}
-bool FirstObjectHooks::defaultWriteErrorSignal(bool on) {
-    return ::writeErrorSignal(on);
 }
 OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     return ::checkObjects(window, world, obj);

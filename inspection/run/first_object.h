@@ -43,9 +43,6 @@ struct FirstObjectHooks {
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
     Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
-    // Whether the controller's error signal is up.
-    Slot<bool()> errorSignalUp{"errorSignalUp", defaultErrorSignalUp};
-    Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
     // Asked of other ports: the message line (the object edit port's drawMsg), the corner reference
     // (the checks port's CheckRazuRuv), the A-B continuous check's side (the end of board's), the
     // roll printer's number (the service tools port's).
@@ -67,8 +64,6 @@ struct FirstObjectHooks {
     static bool defaultWaitPendingMove();
     static long defaultZFocus(LongPoint cell, long flags);
     static bool defaultReadBarcode39(OBJ** obj, std::string* text);
-    static bool defaultErrorSignalUp();
-    static bool defaultWriteErrorSignal(bool on);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);

@@ -32,6 +32,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
@@ -81,11 +82,6 @@ protected:
         };
         inspection::serviceToolsPort().SetRollPrinterBarCodeNumber = [rec](const char* n) {
             rec(std::string("rollPrinter ") + n);
-        };
-        h.errorSignalUp = [this] { return errorSignal; };
-        h.writeErrorSignal = [rec](bool on) {
-            rec(on ? "errorSignal on" : "errorSignal off");
-            return true;
         };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
             rec("message " + std::string(t));
@@ -185,6 +181,7 @@ protected:
     ScopedValue<SInt32> turbo{turboSw, 0};
     ScopedValue<SInt32> tht{gMMCBIsTHT, 0};
     ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 0};
+    ScopedValue<UInt8> errorSignal{errorEvent, 0};
     ScopedValue<long> side{gSide, kSideA};
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     ScopedValue<MarkerRec*> currentMarkers{mkp, &::marker[0]};
@@ -197,7 +194,7 @@ protected:
     OBJ** pendingBlock = nullptr;
     std::string barcode;
     long lampState = 0, sideCamera = 0, abSide = -1;
-    bool promptComes = true, errorSignal = false, aidMade = true, cornerFound = true;
+    bool promptComes = true, aidMade = true, cornerFound = true;
 };
 
 TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
@@ -324,7 +321,8 @@ TEST_F(FirstObjectTest, Barcode) {
         gWantsWorld = 0;
         realPos = {0, 0};
         barcode = c.text;
-        errorSignal = c.errorSignal;
+        // The controller's error signal, raised by an earlier error of the board.
+        errorEvent = c.errorSignal ? 1 : 0;
         prefs::write<SInt16>(970, c.pref970);
         OBJ** o = add(kKindBC39, 0, 300, 400);
         if (!c.moves) unreachable(o);
@@ -543,6 +541,7 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
     for (const Case& c : cases) {
         calls.clear();
         up.alerts.clear();
+        sim.clearRecord();
         judged.clear();
         ngObjects = {checkA, checkB};
         (**checkA).flags = (**checkB).flags = 0;
@@ -560,7 +559,9 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         EXPECT_TRUE(called("sideButton " + std::to_string(c.startSide))) << c.name;
         if (c.answer == 0) {
             EXPECT_EQ(up.alerts, std::vector<std::string>{"error: " + c.text}) << c.name;
-            EXPECT_TRUE(called("errorSignal on") && called("errorSignal off")) << c.name;
+            // The error signal was raised and put out again: the board's error output (event 5).
+            EXPECT_TRUE(sent("B05")) << c.name;
+            EXPECT_EQ(errorEvent, 0) << c.name;
         } else {
             EXPECT_TRUE(up.alerts.empty()) << c.name;
             EXPECT_TRUE((**checkA).flags & kNG) << c.name << ": the side's side-check object is NG";
