@@ -20,6 +20,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/info_line.h"
@@ -286,7 +287,9 @@ void clickOnMessageLine(MainKeysServices& s, Point local) {
     if ((s.modifiersNow() & optionKey) && s.debugCamera()) s.SelectDrawMsgDebugItem();
     ::dispInfo(gMainWin, contentsOfPack);
     contentsOfPack = contentsOfPack ? 0 : 1;
-    const std::string barcode = s.extraBarcode();
+    // The extra barcode's text when one has been read.
+    const std::string barcode =
+        ::getExtraBarcodeReaded() ? std::string(::GetgExtraBarcodeStr()) : std::string();
     if (barcode.empty()) return;
     if (ExtraBarcodeDisp == 2) {
         const std::string line = " " + barcode;

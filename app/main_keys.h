@@ -66,8 +66,6 @@ struct MainKeysServices {
     Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
     Slot<bool()> debugCamera{"debugCamera", [] { return false; }};
     Slot<void()> SelectDrawMsgDebugItem{"SelectDrawMsgDebugItem", [] {}};
-    // The extra barcode's text when one has been read; empty otherwise.
-    Slot<std::string()> extraBarcode{"getExtraBarcodeReaded", [] { return std::string(); }};
     Slot<void()> invalidateWindow{"invalidateWindow", [] {}};
     // Supervisor window and user levels.
     Slot<bool()> isSupervisorMode{"isSupervisorMode", [] { return false; }};

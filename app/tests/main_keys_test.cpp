@@ -3,6 +3,7 @@
 // real ones; what the parts of the machine not built yet were asked is recorded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/run_state.h"
+#include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
@@ -25,6 +27,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -62,7 +65,6 @@ protected:
                                                                           bool blue) {
             note(blue ? "info line in blue" : "info line");
         };
-        s.extraBarcode = [this] { return barcode; };
         s.openSupervisorWindow = [this] { note("openSupervisorWindow"); };
         s.masterPasswordTyped = [this] {
             note("askPassword");
@@ -140,7 +142,6 @@ protected:
     ui::CMainWindow* savedMainWindow = nullptr;
     OBJ** savedSelection = nullptr;
     Point savedMouse{};
-    std::string barcode;
     UInt8 savedGrid = gGridEnable;
     bool masterTyped = false;
     bool lockedWhileHandled = false;
@@ -420,7 +421,9 @@ TEST_F(MainKeysTest, MagnifierStepsOnlyFromItsIcon) {
 }
 
 TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
-    barcode = "LOT42";
+    // The loader read an extra barcode.
+    test::ScopedValue<UInt8> extraRead(gExtraBarcodeReaded, UInt8(1));
+    std::snprintf(gExtraBarcodeStr, sizeof gExtraBarcodeStr, "%s", "LOT42");
     {
         // The program holds a pack, so that the line drawn with the groups shows in blue.
         SideScope side(kSideA);
@@ -436,6 +439,7 @@ TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
                                                "info line in blue", "info line in blue"}));
     EXPECT_EQ(lines, (std::vector<std::string>{" LOT42", "", "", " LOT42"}));
     model::resetProgramState();
+    gExtraBarcodeStr[0] = 0;
 }
 
 TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
