@@ -21,6 +21,7 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
+#include "files/tests/program_fixture.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/panels/stamp_dock.h"
 #include "model/settings/prefers.h"
@@ -287,18 +288,30 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     prefs::write<SInt32>(kPrefBarcodePort, 0x5);
     hooks::Hooks<files::BarcodeInputHooks>::Scoped input;
     hooks::Hooks<files::BarcodeInputHooks>::get().readSerialBarcode = [] { return true; };
-    // The program files open the program that belongs to the barcode.
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commands;
-    rec.answer(app::programCommandServices().OpenFromBarcodeInput, short(1));
+    // A program on disk whose recent record carries the board's number.
+    TempRoot root;
+    const auto path = root.path() / "Board 7";
+    const auto bytes = oneObjectProgram();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    FSSpec spec{};
+    ASSERT_EQ(fm::makeSpec(path, &spec), noErr);
+    DisposeRecentListClass();
+    AddRecentList(&spec);
+    files::setRecentNumber(FindRecentFNameNode("Board 7"), "7001");
+    rec.answer(inspection::serviceToolsPort().GetRollPrinterBarCodeNumber, std::string("7001"));
+    ScopedValue<FSSpec> programInMemory{gFs, FSSpec{}};
     app::CocoaMainWindowIdle();
     const auto opened = std::find_if(rec.calls.begin(), rec.calls.end(), [](const std::string& c) {
-        return c.starts_with("OpenFromBarcodeInput");
+        return c.starts_with("SetBarCodeNumber_wildMatch");
     });
     ASSERT_NE(opened, rec.calls.end());
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "Board 7");
     // The opening takes the board's number; then only the pass's closing steps run.
-    const Calls tail(opened + 1, rec.calls.end());
+    const Calls tail(opened, rec.calls.end());
     EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
                            "hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
+    DisposeRecentListClass();
 }
 
 struct DockCase {
