@@ -277,7 +277,6 @@ void registerEndOfBoard() {
 // The live view's geometry, owned by the main window, for the camera layer.
 void registerLiveViewGeometry() {
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-    live.tvRect = [] { return tvRect; };
     live.tvRect2 = [] { return tvRect2; };
 }
 
@@ -306,9 +305,6 @@ void registerPictureHooks() {
     };
     auto& pack = hooks::Hooks<model::PackHooks>::get();
     pack.makeErrPic = [](GWorldPtr world, Rect r) { return reinterpret_cast<Handle>(MakeErrPic(world, r)); };
-    pack.drawJpegPicture = [](Handle jpeg, Rect at) {
-        DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
-    };
 }
 
 // What an open alert runs: the wait-loop idle, and the emptying of the controller's receive
@@ -809,7 +805,6 @@ namespace {
 void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowTool = [] { return short(gNowTool); };
-    cursor.tvRect = [] { return boardview::currentTvRect(); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
