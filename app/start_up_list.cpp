@@ -165,6 +165,7 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/progress_window.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
@@ -276,6 +277,8 @@ void registerEndOfBoard() {
 
 // The live view's geometry, owned by the main window, for the camera layer.
 void registerLiveViewGeometry() {
+    // The camera path opens its worlds before the main window controller exists.
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
     live.tvRect2 = [] { return tvRect2; };
 }
