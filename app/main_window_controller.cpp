@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
@@ -318,7 +319,7 @@ void WinQ7NController::registerWindowHooks() {
         state.twoWorlds = gVDWorld != nullptr && gWorld != gVDWorld;
         return state;
     };
-    hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return tvRect; };
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
     registerViewSeams(this);
 }
 

@@ -164,6 +164,7 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/progress_window.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
@@ -275,8 +276,9 @@ void registerEndOfBoard() {
 
 // The live view's geometry, owned by the main window, for the camera layer.
 void registerLiveViewGeometry() {
+    // The camera path opens its worlds before the main window controller exists.
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-    live.tvRect = [] { return tvRect; };
     live.tvRect2 = [] { return tvRect2; };
 }
 
@@ -305,9 +307,6 @@ void registerPictureHooks() {
     };
     auto& pack = hooks::Hooks<model::PackHooks>::get();
     pack.makeErrPic = [](GWorldPtr world, Rect r) { return reinterpret_cast<Handle>(MakeErrPic(world, r)); };
-    pack.drawJpegPicture = [](Handle jpeg, Rect at) {
-        DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
-    };
 }
 
 // What an open alert runs: the wait-loop idle, and the emptying of the controller's receive
@@ -794,7 +793,6 @@ namespace {
 void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowTool = [] { return short(gNowTool); };
-    cursor.tvRect = [] { return boardview::currentTvRect(); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();

@@ -21,6 +21,7 @@
 #include "machine/stage_moves.h"
 #include "model/model.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/quickdraw.h"
@@ -48,7 +49,7 @@ Program& program() {
     gPreH = NewHandleClear(long(sizeof(Prefers)));
     q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
     q7n::boardview::iniFrameColor();
-    q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect = [] {
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
         return Rect{0, 0, kHeight, kWidth};
     };
     // No position aid is set up: a move point stays as it is.

@@ -16,6 +16,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "model/objects/store_hooks.h"
+#include "platform/cocoa/small_controls.h"
 
 Q7N_HOOK_BAG(q7n::camera::LiveViewHooks)
 Q7N_HOOK_BAG(q7n::camera::LiveOverlayHooks)
@@ -26,12 +27,12 @@ namespace q7n::camera {
 namespace {
 
 long liveWidth() {
-    const Rect r = hooks::Hooks<LiveViewHooks>::get().tvRect();
+    const Rect r = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     return r.right - r.left;
 }
 
 long liveHeight() {
-    const Rect r = hooks::Hooks<LiveViewHooks>::get().tvRect();
+    const Rect r = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     return r.bottom - r.top;
 }
 

@@ -21,6 +21,7 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "platform/base/not_yet.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
@@ -161,7 +162,7 @@ short setUpRecode() {
     isIIDC = dig.isIIDC() ? 1 : 0;
     const std::string input = dig.inputName();
     gIsHITACHI = input.find("HITACHI-KOKUSAI") != std::string::npos ? 1 : 0;
-    const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
+    const Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const short vw = short(view.right - view.left), vh = short(view.bottom - view.top);
     Rect frame = view;
     if (format.width >= 1280 && format.height >= 960) {
@@ -205,7 +206,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     auto& keys = q7n::input::inputState();
     const bool commandOption = keys.keyDown(0x37) && keys.keyDown(0x3A);
     if (testPicture != 0 || commandOption) {
-        const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
+        const Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
         Rect frame = view;
         if (isRenewalWindowFace != 0) {
             const short vw = short(view.right - view.left), vh = short(view.bottom - view.top);
@@ -225,7 +226,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     }
     if (setUpRecode() == 0) {
         doCloseRecode();
-        const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
+        const Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
         if (gWorld == nullptr) makeLiveWorlds(view, view);
         if (gVDWorld != nullptr) {
             // A black live view tells the operator that no camera answers.

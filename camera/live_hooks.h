@@ -17,8 +17,8 @@ struct LiveViewHooks {
     static constexpr const char* kHookBag = "camera.liveView";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The live-view rectangle in the main window, and the rectangle of the board world shown there.
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{20, 20, 260, 340}; }};
+    // The rectangle of the board world shown in the main window's live view; the live-view
+    // rectangle itself is asked of the small controls' bag (platform/cocoa/small_controls.h).
     Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
     // A message of the camera path for the operator (it is always logged as well).
     Slot<void(std::string_view text)> showMessage{"cameraMessage", [](std::string_view) {}};

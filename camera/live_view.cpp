@@ -19,6 +19,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -74,7 +75,7 @@ std::uint64_t frameTimeMicros() {
 void blendOverlay() {
     if (!testPic || synthesize == 0 || !gWorld) return;
     const Rect pic = worldBounds(testPic);
-    const Rect tv = view().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     Rect to = worldBounds(gWorld);
     if (pic.right - pic.left == tv.right - tv.left && testBlendMask) {
         const Rect mask = worldBounds(testBlendMask);
@@ -205,7 +206,7 @@ void doSGIdleIdle2() {
 
 short adjustScaleTvRect2(Rect* rect) {
     if (!rect) return 0;
-    const Rect tv = view().tvRect(), tv2 = view().tvRect2();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect(), tv2 = view().tvRect2();
     if (tvRect2Scale == 1.0 || EqualRect(&tv, &tv2)) return 0;
     const double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
     const long w = long((rect->right - rect->left) * tvRect2Scale);
@@ -225,7 +226,7 @@ void gWorld2gMainWin(GWorldPtr world) {
     if (view().FerrodineDisplay(gMainWin) != 0) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return;
-    const Rect from = view().tvRect2(), to = view().tvRect();
+    const Rect from = view().tvRect2(), to = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     // A board drawn turned is shown turned back, through a temporary world.
     GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
     if (turned != nullptr) world = turned;
@@ -323,7 +324,8 @@ void makeBlendMask(const Rect* rect) {
 }
 
 void doSwitchTestPicture() {
-    Rect r = gVDWorld ? worldBounds(gVDWorld) : view().tvRect();
+    Rect r =
+        gVDWorld ? worldBounds(gVDWorld) : q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     if (testPic == nullptr) {
         if (NewGWorld(&testPic, 16, &r, nullptr, nullptr, 0) != 0) {
             testPic = nullptr;

@@ -36,7 +36,7 @@ std::string variationText(std::string_view key) {
     return res::localizedString(key, kVariationStringTable).value_or(std::string(key));
 }
 
-bool plainPossibleAutoDeal() {
+bool possibleAutoDeal() {
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
         if ((**o).flags & kObjFlagHidden) continue;
         const Rect& r = (**o).rect;
@@ -49,7 +49,7 @@ bool UpdateModelVariationMenu(std::vector<VariationMenuItem>& menu) {
     menu.clear();
     if (gFs.name[0] == 0) return false;
     if (prefs::read<SInt32>(kPrefProgramsInMemory) != 0) return false;
-    if (!variationShell().possibleAutoDeal()) return false;
+    if (!possibleAutoDeal()) return false;
     if (hooks::Hooks<model::PackHooks>::get().mainMode() == kPackEditingMode) return false;
     ModelVariation& mv = ModelVariation::defaultObject();
     if (!mv.inspectionFilePath()) return false;

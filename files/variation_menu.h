@@ -47,9 +47,9 @@ struct VariationMenuItem {
     bool commandKeyY = false;
 };
 
-// Model-only answer of "every visible object of the current side is placed": no visible object
-// (flag bit 0 clear) carries the placement-point flag (bit 8) or has an empty rectangle.
-bool plainPossibleAutoDeal();
+// Whether every visible object of the current side is placed: no visible object (flag bit 0
+// clear) carries the placement-point flag (bit 8) or has an empty rectangle.
+bool possibleAutoDeal();
 
 // What the variation commands ask of the layers above the program files. Until an owner
 // registers: no editor window (opening it does nothing), the placement test of the model, the
@@ -60,7 +60,6 @@ struct VariationShellHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // Runs the variation editor modally; returns when it is closed.
     Slot<void()> openEditor{"openEditor", [] {}};
-    Slot<bool()> possibleAutoDeal{"possibleAutoDeal", plainPossibleAutoDeal};
     // Opens the file through the shell's open command in the main window.
     Slot<void(const FSSpec& file)> openFile{"doOpen", [](const FSSpec&) {}};
     // The editor's needs: the object's real board position, the selection, the highlighted object

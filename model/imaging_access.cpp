@@ -59,7 +59,6 @@ void fillCacheAccess(q7n::cache::ObjectAccess& a) {
         return members;
     };
     a.headObjSide = [](long side) { return getHeadObjSide(side); };
-    a.nextObj = [](OBJ** o) { return next(o); };
     a.newHandleClear = [](long size) { return newHandleClear(size); };
     a.cacheSwitch = [] { return q7n::prefs::read<SInt32>(kPrefImageCache); };
     a.setCacheSwitch = [](SInt32 on) { q7n::prefs::write<SInt32>(kPrefImageCache, on); };
@@ -108,7 +107,6 @@ void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
         return picSlot(o, 0);
     };
     a.headObj = [] { return getHeadObj(); };
-    a.nextObj = [](OBJ** o) { return next(o); };
     a.packMembers = [](OBJ** o) { return packChildren(o); };
     a.xResolution = [] { return q7n::prefs::read<SInt32>(kPrefResolution); };
     a.bumpSizeMargin = [] { return q7n::prefs::read<SInt32>(kPrefBumpSizeMargin); };

@@ -153,7 +153,6 @@ void registerQtSmallControls() {
     h.closeFeedback = closeFeedback;
     h.windowPort = [](WindowRef window) -> CGrafPtr { return window != nullptr ? window->port : nullptr; };
     h.poof = poof;
-    h.tvRect = [] { return hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect(); };
     h.minSize = [](NSWindow* window) {
         const QSize s = settingWidget(window)->minimumSize();
         return NSMakeSize(float(s.width()), float(s.height()));

@@ -1,5 +1,6 @@
 // Snapshot panels and encoders.
 #include "ui/snapshot_panel.h"
+#include "platform/cocoa/small_controls.h"
 #include "ui/qt/snapshot_panel_impl.h"
 
 #include <QApplication>
@@ -436,7 +437,7 @@ void registerQtSnapshots() {
     s.readPicture = readPictureFile;
     s.encode = encodeSnapshot;
     s.tvWidth = [] {
-        const Rect tv = hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect();
+        const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
         return short(tv.right - tv.left);
     };
     s.boardWorld = [] { return gWorld; };

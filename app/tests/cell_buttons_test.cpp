@@ -27,6 +27,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/model_access.h"
 #include "platform/qd/copy_bits.h"
@@ -52,7 +53,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
@@ -153,6 +154,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
     test::FakeClock clock;
     // The main window's object, in NC teaching.
     std::unique_ptr<ui::CMainWindow> mainWindow;

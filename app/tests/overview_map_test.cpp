@@ -15,6 +15,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
@@ -32,7 +33,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         savedStage = getRealPos();
         setRealPos(LongPoint{4000, 2000});
         savedSelection = gSelObj;
@@ -85,6 +86,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<ui::AlertHooks>::Scoped savedAlerts;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     Handle savedPrefs = nullptr;
     Rect savedFrame{};
     LongPoint savedStage{};

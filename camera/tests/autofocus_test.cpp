@@ -18,6 +18,7 @@
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
 #include "platform/system/user_defaults.h"
@@ -304,6 +305,8 @@ class AutofocusOnSimulator : public UpDownCamTest {
 protected:
     void SetUp() override {
         UpDownCamTest::SetUp();
+        // The starting live view: 320 x 240 at (20, 20).
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{0, 0});
         sim::SimCameraOptions o;
         o.socketPath = socket;
@@ -332,6 +335,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> camera;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
 };
 
 TEST_F(AutofocusOnSimulator, HillClimbEndsAtTheFocusPlane) {

@@ -24,6 +24,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_file.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
@@ -73,13 +74,14 @@ protected:
     std::string socket = cameraSocket();
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
 
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-        live.tvRect = [] { return Rect{20, 20, 500, 660}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
         live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
         live.showMessage = [this](std::string_view t) { messages.emplace_back(t); };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});

@@ -32,6 +32,7 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
@@ -118,6 +119,7 @@ protected:
     SideLampStandIn sideLamp;
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
@@ -127,7 +129,7 @@ protected:
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-        live.tvRect = [] { return Rect{20, 20, 500, 660}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
         live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
         hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
             messages.emplace_back(t);

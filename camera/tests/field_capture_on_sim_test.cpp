@@ -23,6 +23,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
@@ -65,7 +66,9 @@ protected:
     std::string socket = captureCameraSocket();
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     hooks::Hooks<ShellPort>::Scoped shellScope;
     std::vector<std::pair<LongPoint, LongPoint>> recorded;
@@ -80,9 +83,9 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kCaptureTv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
         live.tvRect2 = [] { return kCaptureTv; };
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return kCaptureTv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         WindowRef window = gMainWin;

@@ -13,6 +13,7 @@
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -23,6 +24,7 @@ class FieldWaitTest : public ::testing::Test {
 protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     ScriptedDigitiser* dig = nullptr;
@@ -39,7 +41,7 @@ protected:
         dig->height = 480;
         camera::installDigitiser(std::move(owned));
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-        live.tvRect = [] { return Rect{20, 20, 260, 340}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
         live.tvRect2 = [] { return Rect{20, 20, 260, 340}; };
         // Any overlay drawn would mean a step other than the grab-only one.
         auto& o = hooks::Hooks<camera::LiveOverlayHooks>::get();

@@ -13,6 +13,7 @@
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/pool_guard.h"
@@ -147,6 +148,7 @@ protected:
     q7n::test::TempRoot root;
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     ScriptedDigitiser* dig = nullptr;
     std::vector<std::string> messages;
@@ -160,7 +162,9 @@ protected:
         auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         // The SXGA live view (632 x 472): its frame world is 16 pixels narrower and lower than
         // the camera's 1280 x 960 frame.
-        live.tvRect = [] { return Rect{20, 20, 492, 652}; };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
+            return Rect{20, 20, 492, 652};
+        };
         live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
         live.showMessage = [this](std::string_view t) { messages.emplace_back(t); };
         // The toolkit's event pump: each event pass of a wait runs it once.
@@ -421,8 +425,9 @@ TEST(LiveViewState, ScaleMappingAndBlendState) {
     EXPECT_EQ(adjustScaleTvRect2(&r), 0);
     EXPECT_EQ(r, (Rect{10, 10, 30, 50}));
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped scope;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped scopeTv;
     auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-    live.tvRect = [] { return Rect{20, 20, 260, 340}; };
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
     live.tvRect2 = [] { return Rect{0, 0, 480, 640}; };
     tvRect2Scale = 0.5;
     Rect s{100, 100, 140, 180};

@@ -13,10 +13,12 @@
 #include "imaging/pixels/live_view.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -30,7 +32,7 @@ SInt32 jointResolution() {
 namespace {
 
 Rect liveRect() {
-    return hooks::Hooks<camera::LiveViewHooks>::get().tvRect();
+    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
 }
 
 // The joined world's bounds: tvRect grown by |nx| frames to the right (left when negative) and
@@ -175,12 +177,13 @@ GWorldPtr JointTVScreenAuto(short nx, short ny) {
     GWorldPtr joined = newJoinedWorld(joinedBounds(tv, nx, ny));
     if (!joined) return nullptr;
 
-    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const LongPoint start = getRealPos();
     const SInt32 res = jointResolution();
     const long viewW = 320000 / res, viewH = 240000 / res;
-    const long stepX = edit.pixelToRealZoom(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100, 0);
-    const long stepYp = edit.pixelToRealZoom(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100, 0);
+    const long stepX =
+        q7n::model::dupHooks().toBoard(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100, 0);
+    const long stepYp =
+        q7n::model::dupHooks().toBoard(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100, 0);
     const long ovX = (viewW - stepX) / 2, ovY = (viewH - stepYp) / 2;
     const long rowStep = myConfigRowStep();
     // The overlap strips are laid out for frames to the right and below; toward the left or up

@@ -20,6 +20,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_snapping.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/clock.h"
@@ -200,7 +201,7 @@ void CAbsorptionStamp::Absorption(OBJ** candidate, Rect* box) {
             if (groupObj) source = groupObj;
         }
         const Rect r = snapStampRect(stamp);
-        Rect view = q7n::hooks::Hooks<q7n::model::StampCursorHooks>::get().tvRect();
+        Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
         const short reduction = q7n::snapping::reductionLevel(r, view);
         PicHandle picture = q7n::group::chosenPicture(source);
         if (!picture) return;

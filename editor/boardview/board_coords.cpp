@@ -15,6 +15,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/units.h"
 #include "platform/qd/copy_bits.h"
@@ -123,7 +124,7 @@ void zoomRectDown(Rect* r, Point c) {
 }
 
 Rect currentTvRect() {
-    return hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect();
+    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
 }
 
 void GetZoomUnZoomFrame(Rect* r, short zoomAttr, Point c) {

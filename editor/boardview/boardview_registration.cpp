@@ -49,7 +49,6 @@ namespace q7n::boardview {
 
 void registerServices() {
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
-    edit.pixelToRealZoom = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
     model::turnHooks().selectionList = [](Rect* bounds) {
         long count = 0;
@@ -98,7 +97,6 @@ void registerServices() {
         *r = Rect{back(r->top, zero.top, sv), back(r->left, zero.left, sh), back(r->bottom, zero.top, sv),
                   back(r->right, zero.left, sh)};
     };
-    group.visibleRect = [] { return currentTvRect(); };
     group.frameColor = [](short index) { frameColor(index); };
     group.iconAvailable = [](short number) {
         std::error_code ec;
@@ -127,7 +125,6 @@ void registerServices() {
     };
     packs.clearPackHits = [] { setPackInObj(nullptr); };
     packs.DZoom2 = [](unsigned char level) { DZoom2(level); };
-    packs.tvRect = [] { return currentTvRect(); };
     packs.drawObjFrame2 = [](CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {
         DrawObjFrame2(port, obj, r, style, angle, dh, dv);
     };
@@ -148,7 +145,6 @@ void registerServices() {
     dup.arrangeBlock = [] { return arrangeBlock(); };
     dup.toBoard = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
     dup.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
-    dup.tvRect = [] { return currentTvRect(); };
     dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
     dup.clearPackChildren = [](OBJ** pack) { ClearSymbolForDupCell(pack); };
     dup.previewFrame = [](WindowPtr, OBJ** obj, Rect r) { drawObjFrameForArrayPreview(obj, &r); };

@@ -14,6 +14,7 @@
 
 #include "imaging/cache/cache_hooks.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/log/model_access.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -24,6 +25,11 @@
 namespace q7n::cache {
 
 namespace {
+
+// The next object of the same list, as the object store links them (null at the end).
+OBJ** nextInList(OBJ** obj) {
+    return reinterpret_cast<OBJ**>(q7n::log::modelAccess().nextObj(reinterpret_cast<Handle>(obj)));
+}
 
 // The id of the holder handle in the object's cache field, or 0.
 Handle holderOf(OBJ** obj) {
@@ -287,7 +293,7 @@ void firstPriorityCache(OBJ** obj, short picture) {
 unsigned long GetCacheSize(long side) {
     const auto& a = q7n::cache::objectAccess();
     unsigned long total = 0;
-    for (OBJ** o = a.headObjSide(side); o; o = a.nextObj(o)) {
+    for (OBJ** o = a.headObjSide(side); o; o = q7n::cache::nextInList(o)) {
         const CacheWorld* cache = cacheOf(o);
         if (!cache) continue;
         total += kCacheWorldBytes;
@@ -318,7 +324,7 @@ void disposeExpHandleGroup(OBJ** obj) {
 void ClearCacheWorld() {
     const auto& a = q7n::cache::objectAccess();
     for (long side = 0; side <= 2; ++side)
-        for (OBJ** o = a.headObjSide(side); o; o = a.nextObj(o)) disposeExpHandle(o);
+        for (OBJ** o = a.headObjSide(side); o; o = q7n::cache::nextInList(o)) disposeExpHandle(o);
 }
 
 namespace {

@@ -62,9 +62,9 @@ struct ObjectAccess {
         "replaceNgPicture", [](OBJ**, PicHandle picture) { KillPicture(picture); }};
     // The object's first stored picture, null for none.
     Slot<PicHandle(OBJ** obj)> firstPicture{"firstPicture", [](OBJ**) -> PicHandle { return nullptr; }};
-    // The object list of the current side, and a pack's members (empty for other objects).
+    // The object list of the current side (the next object of a list is asked of the log's model
+    // access, platform/log/model_access.h), and a pack's members (empty for other objects).
     Slot<OBJ**()> headObj{"headObj", []() -> OBJ** { return nullptr; }};
-    Slot<OBJ**(OBJ** obj)> nextObj{"nextObj", [](OBJ**) -> OBJ** { return nullptr; }};
     Slot<std::vector<OBJ**>(OBJ** obj)> packMembers{"packMembers",
                                                     [](OBJ**) { return std::vector<OBJ**>(); }};
     // Preference words: the camera's x resolution P and the bump size margin M.

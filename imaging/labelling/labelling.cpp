@@ -18,6 +18,7 @@
 #include "imaging/pixels/side_led.h"
 #include "imaging/vimage/vimage.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/log/model_access.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
@@ -39,6 +40,11 @@ using q7n::labelling::BlobRect;
 using q7n::labelling::BumpObject;
 
 namespace {
+
+// The next object of the same list, as the object store links them (null at the end).
+OBJ** nextInList(OBJ** obj) {
+    return reinterpret_cast<OBJ**>(q7n::log::modelAccess().nextObj(reinterpret_cast<Handle>(obj)));
+}
 
 inline UInt8* pixelAt(const vImage_Buffer* b, long x, long y) {
     return static_cast<UInt8*>(b->data) + std::size_t(y) * b->rowBytes + std::size_t(x) * 4;
@@ -742,7 +748,7 @@ void collectMasks(OBJ** obj, const Rect& frame, const Rect& objRect) {
         OffsetRect(&r, dh, dv);
         return r;
     };
-    for (OBJ** x = a.headObj(); x; x = a.nextObj(x)) {
+    for (OBJ** x = a.headObj(); x; x = nextInList(x)) {
         if (x == obj) continue;
         const BumpObject other = q7n::labelling::readBumpObject(x);
         if (other.moveX != self.moveX || other.moveY != self.moveY) continue;

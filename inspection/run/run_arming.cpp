@@ -797,8 +797,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             h.clearScreenButtonIsStop();
             return command;
         }
-        if ((prefWord(2046) & 0x8) &&
-            !q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().possibleAutoDeal()) {
+        if ((prefWord(2046) & 0x8) && !q7n::files::possibleAutoDeal()) {
             bool anyFinished = false;
             forSide([&](OBJ** o) {
                 if (!hidden(o) && (**o).inspected) anyFinished = true;

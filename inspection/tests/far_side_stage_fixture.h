@@ -17,6 +17,7 @@
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/memory.h"
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
@@ -36,7 +37,7 @@ protected:
         profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
         start(profile);
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [tv] { return tv; };
+        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
         live.tvRect2 = [tv] { return tv; };
         hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [tv] {
             inspection::ViewZoomState s;
@@ -99,6 +100,7 @@ protected:
     std::unique_ptr<sim::SimOrigin> origin;
     std::unique_ptr<sim::SimCamera> simCamera;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     LongPoint learntAt{0, 0};
     double physOrigin[2] = {0, 0}, axis[2] = {1, 1};

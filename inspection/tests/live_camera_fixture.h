@@ -9,6 +9,7 @@
 #include "camera/live_view.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "imaging/pixels/live_view.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::test {
@@ -22,7 +23,9 @@ public:
         dig_ = owned.get();
         q7n::camera::installDigitiser(std::move(owned));
         auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return Rect{20, 20, 492, 652}; };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
+            return Rect{20, 20, 492, 652};
+        };
         live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
         gWorld = gVDWorld = gWorld2 = gVDWorld2 = nullptr;
         doSetUpRecode(nullptr, 0);
@@ -46,6 +49,7 @@ private:
     GWorldPtr board_, frame_, board2_, frame2_;
     GWorldPtr cameraWorld_ = nullptr;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope_;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScope_Tv;
     ScriptedDigitiser* dig_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/labelling/bump_objects.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
@@ -59,8 +60,8 @@ void WriteOKPictureParam(OBJ** obj, char* out) {
     w[4] = UInt32(SInt32(r.top));
     w[5] = UInt32(SInt32(width));
     w[6] = UInt32(SInt32(height));
-    w[7] = std::bit_cast<UInt32>(float(hooks.pixelToRealZoom(width, 1)) / 100.0f);
-    w[8] = std::bit_cast<UInt32>(float(hooks.pixelToRealZoom(height, 1)) / 100.0f);
+    w[7] = std::bit_cast<UInt32>(float(q7n::model::dupHooks().toBoard(width, 1)) / 100.0f);
+    w[8] = std::bit_cast<UInt32>(float(q7n::model::dupHooks().toBoard(height, 1)) / 100.0f);
     w[9] = std::bit_cast<UInt32>(0.0f);
     w[10] = std::bit_cast<UInt32>(0.0f);
     std::memcpy(out, w.data(), kCellPicParamBytes);

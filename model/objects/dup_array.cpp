@@ -12,6 +12,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/quickdraw.h"
@@ -90,7 +91,7 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
     auto& hooks = q7n::model::dupHooks();
     const std::vector<OBJ**> selected = hooks.selection();
     if (selected.empty()) return 0;
-    const Rect f0 = dal::allowedFrame(hooks.tvRect());
+    const Rect f0 = dal::allowedFrame(q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect());
     clearUndo(nullptr);
     hooks.progressCursor(true);
     const short block = hooks.nowScreenBlockNo();

@@ -38,11 +38,12 @@ struct DupHooks {
     // of groups after it.
     Slot<short()> nowScreenBlockNo{"getNowScreenBlockNo", [] { return short(0); }};
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
-    // Board view: pixels and board units with the zoom bit of an object; the camera frame; whether
-    // a zoom view is shown (gWorld differs from gVDWorld); the board view's world bounds.
+    // Board view: pixels and board units with the zoom bit of an object (the conversion every
+    // model caller uses); whether a zoom view is shown (gWorld differs from gVDWorld); the board
+    // view's world bounds. The camera frame is asked of the small controls' bag
+    // (platform/cocoa/small_controls.h).
     Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
     Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 480, 640}; }};
     Slot<bool()> zoomViewShown{"zoomViewShown", [] { return false; }};
     Slot<Rect(bool zoomView)> worldBounds{"worldBounds", [](bool) { return Rect{0, 0, 480, 640}; }};
     Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};

@@ -65,12 +65,6 @@ bool plainCopySideToSide(long from, long to) {
     return false;
 }
 
-long plainPixelToRealZoom(long pixels, UInt8 zoomBit) {
-    SInt32 resolution = q7n::prefs::read<SInt32>(kPrefResolution);
-    if (resolution == 0) resolution = 200;
-    return long(std::int64_t(pixels) * (zoomBit ? 500 : 1000) / resolution);
-}
-
 } // namespace q7n::model
 
 Q7N_HOOK_BAG(q7n::model::ObjectEditHooks)

@@ -26,8 +26,6 @@ namespace q7n::model {
 // The plain model forms of the board view's side operations, which the default hooks use.
 std::int64_t plainSideObjSize(long side);
 bool plainCopySideToSide(long from, long to);
-// The pixel-to-stage conversion with the preference record's resolution and digital zoom off.
-long plainPixelToRealZoom(long pixels, UInt8 zoomBit);
 
 struct ObjectEditHooks {
     static constexpr const char* kHookBag = "model.edit";
@@ -35,15 +33,13 @@ struct ObjectEditHooks {
 
     // Board view: redraws the main window's drop frame; the memory size of a side's objects
     // with what they own; copies every object of one side into another (true on success; a
-    // failed copy leaves the target as it was); shows a stamp as the current stamp after undo;
-    // converts a length in board-view pixels to stage units (zoom bit: the object lives in the
-    // full scale). Rectangles between the two board scales are converted by the labelling's bag
-    // (imaging/labelling/bump_objects.h).
+    // failed copy leaves the target as it was); shows a stamp as the current stamp after undo.
+    // A length in board-view pixels is converted to stage units by the duplicates' bag
+    // (model/objects/dup_hooks.h, toBoard). Rectangles between the two board scales are converted by the
+    // labelling's bag (imaging/labelling/bump_objects.h).
     Slot<void(bool redraw)> updateDropFrame{"updateDropFrame", [](bool) {}};
     Slot<std::int64_t(long side)> sideObjSize{"sideObjSize", plainSideObjSize};
-    Slot<bool(long from, long to)> copySideToSide{"copySideToSide", plainCopySideToSide};
     Slot<void(OBJ** stamp)> refreshStamp{"refreshStamp", [](OBJ**) {}};
-    Slot<long(long pixels, UInt8 zoomBit)> pixelToRealZoom{"pixelToRealZoom", plainPixelToRealZoom};
 
     // Machine controller: moves the stage to a board position (true when it got there). The stage
     // position now is asked of the paint pattern's bag (imaging/fill/solder_paint.h).

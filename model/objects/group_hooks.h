@@ -35,8 +35,8 @@ struct GroupHooks {
     Slot<void(Rect* r, OBJ** obj)> viewRectToRect{"ViewRectToRect", [](Rect*, OBJ**) {}};
     // The digital zoom state of the view is asked of the drawing tools' bag
     // (imaging/labelling/draw_tools.h).
-    // Board view: the visible board area tvRect.
-    Slot<Rect()> visibleRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
+    // The visible board area (the camera view rectangle) is asked of the small controls' bag
+    // (platform/cocoa/small_controls.h).
     // Board view: the foreground colour of frame index (1: NG frames).
     Slot<void(short index)> frameColor{"frameColor", [](short) {}};
     // Board view: whether colour icon `number` can be loaded; draws it with its top-left corner

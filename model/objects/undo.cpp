@@ -159,7 +159,7 @@ void SetSideAllUndo() {
     auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const long long room = static_cast<long long>(getLeftMemorySize()) - kSideUndoMargin;
     if (room > 2 * static_cast<long long>(hooks.sideObjSize(gSide)) &&
-        hooks.copySideToSide(gSide, kSideUndo)) {
+        q7n::model::plainCopySideToSide(gSide, kSideUndo)) {
         // The copies stand for the side as it is: they keep what a placed copy starts without.
         if (countObj(short(gSide)) == countObj(kSideUndo)) {
             OBJ** copy = getHeadObjSide(kSideUndo);

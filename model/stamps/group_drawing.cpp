@@ -13,6 +13,7 @@
 #include "model/objects/group_tracking.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rotation.h"
 #include "platform/qd/marks.h"
 #include "platform/system/clock.h"
@@ -158,7 +159,7 @@ short StretchGroup(OBJ** obj, Point click) {
     if (!tracker.press(obj, click, trackToBoard(click, obj))) return 0;
     auto& hooks = q7n::model::groupHooks();
     auto& input = q7n::input::inputState();
-    const Rect visible = hooks.visibleRect();
+    const Rect visible = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const std::vector<OBJ**> members = groupInstanceMembers(obj);
     std::vector<Rect> drawn;
     // Drawing a member's outline twice in XOR erases it.
@@ -209,7 +210,7 @@ short SetGroupFindArea(OBJ** obj, Point click, short ticks) {
     if (!live) hooks.rectToViewRectScale(&u, members.front());
     GroupFindAreaTracker tracker;
     if (!tracker.press(obj, click, ticks != 0, &u)) return 0;
-    const Rect visible = hooks.visibleRect();
+    const Rect visible = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     {
         TrackPen pen(visible);
         bool shown = false;

@@ -21,6 +21,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_wrappers.h"
@@ -331,7 +332,7 @@ void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequ
 void DrawSymbolObjToCenter(CGrafPtr port, OBJ** pack, short mode) {
     if (!pack || !*pack) return;
     Rect r = (**pack).rect;
-    const Rect tv = drawHooks().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const Point c = drawCentre(tv), rc = drawCentre(r);
     OffsetRect(&r, short(c.h - rc.h), short(c.v - rc.v));
     gDrawOnlyNG |= 1;

@@ -72,22 +72,6 @@ void plainUnZoomToZoomRect(Rect* r) {
     r->right = short(r->right * 2);
 }
 
-void plainDrawJpegPicture(Handle jpeg, Rect at) {
-    if (!jpeg) return;
-    GWorldPtr decoded = nullptr;
-    if (Jpeg2Gworld(*jpeg, GetHandleSize(jpeg), &decoded, 32) != noErr || !decoded) return;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    Rect src{};
-    GetPortBounds(decoded, &src);
-    PixMapHandle from = GetGWorldPixMap(decoded), to = port ? GetGWorldPixMap(port) : nullptr;
-    if (from && to)
-        CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, &at,
-                 srcCopy, nullptr);
-    DisposeGWorld(decoded);
-}
-
 void plainDrawGroupBox(Rect frame) {
     RGBColor grey{0x8000, 0x8000, 0x8000};
     RGBForeColor(&grey);

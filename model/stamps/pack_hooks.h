@@ -25,7 +25,6 @@ namespace q7n::model {
 void plainZoomToUnZoomRect(Rect* r);
 void plainUnZoomToZoomRect(Rect* r);
 Handle plainMakeErrPic(GWorldPtr world, Rect r);
-void plainDrawJpegPicture(Handle jpeg, Rect at);
 void plainNoteX(std::string_view text);
 void plainClearSelection();
 void plainDoError(short list, short index);
@@ -84,10 +83,8 @@ struct PackHooks {
     // is gone by then: an identity only).
     Slot<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject{"stereoReplaceSymbolObject",
                                                                        [](OBJ**, OBJ**) {}};
-    // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure); a JPEG
-    // picture drawn into the current port at a rectangle.
+    // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure).
     Slot<Handle(GWorldPtr world, Rect r)> makeErrPic{"makeErrPic", plainMakeErrPic};
-    Slot<void(Handle jpeg, Rect at)> drawJpegPicture{"drawJpegPicture", plainDrawJpegPicture};
     // Application shell: the main window's mode (3 while packs are edited), 0 without one.
     Slot<long()> mainMode{"mainMode", [] { return 0L; }};
     // Application shell: sets the main window's mode (3 while a pack is edited, 0 after).
@@ -100,9 +97,10 @@ struct PackHooks {
     Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> childRectToViewRect{"rectToViewRect",
                                                                              [](Rect*, OBJ**, bool) {}};
     // Board view: setting the digital-zoom level (its state is asked of the drawing tools' bag,
-    // imaging/labelling/draw_tools.h); the board view rectangle (tvRect).
+    // imaging/labelling/draw_tools.h). The board view rectangle is asked of the small controls'
+    // bag (platform/cocoa/small_controls.h), and a JPEG picture is drawn by the picture handles'
+    // DrawJpegPicture (imaging/quartz).
     Slot<void(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) {}};
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Board view: an object's frame in its state colours (style 1 or 2), turned by the angle about
     // the point (dh, dv) from the frame's centre; the frame pen size. The frame colours are asked
     // of the groups' bag (model/objects/group_hooks.h).

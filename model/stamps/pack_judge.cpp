@@ -11,6 +11,7 @@
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
@@ -427,7 +428,7 @@ public:
     void draw(Handle jpeg, Rect at) {
         if (!world_ && !open()) return;
         Scope scope(world_);
-        q7n::hooks::Hooks<q7n::model::PackHooks>::get().drawJpegPicture(jpeg, at);
+        DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
     }
     void drop() {
         if (world_) MyDisposeGWorld(world_);

@@ -17,6 +17,7 @@
 #include "model/stamps/stamp_store.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -93,7 +94,7 @@ GWorldPtr groupCursorImage(OBJ** stamp, UniObj** g) {
             UnionRect(&all, &r, &all);
     }
     setGroupRectOf(g, all);
-    const Rect tv = Hooks<StampCursorHooks>::get().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const short dh = short((tv.left + tv.right) / 2), dv = short((tv.top + tv.bottom) / 2);
     OffsetRect(&all, dh, dv);
     GWorldPtr w = newErasedCursorWorld(all);

@@ -152,9 +152,9 @@ struct StampCursorHooks {
     static constexpr const char* kHookBag = "model.stampCursor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Board view: the active tool (3 the stamp tool) and the board view rectangle.
+    // Board view: the active tool (3 the stamp tool). The board view rectangle is asked of the
+    // small controls' bag (platform/cocoa/small_controls.h).
     Slot<short()> nowTool{"gNowTool", [] { return short(0); }};
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Input panels: a line of text asked for with the prompt; empty on cancel.
     Slot<std::string(const char* prompt)> inputString{"Open_InputString_Win",
                                                       [](const char*) { return std::string(); }};

@@ -10,6 +10,7 @@
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/tests/label_image.h"
 #include "model/imaging_access.h"
+#include "model/objects/platform_access.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -45,6 +46,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         model::installImagingAccess();
+        model::installPlatformAccess();
         savedPrefs = gPreH;
         gPreH = NewHandleClear(kPrefersSize);
         prefs::write<SInt32>(kPrefImageCache, 1);

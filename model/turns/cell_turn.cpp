@@ -16,6 +16,7 @@
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
@@ -25,7 +26,7 @@
 namespace q7n::model {
 
 GWorldPtr plainCellWorkWorld() {
-    const Rect bounds = dupHooks().tvRect();
+    const Rect bounds = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
     return world;
@@ -167,7 +168,7 @@ short doRollCell(short degrees) {
         return 0;
     }
     UpDateGroupCenter();
-    const Rect tv = view.tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const double vx = (tv.left + tv.right) * 0.5 + ((tv.right - tv.left) % 2 == 0 ? 0.5 : 0.0);
     const double vy = (tv.top + tv.bottom) * 0.5 + ((tv.bottom - tv.top) % 2 == 0 ? 0.5 : 0.0);
     const long lift = myConfig[2];
@@ -245,7 +246,7 @@ short doMirrorCell(short code) {
             ctl::undoJobNow();
             result = 0;
         } else {
-            const Rect tv = view.tvRect();
+            const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
             const short vh = short((tv.left + tv.right) / 2), vv = short((tv.top + tv.bottom) / 2);
             for (OBJ** o : cell) {
                 const Rect old = (**o).rect;

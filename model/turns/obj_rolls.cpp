@@ -25,6 +25,7 @@
 #include "model/turns/turn_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
@@ -382,7 +383,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
     const double cx = (all.left + all.right) * 0.5, cy = (all.top + all.bottom) * 0.5;
     Rect turned = all;
     fRollRect(cx, cy, short(-degrees), &turned);
-    const Rect tv = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     Rect view = tv;
     if (zoomShown && gVDWorld) GetPortBounds(gVDWorld, &view);
     if (!orWithin(turned, view)) {

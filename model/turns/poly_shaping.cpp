@@ -10,6 +10,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/system/alert_hook.h"
@@ -508,7 +509,7 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
         FramePoly(poly);
     }
     tracker.finish();
-    const Rect tv = q7n::model::dupHooks().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const Rect box = (**poly).polyBBox;
     if (!RectInRect(&box, &tv)) {
         shl::stopAlert("Error,Big Polygon");
@@ -549,7 +550,7 @@ Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {
     shl::rebuildBox(poly);
     FitRect(&r);
     const Rect box = (**poly).polyBBox;
-    const Rect tv = q7n::model::dupHooks().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     if (RectInRect(&box, &tv)) {
         Rect centred{};
         arrangeRect(&r, &box, &centred);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/objects/obj_record.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/qd/copy_bits.h"
@@ -217,7 +218,7 @@ short getPolyUnionRect(OBJ** obj, Rect* out) {
 
 Boolean clipInTvRect(Rect* r) {
     if (!r) return false;
-    Rect tv = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect();
+    Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     InsetRect(&tv, 1, 1);
     if (r->left >= tv.left && r->top >= tv.top && r->right <= tv.right && r->bottom <= tv.bottom) return true;
     Rect clipped{};

@@ -2,6 +2,7 @@
 // copies. The mode-0 row kernels have an SSE2 path (4 pixels per step for 32-bit copies, 8 for
 // conversions) and a plain twin giving the same bytes.
 #include "platform/qd/copy_bits.h"
+#include "platform/cocoa/small_controls.h"
 
 #include <emmintrin.h>
 
@@ -378,7 +379,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     }
     CopyBitsMap s, d;
     newSetPixBaseParam(src, &s);
-    const Rect tv = hooks->tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     const bool cameraView = dstRect.top == tv.top && dstRect.left == tv.left && dstRect.bottom == tv.bottom &&
                             dstRect.right == tv.right;
     if (cameraView) {

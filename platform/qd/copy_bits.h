@@ -113,8 +113,7 @@ struct CopyBitsWindowHooks {
     // The view layer whose view contains r, with its image; false without one.
     Slot<bool(const Rect& r, LayerImage* out)> findLayer{"findLayer",
                                                          [](const Rect&, LayerImage*) { return false; }};
-    // The camera view rectangle.
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
+    // The camera view rectangle is asked of the small controls' bag (platform/cocoa/small_controls.h).
     // The cross-line request, and its clearing once the cross is drawn.
     Slot<bool()> crossLineRequested{"crossLineRequested", [] { return false; }};
     Slot<void()> clearCrossLineRequest{"clearCrossLineRequest", [] {}};

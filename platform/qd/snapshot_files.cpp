@@ -1,5 +1,6 @@
 // Snapshot files, layer services and the caption and button drawing.
 #include "platform/qd/snapshot_files.h"
+#include "platform/cocoa/small_controls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,7 +207,7 @@ void ReturnCGImage2gWorld() {
     src.bounds = Rect{0, 0, short(CGImageGetHeight(image)), short(CGImageGetWidth(image))};
     CopyBitsMap dst;
     newSetPixBaseParam(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(board)), &dst);
-    const Rect tv = q7n::hooks::Hooks<CopyBitsWindowHooks>::get().tvRect();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     copyBits_copy(&src, &dst, &src.bounds, &tv, 0, 0);
 }
 

@@ -17,8 +17,10 @@
 #include "imaging/pixels/live_view.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -62,6 +64,8 @@ struct SimFrames {
     Handle keptPrefs = nullptr;
     hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
+    hooks::Hooks<model::DupHooks>::Scoped keptDuplicates;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped keptLiveView;
     hooks::Hooks<matching::InspectionPort>::Scoped keptRun;
     hooks::Hooks<machine::RunPort>::Scoped keptMachineRun;
     LongPoint stage{0, 0}; // where the stage stands for the grab under way
@@ -72,12 +76,12 @@ struct SimFrames {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
         q7n::prefs::write<SInt32>(986, kResolution); // the joining corrections are valid for it
-        tv = hooks::Hooks<camera::LiveViewHooks>::get().tvRect();
+        // The starting live view: 320 x 240 at (20, 20).
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
         board = newWorld16(boardBounds, kWhite16);
         matching::boardViewPort().realToPixel = [](long a) { return a * kResolution / 1000; };
-        hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom = [](long a, UInt8) {
-            return a * 1000 / kResolution;
-        };
+        model::dupHooks().toBoard = [](long a, UInt8) { return a * 1000 / kResolution; };
         rig = std::make_unique<PaintedCameraMachine>(LongPoint{200000, 100000});
         PaintedDigitiser& camera = *rig->camera;
         camera.beforeGrab = [this, &camera] {

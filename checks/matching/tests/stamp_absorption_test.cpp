@@ -9,6 +9,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
@@ -56,8 +57,7 @@ protected:
         gWorld = world_;
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
-        auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
-        cursor.tvRect = [] { return Rect{0, 0, 480, 640}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         InitAbsorptionStampParam();
         prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
         input::inputState().reset();
@@ -95,6 +95,7 @@ protected:
 
     FakeClock clock_;
     hooks::Hooks<model::StampCursorHooks>::Scoped cursorHooks_;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewHooks_;
     // The camera's digital zoom, off: the snapper works on the unzoomed view only.
     ZoomCamera unzoomed_{0};
 

@@ -14,6 +14,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 
 namespace q7n::test {
@@ -43,7 +44,7 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         setResolution(500);
         prefs::write<SInt32>(kPrefDistResolution, 400);
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
         gVideo = nullptr;
     }
     void TearDown() override {
@@ -62,6 +63,7 @@ protected:
     Rect tv{0, 0, 480, 640};
     ScriptedCamera cam;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvHooksTv;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedViewHooks;
     hooks::Hooks<files::VariationShellHooks>::Scoped savedShellHooks;
     hooks::Hooks<model::DupHooks>::Scoped savedDupHooks;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "editor/boardview/move_areas.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 
 namespace q7n::test {
@@ -18,10 +19,11 @@ std::array<short, 4> box(const Rect& r) {
 class MoveAreasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
     }
     Rect tv{20, 20, 500, 660};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedWindow;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedWindowTv;
     hooks::Hooks<MoveAreaHooks>::Scoped savedAreas;
 };
 

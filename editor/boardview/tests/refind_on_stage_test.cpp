@@ -17,6 +17,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "sim/stage_sim.h"
@@ -42,7 +43,7 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 500);
         // The machine's X runs against the board's: board X 0 stands at the stage's far end.
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{kTravelX, 0});
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return kStageWorld; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kStageWorld; };
         viewHooks().boardWorldIsLiveFrame = [] { return false; };
         // The grab double: the picture of the field under the simulated stage.
         zoomHooks().GetTargetWorld = [this](short, long) -> GWorldPtr {
@@ -81,6 +82,7 @@ protected:
     std::map<std::pair<long, long>, std::unique_ptr<PixelWorld>> fields;
     std::vector<std::pair<long, long>> grabbedAt;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
 };

@@ -32,6 +32,7 @@ protected:
     hooks::Hooks<model::StampHooks>::Scoped savedStamp;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
     hooks::Hooks<model::GroupHooks>::Scoped savedGroups;
+    hooks::Hooks<model::DupHooks>::Scoped savedDuplicates;
     hooks::Hooks<boardview::DrawKindHooks>::Scoped savedKinds;
 };
 
@@ -40,11 +41,11 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     (**blocked).blockNo = 1;
     boardview::registerServices();
 
-    // The edit hooks convert with the board view's rule: a resolution of 0 gives 0.
+    // The model converts lengths with the board view's rule: a resolution of 0 gives 0.
     setResolution(0);
-    EXPECT_EQ(hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom(5, 0), 0);
+    EXPECT_EQ(model::dupHooks().toBoard(5, 0), 0);
     setResolution(500);
-    EXPECT_EQ(hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom(5, 1), 5);
+    EXPECT_EQ(model::dupHooks().toBoard(5, 1), 5);
 
     // The program load and the stamp code arrange the blocks: the object without a block first.
     OBJ** plain = newObj();

@@ -9,6 +9,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_info.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/stage_sim.h"
 
@@ -254,7 +255,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         prefs::write<SInt32>(kPrefResolution, 500);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         auto& h = boardview::viewHooks();
         h.reLocateSGScreen = [this](WindowRef, Rect, short enlarge) {
             calls.push_back("view " + std::to_string(enlarge));
@@ -292,6 +293,7 @@ protected:
 
     std::unique_ptr<sim::SimStage> stage;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
     std::vector<Point> script;
     std::vector<std::string> calls;

@@ -27,6 +27,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
@@ -82,7 +83,9 @@ protected:
     std::string socket = zoomCameraSocket();
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
 
@@ -94,9 +97,9 @@ protected:
         gLastZoom = -1;
         start("MMCB-198");
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kTv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
         live.tvRect2 = [] { return kTv; };
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return kTv; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
         // The main window's content: the live view shows at tvRect.
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);

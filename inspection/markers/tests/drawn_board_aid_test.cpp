@@ -24,6 +24,7 @@
 #include "machine/stage_readback.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/test_support.h"
@@ -61,7 +62,7 @@ protected:
         };
         // The live view is the camera's frame: the board world the run judges is the frame world.
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kView; };
+        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
         live.tvRect2 = [] { return kView; };
         // Every stage move goes through the aid, as the application wires it.
         q7n::machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
@@ -132,6 +133,7 @@ protected:
 
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<q7n::matching::BoardViewPort>::Scoped matchingViewScope;

@@ -26,6 +26,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/pictures.h"
@@ -67,7 +68,7 @@ protected:
         // The search looks at the world it is given; the capture's frame goes to the camera's
         // worlds, so that only the move's outcome and the light of the grab matter here.
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kView; };
+        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
         live.tvRect2 = [] { return kView; };
         rig = std::make_unique<q7n::test::PaintedCameraMachine>();
         rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(lampLit); };
@@ -155,6 +156,7 @@ protected:
     TestWorld w{32, kView};
     hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;

@@ -29,6 +29,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/ui/alert_services.h"
 #include "sim/camera_sim.h"
 #include "sim/sim_clock.h"
@@ -44,6 +45,8 @@ class CellMovesTest : public BoardSafetyTest {
 protected:
     void SetUp() override {
         BoardSafetyTest::SetUp();
+        // The starting live view the camera path opens on: 320 x 240 at (20, 20).
+        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
         model::resetProgramState();
         realPos = gRealRobotPos = {0, 0};
         gAptpNoWaitProm = 0;
@@ -122,6 +125,7 @@ protected:
     std::string socket;
     std::unique_ptr<sim::SimCamera> fieldCamera;
     hooks::Hooks<q7n::camera::ShellPort>::Scoped cameraShell;
+    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellHooks;

@@ -22,6 +22,7 @@
 #include "machine/tests/board_safety_fixture.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/memory_budget.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
@@ -35,6 +36,8 @@ protected:
 
     void SetUp() override {
         BoardSafetyTest::SetUp();
+        // The starting live view the camera path opens on: 320 x 240 at (20, 20).
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
         model::resetProgramState();
         constexpr std::int64_t kBudget = std::int64_t(1) << 42;
         memory::setBudget(kBudget);
@@ -85,6 +88,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> fieldCamera;
     hooks::Hooks<camera::ShellPort>::Scoped cameraShellScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewScope;
 };
 
 } // namespace q7n::test

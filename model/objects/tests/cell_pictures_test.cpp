@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/byte_order.h"
@@ -37,6 +38,10 @@ protected:
         h.globalViewPoint = [](OBJ** o) {
             return std::pair<long, long>(long((**o).moveX), long((**o).moveY));
         };
+        // The board view's length conversion at resolution 200 (half the stage units zoomed).
+        q7n::model::dupHooks().toBoard = [](long pixels, UInt8 zoom) {
+            return pixels * (zoom ? 500 : 1000) / 200;
+        };
     }
     void TearDown() override {
         gCellPicList.reset();
@@ -55,6 +60,7 @@ protected:
     }
 
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
+    q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped duplicateHooksGuard;
     GWorldPtr frame = nullptr;
     long serverVersion = 111;
 };

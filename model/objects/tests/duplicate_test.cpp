@@ -15,6 +15,7 @@
 #include "model/objects/tests/object_images.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
@@ -39,6 +40,8 @@ protected:
             return short(7);
         };
         h.previewFrame = [this](WindowPtr, OBJ**, Rect r) { frames.push_back(r); };
+        // The camera view of a VGA live view.
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     }
     OBJ** placed(Rect r, SInt16 kind = 0) {
         OBJ** o = newObj();
@@ -50,6 +53,7 @@ protected:
     std::vector<Rect> frames;
     int arranged = 0;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView;
 };
 
 TEST_F(Duplicates, ANearMissTakesDragCopiesAlwaysAndPlainObjectsOnlyForASelectedEnclosingCopy) {

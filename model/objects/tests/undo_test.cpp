@@ -285,11 +285,15 @@ TEST_F(UndoTest, SideUndoNeedsRoomForTwoCopies) {
 
 TEST_F(UndoTest, FailedSideCopyLeavesNoUndoCopies) {
     threeObjects(*this);
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().copySideToSide = [](long, long to) {
-        newObj(&gObj[to]); // half a copy
-        return false;
-    };
+    // The side's size is under-reported, so the room check passes and the copy runs out of memory
+    // on the third object's large NG picture, after two objects were copied.
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().sideObjSize = [](long) { return std::int64_t(0); };
+    presenter.answer = 0; // the low-memory alert: go on
+    disposeErrPic(objs[2]);
+    setField(objs[2], kObjErrPic, patternHandle(200000, 7));
+    setFreeMemory(kMemoryReserve + 100000);
     SetSideAllUndo();
+    setFreeMemory(std::int64_t(1) << 40);
     EXPECT_EQ(undoJob, kUndoNone);
     EXPECT_EQ(getHeadObjSide(kSideUndo), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "model/objects/universal_impl.h"
 #include "model/stamps/group_drawing.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -59,7 +60,7 @@ protected:
         std::memcpy(q7n::uni::bytes(g) + q7n::group::kHandles, handles.data(), sizeof handles);
         for (OBJ** o : m) addUniversalHandleTypes(o, q7n::uni::duplicateAttachment(g));
         DisposeHandle(reinterpret_cast<Handle>(g));
-        q7n::model::groupHooks().visibleRect = [] { return Rect{0, 0, 200, 200}; };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 200, 200}; };
     }
     // A press at `from`, the mouse (and Shift when asked) at `to` two ticks later, the release
     // two ticks after that.
@@ -73,6 +74,7 @@ protected:
     }
     std::vector<OBJ**> m;
     q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped groupRestore;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvRestore;
 };
 
 TEST_F(GroupDrawing, OutlinesFollowTheKind) {

@@ -7,6 +7,7 @@
 #include "imaging/pixels/pixels.h"
 #include "model/objects/undo.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/cocoa/small_controls.h"
 
 namespace q7n::test {
 namespace {
@@ -60,7 +61,7 @@ protected:
             zoom = level;
             zoomCalls.push_back(level);
         };
-        h.tvRect = [] { return PDR(0, 0, 200, 400); };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return PDR(0, 0, 200, 400); };
         h.fillPath = [this](CGrafPtr, const Point* p, int n, Rect, float red, float green, float blue) {
             paths.push_back({std::vector<Point>(p, p + n), red, green, blue});
         };

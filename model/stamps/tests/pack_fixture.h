@@ -12,6 +12,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/stamps.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -120,6 +121,7 @@ protected:
     hooks::Hooks<model::PackHooks>::Scoped packHooksGuard;
     hooks::Hooks<model::GroupHooks>::Scoped groupHooksGuard;
     hooks::Hooks<labelling::DrawToolHooks>::Scoped drawToolHooksGuard;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewGuard;
     std::vector<CheckCall> calls;
     std::map<SInt16, bool> ngOf;
     std::map<SInt16, ByteOffset> foundOf;

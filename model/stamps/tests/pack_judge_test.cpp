@@ -1,6 +1,10 @@
 // Pack judgement through a test double of the per-object check.
 #include "model/stamps/tests/pack_fixture.h"
 
+#include <utility>
+
+#include "imaging/quartz/picture_handles.h"
+
 namespace q7n::test {
 namespace {
 
@@ -280,6 +284,14 @@ TEST_F(PackJudgeTest, LastChildAndTheAllPacksWalk) {
 namespace q7n::test {
 namespace {
 
+// The blue (ARGB byte 3) and red (byte 1) of a pixel of a 32-bit world, in the world's own
+// coordinates (0, 0 at its top-left corner).
+std::pair<int, int> blueAndRed(GWorldPtr world, int h, int v) {
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* px = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 4 * h;
+    return {px[3], px[1]};
+}
+
 TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     OBJ** pack = threeChildPack();
     settle(pack);
@@ -288,13 +300,29 @@ TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     (**ng).ngCode = 58;
     SInt16 sub = 4;
     std::memcpy(reinterpret_cast<char*>(*ng) + kObjNgSubCode, &sub, 2);
-    (**ng).errPic = HandleToId(NewHandle(8)); // any bytes: the drawing double ignores them
-    Rect drawnAt{};
+    // The NG child's stored picture: a blue JPEG, drawn over the child's place in the pack.
+    GWorldPtr blue = nullptr;
+    const Rect blueBounds{0, 0, 10, 10};
+    ASSERT_EQ(NewGWorld(&blue, 32, &blueBounds, nullptr, nullptr, 0), noErr);
+    {
+        PixMapHandle pm = GetGWorldPixMap(blue);
+        for (int v = 0; v < 10; ++v)
+            for (int h = 0; h < 10; ++h) {
+                auto* px = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 4 * h;
+                px[0] = 0xFF, px[1] = 0, px[2] = 0, px[3] = 0xFF;
+            }
+    }
+    (**ng).errPic = HandleToId(reinterpret_cast<Handle>(MakeErrPic(blue, blueBounds)));
+    DisposeGWorld(blue);
+    ASSERT_NE(q7n::obj::errPic(ng), nullptr);
     Rect worldBounds{};
+    std::pair<int, int> atChild{}, between{};
     auto& h = hooks::Hooks<model::PackHooks>::get();
-    h.drawJpegPicture = [&](Handle, Rect at) { drawnAt = at; };
-    h.makeErrPic = [&](GWorldPtr, Rect r) {
+    h.makeErrPic = [&](GWorldPtr world, Rect r) {
         worldBounds = r;
+        const Rect at = (**ng).rect;
+        atChild = blueAndRed(world, (at.left + at.right) / 2 - r.left, (at.top + at.bottom) / 2 - r.top);
+        between = blueAndRed(world, at.left - 5 - r.left, (at.top + at.bottom) / 2 - r.top);
         Handle jpeg = NewHandleClear(4);
         (*jpeg)[0] = char(0xFF); // the start of a JPEG stream
         (*jpeg)[1] = char(0xD8);
@@ -302,7 +330,9 @@ TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     };
     (**pack).ngCode = 5; // an ordinary code is reset first
     SymObject(pack, kSymNgPicture, nullptr);
-    EXPECT_EQ(std::memcmp(&drawnAt, &(**ng).rect, sizeof drawnAt), 0);
+    EXPECT_GT(atChild.first, 200) << "the child's NG picture is drawn at the child's rectangle";
+    EXPECT_LT(atChild.second, 60);
+    EXPECT_FALSE(between.first > 200 && between.second < 60) << "and nowhere beside it";
     Rect packR = q7n::pack::packRect(rec(pack));
     EXPECT_EQ(std::memcmp(&worldBounds, &packR, sizeof packR), 0);
     EXPECT_TRUE((**pack).flags & kObjFlagNG);

@@ -8,6 +8,7 @@
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
 #include "model/turns/cell_turn.h"
+#include "platform/cocoa/small_controls.h"
 #include "tests/support/rect_compare.h"
 
 namespace q7n::cell_turn_test {
@@ -26,6 +27,8 @@ protected:
         h.error = [this](short list, short index) { errors.emplace_back(list, index); };
         h.errorText = [this](std::string_view t) { texts.emplace_back(t); };
         myConfig[2] = 150;
+        // The camera view of a VGA live view.
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     }
     OBJ** cellObj(const Placed& p, SInt16 kind = 0) {
         OBJ** o = newObj();
@@ -52,6 +55,7 @@ protected:
     std::vector<std::pair<short, short>> errors;
     std::vector<std::string> texts;
     q7n::hooks::Hooks<q7n::model::CellTurnHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView;
 };
 
 TEST_F(CellTurn, AQuarterTurnAndBackReturnsEveryMovePointAndLeavesOtherObjectsAlone) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
@@ -88,9 +89,8 @@ TEST(PointTurns, CGRectTurnsThroughTwoCornersAndMapsBetweenFrames) {
 namespace {
 
 TEST(PointTurns, ClipInTvRectKeepsWhatTouchesTheInsetFrameFromInside) {
-    auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-    const auto saved = hooks.tvRect;
-    hooks.tvRect = [] { return Rect{0, 0, 480, 640}; };
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     struct Case {
         Rect r;
         bool inside;
@@ -106,7 +106,6 @@ TEST(PointTurns, ClipInTvRectKeepsWhatTouchesTheInsetFrameFromInside) {
         EXPECT_EQ(bool(clipInTvRect(&r)), c.inside);
         EXPECT_TRUE(EqualRect(&r, &c.after)) << r.top << "," << r.left << "," << r.bottom << "," << r.right;
     }
-    hooks.tvRect = saved;
 }
 
 } // namespace

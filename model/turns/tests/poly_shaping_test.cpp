@@ -9,6 +9,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/poly_shaping.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -50,7 +51,7 @@ protected:
         q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             messages.emplace_back(t);
         };
-        q7n::model::dupHooks().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     }
     // A press at `from` (with Option when asked), the mouse at each of `path` two ticks apart
     // (Shift held from the first move when asked), the release two ticks after the last.
@@ -75,6 +76,7 @@ protected:
     std::vector<std::string> messages;
     q7n::hooks::Hooks<q7n::model::ShapingHooks>::Scoped restore;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreView;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
 };
 

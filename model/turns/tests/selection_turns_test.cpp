@@ -17,6 +17,7 @@
 #include "model/turns/obj_turns.h"
 #include "model/turns/tests/picture_probe.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
@@ -50,7 +51,7 @@ protected:
             captureWindows.push_back(w);
             return true;
         };
-        q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
     }
     void TearDown() override {
         unCaptureNeed = 0;
@@ -94,6 +95,7 @@ protected:
 
     q7n::hooks::Hooks<q7n::model::TurnHooks>::Scoped restoreTurns_;
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restoreView_;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView_Tv;
     std::vector<OBJ**> selected;
     std::vector<std::string> calls;
     std::vector<WindowPtr> captureWindows;

@@ -1,6 +1,7 @@
 // The copy emulation: transfer modes by depth pair on one-pixel worlds, clipping, overlap,
 // scaling, masks, the window path through its hooks, the row kernels' two paths, and the
 // toolbox's own CopyBits underneath.
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 
 #include <gtest/gtest.h>
@@ -276,7 +277,7 @@ public:
         h.mainWindowPixMap = [this] { return mainWindowPixMap(); };
         h.threadEnd = [this] { return threadEnd(); };
         h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
-        h.tvRect = [this] { return tvRect(); };
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tvRect(); };
         h.crossLineRequested = [this] { return crossLineRequested(); };
         h.clearCrossLineRequest = [this] { clearCrossLineRequest(); };
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
@@ -284,6 +285,7 @@ public:
         h.runLoopOnce = [this] { runLoopOnce(); };
     }
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
     bool cross = true;
