@@ -24,6 +24,7 @@
 #include "files/tests/program_fixture.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/panels/stamp_dock.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
@@ -312,6 +313,8 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
                            "hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
     DisposeRecentListClass();
+    // The opened program's objects would make a later test's Run inspect them.
+    model::resetProgramState();
 }
 
 struct DockCase {
