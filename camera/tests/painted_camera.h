@@ -19,6 +19,8 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -64,6 +66,10 @@ public:
     explicit PaintedCameraMachine(LongPoint travel = {45000, 40000})
         : keptContType_(gContType), keptPos_(realPos), keptRobotPos_(gRealRobotPos), keptWorld_(gWorld),
           keptFrameWorld_(gVDWorld) {
+        // The live view's area as the main window gives it, which the camera's worlds are made for,
+        // unless the test gave its own.
+        auto& view = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect;
+        if (!view.isSet()) view = [] { return Rect{20, 20, 260, 340}; };
         gContType = -1;
         prefs::write<SInt32>(kPrefStageTravelX, travel.h);
         prefs::write<SInt32>(kPrefStageTravelY, travel.v);
@@ -96,6 +102,7 @@ public:
     PaintedDigitiser* camera = nullptr;
 
 private:
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveRect_;
     long keptContType_;
     LongPoint keptPos_, keptRobotPos_;
     GWorldPtr keptWorld_, keptFrameWorld_;

@@ -38,6 +38,8 @@ protected:
         std::memset(myConfig, 0, sizeof myConfig);
         gSide = kSideA;
         camera::registerUpDownCamHooks();
+        // The live view's area as the main window gives it, which the camera's worlds are made for.
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
         // The machine's sequencer asks the up-down camera's type, as the application wires it.
         auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
         kinds.getHasUpDownCam = [] { return getHasUpDownCam(); };
@@ -123,6 +125,7 @@ protected:
     PaintedDigitiser* liveCamera = nullptr;
     GWorldPtr keptWorld = nullptr, keptFrameWorld = nullptr;
     hooks::Hooks<camera::UpDownCamHooks>::Scoped upDownHooks;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveRectHooks;
     hooks::Hooks<camera::ZFocusHooks>::Scoped zFocusHooks;
     hooks::Hooks<files::CameraFileHooks>::Scoped fileHooks;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;
