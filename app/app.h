@@ -12,7 +12,6 @@
 #include "app/event_transport.h"
 #include "app/gray_overlay.h"
 #include "app/headless_results.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/lamps.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_menu.h"
+#include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
@@ -441,7 +441,7 @@ void handleExitToShell() {
 void doLoop() {
     if (gQuit == 0 && !configPort().UserLogin(false)) gQuit = 1;
     CheckLogFileSize();
-    hooks::Hooks<IdleShell>::get().invalidateMainWindow();
+    invalidateMainWindow();
     while (gQuit == 0) EventLoop();
     handleExitToShell();
     exitAppl();

@@ -28,9 +28,12 @@
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -80,6 +83,25 @@ bool shiftHeld() {
     return checkKey(1) != 0;
 }
 
+// F15: the main window's structure (title bar included) and its port's clip, in the window's
+// records; empty without the main window.
+Rect structureBounds() {
+    return gMainWin != nullptr ? gMainWin->structure : Rect{};
+}
+
+Rect clipBounds() {
+    if (gMainWin == nullptr) return Rect{};
+    const CGrafPtr port = GetWindowPort(gMainWin);
+    if (port == nullptr || port->clipRgn == nullptr || *port->clipRgn == nullptr) return Rect{};
+    return (**port->clipRgn).rgnBBox;
+}
+
+void errorMessage(std::string_view text) {
+    Str255 message{};
+    q7n::toPascal(text, message, 255);
+    doError2_vuzo(message);
+}
+
 // F9: every visible object of the screen re-found in a new capture.
 void refindScreen() {
     boardview::SelectAll();
@@ -87,16 +109,29 @@ void refindScreen() {
     gSelObj = nullptr;
 }
 
+// The rearrangement by pitch move, and the horizontal and vertical move pitches in percent of the
+// TV size.
+bool pitchRearrangement() {
+    return prefs::read<SInt32>(kPrefCellsByPercent) != 0;
+}
+
+int pitchX() {
+    return prefs::read<SInt32>(kPrefUsableTvWidth);
+}
+
+int pitchY() {
+    return prefs::read<SInt32>(kPrefUsableTvHeight);
+}
+
 Rect insetTvRect() {
-    auto& s = programCommandServices();
     Rect r = ::tvRect;
     int dx = 6;
     int dy = 6;
-    if (s.pitchRearrangement()) {
+    if (pitchRearrangement()) {
         const int w = r.right - r.left;
         const int h = r.bottom - r.top;
-        dx = (w - w * s.pitchX() / 100) / 2;
-        dy = (h - h * s.pitchY() / 100) / 2;
+        dx = (w - w * pitchX() / 100) / 2;
+        dy = (h - h * pitchY() / 100) / 2;
     }
     r.left = short(r.left + dx);
     r.right = short(r.right - dx);
@@ -135,10 +170,9 @@ struct KeptProgramState {
 
 // What a program opened from a list gets after its flush.
 void afterListOpen(WindowRef window) {
-    auto& s = programCommandServices();
     doFlush(window);
-    if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
-    if (s.clearTempGainSets()) gRunCount = 0;
+    if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) machinePort().openInlineOptions();
+    if (cameraPort().clearTempGainSets()) gRunCount = 0;
     zdataCorrectFlag = false;
 }
 
@@ -149,7 +183,6 @@ void resetFunctionKeyConsent() {
 }
 
 void functionKeyJob(short code) {
-    auto& s = programCommandServices();
     const UInt16 key = UInt16(code);
     if ((key == kF4 || key == kF9 || key == kF10) && !guardAllows()) return;
     OBJ** selected = gSelObj;
@@ -180,10 +213,10 @@ void functionKeyJob(short code) {
         moveInPointBuffer(1);
         break;
     case kF7:
-        if (selected != nullptr) s.extensionButtonAction(selected, 3);
+        if (selected != nullptr) boardViewPort().extensionButtonAction(selected, 3);
         break;
     case kF8:
-        if (s.stampPaletteVisible())
+        if (StampPalletVisible())
             editToolPort().hideStampPalette();
         else
             editToolPort().openStampPalette();
@@ -211,13 +244,13 @@ void functionKeyJob(short code) {
         break;
     case kF15:
         if (shiftHeld()) {
-            const Rect st = s.structureBounds();
-            const Rect cl = s.clipBounds();
+            const Rect st = structureBounds();
+            const Rect cl = clipBounds();
             char text[256];
             std::snprintf(text, sizeof text, "mainWin = %08X\rStruct %d,%d,%d,%d\rClip  %d,%d,%d,%d",
                           unsigned(std::uintptr_t(gMainWin) & 0xFFFFFFFFu), st.left, st.top, st.right,
                           st.bottom, cl.left, cl.top, cl.right, cl.bottom);
-            s.errorMessage(text);
+            errorMessage(text);
             SelectWindow(gMainWin);
         }
         break;
@@ -242,9 +275,8 @@ short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::st
 }
 
 void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string& text, WindowRef window) {
-    auto& s = programCommandServices();
     if (!DoMenuItemProg(menu, item)) return;
-    s.clearDontDeleteFlags();
+    boardMapPort().clearDontDeleteFlags();
     reviewPort().stopFlashing();
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, GetNSStringFromCString(text.c_str()));

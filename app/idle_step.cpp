@@ -21,7 +21,6 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/idle_shell.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
 #include "app/main_window_controller.h"
@@ -339,9 +338,8 @@ void loaderStep(short job) {
 }
 
 void editToolStep(short job, bool active, Point mouse) {
-    auto& shell = idleShell();
     auto& view = boardViewPort();
-    if (active && shell.frontIsMainWindow() && PtInMainWin(mouse)) {
+    if (active && frontIsMainWindow() && PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
@@ -371,7 +369,6 @@ void showMemoryLimit() {
 }
 
 void runStep(short cmd) {
-    auto& shell = idleShell();
     if (isRoboType()) {
         auto& tools = serviceToolsPort();
         if (tools.RobotLogIn() && tools.Robot_Execution()) return;
@@ -401,7 +398,7 @@ void runStep(short cmd) {
     camera.toOnScreen();
     invalTv = 1;
     if (findCommandJob() != kJobPause) hiliteGpButton(1, 1);
-    shell.invalidateMainWindow();
+    invalidateMainWindow();
 }
 
 void commandStep(short cmd, short job, bool active, Point mouse) {
@@ -494,7 +491,7 @@ void mainPart() {
             port.restore();
             return;
         }
-        active = shell.mainWindowIsActive() || markers::editorPort().isOpenedMarkerEditVuzo();
+        active = mainWindowIsActive() || markers::editorPort().isOpenedMarkerEditVuzo();
         stampDockStep(active, job);
         if (const short key = short(getMenuShortcutKey()); key != 0) runShortcutMenuKey(char(key));
         TRXLW_inspectionStartTimeout();
@@ -657,5 +654,3 @@ void resetIdleStepState() {
 }
 
 } // namespace q7n::app
-
-Q7N_HOOK_BAG(q7n::app::IdleShell);

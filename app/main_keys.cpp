@@ -12,12 +12,15 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
 #include "camera/live_view.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/barcode_change.h"
+#include "files/program_file.h"
 #include "inspection/markers/marker_objects.h"
+#include "inspection/run/cell_order.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/loader_channel.h"
@@ -29,17 +32,17 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "model/stamps/pack_record.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/dialog_items.h"
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
 #include "ui/panels/input_panels.h"
 
 SInt16 aLockCross = 0;
 SInt32 gLastProtectMode = 0;
-
-Q7N_HOOK_BAG(q7n::app::MainKeysServices);
 
 namespace q7n::app {
 
@@ -62,6 +65,9 @@ constexpr UInt8 kPackAnchorKeys = 1u << 1;
 constexpr short kOperatorLevel = 1;
 constexpr short kMagnifierIcon = 16;
 constexpr int kStopClicksToClearRun = 3;
+constexpr int kCommandKeyCode = 55;
+constexpr int kShiftKeyCode = 56;
+constexpr int kOptionKeyCode = 58;
 constexpr int kControlKeyCode = 59;
 constexpr int kFirstModifierCode = 32;
 constexpr int kLastModifierCode = 63;
@@ -94,17 +100,36 @@ void raisePrefsChange() {
     prefs::setUpdateFlag(prefs::updateFlag() + 1);
 }
 
+// The modifier keys held now.
+EventModifiers modifiersNow() {
+    const auto& keys = input::inputState();
+    EventModifiers held = 0;
+    if (keys.keyDown(kCommandKeyCode)) held |= cmdKey;
+    if (keys.keyDown(kShiftKeyCode)) held |= shiftKey;
+    if (keys.keyDown(kOptionKeyCode)) held |= optionKey;
+    if (keys.keyDown(kControlKeyCode)) held |= controlKey;
+    return held;
+}
+
+// Whether a window from the front backwards has a control with the keyboard focus.
+bool focusedControl() {
+    for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w))
+        if (w->focus != nullptr) return true;
+    return false;
+}
+
+// The capture cameras that draw the message line's debug items: a USB3 camera, or a capture
+// board's camera of kind 2, 4 or 8.
+bool debugCamera() {
+    return isUSB3Video != 0 || isPCIVideo == 2 || isPCIVideo == 4 || isPCIVideo == 8;
+}
+
 } // namespace
 
-// --- defaults: the calls the shell makes today ---
-
-bool MainKeysServices::defaultMasterPasswordTyped() {
+bool masterPasswordTyped() {
     // The panel compares with the word it is given first and only then with the master word: an
     // empty word can never be typed, so only the master word gets through.
     return ui::CheckPassWordInput("") == ui::kPasswordNewOrMaster;
-}
-void MainKeysServices::defaultSetMainWindowMovable(bool movable) {
-    setMainWindowVuzoMoveable(movable);
 }
 
 // --- keys ---
@@ -140,8 +165,8 @@ UInt32 GetMenuCommandFromKey(UInt16 c) {
 
 short MainVuzoKeyDownMain(EventRecord* event) {
     if (!event) return 0;
-    auto& s = mainKeysServices();
-    if (GetMainMode() == 1) return s.NCHandleKeyDown(*event);
+    auto& view = boardViewPort();
+    if (GetMainMode() == 1) return view.NCHandleKeyDown(*event);
 
     // A Return that ends a code the keyboard barcode reader is typing belongs to the reader.
     const bool readerQuiet = ::BarCodeKeyCount() == 0;
@@ -166,7 +191,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
 
     if (c == kBackspace || c == kForwardDelete) {
         event->modifiers = EventModifiers(event->modifiers | cmdKey);
-        if (object && *object && (*object)->kind >= 0) s.doCut(object);
+        if (object && *object && (*object)->kind >= 0) view.doCut(object);
         return 0;
     }
 
@@ -182,7 +207,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
             }
             const bool passingEP = (*object)->kind == kKindEP && ((*object)->flags & kObjNG) != 0;
             if (!passingEP) {
-                s.editObjectFilter(object);
+                view.editObjectFilter(object);
                 hiliteGpButton(job, 1);
                 c = 0;
             }
@@ -192,9 +217,9 @@ short MainVuzoKeyDownMain(EventRecord* event) {
     if (object && *object && (*object)->kind == kKindPack && (readerQuiet || returnRan) &&
         ((*object)->flags & kObjHidden) == 0 && ::getUserLevel() != kOperatorLevel &&
         (prefs::read<UInt8>(kPrefPackOptions) & kPackAnchorKeys) != 0 && (event->modifiers & shiftKey) != 0 &&
-        (s.getSymbolObjFlag(object) & 1) != 0) {
-        if (c == kEscape) s.SymObjectClearAnchorKey(object);
-        if (c == kTab) s.SymObjectShiftAnchorKey(object);
+        (getSymbolObjFlag(object) & 1) != 0) {
+        if (c == kEscape) SymObjectClearAnchorKey(object);
+        if (c == kTab) SymObjectShiftAnchorKey(object);
     }
 
     if (c == kFunctionKey) {
@@ -207,11 +232,11 @@ short MainVuzoKeyDownMain(EventRecord* event) {
                 boardview::selObj(nullptr);
                 ::moveMinimalPichByArrowKey(c);
             } else {
-                s.moveRectByArrowKey(c);
+                view.moveRectByArrowKey(c);
             }
             ::doSGIdle();
         }
-    } else if ((virtualKey & 0x40) == 0 && c != 0 && !s.focusedControl()) {
+    } else if ((virtualKey & 0x40) == 0 && c != 0 && !focusedControl()) {
         shortCutKeys(c, event->when);
     }
     return 0;
@@ -228,8 +253,9 @@ void resetMainClickState() {
 
 namespace {
 
-void clickOnBoard(MainKeysServices& s, short command, Point global, Point local, short clicks) {
-    if (s.doAdjustMarker(local)) return;
+void clickOnBoard(short command, Point global, Point local, short clicks) {
+    auto& s = boardViewPort();
+    if (doAdjustMarker(gMainWin, local)) return;
     OBJ** selected = gSelObj;
     const bool nothingSelected = !selected || !*selected;
     switch (command) {
@@ -256,7 +282,7 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
         boardview::resetSelObj();
         if (s.walker(local)) return;
         if (inRect(local, ::tvRect))
-            s.walkRound(local, (s.modifiersNow() & optionKey) != 0);
+            s.walkRound(local, (modifiersNow() & optionKey) != 0);
         else
             s.jumpToCell(local);
         break;
@@ -264,7 +290,7 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
     case kButtonPause:
         ::sysbeep();
         hiliteButton(kButtonSelect, 1);
-        s.boardClickStopsTrigger();
+        cameraPort().boardClickStopsTrigger();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;
@@ -277,14 +303,14 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
     (void)global;
 }
 
-void clickOnMessageLine(MainKeysServices& s, Point local) {
+void clickOnMessageLine(Point local) {
     if (const SInt16 mode = prefs::read<SInt16>(kPrefMagnifierMode); mode != 0) {
         Rect r{};
         getButtonRect(kButtonMessageLine, &r);
         const Rect icon{r.top, r.left, short(r.top + kMagnifierIcon), short(r.left + kMagnifierIcon)};
         if (inRect(local, icon)) prefs::write<SInt16>(kPrefMagnifierMode, mode == 1 ? 2 : 0);
     }
-    if ((s.modifiersNow() & optionKey) && s.debugCamera()) s.SelectDrawMsgDebugItem();
+    if ((modifiersNow() & optionKey) && debugCamera()) boardViewPort().SelectDrawMsgDebugItem();
     ::dispInfo(gMainWin, contentsOfPack);
     contentsOfPack = contentsOfPack ? 0 : 1;
     // The extra barcode's text when one has been read.
@@ -300,11 +326,11 @@ void clickOnMessageLine(MainKeysServices& s, Point local) {
     ExtraBarcodeDisp = ExtraBarcodeDisp == 2 ? 0 : ExtraBarcodeDisp + 1;
 }
 
-void actOnButton(MainKeysServices& s, short button, short command) {
+void actOnButton(short button, short command) {
     switch (button) {
     case kButtonEject:
     case kButtonRun:
-        if (s.customerSafety()) {
+        if (boardViewPort().customerSafety()) {
             hiliteButton(command, 1);
             return;
         }
@@ -327,7 +353,7 @@ void actOnButton(MainKeysServices& s, short button, short command) {
             boardMapPort().openGlobalView();
             hiliteButton(kButtonSelect, 1);
             hiliteButton(kButtonGlobalView, 0);
-            s.invalidateWindow();
+            invalidateMainWindow();
         }
         break;
     case kButtonSide:
@@ -346,14 +372,15 @@ void actOnButton(MainKeysServices& s, short button, short command) {
 } // namespace
 
 void MainVuzoMouseDownMain(Point where, short clicks) {
-    auto& s = mainKeysServices();
+    auto& view = boardViewPort();
+    auto& camera = cameraPort();
     const long mode = GetMainMode();
     if (mode == 2) {
         ::MKHandleMouseDown(where, clicks);
         return;
     }
     if (mode == 1) {
-        s.NCHandleMouseDown(where, clicks);
+        view.NCHandleMouseDown(where, clicks);
         return;
     }
     if (::getUserLevel() == kOperatorLevel) {
@@ -366,7 +393,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
     CrossLock lock;
     Point local{};
     GetMouse(&local);
-    if (s.mouseUpDownCamButton(local)) s.swicthUpDownCam();
+    if (camera.mouseUpDownCamButton(local)) camera.swicthUpDownCam();
 
     short command = findCommandJob();
     if ((getHilite(kButtonRunMode) || getHilite(kButtonRun)) && findCommandJob_Last() == kButtonPause)
@@ -375,31 +402,34 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
     const short button = findButton(local);
     if (button == -1) return;
     if (button == 0) {
-        clickOnBoard(s, command, where, local, clicks);
+        clickOnBoard(command, where, local, clicks);
         return;
     }
-    if (button == kButtonSide && s.doubleSided()) {
-        if (s.existDataAtOppositeSide()) s.openOppositeSide();
+    if (button == kButtonSide && gIsDoubleSideModel != 0) {
+        // The other side's program, when it exists, is opened in place of this one.
+        FSSpec other = gFs;
+        if (existDataAtOppositeSide(&other) == 1) doOpen(gMainWin, &other);
         return;
     }
-    if (button == kButtonSide && (s.ABContinuousCheckButton(local) || s.ABABsequenceButton(local))) return;
+    if (button == kButtonSide && (camera.ABContinuousCheckButton(local) || view.ABABsequenceButton(local)))
+        return;
     if (button == kButtonLan) {
-        s.ReConnectionLAN(kButtonLan);
+        linePort().ReConnectionLAN(kButtonLan);
         return;
     }
     if (trackButton(button) == 0) return;
     logTrack("-----> Main(mouseDown) trackButton item:%d", button);
     if (button == kButtonMessageLine)
-        clickOnMessageLine(s, local);
+        clickOnMessageLine(local);
     else
-        actOnButton(s, button, command);
+        actOnButton(button, command);
     logTrack("<----- Main(mouseDown) trackButton item:%d", button);
 }
 
 // --- supervisor window and user levels ---
 
 void EngineerMenuAction() {
-    auto& s = mainKeysServices();
+    auto& s = serviceToolsPort();
     if (s.isSupervisorMode()) {
         s.openSupervisorWindow();
         return;
@@ -409,14 +439,14 @@ void EngineerMenuAction() {
     bool controlAlone = keys.keyDown(kControlKeyCode);
     for (int code = kFirstModifierCode; controlAlone && code <= kLastModifierCode; ++code)
         if (code != kControlKeyCode && keys.keyDown(code)) controlAlone = false;
-    if ((controlAlone && keys.keyDown(14) && keys.keyDown(3)) || s.masterPasswordTyped())
+    if ((controlAlone && keys.keyDown(14) && keys.keyDown(3)) || masterPasswordTyped())
         s.openSupervisorWindow();
 }
 
 void LeaveOperationMode() {
     if (::getUserLevel() != kOperatorLevel) return;
     SetMenuBar_Vuzo(0);
-    mainKeysServices().setMainWindowMovable(true);
+    setMainWindowVuzoMoveable(true);
     ::setUserLevel(gLastProtectMode);
     raisePrefsChange();
 }
@@ -429,7 +459,7 @@ void ChangeProtectMode(short type) {
         gLastProtectMode = SInt32(level);
         hiliteGpButton(kButtonSelect, 1);
         SetMenuBar_Vuzo(2);
-        mainKeysServices().setMainWindowMovable(false);
+        setMainWindowVuzoMoveable(false);
         ::setUserLevel(kOperatorLevel);
         raisePrefsChange();
         break;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "app/event_dispatch.h"
 #include "app/main_window_controller.h"
 #include "model/shell_state.h"
 #include "platform/base/not_yet.h"
@@ -148,6 +149,21 @@ Ptr getJpegMainWindowImage(float quality) {
 
 void setMainWindowVuzoMoveable(Boolean movable) {
     if (myMainWinQ7N != nullptr) myMainWinQ7N->setMovable(movable != 0);
+}
+
+void invalidateMainWindow() {
+    if (QWidget* main = mainWindow()) main->update();
+}
+
+bool mainWindowIsActive() {
+    QWidget* main = mainWindow();
+    return main != nullptr && QApplication::activeWindow() == main;
+}
+
+bool frontIsMainWindow() {
+    if (gMainWin == nullptr) return false;
+    const WindowRef front = FrontNonFloatingWindow();
+    return front == nullptr || front == gMainWin;
 }
 
 short getMainWinTitleBarHeight() {

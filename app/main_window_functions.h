@@ -47,6 +47,13 @@ void removeTempMainWin();
 Ptr getJpegMainWindowImage(float quality);
 // Lets the user move the main window or not.
 void setMainWindowVuzoMoveable(Boolean movable);
+// The whole main window drawn again at its next pass; nothing without the controller.
+void invalidateMainWindow();
+// Whether the main window is the active (key) window; false without the controller.
+bool mainWindowIsActive();
+// Whether no older window stands in front of the main window: the front non-floating window is the
+// main window, or there is none besides it; false without the main window.
+bool frontIsMainWindow();
 // The window frame's height minus the content's, to the nearest whole number; 0 without a window.
 short getMainWinTitleBarHeight();
 // Whether the left button is still down: one event of the button's queue is taken without

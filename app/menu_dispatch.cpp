@@ -13,9 +13,11 @@
 #include "app/main_keys.h"
 #include "app/main_window_functions.h"
 #include "app/menu_bar.h"
+#include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/program_list.h"
 #include "files/recent_files.h"
@@ -36,7 +38,6 @@
 #include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
-Q7N_HOOK_BAG(q7n::app::MainMenuServices);
 
 namespace q7n::app {
 
@@ -198,6 +199,32 @@ bool programsInMemory() {
     return prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
 }
 
+// The localised text of an English title in the table "MainWinQ7N"; nothing without an entry.
+std::optional<std::string> localize(std::string_view key) {
+    return res::localizedString(key, "MainWinQ7N");
+}
+
+// The loupe setting (the message line's magnifier word): on when not 0. The operator's menu
+// switches it on at the first step or off, and the message line shows its icon again.
+bool loupeMode() {
+    return prefs::read<SInt32>(kPrefMagnifierMode) != 0;
+}
+
+void toggleLoupeMode() {
+    prefs::write<SInt32>(kPrefMagnifierMode, loupeMode() ? 0 : 1);
+    drawMsg();
+}
+
+// Lights the Option-key rules ask about besides the DOAL and the RGB board's outputs: the CL
+// board's own LED, and a USB3 camera's lamp that the DOAL does not drive.
+bool drivesMainLed() {
+    return gMMCBIsCLdeLED != 0;
+}
+
+bool usb3CameraWithoutDOAL() {
+    return isUSB3Video != 0 && gHasDOAL == 0;
+}
+
 template <std::size_t N> bool contains(const std::array<std::string_view, N>& table, std::string_view title) {
     return std::find(table.begin(), table.end(), title) != table.end();
 }
@@ -263,24 +290,16 @@ MainMenuHandlers& mainMenuHandlers() {
     return hooks::Hooks<MainMenuHandlers>::get();
 }
 
-MainMenuServices& mainMenuServices() {
-    return hooks::Hooks<MainMenuServices>::get();
-}
-
-std::optional<std::string> MainMenuServices::defaultLocalize(std::string_view key) {
-    return res::localizedString(key, "MainWinQ7N");
-}
-
 bool MainMenuHandlers::defaultFileMenuAction(MenuItem& item) {
     if (!item.representedIs("Create/Edit Variation File")) return false;
     MainMenus& menus = mainMenus();
     if (menus.menuValidate()) return menus.menu_validate_Variation(item, false);
     const ScratchMenu none;
-    mainMenuServices().ModelVatiationAction(none, 1);
+    ModelVatiationAction(none, 1);
     return true;
 }
 
-bool MainMenuServices::defaultUpdateModelVariationMenu(ScratchMenu& menu) {
+bool UpdateModelVariationMenu(ScratchMenu& menu) {
     std::vector<files::VariationMenuItem> items;
     const bool built = files::UpdateModelVariationMenu(items);
     menu.clear();
@@ -289,34 +308,25 @@ bool MainMenuServices::defaultUpdateModelVariationMenu(ScratchMenu& menu) {
     return built;
 }
 
-void MainMenuServices::defaultModelVariationAction(const ScratchMenu& menu, short position) {
+void ModelVatiationAction(const ScratchMenu& menu, short position) {
     std::vector<files::VariationMenuItem> items;
     for (const ScratchMenuItem& entry : menu) items.push_back({entry.text, entry.enabled, entry.checked});
     files::ModelVatiationAction(items, position);
 }
 
-short MainMenuServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,
-                                                  const std::string& text) {
-    return CocoaOpenFromRecentList(menu, item, text, gMainWin);
-}
-
-void MainMenuServices::defaultSwitchRamFile(const ScratchMenu& menu, short item, const std::string& text) {
-    CocoaSwicth_RAM_File(menu, item, text, gMainWin);
-}
-
-void MainMenuServices::defaultWorkerAction(long number) {
+void workerAction(long number) {
     switch (number) {
     case 1:
         doOpen(gMainWin, nullptr);
         break;
     case 7:
-        mainMenuServices().toggleLoupeMode();
+        toggleLoupeMode();
         break;
     case 3:
         configPort().UserLogin(false); // without the quit button
         break;
     case 4:
-        if (mainKeysServices().masterPasswordTyped()) LeaveOperationMode();
+        if (masterPasswordTyped()) LeaveOperationMode();
         break;
     case 5:
         Q7N_NOT_YET("workerPrint");
@@ -388,7 +398,7 @@ void MainMenus::reset() {
 }
 
 std::string MainMenus::localized(const std::string& title) const {
-    return mainMenuServices().localize(title).value_or(title);
+    return localize(title).value_or(title);
 }
 
 bool MainMenus::isMyTarget(const MenuItem& item) {
@@ -645,11 +655,10 @@ void MainMenus::recentMenuAction(const MenuItem* item) {
     const auto text = cStringOfTitle(title);
     if (!text) return;
     const ScratchMenu one{ScratchMenuItem{*text}};
-    auto& s = mainMenuServices();
     if (tag == kTagRamFile)
-        s.switchRamFile(one, 1, *text);
+        CocoaSwicth_RAM_File(one, 1, *text, gMainWin);
     else if (tag == kTagRecent)
-        s.openFromRecentList(one, 1, *text);
+        CocoaOpenFromRecentList(one, 1, *text, gMainWin);
     setMainWindowTitle(title);
 }
 
@@ -658,7 +667,7 @@ bool MainMenus::menu_validate_Variation(MenuItem& first, bool fromLoad) {
     if (menu == nullptr || menu->items.empty()) return false;
     menu->items.erase(menu->items.begin() + 1, menu->items.end());
     ScratchMenu scratch;
-    const bool built = mainMenuServices().UpdateModelVariationMenu(scratch);
+    const bool built = UpdateModelVariationMenu(scratch);
     if (!built) return false;
     for (std::size_t i = 1; i < scratch.size(); ++i) {
         const ScratchMenuItem& entry = scratch[i];
@@ -707,8 +716,7 @@ void MainMenus::variationMenuAction(const MenuItem& sender) {
         if (position == 0 && !item.separator && item.title == sender.title) position = short(scratch.size());
     }
     if (position == 0) return;
-    auto& s = mainMenuServices();
-    s.ModelVatiationAction(scratch, position);
+    ModelVatiationAction(scratch, position);
     setMainWindowTitle(GetInspectionName(gMainWin, 1));
 }
 
@@ -722,7 +730,6 @@ void MainMenus::showHideItem(bool option) {
 }
 
 void MainMenus::showHideItem2(Menu& menu, bool option) {
-    auto& s = mainMenuServices();
     // Shown only with Option: the item flips when its state disagrees.
     auto optionOnly = [option](MenuItem& item) {
         if (item.hidden == option) item.hidden = !option;
@@ -737,7 +744,7 @@ void MainMenus::showHideItem2(Menu& menu, bool option) {
         } else if (item.representedIs("RGB LED control window")) {
             if (gMMCBIs198_RGB != 0) optionOnly(item);
         } else if (item.representedIs("Main LED control window")) {
-            if (s.drivesMainLed() || s.usb3CameraWithoutDOAL()) optionOnly(item);
+            if (drivesMainLed() || usb3CameraWithoutDOAL()) optionOnly(item);
         } else if (item.representedIs("rearrange contents of the pack.")) {
             item.hidden = !option;
         } else if (item.representedIs("Rotate Right")) {
@@ -761,7 +768,7 @@ void MainMenus::adjustEjectMenu(bool show) {
         separator.separator = true;
         items.push_back(std::move(separator));
         MenuItem width;
-        width.title = mainMenuServices().localize("PCBWidthSetting").value_or(std::string());
+        width.title = localize("PCBWidthSetting").value_or(std::string());
         width.action = "EjectChoiceAction:";
         width.represented = "PCBWidthSetting";
         width.target = MenuTarget::Controller;
@@ -812,7 +819,6 @@ void MainMenus::CocoaDisableMenu(bool enable) {
 }
 
 bool MainMenus::workerModeMenu() {
-    auto& s = mainMenuServices();
     if (Button()) return false;
     if (!mainMenu3_) return true;
     long number = 0;
@@ -825,11 +831,11 @@ bool MainMenus::workerModeMenu() {
         item.tag = kTagPopup;
         item.represented = std::to_string(number);
         if (item.submenu) UpdateRecentListMenu(*item.submenu, 0);
-        if (number == 7) item.state = s.loupeMode() ? 1 : 0;
+        if (number == 7) item.state = loupeMode() ? 1 : 0;
     }
     popUpContextMenu(*mainMenu3_);
     // Outside operator mode the title strip may be dragged again.
-    if (::getUserLevel() != 1) mainKeysServices().setMainWindowMovable(true);
+    if (::getUserLevel() != 1) setMainWindowVuzoMoveable(true);
     workerTitlesLocalised_ = true;
     return true;
 }
@@ -837,7 +843,7 @@ bool MainMenus::workerModeMenu() {
 void MainMenus::workerModeAction(const MenuItem& item) {
     if (!item.represented) return;
     const long number = std::strtol(item.represented->c_str(), nullptr, 10);
-    mainMenuServices().workerAction(number);
+    workerAction(number);
 }
 
 } // namespace q7n::app

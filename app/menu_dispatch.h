@@ -8,8 +8,7 @@
 // The handlers (what each title does) fill MainMenuHandlers; each answers true when it knows the
 // item's represented title. While MainMenus::menuValidate() is set a handler performs nothing: it
 // only tells whether the item is enabled (and may set its check mark or title). Everything else
-// the menus need of the system goes through MainMenuServices, filled at start-up with the
-// machine's own answers. Main thread only.
+// the menus need of the system they call directly. Main thread only.
 #pragma once
 
 #include <array>
@@ -66,41 +65,14 @@ struct ScreenFrame {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-struct MainMenuServices {
-    static constexpr const char* kHookBag = "app.mainMenu";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The localised text of an English title in the table "MainWinQ7N"; nothing without an entry.
-    Slot<std::optional<std::string>(std::string_view key)> localize{"localize", defaultLocalize};
-    // The loupe setting.
-    Slot<bool()> loupeMode{"loupeMode", [] { return false; }};
-    Slot<void()> toggleLoupeMode{"toggleLoupeMode", [] {}};
-    // Lights the Option-key rules ask about (besides the DOAL and the RGB board's outputs).
-    Slot<bool()> drivesMainLed{"drivesMainLed", [] { return false; }};
-    Slot<bool()> usb3CameraWithoutDOAL{"usb3CameraWithoutDOAL", [] { return false; }};
-    // The program files' list builders and actions.
-    Slot<bool(ScratchMenu& menu)> UpdateModelVariationMenu{"UpdateModelVariationMenu",
-                                                           defaultUpdateModelVariationMenu};
-    Slot<void(const ScratchMenu& menu, short position)> ModelVatiationAction{"ModelVatiationAction",
-                                                                             defaultModelVariationAction};
-    // The opening operations of the program lists (function_keys.h by default).
-    Slot<short(const ScratchMenu& menu, short item, const std::string& text)> openFromRecentList{
-        "CocoaOpenFromRecentList", defaultOpenFromRecentList};
-    Slot<void(const ScratchMenu& menu, short item, const std::string& text)> switchRamFile{
-        "CocoaSwicth_RAM_File", defaultSwitchRamFile};
-    // The operator's menu: the actions of its entries.
-    Slot<void(long number)> workerAction{"workerAction", defaultWorkerAction};
-
-    static std::optional<std::string> defaultLocalize(std::string_view key);
-    static bool defaultUpdateModelVariationMenu(ScratchMenu& menu);
-    static void defaultModelVariationAction(const ScratchMenu& menu, short position);
-    static short defaultOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);
-    static void defaultSwitchRamFile(const ScratchMenu& menu, short item, const std::string& text);
-    static void defaultWorkerAction(long number);
-};
+// The program files' list builders and actions, for the menus' scratch entries: the variation
+// submenu built (false when no variation menu is offered), a variation entry acted on by its
+// 1-based position, and the operator's menu entry of a number performed.
+bool UpdateModelVariationMenu(ScratchMenu& menu);
+void ModelVatiationAction(const ScratchMenu& menu, short position);
+void workerAction(long number);
 
 MainMenuHandlers& mainMenuHandlers();
-MainMenuServices& mainMenuServices();
 
 // The 22-point rule: the y the window's frame must take so that its top stays below the menu
 // bar; its own y when it already does.
@@ -211,4 +183,3 @@ void menu_validate_Variation_loadTime();
 } // namespace q7n::app
 
 extern template class q7n::hooks::Hooks<q7n::app::MainMenuHandlers>;
-extern template class q7n::hooks::Hooks<q7n::app::MainMenuServices>;

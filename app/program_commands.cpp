@@ -41,7 +41,9 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "model/stamps/pack_editing.h"
 #include "model/stamps/qfbs_rules.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/find_program_file.h"
@@ -59,8 +61,6 @@
 #include "ui/window_host_impl.h"
 
 #include "model/shell_state.h"
-
-Q7N_HOOK_BAG(q7n::app::ProgramCommandServices);
 
 namespace q7n::app {
 
@@ -98,7 +98,7 @@ void loaderReply(const char* word) {
 bool storeWidthAndSetRails(long width) {
     if (width != 0) myConfig[kConfigPrefCopy43] = SInt32(width); // entry 43: the board width
     const bool keep = (prefs::read<SInt32>(kPrefInlineLoaderBits) & 0x2) != 0;
-    return programCommandServices().SetVelkoraInlineLoaderWidth(keep);
+    return machinePort().SetVelkoraInlineLoaderWidth(keep);
 }
 
 bool sameSpec(const FSSpec& a, const FSSpec& b) {
@@ -119,7 +119,7 @@ OBJ** firstVisibleFrom(OBJ** o) {
 
 void selectAndShow(OBJ** o) {
     gSelObj = o;
-    if (o != nullptr) programCommandServices().frameChangeWithScroll();
+    if (o != nullptr) boardViewPort().frameChangeWithScroll();
 }
 
 // Tab in pack editing: through the visible objects after a selected pack member, or to the first
@@ -169,9 +169,25 @@ bool shiftHeld() {
     return checkKey(1) != 0;
 }
 
-// The whole main window drawn again.
-void redrawMainWindow() {
-    if (QWidget* window = getMainNSWindow()) window->update();
+// The window's proxy file with its creator and type (false: none set); its modified mark. Only
+// the main window shows a file.
+bool setWindowProxy(WindowRef window, const FSSpec& file, OSType, OSType) {
+    QWidget* main = getMainNSWindow();
+    if (main == nullptr || window != gMainWin) return false;
+    const auto path = q7n::fm::pathOf(file);
+    if (!path) return false;
+    main->setWindowFilePath(QString::fromStdString(path->string()));
+    return true;
+}
+
+void removeWindowProxy(WindowRef window) {
+    if (QWidget* main = getMainNSWindow(); main != nullptr && window == gMainWin)
+        main->setWindowFilePath(QString());
+}
+
+void setWindowModified(WindowRef window, bool modified) {
+    if (QWidget* main = getMainNSWindow(); main != nullptr && window == gMainWin)
+        main->setWindowModified(modified);
 }
 
 bool stampDatabaseUpdated() {
@@ -179,10 +195,6 @@ bool stampDatabaseUpdated() {
 }
 
 } // namespace
-
-ProgramCommandServices& programCommandServices() {
-    return hooks::Hooks<ProgramCommandServices>::get();
-}
 
 long GetMainMode() {
     return gMainWindowClass == nullptr ? 0 : gMainWindowClass->mainMode();
@@ -208,14 +220,13 @@ short saveBefor(WindowRef window) {
 }
 
 void doNew(WindowRef window) {
-    auto& s = programCommandServices();
     DebugPrintfWithTime("[File Operation] %s", "doNew");
     reviewPort().stopFlashing();
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
     files::plainClearAllObj();
-    s.resetProgramState();
+    boardViewPort().resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;
     setWindowTitle(window, getCStrings(131, 1));
@@ -230,7 +241,6 @@ void doNew(WindowRef window) {
 }
 
 short doOpen(WindowRef window, FSSpec* file) {
-    auto& s = programCommandServices();
     DebugPrintfWithTime("[File Operation] %s", "doOpen");
     // The end of the open, however it ends, for whoever waits on the log for the program (a
     // script that starts a board once it is there).
@@ -273,10 +283,10 @@ short doOpen(WindowRef window, FSSpec* file) {
         serviceToolsPort().freeMultiBlockBarcode();
         if (gSide == 0) {
             checkPCBsize(gContType);
-            s.processUpdateEvents();
+            idleShell().processUpdateEvents();
         }
-        if (s.clearTempGainSets()) gRunCount = 0;
-        if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
+        if (cameraPort().clearTempGainSets()) gRunCount = 0;
+        if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) machinePort().openInlineOptions();
         zdataCorrectFlag = false;
     } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {
         // An untitled program, or one the loader never started to read (the file refused, the
@@ -290,18 +300,18 @@ short doOpen(WindowRef window, FSSpec* file) {
 }
 
 void doFlush(WindowRef window) {
-    auto& s = programCommandServices();
+    auto& view = boardViewPort();
     gSelObj = nullptr;
     gHitObj = nullptr;
     upeddata = 0;
     upedconfig = 0;
-    s.refreshStampPalette();
+    updateShapeMenu();
     clearUndo(nullptr);
     selectTool(0);
     boardMapPort().resetGlobalViewMemories();
-    s.refreshObjectTypeList();
+    view.refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
-    s.closeProgramEditors();
+    view.closeProgramEditors();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));
     SwitchSideMain(0);
@@ -315,7 +325,7 @@ void doFlush(WindowRef window) {
         ++upeddata;
     }
     reviewPort().resetGroupJudgeSerial();
-    redrawMainWindow();
+    invalidateMainWindow();
 }
 
 void openFromFinder(WindowRef window, const FSSpec* file) {
@@ -344,8 +354,8 @@ void openFromFinder(WindowRef window, const FSSpec* file) {
         if (GetMainMode() == 3) SetMainMode(0);
         doOpen(window != nullptr ? window : gMainWin, &spec);
     } else if (type == kProgramTypeQ7VR) {
-        programCommandServices().disposeVirtualScreen();
-        programCommandServices().loadVirtualScreen(spec);
+        boardMapPort().disposeVirtualScreen();
+        boardMapPort().loadVirtualScreen(spec);
     }
 }
 
@@ -503,7 +513,6 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
 }
 
 void SwitchSideMain(short flag) {
-    auto& s = programCommandServices();
     if (gEditMode == 1) {
         stampEditorPort().clearShowOnlyStampMarks();
         stampEditorPort().disposeHiddenObjects();
@@ -515,7 +524,7 @@ void SwitchSideMain(short flag) {
     const short shown = sideShown();
     const long side = shown > 1 ? 0 : shown;
     gSide = side;
-    s.selectMarkerSet(side);
+    boardViewPort().selectMarkerSet(side);
     ui::host::windowDrawn(gMainWin);
     boardMapPort().resetGlobalViewMemories();
     updateMap();
@@ -539,11 +548,10 @@ void SwitchSide() {
 }
 
 void SetMainWindowProxy(WindowRef window, const FSSpec* file) {
-    auto& s = programCommandServices();
     if (file == nullptr || file->name[0] == 0 ||
-        !s.setWindowProxy(window, *file, FOUR_CHAR_CODE("Q7N4"), kProgramTypeQ7D5))
-        s.removeWindowProxy(window);
-    s.setWindowModified(window, false);
+        !setWindowProxy(window, *file, FOUR_CHAR_CODE("Q7N4"), kProgramTypeQ7D5))
+        removeWindowProxy(window);
+    setWindowModified(window, false);
 }
 
 bool can_openStampFile() {
@@ -564,16 +572,15 @@ long openStampFile() {
     if (!can_openStampFile()) return 0;
     const long loaded = ::doLoadShape(gMainWin);
     if (loaded > 0) {
-        programCommandServices().refreshStampPalette();
+        updateShapeMenu();
         ++upeddata;
     }
     return loaded;
 }
 
 void doDelStamp(short a, short b) {
-    auto& s = programCommandServices();
     if (stampEditorPort().deleteStamp(a, b) != 0) {
-        s.refreshStampPalette();
+        updateShapeMenu();
         selectTool(0);
         drawButton();
         ++upeddata;
@@ -582,7 +589,6 @@ void doDelStamp(short a, short b) {
 }
 
 bool ShowOneStamp(OBJ** object) {
-    auto& s = programCommandServices();
     if (GetMainMode() == 3) return false;
     if (!stampEditorPort().showOnlyStamp(object != nullptr ? object : gSelObj)) {
         ::sysbeep();
@@ -591,7 +597,7 @@ bool ShowOneStamp(OBJ** object) {
     boardMapPort().resetGlobalViewMemories();
     mainMenus().SetMenuBar_Vuzo(1);
     gEditMode = 1;
-    gSpListVisibed = s.stampPaletteVisible();
+    gSpListVisibed = StampPalletVisible() != 0;
     editToolPort().hideStampPalette();
     markers::editorPort().closeMarkerEdit();
     updateMap();
@@ -600,10 +606,9 @@ bool ShowOneStamp(OBJ** object) {
 }
 
 void doUpdate(WindowRef window) {
-    auto& s = programCommandServices();
     drawButton();
-    s.redrawMarkers();
-    s.redrawCaptureBuffer();
+    boardViewPort().redrawMarkers();
+    cameraPort().redrawCaptureBuffer();
     doSGIdle(gMainWin, findCommandJob());
     (void)window;
 }
@@ -624,7 +629,7 @@ void resetAutoDeal() {
 
 void messageAutoDeal_InTV() {
     if (myConfig[kConfigNCImport] != 1 || !cellEditPort().canArrangeCells()) return;
-    programCommandServices().drawIntoBoardImage(
+    boardViewPort().drawIntoBoardImage(
         res::localizedString("Please optimize it.", "MainWinQ7N").value_or("Please optimize it."));
 }
 
@@ -655,7 +660,6 @@ void runShortcutMenuKey(char c) {
 }
 
 void shortCutKeys(char c, UInt32 when) {
-    auto& s = programCommandServices();
     if (::SetBarCodeKeyCode(std::uint8_t(c), when)) return;
     runShortcutMenuKey(c);
     if (GetMainMode() != 3) return;
@@ -666,14 +670,14 @@ void shortCutKeys(char c, UInt32 when) {
         break;
     case 13:
         if (isPackMember(selected)) {
-            s.togglePackEditing(selected);
+            SymbolEdit(selected);
             gSelObj = nullptr;
             gHitObj = nullptr;
         }
         break;
     case 27:
         if (isPackMember(selected)) {
-            s.abandonPackEditing(selected);
+            CancelSymbolEdit(selected);
             gSelObj = nullptr;
             gHitObj = nullptr;
         } else if (shiftHeld()) {

@@ -6,8 +6,9 @@
 //
 // Loading and saving the file itself are the program files' (doLoad, doSave); these commands
 // decide when, ask the operator and tidy the main window afterwards. Every call to a part of the
-// system not built yet goes through ProgramCommandServices or the application's bags of unbuilt
-// subsystems, each answering as the machine does while that part is absent. Main thread only.
+// system not built yet goes through the application's bags of unbuilt subsystems
+// (unbuilt_port.h), each answering as the machine does while that part is absent. Main thread
+// only.
 //
 // Guarantees: a refused or failed save before new or open changes nothing (open answers 0); a
 // failed load that left the program untitled, or that never started to read the chosen file,
@@ -21,69 +22,10 @@
 #include "app/menu_dispatch.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::app {
-
-struct ProgramCommandServices {
-    static constexpr const char* kHookBag = "app.programCommands";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The window's proxy file (none: removed) with its creator and type; its modified mark.
-    Slot<bool(WindowRef window, const FSSpec& file, OSType creator, OSType type)> setWindowProxy{
-        "setWindowProxy", [](WindowRef, const FSSpec&, OSType, OSType) { return false; }};
-    Slot<void(WindowRef window)> removeWindowProxy{"removeWindowProxy", [](WindowRef) {}};
-    Slot<void(WindowRef window, bool modified)> setWindowModified{"setWindowModified",
-                                                                  [](WindowRef, bool) {}};
-    // The stamp palette's list and whether it is shown.
-    Slot<void()> refreshStampPalette{"refreshStampPalette", [] {}};
-    Slot<bool()> stampPaletteVisible{"stampPaletteVisible", [] { return false; }};
-    // Program state around a change: the program state reset with all objects, the editors that
-    // close, the object-type list.
-    Slot<void()> resetProgramState{"resetProgramState", [] {}};
-    Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
-    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
-    // After a load: pending updates, the temporary gain sets (true when any was in use), the
-    // in-line options window.
-    Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
-    Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
-    Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // Sides: the fiducial set of a side.
-    Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
-    // Captures and markers drawn again.
-    Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
-    Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
-    // The board image world the NC-import message is drawn into.
-    Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
-    // Pack editing: the pack editor, the selection shown.
-    Slot<void(OBJ** member)> togglePackEditing{"togglePackEditing", [](OBJ**) {}};
-    Slot<void(OBJ** member)> abandonPackEditing{"abandonPackEditing", [](OBJ**) {}};
-    Slot<void()> frameChangeWithScroll{"frameChangeWithScroll", [] {}};
-    // Program change by barcode: the loader's rails set to the stored width.
-    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", [](bool) {
-                                                          Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
-                                                          return false;
-                                                      }};
-    // The virtual screen opened from the Finder.
-    Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
-    Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
-    // Function keys.
-    Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
-                                                                 [](OBJ**, short) {}};
-    Slot<bool()> pitchRearrangement{"pitchRearrangement", [] { return false; }};
-    Slot<short()> pitchX{"pitchX", [] { return short(100); }};
-    Slot<short()> pitchY{"pitchY", [] { return short(100); }};
-    Slot<void(std::string_view text)> errorMessage{"errorMessage", [](std::string_view) {}};
-    Slot<Rect()> structureBounds{"structureBounds", [] { return Rect{}; }};
-    Slot<Rect()> clipBounds{"clipBounds", [] { return Rect{}; }};
-    // Opening from the programs kept in memory.
-    Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-};
-
-ProgramCommandServices& programCommandServices();
 
 // Main mode of the main window object: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack
 // editing; without the object it reads 0 and cannot be set.
@@ -150,5 +92,3 @@ void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string
 void registerProgramCommands();
 
 } // namespace q7n::app
-
-extern template class q7n::hooks::Hooks<q7n::app::ProgramCommandServices>;

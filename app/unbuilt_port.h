@@ -16,6 +16,7 @@
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/date_wrappers.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include <string>
@@ -52,6 +53,11 @@ struct BoardMapPort {
                                                            [](Point, long) { return short(0); }};
     // Forgets the global view's remembered positions (no global views: nothing to forget).
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
+    // The virtual screen opened from the Finder: its image worlds disposed of, the file loaded.
+    Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
+    Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
+    // Every object's don't-delete flag cleared (opening from the programs kept in memory).
+    Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
 };
 
 inline BoardMapPort& boardMapPort() {
@@ -79,6 +85,45 @@ struct BoardViewPort {
         "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
     // Whether a control of the main window's own lies under a global point (it takes the click).
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
+    // The main window's keys and clicks in NC teaching (main mode 1).
+    Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
+    Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
+    // The object editors: the selected object cut, its parameter editor, its rectangles moved by
+    // the minimal pitch of an arrow key.
+    Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
+    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
+                                              [](OBJ**) { Q7N_NOT_YET("editObjectFilter"); }};
+    Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
+    // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
+    // balance rectangle, walking round the board, jumping to the cell under the point; each
+    // answers true when it took the click.
+    Slot<bool(Point where)> walker{"walker", [](Point) { return false; }};
+    Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
+    Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
+    Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
+    Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
+    // The A/B sequence button beside the side switch; true when it took the click.
+    Slot<bool(Point where)> ABABsequenceButton{"ABABsequenceButton", [](Point) { return false; }};
+    // The customer safety option that keeps Run and Eject from the main window's buttons.
+    Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
+    // Chooses the message line's debug item.
+    Slot<void()> SelectDrawMsgDebugItem{"SelectDrawMsgDebugItem", [] {}};
+    // Program state around a change: the board view's program state reset with all objects, the
+    // editors that close with the program (world list, area measure, replace colour), the
+    // object-type list marked for refresh.
+    Slot<void()> resetProgramState{"resetProgramState", [] {}};
+    Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
+    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
+    // The fiducial marker set of a side selected, and the markers drawn again.
+    Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
+    Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
+    // The board image world the NC-import message is drawn into.
+    Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
+    // The main window refreshed for a frame change with scrolling to the selection.
+    Slot<void()> frameChangeWithScroll{"frameChangeWithScroll", [] {}};
+    // The main window's extension button action for an object.
+    Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
+                                                                 [](OBJ**, short) {}};
 };
 
 inline BoardViewPort& boardViewPort() {
@@ -118,6 +163,20 @@ struct CameraPort {
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
     // The side-camera view control.
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
+    // The up-down camera button of the board view (local point) and its switch.
+    Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
+    Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
+    // The A/B continuous-check button beside the side switch; true when it took the click.
+    Slot<bool(Point where)> ABContinuousCheckButton{"ABContinuousCheckButton", [](Point) { return false; }};
+    // A click on the board while the run's commands are on stops the trigger sequence. Every
+    // click on the command row is handed to the main window at the pointer's place, which the
+    // row's own buttons do not follow off screen; until the main window's click knows the button
+    // the row already served, it stops nothing (stopping it there halts the board).
+    Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
+    // The capture screen buffer drawn again.
+    Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
+    // After a load: the temporary gain sets cleared; true when any was in use.
+    Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
 };
 
 inline CameraPort& cameraPort() {
@@ -231,6 +290,27 @@ inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
 }
 
+// What the central idle step and the start-up ask of the shell's parts not built yet: a look at
+// the next pending event without taking it and the pending update events (the event source takes
+// events one by one, it cannot look ahead: none pending), and the inspection information window (none: not to
+// be shown).
+struct IdleShell {
+    static constexpr const char* kHookBag = "app.idleShell";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The kind of the next pending event (0 none).
+    Slot<short()> nextEventKind{"nextEventKind", [] { return short(0); }};
+    // After a load on side A: the pending update events processed.
+    Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
+    // The inspection information window: whether it is to be shown, and showing it.
+    Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
+    Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
+};
+
+inline IdleShell& idleShell() {
+    return hooks::Hooks<IdleShell>::get();
+}
+
 struct LinePort {
     static constexpr const char* kHookBag = "app.line";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -280,6 +360,8 @@ struct LinePort {
     Slot<long()> ConnectionLAN{"ConnectionLAN", [] { return 1L; }};
     // Shows a Pascal text in the TCP/IP error window.
     Slot<void(const unsigned char* text)> ErrorTCPIPWindow{"ErrorTCPIPWindow", [](const unsigned char*) {}};
+    // Connects the LAN link again from the main window's LAN icon (the icon's button number).
+    Slot<void(short item)> ReConnectionLAN{"ReConnectionLAN", [](short) {}};
     // The customer line system, the line controller and its events, the barcode reading window.
     Slot<void()> WVD_Startup{"WVD_Startup", [] {}};
     Slot<void()> VoskOpenController{"VoskOpenController", [] {}};
@@ -345,6 +427,13 @@ struct MachinePort {
     // The loader panel's start button.
     Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton",
                                                     [](short, short) { Q7N_NOT_YET("ActiveLoaderButton"); }};
+    // After a load with the in-line options bit: the in-line options window.
+    Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
+    // Program change by barcode: the loader's rails set to the stored width.
+    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", [](bool) {
+                                                          Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
+                                                          return false;
+                                                      }};
 };
 
 inline MachinePort& machinePort() {
@@ -446,6 +535,9 @@ struct ServiceToolsPort {
     Slot<void()> checkSupervisorMode{"checkSupervisorMode", [] {}};
     // Closes the supervisor window (none open: nothing to do).
     Slot<void()> closeSupervisorWindow{"closeSupervisorWindow", [] {}};
+    // Whether supervisor mode is granted, and the supervisor window opened.
+    Slot<bool()> isSupervisorMode{"isSupervisorMode", [] { return false; }};
+    Slot<void()> openSupervisorWindow{"openSupervisorWindow", [] { Q7N_NOT_YET("openSupervisorWindow"); }};
     // Disposes of the barcode number buffers (none made: nothing to do).
     Slot<void()> disposeBlockBarCodeNumber{"disposeBlockBarCodeNumber", [] {}};
     // Open and close the heat-run window.
@@ -516,6 +608,7 @@ extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
+extern template class q7n::hooks::Hooks<q7n::app::IdleShell>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;

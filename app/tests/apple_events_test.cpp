@@ -70,7 +70,7 @@ protected:
         editToolPort().openStampPalette = [this] { posted.push_back(1); };
         editToolPort().hideStampPalette = [this] { posted.push_back(2); };
         boardMapPort().openGlobalView = [this] { posted.push_back(4); };
-        programCommandServices().loadVirtualScreen = [this](const FSSpec& f) {
+        boardMapPort().loadVirtualScreen = [this](const FSSpec& f) {
             opened.push_back(q7n::fm::pathOf(f).value_or(fs::path()).string());
         };
     }
@@ -127,7 +127,6 @@ protected:
     q7n::test::TempRoot root;
     q7n::hooks::Hooks<EditToolPort>::Scoped tools;
     q7n::hooks::Hooks<BoardMapPort>::Scoped map;
-    q7n::hooks::Hooks<ProgramCommandServices>::Scoped commands;
     q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
     std::vector<UInt32> posted; // the posted commands as they were carried out
     std::vector<std::string> opened;

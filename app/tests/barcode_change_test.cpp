@@ -131,7 +131,7 @@ protected:
 
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<app::MachinePort>::Scoped machineScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
@@ -161,9 +161,8 @@ TEST_F(BarcodeChangeTest, StopStoresSevenOnlyThroughAPointerAndRepliesNotChanged
 
 TEST_F(BarcodeChangeTest, AChangeWithTheAutomaticSetUpSendsWidthThenChangedAtTheLoaderSpacing) {
     arrange(Found::Program);
-    auto& s = app::programCommandServices();
     bool keep = true;
-    s.SetVelkoraInlineLoaderWidth = [&keep](bool flag) {
+    app::machinePort().SetVelkoraInlineLoaderWidth = [&keep](bool flag) {
         keep = flag;
         return true;
     };
@@ -196,7 +195,7 @@ TEST_F(BarcodeChangeTest, RepliesByWhatTheBarcodeFoundAndByWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.found) << " " << c.width);
         arrange(c.found);
-        app::programCommandServices().SetVelkoraInlineLoaderWidth = [&c](bool) { return c.widthSet; };
+        app::machinePort().SetVelkoraInlineLoaderWidth = [&c](bool) { return c.widthSet; };
         app::linePort().WVD_isAutomaticSetupMode = [&c] { return c.automatic; };
         EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, c.width), c.answer);
         EXPECT_EQ(texts(), c.frames);

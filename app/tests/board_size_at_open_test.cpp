@@ -41,13 +41,10 @@ protected:
         hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
         // Recorded answers again: the start-up list gives the alerts their windows.
         answers = std::make_unique<RecordingPresenter>();
-        auto& s = app::programCommandServices();
         hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [](WindowRef, std::string_view) {};
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
             return std::string("current");
         };
-        s.setWindowProxy = [](WindowRef, const FSSpec&, OSType, OSType) { return true; };
-        s.removeWindowProxy = [](WindowRef) {};
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefStageTravelX, 1000);
         prefs::write<SInt32>(kPrefStageTravelY, 500);
@@ -69,7 +66,6 @@ protected:
         return n;
     }
 
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<model::BoardSizeHooks>::Scoped sizeScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;

@@ -82,8 +82,7 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
         mainWindow->setMainMode(1);
-        auto& keys = mainKeysServices();
-        keys.NCHandleMouseDown = [this](Point where, short clicks) {
+        boardViewPort().NCHandleMouseDown = [this](Point where, short clicks) {
             note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
             clickedAt = where;
         };
@@ -149,7 +148,6 @@ protected:
     hooks::Hooks<BoardViewPort>::Scoped viewScope;
     hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<MachinePort>::Scoped machineScope;
-    hooks::Hooks<MainKeysServices>::Scoped keysScope;
     hooks::Hooks<inspection::ShellPort>::Scoped inspectionScope;
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;

@@ -106,7 +106,7 @@ protected:
         teaching_ = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = teaching_.get();
         teaching_->setMainMode(1);
-        app::mainKeysServices().NCHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
+        app::boardViewPort().NCHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
     }
     // A stamp of that name in the program, current for the stamp tool.
     void makeCurrentStamp(const std::string& name) {
@@ -126,7 +126,7 @@ protected:
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;
-    hooks::Hooks<app::MainKeysServices>::Scoped keysScope;
+    hooks::Hooks<app::BoardViewPort>::Scoped boardViewScope;
     std::unique_ptr<ui::CMainWindow> teaching_;
     ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;

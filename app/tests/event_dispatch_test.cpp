@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/event_dispatch.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"

@@ -20,8 +20,11 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
@@ -76,7 +79,6 @@ protected:
     }
     void holdShift() { input::inputState().keyPressed(kShiftKeyCode); }
 
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
     hooks::Hooks<app::EditToolPort>::Scoped paletteScope;
     std::vector<std::string> messages;
     int answer = 1;
@@ -131,10 +133,10 @@ TEST_F(KeysTest, F10ActsOnlyWithObjectsInsideTheInsetLiveView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.view.top << "," << c.view.left << "," << c.view.bottom << ","
                                         << c.view.right << (c.pitch ? " pitch" : ""));
-        auto& s = app::programCommandServices();
-        s.pitchRearrangement = [&c] { return c.pitch; };
-        s.pitchX = [] { return short(90); };
-        s.pitchY = [] { return short(75); };
+        // The usable TV area in percent of the TV size, when the cells are limited to it.
+        prefs::write<SInt32>(kPrefCellsByPercent, c.pitch ? 1 : 0);
+        prefs::write<SInt32>(kPrefUsableTvWidth, 90);
+        prefs::write<SInt32>(kPrefUsableTvHeight, 75);
         model::resetProgramState();
         OBJ** neighbour = newObj();
         (**neighbour).flags |= kNeighbourFieldMark;
@@ -162,19 +164,23 @@ TEST_F(KeysTest, RepositionKeysNeedShift) {
 }
 
 TEST_F(KeysTest, F15ShowsTheMainWindowsBoundsWithShift) {
-    std::vector<std::string> shown;
-    auto& s = app::programCommandServices();
-    s.errorMessage = [&](std::string_view t) { shown.emplace_back(t); };
-    s.structureBounds = [] { return Rect{1, 2, 3, 4}; }; // top, left, bottom, right
-    s.clipBounds = [] { return Rect{5, 6, 7, 8}; };
+    ASSERT_NE(gMainWin, nullptr);
+    const ScopedValue<Rect> structure(gMainWin->structure, Rect{1, 2, 3, 4}); // top, left, bottom, right
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(GetWindowPort(gMainWin));
+    const Rect clip{5, 6, 7, 8};
+    ClipRect(&clip);
+    SetPort(saved);
     app::functionKeyJob(kF15);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(messages.empty());
     holdShift();
     app::functionKeyJob(kF15);
     char expected[128];
     std::snprintf(expected, sizeof expected, "mainWin = %08X\rStruct 2,1,4,3\rClip  6,5,8,7",
                   unsigned(std::uintptr_t(gMainWin) & 0xFFFFFFFFu));
-    EXPECT_EQ(shown, std::vector<std::string>{expected});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], expected);
 }
 
 TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {

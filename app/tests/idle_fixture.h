@@ -20,7 +20,6 @@
 #include <QAbstractButton>
 
 #include "app/command_row.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_my_view.h"
@@ -304,9 +303,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& s = app::idleShell();
     record(s.nextEventKind);
-    record(s.mainWindowIsActive);
-    record(s.frontIsMainWindow);
-    record(s.invalidateMainWindow);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
 }

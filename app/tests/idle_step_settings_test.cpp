@@ -211,7 +211,7 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     app::CocoaMainWindowIdle();
     gIsTorva = 0;
     DisposeRecentListClass();
-    EXPECT_EQ(between(rec.calls, "gAgingRunning", "mainWindowIsActive"), c.expected);
+    EXPECT_EQ(between(rec.calls, "gAgingRunning", "isOpenedMarkerEditVuzo"), c.expected);
     EXPECT_EQ(presenter.shown.size(), c.mismatchShown ? 1u : 0u);
 }
 
@@ -339,7 +339,8 @@ protected:
         pointAt(600, 400);
         OpenCloseMyDock(0);
         prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
-        rec.answer(app::idleShell().mainWindowIsActive, true);
+        // The marker editor open counts as the main window active for the dock.
+        rec.answer(markers::editorPort().isOpenedMarkerEditVuzo, true);
     }
     ~StampDockIdle() override {
         pointAt(600, 400);

@@ -85,8 +85,8 @@ const TraceCase kTraces[] = {
      [](IdleRecorder& r) { r.lightCommand(app::kButtonStop); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "gAgingRunning", "mainWindowIsActive",
-            "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
+           {"RemoteControlReceiver_SerialButton", "gAgingRunning", "isOpenedMarkerEditVuzo",
+            "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
            kAfterCommand,
            kClosing}),
      0,
@@ -102,18 +102,17 @@ const TraceCase kTraces[] = {
          gPCBCheckSensorOn = 6;
          r.lightCommand(app::kButtonStop);
      },
-     join(
-         {{"Stamp_palette_event(0)"},
-          kUpToMouse,
-          // The start key: the remote key is asked, the line's run event goes out, the results
-          // and the roll printer's number are cleared for the new board.
-          {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
-           "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-           "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber", "RemoteControlReceiver_SerialButton",
-           "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
-           "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
-          kAfterCommand,
-          kClosing}),
+     join({{"Stamp_palette_event(0)"},
+           kUpToMouse,
+           // The start key: the remote key is asked, the line's run event goes out, the results
+           // and the roll printer's number are cleared for the new board.
+           {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
+            "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
+            "RemoteControlReceiver_SerialButton", "nextEventKind", "RemoteControlReceiver_Action",
+            "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
+           kAfterCommand,
+           kClosing}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
      6,
@@ -125,7 +124,7 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
            kAfterCommand,
            kClosing}),
      0,
@@ -139,7 +138,7 @@ const TraceCase kTraces[] = {
      },
      join({kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
            kAfterCommand,
            kClosing}),
      0,
@@ -308,8 +307,7 @@ const KeyCase kKeys[] = {
      app::kRemoteKeyRun,
      true,
      {},
-     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
-      "invalidateMainWindow"},
+     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
      {app::kButtonRun}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,

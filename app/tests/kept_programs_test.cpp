@@ -9,6 +9,7 @@
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/program_list.h"
@@ -73,7 +74,7 @@ protected:
 
     std::string title;
     RecordingPresenter presenter;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
@@ -143,7 +144,6 @@ TEST_F(KeptProgramSwitchTest, QuittingOffersTheModifiedProgramsAndFreesEveryKept
 // programs are kept in memory.
 TEST_F(KeptProgramSwitchTest, OptionOpensTheMonitorInPlaceOfTheRecentFileList) {
     ensureApplication();
-    hooks::Hooks<app::MainMenuServices>::Scoped menuScope;
     struct Case {
         bool option, inMemory, opens;
     };
@@ -153,7 +153,7 @@ TEST_F(KeptProgramSwitchTest, OptionOpensTheMonitorInPlaceOfTheRecentFileList) {
         else
             input::inputState().keyReleased(kOptionKeyCode);
         prefs::write<SInt32>(kPrefProgramsInMemory, c.inMemory ? 1 : 0);
-        app::MainMenuServices::defaultWorkerAction(6);
+        app::workerAction(6);
         EXPECT_EQ(gPLList != nullptr, c.opens) << c.option << c.inMemory;
         ClosePLList();
     }

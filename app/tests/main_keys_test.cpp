@@ -15,18 +15,24 @@
 #include "app/main_keys.h"
 #include "app/message_line.h"
 #include "app/tests/command_row_fixture.h"
+#include "app/tests/password_typing.h"
 #include "editor/boardview/board_coords.h"
 #include "files/barcode_change.h"
+#include "files/program_file.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/run_state.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "model/stamps/pack_links_impl.h"
+#include "model/stamps/stamps.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
@@ -55,23 +61,18 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
         savedMouse = input::inputState().mouse();
-        auto& s = mainKeysServices();
-        s.doCut = [this](OBJ**) { note("doCut"); };
-        s.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
-        s.ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
-        s.setMainWindowMovable = [this](bool m) { note(m ? "movable" : "fixed"); };
+        auto& view = boardViewPort();
+        view.doCut = [this](OBJ**) { note("doCut"); };
+        view.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
+        linePort().ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
         // The information line, in blue when drawn with the groups of a program that holds packs.
         hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [this](WindowPtr, std::string_view,
                                                                           bool blue) {
             note(blue ? "info line in blue" : "info line");
         };
-        s.openSupervisorWindow = [this] { note("openSupervisorWindow"); };
-        s.masterPasswordTyped = [this] {
-            note("askPassword");
-            return masterTyped;
-        };
+        serviceToolsPort().openSupervisorWindow = [this] { note("openSupervisorWindow"); };
         // The cross lines are asked about first thing after the lock is taken.
-        s.mouseUpDownCamButton = [this](Point) {
+        cameraPort().mouseUpDownCamButton = [this](Point) {
             lockedWhileHandled = aLockCross == 1;
             return false;
         };
@@ -136,14 +137,16 @@ protected:
         return text ? std::string(text) : std::string();
     }
 
-    hooks::Hooks<MainKeysServices>::Scoped scoped;
+    hooks::Hooks<BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<CameraPort>::Scoped cameraScope;
+    hooks::Hooks<LinePort>::Scoped lineScope;
+    hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     std::unique_ptr<ui::CMainWindow> mainWindow;
     ui::CMainWindow* savedMainWindow = nullptr;
     OBJ** savedSelection = nullptr;
     Point savedMouse{};
     UInt8 savedGrid = gGridEnable;
-    bool masterTyped = false;
     bool lockedWhileHandled = false;
     Handle objectHandle = nullptr;
 };
@@ -261,39 +264,66 @@ TEST_F(MainKeysTest, ShortCutKeysSwitchTheToolUnlessTheKeypadOrAFocusedControlHa
         {"the keypad's 3", 0x55, false, kButtonSelect},
         {"a control with the keyboard focus", 0x14, true, kButtonSelect},
     };
+    // A window of the older toolkit behind the front one, with a text field.
+    WindowRef behind = ui::newWindow(Rect{100, 100, 200, 300});
+    ControlRef field = ui::newControl(behind, kControlKindEditText, Rect{10, 10, 30, 200});
+    WindowRef front = ui::newWindow(Rect{150, 150, 250, 350});
     for (const auto& c : cases) {
         onlyOn({kButtonSelect});
-        mainKeysServices().focusedControl = [&c] { return c.focused; };
+        behind->focus = c.focused ? field : nullptr;
         EventRecord e = key('3', 0, c.virtualKey);
         MainVuzoKeyDownMain(&e);
         EXPECT_EQ(onButtons(), std::vector<short>{c.tool}) << c.what;
     }
+    ui::disposeWindow(front);
+    ui::disposeWindow(behind);
 }
 
+// The anchor keys of the selected pack: Shift-Tab numbers its entries from the next parent on,
+// Shift-Escape clears the numbers.
 TEST_F(MainKeysTest, PackAnchorKeysNeedEveryCondition) {
-    auto& s = mainKeysServices();
     prefs::write<UInt8>(kPrefPackOptions, 2);
-    s.getSymbolObjFlag = [](OBJ**) { return 1L; };
-    s.SymObjectClearAnchorKey = [this](OBJ**) { note("clearAnchor"); };
-    s.SymObjectShiftAnchorKey = [this](OBJ**) { note("shiftAnchor"); };
-    select(kPackKind);
-    EventRecord esc = key(27, shiftKey);
-    MainVuzoKeyDownMain(&esc);
+    OBJ** pack = nullptr;
+    {
+        SideScope side(kSideA);
+        pack = newObj();
+    }
+    (**pack).kind = kPackKind;
+    (**pack).rect = Rect{100, 100, 140, 180};
+    constexpr long kEntries = 2;
+    auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(kEntries)));
+    (**rec).head.type = SymbolObjTypeUniversal;
+    (**rec).head.version = 1;
+    pack::setCount(rec, SInt32(kEntries));
+    pack::setPackRect(rec, (**pack).rect);
+    pack::setFlags(rec, 1); // the pack follows its parents
+    addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+    gSelObj = pack;
+    auto keys = [pack] {
+        std::vector<long> k;
+        for (long i = 0; i < kEntries; ++i) k.push_back(pack::anchorKey(pack::record(pack), i));
+        return k;
+    };
+    const std::vector<long> numbered{1, 2}, cleared{0, 0};
     EventRecord tab = key(9, shiftKey);
     MainVuzoKeyDownMain(&tab);
-    EXPECT_TRUE(called("clearAnchor"));
-    EXPECT_TRUE(called("shiftAnchor"));
-    calls.clear();
-    EventRecord noShift = key(27);
+    EXPECT_EQ(keys(), numbered);
+    EventRecord esc = key(27, shiftKey);
+    MainVuzoKeyDownMain(&esc);
+    EXPECT_EQ(keys(), cleared);
+    // Without Shift, at the operator level or without the anchor-key option nothing is numbered.
+    EventRecord noShift = key(9);
     MainVuzoKeyDownMain(&noShift);
     ::setUserLevel(1);
-    EventRecord operatorKey = key(27, shiftKey);
+    EventRecord operatorKey = key(9, shiftKey);
     MainVuzoKeyDownMain(&operatorKey);
     ::setUserLevel(2);
     prefs::write<UInt8>(kPrefPackOptions, 0);
-    EventRecord optionOff = key(27, shiftKey);
+    EventRecord optionOff = key(9, shiftKey);
     MainVuzoKeyDownMain(&optionOff);
-    EXPECT_FALSE(called("clearAnchor"));
+    EXPECT_EQ(keys(), cleared);
+    gSelObj = nullptr;
+    model::resetProgramState();
 }
 
 TEST_F(MainKeysTest, MenuCommandsOfKeys) {
@@ -314,7 +344,7 @@ TEST_F(MainKeysTest, MenuCommandsOfKeys) {
 
 TEST_F(MainKeysTest, NCTeachingTakesTheKeyInItsMode) {
     mainWindow->setMainMode(1);
-    mainKeysServices().NCHandleKeyDown = [this](EventRecord&) {
+    boardViewPort().NCHandleKeyDown = [this](EventRecord&) {
         note("NC");
         return short(7);
     };
@@ -336,7 +366,8 @@ TEST_F(MainKeysTest, OperatorClicksReachOnlyTheOperatorsButtons) {
 }
 
 TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
-    mainKeysServices().doubleSided = [] { return true; };
+    // A double-sided model whose program has no other side: the side switch opens nothing.
+    const test::ScopedValue<SInt32> doubleSided(gIsDoubleSideModel, 1);
     for (short button : {0, 4, 6, 7, 9, 10, 11, 19}) {
         click(button);
         EXPECT_TRUE(lockedWhileHandled) << button;
@@ -443,7 +474,7 @@ TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
 }
 
 TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
-    mainKeysServices().customerSafety = [] { return true; };
+    boardViewPort().customerSafety = [] { return true; };
     onlyOn({1});
     const long before = clearFinshed;
     click(6);
@@ -453,29 +484,35 @@ TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
 
 // --- supervisor window and user levels ---
 
-TEST_F(MainKeysTest, SupervisorWindowOpensWithTheKeysOrTheMasterPassword) {
+TEST_F(MainKeysTest, SupervisorWindowOpensWithTheKeysAndOtherwiseAsksThePassword) {
     struct Case {
         const char* what;
         std::vector<int> held;
-        bool master;
         bool opens;
         bool asks;
     } cases[] = {
-        {"control with 14 and 3", {59, 14, 3}, false, true, false},
-        {"control and shift with 14 and 3", {59, 56, 14, 3}, false, false, true},
-        {"control without 3", {59, 14}, false, false, true},
-        {"master password", {}, true, true, true},
-        {"wrong password", {}, false, false, true},
+        {"control with 14 and 3", {59, 14, 3}, true, false},
+        {"control and shift with 14 and 3", {59, 56, 14, 3}, false, true},
+        {"control without 3", {59, 14}, false, true},
+        {"wrong password", {}, false, true},
     };
+    const test::TestMasterPassword master;
     for (const auto& c : cases) {
         calls.clear();
         input::inputState().allReleased();
         for (int k : c.held) input::inputState().keyPressed(k);
-        masterTyped = c.master;
+        test::PasswordOperator atThePanel;
+        const int promptsBefore = ui::sharedPassWordInput()->prompts();
+        if (c.asks) {
+            // A word that is not the master password is refused and the panel cancelled.
+            atThePanel.answer(1, "not-the-master");
+            atThePanel.answer(2, nullptr);
+        }
         EngineerMenuAction();
         EXPECT_EQ(called("openSupervisorWindow"), c.opens) << c.what;
-        EXPECT_EQ(called("askPassword"), c.asks) << c.what;
+        EXPECT_EQ(ui::sharedPassWordInput()->prompts() > promptsBefore, c.asks) << c.what;
     }
+    input::inputState().allReleased();
 }
 
 TEST_F(MainKeysTest, EnteringOperatorModeTwiceKeepsTheFirstRememberedLevel) {
@@ -490,11 +527,10 @@ TEST_F(MainKeysTest, EnteringOperatorModeTwiceKeepsTheFirstRememberedLevel) {
     ChangeProtectMode(1);
     EXPECT_EQ(gLastProtectMode, 0);
     EXPECT_EQ(prefs::updateFlag(), flag + 1);
-    EXPECT_EQ(calls, std::vector<std::string>{"fixed"});
+    EXPECT_FALSE(controller->isMovable()) << "the operator cannot move the main window";
 
-    calls.clear();
     ChangeProtectMode(2);
-    EXPECT_EQ(calls, std::vector<std::string>{"movable"});
+    EXPECT_TRUE(controller->isMovable());
     EXPECT_EQ(::getUserLevel(), 2);
     EXPECT_EQ(prefs::updateFlag(), flag + 2);
 }
@@ -506,13 +542,14 @@ TEST_F(MainKeysTest, LevelChangesOutsideOperatorMode) {
         long to;
     } cases[] = {{2, 3, 0}, {0, 2, 2}, {0, 3, 0}, {2, 2, 2}, {2, 0, 2}, {2, 4, 2}};
     const SInt32 flag = prefs::updateFlag();
+    controller->setMovable(false); // only leaving operator mode makes it movable
     for (const auto& c : cases) {
         ::setUserLevel(c.from);
         ChangeProtectMode(c.type);
         EXPECT_EQ(::getUserLevel(), c.to) << c.from << " type " << c.type;
     }
     EXPECT_EQ(prefs::updateFlag(), flag);
-    EXPECT_FALSE(called("movable"));
+    EXPECT_FALSE(controller->isMovable());
 }
 
 } // namespace

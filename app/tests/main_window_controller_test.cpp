@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/app_delegate.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
@@ -32,6 +31,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/run_loop.h"
@@ -607,8 +607,10 @@ class FunctionKeyTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        auto& program = app::programCommandServices();
-        program.stampPaletteVisible = [this] { return paletteShown; };
+        // The palette window as the stamps see it.
+        auto& window = hooks::Hooks<model::StampPaletteHooks>::get();
+        window.exists = [] { return true; };
+        window.visible = [this] { return paletteShown; };
         auto& palette = app::editToolPort();
         palette.openStampPalette = [this] {
             paletteShown = true;
@@ -621,7 +623,7 @@ protected:
     }
     bool paletteShown = false;
     std::vector<bool> shown;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped programScope_;
+    hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindowScope_;
     hooks::Hooks<app::EditToolPort>::Scoped paletteScope_;
 };
 

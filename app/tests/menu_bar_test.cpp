@@ -18,6 +18,7 @@
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
 #include "app/tests/qt_application.h"
+#include "app/tests/variation_program_fixture.h"
 
 namespace q7n::test {
 namespace {
@@ -61,7 +62,6 @@ protected:
     }
 
     hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
-    hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
     std::unique_ptr<QWidget> window;
     app::MainMenuBar* bar = nullptr;
     std::vector<std::string> calls;
@@ -135,17 +135,42 @@ TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
     EXPECT_EQ(calls, (std::vector<std::string>{"file Cut", "edit Cut"}));
 }
 
+// The variation submenu of a program with variations, built from the variation files.
+class MenuBarVariationTest : public VariationProgramTest {
+protected:
+    void SetUp() override {
+        VariationProgramTest::SetUp();
+        ensureApplication();
+        std::string error;
+        auto definitions = app::loadMenuDefinitions(&error);
+        ASSERT_TRUE(definitions) << error;
+        app::mainMenus().install(std::move(*definitions));
+        app::mainMenuHandlers().fileMenuAction = app::MainMenuHandlers::defaultFileMenuAction;
+        app::mainMenus().mainMenuLocalize();
+        app::mainMenus().mainMenuLocalize2();
+        window = std::make_unique<QWidget>();
+        bar = app::attachMainMenuBar(window.get());
+        ASSERT_NE(bar, nullptr);
+    }
+    void TearDown() override {
+        app::detachMainMenuBar();
+        window.reset();
+        app::mainMenus().reset();
+        VariationProgramTest::TearDown();
+    }
+
+    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    std::unique_ptr<QWidget> window;
+    app::MainMenuBar* bar = nullptr;
+};
+
 // The variation submenu is rebuilt while its first item is validated, in the middle of filling
 // the Qt menu from it: the fill goes on over the new entries, and the first item opens the editor.
-TEST_F(MenuBarTest, VariationSubmenuFillsWithTheBuildersEntriesAndItsFirstItemOpensTheEditor) {
-    app::mainMenuHandlers().fileMenuAction = app::MainMenuHandlers::defaultFileMenuAction;
-    auto& s = app::mainMenuServices();
-    s.UpdateModelVariationMenu = [](app::ScratchMenu& m) {
-        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}, {"-"}, {"var1"}, {"var2", true, true}};
-        return true;
-    };
-    std::vector<short> positions;
-    s.ModelVatiationAction = [&](const app::ScratchMenu&, short position) { positions.push_back(position); };
+TEST_F(MenuBarVariationTest, VariationSubmenuFillsWithTheVariationsAndItsFirstItemOpensTheEditor) {
+    variation("var1");
+    files::ModelVariation::defaultObject().setVariationPath(variation("var2"));
+    int editorRuns = 0;
+    hooks::Hooks<files::VariationShellHooks>::get().openEditor = [&] { ++editorRuns; };
     for (int pass = 0; pass < 2; ++pass) { // the second fill finds the entries of the first
         bar->rebuild();
         QAction* edit = bar->actionFor("Create/Edit Variation File");
@@ -159,24 +184,22 @@ TEST_F(MenuBarTest, VariationSubmenuFillsWithTheBuildersEntriesAndItsFirstItemOp
                                       QStringLiteral("Set Model Variation"), QStringLiteral("-"),
                                       QStringLiteral("var1"), QStringLiteral("var2")}))
             << shown.join(QStringLiteral("|")).toStdString();
-        EXPECT_TRUE(sub->actions().back()->isChecked());
+        EXPECT_TRUE(sub->actions().back()->isChecked()) << "the current variation";
+        EXPECT_FALSE(sub->actions()[3]->isChecked());
         EXPECT_EQ(sub->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
     }
-    // Not built (no program, say): the item is disabled and the submenu keeps only it.
-    s.UpdateModelVariationMenu = [](app::ScratchMenu&) { return false; };
+    // Not built (programs kept in memory): the item is disabled and the submenu keeps only it.
+    prefs::write<SInt32>(kPrefProgramsInMemory, 1);
     bar->rebuild();
     QAction* edit = bar->actionFor("Create/Edit Variation File");
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_EQ(qobject_cast<QMenu*>(edit->parent())->actions().size(), 1);
 
-    s.UpdateModelVariationMenu = [](app::ScratchMenu& m) {
-        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}};
-        return true;
-    };
+    prefs::write<SInt32>(kPrefProgramsInMemory, 0);
     bar->rebuild();
     bar->actionFor("Create/Edit Variation File")->trigger();
-    EXPECT_EQ(positions, std::vector<short>{1});
+    EXPECT_EQ(editorRuns, 1);
 }
 
 } // namespace

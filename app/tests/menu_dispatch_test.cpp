@@ -1,5 +1,5 @@
-// The main menu headless: the menus of the definition file prepared as at start-up, the nine
-// handlers replaced by recorders, the services by scripted answers.
+// The main menu headless: the menus of the definition file prepared as at start-up with the
+// program's own string table, the nine handlers replaced by recorders.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,11 +15,15 @@
 #include "app/cell_buttons.h"
 #include "app/main_keys.h"
 #include "app/main_menu.h"
+#include "app/main_window_controller.h"
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
+#include "app/tests/password_typing.h"
 #include "app/tests/qt_application.h"
+#include "app/tests/variation_program_fixture.h"
 #include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
 #include "files/program_list.h"
 #include "files/recent_files.h"
 #include "machine/controller_flags.h"
@@ -60,11 +64,6 @@ protected:
         auto definitions = app::loadMenuDefinitions(&error);
         ASSERT_TRUE(definitions) << error;
         menus().install(std::move(*definitions));
-        // The identity table: every title stays English, except the board-width item's.
-        services().localize = [](std::string_view key) -> std::optional<std::string> {
-            if (key == "PCBWidthSetting") return std::string("Board width");
-            return std::nullopt;
-        };
         auto& h = app::mainMenuHandlers();
         hooks::Slot<bool(MenuItem&)>* handlerSlots[9] = {
             &h.fileMenuAction,  &h.editMenuAction,   &h.settingMenuAction,
@@ -85,7 +84,6 @@ protected:
     void TearDown() override { menus().reset(); }
 
     static app::MainMenus& menus() { return app::mainMenus(); }
-    static app::MainMenuServices& services() { return app::mainMenuServices(); }
     MenuItem& item(std::string_view title) {
         MenuItem* found = app::findItem(*menus().mainMenu(), title);
         EXPECT_NE(found, nullptr) << title;
@@ -102,7 +100,6 @@ protected:
     }
 
     hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
-    hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     std::vector<HandlerCall> calls;
     std::set<std::pair<std::string, std::string>> answers; // (handler, title) that answer true
@@ -194,8 +191,9 @@ TEST_F(MainMenuTest, SecondMenuEditItemsArriveAsTheOrdinaryEditTitles) {
     for (Case c : {Case{"Undo2", "Undo"}, Case{"Cut2", "Cut"}, Case{"Copy2", "Copy"}, Case{"Paste2", "Paste"},
                    Case{"Return to main view", "Return to main view"}}) {
         MenuItem* found = nullptr;
+        // The string table shows the file's title as the ordinary one.
         app::forEachItem(second, [&](MenuItem& i) {
-            if (!i.separator && i.title == c.fileTitle) found = &i;
+            if (!i.separator && i.title == c.arrives) found = &i;
         });
         ASSERT_NE(found, nullptr) << c.fileTitle;
         EXPECT_EQ(found->action, "mainMenuAction:") << c.fileTitle;
@@ -277,12 +275,23 @@ TEST_F(MainMenuTest, OptionRules) {
         SetUp();
         const ScopedValue<SInt32> doal(gHasDOAL, c.lightPresent ? 1 : 0);
         const ScopedValue<SInt32> rgbBoard(gMMCBIs198_RGB, c.lightPresent ? 1 : 0);
-        services().drivesMainLed = [&c] { return c.lightPresent; };
+        const ScopedValue<SInt32> ledBoard(gMMCBIsCLdeLED, c.lightPresent ? 1 : 0);
+        const ScopedValue<SInt32> usb3(isUSB3Video, 0);
         const ScopedValue<SInt32> ncImport(myConfig[kConfigNCImport], c.ncImported ? 1 : 0);
         menus().showHideItem(c.option);
         const MenuItem& i = item(c.title);
         EXPECT_EQ(i.hidden, c.hidden) << c.title << " option " << c.option;
         EXPECT_EQ(i.image, c.image) << c.title << " option " << c.option;
+    }
+    // The main LED window also follows Option for a USB3 camera whose lamp no DOAL drives.
+    for (const bool doal : {false, true}) {
+        TearDown();
+        SetUp();
+        const ScopedValue<SInt32> ledBoard(gMMCBIsCLdeLED, 0);
+        const ScopedValue<SInt32> usb3(isUSB3Video, 4);
+        const ScopedValue<SInt32> doalFitted(gHasDOAL, doal ? 1 : 0);
+        menus().showHideItem(true);
+        EXPECT_EQ(item("Main LED control window").hidden, doal) << "DOAL " << doal;
     }
     // Separators tagged -1 follow Option.
     menus().showHideItem(false);
@@ -360,86 +369,93 @@ TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
     DisposeRecentListClass();
 }
 
-TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
-    std::vector<std::string> done;
-    services().openFromRecentList = [&](const app::ScratchMenu& m, short n, const std::string& text) {
-        done.push_back("open " + text + " " + std::to_string(n) + " of " + std::to_string(m.size()));
-        return short(1);
-    };
-    services().switchRamFile = [&](const app::ScratchMenu&, short, const std::string& text) {
-        done.push_back("switch " + text);
-    };
+TEST_F(MainMenuTest, RecentActionTitlesTheWindowAndOpensOnlyAProgramThatExists) {
+    std::vector<std::string> titles;
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
-        done.push_back("title " + std::string(t));
+        titles.emplace_back(t);
     };
+    const FSSpec before = gFs;
     MenuItem recent;
     recent.title = "boardA";
     recent.tag = app::kTagRecent;
-    menus().recentMenuAction(&recent);
+    menus().recentMenuAction(&recent); // no recent record of that name
     recent.tag = app::kTagRamFile;
-    menus().recentMenuAction(&recent);
+    menus().recentMenuAction(&recent); // no program kept in memory
     // Nil: the first recent file; an empty list opens nothing.
     DisposeRecentListClass();
     menus().recentMenuAction(nullptr);
-    remember("first", "", 100);
-    menus().recentMenuAction(nullptr);
-    DisposeRecentListClass();
-    const std::vector<std::string> expected = {"open boardA 1 of 1", "title boardA",      "switch boardA",
-                                               "title boardA",       "open first 1 of 1", "title first"};
-    EXPECT_EQ(done, expected);
+    EXPECT_EQ(titles, (std::vector<std::string>{"boardA", "boardA"}));
+    EXPECT_EQ(q7n::fromPascal(gFs.name), q7n::fromPascal(before.name)) << "nothing was opened";
 }
 
-TEST_F(MainMenuTest, VariationSubmenuCopiesTheBuildersEntries) {
+// The menus prepared as at start-up over a saved program with variations.
+class MainMenuVariationTest : public VariationProgramTest {
+protected:
+    void SetUp() override {
+        VariationProgramTest::SetUp();
+        std::string error;
+        auto definitions = app::loadMenuDefinitions(&error);
+        ASSERT_TRUE(definitions) << error;
+        menus().install(std::move(*definitions));
+        menus().mainMenuLocalize();
+        menus().mainMenuLocalize2();
+    }
+    void TearDown() override {
+        menus().reset();
+        VariationProgramTest::TearDown();
+    }
+    static app::MainMenus& menus() { return app::mainMenus(); }
+    MenuItem& item(std::string_view title) {
+        MenuItem* found = app::findItem(*menus().mainMenu(), title);
+        EXPECT_NE(found, nullptr) << title;
+        return found ? *found : dummy;
+    }
+
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
+    MenuItem dummy;
+};
+
+TEST_F(MainMenuVariationTest, VariationSubmenuCopiesTheVariations) {
+    variation("var1");
+    files::ModelVariation::defaultObject().setVariationPath(variation("var2"));
     MenuItem& first = item("Create/Edit Variation File");
     for (bool fromLoad : {false, true}) {
-        services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
-            m = {{"Open Model Variation Editor"},
-                 {"Set Model Variation", false},
-                 {"-"},
-                 {"var1"},
-                 {"var2", true, true}};
-            return true;
-        };
         EXPECT_TRUE(menus().menu_validate_Variation(first, fromLoad));
         const Menu& sub = *item("Model Variation").submenu;
         ASSERT_EQ(sub.items.size(), 5u);
-        const MenuItem& set = sub.items[1];
+        const MenuItem& set = sub.items[1]; // disabled by the builder: nothing is selected
+        EXPECT_EQ(set.title, "Set Model Variation");
         EXPECT_EQ(set.keyEquivalent, "y");
         EXPECT_EQ(set.keyModifiers, app::kCommandKeyMask);
         EXPECT_EQ(set.tag, fromLoad ? app::kTagVariation : 0);
         EXPECT_EQ(set.enabled, fromLoad);
         EXPECT_TRUE(sub.items[2].separator);
+        EXPECT_EQ(sub.items[3].title, "var1");
         EXPECT_EQ(sub.items[3].tag, app::kTagVariation);
-        EXPECT_EQ(sub.items[4].state, 1);
+        EXPECT_EQ(sub.items[3].state, 0);
+        EXPECT_EQ(sub.items[4].state, 1) << "the current variation";
     }
-    // A builder that refuses leaves only the first item.
-    services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
-        m = {{"x"}, {"y"}};
-        return false;
-    };
+    // Where no variation menu is offered (programs kept in memory) only the first item stays.
+    prefs::write<SInt32>(kPrefProgramsInMemory, 1);
     EXPECT_FALSE(menus().menu_validate_Variation(first, false));
     EXPECT_EQ(item("Model Variation").submenu->items.size(), 1u);
 }
 
-TEST_F(MainMenuTest, VariationActionPassesThePositionAndRetitles) {
-    services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
-        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}, {"-"}, {"var1"}};
-        return true;
-    };
+TEST_F(MainMenuVariationTest, VariationActionOpensTheChosenVariationAndRetitles) {
+    const std::string v1 = variation("var1");
     menus().menu_validate_Variation(item("Create/Edit Variation File"), true);
-    short position = 0;
-    std::string title;
-    services().ModelVatiationAction = [&](const app::ScratchMenu& m, short p) {
-        position = p;
-        EXPECT_EQ(m[2].text, "-");
+    std::vector<std::string> opened;
+    hooks::Hooks<files::VariationShellHooks>::get().openFile = [&](const FSSpec& f) {
+        opened.push_back(q7n::fm::pathOf(f).value_or(std::filesystem::path()).string());
     };
+    std::string title;
     // Without the main window the inspection name is the window's title as the toolkit has it.
     hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("board"); };
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
         title = t;
     };
     menus().variationMenuAction(item("Model Variation").submenu->items[3]);
-    EXPECT_EQ(position, 4);
+    EXPECT_EQ(opened, std::vector<std::string>{v1});
     EXPECT_EQ(title, "board");
 }
 
@@ -452,7 +468,7 @@ TEST_F(MainMenuTest, EjectMenuGainsTheBoardWidthItemAtThreeAndLosesItAtFive) {
     ASSERT_EQ(eject.items.size(), 5u);
     EXPECT_TRUE(eject.items[3].separator);
     const MenuItem& width = eject.items[4];
-    EXPECT_EQ(width.title, "Board width");
+    EXPECT_EQ(width.title, "Board Width Setting");
     EXPECT_TRUE(width.representedIs("PCBWidthSetting"));
     EXPECT_EQ(width.action, "EjectChoiceAction:");
     EXPECT_EQ(width.target, MenuTarget::Controller);
@@ -540,12 +556,11 @@ TEST_F(MainMenuTest, PreparationHidesTheTableStopAndDelegatesFourMenus) {
 
 TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
     const ClearedPreferenceRecord preferences;
-    hooks::Hooks<app::MainKeysServices>::Scoped keys;
-    std::vector<bool> movable;
-    app::mainKeysServices().setMainWindowMovable = [&](bool m) { movable.push_back(m); };
-    std::vector<long> performed;
-    services().loupeMode = [] { return true; };
-    services().workerAction = [&](long n) { performed.push_back(n); };
+    prefs::write<SInt32>(kPrefMagnifierMode, 1); // the loupe on
+    // The operator's title strip fixed, as operator mode leaves it.
+    app::WinQ7NController controller("VGA");
+    const ScopedValue<app::WinQ7NController*> mainController(myMainWinQ7N, &controller);
+    controller.setMovable(false);
     // The pop-up menu appears on a menu bar in a window; it is closed as soon as it shows.
     ensureApplication();
     QWidget window;
@@ -572,11 +587,12 @@ TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
     while (input::inputState().takeButtonEvent(&pending)) {
     }
     // Outside operator mode the title strip is made movable again; in it, it stays fixed.
-    EXPECT_EQ(movable, std::vector<bool>{true});
+    EXPECT_TRUE(controller.isMovable());
+    controller.setMovable(false);
     ::setUserLevel(1);
     closeThePopUp();
     EXPECT_TRUE(menus().workerModeMenu());
-    EXPECT_EQ(movable, std::vector<bool>{true});
+    EXPECT_FALSE(controller.isMovable());
     app::detachMainMenuBar();
     Menu& worker = *menus().mainMenu3();
     long n = 0;
@@ -586,9 +602,17 @@ TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
         EXPECT_EQ(*i.represented, std::to_string(n));
         EXPECT_EQ(i.tag, app::kTagPopup);
         EXPECT_EQ(i.state, n == 7 ? 1 : 0);
-        menus().workerModeAction(i);
     }
-    EXPECT_EQ(performed, (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Item 7 switches the loupe off, and on again at its first step.
+    MenuItem* loupe = nullptr;
+    n = 0;
+    for (MenuItem& i : worker.items)
+        if (!i.separator && ++n == 7) loupe = &i;
+    ASSERT_NE(loupe, nullptr);
+    menus().workerModeAction(*loupe);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefMagnifierMode), 0);
+    menus().workerModeAction(*loupe);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefMagnifierMode), 1);
 }
 
 TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
@@ -608,26 +632,23 @@ TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
 
 TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
     hooks::Hooks<app::ConfigPort>::Scoped config;
-    hooks::Hooks<app::MainKeysServices>::Scoped keys;
     std::vector<int> logins;
     app::configPort().UserLogin = [&](Boolean withQuit) {
         logins.push_back(withQuit);
         return Boolean(true);
     };
-    app::MainMenuServices::defaultWorkerAction(3);
+    app::workerAction(3);
     EXPECT_EQ(logins, std::vector<int>{0});
     const ClearedPreferenceRecord preferences;
-    auto& k = app::mainKeysServices();
-    bool typed = false;
+    const TestMasterPassword master;
     ::setUserLevel(1);
     gLastProtectMode = 2;
-    k.setMainWindowMovable = [](bool) {};
-    k.masterPasswordTyped = [&] { return typed; };
-    app::MainMenuServices::defaultWorkerAction(4); // a wrong password leaves operator mode on
-    EXPECT_EQ(::getUserLevel(), 1);
-    typed = true;
-    app::MainMenuServices::defaultWorkerAction(4);
-    EXPECT_EQ(::getUserLevel(), 2);
+    PasswordOperator atThePanel; // a wrong password is refused and the panel cancelled
+    atThePanel.answer(1, "not-the-master");
+    atThePanel.answer(2, nullptr);
+    app::workerAction(4);
+    EXPECT_GE(atThePanel.prompts(), 1) << "the panel asked";
+    EXPECT_EQ(::getUserLevel(), 1) << "operator mode stays on";
     gLastProtectMode = 0;
 }
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
@@ -20,11 +23,13 @@
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
 namespace q7n::test {
@@ -42,7 +47,6 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         app::registerProgramCommands();
-        auto& s = app::programCommandServices();
         hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view title) {
             titles.emplace_back(title);
             calls.push_back("title " + std::string(title));
@@ -50,14 +54,7 @@ protected:
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
             return std::string("current");
         };
-        s.setWindowProxy = [this](WindowRef, const FSSpec& file, OSType creator, OSType type) {
-            calls.push_back("proxy " + q7n::fromPascal(file.name) +
-                            (creator == FOUR_CHAR_CODE("Q7N4") ? " Q7N4" : "") +
-                            (type == FOUR_CHAR_CODE("Q7D5") ? "/Q7D5" : ""));
-            return true;
-        };
-        s.removeWindowProxy = [this](WindowRef) { calls.push_back("no proxy"); };
-        s.loadVirtualScreen = [this](const FSSpec& file) {
+        app::boardMapPort().loadVirtualScreen = [this](const FSSpec& file) {
             calls.push_back("virtual " + q7n::fromPascal(file.name));
         };
         gIsDoubleSideModel = 0;
@@ -87,7 +84,7 @@ protected:
     }
 
     RecordingPresenter presenter;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
@@ -104,11 +101,9 @@ TEST_F(ProgramCommandsTest, ALoadTitlesTheWindowWithTheFileNameAndOldVersionsThe
         std::uint32_t word;
         short version;
         const char* title;
-        const char* proxy; // empty: removed (an old version is saved under a new name)
     };
     for (Case c :
-         {Case{0x00040000, 4, "board", "proxy board Q7N4/Q7D5"}, Case{0x00010000, 1, "board.V2", "no proxy"},
-          Case{0x00020000, 2, "board.V3", "no proxy"}}) {
+         {Case{0x00040000, 4, "board"}, Case{0x00010000, 1, "board.V2"}, Case{0x00020000, 2, "board.V3"}}) {
         titles.clear();
         calls.clear();
         FSSpec spec = writeProgram("board", c.word, c.version);
@@ -116,7 +111,6 @@ TEST_F(ProgramCommandsTest, ALoadTitlesTheWindowWithTheFileNameAndOldVersionsThe
         EXPECT_NE(logText().find("[File Operation] opened:board\n"), std::string::npos) << logText();
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), c.title);
-        EXPECT_TRUE(called(c.proxy)) << c.title;
         EXPECT_EQ(count(kSideA), 1);
         // Nothing unsaved: no save question (the loader may note what it repaired).
         for (const std::string& m : presenter.messages)
@@ -143,7 +137,6 @@ TEST_F(ProgramCommandsTest, NewWithoutChangesAsksNothingAndWithChangesTheSecondA
         EXPECT_EQ(count(kSideA), 0);
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), getCStrings(131, 1));
-        EXPECT_TRUE(called("no proxy"));
     }
 }
 
@@ -315,10 +308,12 @@ TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
 }
 
 TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
-    auto& s = app::programCommandServices();
     bool paletteVisible = true;
     bool showable = false;
-    s.stampPaletteVisible = [&] { return paletteVisible; };
+    // The palette window as the stamps see it.
+    hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindow;
+    hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
+    hooks::Hooks<model::StampPaletteHooks>::get().visible = [&] { return paletteVisible; };
     hooks::Hooks<app::EditToolPort>::Scoped palette;
     app::editToolPort().openStampPalette = [&] { paletteVisible = true; };
     app::editToolPort().hideStampPalette = [&] { paletteVisible = false; };
@@ -391,7 +386,34 @@ TEST_F(ProgramCommandsTest, TheFileHooksTitleAndMarkTheWindowAfterASave) {
     const WindowRef window = reinterpret_cast<WindowRef>(&spec); // only compared, never used
     ASSERT_EQ(doSave(window, &spec), 1);
     EXPECT_TRUE(called("title saved"));
-    EXPECT_TRUE(called("proxy saved Q7N4/Q7D5"));
+}
+
+// The main window shows the program's file as its proxy: the file of a current-version program
+// after a load or a save, none after an old version's load (saved under a new name) or New.
+TEST_F(ProgramCommandsTest, TheMainWindowShowsTheProgramFileAsItsProxy) {
+    ensureApplication();
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    const ScopedValue<app::WinQ7NController*> mainController(myMainWinQ7N, &controller);
+    QWidget* window = app::getMainNSWindow();
+    ASSERT_NE(window, nullptr);
+    FSSpec spec = writeProgram("board", 0x00040000, 4);
+    ASSERT_EQ(app::doOpen(gMainWin, &spec), 1);
+    EXPECT_EQ(window->windowFilePath().toStdString(), (dir() / "board").string());
+    EXPECT_FALSE(window->isWindowModified());
+    spec = writeProgram("old", 0x00010000, 1);
+    ASSERT_EQ(app::doOpen(gMainWin, &spec), 1);
+    EXPECT_TRUE(window->windowFilePath().isEmpty());
+    {
+        SideScope side(kSideA);
+        makeList(1);
+    }
+    ASSERT_EQ(q7n::fm::makeSpec(dir() / "saved", &spec), fnfErr);
+    ASSERT_EQ(doSave(gMainWin, &spec), 1);
+    EXPECT_EQ(window->windowFilePath().toStdString(), (dir() / "saved").string());
+    upeddata = 0;
+    app::doNew(gMainWin);
+    EXPECT_TRUE(window->windowFilePath().isEmpty());
 }
 
 } // namespace

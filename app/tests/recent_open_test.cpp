@@ -12,6 +12,7 @@
 
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/unbuilt_port.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
@@ -117,7 +118,7 @@ protected:
     }
 
     ScriptedAlerts alerts;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
