@@ -452,7 +452,7 @@ short trackButton(short number) {
     if (button == nullptr || !button->isEnabled()) return 0;
     switch (item) {
     case kButtonDraw:
-        if (gEditMode != 1) editToolPort().openStampPalette();
+        if (gEditMode != 1) sendStampPalette(1);
         break;
     case kButtonRunMode:
         if (getHilite(kButtonRunMode) && ::isHiSpeedMode() != 0) {

@@ -14,6 +14,7 @@
 #include "app/unbuilt_port.h"
 #include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
 #include "platform/services/system_watch.h"
 #include "platform/system/clock.h"
@@ -332,14 +333,10 @@ void handlePlayer(EventRecord& event) {
 
 void handlePostEvent(EventRecord& event) {
     if (event.what != kPostedCommandKind) return;
-    auto& tools = editToolPort();
     switch (event.message) {
     case 1:
     case 2:
-        if (event.message == 1)
-            tools.openStampPalette();
-        else
-            tools.hideStampPalette();
+        SenedStampPaletteEvent(event);
         if (GetMainMode() != 2) markers::editorPort().closeMarkerEdit();
         break;
     case 4:

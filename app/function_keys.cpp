@@ -217,9 +217,9 @@ void functionKeyJob(short code) {
         break;
     case kF8:
         if (StampPalletVisible())
-            editToolPort().hideStampPalette();
+            sendStampPalette(0);
         else
-            editToolPort().openStampPalette();
+            sendStampPalette(1);
         break;
     case kF9:
         refindScreen();

@@ -337,13 +337,31 @@ void loaderStep(short job) {
     st.lastButton = job;
 }
 
+// The selected object's stamp number and filter state; false when nothing is selected.
+bool selectedStampState(SInt16* stampNumber, SInt16* filterState) {
+    OBJ** selected = gSelObj;
+    if (selected == nullptr || *selected == nullptr) return false;
+    *stampNumber = (**selected).stampNo;
+    *filterState = (**selected).changeBits;
+    return true;
+}
+
+// Whether the selected object is judged in a lighting world of its own: a selected object whose
+// kind is neither 0 nor 32 and whose world byte is set.
+bool selectedHasLightingWorld() {
+    OBJ** selected = gSelObj;
+    if (selected == nullptr || *selected == nullptr) return false;
+    const SInt16 kind = (**selected).kind;
+    return kind != 0 && kind != 32 && (**selected).worldNo != 0;
+}
+
 void editToolStep(short job, bool active, Point mouse) {
     auto& view = boardViewPort();
     if (active && frontIsMainWindow() && PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
-            if (matchingPort().isOpenQRPicEdit() && view.selectedHasLightingWorld())
+            if (matchingPort().isOpenQRPicEdit() && selectedHasLightingWorld())
                 boardview::SwitchWorld(gSelObj, mouse);
             else
                 boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);
@@ -605,7 +623,7 @@ void closingSteps() {
 
     SInt16 stamp = 0;
     SInt16 filter = 0;
-    if (!boardViewPort().selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0) return;
+    if (!selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0) return;
     if (filter != 0 && gGoldStampDrawed == 0) {
         updateDropFrame(1);
         gGoldStampDrawed = 1;

@@ -518,7 +518,7 @@ void SwitchSideMain(short flag) {
         stampEditorPort().disposeHiddenObjects();
         gEditMode = 0;
         mainMenus().SetMenuBar_Vuzo(0);
-        if (gSpListVisibed) editToolPort().openStampPalette();
+        if (gSpListVisibed) sendStampPalette(1);
     }
     gSelObj = nullptr;
     const short shown = sideShown();
@@ -598,7 +598,7 @@ bool ShowOneStamp(OBJ** object) {
     mainMenus().SetMenuBar_Vuzo(1);
     gEditMode = 1;
     gSpListVisibed = StampPalletVisible() != 0;
-    editToolPort().hideStampPalette();
+    sendStampPalette(0);
     markers::editorPort().closeMarkerEdit();
     updateMap();
     drawButton();
@@ -654,7 +654,7 @@ void runShortcutMenuKey(char c) {
     default:
         selectTool(short(c - '4'));
         hiliteButton(2, 1);
-        if (c == '7') editToolPort().openStampPalette();
+        if (c == '7') sendStampPalette(1);
         break;
     }
 }

@@ -74,12 +74,6 @@ struct BoardViewPort {
     Slot<void()> NCIdle{"NCIdle", [] {}};
     // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
     Slot<void(short job, Point mouse)> adjustObjCus{"adjustObjCus", [](short, Point) {}};
-    // Whether the selected object has a lighting world of its own (a selected object whose kind
-    // is neither 0 nor 32 and whose lighting-world byte is set).
-    Slot<bool()> selectedHasLightingWorld{"selectedHasLightingWorld", [] { return false; }};
-    // The selected object's stamp number and filter state; false when nothing is selected.
-    Slot<bool(SInt16* stampNumber, SInt16* filterState)> selectedStampState{
-        "selectedStampState", [](SInt16*, SInt16*) { return false; }};
     // The copy of a drawn preview world onto the main window's preview area.
     Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
         "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
@@ -265,9 +259,6 @@ struct EditToolPort {
     Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};
     // Lets the stamp palette handle its pending events (flag 0: an idle pass).
     Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
-    // Opens the stamp palette, and hides it when it is shown (no palette: nothing to do).
-    Slot<void()> openStampPalette{"openStampPalette", [] {}};
-    Slot<void()> hideStampPalette{"hideStampPalette", [] {}};
 };
 
 inline EditToolPort& editToolPort() {

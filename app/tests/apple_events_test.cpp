@@ -29,6 +29,7 @@
 #include "files/program_file.h"
 #include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/run_loop.h"
@@ -67,8 +68,10 @@ protected:
         // What the handlers deliver, read where it lands: a posted command at the stamp palette it
         // opens (1) or hides (2) or at the global view it opens (4); an opened document, a virtual
         // screen here, at the program commands that load it.
-        editToolPort().openStampPalette = [this] { posted.push_back(1); };
-        editToolPort().hideStampPalette = [this] { posted.push_back(2); };
+        auto& palette = q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get();
+        palette.exists = [] { return true; };
+        palette.show = [this] { posted.push_back(1); };
+        palette.hide = [this] { posted.push_back(2); };
         boardMapPort().openGlobalView = [this] { posted.push_back(4); };
         boardMapPort().loadVirtualScreen = [this](const FSSpec& f) {
             opened.push_back(q7n::fm::pathOf(f).value_or(fs::path()).string());
@@ -125,7 +128,7 @@ protected:
     }
 
     q7n::test::TempRoot root;
-    q7n::hooks::Hooks<EditToolPort>::Scoped tools;
+    q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::Scoped paletteScope;
     q7n::hooks::Hooks<BoardMapPort>::Scoped map;
     q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
     std::vector<UInt32> posted; // the posted commands as they were carried out
@@ -472,7 +475,7 @@ TEST_F(AppleEvents, DatagramsThatArrivedBeforeASignalAreHandledFirst) {
     q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
     EXPECT_EQ(SendMyPosetEvent(1), noErr);
     ASSERT_EQ(::raise(SIGTERM), 0);
-    editToolPort().openStampPalette = [this] {
+    q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get().show = [this] {
         EXPECT_EQ(gQuit, 0) << "handled before the quit";
         posted.push_back(1);
     };

@@ -19,6 +19,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/system/run_loop.h"
@@ -139,8 +140,9 @@ TEST_F(CommandRowFixture, GroupRuleTable) {
 }
 
 TEST_F(CommandRowFixture, RunSwitchedOnPostsTheHidePaletteEvent) {
-    hooks::Hooks<app::EditToolPort>::Scoped tools;
-    app::editToolPort().hideStampPalette = [this] { calls.push_back("hide palette"); };
+    hooks::Hooks<model::StampPaletteHooks>::Scoped palette;
+    hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
+    hooks::Hooks<model::StampPaletteHooks>::get().hide = [this] { calls.push_back("hide palette"); };
     auto& loop = runloop::RunLoop::main();
     app::hiliteButton(app::kButtonRun, 0);
     loop.fireDueTimers();

@@ -13,6 +13,7 @@
 #include "app/unbuilt_port.h"
 #include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
@@ -265,16 +266,18 @@ TEST_F(EventDispatchTest, PostedCommands) {
         {"an unknown command does nothing", 4, 3, 0, {}},
         {"another kind carries no command", 3, 4, 0, {}},
     };
-    hooks::Hooks<EditToolPort>::Scoped toolScope;
+    hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     hooks::Hooks<IdleShell>::Scoped shellScope;
     // The main window's object keeps the mode; its end clears gMainWindowClass again.
     ui::CMainWindow mainWindow;
     gMainWindowClass = &mainWindow;
-    auto& tools = editToolPort();
-    tools.openStampPalette = [this] { calls.push_back("open palette"); };
-    tools.hideStampPalette = [this] { calls.push_back("hide palette"); };
+    // The palette window as the stamps see it.
+    auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+    palette.exists = [] { return true; };
+    palette.show = [this] { calls.push_back("open palette"); };
+    palette.hide = [this] { calls.push_back("hide palette"); };
     markers::editorPort().closeMarkerEdit = [this] { calls.push_back("close marker"); };
     boardMapPort().openGlobalView = [this] { calls.push_back("global view"); };
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -60,9 +61,12 @@ protected:
             return panel.buttons.size() >= std::size_t(answer) ? panel.buttons[std::size_t(answer) - 1].code
                                                                : panel.buttons.front().code;
         };
-        auto& palette = app::editToolPort();
-        palette.openStampPalette = [this] { paletteOpened = true; };
-        palette.hideStampPalette = [this] { paletteOpened = false; };
+        // The palette window as the stamps see it.
+        auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+        palette.exists = [] { return true; };
+        palette.visible = [this] { return paletteOpened; };
+        palette.show = [this] { paletteOpened = true; };
+        palette.hide = [this] { paletteOpened = false; };
         gNowTool = kNoTool;
     }
     void TearDown() override {
@@ -79,7 +83,7 @@ protected:
     }
     void holdShift() { input::inputState().keyPressed(kShiftKeyCode); }
 
-    hooks::Hooks<app::EditToolPort>::Scoped paletteScope;
+    hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
     std::vector<std::string> messages;
     int answer = 1;
     bool paletteOpened = false;

@@ -250,8 +250,6 @@ inline void IdleRecorder::recordAll() {
     auto& v = app::boardViewPort();
     record(v.NCIdle);
     record(v.adjustObjCus);
-    record(v.selectedHasLightingWorld);
-    record(v.selectedStampState);
 
     auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);

@@ -32,7 +32,7 @@
 namespace q7n::test {
 namespace {
 
-const Calls kClosing = {"SuggestCalib_Idle", "selectedStampState(_,_)"};
+const Calls kClosing = {"SuggestCalib_Idle"};
 const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
 const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl"};
 
@@ -412,21 +412,28 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
 }
 
 TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
-    SInt16 filter = 1;
-    rec.answerWith(app::boardViewPort().selectedStampState, [&](SInt16* stamp, SInt16* f) {
-        *stamp = 5;
-        *f = filter;
-        return true;
-    });
-    // A refresh of the preview with no object selected draws the live view's screen map.
-    const auto refreshes = [&] { return std::count(rec.calls.begin(), rec.calls.end(), "drawScreenMap"); };
+    // A selected instance of stamp 5 whose filter differs from its stamp's.
+    Handle record = NewHandleClear(long(sizeof(OBJ)));
+    const ScopedValue<OBJ**> selection(gSelObj, reinterpret_cast<OBJ**>(record));
+    (**gSelObj).kind = 3;
+    (**gSelObj).stampNo = 5;
+    (**gSelObj).changeBits = 1;
+    const ScopedValue<UInt8> mark(gGoldStampDrawed, UInt8(0));
+    // A refresh of the preview draws the selected object's picture.
+    int refreshes = 0;
+    app::stampEditorPort().drawPreviewPicture = [&](OBJ**, long) { ++refreshes; };
     app::CocoaMainWindowIdle();
     app::CocoaMainWindowIdle(); // drawn already: no second refresh
-    EXPECT_EQ(refreshes(), 1);
+    EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(gGoldStampDrawed, 1);
-    filter = 0;
+    (**gSelObj).changeBits = 0;
     app::CocoaMainWindowIdle(); // the preview's redraw clears the mark
-    EXPECT_EQ(refreshes(), 2);
+    EXPECT_EQ(refreshes, 2);
+    // Without a selection, or for an object that is no stamp instance, nothing is refreshed.
+    (**gSelObj).stampNo = 0;
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(refreshes, 2);
+    DisposeHandle(record);
 }
 
 } // namespace

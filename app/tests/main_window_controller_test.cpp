@@ -611,12 +611,11 @@ protected:
         auto& window = hooks::Hooks<model::StampPaletteHooks>::get();
         window.exists = [] { return true; };
         window.visible = [this] { return paletteShown; };
-        auto& palette = app::editToolPort();
-        palette.openStampPalette = [this] {
+        window.show = [this] {
             paletteShown = true;
             shown.push_back(true);
         };
-        palette.hideStampPalette = [this] {
+        window.hide = [this] {
             paletteShown = false;
             shown.push_back(false);
         };
@@ -624,7 +623,6 @@ protected:
     bool paletteShown = false;
     std::vector<bool> shown;
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindowScope_;
-    hooks::Hooks<app::EditToolPort>::Scoped paletteScope_;
 };
 
 TEST_F(FunctionKeyTest, FunctionKeysGoToTheFunctionKeyHandler) {

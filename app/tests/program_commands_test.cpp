@@ -314,9 +314,8 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindow;
     hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().visible = [&] { return paletteVisible; };
-    hooks::Hooks<app::EditToolPort>::Scoped palette;
-    app::editToolPort().openStampPalette = [&] { paletteVisible = true; };
-    app::editToolPort().hideStampPalette = [&] { paletteVisible = false; };
+    hooks::Hooks<model::StampPaletteHooks>::get().show = [&] { paletteVisible = true; };
+    hooks::Hooks<model::StampPaletteHooks>::get().hide = [&] { paletteVisible = false; };
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
     app::stampEditorPort().showOnlyStamp = [&](OBJ**) { return showable; };
     hooks::Hooks<SoundHooks>::Scoped sound;
