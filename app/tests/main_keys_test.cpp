@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,9 @@
 #include "app/tests/password_typing.h"
 #include "editor/boardview/board_coords.h"
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/tests/program_fixture.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/run_state.h"
 #include "machine/loader_channel.h"
@@ -374,6 +378,32 @@ TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
         EXPECT_EQ(aLockCross, 0) << button;
     }
     EXPECT_TRUE(called("ReConnectionLAN 19"));
+}
+
+// On a double-sided model the side switch opens the other side's program (folder B for a program
+// in A) once it and its companion exist; without them nothing is opened.
+TEST_F(MainKeysTest, TheSideSwitchOfADoubleSidedModelOpensTheOtherSidesProgram) {
+    const test::ScopedValue<SInt32> doubleSided(gIsDoubleSideModel, 1);
+    // The opened program stays out of the recent list that later tests read.
+    hooks::Hooks<files::ShellFileHooks>::Scoped shell;
+    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
+    test::TempRoot root;
+    const std::vector<std::uint8_t> bytes = test::oneObjectProgram();
+    for (const char* side : {"A", "B"}) {
+        std::filesystem::create_directories(root.path() / side);
+        std::ofstream(root.path() / side / "board", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    FSSpec sideA{};
+    ASSERT_EQ(q7n::fm::makeSpec(root.path() / "A" / "board", &sideA), noErr);
+    const test::ScopedValue<FSSpec> program(gFs, sideA);
+    const auto current = [] { return q7n::fm::pathOf(gFs).value_or(std::filesystem::path()); };
+    click(kButtonSide);
+    EXPECT_EQ(current(), root.path() / "A" / "board") << "the other side has no companion";
+    std::ofstream(root.path() / "B" / "board_vs1") << "x";
+    click(kButtonSide);
+    EXPECT_EQ(current(), root.path() / "B" / "board");
+    model::resetProgramState();
 }
 
 // A click on the board while running, paused or stopped (where it jumps to no cell) beeps and
