@@ -54,9 +54,6 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
-    {"inspection.firstObject",
-     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "ReadBarcode39", "checkObjects", "makePosAid",
-      "targetFrameOf", "CleanUpStartTimeObjs"}},
     {"inspection.endOfBoard", {"doBadMarking2", "doBadMarking"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     // The review editor's declared functions (the editor itself is not built yet).
@@ -123,7 +120,6 @@ const SlotList kNotBuiltYet = {
       "arrangeForSloderBallType",
       "resetStereoMatching",
       "prepareDLSFolder",
-      "HS_AngleCamErrorAlert",
       "sideCameraInspection"}},
     // The A/B continuous check, the global view, the EP learning and the past-result record.
     {"inspection.boardCounts",
