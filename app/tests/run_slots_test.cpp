@@ -164,8 +164,6 @@ const SlotList kNotBuiltYet = {
      {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
       "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
       "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "doPrint", "StopLoaderMsg"}},
-    // The side lamp, the side camera and the A/B continuous check.
-    {"inspection.firstObject", {"sideLampState", "sideCameraType"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.

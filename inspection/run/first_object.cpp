@@ -10,6 +10,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
@@ -33,6 +34,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -142,11 +144,10 @@ void zFollows(OBJ** o) {
 }
 
 unsigned char prelude(OBJ** start, SInt16* k) {
-    auto& h = hooks();
     if (*k == kKindBADM) {
         if (!badMarksFirst()) {
             *k = 0;
-        } else if (h.sideCameraType() != 2) {
+        } else if (q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().hasSideCamera() != 2) {
             OBJ** following = q7n::obj::next(start);
             if (following && (**following).blockNo == (**start).blockNo)
                 *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(0);
@@ -160,7 +161,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
         gMyPosition = 9;
         ::eventOut(9);
     }
-    const long lamp = h.sideLampState();
+    const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();

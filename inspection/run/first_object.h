@@ -6,8 +6,8 @@
 // board and at the start of each block. The stage, the lighting worlds, the zoom, the live view,
 // the controller events and the pending prompt, the Z focus, the barcode reader, the judgements,
 // the markers and the position aid, the target frames and the last board's results are called
-// directly; the side lamp, the side camera and the toolbar's side button sit above the run and
-// are reached through FirstObjectHooks, each slot answering as the machine without that part.
+// directly; the side lamp's state and the side camera are asked of the camera's bags, and the
+// toolbar's side button, above the run, through FirstObjectHooks.
 #pragma once
 
 #include <string>
@@ -33,11 +33,6 @@ struct FirstObjectHooks {
     static constexpr const char* kHookBag = "inspection.firstObject";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The side lamp's state (0 off, 1 steady, 2 flip-flop; no side lamp: off); switching it is the
-    // machine events' slot (machine/machine_events.h).
-    Slot<long()> sideLampState{"sideLampState", [] { return 0L; }};
-    // The type of the side camera (none: 0).
-    Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
     // The toolbar's side button (the side's markers, the position aid and the last board's results
     // are the run's own to switch and clear).
     Slot<void(long side)> showSideButton{"showSideButton", [](long) {}};

@@ -17,6 +17,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/shell_port.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "camera/up_down_cam.h"
@@ -37,6 +38,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/model.h"
@@ -61,11 +63,11 @@ protected:
         openFieldCamera();
         auto& h = inspection::firstObjectHooks();
         auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
-        h.sideLampState = [this] { return lampState; };
+        hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [this] { return lampState; };
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
             rec("setSideLamp " + std::to_string(m));
         };
-        h.sideCameraType = [this] { return sideCamera; };
+        hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera = [this] { return sideCamera; };
         // A field the stage reached, as the capture reports it, and whether the Z focus stamp of
         // the field was used by then.
         camera::shellPort().addPostionCorrespondence = [this, rec](LongPoint, LongPoint p) {
@@ -142,6 +144,8 @@ protected:
     static bool markersOf(long onSide) { return mkp == &::marker[2 * onSide]; }
 
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
+    hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKindScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
