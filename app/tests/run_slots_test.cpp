@@ -162,7 +162,7 @@ const SlotList kNotBuiltYet = {
     {"inspection.endOfBoard",
      {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
       "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
-      "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "doPrint", "StopLoaderMsg"}},
+      "SwitchNextABAB", "doGlobalView", "doPrint", "StopLoaderMsg"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.

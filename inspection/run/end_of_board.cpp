@@ -737,7 +737,6 @@ std::string listText(short list, short index, long value) {
 // Step 24 and the end of step 22: the next side, the delayed inspection and the repeat run.
 // Answers the board's answer.
 Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
-    auto& h = endOfBoardHooks();
     auto& line = q7n::inspection::linePort();
     if (ngBoard) {
         if (SwitchNextSide()) return true;
@@ -755,7 +754,7 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         ::doDelayInspection();
     }
     if (b.moved && runContFlag == 2) {
-        if (h.isGlobalViewShown()) {
+        if (q7n::inspection::boardCountHooks().globalViewShown()) {
             q7n::inspection::boardCountHooks().wakeGlobalView(120);
             q7n::inspection::boardCountHooks().eraseGlobalView();
         }
@@ -847,8 +846,8 @@ Boolean goodBoardEnd(BoardEnd& b) {
         CopyCStringToPascal(getSTR_ByID_ITEM(128, 30).c_str(), text);
         ErrorX(text);
     } else {
-        const bool globalViewWish =
-            h.isGlobalViewShown() || (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
+        const bool globalViewWish = q7n::inspection::boardCountHooks().globalViewShown() ||
+                                    (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
         if (prefWord(kPrefReviewFolder) != 0 && reviewLanUp()) {
             if (!(ngCellList() && !line.isWorldListEditEmpty())) {
                 if (::WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();

@@ -51,9 +51,8 @@ struct EndOfBoardHooks {
     Slot<short()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return short(-1); }};
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
-    // Global view: shown now; shown with a text (erasing and waking it are the board counts'
-    // slots, board_counts.h).
-    Slot<bool()> isGlobalViewShown{"isGlobalViewShown", [] { return false; }};
+    // Global view: shown with a text (whether it is shown, erasing and waking it are the board
+    // counts' slots, board_counts.h).
     Slot<void(WindowRef window, const char* text, short mode)> doGlobalView{
         "doGlobalView", [](WindowRef, const char*, short) {}};
     // The board printout (the board view's).
