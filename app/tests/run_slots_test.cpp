@@ -54,10 +54,6 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
-    {"inspection.firstObject",
-     {"waitPendingMove", "moveAndCaptre", "zFocusUpDownCell", "ReadBarcode39", "checkObjects", "makePosAid",
-      "targetFrameOf", "CleanUpStartTimeObjs"}},
-    {"inspection.endOfBoard", {"doBadMarking2", "doBadMarking"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
@@ -123,7 +119,6 @@ const SlotList kNotBuiltYet = {
       "arrangeForSloderBallType",
       "resetStereoMatching",
       "prepareDLSFolder",
-      "HS_AngleCamErrorAlert",
       "sideCameraInspection"}},
     // The A/B continuous check, the global view, the EP learning and the past-result record.
     {"inspection.boardCounts",
@@ -167,9 +162,7 @@ const SlotList kNotBuiltYet = {
     {"inspection.endOfBoard",
      {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
       "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
-      "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "doPrint", "StopLoaderMsg"}},
-    // The side lamp, the side camera and the A/B continuous check.
-    {"inspection.firstObject", {"sideLampState", "sideCameraType"}},
+      "SwitchNextABAB", "doGlobalView", "doPrint", "StopLoaderMsg"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.

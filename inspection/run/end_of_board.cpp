@@ -87,12 +87,6 @@ long controllerEvent(long event) {
 
 namespace q7n::inspection {
 
-Boolean EndOfBoardHooks::defaultDoBadMarking2(WindowRef window, short mode) {
-    return ::doBadMarking2(window, mode);
-}
-Boolean EndOfBoardHooks::defaultDoBadMarking(WindowRef window, short kind) {
-    return ::doBadMarking(window, kind);
-}
 bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
     Q7N_NOT_YET("ReadBarCode");
     return false;
@@ -424,7 +418,7 @@ bool review(BoardEnd& b) {
     if (!run) return true;
     doSGIdleIdle();
     q7n::markers::markerSearchHooks().activeRunButton();
-    const Boolean ok = h.doBadMarking2(b.window, m);
+    const Boolean ok = ::doBadMarking2(b.window, m);
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     if (reviewOnPC) q7n::inspection::serviceToolsPort().reWriteOKPast(getHeadObj());
     if (ok) return true;
@@ -478,7 +472,7 @@ Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
         myConfig[kConfigMarkingMode] = 1;
         const SInt16 savedReference = prefWord(kPrefMarkReference);
         q7n::prefs::write<SInt16>(kPrefMarkReference, 0);
-        ok = endOfBoardHooks().doBadMarking(b.window, kBadMarkingMark);
+        ok = ::doBadMarking(b.window, kBadMarkingMark);
         q7n::prefs::write<SInt16>(kPrefMarkReference, savedReference);
     }
     forSide([&](OBJ** o) {
@@ -500,19 +494,18 @@ Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
 
 // Steps 9 to 11: marking with the marking unit; false when it was broken off.
 bool marking(BoardEnd& b) {
-    auto& h = endOfBoardHooks();
     const bool markingOn = myConfig[kConfigMarkingMode] != 0;
     const SInt16 unit = hasMarkingUnit();
     if (unit != 0 && markingOn) {
         if (b.marks > 0) {
             if (!markWithMarkObjects(b, false)) return false;
         } else if (myConfig[kConfigMarkingMode] == 2 && myConfig[kConfigReviewNoMarking] == 1) {
-            if (!h.doBadMarking(b.window, kBadMarkingCorners)) return false;
+            if (!::doBadMarking(b.window, kBadMarkingCorners)) return false;
         }
     }
     if (b.ng > 0 && markingOn && unit == 1 && myConfig[kConfigReviewNoMarking] != 1) {
         q7n::markers::markerSearchHooks().activeRunButton();
-        const Boolean ok = h.doBadMarking(b.window, kBadMarkingMark);
+        const Boolean ok = ::doBadMarking(b.window, kBadMarkingMark);
         q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         if (!ok) return false;
     }
@@ -744,7 +737,6 @@ std::string listText(short list, short index, long value) {
 // Step 24 and the end of step 22: the next side, the delayed inspection and the repeat run.
 // Answers the board's answer.
 Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
-    auto& h = endOfBoardHooks();
     auto& line = q7n::inspection::linePort();
     if (ngBoard) {
         if (SwitchNextSide()) return true;
@@ -762,7 +754,7 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         ::doDelayInspection();
     }
     if (b.moved && runContFlag == 2) {
-        if (h.isGlobalViewShown()) {
+        if (q7n::inspection::boardCountHooks().globalViewShown()) {
             q7n::inspection::boardCountHooks().wakeGlobalView(120);
             q7n::inspection::boardCountHooks().eraseGlobalView();
         }
@@ -854,8 +846,8 @@ Boolean goodBoardEnd(BoardEnd& b) {
         CopyCStringToPascal(getSTR_ByID_ITEM(128, 30).c_str(), text);
         ErrorX(text);
     } else {
-        const bool globalViewWish =
-            h.isGlobalViewShown() || (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
+        const bool globalViewWish = q7n::inspection::boardCountHooks().globalViewShown() ||
+                                    (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
         if (prefWord(kPrefReviewFolder) != 0 && reviewLanUp()) {
             if (!(ngCellList() && !line.isWorldListEditEmpty())) {
                 if (::WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();

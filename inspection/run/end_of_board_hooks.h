@@ -38,11 +38,9 @@ struct EndOfBoardHooks {
     // The checks that report at the end of a board: length measurement.
     Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
 
-    // NG review and marking: the review sequence (false: the operator broke it off) and one marking
-    // sequence of a kind (1 mark, 4 the corners); the review server's image buffers sent; the NG
-    // tendency count (true once it reaches its limit); the false-NG window.
-    Slot<Boolean(WindowRef window, short mode)> doBadMarking2{"doBadMarking2", defaultDoBadMarking2};
-    Slot<Boolean(WindowRef window, short kind)> doBadMarking{"doBadMarking", defaultDoBadMarking};
+    // NG review and marking (the review and marking sequences are inspection/marking's, called
+    // directly): the review server's image buffers sent; the NG tendency count (true once it
+    // reaches its limit); the false-NG window.
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
@@ -53,9 +51,8 @@ struct EndOfBoardHooks {
     Slot<short()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return short(-1); }};
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
-    // Global view: shown now; shown with a text (erasing and waking it are the board counts'
-    // slots, board_counts.h).
-    Slot<bool()> isGlobalViewShown{"isGlobalViewShown", [] { return false; }};
+    // Global view: shown with a text (whether it is shown, erasing and waking it are the board
+    // counts' slots, board_counts.h).
     Slot<void(WindowRef window, const char* text, short mode)> doGlobalView{
         "doGlobalView", [](WindowRef, const char*, short) {}};
     // The board printout (the board view's).
@@ -64,8 +61,6 @@ struct EndOfBoardHooks {
     // The loader's message set by the line-stop state.
     Slot<void(short lineStop)> StopLoaderMsg{"StopLoaderMsg", [](short) {}};
 
-    static Boolean defaultDoBadMarking2(WindowRef window, short mode);
-    static Boolean defaultDoBadMarking(WindowRef window, short kind);
     static bool defaultReadBarCode(OBJ** obj);
 };
 

@@ -10,6 +10,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
@@ -33,6 +34,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -81,6 +83,20 @@ void errorOut(const std::string& text) {
 FirstObjectHooks& hooks() {
     return firstObjectHooks();
 }
+// The prompt of the pipelined move, awaited for the move time; false when it did not come.
+bool waitPendingMove() {
+    ModemLine line;
+    return ::waitPromptOnly(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
+}
+// Reads the Code 39 barcode of the object; false when unreadable. The reader fills a whole text
+// of its own size.
+bool readBarcode39(OBJ** obj, std::string* text) {
+    char read[CBarCode::kTextSize] = {};
+    const bool ok = ::ReadBarcode39(obj, read) != 0;
+    read[CBarCode::kTextSize - 1] = 0;
+    *text = read;
+    return ok;
+}
 SInt16 prefWord(std::size_t offset) {
     return q7n::prefs::read<SInt16>(offset);
 }
@@ -99,7 +115,7 @@ LongPoint positionOf(OBJ** o) {
 bool targetFrameOn(OBJ** o, SInt16* group = nullptr) {
     SInt16 g = 0;
     UInt8 on = 0;
-    if (!hooks().targetFrameOf(o, &g, &on)) return false;
+    if (!::targetFrameOf(o, &g, &on)) return false;
     if (group) *group = g;
     return on != 0;
 }
@@ -120,33 +136,32 @@ void idleTwice() {
 // The Z axis and the object's DOAL world before a bad mark or a side check is captured: the Z
 // axis goes first unless it follows the move.
 void prepareZAndWorld(OBJ** o) {
-    if (!gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
+    if (!gMMCBIsTHT) ::zFocusUpDownCell(positionOf(o), 1);
     ::SwitchWorld(UInt8((**o).worldNo));
 }
 void zFollows(OBJ** o) {
-    if (gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
+    if (gMMCBIsTHT) ::zFocusUpDownCell(positionOf(o), 1);
 }
 
 unsigned char prelude(OBJ** start, SInt16* k) {
-    auto& h = hooks();
     if (*k == kKindBADM) {
         if (!badMarksFirst()) {
             *k = 0;
-        } else if (h.sideCameraType() != 2) {
+        } else if (q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().hasSideCamera() != 2) {
             OBJ** following = q7n::obj::next(start);
             if (following && (**following).blockNo == (**start).blockNo)
                 *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(0);
         }
     }
     if (*k != 0 && gPendProm == '>') {
-        if (!h.waitPendingMove()) return 0;
+        if (!waitPendingMove()) return 0;
         gPendProm = 0;
     }
     if (gMyPosition == 4) {
         gMyPosition = 9;
         ::eventOut(9);
     }
-    const long lamp = h.sideLampState();
+    const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();
@@ -157,12 +172,11 @@ unsigned char prelude(OBJ** start, SInt16* k) {
 }
 
 unsigned char barcode(OBJ** start, WindowRef) {
-    auto& h = hooks();
     q7n::camera::DZoom2(0);
     ::SwitchWorld(UInt8((**start).worldNo));
     if (!::Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
-    const bool read = h.ReadBarcode39(start, &text);
+    const bool read = readBarcode39(start, &text);
     if (read) q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text.c_str());
     (**start).flags = ((**start).flags | kFlagFirstPhase) & ~kFlagNG;
     (**start).inspected = 1;
@@ -179,7 +193,6 @@ unsigned char barcode(OBJ** start, WindowRef) {
 }
 
 unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
-    auto& h = hooks();
     if ((**mark).blockNo == 0 || (UInt16((**mark).blockFlags) & kExcludeBadMark) || finished(mark) ||
         q7n::obj::isHidden(mark))
         return 2;
@@ -191,7 +204,7 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
     showWorld(world);
     GWorldPtr judged = zoomedWorld(mark, world);
     // A judgement the operator broke off stops the tick, as in the field loop.
-    if (!h.checkObjects(window, judged, mark)) return 0;
+    if (!::checkObjects(window, judged, mark)) return 0;
     (**mark).inspected = 1;
     ::SwitchWorld(0);
     if (isNG(mark)) {
@@ -206,7 +219,7 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
 
 unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
     ::enableSubAid(0);
-    if (!hooks().makePosAid(window, world, marker, UInt8(turboSw == 0 ? 1 : 0))) return 0;
+    if (!::makePosAid(window, world, marker, UInt8(turboSw == 0 ? 1 : 0))) return 0;
     if (isNG(marker)) return 4;
     const SInt16 block = (**marker).blockNo;
     ::registSubAid(block);
@@ -321,34 +334,6 @@ std::string sideMessage(short index, long side) {
     return text;
 }
 
-bool FirstObjectHooks::defaultWaitPendingMove() {
-    ModemLine line;
-    return ::waitPromptOnly(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
-}
-long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
-    return ::zFocusUpDownCell(cell, flags);
-}
-bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
-    char read[257] = {};
-    const bool ok = ::ReadBarcode39(obj, read) != 0;
-    read[256] = 0;
-    if (text) *text = read;
-    return ok;
-}
-OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
-    return ::checkObjects(window, world, obj);
-}
-Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
-                                            UInt8 showOffset) {
-    return ::makePosAid(window, world, master, showOffset);
-}
-bool FirstObjectHooks::defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on) {
-    return ::targetFrameOf(obj, group, on);
-}
-void FirstObjectHooks::defaultCleanUpStartTimeObjs() {
-    ::CleanUpStartTimeObjs();
-}
-
 } // namespace q7n::inspection
 
 Q7N_HOOK_BAG(q7n::inspection::FirstObjectHooks)
@@ -439,7 +424,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         ::clearPosAid();
         h.showSideButton(gSide);
         ::clearFinsh();
-        h.CleanUpStartTimeObjs();
+        ::CleanUpStartTimeObjs();
         check = getHeadObj();
         if (check && (**check).kind == kKindKADO) {
             if (!q7n::inspection::checksPort().CheckRazuRuv(check, window, world)) return 0;

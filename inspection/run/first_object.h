@@ -4,10 +4,10 @@
 // The phase looks only at the tick's start object (the first object still to be inspected, or the
 // first of the next pending block), so these objects act when they come first: at the start of a
 // board and at the start of each block. The stage, the lighting worlds, the zoom, the live view,
-// the controller events, the one-object judgement, the markers and the last board's results are
-// called directly; the other devices, judgements and services are reached through
-// FirstObjectHooks, each slot starting as the real call, or as the machine answers without that
-// part.
+// the controller events and the pending prompt, the Z focus, the barcode reader, the judgements,
+// the markers and the position aid, the target frames and the last board's results are called
+// directly; the side lamp's state and the side camera are asked of the camera's bags, and the
+// toolbar's side button, above the run, through FirstObjectHooks.
 #pragma once
 
 #include <string>
@@ -33,41 +33,9 @@ struct FirstObjectHooks {
     static constexpr const char* kHookBag = "inspection.firstObject";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The prompt of the pipelined move, awaited for the move time; false when it did not come.
-    Slot<bool()> waitPendingMove{"waitPendingMove", defaultWaitPendingMove};
-    // The side lamp's state (0 off, 1 steady, 2 flip-flop; no side lamp: off); switching it is the
-    // machine events' slot (machine/machine_events.h).
-    Slot<long()> sideLampState{"sideLampState", [] { return 0L; }};
-    // The type of the side camera (none: 0).
-    Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
-    Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
-    // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
-    Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
-    // Asked of other ports: the message line (the object edit port's drawMsg), the corner reference
-    // (the checks port's CheckRazuRuv), the A-B continuous check's side (the end of board's), the
-    // roll printer's number (the service tools port's).
-    // Judges one object with its group (one object outside the field loop is judged by the run's
-    // own checkObjOne).
-    Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjects{"checkObjects",
-                                                                           defaultCheckObjects};
-    // The position aid from the markers, starting at the master marker.
-    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset)> makePosAid{
-        "makePosAid", defaultMakePosAid};
-    // The target-frame group and switch of a target-frame judge; false when it carries none.
-    Slot<bool(OBJ** obj, SInt16* group, UInt8* on)> targetFrameOf{"targetFrameOf", defaultTargetFrameOf};
     // The toolbar's side button (the side's markers, the position aid and the last board's results
     // are the run's own to switch and clear).
     Slot<void(long side)> showSideButton{"showSideButton", [](long) {}};
-    // The start-time objects of the run cleaned up.
-    Slot<void()> CleanUpStartTimeObjs{"CleanUpStartTimeObjs", defaultCleanUpStartTimeObjs};
-
-    static bool defaultWaitPendingMove();
-    static long defaultZFocus(LongPoint cell, long flags);
-    static bool defaultReadBarcode39(OBJ** obj, std::string* text);
-    static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
-    static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
-    static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
-    static void defaultCleanUpStartTimeObjs();
 };
 
 inline FirstObjectHooks& firstObjectHooks() {

@@ -71,15 +71,11 @@ UInt8 gDrawCellByBlueAtLeastOneFinsh = 0;
 
 Q7N_HOOK_BAG(q7n::inspection::ArmingHooks)
 
-namespace q7n::inspection {
-
-void ArmingHooks::defaultAngleCamAlert(short number) {
+void HS_AngleCamErrorAlert(short number) {
     char text[96];
     std::snprintf(text, sizeof text, "The machine is not ready to inspect yet (%d).", int(number));
-    alerts::toolkitMessage(text, ui::AlertStyle::Critical);
+    q7n::alerts::toolkitMessage(text, q7n::ui::AlertStyle::Critical);
 }
-
-} // namespace q7n::inspection
 
 namespace q7n::inspection::arming {
 namespace {
@@ -497,7 +493,7 @@ bool arm_(short mode) {
     h.Send_Angle_Measure_Clear();
     h.startUp_IC_DB_Clear();
     if (time::ticks() < std::uint32_t(60 * h.gStartupWait())) {
-        h.HS_AngleCamErrorAlert(6);
+        ::HS_AngleCamErrorAlert(6);
         return false;
     }
     auto& line = inspection::linePort();

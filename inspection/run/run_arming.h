@@ -116,10 +116,7 @@ struct ArmingHooks {
     Slot<void()> arrangeForSloderBallType{"arrangeForSloderBallType", [] {}};
     Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
     Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
-    Slot<void(short number)> HS_AngleCamErrorAlert{"HS_AngleCamErrorAlert", defaultAngleCamAlert};
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
-
-    static void defaultAngleCamAlert(short number);
 };
 
 inline ArmingHooks& armingHooks() {
@@ -140,5 +137,8 @@ Boolean setContRun_(short mode);
 // nothing to inspect, or the operator stopped).
 long CleanUpStartTimeObjs();
 Boolean notFirstRun();
+// The alert of an arming refused before the machine is ready (number 6: the start-up wait has not
+// passed yet).
+void HS_AngleCamErrorAlert(short number);
 void turboSwOff();
 void removeRobotParam();

@@ -2,14 +2,13 @@
 // controller board and recording doubles of the line, the MES, the printer and the loader: the result events,
 // the result line, the per-side counters, the trace system's variant V frame and its PLC time-out,
 // pass-without-inspection, bad marks, the in-line handshake, the line stop, the A/B first side, the board's
-// own barcode, the review and marking with mark objects, and what follows the board (delayed inspection,
-// repeat run).
+// own barcode and what follows the board (delayed inspection, repeat run). The review and the marking
+// run on the simulated marking unit (end_of_board_sim_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,15 +68,6 @@ protected:
         hooks::Hooks<ui::AlertServices>::get().idling = [this](short) { return idleAnswer; };
         h.countUpTendencyNG = [this] { return tendencyLimit; };
         h.ABContinuousCheckSide = [this] { return abSide; };
-        h.doBadMarking2 = [this](WindowRef, short m) {
-            rec("review " + std::to_string(m));
-            return reviewAnswer;
-        };
-        h.doBadMarking = [this](WindowRef, short kind) {
-            rec("marking " + std::to_string(kind));
-            if (onMarking) onMarking();
-            return markingAnswer;
-        };
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult& result) {
             rec(std::string(result.ok ? "shown OK " : "shown NG ") + result.resultLine);
         };
@@ -212,9 +202,6 @@ protected:
     short idleAnswer = 0;
     bool tendencyLimit = false;
     short abSide = -1;
-    Boolean reviewAnswer = true;
-    Boolean markingAnswer = true;
-    std::function<void()> onMarking;
     // The controller's type as it answered at start-up (no controller line: nothing goes out).
     ScopedValue<long> controllerType{gContType, 1};
     ScopedValue<UInt8> sending{gSendCommand, UInt8(0)};
@@ -446,133 +433,6 @@ TEST_F(EndOfBoardTest, BoardWithoutBarcodeGetsItsOwnNumberOnSideA) {
     endOfInspects(nullptr);
     EXPECT_TRUE(has("sheet cleared"));
     EXPECT_TRUE(starting("board barcode").empty());
-}
-
-TEST_F(EndOfBoardTest, ReviewBrokenOffEndsTheBoardWithoutResult) {
-    setPref(854, 1);     // review on the PC: mode 3
-    setPref(1530, 0x23); // the barcode is required before inspection
-    barcode = "LOT-42";
-    judged(kKindRECT, true);
-    reviewAnswer = false;
-    openController("SDX", 1);
-    EXPECT_FALSE(endOfInspects(nullptr));
-    EXPECT_EQ(starting("review"), std::vector<std::string>{"review 3"});
-    EXPECT_EQ(barcode, "");
-    EXPECT_TRUE(heard().empty());
-    EXPECT_TRUE(starting("MES").empty());
-}
-
-// Marking with mark objects: the NG places are set aside, the chosen marks are marked under their
-// negated kinds, and everything is put back whatever the marking answered.
-TEST_F(EndOfBoardTest, MarkObjectsAreMarkedAndEveryObjectPutBack) {
-    openController("SDX", 1);
-    for (Boolean answer : {Boolean(true), Boolean(false)}) {
-        SCOPED_TRACE(int(answer));
-        model::resetProgramState();
-        calls.clear();
-        board->clearRecord();
-        gHasMarkingUnit = 2;
-        myConfig[23] = 1;
-        markingAnswer = answer;
-        OBJ** place = judged(kKindRECT, true);
-        OBJ** always = judged(kKindMKAW, false);
-        OBJ** onGood = judged(kKindMKOK, false);
-        bool seen = false;
-        onMarking = [&] {
-            seen = true;
-            EXPECT_EQ((**always).kind, -kKindMKAW);
-            EXPECT_TRUE((**always).flags & kNG);
-            // An NG board: the mark for good boards stays unmarked.
-            EXPECT_EQ((**onGood).kind, kKindMKOK);
-            EXPECT_FALSE((**place).flags & kNG);
-            EXPECT_EQ((**place).inspected, 3);
-            EXPECT_EQ(myConfig[23], 1);
-        };
-        EXPECT_EQ(endOfInspects(nullptr), Boolean(false)); // NG board, or broken off
-        EXPECT_TRUE(seen);
-        EXPECT_EQ(starting("marking"), std::vector<std::string>{"marking 1"});
-        EXPECT_EQ((**always).kind, kKindMKAW);
-        EXPECT_FALSE((**always).flags & kNG);
-        EXPECT_TRUE((**place).flags & kNG);
-        EXPECT_EQ((**place).inspected, 1);
-        EXPECT_EQ(heard("G-642"), bool(answer));
-    }
-    onMarking = nullptr;
-}
-
-// The review mode of an NG board by the review-on-PC setting, the marking unit and the setting
-// "review without marking".
-TEST_F(EndOfBoardTest, ReviewModeByUnitAndSettings) {
-    struct Case {
-        SInt16 reviewOnPC;
-        SInt16 unit;
-        SInt32 markingMode;
-        SInt32 reviewOnly;
-        const char* review; // nullptr: no review
-    } cases[] = {
-        {1, 0, 0, 0, "review 3"}, {1, 2, 1, 0, "review 2"}, {1, 2, 1, 1, "review 3"},
-        {0, 2, 1, 0, "review 1"}, {0, 2, 1, 1, nullptr},    {0, 1, 1, 0, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.reviewOnPC) + " " + std::to_string(c.unit) + " " +
-                     std::to_string(c.markingMode) + " " + std::to_string(c.reviewOnly));
-        model::resetProgramState();
-        calls.clear();
-        setPref(854, c.reviewOnPC);
-        gHasMarkingUnit = c.unit;
-        myConfig[23] = c.markingMode;
-        myConfig[42] = c.reviewOnly;
-        judged(kKindRECT, true);
-        endOfInspects(nullptr);
-        EXPECT_EQ(starting("review"),
-                  c.review ? std::vector<std::string>{c.review} : std::vector<std::string>{});
-    }
-}
-
-// Which marking sequences run: the NG places on a type-1 unit, the corners in mode 2 without
-// marking, and the mark objects of a board whose marking is off.
-TEST_F(EndOfBoardTest, MarkingSequencesByUnitAndMode) {
-    struct Case {
-        SInt16 unit;
-        SInt32 markingMode;
-        SInt32 reviewOnly;
-        bool ng;
-        bool markObject;
-        std::vector<std::string> markings;
-    } cases[] = {
-        {1, 1, 0, true, false, {"marking 1"}},
-        {1, 1, 0, false, false, {}},
-        {2, 2, 1, true, false, {"marking 4"}},
-        {1, 0, 0, false, true, {"marking 1"}},
-        {0, 1, 0, true, true, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.markingMode) + " " +
-                     std::to_string(c.reviewOnly) + " " + std::to_string(c.ng) + " " +
-                     std::to_string(c.markObject));
-        model::resetProgramState();
-        calls.clear();
-        gHasMarkingUnit = c.unit;
-        myConfig[23] = c.markingMode;
-        myConfig[42] = c.reviewOnly;
-        judged(kKindRECT, c.ng);
-        OBJ** mark = c.markObject ? judged(kKindMKAW, false) : nullptr;
-        int finishedWhileMarked = -1;
-        onMarking = [&] {
-            if (mark) finishedWhileMarked = (**mark).inspected;
-        };
-        endOfInspects(nullptr);
-        EXPECT_EQ(starting("marking"), c.markings);
-        EXPECT_EQ(myConfig[23], c.markingMode);
-        if (mark && c.unit != 0) {
-            // Marked with marking off: the mark is flagged finished 2 for the marking and loses its
-            // NG flag and its negated kind afterwards.
-            EXPECT_EQ(finishedWhileMarked, 2);
-            EXPECT_FALSE((**mark).flags & kNG);
-            EXPECT_EQ((**mark).kind, kKindMKAW);
-        }
-    }
-    onMarking = nullptr;
 }
 
 // The automatic run waits while the board moves out when the preference asks for it, and its

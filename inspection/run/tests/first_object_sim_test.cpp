@@ -1,9 +1,10 @@
 // Whole boards through the step machine and the first-object phase with the real field order and
-// stage moves, queues and end of the board on the simulated controller board. The judgements, the
-// marker measurement and the block list of the board view are recording doubles; every capture at a
-// move point moves the simulated stage; the markers of a side, the position aid and the last board's
-// results are the run's own. Shown: a board of markers only goes to its end right after them; a
-// board that shows its other side is inspected with that side's program; a board NG on both sides
+// stage moves, queues and end of the board on the simulated controller board. The judgement of one
+// object and the block list of the board view are recording doubles; every capture at a move point
+// moves the simulated stage; the markers of a side, their search, the position aid, the target
+// frames and the last board's results are the run's own. Shown: a board whose master marker is not
+// found ends right after it; a board that shows its other side is inspected with that side's
+// program; a board NG on both sides
 // stops with the side it started on (or ends as NG when the preference asks); a bad mark found
 // before its block skips the block and leaves no NG; 1,100 target-frame judges are all judged and
 // the board ends.
@@ -19,6 +20,7 @@
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
@@ -71,25 +73,6 @@ protected:
                 if ((**o).blockNo == block) (**o).blockFlags = SInt16((**o).blockFlags | kObjBlockSkipped);
             return short(1);
         };
-        auto& f = inspection::firstObjectHooks();
-        f.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o) ? o : nullptr; };
-        f.zFocusUpDownCell = [](LongPoint, long) { return 0L; };
-        f.CleanUpStartTimeObjs = [] {};
-        // The markers: the stage visits each marker of the run of markers and finishes it.
-        f.makePosAid = [this](WindowRef, GWorldPtr, OBJ** master, UInt8) {
-            for (OBJ** o = master; o && (**o).kind < 0; o = obj::next(o)) {
-                if (!Aptp((**o).moveX, (**o).moveY)) return Boolean(false);
-                visited.push_back(LongPoint{(**o).moveX, (**o).moveY});
-                (**o).inspected = 1;
-            }
-            return Boolean(true);
-        };
-        f.targetFrameOf = [](OBJ** o, SInt16* group, UInt8* on) {
-            if ((**o).kind != kKindB_NB) return false;
-            *group = 1;
-            *on = 1;
-            return true;
-        };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     Boolean judge(OBJ** o) {
@@ -127,7 +110,6 @@ protected:
 
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
@@ -155,13 +137,25 @@ protected:
     int ends = 0;
 };
 
-TEST_F(FirstObjectSimTest, ABoardOfMarkersOnlyEndsRightAfterThem) {
-    add(kSideA, kKindMarker1, 2000, 2000);
+// The generated board shows no marker. With the preference that passes such a board over, the
+// master's failed search makes the board NG, and it ends right after the master: the second marker
+// is not sought and no field is judged.
+TEST_F(FirstObjectSimTest, ABoardWhoseMasterIsNotFoundEndsRightAfterIt) {
+    prefs::write<UInt16>(2066, 1);
+    OBJ** master = add(kSideA, kKindMarker1, 2000, 2000);
     add(kSideA, kKindMarker2, 30000, 20000);
+    {
+        SideScope s(kSideA);
+        ASSERT_NE(newBlockMarker(master), nullptr);
+    }
+    MarkerRec& rec = markers::blockMarkerOf(master)->marker;
+    markers::setField<SInt32>(rec, kMarkerX, 2000);
+    markers::setField<SInt32>(rec, kMarkerY, 2000);
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(ends, 1);
-    ASSERT_EQ(visited.size(), 2u);
-    EXPECT_EQ(visited[1].h, 30000);
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0].h, 2000);
+    EXPECT_TRUE((**master).flags & kNG);
     EXPECT_TRUE(judged.empty());
 }
 
@@ -239,6 +233,7 @@ TEST_F(FirstObjectSimTest, EveryOneOfElevenHundredTargetFrameJudgesIsJudgedAndTh
         // Eleven positions, a hundred judges each, listed in turns.
         judges.push_back(add(kSideA, kKindB_NB, 2000 + 3000 * (i % 11), 5000));
         obj::set<SInt16>(judges.back(), kObjBadBlockLink, 1);
+        obj::set<UInt8>(judges.back(), kObjBadBlockLinkKept, 1);
         if (i % 250 == 0) ngObjects.insert(judges.back());
     }
     ASSERT_TRUE(runToEnd());

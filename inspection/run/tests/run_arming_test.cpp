@@ -58,9 +58,6 @@ protected:
         auto& h = inspection::armingHooks();
         h.xc_printf = [this](const char* m) { calls.push_back(std::string("trace ") + m); };
         h.gStartupWait = [this] { return startupWait; };
-        h.HS_AngleCamErrorAlert = [this](short n) {
-            calls.push_back("side-camera alert " + std::to_string(n));
-        };
         // The controller events go to a simulated controller board.
         machine::resetSerialDriverForTest();
         configureControllerPort("usbserial-FXLINEUP", board.slavePath());
@@ -183,18 +180,19 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
     struct Case {
         const char* what;
         long startupWait;
-        bool startRefused;        // the controller answers the start event with an error
-        const char* expectedCall; // the one sign of the refusal, or none
+        bool startRefused;               // the controller answers the start event with an error
+        std::vector<std::string> alerts; // the one sign of the refusal, or none
         bool startSent;
     };
     const Case cases[] = {
-        {"within the start-up wait", 100, false, "side-camera alert 6", false},
-        {"the controller refuses the start", 0, true, nullptr, true},
+        {"within the start-up wait", 100, false, {"The machine is not ready to inspect yet (6)."}, false},
+        {"the controller refuses the start", 0, true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         model::resetProgramState();
         calls.clear();
+        presenter.messages.clear();
         board.clearRecord();
         OBJ** o = add();
         (**o).ngCode = 3;
@@ -202,13 +200,10 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
         if (c.startRefused) board.failCommand("B06", 7);
         EXPECT_FALSE(setContRun(0));
         EXPECT_TRUE(called("stop lit"));
-        if (c.expectedCall) {
-            EXPECT_TRUE(called(c.expectedCall));
-        }
         EXPECT_EQ(started(), c.startSent);
         if (!c.startSent) {
             EXPECT_TRUE(sent().empty()) << "no controller event";
-            EXPECT_TRUE(presenter.messages.empty()) << "no message of its own";
+            EXPECT_EQ(presenter.messages, c.alerts);
             EXPECT_EQ(gRunCount, 0);
         }
         EXPECT_EQ(setContRun_Busy, 0);
@@ -217,13 +212,14 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
     // Once the machine has been up long enough, the same board arms.
     model::resetProgramState();
     calls.clear();
+    presenter.messages.clear();
     board.clearRecord();
     gRunCount = 0;
     add();
     startupWait = 100;
     clock.advanceSeconds(101);
     EXPECT_TRUE(setContRun(0));
-    EXPECT_FALSE(called("side-camera alert 6"));
+    EXPECT_EQ(alerts("not ready to inspect"), 0);
     EXPECT_EQ(gRunCount, 1);
     EXPECT_TRUE(started());
 }
