@@ -658,7 +658,9 @@ void MainMenus::recentMenuAction(const MenuItem* item) {
     if (tag == kTagRamFile)
         CocoaSwicth_RAM_File(one, 1, *text, gMainWin);
     else if (tag == kTagRecent)
-        CocoaOpenFromRecentList(one, 1, *text, gMainWin);
+        // The window's current title tells the program already shown, which is not opened again.
+        CocoaOpenFromRecentList(one, 1, hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin),
+                                gMainWin);
     setMainWindowTitle(title);
 }
 

@@ -359,5 +359,31 @@ TEST_F(RecentOpenTest, TheMenuOpensByTheItemsOwnName) {
     EXPECT_TRUE(alerts.messages.empty());
 }
 
+// The recent submenu and the deferred re-open at start-up open the chosen program; the one the
+// window shows is not opened again.
+TEST_F(RecentOpenTest, TheRecentMenuOpensTheChosenProgramUnlessItIsShown) {
+    const FSSpec first = program("boardA");
+    const FSSpec second = program("boardB");
+    AddRecentList(&first);
+    AddRecentList(&second);
+    app::MenuItem item;
+    item.title = "boardA";
+    item.tag = app::kTagRecent;
+    app::mainMenus().recentMenuAction(&item);
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "boardA");
+    EXPECT_EQ(title, "boardA");
+
+    gFs.name[0] = 0;
+    app::mainMenus().recentMenuAction(&item); // shown already: not opened again
+    EXPECT_EQ(gFs.name[0], 0);
+
+    // Nil, as the deferred start-up asks: the newest record, here the program opened last.
+    title = "current";
+    app::mainMenus().recentMenuAction(nullptr);
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "boardA");
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
 } // namespace
 } // namespace q7n::test
