@@ -127,9 +127,7 @@ bool debugCamera() {
 } // namespace
 
 bool masterPasswordTyped() {
-    // The panel compares with the word it is given first and only then with the master word: an
-    // empty word can never be typed, so only the master word gets through.
-    return ui::CheckPassWordInput("") == ui::kPasswordNewOrMaster;
+    return ui::CheckMasterPassWordInput() == 1;
 }
 
 // --- keys ---

@@ -36,6 +36,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/panels/input_panels.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
 
@@ -326,7 +327,8 @@ void workerAction(long number) {
         configPort().UserLogin(false); // without the quit button
         break;
     case 4:
-        if (masterPasswordTyped()) LeaveOperationMode();
+        // The level-1 password (or the master word) leaves operator mode.
+        if (ui::Open_PassWordInput(0, 1) == 1) LeaveOperationMode();
         break;
     case 5:
         Q7N_NOT_YET("workerPrint");

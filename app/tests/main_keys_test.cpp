@@ -518,30 +518,38 @@ TEST_F(MainKeysTest, SupervisorWindowOpensWithTheKeysAndOtherwiseAsksThePassword
     struct Case {
         const char* what;
         std::vector<int> held;
+        const char* typed; // at the panel, then Cancel; null: the panel must not ask
         bool opens;
-        bool asks;
     } cases[] = {
-        {"control with 14 and 3", {59, 14, 3}, true, false},
-        {"control and shift with 14 and 3", {59, 56, 14, 3}, false, true},
-        {"control without 3", {59, 14}, false, true},
-        {"wrong password", {}, false, true},
+        {"control with 14 and 3", {59, 14, 3}, nullptr, true},
+        {"control and shift with 14 and 3", {59, 56, 14, 3}, "not-the-master", false},
+        {"control without 3", {59, 14}, "not-the-master", false},
+        {"wrong password", {}, "not-the-master", false},
+        {"the level's own password is not the master", {}, "level-word", false},
+        {"master password", {}, test::kTestMasterPassword, true},
     };
     const test::TestMasterPassword master;
+    char stored[256] = {};
+    getMyPassWord(stored, 0); // makes the store of the passwords
+    ASSERT_EQ(putMyPassWord("level-word", 0), 1);
     for (const auto& c : cases) {
         calls.clear();
         input::inputState().allReleased();
         for (int k : c.held) input::inputState().keyPressed(k);
         test::PasswordOperator atThePanel;
         const int promptsBefore = ui::sharedPassWordInput()->prompts();
-        if (c.asks) {
-            // A word that is not the master password is refused and the panel cancelled.
-            atThePanel.answer(1, "not-the-master");
+        if (c.typed != nullptr) {
+            // A word that is not the master password is refused; the panel is then cancelled.
+            atThePanel.answer(1, c.typed);
             atThePanel.answer(2, nullptr);
         }
         EngineerMenuAction();
         EXPECT_EQ(called("openSupervisorWindow"), c.opens) << c.what;
-        EXPECT_EQ(ui::sharedPassWordInput()->prompts() > promptsBefore, c.asks) << c.what;
+        EXPECT_EQ(ui::sharedPassWordInput()->prompts() > promptsBefore, c.typed != nullptr) << c.what;
     }
+    // Typing the master word to open the window clears no stored password.
+    EXPECT_TRUE(getMyPassWord(stored, 0));
+    EXPECT_STREQ(stored, "level-word");
     input::inputState().allReleased();
 }
 

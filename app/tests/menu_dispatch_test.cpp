@@ -643,12 +643,20 @@ TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
     const TestMasterPassword master;
     ::setUserLevel(1);
     gLastProtectMode = 2;
-    PasswordOperator atThePanel; // a wrong password is refused and the panel cancelled
-    atThePanel.answer(1, "not-the-master");
-    atThePanel.answer(2, nullptr);
-    app::workerAction(4);
-    EXPECT_GE(atThePanel.prompts(), 1) << "the panel asked";
-    EXPECT_EQ(::getUserLevel(), 1) << "operator mode stays on";
+    ASSERT_EQ(putMyPassWord("operator-word", 1), 1);
+    {
+        PasswordOperator atThePanel; // a wrong password is refused
+        atThePanel.answer(1, "not-the-word");
+        app::workerAction(4);
+        EXPECT_EQ(atThePanel.prompts(), 1) << "the panel asked once";
+        EXPECT_EQ(::getUserLevel(), 1) << "operator mode stays on";
+    }
+    {
+        PasswordOperator atThePanel; // the operator level's own password leaves operator mode
+        atThePanel.answer(1, "operator-word");
+        app::workerAction(4);
+        EXPECT_EQ(::getUserLevel(), 2) << "back to the level before operator mode";
+    }
     gLastProtectMode = 0;
 }
 

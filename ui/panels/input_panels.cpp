@@ -449,7 +449,7 @@ int PassWordInput::enterPassWord2(const char* key) {
                      std::strcmp(key, "STR145_2") == 0 ? QColor::fromRgbF(0.9f, 0, 0) : Qt::black);
     message_->setPalette(palette);
 
-    QLineEdit* shown = protectMode_ != 0 || myWord_[0] ? field3_ : field33_;
+    QLineEdit* shown = protectMode_ != 0 || myWord_[0] || masterOnly_ ? field3_ : field33_;
     shown->show();
     shown->setFocus();
     input::inputState().selectRoman();
@@ -546,18 +546,42 @@ int PassWordInput::enterPassWord(bool setUp, SInt32 mode, const char* password) 
     }
 }
 
-int PassWordInput::enterPassWord0(bool setUp, SInt32 mode, const char* password) {
+template <class Dialogue> int PassWordInput::runDialogue(Dialogue dialogue) {
     savedScript_ = input::inputState().keyboardScript();
     protectMode_ = 0;
     int result = 0;
     do {
-        result = enterPassWord(setUp, mode, password);
+        result = dialogue();
     } while (result == -2);
     window_->hide();
     field3_->clear();
     field33_->clear();
     std::memset(myWord_, 0, sizeof myWord_);
     input::inputState().keyboardScriptChanged(savedScript_);
+    return result;
+}
+
+int PassWordInput::enterPassWord0(bool setUp, SInt32 mode, const char* password) {
+    return runDialogue([&] { return enterPassWord(setUp, mode, password); });
+}
+
+int PassWordInput::enterMasterWord() {
+    // With no word of its own to compare, the panel's only right answer is the master word, typed
+    // into the password field (not the field of a new password).
+    masterOnly_ = true;
+    const int result = runDialogue([&] {
+        std::memset(myWord_, 0, sizeof myWord_);
+        switch (enterPassWord2("STR145_1")) {
+        case kPasswordNewOrMaster:
+            return 1;
+        case kPasswordWrong:
+            warn("STR145_2");
+            return -2;
+        default:
+            return 0;
+        }
+    });
+    masterOnly_ = false;
     return result;
 }
 
@@ -575,6 +599,11 @@ int Open_PassWordInput(int setUp, SInt32 mode) {
 int CheckPassWordInput(const char* password) {
     PassWordInput* panel = sharedPassWordInput();
     return panel ? panel->enterPassWord0(true, 0, password ? password : "") : 0;
+}
+
+int CheckMasterPassWordInput() {
+    PassWordInput* panel = sharedPassWordInput();
+    return panel ? panel->enterMasterWord() : 0;
 }
 
 int CheckPasswordInputFromUserLogin(SInt32 level) {

@@ -144,12 +144,16 @@ public:
     ~PassWordInput() override;
     // The whole dialogue: 1 accepted, 0 not.
     int enterPassWord0(bool setUp, SInt32 mode, const char* password);
+    // Asks for the master word alone: 1 when it was typed, 0 when the panel was cancelled; a wrong
+    // word is refused and asked again. Nothing stored changes.
+    int enterMasterWord();
     QDialog* window() const { return window_.get(); }
     // Tests: whether a prompt is waiting for the operator, and how many were shown.
     bool waiting() const { return waiting_; }
     int prompts() const { return prompts_; }
 
 private:
+    template <class Dialogue> int runDialogue(Dialogue dialogue);
     int enterPassWord(bool setUp, SInt32 mode, const char* password);
     int enterPassWord2(const char* key);
     void warn(const char* key);
@@ -165,6 +169,7 @@ private:
     char myWord_[512] = {};
     short savedScript_ = 0;
     SInt32 protectMode_ = 0;
+    bool masterOnly_ = false;
     bool waiting_ = false;
     int prompts_ = 0;
     QEventLoop* loop_ = nullptr;
@@ -174,6 +179,9 @@ PassWordInput* sharedPassWordInput();
 int Open_PassWordInput(int setUp, SInt32 mode);
 // 1 when the operator typed the given password.
 int CheckPassWordInput(const char* password);
+// 1 when the operator typed the master password. The program holds that word only as a digest, so
+// it cannot be handed to CheckPassWordInput; this asks the panel for it alone.
+int CheckMasterPassWordInput();
 // 1 when the operator typed the password of an operator of the authorisation level.
 int CheckPasswordInputFromUserLogin(SInt32 level);
 
