@@ -319,7 +319,6 @@ void WinQ7NController::registerWindowHooks() {
         state.twoWorlds = gVDWorld != nullptr && gWorld != gVDWorld;
         return state;
     };
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
     registerViewSeams(this);
 }
 

@@ -1,10 +1,14 @@
 // Fills the ports of the board view and the matching checks with the subsystems above them.
 #include "app/ports_boardview.h"
 
+#include "app/command_row.h"
+#include "app/main_window_functions.h"
+#include "app/program_commands.h"
 #include "checks/matching/boardview_port.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/filter_chain.h"
@@ -18,9 +22,13 @@
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
+#include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/run/run_results.h"
 #include "model/shell_state.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/run_loop.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/message_window.h"
 
 namespace q7n::app {
@@ -41,11 +49,40 @@ void registerPictureWarnings() {
     pictures.IsVisibleWarningMessage = [] { return ui::IsVisibleWarningMessage() != nullptr; };
 }
 
+// The board view's questions to the main window: the mouse in the window's coordinates, the
+// command-row button under a global point, and the redraw of an invalidated part of the window,
+// which the window's update routine does once at the next turn of the event loop, as the update
+// event an invalidation stands for.
+void registerMainWindowAnswers() {
+    auto& pass = boardview::passHooks();
+    pass.mouse = [] { return mouseInMainWindow(); };
+    pass.invalMainRect = [](Rect) {
+        static bool pending = false;
+        if (pending) return;
+        pending = true;
+        runloop::RunLoop::main().post([] {
+            pending = false;
+            if (gMainWin != nullptr) doUpdate(gMainWin);
+        });
+    };
+    boardview::viewHooks().findButton = [](Point global) {
+        if (gMainWin == nullptr) return short(0);
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(GetWindowPort(gMainWin));
+        Point local = global;
+        GlobalToLocal(&local);
+        SetPort(saved);
+        return findButton(local);
+    };
+}
+
 } // namespace
 
 void registerBoardviewPorts() {
     registerPictureWarnings();
     registerMatchingPorts();
+    registerMainWindowAnswers();
 }
 
 } // namespace q7n::app

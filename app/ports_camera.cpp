@@ -1,19 +1,55 @@
 #include "app/ports_camera.h"
 
+#include <QWidget>
+
+#include "app/main_window_functions.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/shell_port.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/find_areas.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/results/result_display.h"
+#include "model/settings/prefers.h"
 #include "ui/window.h"
 
 namespace q7n::app {
 
+namespace {
+
+// The live view's overlays of the board view and of the inspection results, drawn into the board
+// world over the live view's rectangle. The grid's pitch is the preference record's resolution;
+// the cross line follows the mouse over the active main window while editing (job 2) and stands
+// at the view's centre for job 3.
+void registerLiveOverlays() {
+    auto& overlays = hooks::Hooks<camera::LiveOverlayHooks>::get();
+    overlays.grid = [](short) {
+        const Rect tv = boardview::currentTvRect();
+        boardview::drawGrid(gWorld, &tv, prefs::read<SInt32>(kPrefResolution));
+    };
+    overlays.crossLine = [](short job) {
+        Rect tv = boardview::currentTvRect();
+        if (job == 3) {
+            boardview::drawCrossLine(gWorld, &tv, 1);
+            return;
+        }
+        QWidget* main = getMainNSWindow();
+        if (main != nullptr && main->isActiveWindow() && PtInMainWin(Point{}))
+            boardview::drawCrossLine(gWorld, &tv, 0);
+    };
+    overlays.inspectionResult = [](short) { DispResult(gWorld); };
+}
+
+} // namespace
+
 void registerCameraPorts() {
     // The global views keep no stage correspondences until they are built: the port's default.
     camera::shellPort().approvalDebugBuffer = [] { ::approvalDebugBuffer(); };
+    registerLiveOverlays();
 }
 
 } // namespace q7n::app

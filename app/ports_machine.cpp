@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/idling.h"
+#include "app/machine_buttons.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "calibration/fw_modes.h"
@@ -26,6 +27,7 @@
 #include "machine/doors_signals.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
 #include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"
 #include "machine/machine_hooks.h"
@@ -35,6 +37,7 @@
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "model/shell_state.h"
+#include "ui/message_window.h"
 
 namespace q7n::app {
 
@@ -52,11 +55,18 @@ void registerCameraAnswers() {
     camera.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
 }
 
-// The shell: the menu around a long wait. The aging run and the temporary calibration belong to
+// The shell: the menu around a long wait and the operator keys read from the controller line
+// inside the machine's and the run's waits. The aging run and the temporary calibration belong to
 // tools not built yet: their slots keep their answers.
 void registerShellAnswers() {
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
     shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
+    shell.termEvent = [](long* code) {
+        SInt32 prompt = code != nullptr ? SInt32(*code) : 0;
+        const char key = termEvent(code != nullptr ? &prompt : nullptr);
+        if (code != nullptr) *code = prompt;
+        return short(key);
+    };
 }
 
 // The inspection run: the marking unit, the position aid and distortion correction, and the start
@@ -74,12 +84,32 @@ void registerRunAnswers() {
     run.clearFinshed = [] { clearFinshed = 0; };
 }
 
+// The loader's barcode wait: the open program's name (the form the line and the result headers
+// use) and its message on the main window's message line while it waits, cleared by an empty text.
+void registerLoaderAnswers() {
+    auto& loader = machine::loaderHooks();
+    loader.GetInspectionName = [] { return GetInspectionName(gMainWin, 2); };
+    loader.waitMessage = [](std::string_view text, short blinkTicks, bool) {
+        static ui::CMessage* shown = nullptr;
+        if (text.empty()) {
+            delete shown;
+            shown = nullptr;
+            return;
+        }
+        if (shown == nullptr) shown = new ui::CMessage();
+        shown->SetMessage(std::string(text).c_str());
+        shown->SetBringTick(static_cast<unsigned long>(blinkTicks));
+        shown->Draw();
+    };
+}
+
 } // namespace
 
 void registerMachinePorts() {
     registerCameraAnswers();
     registerShellAnswers();
     registerRunAnswers();
+    registerLoaderAnswers();
 }
 
 } // namespace q7n::app

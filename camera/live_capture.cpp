@@ -26,6 +26,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
+#include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 
 SInt16 gPlayThru = 0;
@@ -56,9 +57,10 @@ std::unique_ptr<VDVideo> gCameraObject;
 // The camera's own frame, before the turn and the cut into the frame world.
 GWorldPtr gGrabWorld = nullptr;
 
+// A failure of the camera path: logged, and shown to the operator as a stop alert.
 void message(const std::string& text) {
     reportFault("camera", text);
-    q7n::hooks::Hooks<LiveViewHooks>::get().showMessage(text);
+    myAlert(text.c_str());
 }
 
 void dropGrabWorld() {

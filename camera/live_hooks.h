@@ -1,11 +1,9 @@
-// What the camera path asks of the layers above it: the main window's live-view geometry, where
-// its messages go, and the drawing the live view lays over the board world (objects, grid, cross
-// line, screen map, result ...), each by the subsystem that owns it. Until the owners register,
-// the geometry is the starting live view (320 x 240 at (20, 20)), messages go to the log only and
-// nothing is drawn over the picture, as on a machine without those windows.
+// What the camera path asks of the layers above it: the main window's live-view geometry and the
+// drawing the live view lays over the board world (objects, grid, cross line, screen map, result
+// ...), each by the subsystem that owns it. Until the owners register, the geometry is the
+// starting live view (320 x 240 at (20, 20)) and nothing is drawn over the picture, as on a
+// machine without those windows.
 #pragma once
-
-#include <string_view>
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
@@ -20,8 +18,6 @@ struct LiveViewHooks {
     // The rectangle of the board world shown in the main window's live view; the live-view
     // rectangle itself is asked of the small controls' bag (platform/cocoa/small_controls.h).
     Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
-    // A message of the camera path for the operator (it is always logged as well).
-    Slot<void(std::string_view text)> showMessage{"cameraMessage", [](std::string_view) {}};
     // The job of the active toolbar command is asked of the machine's shell bag
     // (machine/machine_hooks.h).
     // The customer display holds the main window (the ticks it is still shown, 0 none): the board

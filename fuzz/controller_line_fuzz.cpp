@@ -22,7 +22,6 @@
 #include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
-#include "machine/line_receivers.h"
 #include "machine/loader_channel.h"
 #include "machine/modem_line.h"
 #include "machine/serial_driver.h"
@@ -121,9 +120,6 @@ void openLine() {
     auto& channel = q7n::hooks::Hooks<q7n::machine::CaptureSerialHooks>::get();
     channel.componentOpen = [] { return true; };
     channel.call = channelCall;
-    auto& receivers = q7n::machine::lineReceivers();
-    receivers.loaderText = [](const char*) { return 1; };
-    receivers.errorReport = [](short, const char*) { return short(0); };
     if (newModemPort(kModemBufferSize, 0) != 0) fail("the scripted port did not open");
 }
 
@@ -163,12 +159,14 @@ void checkLine(const ModemLine& line) {
 
 std::size_t gPromptSuccesses = 0;
 
-// One wait, timed on the target's clock; its last pass may run into the tick after its limit.
+// One wait, timed on the target's clock; its last pass may run into the tick after its limit. A
+// wait that took an error report also ran the machine's error handler, whose status queries and
+// alerts take their own time.
 template <class Wait> short wait(ModemLine& line, long ticks, bool promptOnly, Wait&& run) {
     const std::uint32_t start = q7n::time::ticks();
     const short r = run();
     if (r < 0 || r > 1) fail("a wait answered neither 0 nor 1");
-    if (std::uint32_t(q7n::time::ticks() - start) > std::uint32_t(ticks) + 1)
+    if (gIsSDXError == 0 && std::uint32_t(q7n::time::ticks() - start) > std::uint32_t(ticks) + 1)
         fail("a wait outlasted its ticks");
     checkLine(line);
     if (promptOnly && r == 1 && ++gPromptSuccesses > gPort.prompts)

@@ -5,9 +5,9 @@
 
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/filters/red_world.h"
+#include "machine/controller_errors.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
-#include "machine/line_receivers.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
@@ -183,7 +183,7 @@ short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
                     return 0;
                 }
                 std::memset(gSDXErrorBuf, 0, sizeof gSDXErrorBuf);
-                return q7n::machine::lineReceivers().errorReport(short(ev.code), ev.text.c_str());
+                return doSDXError(short(ev.code), ev.text.c_str());
             }
             if (prompt) promptTakenWithLine();
             if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) {

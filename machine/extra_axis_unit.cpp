@@ -8,8 +8,8 @@
 
 #include "files/variation_menu.h"
 #include "machine/command_channel.h"
+#include "machine/controller_errors.h"
 #include "machine/controller_events.h"
-#include "machine/line_receivers.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "platform/log/debug_log.h"
@@ -92,7 +92,7 @@ MoveEnd waitMoveEnd(const char* promptLine, double timeout) {
         if (line[0] == 'E') return MoveEnd::Ended;
         if (line[0] == 0x14) {
             const q7n::machine::EventLine ev = q7n::machine::parseEventLine(line);
-            if (ev.isError) q7n::machine::lineReceivers().errorReport(short(ev.code), ev.text.c_str());
+            if (ev.isError) doSDXError(short(ev.code), ev.text.c_str());
             gSerialEvent = 0;
             return MoveEnd::Failed;
         }

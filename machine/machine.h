@@ -15,7 +15,6 @@
 #include "machine/extra_axis_unit.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
-#include "machine/line_receivers.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"

@@ -1,10 +1,7 @@
 #include "machine/machine_hooks.h"
 
-#include "machine/line_receivers.h"
-
 Q7N_HOOK_BAG(q7n::machine::CameraKindHooks)
 Q7N_HOOK_BAG(q7n::machine::ShellHooks)
 Q7N_HOOK_BAG(q7n::machine::SerialMonitorHooks)
 Q7N_HOOK_BAG(q7n::machine::ErrorReportHooks)
-Q7N_HOOK_BAG(q7n::machine::LineReceivers)
 Q7N_HOOK_BAG(q7n::machine::IdentificationHooks)

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/line_receivers.h"
+#include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
@@ -71,7 +71,7 @@ void expireLoaderFrame() {
     if (std::uint32_t(q7n::time::ticks() - gNowReciveContB) < kLoaderFrameTicks) return;
     clearModemBuffer();
     gNowReciveContB = 0;
-    q7n::machine::lineReceivers().loaderText(kClearedCh2Notice);
+    Ch2Inport(kClearedCh2Notice);
 }
 
 // Reads what the driver has behind the unread data, as far as there is room.
@@ -249,7 +249,7 @@ bool GetModemLineWithMaxLen(std::span<char> out, int maxLen) {
         dropHead(len + 1);
         if (line[0] == kSTX) {
             gNowReciveContB = 0;
-            q7n::machine::lineReceivers().loaderText(line);
+            Ch2Inport(line);
             line[0] = 0; // a loader text is never mistaken for a reply or a prompt
             return false;
         }

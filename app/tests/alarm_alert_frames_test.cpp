@@ -37,7 +37,6 @@ protected:
 
     TempRoot root;
     sim::MachineSimulator sim{*sim::findBoardProfile("MMCB")};
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     DialogRef dialog = ui::newDialog(Rect{100, 100, 200, 300});
 };
 

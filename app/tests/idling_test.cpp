@@ -263,7 +263,6 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
     resetControllerLineState();
     machine::resetSerialDriverForTest();
     configureControllerPort("usbserial-FXLINEUP", sim.slavePath());
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
     gIsUSBSerial = 0;
     {

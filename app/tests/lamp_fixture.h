@@ -160,8 +160,8 @@ private:
 
 protected:
     // Opens the controller line to a board (a test without it has no line). The board answers every
-    // command with the prompt, a refused one with
-    // an error report, which the operator leaves unresolved. The line's monitor shows each command
+    // command with the prompt, a refused one with an error report, whose origin return the
+    // operator declines. The line's monitor shows each command
     // exactly as it was written, in the order of the calls.
     void openBoard() {
         Debug_Close(); // the log opens again under this test's root
@@ -177,7 +177,7 @@ protected:
             report.resize(report.size() - 2); // the answer ends its lines itself
             return sim::Answer{{report}, true};
         });
-        hooks::Hooks<machine::LineReceivers>::get().errorReport = [](short, const char*) { return short(0); };
+        declineCautions(alerts_);
         auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
         monitor.serialMonitorExists = [] { return true; };
         monitor.addDatas = [this](std::string_view written, std::string_view) {
@@ -193,7 +193,8 @@ protected:
 
 private:
     TempRoot root_;
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers_;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertHooks_;
+    std::vector<std::string> alerts_;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKinds_;
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor_;
     hooks::Hooks<machine::MachineEventHooks>::Scoped events_;

@@ -2,6 +2,8 @@
 // controller gets, with the side-lamp and camera calls in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,9 +230,15 @@ TEST_F(LampState, RefusedSideFullFieldOffSkipsTheSecondSideOutput) {
     doalOnly(*this);
     refused.insert("O-23\r");
     app::lightsAtStart();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "O-23\r");
-    EXPECT_EQ(lines[1], "O-21\r");
+    // The refusal's error report runs the machine's error handler, which asks the board's safety
+    // states and switches its error output on: only the outputs are compared.
+    std::vector<std::string> outputs;
+    for (const std::string& line : lines)
+        if (line.rfind("O", 0) == 0) outputs.push_back(line);
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(outputs[0], "O-23\r");
+    EXPECT_EQ(std::count(outputs.begin(), outputs.end(), std::string("O-24\r")), 0);
+    EXPECT_EQ(outputs.back(), "O-19\r") << "the start goes on after the refusal";
 }
 
 TEST_F(LampState, QuitKeepsTheWantedMainLevelAndMarksTheLampsAsleep) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/machine_buttons.h"
+#include "app/ports_machine.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
@@ -30,8 +31,10 @@
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "platform/ui/alert_services.h"
 #include "sim/origin_sim.h"
@@ -409,6 +412,28 @@ TEST_F(ButtonEventsTest, PauseAndOriginWhileIdle) {
     // The fast search, then the slow pass.
     EXPECT_EQ(origin.searches(), (std::vector<std::string>{"Z1,2", "Z1,2"}));
     EXPECT_EQ(remoteKey, 0);
+}
+
+// The machine's own waits poll the operator keys through the button row, as the application
+// registers it: a stop key on the line ends the wait's stop check.
+TEST_F(ButtonEventsTest, MachineWaitsSeeTheStopKeyThroughTheButtonRow) {
+    hooks::Hooks<machine::CameraKindHooks>::Scoped cameraAnswers;
+    hooks::Hooks<machine::ShellHooks>::Scoped shellAnswers;
+    hooks::Hooks<machine::RunPort>::Scoped runAnswers;
+    hooks::Hooks<machine::LoaderHooks>::Scoped loaderAnswers;
+    app::registerMachinePorts();
+    onlyOn({6});
+    clearModemBuffer();
+    EXPECT_FALSE(CheckStop()) << "nothing received";
+    deliver("\x14"
+            "C\r");
+    loader = 0;
+    gMachineFlags = 0;
+    CBulkTrigger::singleton->initMembers();
+    CBulkTrigger::singleton->setTriggerMode(1);
+    gSerialEvent = 1;
+    EXPECT_TRUE(CheckStop());
+    EXPECT_NE(app::getHilite(app::kButtonPause), 0);
 }
 
 TEST_F(ButtonEventsTest, RunPollWithNothingReceivedKeepsThePrompt) {

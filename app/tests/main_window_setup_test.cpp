@@ -179,7 +179,6 @@ private:
     hooks::Hooks<app::LinePort>::Scoped lineBag_;
     hooks::Hooks<inspection::LinePort>::Scoped runLineBag_;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsBag_;
-    hooks::Hooks<machine::LineReceivers>::Scoped receiversBag_;
     hooks::Hooks<machine::IdentificationHooks>::Scoped identificationBag_;
     hooks::Hooks<machine::RunPort>::Scoped machineRunBag_;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsBag_;

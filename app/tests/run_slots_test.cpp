@@ -21,9 +21,11 @@
 #include "app/unbuilt_port.h"
 #include "camera/camera_hooks.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/z_focus.h"
 #include "checks/led/lot_hooks.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
@@ -41,7 +43,9 @@
 #include "inspection/view_zoom.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -61,8 +65,12 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
-    // Stereo inspection; the channel-pick window.
-    {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed"}},
+    // Stereo inspection; the channel-pick window; the board view's stamp placement tracking (the
+    // snapping it drives is built); the whole-board map's screen map; the pack editing view, which
+    // outlines the pack being edited instead of showing the board world.
+    {"camera.liveOverlays",
+     {"stereoArea", "gSideLampFF_Mode_PicUpRed", "absorptionStamp", "screenMap", "gPackInObj",
+      "outlinePackOrSelection"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The DOAL item selection window.
@@ -256,14 +264,9 @@ const SlotList kNotBuiltYet = {
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
 };
 
-// Owners that are built but not wired yet: the live view's overlays of the board view, the map
-// and the editors; the camera's messages (shown as alerts); the lighting choice at eject, whose
-// source no Part names; the click poll of analysis mode, which needs the main window's mouse.
+// Owners that are built but not wired yet: the lighting choice at eject, whose source is not
+// known; the click poll of analysis mode, which needs the main window's mouse.
 const SlotList kNotWiredYet = {
-    {"camera.liveView", {"cameraMessage"}},
-    {"camera.liveOverlays",
-     {"absorptionStamp", "drawGrid", "crossLine", "screenMap", "inspectionResult", "gPackInObj",
-      "outlinePackOrSelection"}},
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
     // The board view's drawing of an ordinary check, its red world, its stamp paste and the main
@@ -367,6 +370,9 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &marking::markingHooks().machineButton,
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,
+        &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
+        &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
+        &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
@@ -435,6 +441,21 @@ TEST_F(RunSlots, CameraReachesThePositionAidAndTheBoardViewsCell) {
     const LongPoint cell = camera::zFocusHooks().gNowScreenPoint();
     EXPECT_EQ(cell.h, 12345);
     EXPECT_EQ(cell.v, 6789);
+}
+
+// The marker adjustment asks which command-row button lies under a global point: the answer is the
+// button whose window rectangle holds the point once it is made local to the main window.
+TEST_F(RunSlots, TheBoardViewFindsTheCommandRowsButtonAtAGlobalPoint) {
+    Rect run{};
+    app::getButtonRect(app::kButtonRun, &run);
+    ASSERT_LT(run.left, run.right);
+    Point global{short((run.top + run.bottom) / 2), short((run.left + run.right) / 2)};
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(GetWindowPort(gMainWin));
+    LocalToGlobal(&global);
+    SetPort(saved);
+    EXPECT_EQ(boardview::viewHooks().findButton(global), app::kButtonRun);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/alert_hook.h"
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
@@ -75,6 +76,7 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
 
     void SetUp() override {
@@ -83,7 +85,12 @@ protected:
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
         live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
-        live.showMessage = [this](std::string_view t) { messages.emplace_back(t); };
+        // The camera path's failures reach the operator as stop alerts.
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            messages.push_back(panel.message);
+            return 1;
+        };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         origin = std::make_unique<sim::SimOrigin>(*board);
         origin->attachStage(stage.get(), sim::StagePoint{45000, 0});

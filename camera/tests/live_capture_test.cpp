@@ -15,6 +15,7 @@
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/rect_compare.h"
@@ -149,6 +150,7 @@ protected:
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     ScriptedDigitiser* dig = nullptr;
     std::vector<std::string> messages;
@@ -166,7 +168,12 @@ protected:
             return Rect{20, 20, 492, 652};
         };
         live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
-        live.showMessage = [this](std::string_view t) { messages.emplace_back(t); };
+        // The camera path's failures reach the operator as stop alerts.
+        q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
+                                                                        q7n::ui::ModalSession&) {
+            messages.push_back(panel.message);
+            return 1;
+        };
         // The toolkit's event pump: each event pass of a wait runs it once.
         q7n::input::inputState().setPump([this] { ++eventPasses; });
     }

@@ -141,7 +141,6 @@ protected:
 
     TempRoot root;
     sim::MachineSimulator sim;
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped shellHooks;
     hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "imaging/filters/red_world.h"
+#include "machine/board_parameters.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -23,8 +25,8 @@ struct WaitCase {
     bool fromThread;
     short result;
     std::string line;
-    std::vector<std::pair<short, std::string>> reports;
-    std::string threadError; // gSDXErrorBuf afterwards
+    std::vector<std::string> handled; // the error handler's "code[reported code]"
+    std::string threadError;          // gSDXErrorBuf afterwards
     UInt8 errorEventAfter;
 };
 
@@ -35,8 +37,10 @@ void PrintTo(const WaitCase& c, std::ostream* os) {
 const WaitCase kWaitCases[] = {
     {"BarePrompt", ">", 60, false, 1, ">", {}, "", 0},
     {"ReplyLine", "12,34\r>", 60, false, 1, "12,34", {}, "", 0},
-    {"ErrorReportGoesToTheHandler", "\x14!3\r", 60, false, 7, "\x14!3", {{3, "3"}}, "", 0},
-    {"ErrorReportWithAxis", "\x14!5 2\r>", 60, false, 7, "\x14!5 2", {{5, "5 2"}}, "", 0},
+    // The handler refuses the job (result 0); on a micro-step board the axis after the code tells
+    // X from Y, so code 5 with axis 2 is handled as 6.
+    {"ErrorReportGoesToTheHandler", "\x14!3\r", 60, false, 0, "\x14!3", {"3[3]"}, "", 0},
+    {"ErrorReportWithAxis", "\x14!5 2\r>", 60, false, 0, "\x14!5 2", {"6[5]"}, "", 0},
     {"ErrorReportOnWorkerThreadIsStored", "\x14!3\r", 60, true, 0, "\x14!3", {}, "3", 0},
     {"StopKeyAfterUnitDigit",
      "\x14"
@@ -111,17 +115,18 @@ class WaitTest : public ControllerLineTest, public ::testing::WithParamInterface
 
 TEST_P(WaitTest, EndsAsTheBoardAnswers) {
     const WaitCase& c = GetParam();
-    errorResult = 7;
+    ScopedValue<Boolean> microSteps{gIsMicroStepMMCB, Boolean(true)};
     if (!c.bytes.empty()) board.send(c.bytes);
     gCallFromThread = c.fromThread;
     ModemLine line;
     const std::uint32_t start = time::ticks();
     EXPECT_EQ(waitProm(line, c.ticks, nullptr), c.result);
     EXPECT_EQ(line.view(), c.line);
-    EXPECT_EQ(errorReports, c.reports);
+    EXPECT_EQ(handledErrors(), c.handled);
+    EXPECT_EQ(gIsSDXError, c.handled.empty() ? 0 : 1);
     EXPECT_EQ(std::string(gSDXErrorBuf), c.threadError);
     EXPECT_EQ(errorEvent, c.errorEventAfter);
-    if (c.result == 0 && c.errorEventAfter == 0 && c.reports.empty() && !c.fromThread) {
+    if (c.result == 0 && c.errorEventAfter == 0 && c.handled.empty() && !c.fromThread) {
         EXPECT_GE(time::ticks() - start, std::uint32_t(c.ticks)); // a time-out waits its time
     }
 }
@@ -242,7 +247,7 @@ TEST_F(ControllerLineTest, WorkerThreadCommandStoresTheErrorAndClearsTheMark) {
     EXPECT_EQ(sendToRobotX("O24\r"), 0);
     EXPECT_STREQ(gSDXErrorBuf, "3");
     EXPECT_EQ(gCallFromThread, 0);
-    EXPECT_TRUE(errorReports.empty());
+    EXPECT_TRUE(handledErrors().empty());
 }
 
 struct KeyCase {

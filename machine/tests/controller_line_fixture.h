@@ -1,7 +1,8 @@
 // A controller line on a pseudo-terminal: the test plays the controller board on the master side,
 // the system opens the slave through its ordinary port listing (a configured pair), and time runs
-// on a fake clock. Receivers of loader texts and error reports, and the shell's and camera's
-// answers, are recorded or scripted through their hook bags.
+// on a fake clock. Loader texts and error reports go to the machine's own receivers: the texts are
+// read back from the CH2 monitor, the reports from the handler's log lines and its alerts. The
+// shell's and camera's answers are recorded or scripted through their hook bags.
 #pragma once
 
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,13 +27,13 @@
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
-#include "machine/line_receivers.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/user_defaults.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
@@ -105,6 +107,8 @@ inline void configureControllerPort(const std::string& name, const std::string& 
 // The machine's state of the controller line put back between tests.
 inline void resetControllerLineState() {
     gSerialEvent = 0;
+    gTTYCh2Enable = 0;
+    gCh2Inport_buffer[0] = 0;
     gRemoveModemBuffer[0] = 0;
     gNowReciveContB = 0;
     putModemPortAddCR = 0;
@@ -130,22 +134,59 @@ inline void resetControllerLineState() {
     gVelkoraInlineType = 0;
 }
 
+// The loader texts the machine's receiver takes are kept by the CH2 monitor, opened here.
+inline void watchLoaderTexts() {
+    gTTYCh2Enable = 1;
+    gCh2Inport_buffer[0] = 0;
+}
+
+// The loader texts received since watchLoaderTexts, oldest first.
+inline std::vector<std::string> loaderTexts() {
+    std::vector<std::string> texts;
+    std::string text;
+    for (const char* c = gCh2Inport_buffer; *c != 0; ++c) {
+        if (*c != '\r') {
+            text += *c;
+            continue;
+        }
+        texts.push_back(text);
+        text.clear();
+    }
+    return texts;
+}
+
+// The error reports the handler took, as "code[reported code]" from its lines in the log.
+inline std::vector<std::string> handledErrorsIn(const std::string& log) {
+    static constexpr std::string_view kLead = "[SDXError] error code:";
+    std::vector<std::string> handled;
+    for (std::size_t at = log.find(kLead); at != std::string::npos; at = log.find(kLead, at + 1)) {
+        const std::size_t from = at + kLead.size();
+        handled.push_back(log.substr(from, log.find_first_of("\r\n", from) - from));
+    }
+    return handled;
+}
+
+// Alerts are recorded; a caution (the error handler's offer of an origin return) is declined.
+inline void declineCautions(std::vector<std::string>& alerts) {
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&alerts](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        if (panel.buttons.size() > 1) return panel.buttons[1].code;
+        return panel.buttons.empty() ? 1 : panel.buttons[0].code;
+    };
+}
+
 class ControllerLineTest : public ::testing::Test {
 protected:
+    // A board end that does not answer must not be sent to its origin. Set before the fixtures
+    // built on this one make their own alert recorders.
+    ControllerLineTest() { declineCautions(alerts); }
     void SetUp() override {
         clock.advanceSeconds(10); // tick 0 would read as "no frame pending"
         Debug_Close();            // the log opens again under this test's root
         resetControllerLineState();
         machine::resetSerialDriverForTest();
         configureControllerPort("usbserial-FXLINEUP", board.path());
-        hooks::Hooks<machine::LineReceivers>::get().loaderText = [this](const char* t) {
-            loaderTexts.emplace_back(t);
-            return 1;
-        };
-        hooks::Hooks<machine::LineReceivers>::get().errorReport = [this](short code, const char* t) {
-            errorReports.emplace_back(code, t);
-            return errorResult;
-        };
+        watchLoaderTexts();
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0; // exact bytes on the wire unless a case asks for the FTDI extra CR
     }
@@ -155,6 +196,9 @@ protected:
         resetControllerLineState();
         Debug_Close();
     }
+
+    // The error reports the handler took, as "code[reported code]".
+    std::vector<std::string> handledErrors() { return handledErrorsIn(readLog()); }
 
     // The log as written so far.
     std::string readLog() {
@@ -173,16 +217,14 @@ protected:
     TempRoot root;
     FakeClock clock;
     BoardEnd board;
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ShellHooks>::Scoped shell;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<ui::AlertServices>::Scoped pauseButtonScope;
     hooks::Hooks<cache::SleepHooks>::Scoped stopButtonScope;
     hooks::Hooks<filters::RedWorldHooks>::Scoped frameGrabScope;
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor;
-    std::vector<std::string> loaderTexts;
-    std::vector<std::pair<short, std::string>> errorReports;
-    short errorResult = 1;
+    std::vector<std::string> alerts;
 };
 
 } // namespace q7n::test

@@ -139,7 +139,6 @@ TEST_F(ExtraAxisTest, InitialListsGiveTheSoftwareLimitsOfEachKind) {
 
 TEST_F(ExtraAxisTest, ParameterlessAxisKeepsItsConstructionValues) {
     unit->failCommands(1, sim::kUnitErrorNoReply, -1);
-    hooks::Hooks<machine::LineReceivers>::get().errorReport = [](short, const char*) { return short(0); };
     ePI04M_AddAxis(kExtraAxisKindZ, 1);
     CAxis* z = ePI04M_HasAxis(kExtraAxisKindZ);
     ASSERT_NE(z, nullptr);
@@ -332,14 +331,11 @@ TEST_F(ExtraAxisTest, AnEventLineDuringAMoveEndsItAsFailed) {
 TEST_F(ExtraAxisTest, NoReplyFromTheUnitFailsCommandsWithoutTouchingOutputs) {
     unit->configureAxis(1, kExtraAxisKindZ);
     ePI04M_AddAxis(kExtraAxisKindZ, 1);
-    std::vector<short> codes;
-    hooks::Hooks<machine::LineReceivers>::get().errorReport = [&](short code, const char*) {
-        codes.push_back(code);
-        return short(0);
-    };
     unit->failCommands(1, sim::kUnitErrorNoReply, 1);
     EXPECT_EQ(ePI04M_Aptp(1, 100, 1.0), 0);
-    EXPECT_EQ(codes, std::vector<short>{sim::kUnitErrorNoReply});
+    const std::string code = std::to_string(sim::kUnitErrorNoReply);
+    EXPECT_EQ(handledErrorsIn(readLog()), std::vector<std::string>{code + "[" + code + "]"});
+    EXPECT_EQ(gIsSDXError, 1);
 }
 
 // The loader sequencer's Z operations use the unit's axis on a type-3 machine; an origin return

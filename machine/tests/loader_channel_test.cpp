@@ -212,11 +212,15 @@ TEST_F(LoaderTest, ControllerReportDuringALoaderQueryReachesTheNextWait) {
     loader->setSensor(0x09);
     board->play({{20ms, sim::errorLine(5)}});
     EXPECT_EQ(GetVelkoraInlineSensor(), 0x09);
-    EXPECT_TRUE(errorReports.empty());
+    EXPECT_EQ(gIsSDXError, 0);
+    alertAnswer = 2; // the operator declines the origin return the report offers
     ModemLine line;
-    waitProm(line, 30, nullptr);
-    ASSERT_EQ(errorReports.size(), 1u);
-    EXPECT_EQ(errorReports[0].first, 5);
+    EXPECT_EQ(waitProm(line, 30, nullptr), 0);
+    EXPECT_EQ(gIsSDXError, 1);
+    Debug_Close();
+    std::ifstream in(root.path() / "Library/Logs/LogQ7N.log", std::ios::binary);
+    EXPECT_EQ(handledErrorsIn(std::string(std::istreambuf_iterator<char>(in), {})),
+              std::vector<std::string>{"5[5]"});
 }
 
 TEST_F(LoaderTest, FramesOfQueriesAndSequencerStayApart) {
@@ -266,22 +270,17 @@ TEST_F(LoaderTest, JamShowsItsErrorAndTheNextBoardRunsAfterReset) {
 TEST_F(LoaderTest, CutFrameIsReportedAndTheFollowingFrameParsed) {
     start();
     gVelkoraInlineType = 0x1;
-    std::vector<std::string> texts;
-    hooks::Hooks<machine::LineReceivers>::get().loaderText = [&](const char* t) {
-        texts.emplace_back(t);
-        return Ch2Inport(t);
-    };
+    watchLoaderTexts();
     loader->cutNextFrame();
     loader->play({{0ms, "OK"}, {10ms, "OUT"}});
     // Read as the idle step reads: whole lines only.
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (texts.size() < 2 && std::chrono::steady_clock::now() < until) {
+    while (loaderTexts().size() < 2 && std::chrono::steady_clock::now() < until) {
         char line[257];
         GetModemLine(line);
         machine::waitModemInput();
     }
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts, (std::vector<std::string>{kClearedCh2Notice, "\x02OUT"}));
+    EXPECT_EQ(loaderTexts(), (std::vector<std::string>{kClearedCh2Notice, "\x02OUT"}));
     EXPECT_STREQ(gVelkoraInlineStr, "OUT");
 }
 

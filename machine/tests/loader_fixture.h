@@ -112,10 +112,6 @@ protected:
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             messageLine = std::string(t);
         };
-        hooks::Hooks<machine::LineReceivers>::get().errorReport = [this](short code, const char* t) {
-            errorReports.emplace_back(code, t);
-            return short(1);
-        };
     }
     void TearDown() override {
         CloseModemPort();
@@ -169,7 +165,6 @@ protected:
     std::unique_ptr<sim::MachineSimulator> board;
     std::unique_ptr<sim::SimLoader> loader;
     std::unique_ptr<sim::SimEncoder> encoder;
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
     hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
     hooks::Hooks<ui::AlertServices>::Scoped alertServices;
@@ -186,7 +181,6 @@ protected:
     short alertAnswer = 1;
     std::vector<std::string> calls;
     std::vector<Message> messages;
-    std::vector<std::pair<short, std::string>> errorReports;
     std::string printoutBarcode;
     std::string blockBarcode;
     std::string programName = "BOARD-A";

@@ -107,7 +107,7 @@ TEST_P(LineSplitTest, CutsLinesAsTheCallerAllows) {
     }
     EXPECT_EQ(machine::modemUnreadLength(), c.unreadAfter);
     EXPECT_EQ(gSerialEvent, c.eventsAfter);
-    EXPECT_EQ(loaderTexts, c.loaderTexts);
+    EXPECT_EQ(loaderTexts(), c.loaderTexts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineSplitTest, ::testing::ValuesIn(kSplitCases),
@@ -158,8 +158,8 @@ TEST_F(ControllerLineTest, LoaderFrameCompletedWithinSixTicksReachesTheLoader) {
     clock.advanceMicros(ticksMicros(6));
     board.send("LD,1\r");
     EXPECT_EQ(GetModemLen(), 0);
-    EXPECT_EQ(loaderTexts, std::vector<std::string>{"\x02"
-                                                    "LD,1"});
+    EXPECT_EQ(loaderTexts(), std::vector<std::string>{"\x02"
+                                                      "LD,1"});
     EXPECT_EQ(gNowReciveContB, 0u);
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
 }
@@ -170,7 +170,7 @@ TEST_F(ControllerLineTest, LoaderFrameStillOpenAfterSevenTicksIsCleared) {
     EXPECT_EQ(GetModemLen(), 0);
     clock.advanceMicros(ticksMicros(7));
     EXPECT_EQ(GetModemLen(), 0);
-    EXPECT_EQ(loaderTexts, std::vector<std::string>{kClearedCh2Notice});
+    EXPECT_EQ(loaderTexts(), std::vector<std::string>{kClearedCh2Notice});
     EXPECT_EQ(gNowReciveContB, 0u);
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
 }

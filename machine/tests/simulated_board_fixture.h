@@ -126,7 +126,6 @@ protected:
 
     TempRoot root;
     std::unique_ptr<sim::MachineSimulator> board;
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
     hooks::Hooks<machine::IdentificationHooks>::Scoped identification;
     hooks::Hooks<files::CameraFileHooks>::Scoped cameraFiles;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/board_parameters.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "sim/machine_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -24,15 +26,8 @@ protected:
         resetControllerLineState();
         machine::resetSerialDriverForTest();
         configureControllerPort("usbserial-FXLINEUP", sim.slavePath());
-        auto& r = hooks::Hooks<machine::LineReceivers>::get();
-        r.loaderText = [this](const char* t) {
-            loaderTexts.emplace_back(t);
-            return 1;
-        };
-        r.errorReport = [this](short code, const char* t) {
-            errorReports.emplace_back(code, t);
-            return short(0);
-        };
+        watchLoaderTexts();
+        declineCautions(alerts);
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
     }
@@ -62,9 +57,8 @@ protected:
 
     TempRoot root;
     sim::MachineSimulator sim{*sim::findBoardProfile("MMCB")};
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
-    std::vector<std::string> loaderTexts;
-    std::vector<std::pair<short, std::string>> errorReports;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    std::vector<std::string> alerts;
 };
 
 TEST_F(SimulatorLineTest, NoiseBetweenRepliesLeavesTheLinesIntact) {
@@ -139,25 +133,25 @@ TEST_F(SimulatorLineTest, LoaderFramesKeepTheirGapAtTheFarEnd) {
 }
 
 TEST_F(SimulatorLineTest, LoaderTextsAndErrorsArriveInsideACommandsWait) {
+    ScopedValue<Boolean> microSteps{gIsMicroStepMMCB, Boolean(true)};
     sim.sendLoaderFrame("IN01");
     sim.sendError(5, 2);
     EXPECT_EQ(sendToRobot("O24\r", 120), 0);
-    EXPECT_EQ(loaderTexts, std::vector<std::string>{"\x02"
-                                                    "IN01"});
-    ASSERT_EQ(errorReports.size(), 1u);
-    EXPECT_EQ(errorReports[0].first, 5);
-    EXPECT_EQ(errorReports[0].second, "5 2");
+    EXPECT_EQ(loaderTexts(), std::vector<std::string>{"\x02"
+                                                      "IN01"});
+    // The report's axis reaches the handler: on a micro-step board axis 2 makes code 5 a 6.
+    EXPECT_EQ(handledErrorsIn(readLog()), std::vector<std::string>{"6[5]"});
 }
 
 TEST_F(SimulatorLineTest, OpenLoaderFrameIsClearedWhilePolling) {
     sim.sendOpenLoaderFrame("IN");
     ASSERT_TRUE(sim.waitSent(2s));
     const auto until = std::chrono::steady_clock::now() + 2s;
-    while (loaderTexts.empty() && std::chrono::steady_clock::now() < until) {
+    while (loaderTexts().empty() && std::chrono::steady_clock::now() < until) {
         GetModemLen();
         machine::waitModemInput();
     }
-    EXPECT_EQ(loaderTexts, std::vector<std::string>{kClearedCh2Notice});
+    EXPECT_EQ(loaderTexts(), std::vector<std::string>{kClearedCh2Notice});
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
 }
 

@@ -45,7 +45,6 @@ public:
 
     TempRoot root;
     sim::MachineSimulator sim{*sim::findBoardProfile("MMCB")};
-    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
 };
 
