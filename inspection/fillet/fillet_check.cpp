@@ -650,7 +650,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w.compare)), &rect, &rect,
                                  srcCopy, w.outside);
                     if (spectrum) {
-                        const auto sv = hooks.filletSpectrumCheck(obj, w.compare, pic.world, rect, passMark);
+                        const auto sv = FilletSpectrumCheck(obj, w.compare, pic.world, rect, passMark);
                         const SpectrumOutcome so = spectrumOutcome(sv.first, sv.second, passMark, ngCode);
                         ngCode = so.ngCode;
                         total = lowest = so.score;

@@ -34,10 +34,6 @@ FilletHooks& filletHooks() {
     return hooks::Hooks<FilletHooks>::get();
 }
 
-Boolean FilletHooks::defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
-    return ::checkObjOneFillet(window, world, obj);
-}
-
 } // namespace q7n::inspection::fillet
 
 long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, short* best, Rect* rect,

@@ -223,8 +223,7 @@ DoublePoint centreOf(const Rect& r) {
 }
 
 Boolean judgeCovering(WindowRef window, GWorldPtr world, OBJ** c) {
-    if ((**c).flags & kObjFlagFillet)
-        return q7n::inspection::fillet::filletHooks().checkObjOneFillet(window, world, c);
+    if ((**c).flags & kObjFlagFillet) return checkObjOneFillet(window, world, c);
     (**c).flags &= ~kFlagNG;
     (**c).inspected = 0;
     return q7n::inspection::judgeHooks().checkObjOneInWorld(window, world, c);
@@ -570,7 +569,7 @@ Boolean MaskObjToEachFrame(WindowRef window, GWorldPtr world, OBJ** obj) {
             SetGWorld(savedPort, savedDevice);
             if (PicHandle cut = getWorldPicture(drawn, part)) addPic(copy, cut);
         }
-        answer = q7n::inspection::fillet::filletHooks().checkObjOneFillet(window, world, copy);
+        answer = checkObjOneFillet(window, world, copy);
         if ((**copy).flags & kFlagNG) anyNG = true;
         EraseObj(copy);
         if (!answer) break;

@@ -379,40 +379,42 @@ TEST_F(FilletCheckTest, VectorSearchThroughTheShape) {
     EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), 0x02FF);
 }
 
-// Spectrum mode: the red profiles decide (score s less the red deviation |v|), in two passes; the
-// second pass re-centres each picture on its position of the lowest total and re-uses the places
-// that coincide with the first pass instead of comparing them again.
+// Spectrum mode: the red profiles decide (score s less the volume deviation |v|), in two passes;
+// the second pass re-centres each picture on its position of the lowest total and re-uses the places
+// that coincide with the first pass instead of comparing (and filtering) them again. With the full
+// volume weight a fillet as red as taught is good, one with half or twice its red NG for its red.
 TEST_F(FilletCheckTest, SpectrumTrialsAndReuse) {
     obj::set<SInt16>(obj, 44, 70); // pass mark
     struct Case {
         const char* what;
-        long lowAt; // the call that scores 40 (from 0), -1 none
-        long s, v;
-        long calls;
+        int taught, red; // the fillet's red when taught and on the board
+        UInt8 weight;    // the volume weight (high byte of the spectrum word)
+        int dh;          // the board's fillet moved right
+        bool expectNG;
         SInt16 code;
-        SInt32 score;
+        long compared; // the places compared over both passes
     };
     const Case cases[] = {
-        // centred on the first position: the second pass re-uses all nine
-        {"too little red", -1, 80, -15, 9, 17, 65},
-        {"too much red", -1, 80, 15, 9, 18, 65},
-        // centred on position 3 (one right): three places are new
-        {"lowest one right", 3, 50, 0, 9 + 3, 19, 50},
+        {"as taught", 255, 255, 20, 0, false, 0, 1},
+        // the second pass centred on a corner place (five new places) or on a side (three); without
+        // the re-use it would compare all nine again
+        {"too little red", 255, 128, 20, 0, true, 17, 9 + 5},
+        {"too much red", 128, 255, 20, 0, true, 18, 9 + 3},
+        {"too little red, moved", 255, 128, 20, 1, true, 17, 9 + 5},
     };
     for (const Case& c : cases) {
-        long calls = 0;
-        inspection::fillet::filletHooks().filletSpectrumCheck = [&](OBJ**, GWorldPtr, GWorldPtr, Rect,
-                                                                    long pass) {
-            EXPECT_EQ(pass, 70);
-            const long i = calls++;
-            return std::pair<long, long>{i == c.lowAt ? 40 : c.s, c.v};
-        };
+        field(c.taught);
+        teach();
+        field(c.red, c.dh);
+        obj::set<UInt16>(obj, 74, UInt16(c.weight << 8 | 1));
+        long filtered = 0;
+        filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
         (**obj).flags = 1u << 9 | 1u << 30;
-        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
-        EXPECT_TRUE(ng()) << c.what;
+        EXPECT_TRUE(judge()) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what;
         EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
-        EXPECT_EQ(SInt32((**obj).score), c.score) << c.what;
-        EXPECT_EQ(calls, c.calls) << c.what;
+        // besides the places, the search's capture and the picture are filtered
+        EXPECT_EQ(filtered, 2 + c.compared) << c.what;
     }
 }
 
@@ -624,9 +626,6 @@ TEST_F(FilletCheckTest, PicturesBorrowedFromTheStamp) {
 // place where the fillet's red spectra fit the capture best.
 TEST_F(FilletCheckTest, FoundShiftWord) {
     prefs::write<SInt32>(8, 4); // the search reaches 4 pixels each way
-    filletHooks().filletSpectrumCheck = [](OBJ**, GWorldPtr, GWorldPtr, Rect, long) {
-        return std::pair<long, long>{90, 0};
-    };
     struct Case {
         int dh, dv;
         UInt16 expected;

@@ -1,5 +1,6 @@
-// The covering object judged at every IC lead, and a fillet object judged part by part of its
-// mask, with recording doubles of the judgements and of the lead-gap object's point store.
+// The covering object judged at every IC lead, with recording doubles of its judgement and of the
+// lead-gap object's point store; a fillet object judged part by part of its mask on a generated
+// field.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,6 +8,7 @@
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
@@ -14,8 +16,12 @@
 #include "inspection/judge/dispatch.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/stamps/pack_judge.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -177,42 +183,68 @@ TEST_F(FilletLeadsTest, PointThatCannotBeStoredEndsTheCheck) {
     EXPECT_TRUE((**gap).flags & (1u << 28));
 }
 
+// A fillet object with a mask is judged part by part of its mask, each part by the fillet
+// judgement against the part cut from the object's picture: a change inside one part makes the
+// object NG (once, code 19), a change between the parts is not looked at.
 TEST_F(FilletLeadsTest, MaskPartsAreJudgedOneByOne) {
-    OBJ** o = add(kKindRGN, Rect{10, 10, 60, 90});
-    (**o).flags |= kObjFlagFillet | (1u << 30);
-    RgnHandle mask = NewRgn();
-    RgnHandle blob = NewRgn();
+    ClearedPreferenceRecord preferences;
+    if (!gDCellPtr) iniDiffCell();
+    prefs::write<SInt32>(8, 1);  // passes
+    prefs::write<SInt32>(28, 5); // NG-cell margin
+    const Rect frame{10, 10, 60, 90};
     const Rect blobs[3] = {{12, 12, 20, 30}, {30, 40, 40, 50}, {45, 12, 58, 88}};
-    for (const Rect& b : blobs) {
-        RectRgn(blob, &b);
-        UnionRgn(mask, blob, mask);
-    }
-    DisposeRgn(blob);
-    (**o).maskRgn = obj::toId(mask);
+    // Red slopes across a dark board, bright as red (the same everywhere when taught).
+    const auto paint = [&](const Rect& r, int red) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h) {
+                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + h * 4;
+                p[0] = 0;
+                p[1] = UInt8(red * (1 + (h % 8)) / 8);
+                p[2] = p[3] = UInt8((h / 2 + v / 3) % 2 ? 90 : 20);
+            }
+    };
+    struct Case {
+        const char* what;
+        Rect changed; // painted without red after teaching; empty: nothing
+        bool expectNG;
+    };
+    const Case cases[] = {
+        {"as taught", Rect{}, false},
+        {"the second part changed", blobs[1], true},
+        {"the third part changed", blobs[2], true},
+        {"between the parts", Rect{22, 60, 28, 80}, false},
+    };
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        paint(frame, 255);
+        OBJ** o = add(kKindRGN, frame);
+        (**o).flags |= kObjFlagFillet | (1u << 30);
+        PicHandle taught = GWorld2PicHandle(world, &frame);
+        ASSERT_NE(taught, nullptr);
+        obj::setPicSlot(o, 0, taught);
+        (**o).picNum = 1;
+        RgnHandle mask = NewRgn();
+        RgnHandle blob = NewRgn();
+        for (const Rect& b : blobs) {
+            RectRgn(blob, &b);
+            UnionRgn(mask, blob, mask);
+        }
+        DisposeRgn(blob);
+        (**o).maskRgn = obj::toId(mask);
+        if (c.changed.bottom > c.changed.top) paint(c.changed, 0);
 
-    std::vector<Rect> judged;
-    int registered = 0;
-    auto& fillet = inspection::fillet::filletHooks();
-    fillet.checkObjOneFillet = [&](WindowRef, GWorldPtr, OBJ** part) {
-        judged.push_back((**part).rect);
-        EXPECT_EQ((**part).kind, kKindRECT);
-        EXPECT_EQ((**part).maskRgn, 0u);
-        if ((**part).rect.top == 30) (**part).flags |= kNG;
-        return Boolean(true);
-    };
-    fillet.registErrorPic = [&](OBJ**, GWorldPtr) {
-        ++registered;
-        return Boolean(true);
-    };
-    EXPECT_TRUE(MaskObjToEachFrame(nullptr, world, o));
-    ASSERT_EQ(judged.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(judged[std::size_t(i)].top, blobs[i].top);
-        EXPECT_EQ(judged[std::size_t(i)].right, blobs[i].right);
+        int registered = 0; // NG pictures of the object itself (an NG part registers its own)
+        inspection::fillet::filletHooks().registErrorPic = [&](OBJ** ng, GWorldPtr) {
+            registered += ng == o;
+            return Boolean(true);
+        };
+        EXPECT_TRUE(MaskObjToEachFrame(nullptr, world, o)) << c.what;
+        EXPECT_EQ(((**o).flags & kNG) != 0, c.expectNG) << c.what;
+        EXPECT_EQ((**o).ngCode, c.expectNG ? 19 : 0) << c.what;
+        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        EXPECT_EQ((**o).inspected, 1) << c.what;
     }
-    EXPECT_TRUE((**o).flags & kNG);
-    EXPECT_EQ((**o).ngCode, 19);
-    EXPECT_EQ(registered, 1);
 }
 
 } // namespace
