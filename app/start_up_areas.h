@@ -24,4 +24,33 @@ void registerStampListStartUp();
 // them whose owners exist: identification, position aid, buttons, pictures, red world, view rectangle.
 void registerUpperAnswersStartUp();
 
+// The registrations the start-up list calls in its order, by area (start_up_<area>.cpp).
+void registerInspectionRunServices();
+void registerEndOfBoard();
+void registerIdleStep();
+void registerResultTexts();
+void registerMarkingServices();
+void registerBarcodeInput();
+void registerLiveViewGeometry();
+void registerUpDownCamera();
+void registerLightingWindows();
+void registerPictureHooks();
+void registerPictureWorldServices();
+void registerImagingServices();
+void registerDrawTools();
+void registerImageDebugServices();
+void registerPastePatternAndBinarise();
+void registerDrawPassState();
+void registerRefinding();
+void registerCellListServices();
+void registerAlertServices();
+void registerEventDispatch();
+void registerRecentFiles();
+void registerKeptPrograms();
+void registerVariationCommands();
+void registerModelVariations();
+void registerPackServices();
+void registerStampIdentity();
+void registerStampCursor();
+
 } // namespace q7n::app

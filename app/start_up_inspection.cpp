@@ -1,0 +1,302 @@
+// What the run, its end of board, the idle step, the result texts, the marking and the barcode input ask of
+// the application.
+#include "app/start_up_areas.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/customer_display.h"
+#include "app/headless_results.h"
+#include "app/idle_step.h"
+#include "app/idling.h"
+#include "app/machine_buttons.h"
+#include "app/main_window_controller.h"
+#include "app/menu_dispatch.h"
+#include "app/message_line.h"
+#include "app/program_commands.h"
+#include "app/shell_operations.h"
+#include "app/start_up.h"
+#include "app/unbuilt_port.h"
+#include "camera/camera_hooks.h"
+#include "camera/doal_lighting.h"
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/rgb_led.h"
+#include "camera/up_down_cam.h"
+#include "checks/matching/filters.h"
+#include "checks/matching/point_ops.h"
+#include "editor/boardview/cell_map.h"
+#include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/filter_chain.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/result_banner.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/variation_menu.h"
+#include "imaging/labelling/draw_tools.h"
+#include "imaging/numeric/image_debug.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/picture_worlds.h"
+#include "inspection/cellaid/cell_aid2.h"
+#include "inspection/cellaid/cell_aid_display.h"
+#include "inspection/fillet/fillet_hooks.h"
+#include "inspection/fillet/fillet_lighting.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/markers/marker_objects.h"
+#include "inspection/markers/marker_picture.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/results/result_hooks.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/first_object.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
+#include "inspection/run/step_machine.h"
+#include "inspection/shell_port.h"
+#include "machine/controller_events.h"
+#include "machine/doors_signals.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
+#include "machine/modem_line.h"
+#include "machine/origin_return.h"
+#include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_record.h"
+#include "model/panels/euro_stamp_list.h"
+#include "model/settings/settings_hooks.h"
+#include "model/settings/sys_config.h"
+#include "model/shell_state.h"
+#include "model/stamps/pack_drawing.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_hooks.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/cocoa/progress_window.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
+#include "platform/ui/dialog_items.h"
+#include "ui/find_program_window.h"
+#include "ui/panels/image_debug_window.h"
+#include "ui/panels/rgb_led_window.h"
+#include "ui/panels/toggle_button.h"
+#include "ui/qt_toolkit.h"
+#include "ui/shell_port.h"
+
+namespace q7n::app {
+
+// What the inspection run, the cell aid, arming and the markers ask of the shell.
+void registerInspectionRunServices() {
+    // A program load clears the run's position aid.
+    hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] { ::clearPosAid(); };
+    // What the cell aid reads of the run and of the live view.
+    auto& cellAid = cellaid::cellAidRunHooks();
+    cellAid.nowRetry = [] { return gNowReTry != 0; };
+    cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
+    // The board view draws cell-aid objects with the cell aid's own symbol, in the port it gives.
+    boardview::drawKinds().drawCellType = [](CGrafPtr port, OBJ** obj, Rect r, short, int, int, int) {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(port);
+        drawCellType(obj, gWorld, r);
+        SetPort(saved);
+    };
+    // What arming a board asks of the shell.
+    auto& arming = inspection::armingHooks();
+    arming.xc_printf = [](const char* mark) { xc_printf("%s", mark); };
+    arming.gStartupWait = [] { return long(gStartupWait); };
+    arming.JobIsLastRun = [] { return JobIsLastRun; };
+    arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
+    arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
+    arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
+    arming.gEjectTool = [] { return gEjectTool; };
+    arming.gotoOrigin = [](long) { ::gotoOrigin(true); };
+    arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
+    arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
+    arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
+    arming.switchForUseShutter = [] { switchForUseShutter(); };
+    hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
+    boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
+    boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
+    // The bulk trigger's start position in board coordinates.
+    camera::boardPositionHooks().unAidPosition = [](LongPoint* p) { ::unAidPosition(p); };
+    // The side check shows the side it switched to on the side button.
+    inspection::firstObjectHooks().showSideButton = [](long side) { hiliteButton(kButtonSide, short(side)); };
+    // The stage calibration's corner tables (the settings' reset and the moves' correction) and
+    // the marker objects' conversions when programs are loaded and saved.
+    markers::registerRobotMarkers();
+    markers::registerMarkerObjects();
+    hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [] { ::clearFinsh(); };
+    hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
+        markerAfterLoad(m);
+    };
+    // The marker search: the run's button after a marker failure.
+    auto& markerSearch = markers::markerSearchHooks();
+    markerSearch.activeRunButton = [] { activeRunButton(); };
+    markerSearch.ClearOffsets = [] { ClearOffsets(); };
+    // The fillet judgement: the object's filter chain and the NG picture of the run.
+    auto& fillet = inspection::fillet::filletHooks();
+    fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
+        ::filtering(world, rect, work, obj, averaging);
+    };
+    fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
+    fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
+    fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
+    fillet.addInspectTime = [](UInt32 micros) { gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + micros); };
+    hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
+        return ::CaptureRedScreen(gMainWin) != nullptr;
+    };
+}
+
+// The end of a board lights the command row's buttons and blanks the preview picture.
+void registerEndOfBoard() {
+    auto& end = inspection::endOfBoardHooks();
+    end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
+    end.invalidatePreview = [] { boardview::invalPreviewRect(); };
+    // The stamp list window is hidden while the board ends and shown again with its totals.
+    end.hideStampList = [] { ShowHideEuroStampListp_mm(0); };
+    end.showStampListTotals = [] {
+        UpdateTTLEuroStampList_mm();
+        ShowHideEuroStampListp_mm(1);
+    };
+    // The A/B continuous check goes on with the other side in the main window.
+    auto& counts = inspection::boardCountHooks();
+    counts.SwitchSide = [](short side) { SwitchSide(side); };
+    counts.lightRunButton = [] { activeRunButton(); };
+}
+
+// The central idle step, for the toolkit's modal loops and the machine layer's waits.
+void registerIdleStep() {
+    // The older dialogs' filter runs the wait-loop idle and shows its error report.
+    ui::shellPort().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
+    auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
+    machineShell.isRunning = [] { return gNowRun != 0; };
+    // The machine layer's waits read and set the button row as the idle step does.
+    machineShell.findCommandJob = [] { return findCommandJob(); };
+}
+
+// Refinding and the filter chain's live test reach the shell: the Stop button held down, the
+// debug item with Tab (the encoder's reading then leaves the camera offset alone), the current
+// picture, the editor's analysis mode and the preview.
+// The result texts of the inspection write on the main window's message line and name the
+// inspection in the review pictures.
+void registerResultTexts() {
+    auto& results = inspection::resultHooks();
+    results.drawMsgWithStyle = [](std::string_view text, short size) { drawMsg(text, size); };
+    results.clearMsg = [] { drawMsg(); };
+    results.getDrawMsgName = [] {
+        const char* name = getDrawMsgNamePtr();
+        return name ? std::string(name) : std::string();
+    };
+    results.setMegBuffer = [](std::string_view name) { setMegBuffer(name); };
+    results.inspectionNameInForm = [](short mode) { return GetInspectionName(gMainWin, mode); };
+}
+
+// The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
+// what the bad-marking sequence asks of the run and the shell.
+void registerMarkingServices() {
+    boardview::passHooks().getMarkingEdit = [] { return ::getMarkingEdit() != 0; };
+    hooks::Hooks<machine::MachineEventHooks>::get().getWaitBadMarkingTime = [] {
+        return ::getWaitBadMarkingTime();
+    };
+    hooks::Hooks<model::StampHooks>::get().updateBadMarkOffset = [](OBJ** obj, Rect oldRect) {
+        updateBadMarkingOffset(obj, &oldRect);
+    };
+    auto& marking = marking::markingHooks();
+    marking.getContRun = [] { return short(::getContRun()); };
+    marking.previewObject = [](OBJ** obj) { inspection::shellPort().preViewPicWdPic(obj); };
+    marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
+    // A remote-control key read during the marking goes to the machine-button handling.
+    marking.machineButton = [](const char* line) { serialButton(line, -1); };
+}
+
+// Board barcodes and the program change by barcode: the keyboard reader's codes become the board
+// barcode (checked with the MES when it is on), the serial reader and the keyboard-entry panel
+// read codes for the idle step, the barcode wait and the run, a lone digit serves as a menu
+// shortcut, the opposite side's barcode stamp changes the program, and the customer display
+// shows the opened program's note until an inspection starts.
+void registerBarcodeInput() {
+    auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
+    in.boardBarcode = [] { return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber(); };
+    in.setBoardBarcode = [](const std::string& code) {
+        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(code.c_str());
+    };
+    in.addBlockBarcode = [](const std::string& code) { linePort().BarcodeReading_AddBarcode(code.c_str()); };
+    in.mesAccepts = [](const std::string& code) {
+        auto& line = inspection::codeReadingHooks();
+        if (!line.getMESEnable() || !line.getMESMode()) return true;
+        if (gIsTorva != 1) return line.checkMES(code.c_str()) != 0;
+        char order[256] = {};
+        const short answer = line.checkTORVA(code.c_str(), order);
+        order[255] = 0;
+        if (answer == 1) {
+            line.SetTorvaOrderID(order);
+            return true;
+        }
+        line.SetTorvaOrderID("");
+        if (answer == 2) {
+            line.setMESMode(0);
+            return true;
+        }
+        return false;
+    };
+    in.readSerialBarcode = [] { return machinePort().GetBarCodeFromSerialPort(); };
+    in.qdmAvailable = [] { return linePort().ZUREdorivInterface_isAvailable(); };
+    in.qdmRequestPermission = [] { linePort().ZUREdorivInterface_GetCheckPermission(); };
+    in.exchangeFileFor = [](const std::string& code) { return linePort().xml_reading(code.c_str()); };
+    in.openKeyboardPanel = [] { return linePort().Open_BarCodeKeyboard(); };
+
+    machine::loaderHooks().getBarCode_Keyboard = [] { return ::getBarCode_Keyboard(); };
+    boardview::bannerHooks().SetBarCodeKeyCode = [](const EventRecord& event) {
+        ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
+    };
+    inspection::boardCountHooks().doOpenFileFromBarcode = [] { return doOpenFileFromBarcode(nullptr); };
+    // A code object's text checked against the loaded program's barcode number.
+    auto& code = inspection::codeReadingHooks();
+    code.MatchNumberOfFile = [](const char* text) { return ::MatchNumberOfFile(text); };
+    code.MatchNumberOfFile2 = [](const char* text, short notify) {
+        return ::MatchNumberOfFile2(text, notify);
+    };
+    code.MatchNumberOfFile3 = [](const char* text, short notify, short wait) {
+        return ::MatchNumberOfFile3(text, notify, wait);
+    };
+    // In analysis or a re-check the result goes to the message line only; the MES protocol; the
+    // buttons a refused code presses.
+    code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };
+    code.isTorva = [] { return gIsTorva == 1; };
+    inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
+    hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
+        return FerrodineDisplay(window);
+    };
+    auto& display = hooks::Hooks<files::CustomerDisplayHooks>::get();
+    display.draw = [](WindowRef, const std::string& message, bool centred) {
+        drawCustomerDisplay(message, centred);
+    };
+    display.buttonPressed = [](WindowRef window) { return customerDisplayButtonPressed(window, tvRect); };
+}
+
+} // namespace q7n::app
