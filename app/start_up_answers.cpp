@@ -1,9 +1,10 @@
 // Answers of the layers above to the questions the start-up report named as unfilled although their
 // owner exists: the machine's identification, the file load's run state, the board view's buttons and
-// pictures, the run's red world and the shaping's view rectangle.
+// pictures, the run's red world, the shaping's view rectangle and the object store's forced quit.
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/program_commands.h"
+#include "app/start_up.h"
 #include "app/start_up_areas.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
@@ -18,6 +19,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/store_hooks.h"
 
 namespace q7n::app {
 
@@ -36,6 +38,8 @@ void registerUpperAnswersStartUp() {
     inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
     // The shaping and the duplicates map an object's rectangle into the view through the run's zoom.
     model::dupHooks().rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    // The object store's low-memory stop: when the operator chose to exit, the program ends at once.
+    hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] { shellSystem().endProcess(0); };
 }
 
 } // namespace q7n::app

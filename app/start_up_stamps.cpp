@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <string>
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
@@ -19,6 +20,8 @@
 #include "model/shell_state.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_hooks.h"
+#include "platform/toolbox/window_toolkit.h"
 
 namespace q7n::app {
 
@@ -48,6 +51,10 @@ void registerStampListStartUp() {
             QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
     };
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    // The stamp renumbering names the program (the main window's title) in its log lines.
+    hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
+        return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();
+    };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
     // The board view draws an object's continuous-NG count.

@@ -225,7 +225,6 @@ struct VariationFileHooks {
 // doEqualToStamp, called directly.)
 struct EditingFileHooks {
     static constexpr const char* kHookBag = "files.editingTools";
-    Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
     Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
         "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};

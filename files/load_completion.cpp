@@ -24,6 +24,7 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_merge.h"
+#include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
@@ -154,7 +155,13 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         }
     }
 
-    if (Hooks<EditingFileHooks>::get().cleanupZData(1) != 0) zdataCorrectFlag = true;
+    if (CleanupZData(1) != 0) zdataCorrectFlag = true;
+    // The renumbering moves a grouped side-B record into its stamp's group (whether or not any
+    // number changed), after the read's regrouping gave every member its group's record: such a
+    // member takes it now, as the next load of the saved program would give it, so that a load
+    // leaves what the next one leaves. Only side B changes groups, and only where it had some.
+    if (const LoadNotes* notes = currentNotes(outcome); !notes || notes->grouped[kSideB])
+        RepairGroupMemberRecords(kSideB);
     CleanupStampSideBlockNo();
     if (rescueFalseMask(stampsFlagged, boardFlagged)) ++upeddata;
 

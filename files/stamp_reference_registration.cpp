@@ -21,9 +21,6 @@ void registerStampReferencePictures() {
     stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };
     stamps.refreshBorrowedPictures = [](OBJ** stamp) { update_copyobjPic(stamp); };
     stamps.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
-
-    auto& load = hooks::Hooks<EditingFileHooks>::get();
-    load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
 }
 
 } // namespace q7n::files

@@ -185,6 +185,22 @@ TEST_F(StartUpTest, VersionTableRefusesOldSystemsAndChoosesTheDrawingDepth) {
     }
 }
 
+// The object store's low-memory stop, when the operator chose to exit, ends the process at once.
+TEST_F(StartUpTest, TheStoresForcedQuitEndsTheProcess) {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::Scoped store;
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
+    q7n::cocoa::PortPainters* savedPainters = q7n::cocoa::portPainters();
+    q7n::app::registerStartUp();
+    std::optional<int> ended;
+    try {
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().forceQuit();
+    } catch (const StartEnded& e) {
+        ended = e.status;
+    }
+    EXPECT_EQ(ended, 0);
+    q7n::cocoa::setPortPainters(savedPainters);
+}
+
 TEST_F(StartUpTest, OneRunningCopyAtMost) {
     struct Case {
         std::vector<std::string> others; // besides this process

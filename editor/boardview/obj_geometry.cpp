@@ -7,12 +7,12 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/cache/cache_world.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_geometry.h"
 #include "platform/geometry/rect_geometry.h"
@@ -112,7 +112,7 @@ void OffsetObj(OBJ** obj, long dh, long dv) {
     if (!obj || (dh == 0 && dv == 0)) return;
     clearCachedBoardPosition(obj);
     shiftGeometry(obj, dh, dv);
-    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
 }
 
 void OffsetObjExceptCash(OBJ** obj, long dh, long dv) {
@@ -218,7 +218,7 @@ Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams) {
             }
         }
     }
-    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     ReSizePicture(obj, frame);
     (**obj).rect = frame;
     if ((**obj).stampNo != 0) set<UInt8>(obj, kObjFilterState, UInt8(get<UInt8>(obj, kObjFilterState) | 9));

@@ -20,7 +20,6 @@ protected:
         auto& w = hooks::Hooks<files::MainWindowFileHooks>::get();
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("prog"); };
         w.titleWindow = [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
-        hooks::Hooks<model::PackHooks>::get().noteX = [this](std::string_view t) { notes.emplace_back(t); };
         savedFs = gFs;
         std::memcpy(gFs.name, "\x04prog", 5);
     }
@@ -32,7 +31,7 @@ protected:
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped windowScopeToolkit;
     FSSpec savedFs{};
-    std::vector<std::string> titles, notes;
+    std::vector<std::string> titles;
 };
 
 TEST_F(PackRepairTitle, OnlyAConvertedProgramBecomesUntitled) {
@@ -49,7 +48,7 @@ TEST_F(PackRepairTitle, OnlyAConvertedProgramBecomesUntitled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         titles.clear();
-        notes.clear();
+        presenter.messages.clear();
         std::memcpy(gFs.name, "\x04prog", 5);
         OBJ** hist = makeStamp("H", Rect{0, 0, 10, 10}, kKindHISTs);
         (**hist).rollAngle = 30;
@@ -57,7 +56,7 @@ TEST_F(PackRepairTitle, OnlyAConvertedProgramBecomesUntitled) {
         files::plainPackHaveToZoom(c.word);
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(gFs.name[0] != 0, c.keepsFile);
-        EXPECT_EQ(notes.size(), c.keepsFile ? 0u : 1u);
+        EXPECT_EQ(presenter.messages.size(), c.keepsFile ? 0u : 1u) << "the note of the conversion";
         EXPECT_EQ(SInt16{(**pack).rollAngle}, c.keepsFile ? 0 : 30);
         disposeObj(pack);
         disposeObj(hist);

@@ -141,10 +141,11 @@ TEST_P(ProgramVersions, FixtureLoads) {
     EXPECT_EQ(doLoad(nullptr, &spec), 1);
     EXPECT_EQ(myConfig[3], 0xCAFE);
     EXPECT_EQ(+::marker[2].x, 101);
+    // The load renumbers the lone stamp 5 to 1, and the objects that use it follow.
     for (long side : {kSideA, kSideB, kSideStamp}) {
         ASSERT_EQ(count(side), 1) << side;
         OBJ** o = getHeadObjSide(side);
-        EXPECT_EQ(+(**o).stampNo, 5);
+        EXPECT_EQ(+(**o).stampNo, 1);
         EXPECT_EQ(+(**o).rect.right, 60);
         EXPECT_EQ(+(**o).centreV, 20);
     }

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "files/tests/program_fixture.h"
+#include "imaging/cache/cache_world.h"
+#include "model/imaging_access.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/platform_access.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_hooks.h"
@@ -15,6 +18,7 @@
 #include "platform/system/property_list.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::test {
 namespace {
@@ -695,7 +699,11 @@ TEST_F(Repair, VersionOneWithoutDataOrPastClearsThem) {
 TEST_F(Repair, VersionUpKeepsTheLeadGapQuestionAndThePictureDisposalInTheirPlaces) {
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
-    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    // The image cache on real records, so that the broken pictures' cache is seen to go.
+    hooks::Hooks<cache::ObjectAccess>::Scoped cacheScope;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListScope;
+    model::installImagingAccess();
+    model::installPlatformAccess();
     struct Case {
         const char* what;
         long leadGapSide; // -1: none
@@ -719,15 +727,13 @@ TEST_F(Repair, VersionUpKeepsTheLeadGapQuestionAndThePictureDisposalInTheirPlace
     hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [&] {
         calls.push_back("area records, pictures " + std::to_string((**broken).picNum));
     };
-    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle = [&](OBJ** o) {
-        calls.push_back(o == broken ? "pictures dropped" : "other pictures dropped");
-        model::plainDisposeExpHandle(o);
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         broken = add(kSideB, kKindRECT, 1);
         (**broken).kindWord184 = 3;
         addPic(broken, makePicture(Rect{0, 0, 10, 10}, 40));
+        EXPECT_FALSE(GetCacheWorld(broken, nullptr)); // an empty cache attached
+        ASSERT_NE(cache::cacheOf(broken), nullptr);
         auto* head = reinterpret_cast<std::uint8_t*>(*obj::picSlot(broken, 0));
         const SInt16 edges[] = {0, 0, 0, 10, 10}; // no size word and a frame too small
         for (int k = 0; k < 5; ++k) q7n::putBE16(head + 2 * k, UInt16(edges[k]));
@@ -737,11 +743,12 @@ TEST_F(Repair, VersionUpKeepsTheLeadGapQuestionAndThePictureDisposalInTheirPlace
         calls.clear();
         doAutoVersionUp(3);
 
-        std::vector<std::string> expected = {"markers", "area records, pictures 1", "pictures dropped"};
+        std::vector<std::string> expected = {"markers", "area records, pictures 1"};
         if (c.question) expected.insert(expected.begin() + 1, "question");
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(+(**polygon).kind, c.kindAfter);
         EXPECT_EQ(+(**broken).picNum, 0);
+        EXPECT_EQ(cache::cacheOf(broken), nullptr) << "the pictures went with their cache";
         EXPECT_EQ(+(**broken).kindWord184, 0);
         clearProgram();
     }

@@ -788,6 +788,70 @@ TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
     EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
 }
 
+// The load's stamp renumbering moves a grouped side-B record into the group of the stamp it uses,
+// after the reading gave every member its group's record. A member moved without a record must
+// take its group's record in the same load, not only in the next: a load followed by a save and a
+// load leaves the program as it was.
+TEST_F(SaveTest, ASideBMemberMovedIntoItsStampsGroupTakesTheGroupsRecordAtOnce) {
+    generateProgram(50);
+    OBJ** stamp = getHeadObjSide(kSideStamp);
+    (**stamp).groupNo = 7;
+    {
+        SideScope scope(kSideStamp);
+        UniObj** g = NewGroupObjHandle(stamp, 7);
+        ASSERT_NE(g, nullptr);
+        setGroupEntryStamp(g, 0, (**stamp).stampNo);
+        addUniversalHandleTypes(stamp, g);
+    }
+    // Two side-B records of the stamp in groups of their own: one with its group's record, one
+    // without (its group has none to give).
+    OBJ** last = nullptr;
+    for (OBJ** o = getHeadObjSide(kSideB); o; o = q7n::obj::next(o)) last = o;
+    OBJ** withRecord = nullptr;
+    OBJ** without = nullptr;
+    {
+        SideScope scope(kSideB);
+        withRecord = appendObj(last);
+        without = appendObj(withRecord);
+        for (OBJ** o : {withRecord, without}) {
+            (**o).rect = Rect{10, 10, 30, 40};
+            (**o).stampNo = (**stamp).stampNo;
+            (**o).groupSubNo = 1;
+            clearInfo(o);
+        }
+        setObjNumber(withRecord, 9001);
+        setObjNumber(without, 9002);
+        (**withRecord).groupNo = 20;
+        (**without).groupNo = 21;
+        addUniversalHandleTypes(withRecord, NewGroupObjHandle(withRecord, 20));
+    }
+    FSSpec spec = specFor("moved-member");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    clearProgram();
+    FSSpec warm = spec;
+    ASSERT_EQ(doLoad(nullptr, &warm), 1);
+    OBJ** donor = nullptr;
+    OBJ** moved = nullptr;
+    for (OBJ** o = getHeadObjSide(kSideB); o; o = q7n::obj::next(o)) {
+        if (getObjNumber(o) == 9001) donor = o;
+        if (getObjNumber(o) == 9002) moved = o;
+    }
+    ASSERT_NE(donor, nullptr);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ((**donor).groupNo, (**moved).groupNo);
+    ASSERT_NE(getGroupRecord(donor), nullptr);
+    EXPECT_NE(getGroupRecord(moved), nullptr);
+    spec = gFs;
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto first = bytesOf(pathOf(spec));
+    clearProgram();
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    FSSpec again = gFs;
+    ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
+    EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
+}
+
 // A group stamp's names are looked up among the stamps by number while the stamps are written: a
 // hidden (deleted) stamp that shares a member's number and comes first must not lend its name.
 TEST_F(SaveTest, GroupNamesNeverComeFromAHiddenStamp) {

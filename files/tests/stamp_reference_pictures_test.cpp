@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "files/file_hooks.h"
 #include "files/stamp_reference_pictures.h"
 #include "files/stamp_reference_registration.h"
 #include "model/objects/tests/store_fixture.h"
@@ -47,7 +46,6 @@ protected:
     }
 
     hooks::Hooks<model::StampHooks>::Scoped stampHooks;
-    hooks::Hooks<files::EditingFileHooks>::Scoped fileHooks;
 };
 
 TEST_F(BorrowedPictures, TheObjectsTurnChoosesTheStampsCopy) {
@@ -141,7 +139,7 @@ TEST_F(BorrowedPictures, AddingARepairingAndFillingKeepTheStampConsistent) {
               GetHandleSize(reinterpret_cast<Handle>(third)));
 }
 
-TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
+TEST_F(BorrowedPictures, RegistrationReachesTheStore) {
     OBJ** s = stampWithPictures(1);
     OBJ** o = borrower(1, 1);
     ASSERT_NE(get_copyobjPic(o, 0), nullptr);
@@ -159,7 +157,8 @@ TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
         disposeObj(s);
     }
     stamp(4, "A");
-    EXPECT_EQ(hooks::Hooks<files::EditingFileHooks>::get().cleanupZData(0), 1);
+    // The one stamp left is renumbered to 1.
+    EXPECT_EQ(CleanupZData(0), 1);
 }
 
 TEST_F(BorrowedPictures, TheWholeProgramPassGivesOutdatedChildrenTheirNumberAndPacksBorrow) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/group_numbers.h"
@@ -119,7 +120,7 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
         }
     }
 
-    const bool zoomView = hooks.zoomViewShown();
+    const bool zoomView = (gWorld != gVDWorld);
     long skipped = 0;
     bool stopped = false;
     for (OBJ** o : selected) {
@@ -198,7 +199,7 @@ short dupArrayPreview(long n, double pitchX, double pitchY, WindowPtr window) {
     auto& hooks = q7n::model::dupHooks();
     const std::vector<OBJ**> selected = hooks.selection();
     if (selected.empty()) return 0;
-    const bool zoomView = hooks.zoomViewShown();
+    const bool zoomView = (gWorld != gVDWorld);
     for (OBJ** o : selected) {
         const SInt16 kind = (**o).kind;
         if (kind < 0 || kind >= 32) continue;

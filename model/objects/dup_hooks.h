@@ -39,12 +39,11 @@ struct DupHooks {
     Slot<short()> nowScreenBlockNo{"getNowScreenBlockNo", [] { return short(0); }};
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
     // Board view: pixels and board units with the zoom bit of an object (the conversion every
-    // model caller uses); whether a zoom view is shown (gWorld differs from gVDWorld); the board
-    // view's world bounds. The camera frame is asked of the small controls' bag
-    // (platform/cocoa/small_controls.h).
+    // model caller uses); the board view's world bounds. Whether a zoom view is shown is read from
+    // the live worlds directly (gWorld differs from gVDWorld, imaging/pixels/live_view.h). The
+    // camera frame is asked of the small controls' bag (platform/cocoa/small_controls.h).
     Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
     Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
-    Slot<bool()> zoomViewShown{"zoomViewShown", [] { return false; }};
     Slot<Rect(bool zoomView)> worldBounds{"worldBounds", [](bool) { return Rect{0, 0, 480, 640}; }};
     Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
     // Board view: frames one preview rectangle in the window in XOR (a second frame erases it).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_copy.h"
@@ -319,7 +320,7 @@ void makeTestObj(OBJ** obj) {
     if (!obj || ((**obj).flags & kObjFlagSelected) == 0) return;
     auto& hooks = q7n::model::dupHooks();
     const bool zoom = ((**obj).flags & kObjFlagZoomed) != 0;
-    const Rect area = hooks.worldBounds(hooks.zoomViewShown() && zoom);
+    const Rect area = hooks.worldBounds((gWorld != gVDWorld) && zoom);
     Rect r = (**obj).rect;
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
     // An empty rectangle would tile forever.

@@ -55,6 +55,24 @@ short AutoIncrementGroupSubNum(OBJ** obj) {
     return gGroupSubID;
 }
 
+namespace {
+
+// A member that lost its record takes the record of its group's first member on the current side
+// that has one (by then, possibly one repaired before it).
+void giveGroupRecords(const std::vector<OBJ**>& withoutRecord) {
+    for (OBJ** o : withoutRecord) {
+        for (OBJ** s = getHeadObj(); s; s = next(s)) {
+            if (s == o || (**s).groupNo != (**o).groupNo) continue;
+            UniObj** g = getGroupRecord(s);
+            if (!g) continue;
+            if (UniObj** copy = q7n::uni::duplicateAttachment(g)) addUniversalHandleTypes(o, copy);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void ReGroupNumber() {
     ReGroupNumber(nullptr);
 }
@@ -80,20 +98,18 @@ void ReGroupNumber(const bool* grouped) {
             maxSub = std::max(maxSub, (**o).groupSubNo);
             if ((**o).groupNo != 0 && !getGroupRecord(o)) withoutRecord.push_back(o);
         }
-        // A member that lost its record takes the record of its group's first member that has one
-        // (by then, possibly one repaired before it).
-        for (OBJ** o : withoutRecord) {
-            for (OBJ** s = getHeadObj(); s; s = next(s)) {
-                if (s == o || (**s).groupNo != (**o).groupNo) continue;
-                UniObj** g = getGroupRecord(s);
-                if (!g) continue;
-                if (UniObj** copy = q7n::uni::duplicateAttachment(g)) addUniversalHandleTypes(o, copy);
-                break;
-            }
-        }
+        giveGroupRecords(withoutRecord);
     }
     gGroupID = SInt16(maxGroup + 1);
     gGroupSubID = SInt16(maxSub + 1);
+}
+
+void RepairGroupMemberRecords(long side) {
+    SideScope scope(side);
+    std::vector<OBJ**> withoutRecord;
+    for (OBJ** o = getHeadObj(); o; o = next(o))
+        if ((**o).groupNo != 0 && !getGroupRecord(o)) withoutRecord.push_back(o);
+    giveGroupRecords(withoutRecord);
 }
 
 void ReGroupStampSideNumber() {

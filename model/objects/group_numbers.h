@@ -37,6 +37,10 @@ void ReGroupNumber();
 // names block (`grouped`, one flag per side; null: every side): the other sides are sorted into
 // their blocks but not walked.
 void ReGroupNumber(const bool* grouped);
+// The repair of ReGroupNumber on one side alone, for a step after it that moves objects into
+// other groups: every member without a group record takes a copy of the record of its group's
+// first member (in list order) that has one.
+void RepairGroupMemberRecords(long side);
 // On the stamp side: group numbers below gGroupID raised by it; gGroupID becomes the largest
 // group number found.
 void ReGroupStampSideNumber();

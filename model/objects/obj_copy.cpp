@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -56,7 +57,7 @@ void freeOwned(OBJ** to) {
     disposePast(to);
     disposeBlockMarkerHandle(to);
     disposeUniversalHandle(to);
-    hooks.disposeExpHandle(to);
+    ::disposeExpHandle(to);
     disposeMaskHandle(to);
     disposePolyHandle(to);
     disposePointMemHandle(to);

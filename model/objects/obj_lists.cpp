@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
@@ -318,7 +319,7 @@ void EraseObj(OBJ** obj) {
     disposeBlockMarkerHandle(obj);
     disposePast(obj);
     disposeUniversalHandle(obj);
-    hooks.disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     disposePointMemHandle(obj);
     if (gLastCellAidObj == obj) gLastCellAidObj = nullptr;
     if (gSelObj == obj) gSelObj = nullptr;
@@ -376,7 +377,7 @@ void clearRefcon(OBJ** head) {
 
 void disposePicHandle(OBJ** obj) {
     if (!obj) return;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
         if (PicHandle p = picSlot(obj, i)) DisposeHandle(reinterpret_cast<Handle>(p));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
@@ -86,7 +87,7 @@ Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded, long recordSize =
         if (picture) DisposeHandle(H(picture));
         return false;
     }
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     if (!picture) return false;
     short count = (**obj).picNum;
     if (count >= kMaxObjPictures) {
@@ -208,7 +209,7 @@ void firstPriorityPic(OBJ** obj, short index) {
     }
     for (short i = index; i > 0; --i) setPicSlotId(obj, i, picSlotId(obj, i - 1));
     setPicSlotId(obj, 0, moving);
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().firstPriorityCache(obj, index);
+    ::firstPriorityCache(obj, index);
 }
 
 long copyObjPicTostampAll(OBJ** obj, OBJ** stamp) {

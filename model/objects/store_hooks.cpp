@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "imaging/cache/cache_world.h"
 #include "model/objects/universal_file.h"
 #include "platform/log/debug_log.h"
 
@@ -15,14 +14,6 @@ void storeDebugLine(std::string_view line) {
 
 void plainForceQuit() {
     storeDebugLine("forced quit requested, no application to quit");
-}
-
-void plainDisposeExpHandle(OBJ** obj) {
-    ::disposeExpHandle(obj);
-}
-
-void plainFirstPriorityCache(OBJ** obj, short index) {
-    ::firstPriorityCache(obj, index);
 }
 
 void plainReleaseReferStampPics(OBJ** obj) {

@@ -1,7 +1,7 @@
 // Calls from the object store up to subsystems that sit above the model (the application's quit,
-// the review side, the image cache of objects, the stamp-picture reference code of the editing
-// tools, the pop-up menu, the learned-difference check, the camera). Alerts and the log are the
-// platform's and are called directly.
+// the review side, the stamp-picture reference code of the editing tools, the pop-up menu, the
+// learned-difference check, the camera). Alerts, the log and the image cache of objects
+// (imaging/cache/cache_world.h) are below and are called directly.
 //
 // The model may not include those subsystems, so each call is a slot here that the owner fills
 // at start-up. Until it is filled, a slot answers as the machine does when the feature is not
@@ -30,8 +30,6 @@ void storeDebugLine(std::string_view line);
 
 // The "not configured" answers that take more than a line.
 void plainForceQuit();
-void plainDisposeExpHandle(OBJ** obj);
-void plainFirstPriorityCache(OBJ** obj, short index);
 void plainReleaseReferStampPics(OBJ** obj);
 PicHandle plainGetCopyObjPic(OBJ** obj, short index);
 Handle plainPictureToJpeg(Handle picture);
@@ -46,12 +44,6 @@ struct ObjectStoreHooks {
     // Review side: terminated after the low-memory stop. The review companion is not part of
     // this system: nothing to terminate.
     Slot<void()> terminateReview{"terminateReview", [] {}};
-
-    // Pixel layer: drops an object's cached image worlds (+178); moves the cached world of
-    // picture `index` to the first place. The image cache answers itself (an object gets a cache
-    // only once the store's access is registered with it, so without that there is none).
-    Slot<void(OBJ** obj)> disposeExpHandle{"disposeExpHandle", plainDisposeExpHandle};
-    Slot<void(OBJ** obj, short index)> firstPriorityCache{"firstPriorityCache", plainFirstPriorityCache};
 
     // Editing tools: releases the borrowed stamp pictures of a record (+422, +426, +436);
     // replaces an object's own pictures by references to its stamp's; makes borrowed picture

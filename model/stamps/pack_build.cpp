@@ -32,6 +32,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::pack;
@@ -228,14 +229,14 @@ int SelObjsToSymbolObj() {
             copyObjToShape(o, stamp);
             (**o).changeBits = 0;
         } else if (!newShapeObj(o)) {
-            if (refused) hooks.doError(128, 68);
+            if (refused) ::doError(128, 68);
             hooks.clearSelection();
             return 0;
         }
     }
 
     if (taken.empty()) {
-        if (refused) hooks.doError(128, 68);
+        if (refused) ::doError(128, 68);
         return 0;
     }
     Rect area{};

@@ -32,10 +32,6 @@ using namespace q7n::pack;
 
 namespace {
 
-auto& geoHooks() {
-    return q7n::hooks::Hooks<q7n::model::PackHooks>::get();
-}
-
 bool geoZoomed(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
 }
@@ -348,7 +344,7 @@ long PackHaveToZoom(long formatFlags, long* convertedOut) {
         if (converted > 0) {
             char format[512] = {};
             GetCStringsByKey("To Pack with the angle", format);
-            geoHooks().noteX(countFormatted(format, converted));
+            q7n::model::plainNoteX(countFormatted(format, converted));
         }
     }
 

@@ -38,10 +38,6 @@ Handle plainMakeErrPic(GWorldPtr world, Rect r) {
     return h;
 }
 
-OBJ** plainNewShapeObjWithName(OBJ** obj, char* name) {
-    return ::newShapeObjWithName(obj, name);
-}
-
 void plainOffsetObj(OBJ** obj, long dh, long dv) {
     if (!obj || (dh == 0 && dv == 0)) return;
     auto h = short(dh), v = short(dv);
@@ -116,10 +112,6 @@ void plainNoteX(std::string_view text) {
 
 void plainClearSelection() {
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagSelected;
-}
-
-void plainDoError(short list, short index) {
-    ::doError(list, index);
 }
 
 bool plainOptionKeyDown() {

@@ -25,11 +25,9 @@ namespace q7n::model {
 void plainZoomToUnZoomRect(Rect* r);
 void plainUnZoomToZoomRect(Rect* r);
 Handle plainMakeErrPic(GWorldPtr world, Rect r);
-void plainNoteX(std::string_view text);
 void plainClearSelection();
-void plainDoError(short list, short index);
-// The model's own stamp creation (stamp_life.h).
-OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
+// The note alert with one text (the platform's NoteX), called directly.
+void plainNoteX(std::string_view text);
 
 // The plain model move of an object, the groups' offsetObj answer without a board view:
 // rectangle, second rectangle, polygon and mask region; a pack's instances move with it.
@@ -115,13 +113,10 @@ struct PackHooks {
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
     Slot<void(std::string_view text, short size)> drawMsgAtSize{"drawMsg", [](std::string_view, short) {}};
-    // Window toolkit: the note alert with one text.
-    Slot<void(std::string_view text)> noteX{"noteX", plainNoteX};
     // Board view: grabs the pack's picture from the live image (false without a camera); the
-    // selection of the current side cleared (selObj with no object); the numbered error panel.
+    // selection of the current side cleared (selObj with no object).
     Slot<bool(OBJ** obj)> doCapture{"doCapture", [](OBJ**) { return false; }};
     Slot<void()> clearSelection{"clearSelection", plainClearSelection};
-    Slot<void(short list, short index)> doError{"doError", plainDoError};
     // Inspection run: clears an object's results; without it the finished byte and NG bit.
     Slot<void(OBJ** obj)> clearFinshInObj{"clearFinshInObj", [](OBJ** obj) {
                                               (**obj).inspected = 0;
@@ -129,8 +124,6 @@ struct PackHooks {
                                           }};
     // The stamp palette redrawn with its updates enabled again is asked of the groups' bag
     // (model/objects/group_hooks.h).
-    // Stamp creation: a new stamp made from an object under a name (null on failure).
-    Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator); the
     // application registers it, and until then the time stamp stays as it is.
     Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp", [](OBJ**, long) {}};

@@ -20,6 +20,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_links_impl.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
@@ -287,7 +288,7 @@ OBJ** NewSymbolObjWithName(Rect rect, LongPoint position, short block, char* nam
     NewSymbolObj(rec, recordCentreOf(rect), marked);
     addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
 
-    if (!q7n::hooks::Hooks<q7n::model::PackHooks>::get().newShapeObjWithName(pack, name)) {
+    if (!newShapeObjWithName(pack, name)) {
         // No pack without its stamp: the children become board objects again.
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagHidden;
         disposeObj(pack);

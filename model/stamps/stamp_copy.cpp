@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
@@ -159,7 +160,7 @@ void copyPicturesTurned(OBJ** from, OBJ** to, int degrees) {
 
 // Frees an object's own pictures but keeps its slots, empty: it borrows its stamp's from now on.
 void emptyPictureSlots(OBJ** obj) {
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
         if (PicHandle p = picSlot(obj, i)) DisposeHandle(stampH(p));
@@ -412,8 +413,8 @@ void copyObjToShape(OBJ** obj, OBJ** stamp) {
     if (!obj || !stamp) return;
     SInt16 m = (**obj).changeBits;
     if (m == 0) return;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(stamp);
+    ::disposeExpHandle(obj);
+    ::disposeExpHandle(stamp);
     const Rect r0 = (**obj).rect;
     MirrorUndone mirror(obj);
 
@@ -508,7 +509,7 @@ Boolean doStampToObj(OBJ** stamp, OBJ** obj, unsigned char, unsigned char takeOu
     }
     int t = rollFlag2AngleNeg((**obj).rollFlag) - rollFlag2AngleNeg((**stamp).rollFlag);
     t = ((t % 360) + 360) % 360;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ::disposeExpHandle(obj);
     const Rect r0 = (**obj).rect;
     MirrorUndone mirror(obj);
 

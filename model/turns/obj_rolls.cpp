@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/iutil/rotation.h"
@@ -16,7 +17,6 @@
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
-#include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/pict_marks_impl.h"
@@ -377,7 +377,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
             else
                 UnionRect(&all, &r, &all);
             first = false;
-            q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(o);
+            ::disposeExpHandle(o);
         }
     }
     const double cx = (all.left + all.right) * 0.5, cy = (all.top + all.bottom) * 0.5;

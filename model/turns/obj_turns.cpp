@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "model/objects/obj_copy.h"
@@ -399,7 +400,7 @@ Boolean doMirrorObj(WindowPtr window, short code) {
         }
         if (n.left > n.right) std::swap(n.left, n.right);
         if (n.top > n.bottom) std::swap(n.top, n.bottom);
-        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(o);
+        ::disposeExpHandle(o);
         if (!makeClone(o)) {
             doUnDo();
             clearUndo(nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/turns/turn_geometry.h"
@@ -566,7 +567,7 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     const short angle = (**obj).rollAngle;
     const Point c = shl::intCentre(upright);
     auto& view = q7n::model::dupHooks();
-    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0 && view.zoomViewShown();
+    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0 && (gWorld != gVDWorld);
     // The outline is drawn where the view shows it.
     auto frame = [&](Rect r) {
         if (zoomed) view.rectToViewRect(&r, obj);

@@ -5,10 +5,13 @@
 
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
-#include "model/objects/store_hooks.h"
+#include "imaging/cache/cache_world.h"
+#include "model/imaging_access.h"
+#include "model/objects/platform_access.h"
 #include "model/objects/universal_handle.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::test {
 namespace {
@@ -21,9 +24,8 @@ class GeometryTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle = [this](OBJ** o) {
-            disposed.push_back(o);
-        };
+        model::installImagingAccess();
+        model::installPlatformAccess();
         boardview::viewHooks().resizeMarker = [this](OBJ** o) { markerUpdates.push_back(o); };
         model::dupHooks().updateMarkerPosition = [this](OBJ** o) { markerUpdates.push_back(o); };
     }
@@ -50,13 +52,17 @@ protected:
         set<SInt16>(o, kObjSizeParam, 100);
         set<SInt32>(o, kObjRealCentreX, 77);
         set<SInt32>(o, kObjRealCentreY, 88);
+        GetCacheWorld(o, nullptr); // an empty image cache, which an edit of the frame forgets
         return o;
     }
     static Rect maskBox(OBJ** o) { return (**q7n::obj::maskRgn(o)).rgnBBox; }
     static Rect polyBox(OBJ** o) { return (**q7n::obj::poly(o)).polyBBox; }
 
-    std::vector<OBJ**> disposed, markerUpdates;
-    hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
+    static bool cached(OBJ** o) { return cache::cacheOf(o) != nullptr; }
+
+    std::vector<OBJ**> markerUpdates;
+    hooks::Hooks<cache::ObjectAccess>::Scoped savedCacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped savedCellList;
 };
 
 TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
@@ -67,7 +73,7 @@ TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
     OffsetRect(&polyMoved, 5, -3);
     OffsetObj(o, 0, 0);
     EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 77) << "a shift by nothing touches nothing";
-    EXPECT_TRUE(disposed.empty());
+    EXPECT_TRUE(cached(o));
 
     OffsetObj(o, 5, -3);
     const Rect moved{7, 25, 27, 65};
@@ -79,15 +85,16 @@ TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
     EXPECT_TRUE(EqualRect(&(**o).rect2, &r2)) << "not a rotated rectangle";
     EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 0);
     EXPECT_EQ(get<SInt32>(o, kObjRealCentreY), 0);
-    EXPECT_EQ(disposed, (std::vector<OBJ**>{o}));
+    EXPECT_FALSE(cached(o));
 
+    GetCacheWorld(o, nullptr);
     (**o).rollRectFlag = 1;
     set<SInt32>(o, kObjRealCentreX, 9);
     OffsetObjExceptCash(o, 1, 1);
     const Rect r2moved{2, 3, 4, 5};
     EXPECT_TRUE(EqualRect(&(**o).rect2, &r2moved));
     EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 9) << "the caches stay";
-    EXPECT_EQ(disposed.size(), 1u);
+    EXPECT_TRUE(cached(o));
 }
 
 TEST_F(GeometryTest, MarkerRecordFollowsOnlyWhenTheMarkerHasOne) {
@@ -200,7 +207,6 @@ TEST_F(GeometryTest, ResizeCases) {
         (**o).stampNo = c.stamp;
         Rect polyExpect = polyBox(o);
         MapRect(&polyExpect, &from, &c.to);
-        disposed.clear();
         EXPECT_TRUE(ResizeObjParam(o, c.to, c.scale));
         EXPECT_TRUE(EqualRect(&(**o).rect, &c.to));
         Rect m = maskBox(o), p = polyBox(o);
@@ -210,13 +216,12 @@ TEST_F(GeometryTest, ResizeCases) {
         EXPECT_EQ(get<UInt16>(o, kObjFindMargins2), c.margins2);
         EXPECT_EQ(get<SInt16>(o, kObjSizeParam), c.size);
         EXPECT_EQ(get<UInt8>(o, kObjFilterState), c.filterState);
-        EXPECT_EQ(disposed.size(), 1u);
+        EXPECT_FALSE(cached(o));
     }
     OBJ** same = shaped(kKindRECT, Rect{0, 0, 50, 100});
     (**same).stampNo = 2;
-    disposed.clear();
     EXPECT_TRUE(ReSizeObj(same, Rect{0, 0, 50, 100}));
-    EXPECT_TRUE(disposed.empty()) << "the same frame changes nothing";
+    EXPECT_TRUE(cached(same)) << "the same frame changes nothing";
     EXPECT_EQ(get<UInt8>(same, kObjFilterState), 0);
 }
 

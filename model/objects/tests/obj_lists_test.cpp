@@ -175,7 +175,6 @@ TEST_F(ObjLists, EraseObjFreesEverythingItOwnsAndClearsSelection) {
     std::vector<std::string> calls;
     auto& h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     h.releaseReferStampPics = [&](OBJ** x) { calls.push_back("release:" + std::to_string((**x).picNum)); };
-    h.disposeExpHandle = [&](OBJ**) { calls.push_back("cache"); };
     ASSERT_TRUE(addPic(o, makePic()));
     ASSERT_TRUE(addPic(o, makePic()));
     RgnHandle r = NewRgn();

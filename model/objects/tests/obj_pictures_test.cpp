@@ -87,13 +87,9 @@ TEST_F(ObjPictures, FirstPriorityMovesOnePictureToTheFront) {
     OBJ** o = newObj();
     for (int i = 0; i < 4; ++i) addPic(o, makePic());
     auto p = slots(o);
-    short cached = -1;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().firstPriorityCache = [&](OBJ**, short i) {
-        cached = i;
-    };
     firstPriorityPic(o, 2);
     EXPECT_EQ(slots(o), (std::vector<Handle>{p[2], p[0], p[1], p[3]}));
-    EXPECT_EQ(cached, 2);
+    // The cached slots move with the picture (ImagingAccess.FirstPriorityMovesTheSlots).
     firstPriorityPic(o, 0);
     firstPriorityPic(o, 4);
     EXPECT_EQ(slots(o), (std::vector<Handle>{p[2], p[0], p[1], p[3]}));

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/alert_hook.h"
 
 namespace q7n::test {
 namespace {
@@ -21,6 +23,10 @@ bool sameRect(const Rect& a, const Rect& b) {
 
 class PackBuildTest : public PackTest {
 protected:
+    // The panels of n refusals to make a pack (the numbered error 128/68).
+    static std::vector<std::string> refusals(int n) {
+        return std::vector<std::string>(std::size_t(n), q7n::alerts::numberedText(128, 68));
+    }
     // A pack stamp on side 2 holding the pack's record; the pack takes its number.
     OBJ** packStamp(const std::string& name, OBJ** pack) {
         OBJ** s = makeStamp(name, (**pack).rect, kKindPACK);
@@ -80,14 +86,16 @@ TEST_F(PackBuildTest, MakingFromTheSelectionTakesOnlyTheFirstMark) {
         {"ordinary first", {kKindRECT, kKindBCQR, kKindOVAL}, {true, false, true}, false},
         {"barcode first", {kKindBCQR, kKindRECT}, {true, false}, false},
     };
-    OBJ** dummy = makeStamp("PackStamp", BR(0, 0, 1, 1), kKindPACK);
-    auto& h = hooks::Hooks<model::PackHooks>::get();
-    h.newShapeObjWithName = [&](OBJ**, char*) { return dummy; };
-    int errors = 0;
-    h.doError = [&](short list, short index) { errors += (list == 128 && index == 68) ? 1 : 100; };
+    // The operator names each new pack stamp.
+    hooks::Hooks<model::StampLifeHooks>::Scoped lifeScope;
+    int made = 0;
+    hooks::Hooks<model::StampLifeHooks>::get().inputName2 = [&made](char* name, bool, bool) {
+        std::snprintf(name, 32, "Pack%d", ++made);
+        return short(1);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        errors = 0;
+        presenter.messages.clear();
         std::vector<OBJ**> objs;
         for (std::size_t i = 0; i < c.kinds.size(); ++i) {
             OBJ** s = makeStamp("K" + std::to_string(i), BR(0, 0, 10, 10), c.kinds[i]);
@@ -107,7 +115,7 @@ TEST_F(PackBuildTest, MakingFromTheSelectionTakesOnlyTheFirstMark) {
             EXPECT_EQ(bool((**objs[i]).flags & kObjFlagHidden), bool(c.takenWant[i])) << i;
             EXPECT_FALSE((**objs[i]).flags & kObjFlagSelected) << i;
         }
-        EXPECT_EQ(errors, c.errorWant ? 1 : 0);
+        EXPECT_EQ(presenter.messages, refusals(c.errorWant ? 1 : 0));
         OBJ** pack = getTailObj();
         ASSERT_EQ((**pack).kind, kKindPACK);
         EXPECT_EQ(count(rec(pack)), want);
@@ -117,14 +125,12 @@ TEST_F(PackBuildTest, MakingFromTheSelectionTakesOnlyTheFirstMark) {
 }
 
 TEST_F(PackBuildTest, MakingFromTheSelectionRefusesWhatCannotBePacked) {
-    int errors = 0;
-    auto& h = hooks::Hooks<model::PackHooks>::get();
-    h.doError = [&](short list, short index) { errors += (list == 128 && index == 68) ? 1 : 100; };
     SideScope side(kSideA);
     OBJ** loose = newObj(); // no stamp
     (**loose).flags = kObjFlagSelected;
     EXPECT_EQ(SelObjsToSymbolObj(), 0);
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(presenter.messages, refusals(1));
+    presenter.messages.clear();
     EXPECT_FALSE((**loose).flags & kObjFlagHidden);
 
     OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
@@ -427,12 +433,16 @@ class PackRepairTest : public PackBuildTest {
 protected:
     void SetUp() override {
         PackBuildTest::SetUp();
-        auto& h = hooks::Hooks<model::PackHooks>::get();
-        h.noteX = [this](std::string_view t) { notes.emplace_back(t); };
+        // The note panels apart from the error panels.
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            (panel.style == ui::AlertStyle::Critical ? errors_ : notes).push_back(panel.message);
+            return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+        };
     }
     // The error panels shown.
-    const std::vector<std::string>& errors() const { return presenter.messages; }
-    std::vector<std::string> notes;
+    const std::vector<std::string>& errors() const { return errors_; }
+    std::vector<std::string> notes, errors_;
 };
 
 TEST_F(PackRepairTest, WithoutTheConversionFlagOnlyZoomEditReferencesAndInnerPacks) {

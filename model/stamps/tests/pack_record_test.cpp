@@ -1,6 +1,7 @@
 // The pack record: creating packs, flags, and the orders of the children.
 #include <climits>
 
+#include "model/stamps/stamp_store.h"
 #include "model/stamps/tests/pack_fixture.h"
 
 namespace q7n::test {
@@ -58,12 +59,6 @@ TEST_F(PackRecordTest, AFailedStampCreationLeavesTheSideVisible) {
 
 TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     auto objs = boardObjects(3, 2);
-    OBJ** dummyStamp = makeStamp("PackStamp", RecR(0, 0, 1, 1), kKindPACK);
-    char* givenName = nullptr;
-    hooks::Hooks<model::PackHooks>::get().newShapeObjWithName = [&](OBJ**, char* name) {
-        givenName = name;
-        return dummyStamp;
-    };
     // The first object's stamp is gone: its entry keeps an empty name and angle 0.
     (**objs[0]).stampNo = 77;
     (**objs[1]).refCon = kKindBCQR;
@@ -71,7 +66,10 @@ TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     char name[] = "P";
     OBJ** pack = NewSymbolObjWithName(RecR(95, 95, 115, 135), LongPoint{7, 8}, 3, name);
     ASSERT_NE(pack, nullptr);
-    EXPECT_EQ(givenName, name);
+    // The pack's own stamp is made under the name given.
+    OBJ** made = findStampName("P");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((**made).kind, kKindPACK);
     EXPECT_EQ((**pack).kind, kKindPACK);
     EXPECT_EQ(SInt32((**pack).moveX), 7) << "packed field read by value";
     EXPECT_EQ((**pack).blockNo, 3);

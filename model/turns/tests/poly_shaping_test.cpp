@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/tests/store_fixture.h"
@@ -376,7 +377,14 @@ TEST_F(PolyShaping, ShiftOnCornerTwoStretchesOnlyTheWidthOrOnlyTheHeight) {
     }
     // A zoom object in a zoom view gets its rectangle in the view's scale, not pulled back onto
     // the board outline.
-    q7n::model::dupHooks().zoomViewShown = [] { return true; };
+    // A zoom view: the shown world is not the full one.
+    const Rect full{0, 0, 480, 640}, part{0, 0, 240, 320};
+    GWorldPtr savedWorld = gWorld, savedVDWorld = gVDWorld;
+    GWorldPtr shown = nullptr, whole = nullptr;
+    ASSERT_EQ(NewGWorld(&shown, 32, &part, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&whole, 32, &full, nullptr, nullptr, 0), noErr);
+    gWorld = shown;
+    gVDWorld = whole;
     q7n::model::dupHooks().rectToViewRect = [](Rect* r, OBJ**) {
         *r = Rect{short(r->top * 2), short(r->left * 2), short(r->bottom * 2), short(r->right * 2)};
     };
@@ -389,6 +397,10 @@ TEST_F(PolyShaping, ShiftOnCornerTwoStretchesOnlyTheWidthOrOnlyTheHeight) {
     drag(script, Point{60, 100}, {Point{70, 130}}, false);
     EXPECT_EQ(stretchPolyRect(o, p, 2), (Rect{80, 80, 140, 260}));
     KillPoly(p);
+    gWorld = savedWorld;
+    gVDWorld = savedVDWorld;
+    DisposeGWorld(shown);
+    DisposeGWorld(whole);
 }
 
 } // namespace
