@@ -220,10 +220,13 @@ SInt16 initAppl() {
     GetApplicationDisplayName(processName, sizeof processName);
     DebugPrintfWithTime("%s Vers.%s build:%s", processName, Q7N_APP_VERSION, Q7N_APP_BUILD);
 
-    // 7. One running copy at most; the count includes this process.
+    // 7. One running copy per installation: the older variants anywhere on the machine refuse the
+    // start, and so does a copy of this installation, known by its lock in the runtime folder
+    // rather than by its name, so that other installations (another root, another clone) run
+    // beside it. The copies' count includes this process.
     int i386 = FindLaunchedApp("Q7NX_i386");
     int plain = FindLaunchedApp("Q7NX");
-    int olt = FindLaunchedApp("Q7NX_OLT", 1);
+    int olt = q7n::lockInstallationCopy("Q7NX_OLT") ? 1 : 2;
     if (i386 > 0 || plain > 0 || olt >= 2) {
         char localised[256] = {};
         GetCStringsByKey(kAlreadyRunningKey, localised);
@@ -288,7 +291,9 @@ SInt16 initAppl() {
     setScaleType();
     GetComputerName(gComputerName);
 
-    // 21. Stale shared memory; the message port of the companion applications.
+    // 21. Stale shared memory (of this installation only); the message port of the companion
+    // applications.
+    q7n::sharemem::setNamePrefix(q7n::sharemem::installationNamePrefix());
     system.cleanSharedMemory();
     review::initMessagePort(kMessagePortName);
 

@@ -205,7 +205,6 @@ function(q7n_export_targets)
          "find_dependency(Threads)\n"
          "find_dependency(ZLIB)\nfind_dependency(PNG)\nfind_dependency(JPEG)\nfind_dependency(TIFF)\n"
          "find_dependency(SQLite3)\nfind_dependency(nlohmann_json 3)\nfind_dependency(OpenSSL COMPONENTS Crypto)\n"
-         "find_dependency(OpenCV 4 COMPONENTS core imgproc imgcodecs)\n"
          "find_dependency(Qt6 COMPONENTS Widgets PrintSupport)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"
          "pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)\n"

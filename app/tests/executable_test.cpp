@@ -19,7 +19,6 @@
 
 #include "app/event_transport.h"
 #include "platform/log/debug_log.h"
-#include "platform/services/running_processes.h"
 #include "platform/system/folders.h"
 #include "tests/support/test_support.h"
 
@@ -54,17 +53,22 @@ std::string fileText(const fs::path& path) {
 // The built program, started offscreen under a fresh folder root with the arguments given.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::vector<std::string>& arguments) {
+    explicit RunningProgram(const std::vector<std::string>& arguments) : RunningProgram(arguments, nullptr) {}
+    // A second copy of the same installation: the same folder root as `first`.
+    RunningProgram(const std::vector<std::string>& arguments, const RunningProgram* first) {
+        if (first == nullptr) ownRoot_.emplace();
+        root_ = first != nullptr ? first->root_ : ownRoot_->path();
         Debug_Close();
-        socket_ = q7n::app::eventSocketPath();
-        log_ = q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName;
+        // The folders follow the root the newest TempRoot put in the environment.
+        socket_ = first != nullptr ? first->socket_ : q7n::app::eventSocketPath();
+        log_ = first != nullptr ? first->log_ : q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
             if (entry.starts_with("Q7N_ROOT=") || entry.starts_with("QT_QPA_PLATFORM=")) continue;
             env.emplace_back(entry);
         }
-        env.push_back("Q7N_ROOT=" + root_.path().string());
+        env.push_back("Q7N_ROOT=" + root_.string());
         env.push_back("QT_QPA_PLATFORM=offscreen");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -115,19 +119,14 @@ public:
     }
 
 private:
-    q7n::test::TempRoot root_;
+    std::optional<q7n::test::TempRoot> ownRoot_;
+    fs::path root_;
     fs::path socket_;
     fs::path log_;
     pid_t pid_ = 0;
     bool started_ = false;
     bool ended_ = false;
 };
-
-// The program refuses to start beside another copy of itself (one instance per machine), so a copy
-// that a developer runs on this machine makes these tests meaningless rather than failed.
-bool anotherCopyRuns() {
-    return FindLaunchedApp("Q7NX_OLT", 1) > 0;
-}
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -136,7 +135,6 @@ std::string describe(int status) {
 }
 
 TEST(Executable, StartsOffscreenAndQuitsOnSigtermWithStatusZero) {
-    if (anotherCopyRuns()) GTEST_SKIP() << "another Q7NX_OLT runs on this machine";
     RunningProgram program({});
     ASSERT_TRUE(program.started()) << Q7N_APP_EXECUTABLE;
     std::optional<int> ended;
@@ -154,7 +152,6 @@ TEST(Executable, StartsOffscreenAndQuitsOnSigtermWithStatusZero) {
 }
 
 TEST(Executable, FileArgumentsAreOneOpenDocumentsEventOnceTheLoopRuns) {
-    if (anotherCopyRuns()) GTEST_SKIP() << "another Q7NX_OLT runs on this machine";
     // Documents that cannot be resolved are skipped, each with a line of its own, in order.
     RunningProgram program({"/nonexistent/one.q7n", "/nonexistent/two.q7n"});
     ASSERT_TRUE(program.started());
@@ -171,6 +168,32 @@ TEST(Executable, FileArgumentsAreOneOpenDocumentsEventOnceTheLoopRuns) {
     const std::optional<int> status = program.terminate();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
+}
+
+TEST(Executable, OneCopyPerInstallationWhileOtherInstallationsRunBeside) {
+    RunningProgram first({});
+    RunningProgram other({}); // another folder root: another installation
+    ASSERT_TRUE(first.started() && other.started());
+    for (RunningProgram* program : {&first, &other}) {
+        std::optional<int> ended;
+        ASSERT_TRUE(program->waitUntil([&] { return fs::exists(program->socket()); }, &ended))
+            << (ended ? "a copy ended before it opened its events, " + describe(*ended) : program->log());
+    }
+
+    RunningProgram second({}, &first);
+    ASSERT_TRUE(second.started());
+    std::optional<int> ended;
+    EXPECT_FALSE(second.waitUntil([] { return false; }, &ended));
+    ASSERT_TRUE(ended) << "a second copy of one installation kept running";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 1) << describe(*ended);
+    EXPECT_NE(first.log().find("Q7N already running, not possible to start:0:0:2"), std::string::npos)
+        << first.log();
+
+    for (RunningProgram* program : {&first, &other}) {
+        const std::optional<int> status = program->terminate();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
+    }
 }
 
 } // namespace

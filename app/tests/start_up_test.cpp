@@ -2,6 +2,10 @@
 // the test's own, the stored display mode, and the registration list.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -201,24 +205,36 @@ TEST_F(StartUpTest, TheStoresForcedQuitEndsTheProcess) {
     q7n::cocoa::setPortPainters(savedPainters);
 }
 
-TEST_F(StartUpTest, OneRunningCopyAtMost) {
+TEST_F(StartUpTest, OneRunningCopyPerInstallation) {
     struct Case {
         std::vector<std::string> others; // besides this process
+        bool sameInstallation;           // another copy holds this root's lock
         const char* counts;              // ":a:b:c" of the refusal; null: the start goes on
     };
     const Case cases[] = {
-        {{}, nullptr},
-        {{"/home/op/Q7NX_OLT"}, ":0:0:2"},
-        {{"/Applications/Q7NX"}, ":0:1:1"},
-        {{"/Applications/Q7NX_i386"}, ":1:0:1"},
-        {{"/usr/local/bin/q7nx_olt", "/opt/Q7NX_OLT/bin/viewer", "/usr/bin/Q7NX_OLT2"}, nullptr},
-        {{"Q7NX_OLT", "/x/Q7NX_OLT", "/x/Q7NX"}, ":0:1:3"},
+        {{}, false, nullptr},
+        {{"/home/op/Q7NX_OLT"}, true, ":0:0:2"},
+        // A copy of another installation (another root) runs freely beside this one.
+        {{"/home/op/Q7NX_OLT", "/srv/ci/build/bin/Q7NX_OLT"}, false, nullptr},
+        {{"/Applications/Q7NX"}, false, ":0:1:1"},
+        {{"/Applications/Q7NX_i386"}, false, ":1:0:1"},
+        {{"/usr/local/bin/q7nx_olt", "/opt/Q7NX_OLT/bin/viewer", "/usr/bin/Q7NX_OLT2"}, false, nullptr},
+        {{"Q7NX_OLT", "/x/Q7NX_OLT", "/x/Q7NX"}, true, ":0:1:2"},
     };
+    const fs::path lockPath = q7n::folders::path(q7n::folders::Folder::Runtime) / "Q7NX_OLT.lock";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counts ? c.counts : "starts");
         fs::remove_all(root.path() / "proc");
         addProcess("/opt/q7n/Q7NX_OLT");
         for (const auto& other : c.others) addProcess(other);
+        q7n::releaseInstallationCopy();
+        int otherCopy = -1;
+        if (c.sameInstallation) {
+            fs::create_directories(lockPath.parent_path());
+            otherCopy = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(otherCopy, 0);
+            ASSERT_EQ(::flock(otherCopy, LOCK_EX | LOCK_NB), 0);
+        }
         presenter.messages.clear();
         std::optional<SInt16> result = start();
         if (c.counts) {
@@ -229,11 +245,17 @@ TEST_F(StartUpTest, OneRunningCopyAtMost) {
         } else {
             EXPECT_TRUE(result.has_value());
         }
+        if (otherCopy >= 0) ::close(otherCopy);
         if (gPreH) {
             DisposeHandle(gPreH);
             gPreH = nullptr;
         }
     }
+    // The copy that started holds the lock until it ends; a crashed copy's file keeps nobody out.
+    q7n::releaseInstallationCopy();
+    EXPECT_TRUE(fs::exists(lockPath));
+    EXPECT_TRUE(q7n::lockInstallationCopy("Q7NX_OLT"));
+    q7n::releaseInstallationCopy();
 }
 
 TEST_F(StartUpTest, AGoodStartLogsItsLinesAndCleansTheSharedMemory) {

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -145,6 +148,23 @@ void setNamePrefix(std::string_view prefix) {
 std::string namePrefix() {
     std::lock_guard<std::mutex> g(gPrefixLock);
     return gPrefix;
+}
+
+std::string installationNamePrefix() {
+    std::string prefix = "/velkoraShareMem";
+    const char* root = std::getenv("Q7N_ROOT");
+    if (root == nullptr || *root == 0) return prefix;
+    std::error_code ec;
+    const std::string canonical = std::filesystem::weakly_canonical(root, ec).string();
+    // FNV-1a: a short, stable digest; the names of one machine's few roots never meet.
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const char c : ec ? std::string(root) : canonical) {
+        digest ^= std::uint8_t(c);
+        digest *= 1099511628211ull;
+    }
+    char tail[24];
+    std::snprintf(tail, sizeof tail, ".%016llx.", static_cast<unsigned long long>(digest));
+    return prefix + tail;
 }
 
 } // namespace q7n::sharemem

@@ -82,4 +82,9 @@ namespace q7n::sharemem {
 void setNamePrefix(std::string_view prefix);
 std::string namePrefix();
 
+// The prefix of this installation: "/velkoraShareMem" for the machine's own installation (no
+// Q7N_ROOT), else that name followed by a digest of the root, so that a copy of another
+// installation running beside this one neither uses nor cleans away this one's segments.
+std::string installationNamePrefix();
+
 } // namespace q7n::sharemem

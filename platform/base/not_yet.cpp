@@ -21,7 +21,7 @@ void emit(std::string_view line) {
 
 } // namespace
 
-void notYet(std::string_view name, const char* file, int line) {
+void notYet(std::string_view name) {
     static std::mutex mu;
     static std::set<std::string, std::less<>> said;
     {
@@ -29,7 +29,8 @@ void notYet(std::string_view name, const char* file, int line) {
         if (!said.emplace(name).second) return;
     }
     std::string text = "not yet built: ";
-    text.append(name).append(" (").append(file).append(":").append(std::to_string(line)).append(")");
+    // The operator's log names the function; where it sits in the sources is the developers' business.
+    text.append(name);
     emit(text);
 }
 

@@ -10,7 +10,7 @@
 
 namespace q7n {
 
-void notYet(std::string_view name, const char* file, int line);
+void notYet(std::string_view name);
 
 // A line for the log that names its module ("[resources] unreadable ..."). Until the log is open
 // the lines go to standard error.
@@ -22,4 +22,4 @@ void setLineSink(LineSink sink);
 
 } // namespace q7n
 
-#define Q7N_NOT_YET(name) ::q7n::notYet((name), __FILE__, __LINE__)
+#define Q7N_NOT_YET(name) ::q7n::notYet((name))

@@ -2,10 +2,15 @@
 
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/log/debug_log.h"
+#include "platform/system/folders.h"
 
 namespace q7n {
 namespace {
@@ -75,3 +80,52 @@ int FindLaunchedApp(const char* name, int count) {
     }
     return found;
 }
+
+namespace q7n {
+namespace {
+
+struct InstallationLock {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
+InstallationLock& installationLock() {
+    static InstallationLock lock;
+    return lock;
+}
+
+} // namespace
+
+bool lockInstallationCopy(const char* name) {
+    InstallationLock& held = installationLock();
+    const std::filesystem::path path =
+        folders::path(folders::Folder::Runtime) / (std::string(name) + ".lock");
+    if (held.fd >= 0 && held.path == path) return true;
+    releaseInstallationCopy();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    // The file itself stays behind; only the lock on it says a copy runs, so a crashed copy never
+    // keeps the next one out.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        DebugPrintfWithTime("cannot open the lock of the running copy: %s", path.c_str());
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held.fd = fd;
+    held.path = path;
+    return true;
+}
+
+void releaseInstallationCopy() {
+    InstallationLock& held = installationLock();
+    if (held.fd < 0) return;
+    ::close(held.fd);
+    held.fd = -1;
+    held.path.clear();
+}
+
+} // namespace q7n

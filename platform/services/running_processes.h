@@ -21,4 +21,12 @@ namespace q7n {
 const std::filesystem::path& processTableRoot();
 void setProcessTableRoot(std::filesystem::path root);
 
+// One running copy per installation: an exclusive lock on "<runtime folder>/<name>.lock", kept
+// until the process ends or releases it. The runtime folder follows the installation's root, so
+// copies of other installations (another Q7N_ROOT, another clone) never meet this lock. True when
+// this process holds the lock (also when it already held it); false when another process does, or
+// the file cannot be opened (then the lock's path is logged).
+bool lockInstallationCopy(const char* name);
+void releaseInstallationCopy();
+
 } // namespace q7n

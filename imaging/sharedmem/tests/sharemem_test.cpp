@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "tests/support/pool_guard.h"
+#include "tests/support/test_support.h"
 
 using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
@@ -179,6 +181,31 @@ TEST_F(ShareMem, PlainSegments) {
     sharemem_unmap(p, 100);
     EXPECT_EQ(sharemem_unlink(name.c_str()), 0);
     EXPECT_EQ(sharemem_map(name.c_str(), 100), nullptr);
+}
+
+// Two installations (two roots) running at once must neither share nor clean each other's segments;
+// the machine's own installation keeps the name its companions know.
+TEST(ShareMemNames, EachInstallationHasItsOwnPrefix) {
+    std::string first, second, again;
+    {
+        q7n::test::TempRoot a;
+        first = q7n::sharemem::installationNamePrefix();
+        {
+            q7n::test::TempRoot b;
+            second = q7n::sharemem::installationNamePrefix();
+        }
+        again = q7n::sharemem::installationNamePrefix();
+    }
+    EXPECT_TRUE(first.starts_with("/velkoraShareMem.")) << first;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first.find('/', 1), std::string::npos) << "a segment name holds no further slash";
+
+    const char* root = std::getenv("Q7N_ROOT");
+    const std::string saved = root != nullptr ? root : "";
+    ::unsetenv("Q7N_ROOT");
+    EXPECT_EQ(q7n::sharemem::installationNamePrefix(), "/velkoraShareMem");
+    if (root != nullptr) ::setenv("Q7N_ROOT", saved.c_str(), 1);
 }
 
 } // namespace

@@ -152,7 +152,8 @@ TEST_F(LogTest, FaultLinesAndDebtsReachTheOpenLog) {
     Q7N_NOT_YET("log test debt");
     const std::string text = contents();
     EXPECT_NE(text.find(std::string(kStamp) + "[test] bad input\n"), std::string::npos);
-    EXPECT_NE(text.find("not yet built: log test debt"), std::string::npos);
+    // The debt line names the function alone, never a source path.
+    EXPECT_NE(text.find(std::string(kStamp) + "not yet built: log test debt\n"), std::string::npos);
 }
 
 TEST_F(LogTest, OperationLogFollowsThePreferenceSetting) {
