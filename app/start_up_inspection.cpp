@@ -52,6 +52,7 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/code_reading.h"
+#include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -94,6 +95,7 @@
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/cg_context.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -232,6 +234,9 @@ void registerMarkingServices() {
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
     // A remote-control key read during the marking goes to the machine-button handling.
     marking.machineButton = [](const char* line) { serialButton(line, -1); };
+    // While the bad-marking end flag is set, copies into the main window leave out the view's
+    // redraw (the layer's new contents still show).
+    hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd = [] { return *get_threadEnd() != 0; };
 }
 
 // Board barcodes and the program change by barcode: the keyboard reader's codes become the board

@@ -17,6 +17,7 @@
 #include "app/message_line.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/shape_class.h"
@@ -85,10 +86,11 @@ void registerAlertServices() {
     alerts.lineControllerEvent = [](short event) {
         hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(static_cast<unsigned long>(event), nullptr);
     };
-    // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
-    // error signal and the buzzer.
+    // A critical alert pauses the machine: the pause button, live video (the grabber runs on), the
+    // loader's frames, the error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };
     alerts.activePauseButton = [] { activePauseButton(); };
+    alerts.unpauseVideo = [] { doSGUnPause(); };
     alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
     alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
     alerts.MMCBErrorSignal = [](bool on) { return ::MMCBErrorSignal(on); };

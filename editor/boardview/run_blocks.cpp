@@ -12,6 +12,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/input_state.h"
@@ -237,7 +238,7 @@ void MarkerAdjustment::start() {
 short MarkerAdjustment::step() {
     auto& input = input::inputState();
     q7n::time::sleepTicks(1);
-    viewHooks().requestCrossLine();
+    requestCrossLine();
     doSGIdleIdle();
     input.poll();
     if (!input.button()) return 0;

@@ -66,15 +66,13 @@ struct BoardViewHooks {
     // Application shell and cameras, for the manual marker adjustment: enlarge (1) or restore
     // (0) the live view over the TV picture; highlight a main-window button; redraw the window;
     // give buttons 6 and 7 their red mask or take it away; the main-window button under a global
-    // point (0 none); ask for the cross lines on the next live copy; let the stage follow the
-    // mouse near the edge of the live view.
+    // point (0 none); let the stage follow the mouse near the edge of the live view.
     Slot<void(WindowRef window, Rect tv, short enlarge)> reLocateSGScreen{
         "reLocateSGScreen", [](WindowRef, Rect, short) { Q7N_NOT_YET("reLocateSGScreen"); }};
     Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
     Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
-    Slot<void()> requestCrossLine{"requestCrossLine", [] {}};
     // The NC editor's stage jog from a drag at the point of the window (no NC editor: nothing).
     Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
                                                                   [](WindowRef, Point) {}};

@@ -1,5 +1,5 @@
-// Calls of the image cache up to the application: where its diagnostic view draws and how it
-// waits for the operator. Without an application nothing is drawn and nothing waited for.
+// Calls of the image cache up to the application: where its diagnostic view draws. Without an
+// application nothing is drawn.
 #pragma once
 
 #include "platform/system/hooks.h"
@@ -13,8 +13,6 @@ struct CacheHooks {
 
     // The port of the main window's view, null without a main window.
     Slot<GrafPtr()> debugViewPort{"debugViewPort", []() -> GrafPtr { return nullptr; }};
-    // Returns after the operator clicked.
-    Slot<void()> waitForClick{"waitForClick", [] {}};
 };
 
 } // namespace q7n::cache

@@ -21,6 +21,7 @@
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::cache {
 
@@ -375,7 +376,7 @@ void DebugCacheView(OBJ** obj) {
         OffsetRect(&cell, kCell, 0);
         drawSlot(cache->filterSlots[i], *cache, cache->slotLengths[i], cell);
     }
-    hooks.waitForClick();
+    waitClick(); // the view stays until the operator clicked
     SetPort(saved);
 }
 

@@ -127,6 +127,13 @@ void DisposePaintParamHandle(PaintParamHandle h) {
     DisposePaintParam(h);
 }
 
+// The centre given to a merged block: the middle of its region's bounds.
+static Point regionCentre(RgnHandle rgn) {
+    Rect b{};
+    GetRegionBounds(rgn, &b);
+    return Point{short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
+}
+
 PaintParamHandle JointCrossRegion(PaintParamHandle h, long distance) {
     const long n = PaintParamCount(h);
     if (n == 0) return h;
@@ -153,7 +160,7 @@ PaintParamHandle JointCrossRegion(PaintParamHandle h, long distance) {
         b.region = nullptr;
         b.area = 0;
         b.rect = Rect{0, 0, 0, 0};
-        a.centre = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().regionCentre(a.region);
+        a.centre = regionCentre(a.region);
     }
     DisposeRgn(meet);
     DisposeRgn(grown);

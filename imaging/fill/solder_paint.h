@@ -37,13 +37,6 @@ struct SolderPaintHooks {
         "whatShape", [](PixMapHandle, Rect, long, char*) { return false; }};
     // The current stage position; not configured, the origin.
     Slot<LongPoint()> stagePosition{"stagePosition", [] { return LongPoint{}; }};
-    // The gravity centre of a region; not configured, the middle of the region's bounds.
-    Slot<Point(RgnHandle)> regionCentre{
-        "regionCentre", [](RgnHandle rgn) {
-            Rect b{};
-            GetRegionBounds(rgn, &b);
-            return Point{short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
-        }};
 };
 
 } // namespace q7n::imaging

@@ -14,6 +14,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/cell_list.h"
 
 namespace q7n::test {
@@ -305,16 +306,19 @@ TEST_F(ImagingAccess, DebugViewDrawsTheCachedSlots) {
     World view(200, 100, 32, 0);
     std::memset(view.base(), 0x10, std::size_t(view.bytes()));
     hooks::Hooks<cache::CacheHooks>::Scoped restore;
-    int clicks = 0;
     hooks::Hooks<cache::CacheHooks>::get().debugViewPort = [&view]() -> GrafPtr { return view.world; };
-    hooks::Hooks<cache::CacheHooks>::get().waitForClick = [&clicks] { ++clicks; };
     World before(2, 2);
     SetGWorld(before.world, nullptr);
+    // The view stays until the operator clicked: pressed at tick 3, released at tick 6.
+    test::ScriptedInput script;
+    script.at(3, [](input::InputFeed& f) { f.buttonPressed(Point{10, 10}); });
+    script.at(6, [](input::InputFeed& f) { f.buttonReleased(Point{10, 10}); });
     DebugCacheView(o);
+    EXPECT_GE(script.elapsed(), 6u);
+    EXPECT_FALSE(input::inputState().hasButtonEvent()) << "the click is taken";
     GrafPtr port = nullptr;
     GetPort(&port);
     EXPECT_EQ(port, before.world);
-    EXPECT_EQ(clicks, 1);
     const long rb = view.map().rowBytes;
     EXPECT_EQ(UInt8(view.base()[20 * rb + 60 * 4 + 1]), 0xC8) << "the drawn slot in the second cell";
     EXPECT_EQ(UInt8(view.base()[20 * rb + 110 * 4 + 1]), 0xC8) << "the filtered slot in the third cell";

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@
 Q7N_HOOK_BAG(q7n::qd::CopyBitsWindowHooks)
 
 namespace {
+
+// The cross-line request of the marker adjustment, kept until a camera-view copy draws it.
+std::atomic<bool> gCrossLineRequested{false};
 
 bool emptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
@@ -390,10 +394,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
             copyBits_copy(&s, &d, &srcRect, &dstRect, mode, alpha);
         else
             copying_Different_Size(&s, &d, &srcRect, &dstRect, mode, alpha);
-        if (hooks->crossLineRequested()) {
-            drawCrossLine(img, dstRect);
-            hooks->clearCrossLineRequest();
-        }
+        if (gCrossLineRequested.exchange(false)) drawCrossLine(img, dstRect);
         hooks->layerImageChanged(img, true);
         if (!threadEnd) hooks->redrawView(img.item);
         return;
@@ -597,6 +598,10 @@ void copying_Different_Size(const CopyBitsMap* src, const CopyBitsMap* dst, cons
     getClipSize(dstRect, &dr, &in);
     applyInsets(sr, in);
     if (!emptyRect(sr) && !emptyRect(dr)) copyBits_copy(&second.map, dst, &sr, &dr, mode, alpha);
+}
+
+void requestCrossLine() {
+    gCrossLineRequested = true;
 }
 
 void copyBits(const BitMap* src, const BitMap* dst, const Rect* srcRect, const Rect* dstRect, short mode,

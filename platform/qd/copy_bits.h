@@ -65,6 +65,9 @@ Boolean getClipSize(const Rect* rect, const Rect* bounds, Rect* insets);
 
 void copyBits(const BitMap* src, const BitMap* dst, const Rect* srcRect, const Rect* dstRect, short mode,
               RgnHandle mask);
+// Asks for the red cross line on the next copy that fills the camera view; that copy draws it
+// and takes the request back.
+void requestCrossLine();
 // Pixel for pixel, no scaling: row r reads source row srcRect.top + r from srcRect.left and
 // writes destination row dstRect.top + r from dstRect.left. Rectangles of different sizes are
 // reported on standard output and only their common part is copied, inside both maps.
@@ -114,9 +117,6 @@ struct CopyBitsWindowHooks {
     Slot<bool(const Rect& r, LayerImage* out)> findLayer{"findLayer",
                                                          [](const Rect&, LayerImage*) { return false; }};
     // The camera view rectangle is asked of the small controls' bag (platform/cocoa/small_controls.h).
-    // The cross-line request, and its clearing once the cross is drawn.
-    Slot<bool()> crossLineRequested{"crossLineRequested", [] { return false; }};
-    Slot<void()> clearCrossLineRequest{"clearCrossLineRequest", [] {}};
     // The layer's contents become a copy of its image (cameraView: the copy filled the camera
     // view, so an overlay sublayer follows the layer's frame).
     Slot<void(const LayerImage& image, bool cameraView)> layerImageChanged{"layerImageChanged",

@@ -230,19 +230,12 @@ TEST(SolderPaintJoin, AbsorbsTheFirstNearbyBlockOncePerEntry) {
 }
 
 TEST(SolderPaintJoin, MergedEntryTakesUnionBoundsAndTheCentreOfTheUnion) {
-    using Bag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
-    Bag::Scoped scoped;
-    Rect seen{};
-    Bag::get().regionCentre = [&](RgnHandle r) {
-        GetRegionBounds(r, &seen);
-        return Point{7, 9};
-    };
     PaintParamHandle h = blocks({{0, 0, 2, 2}, {1, 3, 4, 5}});
     JointCrossRegion(h, 2);
-    EXPECT_EQ((*h)[0].centre.v, 7);
-    EXPECT_EQ((*h)[0].centre.h, 9);
+    // The middle of the union's bounds {0, 0, 4, 5}, rounded down.
+    EXPECT_EQ((*h)[0].centre.v, 2);
+    EXPECT_EQ((*h)[0].centre.h, 2);
     const Rect want{0, 0, 4, 5};
-    EXPECT_TRUE(EqualRect(&seen, &want));
     EXPECT_TRUE(EqualRect(&(*h)[0].rect, &want));
     DisposePaintParamHandle(h);
 }

@@ -278,8 +278,6 @@ public:
         h.threadEnd = [this] { return threadEnd(); };
         h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tvRect(); };
-        h.crossLineRequested = [this] { return crossLineRequested(); };
-        h.clearCrossLineRequest = [this] { clearCrossLineRequest(); };
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
         h.redrawView = [this](int item) { redrawView(item); };
         h.runLoopOnce = [this] { runLoopOnce(); };
@@ -288,7 +286,6 @@ public:
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
-    bool cross = true;
     int changed = 0, redraws = 0, runLoops = 0;
     bool threadEndFlag = false;
 
@@ -304,8 +301,6 @@ public:
         return true;
     }
     Rect tvRect() { return Rect{100, 200, 110, 216}; }
-    bool crossLineRequested() { return cross; }
-    void clearCrossLineRequest() { cross = false; }
     void layerImageChanged(const q7n::qd::LayerImage&, bool) { ++changed; }
     void redrawView(int item) { redraws += item == 7; }
     void runLoopOnce() { ++runLoops; }
@@ -321,15 +316,15 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     TestWorld s(32, Rect{0, 0, 10, 16});
     s.forEach([&](int h, int v) { s.setPx(h, v, 0xFF102030u); });
     Rect sr{0, 0, 10, 16}, tv = win.tvRect();
+    requestCrossLine();
     copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
     EXPECT_EQ(g_unQDWinPix_count, 0);
-    EXPECT_FALSE(win.cross);
     EXPECT_EQ(win.px(8, 2), 0xFFFF0000u); // the vertical bar
     EXPECT_EQ(win.px(3, 5), 0xFFFF0000u); // the horizontal bar
     EXPECT_EQ(win.px(3, 2), 0xFF102030u);
     EXPECT_EQ(win.changed, 1);
     EXPECT_EQ(win.redraws, 1);
-    // Again with the bad-marking end flag set: no cross (request cleared), no redraw.
+    // Again with the bad-marking end flag set: no cross (the request was taken back), no redraw.
     win.threadEndFlag = true;
     g_unQDWinPix_count = 1;
     copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
