@@ -9,6 +9,7 @@
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_pass.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
 #include "inspection/run/run_results.h"
@@ -51,6 +52,12 @@ void registerStampListStartUp() {
             QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
     };
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    // The stamp cursor sets the board view's field-shown mark aside while a stamp is placed and
+    // puts it back after.
+    hooks::Hooks<model::StampCursorHooks>::get().nowScreenTrue = [] { return ::gNowScreenTrue; };
+    hooks::Hooks<model::StampCursorHooks>::get().setNowScreenTrue = [](UInt8 value) {
+        ::gNowScreenTrue = value;
+    };
     // The stamp renumbering names the program (the main window's title) in its log lines.
     hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
         return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();

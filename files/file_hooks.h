@@ -90,17 +90,13 @@ bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total);
 void plainCloseProgress();
 
-// The application shell: the operator's abort, the recent-file list, the operator level and the
-// auto-save timer.
+// The application shell: the recent-file list and the operator level. (The operator's abort is
+// the keyboard's getCommandPeriod, the auto-save timer this layer's updateSaveTime.)
 struct ShellFileHooks {
     static constexpr const char* kHookBag = "files.shell";
-    // Command-period held (the user's abort).
-    Slot<bool()> commandPeriod{"commandPeriod", [] { return false; }};
     Slot<void(const FSSpec&)> addRecentFile{"addRecentFile", [](const FSSpec&) {}};
     // Operator user level (1: the level that skips the stamp-database check).
     Slot<long()> userLevel{"userLevel", [] { return 0L; }};
-    // Auto save re-armed after a load (updateSaveTime).
-    Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
 };
 
 // The main window: message line, a window titled (its title is read from the window toolkit,
@@ -220,13 +216,10 @@ struct VariationFileHooks {
         "saveVariationFile", [](const FSSpec&, const FSSpec&) {}};
 };
 
-// The editing tools: stamp renumbering (the count of changes), the size check of a turn for the
-// turned-picture repair, the stamp name list. (The object rebuilt from its stamp is the model's
-// doEqualToStamp, called directly.)
+// The editing tools: the stamp name list. (The size check of a turn and the object rebuilt from
+// its stamp are the model's checkEqualRect and doEqualToStamp, called directly.)
 struct EditingFileHooks {
     static constexpr const char* kHookBag = "files.editingTools";
-    Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
-        "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
 };
 

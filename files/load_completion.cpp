@@ -8,6 +8,7 @@
 #include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
+#include "files/program_save.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
@@ -26,6 +27,7 @@
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
+#include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
@@ -90,8 +92,8 @@ void repairTurnedPicture(OBJ** o) {
     if (!stamp || (**stamp).rollFlag != 0) return;
     const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
     Rect objectRect = (**o).rect;
-    const bool fits =
-        angle == 0 || (Hooks<EditingFileHooks>::get().checkEqualRect((**stamp).rect, &objectRect, angle));
+    // A load-time repair: a rectangle that does not fit is rebuilt from the stamp, no alert.
+    const bool fits = angle == 0 || checkEqualRect(&(**stamp).rect, &objectRect, angle, 0);
     if (fits) {
         turnCopyPict(stamp, o, angle);
     } else {
@@ -304,7 +306,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
         none[0] = 0;
         doCaution4(message, ok, none, none);
     }
-    Hooks<ShellFileHooks>::get().updateSaveTime();
+    updateSaveTime();
 
     {
         // Since the successful read's last walk, only the pack repairs and the stamp database's

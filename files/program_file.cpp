@@ -16,6 +16,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 OSType gMyProgramCreater = FOUR_CHAR_CODE("Q7N4");
 FSSpec gFs{};
@@ -257,7 +258,6 @@ short ProgramReader::checkLength(long expected, bool* resynced) {
 
 using q7n::files::Hooks;
 using q7n::files::ProgramReader;
-using q7n::files::ShellFileHooks;
 
 OSType checkFileType2(short vRefNum, SInt32 dirID, ConstStr255Param fileName) {
     if (!fileName) return 0;
@@ -317,7 +317,7 @@ short existDataAtOppositeSide(FSSpec* spec) {
 }
 
 short diskError(short code) {
-    if (Hooks<ShellFileHooks>::get().commandPeriod()) {
+    if (getCommandPeriod()) {
         if (!comPeriFlag) {
             comPeriFlag = true;
             return 1;

@@ -16,6 +16,7 @@
 #include "app/message_line.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
+#include "editor/boardview/draw_pass.h"
 #include "files/program_file.h"
 #include "imaging/filters/red_world.h"
 #include "inspection/diff_cell_grid.h"
@@ -26,6 +27,7 @@
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/cocoa/painter.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
@@ -409,6 +411,18 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     DisposeHandle(errPic);
     DisposeGWorld(world);
     q7n::cocoa::setPortPainters(savedPainters);
+}
+
+// Placing a stamp clears the board view's field-shown mark, and the mark comes back after.
+TEST(StartUpList, StampPlacingSetsTheFieldShownMarkAside) {
+    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    gNowScreenTrue = 1;
+    PushPopStampStatic(0, 1);
+    EXPECT_EQ(gNowScreenTrue, 0);
+    PushPopStampStatic(0, 0);
+    EXPECT_EQ(gNowScreenTrue, 1);
+    gNowScreenTrue = 0;
 }
 
 } // namespace

@@ -35,17 +35,17 @@ TEST(HookReport, ListsTheUnsetSlotsOnce) {
     folders::reset();
     // An owner that registered one slot: it is not listed.
     hooks::Hooks<files::ShellFileHooks>::Scoped shell;
-    hooks::Hooks<files::ShellFileHooks>::get().commandPeriod = [] { return false; };
+    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
 
     logUnsetHooks();
     logUnsetHooks();
     const std::string text = logText();
-    EXPECT_EQ(count(text, "[hooks] files.shell unset: addRecentFile, userLevel, updateSaveTime\n"), 1u);
+    EXPECT_EQ(count(text, "[hooks] files.shell unset: userLevel\n"), 1u);
     EXPECT_EQ(count(text, "[hooks] files.boardView unset: closeStampList, hideZoomObjects, clearGlobalSide,"),
               1u);
     EXPECT_EQ(count(text, "[hooks] model.pack unset: checkObjOne,"), 1u);
     EXPECT_EQ(count(text, "[hooks] platform.alerts unset: runModal, runErrorWindow\n"), 1u);
-    EXPECT_EQ(count(text, "commandPeriod"), 0u);
+    EXPECT_EQ(count(text, "addRecentFile"), 0u);
     // One line per bag, each bag once.
     EXPECT_EQ(count(text, "[hooks] files.boardView "), 1u);
     Debug_Close();

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "files/program_save.h"
 #include "files/tests/program_fixture.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/message_strings.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/regions.h"
 
 namespace q7n::test {
@@ -17,6 +19,7 @@ namespace {
 struct StoredObject {
     SInt16 kind = kKindRECT;
     SInt16 stamp = 0;
+    SInt16 rollFlag = 0; // quarter turns against the stamp
     Rect rect{10, 20, 50, 80};
     SInt16 blockNo = 0;
     SInt16 blockFlags = 0;
@@ -34,6 +37,7 @@ std::vector<std::uint8_t> record(const StoredObject& o, std::size_t size) {
     putBE16At(r, 16, std::uint16_t(o.rect.right));
     putBE16At(r, 56, std::uint16_t(o.kind));
     putBE16At(r, 58, std::uint16_t(o.stamp));
+    putBE16At(r, 70, std::uint16_t(o.rollFlag));
     if (size >= 1242) {
         putBE16At(r, 96, std::uint16_t(o.pictures.size()));
         putBE16At(r, 186, std::uint16_t(o.blockNo));
@@ -102,9 +106,19 @@ protected:
         hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam = [this](short s) {
             upDown.push_back(s);
         };
-        hooks::Hooks<files::ShellFileHooks>::get().updateSaveTime = [this] { ++saveArmed; };
+        // Auto save every minute (preference byte 2047), its time long past: a load that ends
+        // sets the time again from the interval then in force.
+        q7n::prefs::write<SInt8>(2047, 1);
+        gNextSaveTime = kStaleSaveTime;
         hooks::Hooks<files::LineLinkFileHooks>::get().voskEvent = [this](long e) { events.push_back(e); };
     }
+    void TearDown() override {
+        q7n::prefs::write<SInt8>(2047, 0);
+        gNextSaveTime = 0;
+        ProgramTest::TearDown();
+    }
+    static constexpr UInt32 kStaleSaveTime = 1;
+    bool saveArmed() const { return gNextSaveTime != kStaleSaveTime; }
     UInt8 load(const std::vector<std::uint8_t>& bytes, FSSpec* spec = nullptr) {
         FSSpec local = writeFile("prog", bytes, 0);
         if (!spec) spec = &local;
@@ -119,7 +133,6 @@ protected:
     std::vector<std::string> titles;
     std::vector<short> upDown;
     std::vector<long> events;
-    int saveArmed = 0;
 };
 
 struct TitleCase {
@@ -141,7 +154,7 @@ TEST_P(LoadTitles, OldVersionsGetAMarkAndLoseTheirName) {
     EXPECT_EQ(spec.name[0] != 0, c.keepsName);
     EXPECT_EQ(gFs.name[0] != 0, c.keepsName);
     EXPECT_EQ(upeddata, 0);
-    EXPECT_EQ(saveArmed, 1);
+    EXPECT_TRUE(saveArmed());
     EXPECT_EQ(events, std::vector<long>{3});
 }
 
@@ -335,6 +348,45 @@ TEST_F(LoadCompletion, PicturesTurnedByAQuarterAreMarkedNG) {
         EXPECT_EQ(std::memcmp(&(**a[i]).rect, &kept[i], sizeof(Rect)), 0) << i;
 }
 
+// A turned object whose stamp, turned alike, has its size keeps its rectangle and takes the
+// stamp's pictures turned; one whose stamp turned is larger is rebuilt from the stamp.
+TEST_F(LoadCompletion, TurnedObjectsTakeTurnedPicturesOnlyWhenTheStampFits) {
+    StoredObject fitting; // 40 wide, 60 high: 60 wide, 40 high once turned by a quarter
+    fitting.stamp = 5;
+    fitting.name = "Lib:F";
+    fitting.rect = Rect{0, 0, 60, 40};
+    fitting.pictures = {storedPicture(Rect{0, 0, 60, 40})};
+    StoredObject large = fitting; // larger than the objects whichever way it is turned
+    large.stamp = 6;
+    large.name = "Lib:L";
+    large.rect = Rect{0, 0, 100, 100};
+    large.pictures = {storedPicture(Rect{0, 0, 100, 100})};
+    StoredObject turned; // 60 wide, 40 high; its picture stored unturned, 40 wide, 60 high
+    turned.stamp = 5;
+    turned.rollFlag = 1;
+    turned.rect = Rect{10, 20, 50, 80};
+    turned.pictures = {storedPicture(Rect{0, 0, 60, 40})};
+    StoredObject misfit = turned;
+    misfit.stamp = 6;
+    const std::vector<StoredObject> sides[3] = {{turned, misfit}, {}, {fitting, large}};
+    ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    const auto a = objects(kSideA);
+    ASSERT_EQ(a.size(), 2u);
+    for (OBJ** o : a) {
+        EXPECT_NE((**o).flags & kObjFlagNG, 0u);
+        EXPECT_EQ(+(**o).inspected, 1);
+    }
+    EXPECT_EQ(std::memcmp(&(**a[0]).rect, &turned.rect, sizeof(Rect)), 0);
+    ASSERT_GT((**a[0]).picNum, 0);
+    Rect frame{};
+    QDGetPictureBounds(obj::picSlot(a[0], 0), &frame);
+    EXPECT_EQ(frame.right - frame.left, 60);
+    EXPECT_EQ(frame.bottom - frame.top, 40);
+    const Rect rebuilt = (**a[1]).rect;
+    EXPECT_EQ(rebuilt.right - rebuilt.left, 100);
+    EXPECT_EQ(rebuilt.bottom - rebuilt.top, 100);
+}
+
 TEST_F(LoadCompletion, AbortEmptiesTheProgramSilently) {
     const std::vector<StoredObject> sides[3] = {{StoredObject{}}, {}, {}};
     comPeriFlag = true;
@@ -343,7 +395,7 @@ TEST_F(LoadCompletion, AbortEmptiesTheProgramSilently) {
     EXPECT_EQ(count(kSideA), 0);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], getCStrings(131, 1));
-    EXPECT_EQ(saveArmed, 0) << "auto save is not re-armed after an abort";
+    EXPECT_FALSE(saveArmed()) << "auto save is not re-armed after an abort";
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(presenter.messages.empty());
 }
@@ -360,7 +412,7 @@ TEST_F(LoadCompletion, FailedReadEmptiesTheProgramAndStillEnds) {
     ASSERT_EQ(load(bytes), 1);
     EXPECT_EQ(count(kSideA), 0);
     EXPECT_TRUE(titles.empty()) << "a failed read gives no title";
-    EXPECT_EQ(saveArmed, 1);
+    EXPECT_TRUE(saveArmed());
     EXPECT_TRUE(events.empty()) << "no line event after a failed read";
     EXPECT_FALSE(presenter.messages.empty());
 }
