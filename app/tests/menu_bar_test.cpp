@@ -25,31 +25,43 @@ namespace {
 
 using app::MenuItem;
 
+// The menus of the definitions file, installed; the caller then sets its handlers.
+void installMenuDefinitions() {
+    ensureApplication();
+    std::string error;
+    auto definitions = app::loadMenuDefinitions(&error);
+    ASSERT_TRUE(definitions) << error;
+    app::mainMenus().install(std::move(*definitions));
+}
+
+// Localises the installed menus and hangs their Qt menu bar on a new window.
+void attachMenuBar(std::unique_ptr<QWidget>* window, app::MainMenuBar** bar) {
+    app::mainMenus().mainMenuLocalize();
+    app::mainMenus().mainMenuLocalize2();
+    *window = std::make_unique<QWidget>();
+    *bar = app::attachMainMenuBar(window->get());
+    ASSERT_NE(*bar, nullptr);
+}
+
+void detachMenuBar(std::unique_ptr<QWidget>* window) {
+    app::detachMainMenuBar();
+    window->reset();
+    app::mainMenus().reset();
+}
+
 class MenuBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
-        std::string error;
-        auto definitions = app::loadMenuDefinitions(&error);
-        ASSERT_TRUE(definitions) << error;
-        app::mainMenus().install(std::move(*definitions));
+        ASSERT_NO_FATAL_FAILURE(installMenuDefinitions());
         auto& h = app::mainMenuHandlers();
         h.fileMenuAction = [this](MenuItem& i) { return record("file", i, {"Save", "New"}); };
         h.settingMenuAction = [this](MenuItem& i) { return record("setting", i, {"QXGA"}); };
         h.editMenuAction = [this](MenuItem& i) {
             return record("edit", i, {"Undo", "Cut", "Copy", "Paste"});
         };
-        app::mainMenus().mainMenuLocalize();
-        app::mainMenus().mainMenuLocalize2();
-        window = std::make_unique<QWidget>();
-        bar = app::attachMainMenuBar(window.get());
-        ASSERT_NE(bar, nullptr);
+        ASSERT_NO_FATAL_FAILURE(attachMenuBar(&window, &bar));
     }
-    void TearDown() override {
-        app::detachMainMenuBar();
-        window.reset();
-        app::mainMenus().reset();
-    }
+    void TearDown() override { detachMenuBar(&window); }
     bool record(const char* handler, MenuItem& item, std::vector<std::string> known) {
         const std::string title = item.represented.value_or("<nil>");
         if (!app::mainMenus().menuValidate()) calls.push_back(std::string(handler) + " " + title);
@@ -140,22 +152,12 @@ class MenuBarVariationTest : public VariationProgramTest {
 protected:
     void SetUp() override {
         VariationProgramTest::SetUp();
-        ensureApplication();
-        std::string error;
-        auto definitions = app::loadMenuDefinitions(&error);
-        ASSERT_TRUE(definitions) << error;
-        app::mainMenus().install(std::move(*definitions));
+        ASSERT_NO_FATAL_FAILURE(installMenuDefinitions());
         app::mainMenuHandlers().fileMenuAction = app::MainMenuHandlers::defaultFileMenuAction;
-        app::mainMenus().mainMenuLocalize();
-        app::mainMenus().mainMenuLocalize2();
-        window = std::make_unique<QWidget>();
-        bar = app::attachMainMenuBar(window.get());
-        ASSERT_NE(bar, nullptr);
+        ASSERT_NO_FATAL_FAILURE(attachMenuBar(&window, &bar));
     }
     void TearDown() override {
-        app::detachMainMenuBar();
-        window.reset();
-        app::mainMenus().reset();
+        detachMenuBar(&window);
         VariationProgramTest::TearDown();
     }
 

@@ -72,6 +72,19 @@ protected:
         return n;
     }
     UInt16 revision() { return q7n::config::get<UInt16>(kConfigRevision); }
+    // Saves the program in memory over its file, loads that file into an emptied program and saves
+    // it again: the bytes of both saves.
+    void saveLoadSave(std::vector<std::uint8_t>* first, std::vector<std::uint8_t>* again) {
+        FSSpec spec = gFs;
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        *first = bytesOf(pathOf(spec));
+        clearProgram();
+        FSSpec load = spec;
+        ASSERT_EQ(doLoad(nullptr, &load), 1);
+        FSSpec second = gFs;
+        ASSERT_EQ(doSaveSub(nullptr, &second, 0), 1);
+        *again = bytesOf(pathOf(second));
+    }
 
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
@@ -777,15 +790,9 @@ TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
         EXPECT_EQ(stampNameOf(s).rfind("GP_7/", 0), 0u) << stampNameOf(s);
     }
     EXPECT_EQ(grouped, 2);
-    spec = gFs;
-    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    const auto first = bytesOf(pathOf(spec));
-    clearProgram();
-    FSSpec load = spec;
-    ASSERT_EQ(doLoad(nullptr, &load), 1);
-    FSSpec again = gFs;
-    ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
-    EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
+    std::vector<std::uint8_t> first, again;
+    ASSERT_NO_FATAL_FAILURE(saveLoadSave(&first, &again));
+    EXPECT_EQ(firstDifference(first, again), std::string::npos);
 }
 
 // The load's stamp renumbering moves a grouped side-B record into the group of the stamp it uses,
@@ -841,15 +848,9 @@ TEST_F(SaveTest, ASideBMemberMovedIntoItsStampsGroupTakesTheGroupsRecordAtOnce) 
     EXPECT_EQ((**donor).groupNo, (**moved).groupNo);
     ASSERT_NE(getGroupRecord(donor), nullptr);
     EXPECT_NE(getGroupRecord(moved), nullptr);
-    spec = gFs;
-    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    const auto first = bytesOf(pathOf(spec));
-    clearProgram();
-    FSSpec load = spec;
-    ASSERT_EQ(doLoad(nullptr, &load), 1);
-    FSSpec again = gFs;
-    ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
-    EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
+    std::vector<std::uint8_t> first, again;
+    ASSERT_NO_FATAL_FAILURE(saveLoadSave(&first, &again));
+    EXPECT_EQ(firstDifference(first, again), std::string::npos);
 }
 
 // A group stamp's names are looked up among the stamps by number while the stamps are written: a
