@@ -10,6 +10,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/vd_video.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
@@ -100,12 +101,16 @@ double pixelToRealZoom(double x) {
 
 // ---- digital zoom -------------------------------------------------------------------------------
 
+bool boardWorldIsLiveFrame() {
+    return gWorld == gVDWorld;
+}
+
 short ffDZoom2() {
     VDVideo* video = GetFrontWindowVideoClass();
     if (!video) return -1;
     video->ffDZoom2();
     short level = getNowDZoom2();
-    if (level == 1 && gSelObj && !viewHooks().boardWorldIsLiveFrame()) ::ShowZoomObjFrame(gSelObj);
+    if (level == 1 && gSelObj && !boardWorldIsLiveFrame()) ::ShowZoomObjFrame(gSelObj);
     return level;
 }
 

@@ -255,7 +255,7 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
     }
 
     const bool globalView = viewHooks().getGlobalViewSize(gSide) > 0;
-    const bool liveBoard = viewHooks().boardWorldIsLiveFrame();
+    const bool liveBoard = boardWorldIsLiveFrame();
     RGBColor black{0, 0, 0};
     Rect lastNg{0, 0, 0, 0};
     long chosen = 0;

@@ -206,7 +206,7 @@ bool drawObj(CGrafPtr port) {
     const LongRect wideWin{P.h - xw, P.v - yw, P.h + xw, P.v + yw};
     const Point tc = centre(tv), zc = centre(gZoomRect);
     const short sh = short(tc.h - zc.h), sv = short(tc.v - zc.v);
-    const bool liveWorld = viewHooks().boardWorldIsLiveFrame();
+    const bool liveWorld = boardWorldIsLiveFrame();
     const bool lotAuto = inspection::codeReadingHooks().isLotAutoPreservationAvailable();
     const bool markingEdit = passHooks().getMarkingEdit();
     long count = 0;

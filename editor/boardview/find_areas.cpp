@@ -107,7 +107,7 @@ Rect secondRectInView(OBJ** o, const Rect& r, int zf) {
         (**o).rect = frame;
     }
     Rect R = (**o).rect2;
-    const bool live = viewHooks().boardWorldIsLiveFrame();
+    const bool live = boardWorldIsLiveFrame();
     if (live && zf == -1) {
         Rect out;
         arrangeRect(&R, &box, &out);

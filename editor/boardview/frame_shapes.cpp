@@ -110,7 +110,7 @@ void polygon(OBJ** o, Rect r, int angle, int dh, int dv) {
     if (!copy) return;
     if (rotRect) {
         Rect bound = currentTvRect();
-        if (!viewHooks().boardWorldIsLiveFrame() && ((**o).flags & kObjFlagZoomed) && gVDWorld)
+        if (!boardWorldIsLiveFrame() && ((**o).flags & kObjFlagZoomed) && gVDWorld)
             GetPortBounds(gVDWorld, &bound);
         const Rect box = (**copy).polyBBox;
         Rect moved = box;

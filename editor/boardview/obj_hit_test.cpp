@@ -236,7 +236,7 @@ LongRect fieldWindow(LongPoint stage) {
     const SInt32 R = resolution();
     SInt32 xw = R ? SInt32((tv.right - tv.left) * 1000L / R) : 0;
     SInt32 yw = R ? SInt32((tv.bottom - tv.top) * 1000L / R) : 0;
-    if (viewHooks().boardWorldIsLiveFrame() && getNowDZoom2() == 1) {
+    if (boardWorldIsLiveFrame() && getNowDZoom2() == 1) {
         xw /= 2;
         yw /= 2;
     }
@@ -284,7 +284,7 @@ Boolean getObjPart(OBJ** obj, Rect* frame, Point pt, short* part) {
     *part = kPartNone;
     if (!obj || !frame) return false;
     const Keys k = keysNow(obj);
-    const bool live = viewHooks().boardWorldIsLiveFrame();
+    const bool live = boardWorldIsLiveFrame();
     Rect scratch = *frame;
     const bool needZoom = GetInTvObjeFrame(obj, live ? frame : &scratch, getNowDZoom2()) != -1;
     const Rect f = *frame;
@@ -394,7 +394,7 @@ OBJ** findObjSub(Point pt, short* part) {
     if (!in(pt, tv)) return nullptr;
     const LongPoint stage = getRealPos();
     const LongRect window = fieldWindow(stage);
-    const bool live = viewHooks().boardWorldIsLiveFrame();
+    const bool live = boardWorldIsLiveFrame();
     const bool markingEdit = passHooks().getMarkingEdit();
     const bool mode3 = passHooks().GetMainMode() == 3;
     const bool linkEdit = hitTestHooks().isLinkEditMode();
@@ -465,7 +465,7 @@ OBJ** PointInObj(Point pt) {
     if (!in(pt, tv)) return nullptr;
     const LongPoint stage = getRealPos();
     const LongRect window = fieldWindow(stage);
-    const bool live = viewHooks().boardWorldIsLiveFrame();
+    const bool live = boardWorldIsLiveFrame();
     OBJ** best = nullptr;
     Rect bestR{};
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {

@@ -85,7 +85,7 @@ bool showSelected(OBJ** obj, std::string& line) {
     }
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
     if (Button()) {
-        if (viewHooks().boardWorldIsLiveFrame())
+        if (boardWorldIsLiveFrame())
             DZoom2(((**obj).flags & kObjFlagZoomed) ? 1 : 0);
         else
             ::ShowZoomObjFrame(obj);

@@ -195,8 +195,7 @@ bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point) {
     if (w <= 0 || h <= 0) return false;
     Rect search = frame;
     InsetRect(&search, short(-point->h), short(-point->v));
-    const Rect clip =
-        hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
+    const Rect clip = boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
     if (!SectRect(&search, &clip, &search)) return false;
     // Whatever the clip, the search never reaches beyond the searched world (a turned copy is
     // smaller than the TV frame).
@@ -322,7 +321,7 @@ Boolean RepositionObjsFullAuto() {
 Boolean IncludeOutSideObj(Rect rect) {
     const LongPoint pos = getRealPos();
     UpDateGroupCenter();
-    const bool liveWorld = hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame();
+    const bool liveWorld = boardWorldIsLiveFrame();
     bool fieldHasZFocus = false;
     int neighbourZFocus = 0;
     SInt16 block = 0;
@@ -419,7 +418,7 @@ long SelectAll() {
     if (!fieldObj) return 0;
     const SInt32 fx = (**fieldObj).moveX, fy = (**fieldObj).moveY;
     const bool shift = checkKey(kRefindKeyShift) != 0;
-    const bool anyZoom = !hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame();
+    const bool anyZoom = !boardWorldIsLiveFrame();
     const short level = getNowDZoom2();
     const Rect tv = currentTvRect();
 

@@ -23,8 +23,6 @@ struct BoardViewHooks {
     static constexpr const char* kHookBag = "editor.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Inspection run: whether the board image world is the live frame world.
-    Slot<bool()> boardWorldIsLiveFrame{"boardWorldIsLiveFrame", [] { return true; }};
     // Re-check message: the board position under the mouse in the main window's display.
     Slot<void(long x, long y)> drawXYMeter{"drawXYMeter", [](long, long) { Q7N_NOT_YET("drawXYMeter"); }};
     // Global views: the millimetre-to-dot panel (0: cancelled) and the block menu (0: no choice).

@@ -133,7 +133,7 @@ int FlipZoomAtt() {
             ReSizeObj(o, 1);
             (**o).flags |= kObjFlagZoomed;
             last = 1;
-            if (!viewHooks().boardWorldIsLiveFrame()) {
+            if (!boardWorldIsLiveFrame()) {
                 DZoom2(1);
                 ::ShowZoomObjFrame(o);
             }
@@ -209,7 +209,7 @@ bool makeZoomUnzoomWorld() {
 }
 
 short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
-    const bool live = viewHooks().boardWorldIsLiveFrame();
+    const bool live = boardWorldIsLiveFrame();
     if (live) makeZoomUnzoomWorld();
     subBufferMode = -1;
     const short z = getNowDZoom2();

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "camera/camera_kind.h"
 #include "camera/vd_video.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/variation_menu.h"
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -46,8 +49,11 @@ protected:
         prefs::write<SInt32>(kPrefDistResolution, 400);
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
         gVideo = nullptr;
+        savedLiveWorld = gVDWorld;
     }
     void TearDown() override {
+        gVDWorld = savedLiveWorld;
+        ownLiveWorld.reset();
         gVideo = nullptr;
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -60,8 +66,17 @@ protected:
         gVideo = &cam;
     }
 
+    // A machine whose live frame has a world of its own shows the board world through the zoom
+    // window; with one image world the board world is the live frame.
+    void liveWorldOfItsOwn(bool own) {
+        if (own && !ownLiveWorld) ownLiveWorld = std::make_unique<PixelWorld>(tv);
+        gVDWorld = own ? ownLiveWorld->w : gWorld;
+    }
+
     Rect tv{0, 0, 480, 640};
     ScriptedCamera cam;
+    GWorldPtr savedLiveWorld = nullptr;
+    std::unique_ptr<PixelWorld> ownLiveWorld;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvHooksTv;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedViewHooks;

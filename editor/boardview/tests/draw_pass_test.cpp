@@ -166,15 +166,13 @@ TEST_F(DrawPassTest, JudgedLeadGapGetsTheJudgedColourButNoLabel) {
 
 TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {
     camera(1);
-    bool live = false;
-    viewHooks().boardWorldIsLiveFrame = [&] { return live; };
     const Rect savedZoom = gZoomRect;
     gZoomRect = Rect{100, 100, 340, 420}; // centre (260, 220); the TV picture's is (320, 240)
     const Rect frame{100, 100, 160, 200};
     for (bool liveWorld : {false, true}) {
         SCOPED_TRACE(liveWorld);
         model::resetProgramState();
-        live = liveWorld;
+        liveWorldOfItsOwn(!liveWorld);
         OBJ** o = object(kKindRECT, frame);
         (**o).flags |= kObjFlagZoomed; // drawn as it is, without the zoom conversion
         ASSERT_TRUE(pass());

@@ -12,6 +12,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -44,7 +45,9 @@ protected:
         // The machine's X runs against the board's: board X 0 stands at the stage's far end.
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{kTravelX, 0});
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kStageWorld; };
-        viewHooks().boardWorldIsLiveFrame = [] { return false; };
+        // The machine's live frame has a world of its own.
+        savedLiveWorld = gVDWorld;
+        gVDWorld = ownLiveWorld.w;
         // The grab double: the picture of the field under the simulated stage.
         zoomHooks().GetTargetWorld = [this](short, long) -> GWorldPtr {
             const sim::StagePoint at = stage->position();
@@ -55,6 +58,7 @@ protected:
         };
     }
     void TearDown() override {
+        gVDWorld = savedLiveWorld;
         model::resetProgramState();
         realPos = gRealRobotPos = {0, 0};
         gContType = 0;
@@ -79,6 +83,8 @@ protected:
     }
 
     std::unique_ptr<sim::SimStage> stage;
+    PixelWorld ownLiveWorld{kStageWorld};
+    GWorldPtr savedLiveWorld = nullptr;
     std::map<std::pair<long, long>, std::unique_ptr<PixelWorld>> fields;
     std::vector<std::pair<long, long>> grabbedAt;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;

@@ -171,7 +171,7 @@ class RefindTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        viewHooks().boardWorldIsLiveFrame = [] { return false; };
+        liveWorldOfItsOwn(true);
     }
     // An object over frame with the picture of that area of the reference world.
     OBJ** objectWithPicture(const PixelWorld& reference, Rect frame, UInt32 flags = kObjFlagSelected) {
@@ -355,7 +355,7 @@ protected:
     void SetUp() override {
         BoardViewTest::SetUp();
         camera(0);
-        viewHooks().boardWorldIsLiveFrame = [this] { return live; };
+        liveWorldOfItsOwn(false);
         realPos = LongPoint{1500, 2000};
         selectionHooks().sendStampPaletteObj = [](OBJ**) {};
     }
@@ -374,7 +374,6 @@ protected:
         (**o).moveY = move.v;
         return o;
     }
-    bool live = false;
     hooks::Hooks<SelectionHooks>::Scoped savedSelection;
 };
 
@@ -384,7 +383,7 @@ TEST_F(IncludeAndSelectTest, NeighbourObjectsInsideTheBandTakeTheStagePosition) 
     const Rect inside{150, 150, 200, 220}, across{250, 350, 320, 420};
     for (bool liveWorld : {false, true}) {
         model::resetProgramState();
-        live = liveWorld;
+        liveWorldOfItsOwn(!liveWorld);
         OBJ** taken = object(Rect{10, 10, 60, 80}, inside, kNeighbour | kObjFlagNG);
         (**taken).inspected = 1;
         OBJ** outside = object(Rect{10, 10, 60, 80}, across, kNeighbour);
@@ -414,7 +413,7 @@ TEST_F(IncludeAndSelectTest, NeighbourObjectsInsideTheBandTakeTheStagePosition) 
 TEST_F(IncludeAndSelectTest, SelectAllTakesTheFieldOnScreen) {
     constexpr UInt32 kAtStage = 0x200000;
     gNowScreenTrue = 1;
-    live = true; // the live frame at zoom off: unzoomed objects only
+    liveWorldOfItsOwn(false); // the live frame at zoom off: unzoomed objects only
     OBJ** a = object(Rect{10, 10, 40, 40}, Rect{30, 30, 60, 60}, kAtStage);
     OBJ** offScreen = object(Rect{10, 10, 40, 40}, Rect{470, 630, 500, 660}, kAtStage);
     OBJ** b = object(Rect{10, 10, 40, 40}, Rect{100, 100, 140, 140}, kAtStage | kObjFlagSelected);
@@ -428,7 +427,7 @@ TEST_F(IncludeAndSelectTest, SelectAllTakesTheFieldOnScreen) {
     EXPECT_EQ(GetSelectObj(), b);
 
     // On the board image world every zoom state fits.
-    live = false;
+    liveWorldOfItsOwn(true);
     EXPECT_EQ(SelectAll(), 4);
     EXPECT_TRUE((**zoomed).flags & kObjFlagSelected);
     EXPECT_EQ(GetSelectObj(), zoomed);

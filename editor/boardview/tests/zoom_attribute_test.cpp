@@ -299,11 +299,12 @@ protected:
     void SetUp() override {
         ZoomAttributeTest::SetUp();
         saved = {gWorld, gVDWorld};
-        const Rect view{0, 0, 480, 640}, frame{-240, -320, 720, 960};
+        // One image world: the board world is the live frame, so both pictures of a field need
+        // buffers of their own.
+        const Rect view{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&board, 16, &view, nullptr, nullptr, 0), noErr);
-        ASSERT_EQ(NewGWorld(&live, 16, &frame, nullptr, nullptr, 0), noErr);
         gWorld = board;
-        gVDWorld = live;
+        gVDWorld = board;
         // The buffers live as long as the program: made here, before the fixture's handle count.
         const std::size_t before = HandleTable::instance().liveCount();
         ASSERT_TRUE(makeZoomUnzoomWorld());
@@ -317,7 +318,6 @@ protected:
         gWorld = saved[0];
         gVDWorld = saved[1];
         DisposeGWorld(board);
-        DisposeGWorld(live);
         ZoomAttributeTest::TearDown();
     }
     static bool holds(GWorldPtr w, RGBColor c) {
@@ -337,7 +337,7 @@ protected:
     }
 
     PaintingCamera painting;
-    GWorldPtr board = nullptr, live = nullptr;
+    GWorldPtr board = nullptr;
     std::array<GWorldPtr, 2> saved{};
 };
 

@@ -1,7 +1,8 @@
-// The pair of buffer pictures on the simulated machine: the camera of 1280 x 960 frames whose
-// board world is the frame at half scale, and 1:1 from its centre with the digital zoom on. A
-// field with a zoomed object is grabbed both ways through the system's own camera path, and the
-// board view's port switches between the two pictures.
+// The zoom pictures on the simulated machine: the camera of 1280 x 960 frames whose board world is
+// the frame at half scale, and 1:1 from its centre with the digital zoom on. The live frame has a
+// world of its own there, so a field with a zoomed object needs no pair of buffer pictures: the
+// capture goes through the system's own camera path and only brings the frame into the board
+// world.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -58,14 +59,6 @@ UInt16 pixelAt(GWorldPtr w, Point p) {
     const auto* base = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm));
     const unsigned char* q = base + (p.v - b.top) * GetPixRowBytes(pm) + 2 * (p.h - b.left);
     return UInt16(q[0] << 8 | q[1]);
-}
-
-// The pixels of tvRect in a world, row by row.
-std::vector<UInt16> tvPixels(GWorldPtr w) {
-    std::vector<UInt16> out;
-    for (short v = kTv.top; v < kTv.bottom; ++v)
-        for (short h = kTv.left; h < kTv.right; ++h) out.push_back(pixelAt(w, Point{v, h}));
-    return out;
 }
 
 void disposeBuffers() {
@@ -155,55 +148,37 @@ protected:
 // twice the offset, up to the edges of tvRect.
 constexpr Point kOffsets[] = {{0, 0}, {0, 100}, {-110, -150}, {-81, 37}, {90, -60}, {119, 159}, {-120, -160}};
 
-TEST_F(ZoomOnSimulator, AFieldWithAZoomedObjectKeepsBothGrabsAndSwitches) {
+TEST_F(ZoomOnSimulator, ALiveWorldOfItsOwnNeedsNoBufferPair) {
     ASSERT_EQ(isFWVideo, 4);
     ASSERT_EQ(q7n::camera::worldBounds(gVDWorld), (Rect{-220, -300, 740, 980}));
+    ASSERT_NE(gWorld, gVDWorld) << "the frame world around the view is a world of its own";
     ASSERT_EQ(getNowDZoom2(), 0) << "the frame world around the view gives the digital zoom, off";
     const LongPoint field{2000, 1500};
-    OBJ** zoomed = objectAt(field, kObjFlagZoomed);
-    OBJ** plain = objectAt(field, 0);
-    // The live view in the port: the unzoomed grab.
+    objectAt(field, kObjFlagZoomed);
+    objectAt(field, 0);
     doSGIdleIdle();
-    const std::vector<UInt16> shownBefore = tvPixels(port);
+    gZoomRect = Rect{0, 0, 0, 0};
 
+    // Both pictures of the field are at hand in the two worlds: no second grab, no buffers.
     EXPECT_EQ(CaptreZoomUnZoom(field, port), 0);
     EXPECT_EQ(subBufferMode, 0);
-    EXPECT_EQ(getNowDZoom2(), 0) << "the zoom is off again";
-    EXPECT_EQ(gNowDZoom2, 0);
-    ASSERT_NE(gWorldNoZoomBuffer, nullptr);
-    ASSERT_NE(gWorldZoomedBuffer, nullptr);
-    EXPECT_TRUE(tvPixels(port) == shownBefore) << "the port holds the unzoomed grab";
-    EXPECT_TRUE(tvPixels(gWorldNoZoomBuffer) == shownBefore);
-    EXPECT_FALSE(tvPixels(gWorldZoomedBuffer) == shownBefore) << "the zoomed grab is another picture";
+    EXPECT_EQ(getNowDZoom2(), 0);
+    EXPECT_EQ(gWorldNoZoomBuffer, nullptr);
+    EXPECT_EQ(gWorldZoomedBuffer, nullptr);
+    EXPECT_EQ(gZoomRect, kTv);
 
+    // The board world holds the live frame at half scale.
     std::vector<UInt16> seen;
     for (Point d : kOffsets) {
         const Point near{short(kTvCentre.v + d.v), short(kTvCentre.h + d.h)};
-        const Point far{short(kTvCentre.v + 2 * d.v), short(kTvCentre.h + 2 * d.h)};
         SCOPED_TRACE(testing::Message() << "offset " << d.h << "," << d.v);
-        const UInt16 unzoomed = pixelAt(gWorldNoZoomBuffer, near);
-        EXPECT_EQ(pixelAt(gWorldZoomedBuffer, far), unzoomed);
-        // Both are the camera's frame: half scale over the whole frame, 1:1 over its centre.
-        EXPECT_EQ(unzoomed, pixelAt(gVDWorld, Point{short(-220 + 2 * (near.v - kTv.top)),
-                                                    short(-300 + 2 * (near.h - kTv.left))}));
-        EXPECT_EQ(pixelAt(gWorldZoomedBuffer, far), pixelAt(gVDWorld, far));
-        seen.push_back(unzoomed);
+        const UInt16 shown = pixelAt(gWorld, near);
+        EXPECT_EQ(shown, pixelAt(gVDWorld, Point{short(-220 + 2 * (near.v - kTv.top)),
+                                                 short(-300 + 2 * (near.h - kTv.left))}));
+        seen.push_back(shown);
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 2) << "a picture, not an empty field";
-
-    EXPECT_FALSE(SwitchZoomUnZoom(plain, port)) << "already the unzoomed picture";
-    EXPECT_TRUE(tvPixels(port) == shownBefore);
-    EXPECT_TRUE(SwitchZoomUnZoom(zoomed, port));
-    EXPECT_EQ(subBufferMode, 1);
-    EXPECT_EQ(gLastZoom, 1);
-    EXPECT_TRUE(tvPixels(port) == tvPixels(gWorldZoomedBuffer));
-    EXPECT_FALSE(SwitchZoomUnZoom(zoomed, port)) << "already the zoomed picture";
-    EXPECT_TRUE(SwitchZoomUnZoom(plain, port));
-    EXPECT_EQ(subBufferMode, 0);
-    EXPECT_EQ(gLastZoom, 0);
-    EXPECT_TRUE(tvPixels(port) == shownBefore);
-    EXPECT_EQ(getNowDZoom2(), 0) << "switching the pictures leaves the camera's zoom alone";
 }
 
 } // namespace
