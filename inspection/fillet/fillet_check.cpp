@@ -33,6 +33,7 @@
 #include "inspection/fillet/upright_picture.h"
 #include "inspection/measure_port.h"
 #include "inspection/shell_port.h"
+#include "inspection/trial_reuse.h"
 #include "machine/run_port.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_judge_fields.h"
@@ -104,20 +105,6 @@ enum : std::size_t {
     kPrefPreFilter = 1642,
     kPrefSignedDiff = 1838,
 };
-
-// The trial positions of the previous pass that coincide with a position of the new one, by the
-// previous best position k and the new position p; -1 none.
-constexpr std::array<std::array<SInt8, 9>, 9> kReuse{{
-    {0, 1, 2, 3, 4, 5, 6, 7, 8},
-    {1, -1, -1, 2, 3, 0, 7, 8, -1},
-    {2, -1, -1, -1, -1, 3, 0, 1, -1},
-    {3, 2, -1, -1, -1, 4, 5, 0, 1},
-    {4, 3, -1, -1, -1, -1, -1, 5, 0},
-    {5, 0, 3, 4, -1, -1, -1, 6, 7},
-    {6, 7, 0, 5, -1, -1, -1, -1, -1},
-    {7, 8, 1, 0, 5, 6, -1, -1, -1},
-    {8, -1, -1, 1, 0, 7, -1, -1, -1},
-}};
 
 struct PositionResult {
     SInt16 ngCode = kFilletNG;
@@ -585,8 +572,9 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 (**obj).ngCode = kFilletNG;
                 SInt16 ngCode = kFilletNG;
                 long total = 0, lowest = 0, ngCells = 0;
-                const SInt8 old =
-                    (pic.centre >= 0 && !analysis) ? kReuse[std::size_t(pic.centre)][std::size_t(p)] : -1;
+                const SInt8 old = (pic.centre >= 0 && !analysis)
+                                      ? q7n::inspection::reuseTable[std::size_t(pic.centre)][std::size_t(p)]
+                                      : -1;
                 if (old >= 0) {
                     // The same place was compared in the previous pass: only its lowest cell can
                     // still make it good.
