@@ -235,6 +235,16 @@ void putSummary(Dict& d, OBJ** stamp) {
     d["noSync"] = Value(syncKind((**stamp).kind));
 }
 
+// The attachment of the type in stored form: its own fields converted by convert, then its header.
+template <class Convert> std::optional<Bytes> storedAttachment(OBJ** stamp, long type, Convert convert) {
+    UniObj** u = getUniversalHandle(stamp, type);
+    if (!u) return std::nullopt;
+    Bytes b = attachmentBytes(u);
+    convert(b);
+    q7n::uni::convertHeader(b.data(), b.size());
+    return b;
+}
+
 std::optional<Bytes> storedMask(OBJ** stamp) {
     if (RgnHandle rgn = maskRgn(stamp)) return q7n::rgn::writeStoredRegion(rgn);
     return std::nullopt;
@@ -285,12 +295,9 @@ void putPictures(Dict& d, OBJ** stamp) {
 }
 
 std::optional<Bytes> storedReplaceColor(OBJ** stamp) {
-    UniObj** u = getUniversalHandle(stamp, ReplaceColorTypeUniversal);
-    if (!u) return std::nullopt;
-    Bytes recolor = attachmentBytes(u);
-    q7n::uni::convertReplaceColor(recolor.data(), recolor.size(), std::int32_t(read32(recolor, 32)));
-    q7n::uni::convertHeader(recolor.data(), recolor.size());
-    return recolor;
+    return storedAttachment(stamp, ReplaceColorTypeUniversal, [](Bytes& b) {
+        q7n::uni::convertReplaceColor(b.data(), b.size(), std::int32_t(read32(b, 32)));
+    });
 }
 
 // The picture list: version 2 in its combined form; an older one as the whole handle followed by
@@ -352,12 +359,8 @@ bool putGroup(StampParts& parts, OBJ** stamp, Dict& refStamps) {
 }
 
 std::optional<Bytes> storedSolPaste(OBJ** stamp) {
-    UniObj** u = getUniversalHandle(stamp, SolPasteTypeUniversal);
-    if (!u) return std::nullopt;
-    Bytes sol = attachmentBytes(u);
-    q7n::uni::convertSolPaste(sol.data(), sol.size());
-    q7n::uni::convertHeader(sol.data(), sol.size());
-    return sol;
+    return storedAttachment(stamp, SolPasteTypeUniversal,
+                            [](Bytes& b) { q7n::uni::convertSolPaste(b.data(), b.size()); });
 }
 
 // Always 108 bytes: a handle of another size keeps its header and its payload travels as zeros.
@@ -401,12 +404,8 @@ std::optional<Bytes> storedPack(OBJ** stamp, Dict& refStamps) {
 }
 
 std::optional<Bytes> storedPackEdit(OBJ** stamp) {
-    UniObj** u = getUniversalHandle(stamp, SymbolEdiRefTypeUniversal);
-    if (!u) return std::nullopt;
-    Bytes packEdit = attachmentBytes(u);
-    q7n::uni::convertSymbolEdiRef(packEdit.data(), packEdit.size());
-    q7n::uni::convertHeader(packEdit.data(), packEdit.size());
-    return packEdit;
+    return storedAttachment(stamp, SymbolEdiRefTypeUniversal,
+                            [](Bytes& b) { q7n::uni::convertSymbolEdiRef(b.data(), b.size()); });
 }
 
 // The cell aid in its flat form, made for the occasion.
@@ -431,19 +430,14 @@ std::optional<Bytes> storedHist(OBJ** stamp) {
 // The attachments of later types travel with their header converted only: "FutureUniN" and the
 // IC attachments "ICUniN" up to the first missing one.
 void putLaterAttachments(StampParts& parts, OBJ** stamp) {
-    for (int type : q7n::files::kFutureUniTypes) {
-        UniObj** u = getUniversalHandle(stamp, type);
-        if (!u) continue;
-        Bytes rec = attachmentBytes(u);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        parts.named("FutureUni" + std::to_string(type - 10), std::move(rec));
-    }
+    const auto headerOnly = [](Bytes&) {};
+    for (int type : q7n::files::kFutureUniTypes)
+        if (auto rec = storedAttachment(stamp, type, headerOnly))
+            parts.named("FutureUni" + std::to_string(type - 10), std::move(*rec));
     for (int i = 0; i < q7n::files::kICUniCount; ++i) {
-        UniObj** u = getUniversalHandle(stamp, q7n::files::kFirstICUniType + i);
-        if (!u) break;
-        Bytes rec = attachmentBytes(u);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        parts.named("ICUni" + std::to_string(i), std::move(rec));
+        auto rec = storedAttachment(stamp, q7n::files::kFirstICUniType + i, headerOnly);
+        if (!rec) break;
+        parts.named("ICUni" + std::to_string(i), std::move(*rec));
     }
 }
 
