@@ -194,9 +194,34 @@ std::string stringWithCString2(const char* text) {
     return GetNSStringFromUTF8CString(text ? text : "");
 }
 
-Dict WriteStampLib::makeDictionary(OBJ** stamp) const {
-    Dict d;
-    if (!stamp || !*stamp) return d;
+namespace {
+
+// The dictionary being written, with the names of the parts it holds in the order they went in
+// (the "handles" text, "mask/poly/BM ...").
+struct StampParts {
+    Dict& d;
+    std::string handles;
+
+    void label(std::string_view shownName) {
+        if (!handles.empty()) handles += '/';
+        handles += shownName;
+    }
+    // hasKey says whether the part is there (0 or 1); the part's bytes go under key.
+    void part(const char* hasKey, const char* key, const char* shown, std::optional<Bytes> bytes) {
+        d[hasKey] = Value(0);
+        if (!bytes) return;
+        putData(d, key, std::move(*bytes));
+        d[hasKey] = Value(1);
+        label(shown);
+    }
+    void named(const std::string& key, Bytes bytes) {
+        putData(d, key.c_str(), std::move(bytes));
+        label(key);
+    }
+};
+
+// Name, size, use, thumbnail, kind and the record itself.
+void putSummary(Dict& d, OBJ** stamp) {
     char name[kStampNameBufferSize];
     getStampNameText(stamp, name);
     const Rect r = (**stamp).rect;
@@ -208,232 +233,258 @@ Dict WriteStampLib::makeDictionary(OBJ** stamp) const {
     d["objType"] = Value(long((**stamp).kind));
     putData(d, "OBJ", storedRecord(stamp));
     d["noSync"] = Value(syncKind((**stamp).kind));
+}
 
-    std::string handles;
-    auto label = [&](std::string_view shownName) {
-        if (!handles.empty()) handles += '/';
-        handles += shownName;
-    };
-    auto part = [&](const char* hasKey, const char* key, const char* shown, std::optional<Bytes> bytes) {
-        d[hasKey] = Value(0);
-        if (!bytes) return;
-        putData(d, key, std::move(*bytes));
-        d[hasKey] = Value(1);
-        label(shown);
-    };
-    auto named = [&](const std::string& key, Bytes bytes) {
-        putData(d, key.c_str(), std::move(bytes));
-        label(key);
-    };
+// The attachment of the type in stored form: its own fields converted by convert, then its header.
+template <class Convert> std::optional<Bytes> storedAttachment(OBJ** stamp, long type, Convert convert) {
+    UniObj** u = getUniversalHandle(stamp, type);
+    if (!u) return std::nullopt;
+    Bytes b = attachmentBytes(u);
+    convert(b);
+    q7n::uni::convertHeader(b.data(), b.size());
+    return b;
+}
 
-    std::optional<Bytes> mask;
-    if (RgnHandle rgn = maskRgn(stamp)) mask = q7n::rgn::writeStoredRegion(rgn);
-    part("has_mask", "mask", "mask", mask);
-    if (Handle data = dataHandle(stamp)) putData(d, "data", bytesOf(data));
+std::optional<Bytes> storedMask(OBJ** stamp) {
+    if (RgnHandle rgn = maskRgn(stamp)) return q7n::rgn::writeStoredRegion(rgn);
+    return std::nullopt;
+}
 
-    std::optional<Bytes> polygon;
-    if (Handle ph = reinterpret_cast<Handle>(poly(stamp)); ph && GetHandleSize(ph) >= 10) {
-        Handle copy = ph;
-        if (HandToHand(&copy) == noErr && copy) {
-            SWAP_PolyFile(reinterpret_cast<PolyHandle>(copy), (GetHandleSize(copy) - 10) / 4);
-            polygon = bytesOf(copy);
-            DisposeHandle(copy);
-        }
-    }
-    part("has_poly", "poly", "poly", polygon);
+// The polygon with its points big-endian, converted in a copy.
+std::optional<Bytes> storedPolygon(OBJ** stamp) {
+    Handle ph = reinterpret_cast<Handle>(poly(stamp));
+    if (!ph || GetHandleSize(ph) < 10) return std::nullopt;
+    Handle copy = ph;
+    if (HandToHand(&copy) != noErr || !copy) return std::nullopt;
+    SWAP_PolyFile(reinterpret_cast<PolyHandle>(copy), (GetHandleSize(copy) - 10) / 4);
+    Bytes polygon = bytesOf(copy);
+    DisposeHandle(copy);
+    return polygon;
+}
 
-    std::optional<Bytes> bm;
-    if (Handle h = blockMarker(stamp)) {
-        bm = bytesOf(h);
-        q7n::marker::convertBlockMarkerBytes(bm->data(), bm->size());
-    }
-    part("has_bockMaker", "blockMarkerHandle", "BM", bm);
+std::optional<Bytes> storedBlockMarker(OBJ** stamp) {
+    Handle h = blockMarker(stamp);
+    if (!h) return std::nullopt;
+    Bytes bm = bytesOf(h);
+    q7n::marker::convertBlockMarkerBytes(bm.data(), bm.size());
+    return bm;
+}
 
-    std::optional<Bytes> past;
-    if (Handle h = pastResult(stamp)) {
-        past = bytesOf(h);
-        if (past->size() >= 4) q7n::swapField32(past->data());
-    }
-    part("has_past", "pastHandle", "past", past);
+std::optional<Bytes> storedPastResult(OBJ** stamp) {
+    Handle h = pastResult(stamp);
+    if (!h) return std::nullopt;
+    Bytes past = bytesOf(h);
+    if (past.size() >= 4) q7n::swapField32(past.data());
+    return past;
+}
 
+// Every picture the stamp shows (its own or borrowed) under "pictureN", N its slot.
+void putPictures(Dict& d, OBJ** stamp) {
     const short numPic = (**stamp).picNum;
     d["numPic"] = Value(long(numPic));
-    if (numPic > 0) {
-        Dict pics;
-        for (long i = 0; i < numPic; ++i) {
-            PicHandle pic = slotPicture(stamp, short(i));
-            if (!pic || !*pic || GetHandleSize(reinterpret_cast<Handle>(pic)) == 0) continue;
-            char key[32];
-            std::snprintf(key, sizeof key, "picture%ld", i);
-            pics[key] = Value(Data{storedPicture(pic)});
-        }
-        d["pictures"] = Value(std::move(pics));
+    if (numPic <= 0) return;
+    Dict pics;
+    for (long i = 0; i < numPic; ++i) {
+        PicHandle pic = slotPicture(stamp, short(i));
+        if (!pic || !*pic || GetHandleSize(reinterpret_cast<Handle>(pic)) == 0) continue;
+        char key[32];
+        std::snprintf(key, sizeof key, "picture%ld", i);
+        pics[key] = Value(Data{storedPicture(pic)});
     }
+    d["pictures"] = Value(std::move(pics));
+}
 
-    std::optional<Bytes> recolor;
-    if (UniObj** u = getUniversalHandle(stamp, ReplaceColorTypeUniversal)) {
-        recolor = attachmentBytes(u);
-        q7n::uni::convertReplaceColor(recolor->data(), recolor->size(), std::int32_t(read32(*recolor, 32)));
-        q7n::uni::convertHeader(recolor->data(), recolor->size());
-    }
-    part("has_ReColor", "ReplaceColorTypeUniversal", "ReColor", recolor);
+std::optional<Bytes> storedReplaceColor(OBJ** stamp) {
+    return storedAttachment(stamp, ReplaceColorTypeUniversal, [](Bytes& b) {
+        q7n::uni::convertReplaceColor(b.data(), b.size(), std::int32_t(read32(b, 32)));
+    });
+}
 
-    if (UniObj** u = getUniversalHandle(stamp, kPicListTypeUniversal)) {
-        d["has_PicList"] = Value(0);
-        if ((**u).version == 2) {
-            Bytes combined = combinedForm(u);
-            if (!combined.empty()) {
-                putData(d, "PicListTypeUniversal", std::move(combined));
-                d["has_PicList"] = Value(1);
-                label("PicList");
-            }
-        } else {
-            // Only the combined form is read back; the whole handle and its pictures go out for
-            // the database's own lists.
-            const Bytes live = bytesOf(reinterpret_cast<Handle>(u));
-            Bytes whole = attachmentBytes(u);
-            q7n::uni::convertHeader(whole.data(), whole.size());
-            putData(d, "PicListTypeUniversal", std::move(whole));
+// The picture list: version 2 in its combined form; an older one as the whole handle followed by
+// its pictures, for the database's own lists (only the combined form is read back).
+void putPicList(StampParts& parts, OBJ** stamp) {
+    Dict& d = parts.d;
+    d["has_PicList"] = Value(0);
+    UniObj** u = getUniversalHandle(stamp, kPicListTypeUniversal);
+    if (!u) return;
+    if ((**u).version == 2) {
+        Bytes combined = combinedForm(u);
+        if (!combined.empty()) {
+            putData(d, "PicListTypeUniversal", std::move(combined));
             d["has_PicList"] = Value(1);
-            const long count = long(std::int32_t(read32(live, q7n::uni::kPicListCount)));
-            const long inside =
-                (long(live.size()) - long(q7n::uni::kPicListEntries)) / long(q7n::uni::kPicListEntrySize);
-            for (long i = 0; i < std::min(count, inside); ++i) {
-                Handle pic = IdToHandle(
-                    read32(live, q7n::uni::kPicListEntries + q7n::uni::kPicListEntrySize * std::size_t(i)));
-                if (!pic || !*pic || GetHandleSize(pic) == 0) continue;
-                char key[48];
-                std::snprintf(key, sizeof key, "PicListTypeUniversal%ld", i);
-                putData(d, key, storedPicture(reinterpret_cast<PicHandle>(pic)));
-            }
+            parts.label("PicList");
         }
+        return;
+    }
+    const Bytes live = bytesOf(reinterpret_cast<Handle>(u));
+    Bytes whole = attachmentBytes(u);
+    q7n::uni::convertHeader(whole.data(), whole.size());
+    putData(d, "PicListTypeUniversal", std::move(whole));
+    d["has_PicList"] = Value(1);
+    const long count = long(std::int32_t(read32(live, q7n::uni::kPicListCount)));
+    const long inside =
+        (long(live.size()) - long(q7n::uni::kPicListEntries)) / long(q7n::uni::kPicListEntrySize);
+    for (long i = 0; i < std::min(count, inside); ++i) {
+        Handle pic = IdToHandle(
+            read32(live, q7n::uni::kPicListEntries + q7n::uni::kPicListEntrySize * std::size_t(i)));
+        if (!pic || !*pic || GetHandleSize(pic) == 0) continue;
+        char key[48];
+        std::snprintf(key, sizeof key, "PicListTypeUniversal%ld", i);
+        putData(d, key, storedPicture(reinterpret_cast<PicHandle>(pic)));
+    }
+}
+
+// The group attachment, its member stamps named under "refStampN" in refStamps; true when the
+// stamp is a group.
+bool putGroup(StampParts& parts, OBJ** stamp, Dict& refStamps) {
+    UniObj** g = getUniversalHandle(stamp, kGroupTypeUniversal);
+    if (!g) return false;
+    Bytes rec = attachmentBytes(g);
+    const long count = groupMemberCount(g);
+    for (long i = 0; i < count; ++i) {
+        const SInt32 number = groupEntryStamp(g, i);
+        OBJ** member = number != 0 ? getShapeObj2(short(number)) : nullptr;
+        if (!member) continue;
+        char memberName[kStampNameBufferSize];
+        getStampNameText(member, memberName);
+        char key[32];
+        std::snprintf(key, sizeof key, "refStamp%ld", i);
+        refStamps[key] = Value(stringWithCString2(memberName));
+    }
+    q7n::uni::convertGroup(rec.data(), rec.size(), count);
+    q7n::uni::convertHeader(rec.data(), rec.size());
+    putData(parts.d, "GroupTypeUniversal", std::move(rec));
+    parts.label("GP");
+    return true;
+}
+
+std::optional<Bytes> storedSolPaste(OBJ** stamp) {
+    return storedAttachment(stamp, SolPasteTypeUniversal,
+                            [](Bytes& b) { q7n::uni::convertSolPaste(b.data(), b.size()); });
+}
+
+// Always 108 bytes: a handle of another size keeps its header and its payload travels as zeros.
+std::optional<Bytes> storedExtraPart(OBJ** stamp) {
+    UniObj** u = getUniversalHandle(stamp, ExtraPartTypeUniversal);
+    if (!u) return std::nullopt;
+    Bytes rec = attachmentBytes(u);
+    Bytes out(108, 0);
+    if (rec.size() == out.size()) {
+        out = rec;
+        std::memset(out.data() + kUniHeaderSize + 28, 0, 4);
     } else {
-        d["has_PicList"] = Value(0);
+        std::memcpy(out.data(), rec.data(), std::min(rec.size(), kUniHeaderSize));
     }
+    q7n::uni::convertHeader(out.data(), out.size());
+    return out;
+}
 
-    Dict refStamps;
-    bool hasRefs = false;
-    if (UniObj** g = getUniversalHandle(stamp, kGroupTypeUniversal)) {
-        Bytes rec = attachmentBytes(g);
-        const long count = groupMemberCount(g);
-        for (long i = 0; i < count; ++i) {
-            const SInt32 number = groupEntryStamp(g, i);
-            OBJ** member = number != 0 ? getShapeObj2(short(number)) : nullptr;
-            if (!member) continue;
-            char memberName[kStampNameBufferSize];
-            getStampNameText(member, memberName);
-            char key[32];
-            std::snprintf(key, sizeof key, "refStamp%ld", i);
-            refStamps[key] = Value(stringWithCString2(memberName));
-        }
-        hasRefs = true;
-        q7n::uni::convertGroup(rec.data(), rec.size(), count);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        putData(d, "GroupTypeUniversal", std::move(rec));
-        label("GP");
+// The pack attachment without its instances; its children's stamp names go into refStamps in
+// place of a group's.
+std::optional<Bytes> storedPack(OBJ** stamp, Dict& refStamps) {
+    UniObj** u = getUniversalHandle(stamp, SymbolObjTypeUniversal);
+    if (!u) return std::nullopt;
+    Bytes rec = attachmentBytes(u);
+    const long n = long(std::int32_t(read32(rec, q7n::uni::kPackCount)));
+    Dict packRefs;
+    for (long i = 0; i < n; ++i) {
+        const std::size_t at = q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i);
+        if (at + q7n::uni::kPackEntrySize > rec.size()) break;
+        std::memset(rec.data() + at + q7n::uni::kPackInstance, 0, 4);
+        const char* childName = reinterpret_cast<const char*>(rec.data() + at + q7n::uni::kPackStampName);
+        char key[32];
+        std::snprintf(key, sizeof key, "refStamp%ld", i);
+        packRefs[key] = Value(stringWithCString2(
+            std::string(childName, strnlen(childName, q7n::uni::kPackStampNameSize)).c_str()));
     }
+    refStamps = std::move(packRefs);
+    q7n::uni::convertPack(rec.data(), rec.size(), false);
+    q7n::uni::convertHeader(rec.data(), rec.size());
+    return rec;
+}
 
-    std::optional<Bytes> sol;
-    if (UniObj** u = getUniversalHandle(stamp, SolPasteTypeUniversal)) {
-        sol = attachmentBytes(u);
-        q7n::uni::convertSolPaste(sol->data(), sol->size());
-        q7n::uni::convertHeader(sol->data(), sol->size());
-    }
-    part("has_SolPrint", "SolPasteTypeUniversal", "SP", sol);
+std::optional<Bytes> storedPackEdit(OBJ** stamp) {
+    return storedAttachment(stamp, SymbolEdiRefTypeUniversal,
+                            [](Bytes& b) { q7n::uni::convertSymbolEdiRef(b.data(), b.size()); });
+}
 
-    std::optional<Bytes> ep;
-    if (UniObj** u = getUniversalHandle(stamp, ExtraPartTypeUniversal)) {
-        Bytes rec = attachmentBytes(u);
-        Bytes out(108, 0);
-        if (rec.size() == out.size()) {
-            out = rec;
-            std::memset(out.data() + kUniHeaderSize + 28, 0, 4);
-        } else {
-            // A handle of another size keeps its header; its payload travels as zeros.
-            std::memcpy(out.data(), rec.data(), std::min(rec.size(), kUniHeaderSize));
-        }
-        q7n::uni::convertHeader(out.data(), out.size());
-        ep = std::move(out);
-    }
-    part("has_EP", "ExtraPartTypeUniversal", "EP", ep);
+// The cell aid in its flat form, made for the occasion.
+std::optional<Bytes> storedCellAid(OBJ** stamp) {
+    if (!getUniversalHandle(stamp, kCellAid2TypeUniversal)) return std::nullopt;
+    UniObj** flat = MakeTempCellAidUin(stamp);
+    if (!flat) return std::nullopt;
+    Bytes cellAid = attachmentBytes(flat);
+    DisposeHandle(reinterpret_cast<Handle>(flat));
+    q7n::uni::convertHeader(cellAid.data(), cellAid.size());
+    return cellAid;
+}
 
-    std::optional<Bytes> pack;
-    if (UniObj** u = getUniversalHandle(stamp, SymbolObjTypeUniversal)) {
-        Bytes rec = attachmentBytes(u);
-        const long n = long(std::int32_t(read32(rec, q7n::uni::kPackCount)));
-        Dict packRefs;
-        for (long i = 0; i < n; ++i) {
-            const std::size_t at = q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i);
-            if (at + q7n::uni::kPackEntrySize > rec.size()) break;
-            std::memset(rec.data() + at + q7n::uni::kPackInstance, 0, 4);
-            const char* childName = reinterpret_cast<const char*>(rec.data() + at + q7n::uni::kPackStampName);
-            char key[32];
-            std::snprintf(key, sizeof key, "refStamp%ld", i);
-            packRefs[key] = Value(stringWithCString2(
-                std::string(childName, strnlen(childName, q7n::uni::kPackStampNameSize)).c_str()));
-        }
-        // The pack's names replace a group's.
-        refStamps = std::move(packRefs);
-        hasRefs = true;
-        q7n::uni::convertPack(rec.data(), rec.size(), false);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        pack = std::move(rec);
-    }
-    part("has_Pack", "SymbolObjTypeUniversal", "Pack", pack);
-    if (hasRefs) d["refStamps"] = Value(std::move(refStamps));
+std::optional<Bytes> storedHist(OBJ** stamp) {
+    UniObj** u = getUniversalHandle(stamp, kHistDeChecksUniversal);
+    if (!u) return std::nullopt;
+    Bytes hist = combinedForm(u);
+    if (hist.empty()) return std::nullopt;
+    return hist;
+}
 
-    std::optional<Bytes> packEdit;
-    if (UniObj** u = getUniversalHandle(stamp, SymbolEdiRefTypeUniversal)) {
-        packEdit = attachmentBytes(u);
-        q7n::uni::convertSymbolEdiRef(packEdit->data(), packEdit->size());
-        q7n::uni::convertHeader(packEdit->data(), packEdit->size());
-    }
-    part("has_PackEdit", "SymbolEdiRefTypeUniversal", "PackEdit", packEdit);
-
-    std::optional<Bytes> cellAid;
-    if (getUniversalHandle(stamp, kCellAid2TypeUniversal)) {
-        if (UniObj** flat = MakeTempCellAidUin(stamp)) {
-            cellAid = attachmentBytes(flat);
-            DisposeHandle(reinterpret_cast<Handle>(flat));
-            q7n::uni::convertHeader(cellAid->data(), cellAid->size());
-        }
-    }
-    part("has_CallAid2", "CellAid2TypeUniversal", "CellAid2", cellAid);
-
-    std::optional<Bytes> hist;
-    if (UniObj** u = getUniversalHandle(stamp, kHistDeChecksUniversal)) {
-        hist = combinedForm(u);
-        if (hist->empty()) hist.reset();
-    }
-    part("has_Hist", "HistDeChecksUniversal", "Hist", hist);
-
-    for (int type : q7n::files::kFutureUniTypes) {
-        UniObj** u = getUniversalHandle(stamp, type);
-        if (!u) continue;
-        Bytes rec = attachmentBytes(u);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        named("FutureUni" + std::to_string(type - 10), std::move(rec));
-    }
+// The attachments of later types travel with their header converted only: "FutureUniN" and the
+// IC attachments "ICUniN" up to the first missing one.
+void putLaterAttachments(StampParts& parts, OBJ** stamp) {
+    const auto headerOnly = [](Bytes&) {};
+    for (int type : q7n::files::kFutureUniTypes)
+        if (auto rec = storedAttachment(stamp, type, headerOnly))
+            parts.named("FutureUni" + std::to_string(type - 10), std::move(*rec));
     for (int i = 0; i < q7n::files::kICUniCount; ++i) {
-        UniObj** u = getUniversalHandle(stamp, q7n::files::kFirstICUniType + i);
-        if (!u) break;
-        Bytes rec = attachmentBytes(u);
-        q7n::uni::convertHeader(rec.data(), rec.size());
-        named("ICUni" + std::to_string(i), std::move(rec));
+        auto rec = storedAttachment(stamp, q7n::files::kFirstICUniType + i, headerOnly);
+        if (!rec) break;
+        parts.named("ICUni" + std::to_string(i), std::move(*rec));
     }
-    d["handles"] = Value(handles);
+}
 
+// The reference candidates with the search area they are looked for in: the rectangle doubled
+// about its centre, unless the stamp lives in the full-resolution scale.
+void putCandidacy(Dict& d, OBJ** stamp) {
     const SInt16 refCount = (**stamp).referState;
-    if (Handle block = IdToHandle((**stamp).referPtrs); block && *block && refCount > 0) {
-        const std::size_t n = std::min<std::size_t>(std::size_t(refCount), std::size_t(GetHandleSize(block)));
-        const auto* b = reinterpret_cast<const std::uint8_t*>(*block);
-        putData(d, "candidacy", Bytes(b, b + n));
-        // The search area: the rectangle doubled about its centre, unless the stamp lives in the
-        // full-resolution scale.
-        const int scale = ((**stamp).flags & kObjFlagZoomed) ? 1 : 2;
-        d["w"] = Value(long((r.right - r.left) * scale));
-        d["h"] = Value(long((r.bottom - r.top) * scale));
-    }
+    Handle block = IdToHandle((**stamp).referPtrs);
+    if (!block || !*block || refCount <= 0) return;
+    const std::size_t n = std::min<std::size_t>(std::size_t(refCount), std::size_t(GetHandleSize(block)));
+    const auto* b = reinterpret_cast<const std::uint8_t*>(*block);
+    putData(d, "candidacy", Bytes(b, b + n));
+    const Rect r = (**stamp).rect;
+    const int scale = ((**stamp).flags & kObjFlagZoomed) ? 1 : 2;
+    d["w"] = Value(long((r.right - r.left) * scale));
+    d["h"] = Value(long((r.bottom - r.top) * scale));
+}
+
+} // namespace
+
+Dict WriteStampLib::makeDictionary(OBJ** stamp) const {
+    Dict d;
+    if (!stamp || !*stamp) return d;
+    putSummary(d, stamp);
+    StampParts parts{d, {}};
+    parts.part("has_mask", "mask", "mask", storedMask(stamp));
+    if (Handle data = dataHandle(stamp)) putData(d, "data", bytesOf(data));
+    parts.part("has_poly", "poly", "poly", storedPolygon(stamp));
+    parts.part("has_bockMaker", "blockMarkerHandle", "BM", storedBlockMarker(stamp));
+    parts.part("has_past", "pastHandle", "past", storedPastResult(stamp));
+    putPictures(d, stamp);
+    parts.part("has_ReColor", "ReplaceColorTypeUniversal", "ReColor", storedReplaceColor(stamp));
+    putPicList(parts, stamp);
+    Dict refStamps;
+    bool hasRefs = putGroup(parts, stamp, refStamps);
+    parts.part("has_SolPrint", "SolPasteTypeUniversal", "SP", storedSolPaste(stamp));
+    parts.part("has_EP", "ExtraPartTypeUniversal", "EP", storedExtraPart(stamp));
+    std::optional<Bytes> pack = storedPack(stamp, refStamps);
+    hasRefs = hasRefs || pack;
+    parts.part("has_Pack", "SymbolObjTypeUniversal", "Pack", std::move(pack));
+    if (hasRefs) d["refStamps"] = Value(std::move(refStamps));
+    parts.part("has_PackEdit", "SymbolEdiRefTypeUniversal", "PackEdit", storedPackEdit(stamp));
+    parts.part("has_CallAid2", "CellAid2TypeUniversal", "CellAid2", storedCellAid(stamp));
+    parts.part("has_Hist", "HistDeChecksUniversal", "Hist", storedHist(stamp));
+    putLaterAttachments(parts, stamp);
+    d["handles"] = Value(parts.handles);
+    putCandidacy(d, stamp);
     return d;
 }
 

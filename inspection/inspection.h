@@ -47,5 +47,6 @@
 #include "inspection/markers/sub_aid.h"
 #include "inspection/measure_port.h"
 #include "inspection/shell_port.h"
+#include "inspection/trial_reuse.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"

@@ -297,65 +297,59 @@ void setReference(OBJ** obj, SInt32 index) {
     q7n::obj::set<SInt32>(obj, q7n::obj::judge::kReferenceField, index);
 }
 
-} // namespace
+// ---- The steps of the check ---------------------------------------------------------------------
 
-} // namespace q7n::inspection::basic
+using WorldOwner = std::unique_ptr<OpaqueGrafPtr, WorldDisposer>;
 
-using namespace q7n::inspection::basic;
+// Where the object is judged in the world: its rectangle (a rotated shape's upright one, centred
+// on its outline) moved by the cell offset and kept inside the world.
+struct CheckPlace {
+    Rect rect;
+    Rect bounds; // the rectangle's size at the origin
+    short depth;
+    bool rotated;
+    short turnAngle; // the shape's angle, 0 when it is not rotated
+};
 
-Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
-    if (!world || !obj || !*obj) return false;
-    setReference(obj, 0);
-    start_timer();
-    // An object placed at an angle is judged on an upright copy of its neighbourhood.
-    std::unique_ptr<OpaqueGrafPtr, WorldDisposer> turned(ForAngleWorld(obj, world, 0, 0));
-    if (turned) world = turned.get();
-    BasicParameters prm = basicParameters(obj);
-    const UInt32 flags = (**obj).flags;
-    const bool vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
-    const bool analysis = Analysis != 0 || vuzo;
-    auto& view = q7n::inspection::boardViewPort();
-    if (analysis) view.placeAnalysisOverlay();
+CheckPlace checkPlace(OBJ** obj, GWorldPtr world) {
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect worldRect = (**pm).bounds;
-    const short depth = (**pm).pixelSize;
-    // A rotated shape is judged upright: its second rectangle centred on its outline.
-    const bool rotated = (**obj).rollRectFlag != 0;
-    const short turnAngle = rotated ? (**obj).rollAngle : short(0);
-    Rect rect = (**obj).rect;
-    if (rotated) {
+    CheckPlace p;
+    p.depth = (**pm).pixelSize;
+    p.rotated = (**obj).rollRectFlag != 0;
+    p.turnAngle = p.rotated ? (**obj).rollAngle : short(0);
+    p.rect = (**obj).rect;
+    if (p.rotated) {
         if (PolyHandle poly = q7n::obj::poly(obj)) {
             const Rect box = (**poly).polyBBox, upright = (**obj).rect2;
-            arrangeRect(&upright, &box, &rect);
+            arrangeRect(&upright, &box, &p.rect);
         }
     }
-    getCellOffset(obj, &rect);
-    putInRectInRect(&worldRect, &rect);
-    const Rect bounds{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
+    getCellOffset(obj, &p.rect);
+    putInRectInRect(&worldRect, &p.rect);
+    p.bounds = Rect{0, 0, short(p.rect.bottom - p.rect.top), short(p.rect.right - p.rect.left)};
+    return p;
+}
 
-    // The per-axis range set for this call stays in the object until the check is over.
-    const UInt16 ownAxisRange = q7n::obj::get<UInt16>(obj, kObjAxisRange);
-    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
-    struct RangeBack {
-        OBJ** obj;
-        UInt16 range;
-        ~RangeBack() { q7n::obj::set<UInt16>(obj, kObjAxisRange, range); }
-    } rangeBack{obj, ownAxisRange};
-
-    std::unique_ptr<OpaqueGrafPtr, WorldDisposer> averaged;
-    if (std::labs(prm.averaging) >= 2) {
-        GWorldPtr w = nullptr;
-        if (NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0) != noErr || !w) {
-            memLessMsg();
-            return false;
-        }
-        averaged.reset(w);
-        preparBump(GetGWorldPixMap(w), short(prm.averaging));
+// The world the averaging filter works in, none for an averaging below 2; false when memory is
+// short (told).
+bool makeAveragedWorld(long averaging, const CheckPlace& place, WorldOwner& averaged) {
+    if (std::labs(averaging) < 2) return true;
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, place.depth, &place.bounds, nullptr, nullptr, 0) != noErr || !w) {
+        memLessMsg();
+        return false;
     }
+    averaged.reset(w);
+    preparBump(GetGWorldPixMap(w), short(averaging));
+    return true;
+}
 
-    SavedArea saved;
-    if (rotated) {
-        // the turn grows the area by the search margins; the object's flag is its own again after
+// What the check changes in the world itself, saved to go back at the finish: a rotated shape is
+// laid upright (the turn grows the area by the search margins; the object's flag is its own again
+// after), ST05 is judged on its area averaged and graded. False when memory is short (told).
+bool changeWorldInPlace(GWorldPtr world, OBJ** obj, const CheckPlace& place, SavedArea& saved) {
+    if (place.rotated) {
         const UInt32 ownFlags = (**obj).flags;
         (**obj).flags |= kBasicNoTempRange;
         GWorldPtr backup = rollRectPicture(world, obj);
@@ -366,27 +360,33 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
         saved.adopt(world, backup);
     }
-    // ST05 is judged on its area averaged and graded in place; the world is put back at the end.
     if ((**obj).kind == kKindST05) {
-        Rect area = rect;
+        Rect area = place.rect;
         EnoughRect(&area, 0);
         saved.save(world, area);
-        Rect r = rect;
+        PixMapHandle pm = GetGWorldPixMap(world);
+        Rect r = place.rect;
         ::averaging(pm, &r, 1001);
-        r = rect;
+        r = place.rect;
         q7n::inspection::boardViewPort().doGrade(pm, &r, nullptr);
     }
+    return true;
+}
 
-    if (!gDCellPtr) iniDiffCell(); // the run makes it at start-up; a check called alone makes it here
+// The difference-cell grid sized for the rectangle; the run makes it at start-up, a check called
+// alone makes it here.
+DiffCell* sizedCells(OBJ** obj, const Rect& rect, UInt32 flags) {
+    if (!gDCellPtr) iniDiffCell();
     calcDCellSize(&rect, q7n::obj::get<SInt16>(obj, kObjCellSize), (flags & kBasicStripCells) ? 1 : 0);
-    DiffCell* cells = gDCellPtr;
-    if (!cells) return false;
+    return gDCellPtr;
+}
 
-    // Pictures: the NG samples first, then the others; one in analysis mode.
+// The pictures of the check, the NG samples first (one in analysis mode), ranked; false when the
+// check ends here (a picture the object counts but cannot reach makes it NG).
+bool picturesForCheck(GWorldPtr world, OBJ** obj, bool analysis, const CheckPlace& place, PictureSet& pics) {
     const short count = analysis ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
-    PictureSet pics;
     short missing = 0;
-    switch (gatherPictures(obj, count, rect, depth, pics, &missing)) {
+    switch (gatherPictures(obj, count, place.rect, place.depth, pics, &missing)) {
     case GatherResult::missingPicture:
         referStampPicError(obj, missing, count);
         finishNG(obj, 1, 0);
@@ -401,11 +401,13 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         break;
     }
     if (pics.list.empty()) return false;
-    const bool cacheOn = q7n::prefs::read<SInt32>(kPrefImageCache) != 0;
-    rankPictures(world, rect, pics, cacheOn);
+    rankPictures(world, place.rect, pics, q7n::prefs::read<SInt32>(kPrefImageCache) != 0);
+    return true;
+}
 
-    ShapeMask mask;
-    mask.make(obj, rect);
+// Cells outside the object are not judged: its own mask's, and for the stamp debugger those
+// outside its shape.
+void rejectOutsideCells(OBJ** obj, DiffCell* cells, const Rect& rect, const ShapeMask& mask, bool vuzo) {
     if (vuzo && !q7n::obj::maskRgn(obj) && !mask.empty()) {
         if (RgnHandle outside = mask.outsideRegion()) {
             setDCellReject(cells, &rect, outside, 1);
@@ -413,188 +415,228 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
     }
     if (RgnHandle own = q7n::obj::maskRgn(obj)) setDCellReject(cells, &rect, own, 0);
+}
 
-    (**obj).ngCode = 1;
-    (**obj).flags &= ~kObjFlagNG;
+// Where the search put the pictures, and whether it already decided the object.
+struct SearchOutcome {
+    Rect foundRect;       // the place of the search, the object's own without one
+    short bestFound = -1; // the best picture of a search, tried first
     bool decided = false;
-    std::vector<GWorldPtr> worlds;
-    for (TrialPicture& p : pics.list) worlds.push_back(p.world);
-    std::vector<Point> points(pics.list.size(), Point{0, 0});
-    Rect foundRect = rect; // the place of the search, the object's own without one
-    short bestFound = -1;  // the best picture of a search, tried first
+};
 
+std::vector<GWorldPtr> worldsOf(const PictureSet& pics) {
+    std::vector<GWorldPtr> worlds;
+    for (const TrialPicture& p : pics.list) worlds.push_back(p.world);
+    return worlds;
+}
+
+// The NG code of a search with limits: no match, off along one or both axes, or turned too far;
+// 0 within the limits.
+UInt16 limitsCode(long score, bool overH, bool overV, short angle, long angleLimit) {
+    if (score <= 0) return 24;
+    if (overH && overV) return 23;
+    if (overH) return 21;
+    if (overV) return 22;
+    if (angle != 0 && std::labs(angle) > angleLimit) return 26;
+    return 0;
+}
+
+// The search with limits: the best picture's place and angle are measured and must lie within the
+// object's limits; pictures found beyond them are left out of the trials.
+SearchOutcome searchWithLimits(OBJ** obj, GWorldPtr world, const Rect& rect, UInt16 ownAxisRange,
+                               const BasicParameters& prm, PictureSet& pics) {
+    SearchOutcome s{rect};
+    const UInt16 side = q7n::obj::get<UInt16>(obj, kObjSideRange);
+    const bool wide = rect.right - rect.left >= rect.bottom - rect.top;
+    const long along = side >> 8, across = side & 0xFF;
+    const long limitH = wide ? along : across, limitV = wide ? across : along;
+    const long rangeH = std::max<long>(limitH + 8, ownAxisRange & 0xFF),
+               rangeV = std::max<long>(limitV + 8, ownAxisRange >> 8);
+    q7n::obj::set<UInt16>(obj, kObjAxisRange, UInt16(rangeV << 8 | rangeH));
+    std::vector<Point> points(pics.list.size(), Point{0, 0});
+    short best = short(pics.list.size());
+    short angle = 0;
+    Rect found = rect;
+    PlacedPictures placed(worldsOf(pics), rect);
+    const long score = ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, 3, &angle);
+    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
+    if (best < 0 || best >= short(pics.list.size())) best = 0;
+    const Point off = points[std::size_t(best)];
+    q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(off.h) << 8 | UInt8(off.v)));
+    q7n::obj::set<SInt16>(obj, q7n::obj::judge::kMeasuredAngle, SInt16(std::abs(angle)));
+    s.bestFound = best;
+    setReference(obj, pics.index[std::size_t(best)]);
+    s.foundRect = found;
+    const bool overH = limitH != 0 && std::labs(off.h) > limitH;
+    const bool overV = limitV != 0 && std::labs(off.v) > limitV;
+    const UInt16 code = limitsCode(score, overH, overV, angle, q7n::obj::get<SInt16>(obj, kObjAngleLimit));
+    if (code != 0) {
+        finishNG(obj, code, score);
+        s.decided = true;
+        return s;
+    }
+    for (std::size_t i = 0; i < pics.list.size(); ++i) {
+        pics.list[i].found = points[i];
+        if ((limitH != 0 && std::labs(points[i].h) > limitH) ||
+            (limitV != 0 && std::labs(points[i].v) > limitV))
+            pics.list[i].excluded = true;
+    }
+    return s;
+}
+
+// The picture search: a match above the least level places every picture; a taught NG sample as
+// the clear best match makes the object NG (code 20).
+SearchOutcome searchByPictures(OBJ** obj, GWorldPtr world, const Rect& rect, bool analysis,
+                               PictureSet& pics) {
+    SearchOutcome s{rect};
+    const long level = q7n::prefs::read<SInt32>(kPrefLeastMatch) + 1;
+    std::vector<Point> points(pics.list.size(), Point{0, 0});
+    short best = short(pics.list.size());
+    short angle = 0;
+    Rect found = rect;
+    PlacedPictures placed(worldsOf(pics), rect);
+    const long score = ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, level, &angle);
+    if (score > level) {
+        for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
+        s.bestFound = best;
+        s.foundRect = found;
+        if (analysis) q7n::inspection::boardViewPort().showFoundFrame(found, angle, kFoundFrameTicks);
+        if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
+            pics.list[std::size_t(best)].ngSample) {
+            setReference(obj, pics.index[std::size_t(best)]);
+            finishNG(obj, 20, score);
+            s.decided = true;
+        }
+    } else if (!highSpeed()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "No match %ld", score);
+        q7n::inspection::shellPort().runMessageLine(text);
+    }
+    return s;
+}
+
+// The search the object asks for (with limits, by pictures, coarse, or the fine search of the
+// configuration); the best picture found goes first.
+SearchOutcome searchPictures(OBJ** obj, GWorldPtr world, const Rect& rect, UInt16 ownAxisRange, UInt32 flags,
+                             BasicParameters& prm, bool analysis, const ShapeMask& mask, PictureSet& pics) {
+    SearchOutcome s{rect};
     if (flags & kBasicSearchWithLimits) {
-        const UInt16 side = q7n::obj::get<UInt16>(obj, kObjSideRange);
-        const bool wide = rect.right - rect.left >= rect.bottom - rect.top;
-        const long along = side >> 8, across = side & 0xFF;
-        const long limitH = wide ? along : across, limitV = wide ? across : along;
-        const long rangeH = std::max<long>(limitH + 8, ownAxisRange & 0xFF),
-                   rangeV = std::max<long>(limitV + 8, ownAxisRange >> 8);
-        q7n::obj::set<UInt16>(obj, kObjAxisRange, UInt16(rangeV << 8 | rangeH));
-        short best = short(pics.list.size());
-        short angle = 0;
-        Rect found = rect;
-        PlacedPictures placed(worlds, rect);
-        const long score = ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, 3, &angle);
-        q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
-        if (best < 0 || best >= short(pics.list.size())) best = 0;
-        const Point off = points[std::size_t(best)];
-        q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(off.h) << 8 | UInt8(off.v)));
-        q7n::obj::set<SInt16>(obj, q7n::obj::judge::kMeasuredAngle, SInt16(std::abs(angle)));
-        bestFound = best;
-        setReference(obj, pics.index[std::size_t(best)]);
-        foundRect = found;
-        const bool overH = limitH != 0 && std::labs(off.h) > limitH;
-        const bool overV = limitV != 0 && std::labs(off.v) > limitV;
-        const long angleLimit = q7n::obj::get<SInt16>(obj, kObjAngleLimit);
-        UInt16 code = 0;
-        if (score <= 0)
-            code = 24;
-        else if (overH && overV)
-            code = 23;
-        else if (overH)
-            code = 21;
-        else if (overV)
-            code = 22;
-        else if (angle != 0 && std::labs(angle) > angleLimit)
-            code = 26;
-        if (code != 0) {
-            finishNG(obj, code, score);
-            decided = true;
-        } else {
-            for (std::size_t i = 0; i < pics.list.size(); ++i) {
-                pics.list[i].found = points[i];
-                if ((limitH != 0 && std::labs(points[i].h) > limitH) ||
-                    (limitV != 0 && std::labs(points[i].v) > limitV))
-                    pics.list[i].excluded = true;
-            }
-        }
+        s = searchWithLimits(obj, world, rect, ownAxisRange, prm, pics);
     } else if (prm.asksSearch && q7n::prefs::read<SInt32>(kPrefPictureSearch) != 0) {
-        const long level = q7n::prefs::read<SInt32>(kPrefLeastMatch) + 1;
-        short best = short(pics.list.size());
-        short angle = 0;
-        Rect found = rect;
-        PlacedPictures placed(worlds, rect);
-        const long score =
-            ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, level, &angle);
-        if (score > level) {
-            for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
-            bestFound = best;
-            foundRect = found;
-            if (analysis) view.showFoundFrame(found, angle, kFoundFrameTicks);
-            if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
-                pics.list[std::size_t(best)].ngSample) {
-                setReference(obj, pics.index[std::size_t(best)]);
-                finishNG(obj, 20, score);
-                decided = true;
-            }
-        } else if (!highSpeed()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "No match %ld", score);
-            q7n::inspection::shellPort().runMessageLine(text);
-        }
+        s = searchByPictures(obj, world, rect, analysis, pics);
     } else if (prm.asksSearch) {
         coarseSearch(world, rect, prm.axisRange, pics.list);
         if (analysis) {
             for (const TrialPicture& p : pics.list) {
                 Rect place = rect;
                 OffsetRect(&place, p.found.h, p.found.v);
-                view.showSearchPlace(place, kFoundFrameTicks);
+                q7n::inspection::boardViewPort().showSearchPlace(place, kFoundFrameTicks);
             }
         }
     } else if (myConfig[5] != 0) {
         fineSearch(obj, world, rect, prm.axisRange, prm.passes, pics.list, mask.empty() ? nullptr : &mask);
         prm.passes = std::min<long>(prm.passes, 2);
     }
-
-    if (!decided && bestFound > 0 && bestFound < short(pics.list.size())) {
-        std::swap(pics.list[0], pics.list[std::size_t(bestFound)]);
-        std::swap(pics.index[0], pics.index[std::size_t(bestFound)]);
+    if (!s.decided && s.bestFound > 0 && s.bestFound < short(pics.list.size())) {
+        std::swap(pics.list[0], pics.list[std::size_t(s.bestFound)]);
+        std::swap(pics.index[0], pics.index[std::size_t(s.bestFound)]);
     }
+    return s;
+}
 
-    const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
-    bool weakReplacement = false;
-    TrialOutcome out;
-    if (!decided) {
-        PreparationSettings ps;
-        ps.obj = obj;
-        ps.averaging = prm.averaging;
-        ps.averagedWorld = averaged.get();
-        ps.redReference = redRange;
-        ps.whiteRange = prm.whiteRange;
-        preparePictures(pics, ps);
-        weakReplacement = replaceColours(world, obj, rect, pics, saved);
+PreparationSettings preparationSettings(OBJ** obj, const BasicParameters& prm, GWorldPtr averaged,
+                                        bool redRange) {
+    PreparationSettings ps;
+    ps.obj = obj;
+    ps.averaging = prm.averaging;
+    ps.averagedWorld = averaged;
+    ps.redReference = redRange;
+    ps.whiteRange = prm.whiteRange;
+    return ps;
+}
 
-        TrialSettings s;
-        s.passMark = prm.passMark;
-        s.ngCellMargin = prm.ngCellMargin;
-        s.passes = prm.passes;
-        s.positions = prm.positions;
-        s.restrictByShape = (**obj).kind == kKindST05;
-        s.colour = prm.colour;
-        s.blackWhite = prm.blackWhite;
-        s.signedMode = q7n::prefs::read<UInt8>(kPrefSignedDifference) & 1;
-        s.refineStep = (flags & kBasicBW16) ? 16 : 3;
-        s.obj = obj;
-        s.averaging = prm.averaging;
-        s.averagedWorld = averaged.get();
-        s.redCorrection = redRange;
-        s.whiteRange = prm.whiteRange;
-        s.outside = mask.outside;
-        s.analysis = analysis;
-        s.window = window;
-        out = runTrials(world, rect, pics.list, cells, s);
-        if (out.broken) {
-            saved.restore();
-            return false;
+TrialSettings trialSettings(OBJ** obj, const BasicParameters& prm, UInt32 flags, GWorldPtr averaged,
+                            bool redRange, const ShapeMask& mask, bool analysis, WindowRef window) {
+    TrialSettings s;
+    s.passMark = prm.passMark;
+    s.ngCellMargin = prm.ngCellMargin;
+    s.passes = prm.passes;
+    s.positions = prm.positions;
+    s.restrictByShape = (**obj).kind == kKindST05;
+    s.colour = prm.colour;
+    s.blackWhite = prm.blackWhite;
+    s.signedMode = q7n::prefs::read<UInt8>(kPrefSignedDifference) & 1;
+    s.refineStep = (flags & kBasicBW16) ? 16 : 3;
+    s.obj = obj;
+    s.averaging = prm.averaging;
+    s.averagedWorld = averaged;
+    s.redCorrection = redRange;
+    s.whiteRange = prm.whiteRange;
+    s.outside = mask.outside;
+    s.analysis = analysis;
+    s.window = window;
+    return s;
+}
+
+// The trials' verdict in the object. A good picture other than the first moves to the front of the
+// object's list, after the cache has taken the set under the present order; false when the cache
+// refused it.
+bool takeTrialVerdict(OBJ** obj, const TrialOutcome& out, PictureSet& pics) {
+    const auto slot = out.picture >= 0 ? pics.index[std::size_t(out.picture)] : short(0);
+    if (out.good && out.ngCode == 0) {
+        (**obj).flags &= ~kObjFlagNG;
+        (**obj).ngCode = 0;
+        (**obj).score = SInt32(out.score);
+        setReference(obj, slot);
+        if (slot > 0) {
+            if (!storePrepared(obj, pics)) return false;
+            firstPriorityPic(obj, slot);
+            setReference(obj, 0);
         }
-        const auto slot = out.picture >= 0 ? pics.index[std::size_t(out.picture)] : short(0);
-        if (out.good && out.ngCode == 0) {
-            (**obj).flags &= ~kObjFlagNG;
-            (**obj).ngCode = 0;
-            (**obj).score = SInt32(out.score);
-            setReference(obj, slot);
-            if (slot > 0) {
-                // the cache takes this set under the present order before the good picture moves
-                if (!storePrepared(obj, pics)) return false;
-                firstPriorityPic(obj, slot);
-                setReference(obj, 0);
-            }
-        } else {
-            // NG trials, or a good trial on a taught NG sample (code 20)
-            if (out.good) setReference(obj, slot);
-            finishNG(obj, out.ngCode, out.score);
-        }
+    } else {
+        // NG trials, or a good trial on a taught NG sample (code 20)
+        if (out.good) setReference(obj, slot);
+        finishNG(obj, out.ngCode, out.score);
     }
-    saved.restore();
+    return true;
+}
 
-    // The measurement offset: the best trial's centre from the object's centre.
-    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
+// The measurement offset: the best trial's centre from the object's centre (a search with limits
+// has measured its own).
+void putMeasureOffset(OBJ** obj, UInt32 flags, const TrialOutcome& out, const CheckPlace& place,
+                      bool lengthData) {
     if (out.tried && (lengthData || (q7n::prefs::read<SInt32>(kPrefMeasureOffset) & 1)) &&
         !(flags & kBasicSearchWithLimits))
         q7n::obj::set<SInt16>(obj, kObjMeasureOffset,
-                              SInt16(measureOffsetWord(out.bestRect, rect, turnAngle)));
+                              SInt16(measureOffsetWord(out.bestRect, place.rect, place.turnAngle)));
+}
 
-    if ((q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) && !((**obj).flags & kObjFlagNG)) {
-        long score = (**obj).score;
-        const short code = q7n::inspection::measurePort().VolumeCheck(obj, world, out.bestRect, &score);
-        if (code != 0) finishNG(obj, UInt16(code), score);
-    }
+// A good object asking for the volume check is judged once more at its best trial.
+void volumeCheckOfGood(OBJ** obj, GWorldPtr world, const TrialOutcome& out) {
+    if (!(q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) || ((**obj).flags & kObjFlagNG))
+        return;
+    long score = (**obj).score;
+    const short code = q7n::inspection::measurePort().VolumeCheck(obj, world, out.bestRect, &score);
+    if (code != 0) finishNG(obj, UInt16(code), score);
+}
 
-    // The score text is that of the judgement as made, before an inversion.
-    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
-    char scoreText[24] = "";
-    if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
+// An inverted object is NG where the judgement found it good and the other way round.
+void invertWhenAsked(OBJ** obj, UInt32 flags) {
+    if (!(flags & kBasicInvert)) return;
+    bool ng = ((**obj).flags & kObjFlagNG) != 0;
+    long score = (**obj).score;
+    invertVerdict(ng, score);
+    (**obj).flags = ng ? ((**obj).flags | kObjFlagNG) : ((**obj).flags & ~kObjFlagNG);
+    (**obj).score = SInt32(score);
+    if (!ng) (**obj).ngCode = 0;
+    if (ng && (**obj).ngCode == 0) (**obj).ngCode = 1;
+}
 
-    if (flags & kBasicInvert) {
-        bool ng = ((**obj).flags & kObjFlagNG) != 0;
-        long score = (**obj).score;
-        invertVerdict(ng, score);
-        (**obj).flags = ng ? ((**obj).flags | kObjFlagNG) : ((**obj).flags & ~kObjFlagNG);
-        (**obj).score = SInt32(score);
-        if (!ng) (**obj).ngCode = 0;
-        if (ng && (**obj).ngCode == 0) (**obj).ngCode = 1;
-    }
+// The verdict shown: the NG picture and score text of an NG the continuous-NG rule counts (none
+// for the stamp debugger), the result frame, and the cells for the stamp debugger.
+void showVerdict(OBJ** obj, GWorldPtr world, const char* scoreText, bool stampDebug, bool lengthData,
+                 bool vuzo, const Rect& cellsRect, DiffCell* cells) {
+    auto& view = q7n::inspection::boardViewPort();
     const bool ng = ((**obj).flags & kObjFlagNG) != 0;
     if (ng) {
         // an NG that the continuous-NG rule does not count yet keeps no picture and no mark here
@@ -609,10 +651,85 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!(q7n::obj::get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
         !stampDebug)
         view.frameResult(obj, Boolean(ng));
-    if (vuzo) view.drawDebugCells(obj, out.tried ? out.bestRect : rect, cells);
+    if (vuzo) view.drawDebugCells(obj, cellsRect, cells);
+}
+
+} // namespace
+
+} // namespace q7n::inspection::basic
+
+using namespace q7n::inspection::basic;
+
+Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
+    if (!world || !obj || !*obj) return false;
+    setReference(obj, 0);
+    start_timer();
+    // An object placed at an angle is judged on an upright copy of its neighbourhood.
+    WorldOwner turned(ForAngleWorld(obj, world, 0, 0));
+    if (turned) world = turned.get();
+    BasicParameters prm = basicParameters(obj);
+    const UInt32 flags = (**obj).flags;
+    const bool vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
+    const bool analysis = Analysis != 0 || vuzo;
+    if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
+    const CheckPlace place = checkPlace(obj, world);
+    const Rect& rect = place.rect;
+
+    // The per-axis range set for this call stays in the object until the check is over.
+    const UInt16 ownAxisRange = q7n::obj::get<UInt16>(obj, kObjAxisRange);
+    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
+    struct RangeBack {
+        OBJ** obj;
+        UInt16 range;
+        ~RangeBack() { q7n::obj::set<UInt16>(obj, kObjAxisRange, range); }
+    } rangeBack{obj, ownAxisRange};
+
+    WorldOwner averaged;
+    if (!makeAveragedWorld(prm.averaging, place, averaged)) return false;
+    SavedArea saved;
+    if (!changeWorldInPlace(world, obj, place, saved)) return false;
+    DiffCell* cells = sizedCells(obj, rect, flags);
+    if (!cells) return false;
+    PictureSet pics;
+    if (!picturesForCheck(world, obj, analysis, place, pics)) return false;
+    ShapeMask mask;
+    mask.make(obj, rect);
+    rejectOutsideCells(obj, cells, rect, mask, vuzo);
+
+    (**obj).ngCode = 1;
+    (**obj).flags &= ~kObjFlagNG;
+    const SearchOutcome search =
+        searchPictures(obj, world, rect, ownAxisRange, flags, prm, analysis, mask, pics);
+
+    const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
+    bool weakReplacement = false;
+    TrialOutcome out;
+    if (!search.decided) {
+        preparePictures(pics, preparationSettings(obj, prm, averaged.get(), redRange));
+        weakReplacement = replaceColours(world, obj, rect, pics, saved);
+        out = runTrials(world, rect, pics.list, cells,
+                        trialSettings(obj, prm, flags, averaged.get(), redRange, mask, analysis, window));
+        if (out.broken) {
+            saved.restore();
+            return false;
+        }
+        if (!takeTrialVerdict(obj, out, pics)) return false;
+    }
+    saved.restore();
+
+    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
+    putMeasureOffset(obj, flags, out, place, lengthData);
+    volumeCheckOfGood(obj, world, out);
+    // The score text is that of the judgement as made, before an inversion.
+    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
+    char scoreText[24] = "";
+    if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
+    invertWhenAsked(obj, flags);
+    showVerdict(obj, world, scoreText, stampDebug, lengthData, vuzo, out.tried ? out.bestRect : rect, cells);
 
     (**obj).inspected = 1;
-    q7n::inspection::shellPort().EidtFilter_Collection(obj, world, out.tried ? out.bestRect : foundRect);
+    q7n::inspection::shellPort().EidtFilter_Collection(obj, world,
+                                                       out.tried ? out.bestRect : search.foundRect);
     const Boolean result = storePrepared(obj, pics);
     if (weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
     const UInt32 elapsed = stop_timer();

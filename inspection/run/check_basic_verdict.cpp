@@ -99,18 +99,6 @@ std::array<TrialOffset, 9> trialPositions(long width, long height, bool restrict
     return kTrialPositions;
 }
 
-const std::array<std::array<SInt8, 9>, 9> reuseTable{{
-    {0, 1, 2, 3, 4, 5, 6, 7, 8},
-    {1, -1, -1, 2, 3, 0, 7, 8, -1},
-    {2, -1, -1, -1, -1, 3, 0, 1, -1},
-    {3, 2, -1, -1, -1, 4, 5, 0, 1},
-    {4, 3, -1, -1, -1, -1, -1, 5, 0},
-    {5, 0, 3, 4, -1, -1, -1, 6, 7},
-    {6, 7, 0, 5, -1, -1, -1, -1, -1},
-    {7, 8, 1, 0, 5, 6, -1, -1, -1},
-    {8, -1, -1, 1, 0, 7, -1, -1, -1},
-}};
-
 bool isNGSamplePicture(std::span<const std::uint8_t> pictureData) {
     // picture size, frame, version opcode and version, header opcode, then 24 header bytes whose
     // last is the reserved byte carrying the mark

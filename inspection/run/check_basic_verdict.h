@@ -11,6 +11,7 @@
 #include <span>
 
 #include "imaging/filters/hsl.h"
+#include "inspection/trial_reuse.h"
 #include "platform/base/mac_types.h"
 
 namespace q7n::inspection::basic {
@@ -76,9 +77,8 @@ inline constexpr std::array<TrialOffset, 9> kTrialPositions{
 // whose height is more than twice its width the centre, right and left; the other entries repeat
 // the centre. Without the restriction the nine positions stay.
 std::array<TrialOffset, 9> trialPositions(long width, long height, bool restrictByShape);
-// reuseTable[k][p]: the position of the previous pass that position p of the new pass coincides
-// with when the previous best was k; -1 for a new position.
-extern const std::array<std::array<SInt8, 9>, 9> reuseTable;
+// The results of coinciding positions are re-used by the table both judgements share.
+using inspection::reuseTable;
 
 // A version-2 picture whose header's last reserved byte has bit 0 set is a taught NG sample.
 bool isNGSamplePicture(std::span<const std::uint8_t> pictureData);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/pixels.h"
@@ -291,6 +292,15 @@ struct SavedChild {
     SInt16 angle;
 };
 
+SavedChild saveChild(OBJ** child) {
+    return SavedChild{(**child).rect,
+                      (**child).searchMargin,
+                      (**child).kindWord44,
+                      myConfig[5],
+                      q7n::prefs::read<SInt32>(kPrefReviewOptions),
+                      (**child).rollAngle};
+}
+
 // Judges child j (operation 2); returns the check result and whether the walk ends.
 struct JudgeStep {
     long result;
@@ -298,32 +308,31 @@ struct JudgeStep {
     bool endCall; // SymObject returns 0 at once
 };
 
-JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short G, bool follow, bool barcode,
-                     long hiddenCount) {
-    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
-    bool hidden = ((**child).flags & kObjFlagHidden) != 0;
-    if (follow && j == 0) {
-        if (hiddenCount == count(rec)) {
-            (**child).inspected = 1;
-            (**child).ngCode = 0;
-            return {1, false, false};
-        }
-    } else if (hidden) {
+// A hidden child is not judged: it counts as finished and good (the parent of a follow-parents
+// pack only when every child is hidden). A child of another gain set waits for its own gain pass.
+// True when the child is passed over.
+bool passedOver(SymbolObjUni** rec, long j, OBJ** child, short G, bool follow, long hiddenCount) {
+    const bool hidden = ((**child).flags & kObjFlagHidden) != 0;
+    if ((follow && j == 0) ? hiddenCount == count(rec) : hidden) {
         (**child).inspected = 1;
         (**child).ngCode = 0;
-        return {1, false, false};
+        return true;
     }
-    // A child of another gain set waits for its own gain pass.
-    if ((**child).gainSet != G) return {1, false, false};
+    return (**child).gainSet != G;
+}
 
-    SavedChild saved{(**child).rect,
-                     (**child).searchMargin,
-                     (**child).kindWord44,
-                     myConfig[5],
-                     q7n::prefs::read<SInt32>(kPrefReviewOptions),
-                     (**child).rollAngle};
+// How far a child was moved for its check.
+struct Move {
+    long h = 0;
+    long v = 0;
+};
+
+// Moves child j to its place for the check: the pack offset once, under follow parents the
+// parent's found offset (a child of an NG parent is judged more leniently instead), and the
+// pack angle's shift; a turned pack turns an upright child with it.
+Move placeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, bool follow) {
     ByteOffset pk = packShift(pack, child);
-    long dh = 0, dv = 0;
+    Move m;
     bool packApplied = false;
     if (follow) {
         ByteOffset shift{};
@@ -341,9 +350,9 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
                 shift = parentShift(parent, child);
             }
         }
-        dh = pk.h + shift.h;
-        dv = pk.v + shift.v;
-        q7n::model::groupHooks().offsetObj(child, dh, dv);
+        m.h = pk.h + shift.h;
+        m.v = pk.v + shift.v;
+        q7n::model::groupHooks().offsetObj(child, m.h, m.v);
         packApplied = true;
         SInt16 kind = (**child).kind;
         if ((**child).searchMargin >= 3 && kind != kKindDONUT && kind != kKindSBRG)
@@ -355,32 +364,42 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
         getChildrenOffset(pack, child, &ah, &av);
         long mh = ah + (packApplied ? 0 : pk.h), mv = av + (packApplied ? 0 : pk.v);
         q7n::model::groupHooks().offsetObj(child, mh, mv);
-        dh += mh;
-        dv += mv;
+        m.h += mh;
+        m.v += mv;
         if ((**child).rollRectFlag == 0 && (**child).kind != kKindLBADM)
             (**child).rollAngle = (**pack).rollAngle;
     } else if (!follow) {
         q7n::model::groupHooks().offsetObj(child, pk.h, pk.v);
-        dh += pk.h;
-        dv += pk.v;
+        m.h += pk.h;
+        m.v += pk.v;
     }
+    return m;
+}
 
+// The inspection run's check of the placed child, marked as part of a pack (a barcode pack's child
+// knows its pack for the check).
+long checkPlacedChild(OBJ** pack, OBJ** child, bool barcode, const SavedChild& saved) {
     setByteAt(child, kObjKindByte219, UInt8(byteAt(child, kObjKindByte219) | kPackCheckBit));
     if (barcode) (**child).refCon = SInt32(q7n::obj::toId(pack));
-    long result = hooks.checkObjOne(child);
+    long result = q7n::hooks::Hooks<q7n::model::PackHooks>::get().checkObjOne(child);
     (**child).refCon = 0;
     setByteAt(child, kObjKindByte219, UInt8(byteAt(child, kObjKindByte219) & ~kPackCheckBit));
     (**child).rollAngle = ((**child).rollRectFlag != 0 || (**child).kind == kKindLBADM) ? saved.angle : 0;
+    return result;
+}
 
-    q7n::model::groupHooks().offsetObj(child, -dh, -dv);
+void putChildBack(OBJ** child, Move m, const SavedChild& saved) {
+    q7n::model::groupHooks().offsetObj(child, -m.h, -m.v);
     (**child).rect = saved.rect;
     (**child).searchMargin = saved.seek;
     (**child).kindWord44 = saved.percent;
     myConfig[5] = saved.config5;
     q7n::prefs::write<SInt32>(kPrefReviewOptions, saved.pref1538);
+}
 
-    if (hooks.analysisMode() != 0 && Button()) return {result, true, false};
-
+// The pack's found offset: the first child's (a hidden parent of a follow-parents pack is good);
+// without follow parents each further child's averaged in, in the zoom scale.
+void takeFoundOffset(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, bool follow, bool hidden) {
     if (j == 0) {
         UInt16 found = word(child, kObjFoundOffset);
         if (isZoomed(pack) && !isZoomed(child)) found = doubledBytes(found);
@@ -398,7 +417,11 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
         }
         setFoundOffset(pack, {SInt8((mine.h + SInt8(theirs.h)) / 2), SInt8((mine.v + SInt8(theirs.v)) / 2)});
     }
+}
 
+// The child's verdict folded into the pack's: an NG child makes the pack NG with its code (the
+// first NG child's use kind is the pack's); in a barcode pack a good child ends the walk.
+JudgeStep foldVerdict(OBJ** pack, SymbolObjUni** rec, OBJ** child, long result, bool barcode) {
     if (result == 0) return {0, true, true};
     if (isNG(child)) {
         (**pack).flags |= kObjFlagNG;
@@ -412,6 +435,20 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
         return {result, true, false};
     }
     return {result, false, false};
+}
+
+JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short G, bool follow, bool barcode,
+                     long hiddenCount) {
+    const bool hidden = ((**child).flags & kObjFlagHidden) != 0;
+    if (passedOver(rec, j, child, G, follow, hiddenCount)) return {1, false, false};
+    const SavedChild saved = saveChild(child);
+    const Move moved = placeChild(pack, rec, j, child, follow);
+    const long result = checkPlacedChild(pack, child, barcode, saved);
+    putChildBack(child, moved, saved);
+    if (q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() != 0 && Button())
+        return {result, true, false};
+    takeFoundOffset(pack, rec, j, child, follow, hidden);
+    return foldVerdict(pack, rec, child, result, barcode);
 }
 
 // The world the NG display of a pack is drawn into, made on the first NG child.
@@ -461,243 +498,352 @@ private:
     GWorldPtr world_ = nullptr;
 };
 
+// ---- The operations on one child ----------------------------------------------------------------
+
+// What an operation works with while SymObject walks the children, and the result it builds.
+struct Walk {
+    OBJ** pack;
+    SymbolObjUni** rec;
+    void* param;
+    short gain;       // the current gain set, for the operations that ask for it; else 0
+    bool follow;      // the children follow their parent
+    bool barcode;     // a barcode pack: the first good child decides
+    long hiddenCount; // hidden children (judgement only)
+    NgPictureWorld* ngWorld;
+    long result = 0;
+
+    // The 32-bit value param points to, 0 without one.
+    SInt32 value() const {
+        SInt32 v = 0;
+        if (param) std::memcpy(&v, param, 4);
+        return v;
+    }
+};
+
+// How the walk goes on after a child.
+enum class Next { nextChild, endWalk, returnZero };
+using ChildStep = Next (*)(Walk&, long j, OBJ** child);
+
+Next makeStep(Walk& w, long, OBJ**) {
+    w.result = 1;
+    return Next::nextChild;
+}
+
+Next judgeStep(Walk& w, long j, OBJ** child) {
+    const JudgeStep s = judgeChild(w.pack, w.rec, j, child, w.gain, w.follow, w.barcode, w.hiddenCount);
+    if (s.endCall) return Next::returnZero;
+    w.result = s.result;
+    return s.endWalk ? Next::endWalk : Next::nextChild;
+}
+
+// An NG child's picture is drawn into the pack's NG display and its code and found place go to
+// the pack; in a barcode pack the first good finished child decides the pack.
+Next ngPictureStep(Walk& w, long, OBJ** child) {
+    OBJ** pack = w.pack;
+    if (isNG(child)) {
+        if (Handle pic = q7n::obj::errPic(child)) {
+            Rect at = (**child).rect;
+            if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&at);
+            w.ngWorld->draw(pic, at);
+        }
+        (**pack).flags |= kObjFlagNG;
+        if (SInt16 code = (**child).ngCode; code != 0) {
+            (**pack).ngCode = code;
+            if (code >= 57 && code <= 59) setWord(pack, kObjNgSubCode, word(child, kObjNgSubCode));
+        }
+        if (UInt16 found = word(child, kObjFoundOffset); found != 0)
+            setWord(pack, kObjFoundOffset, isZoomed(child) ? found : doubledBytes(found));
+    } else if (w.barcode && (**child).inspected) {
+        setBarcodePackResult(pack, child);
+        w.ngWorld->drop();
+        return Next::endWalk;
+    }
+    return Next::nextChild;
+}
+
+Next gainPassStep(Walk& w, long, OBJ** child) {
+    if ((**child).gainSet == w.gain && isNG(child)) {
+        (**child).flags &= ~kObjFlagNG;
+        (**child).inspected = UInt8(w.value());
+    }
+    w.result = 1;
+    return Next::nextChild;
+}
+
+Next gainPendingStep(Walk& w, long, OBJ** child) {
+    if (const SInt16 g = (**child).gainSet; g == w.value()) w.result = g;
+    return Next::nextChild;
+}
+
+Next filletFirstStep(Walk& w, long, OBJ** child) {
+    if ((**child).gainSet == 0 && !(**child).inspected && ((**child).flags & kObjFlagFillet))
+        w.result = long(q7n::obj::toId(child));
+    return Next::nextChild;
+}
+
+Next filletInRectStep(Walk& w, long, OBJ** child) {
+    Rect given{};
+    if (w.param) std::memcpy(&given, w.param, sizeof given);
+    Rect meet{};
+    if (((**child).flags & kObjFlagFillet) && SectRect(&(**child).rect, &given, &meet))
+        w.result = long(q7n::obj::toId(child));
+    return Next::nextChild;
+}
+
+Next countBit9Step(Walk& w, long, OBJ** child) {
+    w.result += ((**child).flags & kObjFlagFillet) ? 1 : 0;
+    return Next::nextChild;
+}
+
+Next countGainStep(Walk& w, long, OBJ** child) {
+    w.result += (**child).gainSet == w.value() ? 1 : 0;
+    return Next::nextChild;
+}
+
+Next worldOfGainStep(Walk& w, long, OBJ** child) {
+    if ((**child).gainSet == w.value()) w.result = (**child).worldNo;
+    return Next::nextChild;
+}
+
+Next stamp180Step(Walk& w, long j, OBJ** child) {
+    auto* stamp = static_cast<OBJ**>(w.param);
+    if (stamp && stampName(w.rec, j) == stampNameText(stamp) &&
+        (((**stamp).flags ^ (**child).flags) & kObjFlag180)) {
+        eraseInstance(w.rec, j);
+        setPlacedCenter(w.rec, j, Point{0, 0});
+        ++w.result;
+    }
+    return Next::nextChild;
+}
+
+Next dropNamedStep(Walk& w, long j, OBJ**) {
+    const char* name = static_cast<const char*>(w.param);
+    if (name && stampName(w.rec, j) == name) {
+        eraseInstance(w.rec, j);
+        ++w.result;
+    }
+    return Next::nextChild;
+}
+
+Next countWorldsStep(Walk& w, long, OBJ** child) {
+    w.result += (**child).worldNo != 0 ? 1 : 0;
+    return Next::nextChild;
+}
+
+Next countGainWorldsStep(Walk& w, long, OBJ** child) {
+    w.result += ((**child).gainSet == w.gain && (**child).worldNo != 0) ? 1 : 0;
+    return Next::nextChild;
+}
+
+Next scoreSumStep(Walk& w, long, OBJ** child) {
+    w.result += (**child).score;
+    if (w.param) *static_cast<long*>(w.param) += (**w.pack).picNum;
+    return Next::nextChild;
+}
+
+Next resetStep(Walk& w, long, OBJ** child) {
+    (**child).flags &= ~(kObjFlagNG | kObjFlagBit28);
+    (**child).inspected = UInt8(w.value());
+    w.result = 1;
+    return Next::nextChild;
+}
+
+Next gainClearStep(Walk& w, long, OBJ** child) {
+    if ((**child).gainSet == w.gain && isNG(child)) {
+        (**child).flags &= ~kObjFlagNG;
+        (**child).inspected = 0;
+    }
+    return Next::nextChild;
+}
+
+// The step of each operation on one child. kSymCount never walks the children; an operation
+// without a step only walks them (the pack-in-pack check still applies).
+constexpr std::pair<long, ChildStep> kChildSteps[] = {
+    {kSymMake, makeStep},
+    {kSymJudge, judgeStep},
+    {kSymNgPicture, ngPictureStep},
+    {kSymGainPass, gainPassStep},
+    {kSymGainPending, gainPendingStep},
+    {kSymFilletFirst, filletFirstStep},
+    {kSymFilletInRect, filletInRectStep},
+    {kSymCountBit9, countBit9Step},
+    {kSymCountGain, countGainStep},
+    {kSymWorldOfGain, worldOfGainStep},
+    {kSymStamp180, stamp180Step},
+    {kSymDropNamed, dropNamedStep},
+    {kSymCountWorlds, countWorldsStep},
+    {kSymCountGainWorlds, countGainWorldsStep},
+    {kSymScoreSum, scoreSumStep},
+    {kSymReset, resetStep},
+    {kSymGainClear, gainClearStep},
+};
+
+ChildStep childStepOf(long op) {
+    for (const auto& [which, step] : kChildSteps)
+        if (which == op) return step;
+    return nullptr;
+}
+
+// ---- Before and after the walk ------------------------------------------------------------------
+
+// Building the NG display starts from a good pack, except for the codes the pack keeps whatever
+// its children say.
+void clearPackNgForPicture(OBJ** pack) {
+    const SInt16 code = (**pack).ngCode;
+    if (code != 109 && code != 127 && code != 128 && code != 22 && code != 26) {
+        (**pack).flags &= ~kObjFlagNG;
+        (**pack).ngCode = 0;
+        disposeErrPic(pack);
+    }
+}
+
+bool isBarcodePack(OBJ** pack) {
+    SInt16 w;
+    std::memcpy(&w, reinterpret_cast<const char*>(*pack) + kObjBarcodePack, 2);
+    return w != 0;
+}
+
+// Before a judgement: a pack moved since its instances were made gets them anew at its new place
+// (a stereo child hands its stereo settings on to the new instance); the pack counts its stereo
+// children.
+void refreshInstancesForJudge(OBJ** pack, SymbolObjUni** rec) {
+    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
+    Rect now = (**pack).rect;
+    Rect was = packRect(rec);
+    bool moved = std::memcmp(&now, &was, sizeof(Rect)) != 0;
+    if (moved) {
+        setPackRect(rec, now);
+        DoublePoint c = centreOf(now);
+        setCenter(rec, float(c.h), float(c.v));
+    }
+    if (followParents(rec)) SymObjectSortBigArea(pack, rec);
+    if (moved) {
+        for (long i = 0, n = packEntries(rec); i < n; ++i) {
+            OBJ** old = instance(rec, i);
+            if (!old) continue;
+            bool stereo = byteAt(old, kObjStereo) != 0;
+            eraseInstance(rec, i);
+            setRotationFlag(rec, (**pack).rollFlag);
+            OBJ** fresh = makeInstance(pack, rec, i);
+            if (stereo) hooks.stereoReplaceSymbolObject(old, fresh);
+        }
+    }
+    UInt8 stereo = 0;
+    for (long i = 0, n = packEntries(rec); i < n; ++i)
+        if (OBJ** c = instance(rec, i); c && byteAt(c, kObjStereo)) ++stereo;
+    setByteAt(pack, kObjStereo, stereo);
+}
+
+bool usesGainSet(long op) {
+    return op == kSymJudge || op == kSymGainPass || op == kSymCountGainWorlds || op == kSymGainClear ||
+           op == kSymFilletFirst;
+}
+
+long hiddenChildren(SymbolObjUni** rec) {
+    long hidden = 0;
+    for (long i = 0, n = packEntries(rec); i < n; ++i)
+        if (OBJ** c = instance(rec, i); c && ((**c).flags & kObjFlagHidden)) ++hidden;
+    return hidden;
+}
+
+// A pack inside a pack is refused: the entry is reported, its name blanked and its instance
+// dropped. True when the child was one.
+bool refusePackInPack(SymbolObjUni** rec, long j, OBJ** child) {
+    if ((**child).kind != kKindPACK) return false;
+    char text[512];
+    std::string name(stampName(rec, j));
+    std::snprintf(text, sizeof text, "Error message : There is StampPack in StampPack. [%s]", name.c_str());
+    q7n::model::plainErrorX(text);
+    setStampName(rec, j, std::string(32, ' '));
+    eraseInstance(rec, j);
+    return true;
+}
+
+// After the NG display is drawn: it becomes the pack's NG picture; a pack without NG children
+// takes the verdict of its length measurement.
+void finishNgPicture(OBJ** pack, NgPictureWorld& ngWorld) {
+    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
+    if (ngWorld.world()) {
+        disposeErrPic(pack);
+        if (Handle pic = hooks.makeErrPic(ngWorld.world(), ngWorld.bounds()))
+            addErrPic(pack, reinterpret_cast<PicHandle>(pic));
+        ngWorld.drop();
+    }
+    if (!isNG(pack)) {
+        unsigned char ok = 1;
+        int code = 0;
+        if (hooks.lengthMeasureResult(pack, &ok, &code)) {
+            (**pack).ngCode = SInt16(code);
+            if (!ok) (**pack).flags |= kObjFlagNG;
+        }
+    }
+}
+
+// After the instances are made: with every entry made, the pack's rectangle is the union of its
+// children's (in the zoom scale) grown by 4.
+void refitPackRect(OBJ** pack, SymbolObjUni** rec, long n) {
+    bool all = n > 0;
+    Rect u{};
+    bool first = true;
+    for (long i = 0; i < n && all; ++i) {
+        OBJ** child = instance(rec, i);
+        if (!child) {
+            all = false;
+            break;
+        }
+        Rect cr = (**child).rect;
+        if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&cr);
+        if (first)
+            u = cr;
+        else
+            UnionRect(&u, &cr, &u);
+        first = false;
+    }
+    if (all) {
+        InsetRect(&u, -4, -4);
+        if (std::memcmp(&u, &(**pack).rect, sizeof(Rect)) != 0) (**pack).rect = u;
+    }
+}
+
 } // namespace
 
 long SymObject(OBJ** pack, long op, void* param) {
     SymbolObjUni** rec = record(pack);
     if (!rec) return 0;
     KeepCellPictures keep;
-    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
 
     if ((**pack).flags204 & kObjFlags204PackEdit) {
         doError(128, 69);
         return op == kSymMake ? -1 : 0;
     }
-    bool barcode = false;
-    if (op == kSymNgPicture) {
-        SInt16 code = (**pack).ngCode;
-        if (code != 109 && code != 127 && code != 128 && code != 22 && code != 26) {
-            (**pack).flags &= ~kObjFlagNG;
-            (**pack).ngCode = 0;
-            disposeErrPic(pack);
-        }
-    }
-    if (op == kSymJudge || op == kSymNgPicture) {
-        SInt16 w;
-        std::memcpy(&w, reinterpret_cast<const char*>(*pack) + kObjBarcodePack, 2);
-        barcode = w != 0;
-    }
+    if (op == kSymNgPicture) clearPackNgForPicture(pack);
+    const bool barcode = (op == kSymJudge || op == kSymNgPicture) && isBarcodePack(pack);
     if (op == kSymCount) return packEntries(rec);
-
-    if (op == kSymJudge) {
-        Rect now = (**pack).rect;
-        Rect was = packRect(rec);
-        bool moved = std::memcmp(&now, &was, sizeof(Rect)) != 0;
-        if (moved) {
-            setPackRect(rec, now);
-            DoublePoint c = centreOf(now);
-            setCenter(rec, float(c.h), float(c.v));
-        }
-        if (followParents(rec)) SymObjectSortBigArea(pack, rec);
-        if (moved) {
-            for (long i = 0, n = packEntries(rec); i < n; ++i) {
-                OBJ** old = instance(rec, i);
-                if (!old) continue;
-                bool stereo = byteAt(old, kObjStereo) != 0;
-                eraseInstance(rec, i);
-                setRotationFlag(rec, (**pack).rollFlag);
-                OBJ** fresh = makeInstance(pack, rec, i);
-                if (stereo) hooks.stereoReplaceSymbolObject(old, fresh);
-            }
-        }
-        UInt8 stereo = 0;
-        for (long i = 0, n = packEntries(rec); i < n; ++i)
-            if (OBJ** c = instance(rec, i); c && byteAt(c, kObjStereo)) ++stereo;
-        setByteAt(pack, kObjStereo, stereo);
-    }
+    if (op == kSymJudge) refreshInstancesForJudge(pack, rec);
     makeMissingInstances(pack, rec);
 
-    auto value = [param]() -> SInt32 {
-        SInt32 v = 0;
-        if (param) std::memcpy(&v, param, 4);
-        return v;
-    };
-    short G = (op == kSymJudge || op == kSymGainPass || op == kSymCountGainWorlds || op == kSymGainClear ||
-               op == kSymFilletFirst)
-                  ? hooks.userTempGainNumber()
-                  : short(0);
-    bool follow = followParents(rec);
-    long hiddenCount = 0;
-    if (op == kSymJudge)
-        for (long i = 0, n = packEntries(rec); i < n; ++i)
-            if (OBJ** c = instance(rec, i); c && ((**c).flags & kObjFlagHidden)) ++hiddenCount;
+    const short gain =
+        usesGainSet(op) ? q7n::hooks::Hooks<q7n::model::PackHooks>::get().userTempGainNumber() : short(0);
+    const bool follow = followParents(rec);
+    const long hiddenCount = op == kSymJudge ? hiddenChildren(rec) : 0;
     std::optional<NgPictureWorld> ngWorld;
     if (op == kSymNgPicture) ngWorld.emplace(packRect(rec));
 
-    long r = 0;
-    long n = packEntries(rec);
+    Walk walk{pack, rec, param, gain, follow, barcode, hiddenCount, ngWorld ? &*ngWorld : nullptr};
+    const ChildStep step = childStepOf(op);
+    const long n = packEntries(rec);
     for (long j = 0; j < n; ++j) {
         OBJ** child = instance(rec, j);
         if (!child) continue;
-        if ((**child).kind == kKindPACK) {
-            char text[512];
-            std::string name(stampName(rec, j));
-            std::snprintf(text, sizeof text, "Error message : There is StampPack in StampPack. [%s]",
-                          name.c_str());
-            q7n::model::plainErrorX(text);
-            setStampName(rec, j, std::string(32, ' '));
-            eraseInstance(rec, j);
-            return r;
-        }
-        SInt16 g = (**child).gainSet;
-        switch (op) {
-        case kSymMake:
-            r = 1;
-            break;
-        case kSymJudge: {
-            JudgeStep s = judgeChild(pack, rec, j, child, G, follow, barcode, hiddenCount);
-            if (s.endCall) return 0;
-            r = s.result;
-            if (s.endWalk) j = n;
-            break;
-        }
-        case kSymNgPicture: {
-            if (isNG(child)) {
-                if (Handle pic = q7n::obj::errPic(child)) {
-                    Rect at = (**child).rect;
-                    if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&at);
-                    ngWorld->draw(pic, at);
-                }
-                (**pack).flags |= kObjFlagNG;
-                if (SInt16 code = (**child).ngCode; code != 0) {
-                    (**pack).ngCode = code;
-                    if (code >= 57 && code <= 59) setWord(pack, kObjNgSubCode, word(child, kObjNgSubCode));
-                }
-                if (UInt16 found = word(child, kObjFoundOffset); found != 0)
-                    setWord(pack, kObjFoundOffset, isZoomed(child) ? found : doubledBytes(found));
-            } else if (barcode && (**child).inspected) {
-                setBarcodePackResult(pack, child);
-                ngWorld->drop();
-                j = n;
-            }
-            break;
-        }
-        case kSymGainPass:
-            if (g == G && isNG(child)) {
-                (**child).flags &= ~kObjFlagNG;
-                (**child).inspected = UInt8(value());
-            }
-            r = 1;
-            break;
-        case kSymGainPending:
-            if (g == value()) r = g;
-            break;
-        case kSymFilletFirst:
-            if (g == 0 && !(**child).inspected && ((**child).flags & kObjFlagFillet))
-                r = long(q7n::obj::toId(child));
-            break;
-        case kSymFilletInRect: {
-            Rect given{};
-            if (param) std::memcpy(&given, param, sizeof given);
-            Rect meet{};
-            if (((**child).flags & kObjFlagFillet) && SectRect(&(**child).rect, &given, &meet))
-                r = long(q7n::obj::toId(child));
-            break;
-        }
-        case kSymCountBit9:
-            r += ((**child).flags & kObjFlagFillet) ? 1 : 0;
-            break;
-        case kSymCountGain:
-            r += g == value() ? 1 : 0;
-            break;
-        case kSymWorldOfGain:
-            if (g == value()) r = (**child).worldNo;
-            break;
-        case kSymStamp180: {
-            auto* stamp = static_cast<OBJ**>(param);
-            if (stamp && stampName(rec, j) == stampNameText(stamp) &&
-                (((**stamp).flags ^ (**child).flags) & kObjFlag180)) {
-                eraseInstance(rec, j);
-                setPlacedCenter(rec, j, Point{0, 0});
-                ++r;
-            }
-            break;
-        }
-        case kSymDropNamed: {
-            const char* name = static_cast<const char*>(param);
-            if (name && stampName(rec, j) == name) {
-                eraseInstance(rec, j);
-                ++r;
-            }
-            break;
-        }
-        case kSymCountWorlds:
-            r += (**child).worldNo != 0 ? 1 : 0;
-            break;
-        case kSymCountGainWorlds:
-            r += (g == G && (**child).worldNo != 0) ? 1 : 0;
-            break;
-        case kSymScoreSum:
-            r += (**child).score;
-            if (param) *static_cast<long*>(param) += (**pack).picNum;
-            break;
-        case kSymReset:
-            (**child).flags &= ~(kObjFlagNG | kObjFlagBit28);
-            (**child).inspected = UInt8(value());
-            r = 1;
-            break;
-        case kSymGainClear:
-            if (g == G && isNG(child)) {
-                (**child).flags &= ~kObjFlagNG;
-                (**child).inspected = 0;
-            }
-            break;
-        default:
-            break;
-        }
+        if (refusePackInPack(rec, j, child)) return walk.result;
+        const Next next = step ? step(walk, j, child) : Next::nextChild;
+        if (next == Next::returnZero) return 0;
+        if (next == Next::endWalk) break;
     }
 
-    if (op == kSymNgPicture) {
-        if (ngWorld->world()) {
-            disposeErrPic(pack);
-            if (Handle pic = hooks.makeErrPic(ngWorld->world(), ngWorld->bounds()))
-                addErrPic(pack, reinterpret_cast<PicHandle>(pic));
-            ngWorld->drop();
-        }
-        if (!isNG(pack)) {
-            unsigned char ok = 1;
-            int code = 0;
-            if (hooks.lengthMeasureResult(pack, &ok, &code)) {
-                (**pack).ngCode = SInt16(code);
-                if (!ok) (**pack).flags |= kObjFlagNG;
-            }
-        }
-    }
-
-    if (op == kSymMake) {
-        bool all = n > 0;
-        Rect u{};
-        bool first = true;
-        for (long i = 0; i < n && all; ++i) {
-            OBJ** child = instance(rec, i);
-            if (!child) {
-                all = false;
-                break;
-            }
-            Rect cr = (**child).rect;
-            if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&cr);
-            if (first)
-                u = cr;
-            else
-                UnionRect(&u, &cr, &u);
-            first = false;
-        }
-        if (all) {
-            InsetRect(&u, -4, -4);
-            if (std::memcmp(&u, &(**pack).rect, sizeof(Rect)) != 0) (**pack).rect = u;
-        }
-    }
-    return r;
+    if (op == kSymNgPicture) finishNgPicture(pack, *ngWorld);
+    if (op == kSymMake) refitPackRect(pack, rec, n);
+    return walk.result;
 }
 
 long AllSymObject(long op, void* param) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/cocoa/cocoa_geometry.h"
 #include "platform/qd/cg_context_impl.h"
 
 using namespace q7n::cg::detail;
@@ -469,18 +470,6 @@ void draw(CGContext* c, Op op, const Builder& build, Space space = Space::User, 
     storeBox(c, b, s.get());
 }
 
-CGRect standard(CGRect r) {
-    if (r.size.width < 0) {
-        r.origin.x += r.size.width;
-        r.size.width = -r.size.width;
-    }
-    if (r.size.height < 0) {
-        r.origin.y += r.size.height;
-        r.size.height = -r.size.height;
-    }
-    return r;
-}
-
 void addEllipse(cairo_t* cr, CGRect r) {
     cairo_save(cr);
     cairo_translate(cr, r.origin.x + r.size.width / 2.0, r.origin.y + r.size.height / 2.0);
@@ -495,7 +484,7 @@ CGColorSpace gDeviceRGB;
 
 // Device box of a rectangle of the flipped space, grown outward to whole pixels.
 Box boxOf(const CGContext* c, CGRect r) {
-    r = standard(r);
+    r = NSFitRect(r);
     const double h = double(c->height);
     auto clampL = [](double v) { return long(std::clamp(v, -1e9, 1e9)); };
     return Box{clampL(std::floor(r.origin.x)), clampL(std::floor(h - (r.origin.y + r.size.height))),
@@ -597,7 +586,7 @@ void CGContextSetShouldAntialias(CGContextRef c, bool shouldAntialias) {
 void CGContextClipToRect(CGContextRef c, CGRect rect) {
     if (!c) return;
     // Through the transform: the bounding box of the corners (exact while axes are kept).
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     double xs[4] = {rect.origin.x, rect.origin.x + rect.size.width, rect.origin.x,
                     rect.origin.x + rect.size.width};
     double ys[4] = {rect.origin.y, rect.origin.y, rect.origin.y + rect.size.height,
@@ -621,34 +610,34 @@ CGRect CGContextGetClipBoundingBox(CGContextRef c) {
 void CGContextFlush(CGContextRef) {}
 
 void CGContextFillRect(CGContextRef c, CGRect rect) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     draw(c, Op::Fill, [&](cairo_t* cr) {
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     });
 }
 
 void CGContextStrokeRect(CGContextRef c, CGRect rect) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     draw(c, Op::Stroke, [&](cairo_t* cr) {
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     });
 }
 
 void CGContextClearRect(CGContextRef c, CGRect rect) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     draw(c, Op::Clear, [&](cairo_t* cr) {
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     });
 }
 
 void CGContextFillEllipseInRect(CGContextRef c, CGRect rect) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     if (rect.size.width <= 0 || rect.size.height <= 0) return;
     draw(c, Op::Fill, [&](cairo_t* cr) { addEllipse(cr, rect); });
 }
 
 void CGContextStrokeEllipseInRect(CGContextRef c, CGRect rect) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     if (rect.size.width <= 0 || rect.size.height <= 0) return;
     draw(c, Op::Stroke, [&](cairo_t* cr) { addEllipse(cr, rect); });
 }
@@ -671,7 +660,7 @@ bool axisAligned(const cairo_matrix_t& m) {
 // A rectangle through a transform: a rectangle op while the transform keeps axes, else its
 // outline.
 void pushRect(std::vector<PathOp>& path, const cairo_matrix_t& m, CGRect r) {
-    r = standard(r);
+    r = NSFitRect(r);
     double x0 = r.origin.x, y0 = r.origin.y, x1 = r.origin.x + r.size.width, y1 = r.origin.y + r.size.height;
     if (axisAligned(m)) {
         cairo_matrix_transform_point(&m, &x0, &y0);
@@ -818,7 +807,7 @@ void CGContextAddCurveToPoint(CGContextRef c, CGFloat cp1x, CGFloat cp1y, CGFloa
 
 void CGContextAddEllipseInRect(CGContextRef c, CGRect r) {
     if (!c) return;
-    r = standard(r);
+    r = NSFitRect(r);
     const double rx = r.size.width / 2.0, ry = r.size.height / 2.0;
     if (rx <= 0 || ry <= 0) return;
     const double cx = r.origin.x + rx, cy = r.origin.y + ry;
@@ -933,7 +922,7 @@ void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode) {
 }
 
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     if (!c || !c->data || !image || image->width == 0 || image->height == 0 || rect.size.width <= 0 ||
         rect.size.height <= 0)
         return;
@@ -1194,7 +1183,7 @@ void CGContextClip(CGContextRef c) {
 
 void CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask) {
     if (!c) return;
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     if (!c->data || c->width == 0 || c->height == 0) return;
     SurfacePtr m = startClip(c);
     // The mask as coverage: light paints (an image mask: a sample of 0 paints).
@@ -1354,7 +1343,7 @@ CGPatternRef CGPatternCreate(void* info, CGRect bounds, CGAffineTransform matrix
                              const CGPatternCallbacks* callbacks) {
     auto* p = new CGPattern;
     p->info = info;
-    p->bounds = standard(bounds);
+    p->bounds = NSFitRect(bounds);
     p->matrix = matrix;
     p->xStep = xStep;
     p->yStep = yStep;
@@ -1497,7 +1486,7 @@ void setUncolouredPattern(CGContextRef c, const UInt8 bits[8], CGFloat r, CGFloa
 
 void drawFocusRing(CGContextRef c, CGRect rect) {
     if (!c) return;
-    rect = standard(rect);
+    rect = NSFitRect(rect);
     // The ring lies outside the shape: three pixels of the focus colour, anti-aliased.
     CGContextSaveGState(c);
     c->gs.antialias = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "inspection/fillet/fillet_rules.h"
 #include "inspection/run/check_basic_verdict.h"
 
 namespace q7n::test {
@@ -120,6 +121,11 @@ TEST(BasicVerdict, ReuseTableNamesCoincidingPositions) {
             }
             EXPECT_EQ(reuseTable[k][p], old) << "k " << k << " p " << p;
         }
+    }
+    // The fillet judgement re-uses its trials by the same table: its positions are in this order.
+    for (int p = 0; p < 9; ++p) {
+        EXPECT_EQ(inspection::fillet::kTrialOffsets[p].h, kTrialPositions[p].h) << p;
+        EXPECT_EQ(inspection::fillet::kTrialOffsets[p].v, kTrialPositions[p].v) << p;
     }
 }
 
