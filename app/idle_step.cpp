@@ -352,7 +352,7 @@ bool selectedHasLightingWorld() {
     OBJ** selected = gSelObj;
     if (selected == nullptr || *selected == nullptr) return false;
     const SInt16 kind = (**selected).kind;
-    return kind != 0 && kind != 32 && (**selected).worldNo != 0;
+    return kind != kKindRECT && kind != kKindPlain32 && (**selected).worldNo != 0;
 }
 
 void editToolStep(short job, bool active, Point mouse) {

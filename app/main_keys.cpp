@@ -57,8 +57,6 @@ constexpr char kTab = 9;
 constexpr char kFunctionKey = 16;
 constexpr char kFirstArrow = 28;
 constexpr char kLastArrow = 31;
-constexpr SInt16 kKindPack = 14;
-constexpr SInt16 kKindEP = 206;
 constexpr UInt32 kObjHidden = 1u << 0;
 constexpr UInt32 kObjNG = 1u << 3;
 constexpr UInt8 kPackAnchorKeys = 1u << 1;
@@ -212,7 +210,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
         }
     }
 
-    if (object && *object && (*object)->kind == kKindPack && (readerQuiet || returnRan) &&
+    if (object && *object && (*object)->kind == kKindPACK && (readerQuiet || returnRan) &&
         ((*object)->flags & kObjHidden) == 0 && ::getUserLevel() != kOperatorLevel &&
         (prefs::read<UInt8>(kPrefPackOptions) & kPackAnchorKeys) != 0 && (event->modifiers & shiftKey) != 0 &&
         (getSymbolObjFlag(object) & 1) != 0) {

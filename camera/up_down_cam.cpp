@@ -38,8 +38,6 @@ namespace {
 constexpr long kInlineWithZ = 0x801;
 constexpr long kDefaultStroke = 3000;
 constexpr short kStopAlertList = 142;
-constexpr SInt16 kKindSideCheckA = 128;
-constexpr SInt16 kKindSideCheckB = 129;
 
 bool upDownHasUnitZ() {
     return ePI04M_HasAxis(kExtraAxisKindZ) != nullptr;
@@ -517,7 +515,7 @@ long existSideCheckStampInCell(long skip, OBJ** obj) {
     long found = 0;
     forEachSideObj([&](OBJ** o) {
         const SInt16 k = (**o).kind;
-        if (!upDownIsHidden(o) && (k == kKindSideCheckA || k == kKindSideCheckB) && upDownInCell(o, cell))
+        if (!upDownIsHidden(o) && (k == kKindIcon133 || k == kKindIcon134) && upDownInCell(o, cell))
             found = 1;
         return found == 0;
     });

@@ -16,9 +16,6 @@ namespace {
 
 constexpr UInt8 kTypeBits = 0x3;
 constexpr UInt8 kMarkerBit = 0x4;
-constexpr SInt16 kKindBadMark = 8;
-constexpr SInt16 kKindSideCheck1 = 128;
-constexpr SInt16 kKindSideCheck2 = 129;
 
 constexpr const char* kTextZBlock = "Because zBlock has already existed, it can't be put.";
 constexpr const char* kTextZFocus = "Because zFocusStamp has already existed, it can't be put.";
@@ -327,8 +324,8 @@ short BookingSpecialCell(OBJ** obj, short mode) {
     const char* conflict = zfFirstConflict(obj, [&](OBJ** o) -> const char* {
         if (!zfSameCell(o, cell)) return nullptr;
         if (zfIsMarker(o)) return kTextMarker;
-        if ((**o).kind == kKindBadMark) return kTextBadMark;
-        if ((**o).kind == kKindSideCheck1 || (**o).kind == kKindSideCheck2) return kTextSideCheck;
+        if ((**o).kind == kKindBADM) return kTextBadMark;
+        if ((**o).kind == kKindIcon133 || (**o).kind == kKindIcon134) return kTextSideCheck;
         return nullptr;
     });
     return conflict ? zfRefuse(conflict, mode == 2) : 1;

@@ -42,7 +42,6 @@ namespace q7n::files {
 
 namespace {
 
-constexpr SInt16 kKindUpDownCamera = 199;
 constexpr UInt32 kFeatureDOALLevels = 512;
 
 // What the up-down camera setting needs of side A, in list order: the first object in a block
@@ -57,7 +56,7 @@ struct UpDownCameraUse {
             blockSeen = true;
             blockZMoves = r.zMovePoint != 0;
         }
-        upDownCamera = upDownCamera || r.kind == kKindUpDownCamera;
+        upDownCamera = upDownCamera || r.kind == kKindZFocus;
     }
     // Past the first block with its own Z and an up-down camera object, nothing can change.
     bool settled() const { return blockSeen && upDownCamera; }

@@ -61,21 +61,21 @@ namespace q7n::files {
 
 bool keepsStampPicBit(SInt16 kind) {
     switch (kind) {
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 13:
-    case 17:
-    case 18:
-    case 19:
-    case 21:
-    case 23:
-    case 131:
-    case 132:
-    case 133:
-    case 135:
+    case kKindICGAP:
+    case kKindCELLA:
+    case kKindBADM:
+    case kKindSOLD:
+    case kKindSOLDM:
+    case kKindCAPT:
+    case kKindDONUT:
+    case kKindSLIT:
+    case kKindSCRA:
+    case kKindANGLE:
+    case kKindCCCC:
+    case kKindKADO:
+    case kKindB_NB:
+    case kKindB_FM:
+    case kKindFLXD:
         return true;
     default:
         return kind >= 200 && kind <= 208;
@@ -196,7 +196,7 @@ void clearRunTimeFields(OBJ** o, bool sideBOnly) {
 // Brings a record of an older file up to date (kinds, moved bytes, cleared words).
 void updateOldRecord(OBJ** o, std::uint32_t feature) {
     OBJ& r = **o;
-    if (r.kind == 209) r.kind = kKindV45;
+    if (r.kind == kKindOldV45) r.kind = kKindV45;
     if (!(feature & kFeatureByte195Moved)) {
         r.kindByte194 = r.worldNo;
         r.worldNo = 0;

@@ -155,8 +155,8 @@ std::optional<Bytes> thumbnail(OBJ** stamp) {
 }
 
 bool syncKind(SInt16 kind) {
-    if (kind == -3 || kind == -2 || kind == -1 || kind == 6 || kind == 8 || kind == 12 || kind == 13 ||
-        kind == 15)
+    if (kind == kKindMarker3 || kind == kKindMarker2 || kind == kKindMarker1 || kind == kKindCELLA ||
+        kind == kKindBADM || kind == kKindPlain12 || kind == kKindCAPT || kind == kKindLBADM)
         return false;
     if (kind >= 128 && kind <= 135) return false;
     if (kind >= 200 && kind <= 208) return false;

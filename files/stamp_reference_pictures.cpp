@@ -295,9 +295,9 @@ void fillBorrowedPictures(OBJ** obj) {
 namespace {
 
 // Stamp kinds that never take the uses-stamp-pictures flag from the pass: those whose bit a load
-// keeps as stored, and the Z-focus stamps.
+// keeps as stored, and the 3DCA stamps.
 bool keepsOwnPictureFlag(SInt16 kind) {
-    return kind == 198 || q7n::files::keepsStampPicBit(kind);
+    return kind == kKind3DCA || q7n::files::keepsStampPicBit(kind);
 }
 
 void freeInstances(OBJ** pack) {

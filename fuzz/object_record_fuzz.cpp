@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     q7n::fuzz::setUp();
     if (size < 4) return 0;
-    static constexpr SInt16 kKinds[] = {kKindRECT, kKindRGN, kKindPACK, kKindPOLY};
+    static constexpr SInt16 kSampleKinds[] = {kKindRECT, kKindRGN, kKindPACK, kKindPOLY};
     const short side = short(data[0] % 3);
-    const SInt16 kind = kKinds[(data[0] / 3) % std::size(kKinds)];
+    const SInt16 kind = kSampleKinds[(data[0] / 3) % std::size(kSampleKinds)];
     const short version = short(data[2] << 8 | data[3]);
     const std::size_t before = q7n::fuzz::liveHandles();
     FSSpec spec = q7n::fuzz::inputFile("object.bin", {data + 4, size - 4});

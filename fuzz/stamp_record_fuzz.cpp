@@ -30,10 +30,10 @@ constexpr const char* kTable =
     "CREATE TABLE dbq7n_stamp (uuid TEXT PRIMARY KEY, stampName TEXT, compName TEXT, fileName TEXT, "
     "M_Day REAL, minImage BLOB, comment TEXT, OBJS BLOB, pack_uuids BLOB, objType INTEGER, "
     "useKind INTEGER, candidacy_width INTEGER, candidacy_height INTEGER, candidacy BLOB)";
-constexpr char kKinds[kColumns + 1] = "TTTTRBTBBIIIIB";
+constexpr char kColumnTypes[kColumns + 1] = "TTTTRBTBBIIIIB";
 
 void bindColumn(sqlite3_stmt* s, int column, std::string_view field) {
-    char kind = kKinds[column];
+    char kind = kColumnTypes[column];
     if (!field.empty() && std::strchr("TBRIN", field[0])) {
         kind = field[0];
         field.remove_prefix(1);

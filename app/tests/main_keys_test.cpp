@@ -43,8 +43,6 @@
 namespace q7n::app {
 namespace {
 
-constexpr SInt16 kPackKind = 14;
-constexpr SInt16 kEPKind = 206;
 // The barcode reading word of the preferences: reading on, by a keyboard reader.
 constexpr SInt32 kReadingOn = 0x1;
 constexpr SInt32 kKeyboardReader = 0x8;
@@ -185,8 +183,8 @@ TEST_F(MainKeysTest, ReturnOpensTheEditorByLevelAndKind) {
         {"supervisor", 0, 3, 0, true},
         {"operator", 1, 3, 0, false},
         {"hidden object", 2, 3, 1u << 0, false},
-        {"EP with its NG flag lets it pass", 2, kEPKind, 1u << 3, false},
-        {"EP without the NG flag opens the editor", 2, kEPKind, 0, true},
+        {"EP with its NG flag lets it pass", 2, kKindEP, 1u << 3, false},
+        {"EP without the NG flag opens the editor", 2, kKindEP, 0, true},
     };
     for (const auto& c : cases) {
         calls.clear();
@@ -292,7 +290,7 @@ TEST_F(MainKeysTest, PackAnchorKeysNeedEveryCondition) {
         SideScope side(kSideA);
         pack = newObj();
     }
-    (**pack).kind = kPackKind;
+    (**pack).kind = kKindPACK;
     (**pack).rect = Rect{100, 100, 140, 180};
     constexpr long kEntries = 2;
     auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(kEntries)));
@@ -488,7 +486,7 @@ TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
     {
         // The program holds a pack, so that the line drawn with the groups shows in blue.
         SideScope side(kSideA);
-        (**newObj()).kind = kPackKind;
+        (**newObj()).kind = kKindPACK;
     }
     std::vector<std::string> lines;
     for (int i = 0; i < 4; ++i) {

@@ -210,7 +210,7 @@ TEST_F(ZFocusTest, BookingChecksRefuseWithTheirTexts) {
         {
             OBJ** head = nullptr;
             placed = newObj(&head);
-            (**placed).kind = c.placed >= kStampManual ? kKindZFocus : c.placed;
+            (**placed).kind = c.placed >= kStampManual ? SInt16(kKindZFocus) : c.placed;
             obj::set<SInt16>(placed, kObjZFocusSubType, c.placed == kStampAuto ? kZFocusAuto : kZFocusManual);
         }
         alerts.clear();

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr SInt16 kTdHistogramKind = 16;
 constexpr int kTdMaxChipPictures = 24;
 
 struct TdBuffer {
@@ -69,7 +68,7 @@ Rect tdGrown(Rect r, int h, int v) {
 UInt16 tdMargins(OBJ** obj) {
     if (!obj || !*obj) return 0;
     const OBJ& o = **obj;
-    if (o.kind == kTdHistogramKind && o.searchMargins == 0) {
+    if (o.kind == kKindHISTs && o.searchMargins == 0) {
         const UInt8 range = UInt8(o.searchMargin);
         return UInt16((range << 8) | range);
     }

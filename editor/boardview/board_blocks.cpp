@@ -37,7 +37,6 @@ using q7n::obj::next;
 using q7n::obj::set;
 
 constexpr short kBlockMessages = 129;
-constexpr SInt16 kKind128 = 128, kKind129 = 129;
 constexpr SInt16 kMaxBlockNo = 32767;
 
 UInt8 blockSelFlag = 0;
@@ -92,19 +91,19 @@ SInt16 blockOrderKey(SInt16 kind, UInt16 groupNo, bool badMarkFirst) {
     switch (kind) {
     case kKindKADO:
         return -15;
-    case kKind128:
+    case kKindIcon133:
         return -14;
-    case kKind129:
+    case kKindIcon134:
         return -13;
     case kKindPTPCB:
         return badMarkFirst ? -11 : -12;
     case kKindBADM:
         return badMarkFirst ? -12 : -6;
-    case -1:
+    case kKindMarker1:
         return badMarkFirst ? -10 : -11;
-    case -2:
+    case kKindMarker2:
         return badMarkFirst ? -9 : -10;
-    case -3:
+    case kKindMarker3:
         return badMarkFirst ? -8 : -9;
     case kKindBC39:
         return badMarkFirst ? -7 : -8;
@@ -255,21 +254,21 @@ Boolean doBlocking() {
         maxBlock = std::max(maxBlock, (**o).blockNo);
         if (!isActiveCell(o)) continue;
         switch ((**o).kind) {
-        case kKind128:
-        case kKind129:
+        case kKindIcon133:
+        case kKindIcon134:
             ++forbidden;
             break;
         case kKindKADO:
         case kKindB_NB:
             ++kadoOrBnb;
             break;
-        case -1:
+        case kKindMarker1:
             ++first;
             break;
-        case -2:
+        case kKindMarker2:
             ++second;
             break;
-        case -3:
+        case kKindMarker3:
             ++third;
             break;
         default:
@@ -341,7 +340,7 @@ Boolean doUnBlocking(short block) {
     for (OBJ** o = head; o; o = next(o)) {
         if ((**o).blockNo != block) continue;
         SInt16 kind = (**o).kind;
-        markers = markers || kind == -1 || kind == -2;
+        markers = markers || kind == kKindMarker1 || kind == kKindMarker2;
         badMark = badMark || kind == kKindBADM;
     }
     if (markers || badMark) {
@@ -363,7 +362,7 @@ Boolean doUnBlocking(short block) {
         (**o).blockNo = 0;
         (**o).blockFlags = 0;
         SInt16 kind = (**o).kind;
-        if (kind == -1 || kind == -2 || kind == -3) {
+        if (kind == kKindMarker1 || kind == kKindMarker2 || kind == kKindMarker3) {
             disposeBlockMarkerHandle(o);
             (**o).kind = kKindRECT;
         } else if (kind == kKindBADM) {
@@ -407,9 +406,9 @@ LongPoint renumberStart() {
             if ((**o).kind == kind && (**o).blockNo == 0) return o;
         return nullptr;
     };
-    if (OBJ** m = cellOf(-2)) return LongPoint{(**m).moveX, (**m).moveY};
+    if (OBJ** m = cellOf(kKindMarker2)) return LongPoint{(**m).moveX, (**m).moveY};
     LongPoint p{0, 0};
-    if (OBJ** m = cellOf(-1)) p = LongPoint{(**m).moveX, (**m).moveY};
+    if (OBJ** m = cellOf(kKindMarker1)) p = LongPoint{(**m).moveX, (**m).moveY};
     if (p.h == 0 || p.v == 0) {
         SInt16 lowest = 0;
         OBJ** first = nullptr;
@@ -468,7 +467,7 @@ Boolean blockEdit(OBJ** obj) {
         special = special || (blockFlags(o) & kObjBlockSpecial);
         if ((**o).flags & kObjFlagHidden) continue;
         SInt16 kind = (**o).kind;
-        if (kind == -1 || kind == -2)
+        if (kind == kKindMarker1 || kind == kKindMarker2)
             ++markers;
         else
             ++objects;

@@ -39,8 +39,8 @@ using q7n::obj::get;
 using q7n::obj::set;
 
 bool isMarkerKind(OBJ** obj) {
-    UInt16 kind = UInt16((**obj).kind);
-    return kind == 0xFFFE || kind == 0xFFFF;
+    const SInt16 kind = (**obj).kind;
+    return kind == kKindMarker2 || kind == kKindMarker1;
 }
 
 bool isPack(OBJ** obj) {

@@ -23,7 +23,7 @@ namespace q7n::boardview {
 
 namespace {
 
-constexpr short kKindNamesList = 138;
+constexpr short kShapeNamesList = 138;
 constexpr UInt16 kSelMemberAlone = 0x1;
 
 bool listsPackInEdit(OBJ** o) {
@@ -63,7 +63,7 @@ bool showSelected(OBJ** obj, std::string& line) {
     line = "[";
     line += name;
     line += "]";
-    if (const short item = shapeItem((**obj).kind)) line += getCStrings(kKindNamesList, item);
+    if (const short item = shapeItem((**obj).kind)) line += getCStrings(kShapeNamesList, item);
     if ((**obj).flags & kObjFlagSearchMargin182) {
         const UInt16 word = obj::get<UInt16>(obj, kObjFindMargins2);
         const unsigned char zoomed = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
@@ -101,13 +101,13 @@ void showTool() {
     std::string line;
     switch (hooks::Hooks<model::StampCursorHooks>::get().nowTool()) {
     case 0:
-        line = getCStrings(kKindNamesList, 3);
+        line = getCStrings(kShapeNamesList, 3);
         break;
     case 1:
-        line = getCStrings(kKindNamesList, 4);
+        line = getCStrings(kShapeNamesList, 4);
         break;
     case 2:
-        line = getCStrings(kKindNamesList, 5);
+        line = getCStrings(kShapeNamesList, 5);
         break;
     case 3:
         if (OBJ** stamp = selectionHooks().currentStamp()) {

@@ -119,7 +119,7 @@ void ownBorrowedPictures(OBJ** o) {
 void refreshStampPicture(OBJ** o) {
     if (!gIsTempSizeChange) {
         const short kind = (**o).kind;
-        const bool reference = kind == 5 || kind == 10 || kind == 11;
+        const bool reference = kind == kKindICGAP || kind == kKindSOLD || kind == kKindSOLDM;
         if (reference) pictureHooks().setReferStampPicNoUpdate(true);
         pictureHooks().update_stampPicture(o);
         if (reference) pictureHooks().setReferStampPicNoUpdate(false);

@@ -59,7 +59,6 @@ constexpr std::size_t kObjSavedAidFlags = 128; // the aidFlags kept while the ed
 constexpr std::size_t kObjLightingWorld = 195;
 constexpr std::size_t kPrefRetryMode = 2034;
 constexpr std::size_t kPrefDoalOptions = 1726; // bit 6: renew the DOAL worlds after a shift
-constexpr SInt16 kKindCellAid = 6;
 constexpr short kCommandRun = 6;
 constexpr int kLeastCellSide = 61;
 constexpr float kLeastTemplateLevel = 30.0f;
@@ -371,7 +370,7 @@ short CellAidNew(OBJ** obj, GWorldPtr world) {
 }
 
 short CellAidFineTuningByCellAidPic(OBJ** obj, GWorldPtr world) {
-    if (!obj || !world || (**obj).kind != kKindCellAid) return 0;
+    if (!obj || !world || (**obj).kind != kKindCELLA) return 0;
     AdjustPosList** list = q7n::cellaid::attachedList(obj);
     if (!list || (**obj).picNum <= 0) return 0;
     const Rect rect = (**obj).rect;

@@ -72,7 +72,7 @@ Boolean isNewCellAidRetryWithCV() {
 OBJ** findAngleCheckInCellAid(OBJ** obj) {
     if (!obj) return nullptr;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
-        if ((**o).kind != 21 || q7n::obj::isHidden(o)) continue;
+        if ((**o).kind != kKindANGLE || q7n::obj::isHidden(o)) continue;
         if ((**o).moveX != (**obj).moveX || (**o).moveY != (**obj).moveY) continue;
         Rect common{};
         if (SectRect(&(**o).rect, &(**obj).rect, &common)) return o;

@@ -51,7 +51,8 @@ bool zoomed(OBJ** o) {
 }
 
 bool tunableKind(SInt16 kind) {
-    return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 14;
+    return kind == kKindRECT || kind == kKindOVAL || kind == kKindRGN || kind == kKindPOLY ||
+           kind == kKindPACK;
 }
 
 // Small objects searched narrowly: both margin bytes (low horizontal, high vertical) at most 11

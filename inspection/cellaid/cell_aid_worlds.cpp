@@ -58,16 +58,16 @@ bool sameCell(OBJ** a, OBJ** b) {
 UInt32 ownBits(OBJ** o) {
     UInt32 bits = get<SInt16>(o, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
     switch ((**o).kind) {
-    case 25:
+    case kKindCHIP:
         bits = UInt32(getCellAidWorldForChipType(o));
         break;
-    case 30:
+    case kKindSBRG:
         bits = UInt32(SolderBridge_getAidKind(o));
         break;
-    case 31:
+    case kKindThroughHole:
         bits = UInt32(ThroughHole_getAidKind(o));
         break;
-    case 6:
+    case kKindCELLA:
         bits = get<UInt8>(o, kObjLightWorld) != 0 ? 1 : bits;
         break;
     default:
@@ -97,7 +97,7 @@ void getSelectTargetWorlds(OBJ** cellAidObj, UInt32* unzoomed, UInt32* zoomed) {
     UInt32 u = 0, z = 0;
     for (OBJ** o = getHeadObj(); cellAidObj && o; o = q7n::obj::next(o)) {
         if ((**o).inspected || q7n::obj::isHidden(o) || !sameCell(o, cellAidObj)) continue;
-        if ((**o).kind == 14) {
+        if ((**o).kind == kKindPACK) {
             SymbolObjUni** pack = q7n::pack::record(o);
             const long children = pack ? q7n::pack::packEntries(pack) : 0;
             for (long i = 0; i < children; ++i) {
@@ -109,12 +109,12 @@ void getSelectTargetWorlds(OBJ** cellAidObj, UInt32* unzoomed, UInt32* zoomed) {
                 OBJ** child = q7n::obj::fromId<OBJ>(id);
                 if (!child || (**child).inspected) continue;
                 UInt32 bits = get<SInt16>(child, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
-                if ((**child).kind == 25) bits = UInt32(getCellAidWorldForChipType(child));
+                if ((**child).kind == kKindCHIP) bits = UInt32(getCellAidWorldForChipType(child));
                 bits |= lightingBit(child);
                 (worldZoomed(child) ? z : u) |= bits;
             }
         }
-        if ((**o).kind == 134) z |= 1u << 5;
+        if ((**o).kind == kKindSLBL) z |= 1u << 5;
         (worldZoomed(o) ? z : u) |= ownBits(o);
     }
     if (unzoomed) *unzoomed = u;
@@ -231,7 +231,7 @@ void CellAid2ForOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed) {
 SInt32 CellAid2ForRealCheckMode(OBJ** obj) {
     if (!obj) return 0;
     OBJ** aid = getHeadObj();
-    while (aid && !((**aid).kind == 6 && sameCell(aid, obj) && !q7n::obj::isHidden(aid)))
+    while (aid && !((**aid).kind == kKindCELLA && sameCell(aid, obj) && !q7n::obj::isHidden(aid)))
         aid = q7n::obj::next(aid);
     q7n::cellaid::StoredCorrection c;
     if (!aid || !q7n::cellaid::storedCorrection(aid, &c)) return 0;

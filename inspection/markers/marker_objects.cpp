@@ -102,8 +102,8 @@ Handle markerVerUp25(OBJ** object) {
     Handle h = newBlockMarker(object);
     if (!h) return nullptr;
     const short kind = (**object).kind;
-    if (kind == -1 || kind == -2) {
-        MarkerRec m = sideTable(gSide)[kind == -1 ? 0 : 1];
+    if (kind == kKindMarker1 || kind == kKindMarker2) {
+        MarkerRec m = sideTable(gSide)[kind == kKindMarker1 ? 0 : 1];
         if (field<SInt16>(m, kMarkerColor) == -1) setField<SInt16>(m, kMarkerColor, 0x7FFF);
         reinterpret_cast<BlockMarker*>(*h)->marker = m;
     }
@@ -115,7 +115,7 @@ void markerObjVerUp25() {
     for (long side : {0L, 1L}) {
         gSide = side;
         forMarkerObjects(side, [](OBJ** o) {
-            if ((**o).kind != -1 && (**o).kind != -2) return;
+            if ((**o).kind != kKindMarker1 && (**o).kind != kKindMarker2) return;
             if (!blockMarkerOf(o)) markerVerUp25(o);
             if (BlockMarker* bm = blockMarkerOf(o)) bm->aid.word0 = 0;
         });
@@ -129,10 +129,10 @@ void markerObjVerDown25() {
         forMarkerObjects(side, [&](OBJ** o) {
             const BlockMarker* bm = blockMarkerOf(o);
             if (!bm) return;
-            if ((**o).kind == -1 && !master) {
+            if ((**o).kind == kKindMarker1 && !master) {
                 sideTable(side)[0] = bm->marker;
                 master = true;
-            } else if ((**o).kind == -2 && !second) {
+            } else if ((**o).kind == kKindMarker2 && !second) {
                 sideTable(side)[1] = bm->marker;
                 second = true;
             }
@@ -143,7 +143,7 @@ void markerObjVerDown25() {
 void upDateMarkerV2() {
     for (long side : {0L, 1L}) {
         forMarkerObjects(side, [](OBJ** o) {
-            if ((**o).kind != -1 && (**o).kind != -2) return;
+            if ((**o).kind != kKindMarker1 && (**o).kind != kKindMarker2) return;
             BlockMarker* bm = blockMarkerOf(o);
             if (!bm) return;
             MarkerRec& m = bm->marker;
@@ -154,7 +154,7 @@ void upDateMarkerV2() {
             }
         });
         forMarkerObjects(side, [](OBJ** o) {
-            if ((**o).kind != -1 && (**o).kind != -2) return;
+            if ((**o).kind != kKindMarker1 && (**o).kind != kKindMarker2) return;
             BlockMarker* bm = blockMarkerOf(o);
             if (bm && field<SInt32>(bm->marker, kMarkerDotCount) != 0)
                 setField<UInt32>(bm->marker, kMarkerFlags,

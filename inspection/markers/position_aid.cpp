@@ -191,7 +191,7 @@ void resetSubAid() {
 short registSubAid(short block) {
     if (block == 0) return 0;
     for (OBJ** o = getHeadObjSide(gSide); o; o = q7n::obj::next(o)) {
-        if ((**o).kind != -1 || (**o).blockNo != block) continue;
+        if ((**o).kind != kKindMarker1 || (**o).blockNo != block) continue;
         Handle h = q7n::obj::blockMarker(o);
         if (!h || !*h || std::size_t(GetHandleSize(h)) < sizeof(BlockMarker)) return 0;
         subAid[aidSide()] = reinterpret_cast<BlockMarker*>(*h)->aid;
@@ -421,7 +421,8 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
     using q7n::markers::field;
     using q7n::markers::setField;
     if (!master || !*master) return false;
-    if ((**master).inspected || ((**master).flags & kObjFlagHidden) || (**master).kind != -1) return true;
+    if ((**master).inspected || ((**master).flags & kObjFlagHidden) || (**master).kind != kKindMarker1)
+        return true;
     ::clearModemBuffer();
     const int s = aidSide();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -441,7 +442,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
             return true;
         }
         if (field<SInt32>(rec, kMarkerResult) == -1) {
-            if (second && (**second).kind == -2) (**second).inspected = 1;
+            if (second && (**second).kind == kKindMarker2) (**second).inspected = 1;
             return true;
         }
         if (showOffset) {
@@ -453,7 +454,8 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
         storeAid(master, aid);
         if (inspectBreak()) return false;
 
-        if (!second || ((**second).flags & kObjFlagHidden) || (**second).kind != -2 || (**second).inspected)
+        if (!second || ((**second).flags & kObjFlagHidden) || (**second).kind != kKindMarker2 ||
+            (**second).inspected)
             return true;
         if ((**second).blockNo != (**master).blockNo) return true;
         BlockMarker* sbm = blockMarkerOf(second);
@@ -489,8 +491,8 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
         if ((sbm = blockMarkerOf(second))) sbm->aid.word0 = 2;
         if ((**master).blockNo == 0) {
             OBJ** third = q7n::obj::next(second);
-            const bool hasThird =
-                third && (**third).kind == -3 && !((**third).flags & kObjFlagHidden) && !(**third).inspected;
+            const bool hasThird = third && (**third).kind == kKindMarker3 &&
+                                  !((**third).flags & kObjFlagHidden) && !(**third).inspected;
             bool wantsMap = hasThird;
             if (!hasThird && (sbm = blockMarkerOf(second)) &&
                 (field<UInt32>(sbm->marker, kMarkerFlags) & kMarkerFlagMarkerMap)) {
@@ -559,8 +561,8 @@ void updateSubAid(OBJ** object) {
     const short kind = (**first).kind;
     // Bit 2 of the option byte at 1826: the bad-mark objects are inspected first.
     const bool badMarkFirst = (q7n::prefs::read<UInt8>(kPrefPackOptions) & 0x04) != 0;
-    if ((kind >= 128 && kind <= 132) || (kind == 8 && badMarkFirst)) first = q7n::obj::next(first);
-    if (!first || (**first).kind != -1 || (**first).blockNo != block) return;
+    if ((kind >= 128 && kind <= 132) || (kind == kKindBADM && badMarkFirst)) first = q7n::obj::next(first);
+    if (!first || (**first).kind != kKindMarker1 || (**first).blockNo != block) return;
     if (const BlockMarker* bm = blockMarkerOf(first)) subAid[s] = bm->aid;
 }
 
@@ -578,7 +580,8 @@ short calcCenterMarkerDiff(GWorldPtr world, OBJ** object, Point* offset, long mi
 short autoRePositionObj(WindowRef window) {
     clearPosAid();
     OBJ** master = getHeadObjSide(gSide);
-    while (master && !((**master).kind == -1 && (**master).blockNo == 0)) master = q7n::obj::next(master);
+    while (master && !((**master).kind == kKindMarker1 && (**master).blockNo == 0))
+        master = q7n::obj::next(master);
     if (!master || !makePosAid(window, gWorld, master, 1)) return 0;
     const LongPoint stage = getRealPos();
     auto& view = q7n::inspection::boardViewPort();

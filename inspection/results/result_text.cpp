@@ -111,7 +111,7 @@ template <class F> OBJ** firstMember(OBJ** pack, F&& wanted) {
 
 bool isCodeReading(OBJ** o) {
     const SInt16 k = kindOf(o);
-    if (k >= 203 && k <= 208 && k != 206) return true;
+    if (k >= 203 && k <= 208 && k != kKindEP) return true;
     return k == kKindPACK && get<SInt16>(o, kObjPackCode) != 0;
 }
 

@@ -4,6 +4,8 @@
 #include "imaging/cache/sleep_queue.h"
 #include "model/objects/obj_count_fields.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -59,34 +61,15 @@ bool finished(OBJ** o) {
     return (**o).inspected != 0;
 }
 bool isCodeReading(SInt16 kind) {
-    return kind == 204 || kind == 205 || kind == 207 || kind == 208;
+    return kind == kKindBCQR || kind == kKindBCDM || kind == kKindBC128 || kind == kKindBC39L;
 }
 // Kinds whose objects may be passed without inspection and are counted as such.
+constexpr std::array kPassableKinds{kKindRECT,  kKindOVAL,   kKindRGN,  kKindPlain3, kKindPOLY,
+                                    kKindICGAP, kKindST05,   kKindSOLD, kKindPACK,   kKindHISTs,
+                                    kKindDONUT, kKindSLIT,   kKindSCRA, kKindMatrix, kKindANGLE,
+                                    kKindCHIP,  kKindICType, kKindOCR,  kKindSBRG};
 bool passableKind(SInt16 kind) {
-    switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 10:
-    case 14:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 25:
-    case 26:
-    case 27:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(kPassableKinds.begin(), kPassableKinds.end(), kind) != kPassableKinds.end();
 }
 
 struct Counts {
@@ -205,9 +188,9 @@ bool isCountedObject(OBJ** o) {
     const SInt16 rule = prefWord(2066);
     if (kind == kKindPACK && !(rule & 0x8) && packNoFlash(o)) return false;
     if (kind >= 0 && kind <= 31) return kind != kKindBADM;
-    if (kind == 134 || kind == 135 || kind == 206) return true;
+    if (kind == kKindSLBL || kind == kKindFLXD || kind == kKindEP) return true;
     if (kind >= -3 && kind <= -1) return (rule & 0x1) != 0;
-    if (kind == 128 || kind == 129) return (rule & 0x20) != 0;
+    if (kind == kKindIcon133 || kind == kKindIcon134) return (rule & 0x20) != 0;
     if (isCodeReading(kind)) return (rule & 0x8) != 0;
     return false;
 }

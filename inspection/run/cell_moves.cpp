@@ -200,7 +200,7 @@ OBJ** nextBlockObject(OBJ** start, LongPoint present) {
         const OBJ& r = **o;
         if (r.blockNo != number || r.inspected || (r.flags & kObjFlagHidden)) continue;
         if (r.moveX == present.h && r.moveY == present.v) continue;
-        if (r.kind == -1 || r.kind == -2 || r.kind == kKindBadMarkObj) return o;
+        if (r.kind == kKindMarker1 || r.kind == kKindMarker2 || r.kind == kKindBADM) return o;
         if (!shortestTour()) return o;
         const std::int64_t dx = std::abs(std::int64_t(r.moveX) - from.h) >> 3;
         const std::int64_t dy = std::abs(std::int64_t(r.moveY) - from.v) >> 3;
@@ -227,7 +227,7 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
         registSubAid(block);
     }
     const bool zoom = zoomed(nextObj) || zoomed(cellObj);
-    if ((**nextObj).kind == kKindCellAidObj && (**nextObj).inspected == 0) ++gHasCellAid2;
+    if ((**nextObj).kind == kKindCELLA && (**nextObj).inspected == 0) ++gHasCellAid2;
     filletLights(nextCell, block);
     gNextNearRecoveryPoint = nextCell;
     const LongPoint here = getRealPos();
@@ -289,7 +289,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
     gHasCellAid2 = 0;
     if (myConfig[kConfigExtraCapture] != 0) {
         capture();
-    } else if (*cellObj && (***cellObj).kind == kKindCellAidObj &&
+    } else if (*cellObj && (***cellObj).kind == kKindCELLA &&
                ((***cellObj).flags204 & kCellAidExtraCaptures) == kCellAidExtraCaptures) {
         capture();
         capture();

@@ -95,7 +95,7 @@ long getNextInspectPos_TSP(OBJ** head, LongPoint* lastCell, OBJ*** cellObj, Long
         const SInt32 x = (**o).moveX, y = (**o).moveY;
         const SInt32 score = tourScore(from, x, y);
         // A bad mark decides whether the rest of its block is inspected at all: it goes first.
-        if ((**o).kind == kKindBadMarkObj) {
+        if ((**o).kind == kKindBADM) {
             *lastCell = LongPoint{x, y};
             *cellObj = o;
             return score;

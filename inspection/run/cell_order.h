@@ -39,9 +39,6 @@ inline constexpr double kTourDistanceWeight = 12.0;
 inline constexpr std::uint64_t kSettleMicros = 96000;
 // Ticks waited after the "E" line before a missed move is issued again.
 inline constexpr long kMoveRetryTicks = 12;
-// Object kinds the choice treats specially.
-inline constexpr SInt16 kKindBadMarkObj = 8;
-inline constexpr SInt16 kKindCellAidObj = 6;
 // Block bits (OBJ::blockFlags) that keep an object out of the cell walk, and the bit of an object
 // inspected with its block's own Z height.
 inline constexpr UInt16 kCellWalkExcluded = 0x7;

@@ -69,8 +69,6 @@ constexpr UInt32 kFlagFirstPhase = 0x400000;      // bit 22: cleared before some
 constexpr UInt32 kFlagMaskEachFrame = 0x40000000; // bit 30: the mask judged frame by frame
 
 // Kinds without a name in the kind enum.
-constexpr SInt16 kKindBNB = 132;
-constexpr SInt16 kKindBFM = 133;
 
 // NG codes set here.
 constexpr SInt16 kCodeLeadGapChecked = 8;
@@ -585,7 +583,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
     }
     case kKindKADO:
         return judgeCornerReference(world, obj);
-    case kKindBFM:
+    case kKindB_FM:
     case kKindZFocus:
     case kKindMKNG:
     case kKindMKOK:
@@ -614,7 +612,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         return checkCodeObj(window, world, obj);
     case kKindEP:
         return judgeExtraParts(world, obj);
-    case kKindBNB:
+    case kKindB_NB:
     default:
         return judgeByDefault(window, world, obj);
     }

@@ -227,9 +227,9 @@ bool isCountedKind(SInt16 kind) {
 // Kinds the inversion test leaves good: markers, cell aids, helpers, side checks, marks and
 // code-reading kinds.
 bool keepsGoodInInversion(SInt16 kind) {
-    return (kind >= -3 && kind <= -1) || kind == 6 || kind == 11 || kind == 12 || kind == 13 ||
-           (kind >= 128 && kind <= 131) || kind == 133 || (kind >= 200 && kind <= 205) || kind == 207 ||
-           kind == 208;
+    return (kind >= -3 && kind <= -1) || kind == kKindCELLA || kind == kKindSOLDM || kind == kKindPlain12 ||
+           kind == kKindCAPT || (kind >= 128 && kind <= 131) || kind == kKindB_FM ||
+           (kind >= 200 && kind <= 205) || kind == kKindBC128 || kind == kKindBC39L;
 }
 
 template <class F> void forSide(F f) {

@@ -56,7 +56,6 @@ constexpr UInt32 kFlagFirstPhase = 0x400000;
 constexpr UInt16 kExcludeBadMark = 0x6;
 // Second flags word: skipped by a bad mark.
 constexpr UInt16 kSkippedByBadMark = 0x10;
-constexpr SInt16 kKindSideA = 128;
 // Target-frame judges collected at once; a side with more is worked off over further ticks.
 constexpr std::size_t kTargetFrameJudgesMax = 1024;
 
@@ -122,7 +121,7 @@ bool targetFrameOn(OBJ** o, SInt16* group = nullptr) {
 // The kind the phase sees: a target-frame judge whose switch is off is an ordinary object.
 SInt16 phaseKind(OBJ** o) {
     const SInt16 kind = (**o).kind;
-    if (kind == kKindB_NB && !targetFrameOn(o)) return 0;
+    if (kind == kKindB_NB && !targetFrameOn(o)) return kKindRECT;
     return kind;
 }
 bool badMarksFirst() {
@@ -146,14 +145,14 @@ void zFollows(OBJ** o) {
 unsigned char prelude(OBJ** start, SInt16* k) {
     if (*k == kKindBADM) {
         if (!badMarksFirst()) {
-            *k = 0;
+            *k = kKindRECT;
         } else if (q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().hasSideCamera() != 2) {
             OBJ** following = q7n::obj::next(start);
             if (following && (**following).blockNo == (**start).blockNo)
-                *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(0);
+                *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(kKindRECT);
         }
     }
-    if (*k != 0 && gPendProm == '>') {
+    if (*k != kKindRECT && gPendProm == '>') {
         if (!waitPendingMove()) return 0;
         gPendProm = 0;
     }
@@ -308,7 +307,7 @@ unsigned char sideCheckMessage(short index, long startSide) {
     runContFlag = 0;
     if (prefWord(2066) & 0x20) {
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
-            if ((**o).kind == 128 || (**o).kind == 129) {
+            if ((**o).kind == kKindIcon133 || (**o).kind == kKindIcon134) {
                 (**o).flags |= kFlagNG;
                 break;
             }
@@ -349,8 +348,8 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     case kKindMarker1:
     case kKindBADM:
     case kKindBC39:
-    case 128:
-    case 129:
+    case kKindIcon133:
+    case kKindIcon134:
     case kKindKADO:
     case kKindB_NB:
         if (!prelude(start, &k)) return 0;
@@ -361,8 +360,8 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     switch (k) {
     case kKindBC39:
         return barcode(start, window);
-    case 128:
-    case 129: {
+    case kKindIcon133:
+    case kKindIcon134: {
         const unsigned char r = sideCheck(window, world, start);
         if (r != 1) return r;
         return afterSideCheck(window, world);
@@ -385,14 +384,14 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
 unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
     using namespace q7n::inspection;
     auto& h = firstObjectHooks();
-    if (!obj || (**obj).kind != kKindSideA + gSide || finished(obj) || q7n::obj::isHidden(obj)) return 1;
+    if (!obj || (**obj).kind != kKindIcon133 + gSide || finished(obj) || q7n::obj::isHidden(obj)) return 1;
     const long startSide = gSide;
     int passes = 0;
     OBJ** check = obj;
     for (;;) {
         if (passes > 0) {
             if (!check) return sideCheckMessage(5, startSide);
-            if ((**check).kind != kKindSideA + gSide || q7n::obj::isHidden(check))
+            if ((**check).kind != kKindIcon133 + gSide || q7n::obj::isHidden(check))
                 return sideCheckMessage(6, startSide);
         }
         prepareZAndWorld(check);

@@ -101,10 +101,6 @@ constexpr UInt16 kExcludeSkipped = 0x4;
 constexpr UInt16 kExcludeBrevander = 0x8;
 constexpr UInt16 kExcludeWaitingZ = 0x10;
 constexpr UInt8 kVariationMark = 0x8;
-constexpr SInt16 kKindV45 = 22;
-constexpr SInt16 kKindV45C = 24;
-constexpr SInt16 kKindPack = 14;
-constexpr SInt16 kKindZFocusCell = 199;
 constexpr int kLastSetup = 8;
 
 constexpr char kNetworkCuts[] = "Network cuts,not possible to start.";
@@ -241,11 +237,11 @@ void prepareObject(OBJ** o, StartCounts& c, const std::vector<OBJ**>& zCells, bo
         }
     } else if (kind == kKindV45C) {
         ++c.count;
-    } else if (kind == 133 || (kind >= 200 && kind <= 203)) {
+    } else if (kind == kKindB_FM || (kind >= 200 && kind <= 203)) {
         (**o).inspected = 1;
         (**o).flags &= ~kFlagBit22;
     } else if (!(**o).inspected) {
-        c.count += kind == kKindPack ? SymObject(o, kSymCount, nullptr) : 1;
+        c.count += kind == kKindPACK ? SymObject(o, kSymCount, nullptr) : 1;
         (**o).flags &= ~kFlagBit31;
     }
     (**o).flags &= ~kFlagDeferred;
@@ -260,7 +256,7 @@ void prepareObject(OBJ** o, StartCounts& c, const std::vector<OBJ**>& zCells, bo
         ++gBrevanderBlockCount;
     }
     if (typeThree) {
-        if (kind == kKindZFocusCell) {
+        if (kind == kKindZFocus) {
             const bool special = existMarkerInCell(o) || existSideCheckStampInCell(0, o) ||
                                  ((prefByte(1826) & 0x4) && existBadBlockStampInCell(0, o));
             if (!(exclusion(o) & kExcludeSkipped) && (!special || (**o).blockNo != 0)) (**o).inspected = 1;
@@ -282,7 +278,7 @@ void prepareObject(OBJ** o, StartCounts& c, const std::vector<OBJ**>& zCells, bo
     (**o).flags &= ~kFlagBits27And28;
     if ((**o).flags & kFlagFillet) gHasFilletObj = 1;
     if ((**o).worldNo != 0) gHasKindOfWorldObj = 1;
-    if (kind == kKindPack) {
+    if (kind == kKindPACK) {
         if (SymObject(o, kSymMake, nullptr) == -1) {
             c.stopped = true;
             return;
@@ -324,7 +320,7 @@ void startFirstSetup() {
             if (hidden(o)) return;
             SInt32 index = gFwGainIndex;
             const bool own = (**o).gainSet == index && (**o).inspected && ((**o).flags & kFlagDeferred);
-            const bool children = (**o).kind == kKindPack && SymObject(o, kSymGainPending, &index) != 0;
+            const bool children = (**o).kind == kKindPACK && SymObject(o, kSymGainPending, &index) != 0;
             if (!own && !children) return;
             if (children) {
                 SInt32 zero = 0;
@@ -620,7 +616,7 @@ long CleanUpStartTimeObjs() {
     zFocusFlagUpdateAll(0);
     std::vector<OBJ**> zCells;
     forSide([&](OBJ** o) {
-        if ((**o).kind == kKindZFocusCell) zCells.push_back(o);
+        if ((**o).kind == kKindZFocus) zCells.push_back(o);
     });
     gHasFilletObj = 0;
     gFwGainIndex = 0;

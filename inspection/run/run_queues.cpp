@@ -60,10 +60,6 @@ constexpr UInt16 kSkippedByBadMark = 0x10;
 constexpr UInt16 kKeepOutOfSetups = 0x800;
 constexpr SInt16 kGroupFlagsForRepeat = 0x180;
 constexpr UInt8 kDeferralMask = 0x3;
-constexpr SInt16 kKindPack = 14;
-constexpr SInt16 kKindOCR = 27;
-constexpr SInt16 kKindTargetJudge = 132;
-constexpr SInt16 kKindTargetFrame = 133;
 constexpr int kLastSetup = 8;
 constexpr UInt32 kChangePictureClass = UInt32('F') << 24 | UInt32('A') << 16 | UInt32('R') << 8 | UInt32('P');
 // Configuration entries of the retry setting: retries allowed, and the setting itself.
@@ -96,7 +92,7 @@ bool isNG(OBJ** o) {
     return ((**o).flags & kFlagNG) != 0;
 }
 bool isPack(OBJ** o) {
-    return (**o).kind == kKindPack;
+    return (**o).kind == kKindPACK;
 }
 bool typeThreeUpDownCam() {
     return ::getHasUpDownCam() == 3;
@@ -326,7 +322,7 @@ void brevanderStep(long* count, int type) {
 }
 
 bool targetFrame(OBJ** obj, SInt16* group, UInt8* on) {
-    if (!obj || ((**obj).kind != kKindTargetJudge && (**obj).kind != kKindTargetFrame)) return false;
+    if (!obj || ((**obj).kind != kKindB_NB && (**obj).kind != kKindB_FM)) return false;
     if (group) *group = q7n::obj::get<SInt16>(obj, kObjBadBlockLink);
     if (on) *on = q7n::obj::get<UInt8>(obj, kObjBadBlockLinkKept);
     return true;
@@ -334,17 +330,16 @@ bool targetFrame(OBJ** obj, SInt16* group, UInt8* on) {
 
 void targetFramesStep(OBJ** judge) {
     SInt16 group = 0;
-    if (!judge || (**judge).kind != kKindTargetJudge || !targetFrame(judge, &group, nullptr) || group == 0)
-        return;
+    if (!judge || (**judge).kind != kKindB_NB || !targetFrame(judge, &group, nullptr) || group == 0) return;
     markSkipped(judge, 0);
     forSide([&](OBJ** frame) {
         SInt16 frameGroup = 0;
-        if ((**frame).kind != kKindTargetFrame || hidden(frame)) return;
+        if ((**frame).kind != kKindB_FM || hidden(frame)) return;
         if (!targetFrame(frame, &frameGroup, nullptr) || frameGroup != group) return;
         const Rect bounds = inBoardWorld(frame);
         forSide([&](OBJ** o) {
             if ((**o).moveX != (**frame).moveX || (**o).moveY != (**frame).moveY) return;
-            if (hidden(o) || (**o).inspected || (**o).kind == kKindTargetFrame) return;
+            if (hidden(o) || (**o).inspected || (**o).kind == kKindB_FM) return;
             const Rect r = inBoardWorld(o);
             if (!RectInRect(&r, &bounds)) return;
             (**o).inspected = 1;
@@ -371,15 +366,15 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
         if ((**o).inspected || hidden(o) || (exclusion(o) & kExcludeWalk)) continue;
         (**o).inspected = 1;
         switch ((**o).kind) {
-        case 0:
-        case 1:
-        case 2:
-        case 4:
-        case 6:
-        case 8:
-        case 14:
-        case 16:
-        case 136:
+        case kKindRECT:
+        case kKindOVAL:
+        case kKindRGN:
+        case kKindPOLY:
+        case kKindCELLA:
+        case kKindBADM:
+        case kKindPACK:
+        case kKindHISTs:
+        case kKindLEDPackage:
             (**o).flags |= kFlagSelected;
             break;
         default:

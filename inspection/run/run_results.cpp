@@ -79,9 +79,6 @@ constexpr std::size_t kPrefKeepOffsets = 1986;          // byte: bit 0 keeps the
 constexpr std::size_t kPrefCodeBothSides = 2123;        // byte: bit 2 clears the other side's code object
 constexpr UInt8 kCustomerDoubleSidedCode = 12;
 
-constexpr SInt16 kKindCornerReference = 131;
-constexpr SInt16 kKindPerRunAttachment = 24;
-
 SInt16 prefWord(std::size_t offset) {
     return q7n::prefs::read<SInt16>(offset);
 }
@@ -162,7 +159,7 @@ void clearFinshInObj(OBJ** o) {
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
     q7n::inspection::clearJudgeResults(o);
-    if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
+    if ((**o).kind == kKindV45C) disposeUniversalType(o, kUniversalPerRun);
 }
 
 void clearInspectionResultOnOppositeSide() {
@@ -214,7 +211,7 @@ long clearFinsh() {
         clearFinshInObj(o);
         clearFinshNewGroup(o);
         ClearOKPicture(o);
-        if ((**o).kind == kKindCornerReference) corner = o;
+        if ((**o).kind == kKindKADO) corner = o;
     });
     if (corner) moveToTopObj(corner); // judged first
 

@@ -79,13 +79,6 @@ constexpr UInt16 kSkippedByBadMark = 0x10;
 constexpr SInt16 kGroupNG = 0x400;
 
 constexpr short kCmdPause = 8;
-constexpr SInt16 kKindICGap = 5;
-constexpr SInt16 kKindCellAid = 6;
-constexpr SInt16 kKindBadMark = 8;
-constexpr SInt16 kKindSolderArea = 10;
-constexpr SInt16 kKindPack = 14;
-constexpr SInt16 kKindLocalBadMark = 15;
-constexpr SInt16 kKindTargetFrame = 132;
 
 // The NG-stop flag belongs to the idle step's calls of checkingObj.
 unsigned char sNgStop = 0;
@@ -125,7 +118,7 @@ void markSkipped(OBJ** o, SInt16 ngCode) {
     (**o).ngCode = ngCode;
 }
 bool isCodeReading(SInt16 kind) {
-    return kind == 204 || kind == 205 || kind == 207 || kind == 208;
+    return kind == kKindBCQR || kind == kKindBCDM || kind == kKindBC128 || kind == kKindBC39L;
 }
 bool stepModeAtNG() {
     return runShell().runMode() != 0 && prefWord(128) == 0;
@@ -217,7 +210,7 @@ void passWithoutInspection() {
         (**o).runWords220[0] = 0;
         (**o).runWords220[1] = 0;
         (**o).flags |= kFlagPassed;
-        if ((**o).kind == kKindSolderArea) resetSolderAreaResult(o);
+        if ((**o).kind == kKindSOLD) resetSolderAreaResult(o);
     }
     if (prefWord(1686) & 0x4) {
         q7n::prefs::write<SInt16>(874, 0);
@@ -372,15 +365,17 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     const SInt16 kind = (**o).kind;
     SInt16 frameGroup = 0;
     UInt8 frameOn = 0;
-    if (kind == kKindTargetFrame) targetFrameOf(o, &frameGroup, &frameOn);
-    if (kind == kKindTargetFrame && frameOn) {
+    // A target-frame judge: switched on, its group's frames skip what they enclose; switched off,
+    // it skips its group's block like a bad mark.
+    if (kind == kKindB_NB) targetFrameOf(o, &frameGroup, &frameOn);
+    if (kind == kKindB_NB && frameOn) {
         markSkipped(o, 0);
         registErrorPic2(o, world);
         ::TragetFrames_NG_Job(o);
-    } else if (kind == kKindBadMark || kind == kKindTargetFrame) {
+    } else if (kind == kKindBADM || kind == kKindB_NB) {
         markSkipped(o, 0);
         registErrorPic2(o, world);
-        const short block = kind == kKindTargetFrame ? frameGroup : (**o).blockNo;
+        const short block = kind == kKindB_NB ? frameGroup : (**o).blockNo;
         if (block != 0 && bv.ignoreThisBlock(block, 1) && gPendProm != 0) {
             // The skipped block needs a settled stage: the pending move is awaited now.
             ModemLine line;
@@ -392,7 +387,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
                 return LoopEnd::Return;
             }
         }
-    } else if (kind == kKindLocalBadMark) {
+    } else if (kind == kKindLBADM) {
         Rect mark = (**o).rect;
         bv.setEnclosedBadMark(o, &mark);
         const bool toZoomed = gWorld != gVDWorld && !((**o).flags & kFlagZoomed);
@@ -416,13 +411,13 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         *answer = 0;
         return LoopEnd::Return;
     }
-    if (kind == kKindBadMark) return LoopEnd::Done; // skipped above: never an NG of the field
+    if (kind == kKindBADM) return LoopEnd::Done; // skipped above: never an NG of the field
     ++pass.ng;
     if (myConfig[3] != 0 && !gNowReTry) ::setCellAidNGFlag();
     if (ngCellListOn()) {
         forNGMembers(o, false, [&](OBJ** m) {
             if (prefWord(834) != 0 && m != o && (**o).groupNo != 0) return;
-            if ((**m).kind == kKindSolderArea && gTryCountForAreaCheck != 0) return;
+            if ((**m).kind == kKindSOLD && gTryCountForAreaCheck != 0) return;
             addToNGCellList(m);
         });
     }
@@ -431,10 +426,10 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
             (**m).flags &= ~kFlagNG;
             (**m).inspected = 0;
             if (!pass.loopObj) pass.loopObj = m;
-            if ((**m).kind == kKindPack) SymObject(m, 18, nullptr);
+            if ((**m).kind == kKindPACK) SymObject(m, 18, nullptr);
         });
     }
-    if (kind == kKindICGap && ((**o).flags & (kFlagBit7 | kFlagBit28))) {
+    if (kind == kKindICGAP && ((**o).flags & (kFlagBit7 | kFlagBit28))) {
         OBJ** linked = linkedObjectOf(o);
         if (linked && isNG(linked) && finished(linked)) addToLinkedList(linked);
     }
@@ -501,14 +496,14 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         }
         clip.clipToView();
         const SInt16 kind = (**o).kind;
-        if (loopCount != 0 && (isCodeReading(kind) || (kind == kKindPack && packNoFlash(o)))) {
+        if (loopCount != 0 && (isCodeReading(kind) || (kind == kKindPACK && packNoFlash(o)))) {
             (**o).inspected = 1;
             (**o).flags |= kFlagNG;
             clip.restore();
             continue;
         }
         OBJ** judged = checkObjects(window, judgeWorld, o);
-        if (kind == kKindCellAid) {
+        if (kind == kKindCELLA) {
             bool listOn = false, rotationOn = false;
             if (cellAidRoles(o, &listOn, &rotationOn)) {
                 if (listOn) pass.aidA = o;
@@ -555,7 +550,7 @@ void cellAidRetry(LongPoint cell, const FieldPass& pass) {
     }
     if (double(pass.ng) / double(pass.inspected) <= threshold / 100.0) return;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
-        if ((**o).kind != kKindCellAid || !inCell(o, cell)) continue;
+        if ((**o).kind != kKindCELLA || !inCell(o, cell)) continue;
         SInt32* flags = cellAidRetryFlags(o);
         if (!flags) continue;
         DebugPrintfWithTime("gTryCount:%d", int(gTryCount));

@@ -26,7 +26,7 @@ constexpr std::size_t kPrefFovX = 1338; // syscon2[163]: x field of view, percen
 constexpr std::size_t kPrefFovY = 1342; // syscon2[164]
 
 bool arrayedKind(SInt16 kind) {
-    return (kind >= 0 && kind < 32) || kind == 136;
+    return (kind >= 0 && kind < 32) || kind == kKindLEDPackage;
 }
 
 Rect unionOf(const Rect& a, const Rect& b) {

@@ -65,7 +65,6 @@ namespace {
 constexpr long kStageMargin = 500;
 constexpr short kMsgList = 128;
 constexpr short kMsgOutsideTravel = 3;
-constexpr SInt16 kKindPack = 14;
 constexpr std::size_t kSerialByte = 496 - 464; // within params464
 
 bool cellFlag(OBJ** o) {
@@ -92,7 +91,7 @@ void leaveStandInGroup(OBJ** copy) {
 }
 
 bool isPlacedMarker(OBJ** o) {
-    return (**o).kind == -1 || (**o).kind == -2;
+    return (**o).kind == kKindMarker1 || (**o).kind == kKindMarker2;
 }
 
 } // namespace
@@ -220,8 +219,7 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     dpl::clearId(copy);
     if (distance != 0) checkNearMiss(copy, &position, distance);
     hooks.setMovePoint(copy, position.h, position.v);
-    if ((**obj).kind == dpl::kKindPack && ((**obj).flags & kObjFlagSelected) == 0)
-        hooks.clearPackChildren(obj);
+    if ((**obj).kind == kKindPACK && ((**obj).flags & kObjFlagSelected) == 0) hooks.clearPackChildren(obj);
     if (UniObj** aid = getUniversalHandle(copy, kCellAid2TypeUniversal)) {
         UInt32 list = 0;
         std::memcpy(&list, q7n::uni::bytes(aid) + q7n::uni::kCellAidList, sizeof list);
@@ -300,14 +298,16 @@ Boolean getDupMapRect(Rect* out, const Rect* map, long nx, long ny, long i, long
 short _canType(OBJ** obj, UInt8 allowNumbered) {
     if (!obj) return 0;
     const SInt16 kind = (**obj).kind;
-    if (kind < 32 || (kind >= 134 && kind <= 136) || kind == 198 || kind == 199 || kind == 206) return 1;
+    if (kind < 32 || (kind >= 134 && kind <= 136) || kind == kKind3DCA || kind == kKindZFocus ||
+        kind == kKindEP)
+        return 1;
     if ((**obj).blockNo != 0) {
         switch (kind) {
-        case 203:
-        case 204:
-        case 205:
-        case 207:
-        case 208:
+        case kKindBCIL:
+        case kKindBCQR:
+        case kKindBCDM:
+        case kKindBC128:
+        case kKindBC39L:
             return 2;
         default:
             return 0;

@@ -15,7 +15,7 @@ constexpr UInt16 kObjFlags204PackMembersUnpainted = 0x400;
 
 bool paintedKind(OBJ** o) {
     const SInt16 kind = (**o).kind;
-    return (kind >= 0 && kind <= 4) || kind == 11;
+    return (kind >= 0 && kind <= 4) || kind == kKindSOLDM;
 }
 
 RejectPlace placeOf(OBJ** o) {

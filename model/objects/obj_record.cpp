@@ -7,14 +7,18 @@
 #include <utility>
 
 std::string_view kindTag(SInt16 kind) {
-    static constexpr std::array<std::pair<SInt16, std::string_view>, 42> kTags{{
-        {0, "RECT"},   {1, "OVAL"},   {2, "RGN"},     {4, "POLY"},   {5, "ICGAP"},   {6, "CELLA"},
-        {7, "ST05"},   {8, "BADM"},   {9, "BC39"},    {10, "SOLD"},  {11, "SOLDM"},  {13, "CAPT"},
-        {14, "PACK"},  {15, "LBADM"}, {16, "HISTs"},  {17, "DONUT"}, {18, "SLIT"},   {19, "SCRA.."},
-        {21, "ANGLE"}, {22, "V45"},   {23, "CCCC"},   {24, "V45C"},  {25, "CHIP"},   {27, "OCR"},
-        {28, "3D"},    {30, "SBRG"},  {130, "PTPCB"}, {131, "KADO"}, {132, "B_NB"},  {133, "B_FM"},
-        {134, "SLBL"}, {135, "FLXD"}, {198, "3DCA"},  {200, "MKNG"}, {201, "MKOK"},  {202, "MKAW"},
-        {203, "BCIL"}, {204, "BCQR"}, {205, "BCDM"},  {206, "EP"},   {207, "BC128"}, {208, "BC39L"},
+    static constexpr std::array<std::pair<ObjKind, std::string_view>, 42> kTags{{
+        {kKindRECT, "RECT"},   {kKindOVAL, "OVAL"},   {kKindRGN, "RGN"},     {kKindPOLY, "POLY"},
+        {kKindICGAP, "ICGAP"}, {kKindCELLA, "CELLA"}, {kKindST05, "ST05"},   {kKindBADM, "BADM"},
+        {kKindBC39, "BC39"},   {kKindSOLD, "SOLD"},   {kKindSOLDM, "SOLDM"}, {kKindCAPT, "CAPT"},
+        {kKindPACK, "PACK"},   {kKindLBADM, "LBADM"}, {kKindHISTs, "HISTs"}, {kKindDONUT, "DONUT"},
+        {kKindSLIT, "SLIT"},   {kKindSCRA, "SCRA.."}, {kKindANGLE, "ANGLE"}, {kKindV45, "V45"},
+        {kKindCCCC, "CCCC"},   {kKindV45C, "V45C"},   {kKindCHIP, "CHIP"},   {kKindOCR, "OCR"},
+        {kKind3D, "3D"},       {kKindSBRG, "SBRG"},   {kKindPTPCB, "PTPCB"}, {kKindKADO, "KADO"},
+        {kKindB_NB, "B_NB"},   {kKindB_FM, "B_FM"},   {kKindSLBL, "SLBL"},   {kKindFLXD, "FLXD"},
+        {kKind3DCA, "3DCA"},   {kKindMKNG, "MKNG"},   {kKindMKOK, "MKOK"},   {kKindMKAW, "MKAW"},
+        {kKindBCIL, "BCIL"},   {kKindBCQR, "BCQR"},   {kKindBCDM, "BCDM"},   {kKindEP, "EP"},
+        {kKindBC128, "BC128"}, {kKindBC39L, "BC39L"},
     }};
     for (const auto& [k, tag] : kTags)
         if (k == kind) return tag;

@@ -300,9 +300,6 @@ enum : UInt16 {
     kObjBlockSkipped = 0x4,
     kObjBlockSpecial = 0x8,
 };
-// The z-focus stamp kind.
-constexpr SInt16 kKindZFocus = 199;
-
 namespace q7n::obj {
 // A field of the record by its offset, in host order.
 template <typename T> inline T get(OBJ** o, std::size_t offset) {
@@ -443,8 +440,8 @@ enum ObjKind : SInt16 {
     kKindSBRG = 30,
     kKindPTPCB = 130,
     kKindKADO = 131,
-    kKindB_NB = 132,
-    kKindB_FM = 133,
+    kKindB_NB = 132, // target-frame judge (bad-block mark)
+    kKindB_FM = 133, // target frame of a judge's group
     kKindSLBL = 134,
     kKindFLXD = 135,
     kKind3DCA = 198,
@@ -464,9 +461,12 @@ enum ObjKind : SInt16 {
     kKindICType = 26,
     kKindPlain29 = 29,
     kKindThroughHole = 31,
-    kKindIcon133 = 128,
-    kKindIcon134 = 129,
+    kKindPlain32 = 32,
+    kKindIcon133 = 128, // side-check object of side A
+    kKindIcon134 = 129, // side-check object of side B
     kKindLEDPackage = 136,
+    kKindZFocus = 199,
+    kKindOldV45 = 209, // an older file's V45, made V45 when loaded
     kKindMarker1 = -1,
     kKindMarker2 = -2,
     kKindMarker3 = -3,

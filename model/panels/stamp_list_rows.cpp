@@ -124,8 +124,8 @@ long findStampRow(const std::vector<StampListRow>& rows, const std::string& name
 
 StampListPicture stampListPicture(OBJ** stamp) {
     const SInt16 kind = (**stamp).kind;
-    const bool general = (kind >= 200 && kind <= 208) || kind == 5 || (kind >= 9 && kind <= 13) ||
-                         kind == 130 || kind == 134 || kind == 135;
+    const bool general = (kind >= 200 && kind <= 208) || kind == kKindICGAP || (kind >= 9 && kind <= 13) ||
+                         kind == kKindPTPCB || kind == kKindSLBL || kind == kKindFLXD;
     if (general) return StampListPicture::General;
     if (q7n::obj::picSlotCapacity(stamp) > 0 && q7n::obj::picSlotId(stamp, 0) != 0 && (**stamp).picNum != 0)
         return StampListPicture::Own;

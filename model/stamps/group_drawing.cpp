@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kShiftKey = 56;
+// The shape a part paints as when it paints nothing (a SOLD part drawn as a rectangle).
+constexpr SInt16 kPaintsNothing = -1;
 
 bool emptyOutline(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
@@ -41,9 +43,9 @@ void groupOutline(OBJ** obj, Rect* r, bool inPack) {
     switch (kind) {
     case kKindOVAL:
     case kKindCAPT:
-    case 200:
-    case 201:
-    case 202:
+    case kKindMKNG:
+    case kKindMKOK:
+    case kKindMKAW:
         FrameOval(r);
         return;
     case kKindPOLY: {
@@ -259,7 +261,7 @@ OBJ** MakeGroupObjectForStampList(OBJ** obj) {
             Rect r = part.r;
             Rect from = (**part.stamp).rect;
             SInt16 kind = (**part.stamp).kind;
-            if (kind == kKindSOLD) kind = soldByRegion ? SInt16(kKindRGN) : SInt16(-1);
+            if (kind == kKindSOLD) kind = soldByRegion ? SInt16(kKindRGN) : kPaintsNothing;
             switch (kind) {
             case kKindOVAL:
                 PaintOval(&r);
@@ -283,7 +285,7 @@ OBJ** MakeGroupObjectForStampList(OBJ** obj) {
                     }
                 }
                 break;
-            case -1: // SOLD drawn as a rectangle paints nothing here
+            case kPaintsNothing: // SOLD drawn as a rectangle paints nothing here
                 break;
             default:
                 PaintRect(&r);

@@ -1,6 +1,8 @@
 // Forming and dissolving groups.
 #include "model/stamps/group_forming.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,26 +41,12 @@ constexpr std::uint32_t kBusyTicks = 180;
 // Marks of an open pack's temporary objects and of a pack under edit (+204 bits 7, 8 and 10).
 constexpr UInt16 kPackEditMarks = 0x80 | 0x100 | 0x400;
 
+// Kinds whose objects may be formed into a group.
+constexpr std::array kGroupableKinds{kKindRECT,  kKindOVAL, kKindRGN,  kKindPlain3, kKindPOLY,
+                                     kKindICGAP, kKindST05, kKindSOLD, kKindSOLDM,  kKindCAPT,
+                                     kKindMKNG,  kKindMKOK, kKindMKAW, kKindBCIL};
 bool groupableKind(SInt16 kind) {
-    switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 10:
-    case 11:
-    case 13:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(kGroupableKinds.begin(), kGroupableKinds.end(), kind) != kGroupableKinds.end();
 }
 
 bool candidate(OBJ** o) {

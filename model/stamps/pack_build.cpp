@@ -148,17 +148,17 @@ namespace {
 // Kinds that never go into a pack.
 bool buildRefusedKind(SInt16 kind) {
     switch (kind) {
-    case 6:
-    case 8:
-    case 9:
-    case 12:
-    case 13:
-    case 15:
-    case 22:
-    case 23:
-    case 24:
-    case 133:
-    case 199:
+    case kKindCELLA:
+    case kKindBADM:
+    case kKindBC39:
+    case kKindPlain12:
+    case kKindCAPT:
+    case kKindLBADM:
+    case kKindV45:
+    case kKindCCCC:
+    case kKindV45C:
+    case kKindB_FM:
+    case kKindZFocus:
         return true;
     default:
         return false;

@@ -210,12 +210,12 @@ GWorldPtr limitWorld(OBJ** obj) {
     return gWorld;
 }
 
-constexpr std::array<StampKindAttachment, 5> kKindAttachments = {{
+constexpr std::array<StampKindAttachment, 5> kAttachmentsByKind = {{
     {kKindSCRA, kScratchRefTypeUniversal},
     {kKindDONUT, kColorExtractTypeUniversal},
     {kKindOCR, kOCRSettingTypeUniversal},
     {kKindSBRG, kSolderBridgeTypeUniversal},
-    {31, kThroughHoleTypeUniversal},
+    {kKindThroughHole, kThroughHoleTypeUniversal},
 }};
 
 void replaceAttachment(OBJ** from, OBJ** to, long type) {
@@ -275,12 +275,12 @@ void copyFilterToShape(OBJ** from, OBJ** to) {
 // ---- Kind attachments --------------------------------------------------------------------------
 
 std::span<const StampKindAttachment> stampKindAttachments() {
-    return kKindAttachments;
+    return kAttachmentsByKind;
 }
 
 void copyKindAttachments(OBJ** from, OBJ** to, SInt16 kind) {
     if (!from || !to || from == to) return;
-    for (const StampKindAttachment& k : kKindAttachments)
+    for (const StampKindAttachment& k : kAttachmentsByKind)
         if (k.kind == kind) replaceAttachment(from, to, k.type);
 }
 

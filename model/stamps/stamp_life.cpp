@@ -293,7 +293,7 @@ OBJ** newShapeObjWithName(OBJ** obj, const char* name) {
                 turnMade(made);
                 Hooks<q7n::model::StampHooks>::get().rebuildHistMask(made);
             }
-        } else if ((**obj).kind == 26) {
+        } else if ((**obj).kind == kKindICType) {
             made = addShapeObj(obj, text.c_str());
             if (made) {
                 disposeUniversalType(made, 102);

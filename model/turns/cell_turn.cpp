@@ -62,8 +62,6 @@ namespace {
 
 constexpr short kMsgList = 128;
 constexpr short kMsgLeavesView = 14;
-constexpr SInt16 kKindPack = 14;
-constexpr SInt16 kKindHistogram = 16;
 constexpr long kMinLiftPixels = 216;
 
 bool inCell(OBJ** o) {
@@ -237,8 +235,8 @@ short doMirrorCell(short code) {
             view.offsetMovePoint(o, 0, 2 * (cy - (**o).moveY));
         else
             view.offsetMovePoint(o, 2 * (cx - (**o).moveX), 0);
-        if ((**o).kind == ctl::kKindPack) ++packs;
-        if ((**o).kind == ctl::kKindHistogram) ++histograms;
+        if ((**o).kind == kKindPACK) ++packs;
+        if ((**o).kind == kKindHISTs) ++histograms;
     }
     if (result != 0) {
         ctl::WorkWorld world;

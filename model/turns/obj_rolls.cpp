@@ -40,8 +40,6 @@ namespace {
 
 constexpr UInt32 orKeepPictures = 0x40000; // turn the own pictures instead of capturing anew
 constexpr UInt32 orSelected = 0x4;
-constexpr short orPackKind = 14;
-constexpr short orBadMarkKind = 9;
 
 bool orQuarter(long a) {
     return a == 90 || a == 270 || a == -90 || a == -270;
@@ -196,7 +194,7 @@ void doRollObjOne(OBJ** obj, short degrees, double cx, double cy) {
               dy = int(std::trunc((**obj).exactCentreY - ry));
     if (dx != 0 || dy != 0) {
         // Small drifts snap back onto the stored centre; a real move takes the new centre.
-        const int tol = (**obj).kind == orPackKind ? 2 : 1;
+        const int tol = (**obj).kind == kKindPACK ? 2 : 1;
         if (std::abs(dx) <= tol && std::abs(dy) <= tol) {
             OffsetRect(&r, short(dx), short(dy));
         } else {
@@ -253,7 +251,7 @@ void doRollObjOne(OBJ** obj, short degrees, double cx, double cy) {
     (**obj).rect = r;
     (**obj).flags &= ~UInt32(0x17F);
     (**obj).inspected = 0;
-    if ((**obj).kind == orBadMarkKind) rollBadMarkOffset(obj, short(a));
+    if ((**obj).kind == kKindBC39) rollBadMarkOffset(obj, short(a));
 }
 
 Boolean doRollObj(OBJ** obj, short degrees, double cx, double cy) {

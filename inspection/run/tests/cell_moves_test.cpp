@@ -294,7 +294,7 @@ TEST_F(CellCapturesTest, ConfigurationOrACellAidObjectAddCaptures) {
     extraCapture.set(1);
     EXPECT_EQ(framesOfNextCell(), 2u);
     extraCapture.set(0);
-    (**objs[3]).kind = kKindCellAidObj;
+    (**objs[3]).kind = kKindCELLA;
     (**objs[3]).flags204 = kCellAidExtraCaptures;
     EXPECT_EQ(framesOfNextCell(), 3u);
 }

@@ -106,7 +106,7 @@ const std::vector<TourCase>& tourCases() {
           {32, 8, 0, 0, 0, kObjBlockSkipped},
           {40, 40},
           {48, 0, 0, 0, 0, 0, 2},
-          {56, 0, kKindBadMarkObj, 0, 1}},
+          {56, 0, kKindBADM, 0, 1}},
          -1,
          kNoCell},
         // Its own-Z block bit and machine number 1 or 0 keep an object a candidate.
@@ -130,7 +130,7 @@ const std::vector<TourCase>& tourCases() {
          1,
          {0, 0},
          {-1, -1},
-         {{8, 0}, {8000, 8000, kKindBadMarkObj}, {16, 0}},
+         {{8, 0}, {8000, 8000, kKindBADM}, {16, 0}},
          1,
          2000000},
         {"ALoneCandidateIsTakenWhateverItsCost", 1, {0, 0}, {-1, -1}, {{80000, 40000}}, 0, 125000000},

@@ -433,6 +433,54 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
     EXPECT_EQ(pixel(5, 5)[1], 0);
 }
 
+// An NG target-frame judge is no NG of its field: switched on, the frames of its group skip the
+// objects they enclose; switched off, its group's block is skipped. An NG target frame is an
+// ordinary NG.
+TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCounts) {
+    struct Case {
+        const char* name;
+        SInt16 kind;   // of the NG object, after the first object of the first field
+        UInt8 frameOn; // its switch: 1 frames, 0 block
+        bool skipped;  // it leaves no NG
+        long blockSkips;
+        bool enclosedJudged;
+    };
+    const Case cases[] = {
+        {"judge, frames", kKindB_NB, 1, true, 0, false},
+        {"judge, block", kKindB_NB, 0, true, 1, true},
+        {"frame", kKindB_FM, 1, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        calls.clear();
+        judged.clear();
+        // The second field holds a frame of group 3 over the object after it.
+        const std::vector<OBJ**> objs = grid(2, 2);
+        OBJ** marked = objs[1];
+        OBJ** frame = objs[2];
+        OBJ** enclosed = objs[3];
+        (**marked).kind = c.kind;
+        obj::set<SInt16>(marked, kObjBadBlockLink, 3);
+        obj::set<UInt8>(marked, kObjBadBlockLinkKept, c.frameOn);
+        (**frame).kind = kKindB_FM;
+        (**frame).rect = Rect{0, 0, 100, 100};
+        obj::set<SInt16>(frame, kObjBadBlockLink, 3);
+        obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
+        ngObjects = {marked};
+        tick();
+        tick();
+
+        EXPECT_EQ(((**marked).flags & kNG) == 0, c.skipped) << c.name;
+        EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
+        EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
+        EXPECT_EQ(std::count(judged.begin(), judged.end(), enclosed), c.enclosedJudged ? 1 : 0) << c.name;
+        EXPECT_EQ(+(**enclosed).inspected, 1) << c.name;
+        if (!c.enclosedJudged) {
+            EXPECT_EQ(+(**enclosed).ngCode, 255) << c.name;
+        }
+    }
+}
+
 TEST_F(StepMachineTest, TheNGCellListHoldsAtMost255ObjectsAndItsNullEnd) {
     const std::vector<OBJ**> objs = grid(1, 300);
     for (OBJ** o : objs) ngObjects.insert(o);
