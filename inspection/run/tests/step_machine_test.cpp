@@ -14,7 +14,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
