@@ -15,7 +15,7 @@
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
 #include "camera/digital_zoom.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/refind.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"

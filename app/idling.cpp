@@ -10,7 +10,7 @@
 
 #include "app/event_dispatch.h"
 #include "app/main_keys.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"

@@ -13,7 +13,7 @@
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"

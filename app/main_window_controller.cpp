@@ -22,7 +22,7 @@
 #include "camera/camera_worlds.h"
 #include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/run/review_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/side_white_led.h"

@@ -20,7 +20,7 @@
 #include "app/main_window_shell_steps.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"

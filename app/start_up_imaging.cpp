@@ -22,7 +22,7 @@
 #include "camera/camera_kind.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
 #include "checks/matching/filters.h"

@@ -26,7 +26,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/shape_class.h"
 #include "database/stamp_rows.h"

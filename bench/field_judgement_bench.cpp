@@ -15,7 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "imaging/filters/noise.h"
 #include "imaging/formats/argb_images.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"

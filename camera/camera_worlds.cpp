@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/toolbox/qd_copy.h"
 
 namespace q7n::camera {

@@ -1,6 +1,6 @@
 // The camera's live worlds: the board world gWorld, the frame world gVDWorld, the second pair
 // gWorld2/gVDWorld2 of the side-lamp capture, and the zoom state gNowDZoom2/gZoomRect. Their
-// storage lies in imaging/pixels/live_view.h; every change of them goes through this file, so that
+// storage lies in imaging/pixels/live_view_worlds.h; every change of them goes through this file, so that
 // the camera layer is their only writer.
 //
 // Invariants kept here:

@@ -4,7 +4,7 @@
 
 #include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/z_focus.h"
 #include "files/file_hooks.h"
 #include "machine/controller_flags.h"

@@ -33,7 +33,7 @@
 #include "files/program_writer.h"
 #include "files/version_resource.h"
 #include "imaging/fill/image_regions.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"

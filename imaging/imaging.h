@@ -10,7 +10,7 @@
 #include "imaging/labelling/labelling.h"
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/float_worlds.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"

@@ -1,7 +1,7 @@
 // The per-object check and its registration with the model's pack hooks.
 #include "inspection/check_one.h"
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/view_placing.h"

@@ -2,7 +2,7 @@
 #include "inspection/view_placing.h"
 
 #include "camera/camera_worlds.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_groups.h"
 #include "platform/geometry/rect_geometry.h"

@@ -24,7 +24,7 @@
 
 #include "files/file_hooks.h"
 #include "imaging/formats/jpeg_memory.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/snapshot_files.h"

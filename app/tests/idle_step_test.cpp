@@ -15,7 +15,7 @@
 
 #include "app/message_line.h"
 #include "app/tests/idle_fixture.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"

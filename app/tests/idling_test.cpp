@@ -13,7 +13,7 @@
 
 #include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "files/barcode_change.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"

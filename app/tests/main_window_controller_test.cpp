@@ -24,7 +24,7 @@
 #include "camera/live_capture.h"
 #include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/run/review_port.h"
 #include "inspection/view_zoom.h"

@@ -12,7 +12,7 @@
 #include "app/tests/lamp_fixture.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/marking/bad_marking.h"

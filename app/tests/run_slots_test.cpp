@@ -28,7 +28,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"

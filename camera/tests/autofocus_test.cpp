@@ -16,7 +16,7 @@
 #include "camera/tests/sim_camera_path.h"
 #include "camera/tests/up_down_fixture.h"
 #include "imaging/filters/noise.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/folders.h"

@@ -13,7 +13,7 @@
 #include "camera/camera.h"
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/shell_port.h"
 #include "camera/tests/sim_camera_path.h"
 #include "imaging/pixels/world_copies.h"

@@ -14,7 +14,7 @@
 #include "camera/digitiser.h"
 #include "camera/live_capture.h"
 #include "camera/tests/fake_digitiser.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"

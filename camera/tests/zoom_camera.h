@@ -6,7 +6,7 @@
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
 #include "camera/vd_video.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 
 namespace q7n::test {
 

@@ -8,7 +8,7 @@
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_copy.h"

@@ -26,7 +26,7 @@
 #include "checks/matching/led_port.h"
 #include "checks/matching/shell_port.h"
 #include "imaging/iutil/rotation.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "imaging/filters/noise.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::matching {

@@ -10,7 +10,7 @@
 #include "checks/matching/code39.h"
 #include "checks/matching/find_pic.h"
 #include "checks/matching/inspection_port.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"

@@ -11,7 +11,7 @@
 #include "camera/digital_zoom.h"
 #include "checks/matching/shell_port.h"
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/group_object.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"

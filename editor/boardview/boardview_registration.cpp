@@ -28,7 +28,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/view_zoom.h"

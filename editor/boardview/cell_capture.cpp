@@ -11,7 +11,7 @@
 #include "camera/camera_kind.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"

@@ -8,7 +8,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"

@@ -12,7 +12,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/checks_port.h"

@@ -2,13 +2,13 @@
 
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h" // isRenewalWindowFace
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/shade_wrap.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/cell_aid.h"

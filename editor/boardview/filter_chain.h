@@ -11,7 +11,7 @@
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
-#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/color_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/edges.h"
 #include "model/objects/obj_record.h"

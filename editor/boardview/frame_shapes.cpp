@@ -14,7 +14,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/labelling/labelling.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "machine/machine_hooks.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_shapes.h"

@@ -9,7 +9,7 @@
 
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/z_focus.h"
 #include "checks/matching/find_pic.h"
 #include "editor/boardview/board_coords.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_coords.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_state.h"

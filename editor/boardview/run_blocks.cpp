@@ -3,7 +3,7 @@
 #include "editor/boardview/run_blocks.h"
 
 #include "camera/camera_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "camera/camera_worlds.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/filters/red_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/run_results.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/filters/binarise.h"
-#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/color_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/edges.h"
 #include "imaging/filters/grade.h"

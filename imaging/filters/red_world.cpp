@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"

@@ -13,7 +13,7 @@
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/work_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/vimage/vimage.h"

@@ -8,7 +8,7 @@
 // The vector paths (gHasSSE) give the same bytes as their plain twins.
 #pragma once
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"

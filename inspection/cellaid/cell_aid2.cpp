@@ -13,7 +13,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "checks/matching/template_diff.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_fine_tuning.h"

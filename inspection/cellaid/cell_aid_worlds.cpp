@@ -9,7 +9,7 @@
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
 #include "imaging/iutil/rotation.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"

@@ -20,7 +20,7 @@
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/numeric/image_difference.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "checks/matching/boardview_port.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"

@@ -8,7 +8,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
 #include "imaging/filters/red_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/view_zoom.h"

@@ -14,7 +14,7 @@
 #include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
 #include "imaging/cache/cache_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"

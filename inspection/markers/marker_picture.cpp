@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "camera/doal_lighting.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "camera/digital_zoom.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/cache/sleep_queue.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_marker.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "camera/digital_zoom.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"

@@ -14,7 +14,7 @@
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/template_diff.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_position.h"
 #include "inspection/board_view_port.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/formats/jpeg_memory.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"

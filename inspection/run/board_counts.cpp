@@ -12,7 +12,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/field_capture.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/run_arming.h"

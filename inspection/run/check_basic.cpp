@@ -14,7 +14,7 @@
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "files/stamp_reference_pictures.h"
-#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/color_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"

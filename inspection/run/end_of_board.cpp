@@ -14,7 +14,7 @@
 
 #include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"

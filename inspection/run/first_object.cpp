@@ -11,7 +11,7 @@
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/code39.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/change_pic.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"

@@ -11,11 +11,11 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
@@ -42,7 +42,6 @@
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/cell_pictures.h"
-#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -253,7 +252,9 @@ void showProgress() {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(line, sizeof line, format.c_str(), counted, total, ng, average, elapsed);
 #pragma GCC diagnostic pop
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
+    // The run's message line: the screen shows it, and without a display it is written out, so that
+    // whoever watches a headless run sees the board's progress.
+    q7n::inspection::shellPort().runMessageLine(line);
 }
 
 // The field's rectangle on layer 3 of the view map: red for a field with an NG, blue otherwise,

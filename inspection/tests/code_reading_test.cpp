@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"

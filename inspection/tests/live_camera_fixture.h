@@ -6,9 +6,9 @@
 #include "camera/digitiser.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/scripted_digitiser.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 

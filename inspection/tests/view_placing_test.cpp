@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_worlds.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_memory.h"

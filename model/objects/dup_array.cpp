@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/group_numbers.h"

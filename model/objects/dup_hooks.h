@@ -40,7 +40,7 @@ struct DupHooks {
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
     // Board view: pixels and board units with the zoom bit of an object (the conversion every
     // model caller uses); the board view's world bounds. Whether a zoom view is shown is read from
-    // the live worlds directly (gWorld differs from gVDWorld, imaging/pixels/live_view.h). The
+    // the live worlds directly (gWorld differs from gVDWorld, imaging/pixels/live_view_worlds.h). The
     // camera frame is asked of the small controls' bag (platform/cocoa/small_controls.h).
     Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
     Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_copy.h"

@@ -2,7 +2,7 @@
 
 #include "imaging/fill/solder_paint.h"
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_impl.h"
 

@@ -6,7 +6,7 @@
 
 #include "imaging/fill/image_regions.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/group_object.h"
 #include "model/objects/group_record.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"

@@ -11,7 +11,7 @@
 #include "imaging/filters/mirror.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/turns/turn_geometry.h"

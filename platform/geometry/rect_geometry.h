@@ -1,8 +1,8 @@
 // Centring, fitting, scaling and snapping of the toolbox's 16-bit rectangles and points.
 //
-// Pure computations on the caller's records, except recenterScreen and recenterWindow, which
-// ask the main display for its size. Integer centres are (a + b) / 2 truncated toward zero
-// unless a function says it works in floating point.
+// Pure computations on the caller's records, except recenterScreen, which asks the main display
+// for its size. Integer centres are (a + b) / 2 truncated toward zero unless a function says it
+// works in floating point.
 #pragma once
 
 #include "platform/geometry/geometry_types.h"
@@ -31,10 +31,6 @@ void InsetRectPercent(Rect* r, double percent);
 
 // Centres r on the main screen.
 void recenterScreen(Rect* r);
-// Centres a window on the main screen by its port bounds and brings it to the front.
-// Defined with the window model (platform/ui/dialog_items.cpp): moves the window so that its
-// content is centred on the main display and brings it to the front.
-void recenterWindow(WindowRef window);
 
 // Moves b so that its centre equals a's centre (both axes, horizontally only, vertically only).
 void centerRectRect(const Rect* a, Rect* b);

@@ -30,9 +30,6 @@ void getDepth_set16(short depth);
 // temp_depth, or 32 while it is 0: the depth at which offscreen worlds are made.
 short getDepth();
 short getColorDepth();
-// 32 when the window's port pixels are 32 bits deep, else 16 (32 for a window without a port).
-// Defined with the window model (platform/ui/dialog_items.cpp), which knows the window's port.
-short getScreenDepth(WindowRef window);
 // Does nothing; -1.
 short setDepth(short depth);
 // Sets the main display to the mode of the packed size (0 asks only for the current size, -1

@@ -11,9 +11,6 @@
 // Opaque records of layers above the toolbox, reached only through pointers here.
 struct CGContext;
 using CGContextRef = CGContext*;
-struct __CFString;
-using CFStringRef = const __CFString*;
-struct ControlFontStyleRec;
 
 namespace q7n {
 
@@ -229,12 +226,6 @@ OSErr QDSetDepth(GDHandle gd, short depth, short whichFlags, short flags);
 OSErr QDDMGetDisplayMode(GDHandle theDevice, VDSwitchInfoRec* switchInfo);
 OSErr QDDMSetDisplayMode(GDHandle theDevice, UInt32 mode, UInt32* depthMode, UInt32 reserved,
                          Handle displayState);
-
-// Controls. An edit-text control of the dialog-item model, which defines it
-// (platform/ui/control_utilities.cpp).
-OSStatus QDCreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text,
-                                 Boolean isPassword, Boolean useInlineInput, const ControlFontStyleRec* style,
-                                 ControlRef* outControl);
 
 // The C library's pseudo-random number, cut to its low 16 bits and read as a signed value.
 short QDRandom();

@@ -22,6 +22,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/cf_types.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/ui/dialog_items.h"
 
@@ -88,6 +89,13 @@ Rect* CarbonGetDPItemRect(WindowRef window, short item, Rect* rect);
 void CarbonShowDialogItem(WindowRef window, short item);
 void CarbonHideDialogItem(WindowRef window, short item);
 short CarbonIsDpControlActive(WindowRef window, short item);
+
+// A new edit-text control of the window at local bounds, its text UTF-8 (a CFStringRef of this
+// layer points at the text's bytes, ended by a NUL) and its font style when given; paramErr and
+// no control without a window, bounds or place for the answer.
+OSStatus QDCreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text,
+                                 Boolean isPassword, Boolean useInlineInput, const ControlFontStyleRec* style,
+                                 ControlRef* outControl);
 
 // The older alert call shapes are in platform/ui/alert_forwarders.h.
 

@@ -17,7 +17,6 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
-#include "platform/services/machine_info.h"
 #include "platform/system/display.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"

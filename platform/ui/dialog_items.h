@@ -273,6 +273,10 @@ void LocalToGlobalRect(Rect* rect);
 void OffsetWindow(WindowRef window, short dh, short dv);
 void StretchWindow(WindowRef window, short dh, short dv);
 void MoveLastWindowPos(WindowRef window, Point p);
+// Moves the window so that its content is centred on the main display and brings it to the front.
+void recenterWindow(WindowRef window);
+// 32 when the window's port pixels are 32 bits deep, else 16 (32 for a window without a port).
+short getScreenDepth(WindowRef window);
 
 // The window order, front first: a new window or dialog opens in front, disposing takes it out.
 // The front visible window; null when none is shown.

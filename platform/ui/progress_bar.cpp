@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/base/pascal_strings.h"
-#include "platform/geometry/rect_geometry.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"

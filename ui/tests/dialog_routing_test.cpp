@@ -8,9 +8,7 @@
 
 #include "platform/toolbox/events.h"
 
-#include "platform/geometry/rect_geometry.h"
 #include "platform/resources/resources.h"
-#include "platform/services/machine_info.h"
 #include "platform/system/display.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"

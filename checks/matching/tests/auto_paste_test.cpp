@@ -15,7 +15,7 @@
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"

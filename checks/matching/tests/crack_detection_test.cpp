@@ -8,7 +8,7 @@
 #include "checks/matching/crack_detection.h"
 #include "checks/matching/led_port.h"
 #include "checks/matching/tests/test_buffers.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"

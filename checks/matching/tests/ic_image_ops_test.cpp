@@ -9,7 +9,7 @@
 #include "checks/matching/focus_view.h"
 #include "checks/matching/ic_image_ops.h"
 #include "checks/matching/tests/test_buffers.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/controller_flags.h"

@@ -14,7 +14,7 @@
 #include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/inspection_port.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"

@@ -7,7 +7,7 @@
 
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/tests/boardview_fixture.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"

@@ -8,7 +8,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/tests/boardview_fixture.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "platform/geometry/units.h"
 #include "platform/toolbox/tests/qd_test_world.h"

@@ -18,7 +18,7 @@
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"

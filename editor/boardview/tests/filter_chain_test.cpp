@@ -12,7 +12,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/shell_port.h"
 #include "machine/controller_flags.h"

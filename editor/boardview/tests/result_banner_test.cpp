@@ -14,7 +14,7 @@
 #include "checks/led/lot_control.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/tests/boardview_fixture.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_state.h"

@@ -7,7 +7,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/red_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"

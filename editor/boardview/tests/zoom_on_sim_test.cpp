@@ -18,7 +18,7 @@
 
 #include "camera/camera.h"
 #include "camera/camera_worlds.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/zoom_attribute.h"

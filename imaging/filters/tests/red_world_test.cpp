@@ -4,7 +4,7 @@
 
 #include "imaging/filters/red_world.h"
 #include "imaging/filters/template_search.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "platform/system/system_globals.h"

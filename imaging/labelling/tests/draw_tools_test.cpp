@@ -16,7 +16,7 @@
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"

@@ -8,7 +8,7 @@
 
 #include "camera/tests/zoom_camera.h"
 #include "checks/matching/adjust_pos.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"

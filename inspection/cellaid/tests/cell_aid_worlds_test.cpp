@@ -6,7 +6,7 @@
 
 #include "camera/doal_lighting.h"
 #include "checks/matching/adjust_pos.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checks/matching/boardview_port.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/chip_port.h"

@@ -12,7 +12,7 @@
 #include "camera/live_hooks.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/filters/red_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_lighting.h"

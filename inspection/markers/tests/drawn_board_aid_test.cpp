@@ -12,7 +12,7 @@
 #include "camera/live_hooks.h"
 #include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"

@@ -18,9 +18,9 @@
 
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"

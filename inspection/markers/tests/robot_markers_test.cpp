@@ -10,7 +10,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/vd_video.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"

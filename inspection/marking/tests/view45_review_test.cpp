@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checks/matching/tests/block_texture_world.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "platform/toolbox/pictures.h"

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"

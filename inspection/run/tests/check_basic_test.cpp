@@ -16,7 +16,7 @@
 #include "files/stamp_reference_pictures.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/filters/template_search.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"

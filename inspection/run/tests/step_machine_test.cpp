@@ -1,7 +1,8 @@
 // The step machine on generated boards, with the real field order, moves, queues and end of the
 // board on the simulated controller board and camera, and recording doubles of the judgements:
 // one field per tick and the end once, the pause and step-mode rules, pass-without-inspection,
-// bad marks, a broken check, the view map and the bounds of the NG cell list.
+// bad marks, a broken check, the view map, the progress on the run's message line and the bounds of
+// the NG cell list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
@@ -347,13 +348,34 @@ TEST_F(StepMachineTest, TheViewMapShowsRedOverTheNGFieldAndBlueOverTheOthers) {
     EXPECT_EQ(pixel(60, 20)[0], 0);
 }
 
-TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMap) {
+TEST_F(StepMachineTest, EachFieldShowsTheBoardsProgressOnTheRunsMessageLine) {
+    // The run's message line is what the headless application writes out: a run without a display
+    // shows its progress there, field by field, before the result line of the board's end.
+    const std::vector<OBJ**> objs = grid(2, 2);
+    ngObjects = {objs[3]};
+    std::vector<std::string> lines;
+    inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
+    runToEnd();
+    ASSERT_EQ(fields.size(), 4u);
+    const char* const afterField[] = {"2 of 8 objects  NG:0 ", "4 of 8 objects  NG:1 ",
+                                      "6 of 8 objects  NG:1 ", "8 of 8 objects  NG:1 "};
+    ASSERT_GT(lines.size(), std::size(afterField));
+    for (std::size_t i = 0; i < std::size(afterField); ++i)
+        EXPECT_EQ(lines[i].rfind(afterField[i], 0), 0u) << lines[i];
+    EXPECT_EQ(lines[std::size(afterField)].rfind("TTL 8 NG 1 ", 0), 0u) << lines[std::size(afterField)];
+}
+
+TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
     grid(2, 1);
     makeLayer();
+    std::vector<std::string> lines;
+    inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
     myConfig[kConfigHiSpeed] = 1;
     runToEnd();
     EXPECT_EQ(fields.size(), 4u);
     EXPECT_TRUE(layerBlank());
+    // Nor is the progress shown field by field: the message line holds only the board's end.
+    for (const std::string& l : lines) EXPECT_EQ(l.find(" objects "), std::string::npos) << l;
 }
 
 TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFastMode) {

@@ -5,7 +5,7 @@
 
 #include "imaging/fill/solder_paint.h"
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/measure_rejects.h"
 #include "model/objects/tests/store_fixture.h"

@@ -2,7 +2,7 @@
 // of a group definition.
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/group_drawing.h"

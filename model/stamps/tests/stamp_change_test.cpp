@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/tests/stamp_fixture.h"

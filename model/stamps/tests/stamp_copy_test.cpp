@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/stamps/tests/stamp_fixture.h"
 

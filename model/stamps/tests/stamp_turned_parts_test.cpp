@@ -2,7 +2,7 @@
 // the object's rotation flag.
 #include <cstring>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "model/turns/turn_geometry.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/tests/store_fixture.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"

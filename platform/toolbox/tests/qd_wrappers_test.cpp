@@ -194,9 +194,6 @@ TEST(QDLaterFeatures, ReportFailureWithoutSideEffects) {
     CGContextRef ctx = reinterpret_cast<CGContextRef>(&frame);
     EXPECT_NE(QDCreateCGContextForPort(nullptr, &ctx), noErr);
     EXPECT_EQ(ctx, nullptr);
-    ControlRef control = reinterpret_cast<ControlRef>(&frame);
-    EXPECT_NE(QDCreateEditTextControl(nullptr, &frame, nullptr, 0, 0, nullptr, &control), noErr);
-    EXPECT_EQ(control, nullptr);
 }
 
 } // namespace

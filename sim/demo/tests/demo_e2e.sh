@@ -11,8 +11,10 @@
 # on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
 # mode the markers' offset on the message line is the generator's shift within 0.07 mm. In every
 # mode the run's log (LogQ7N.log) holds no "not yet built" line, the application's standard output
-# holds only the end of the board and the message line's texts, and the board's time from the start
-# button to the verdict is the board's own (its LAP) within 5 seconds. With "second" the run is on the
+# holds only the end of the board and the message line's texts, the run command's only the end of
+# the board and its time, its standard error the board's progress (but in high-speed mode, which
+# shows none), and the board's time from the start button to the verdict is the board's own (its
+# LAP) within 5 seconds. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
 # the second board's.
 set -uo pipefail
@@ -86,6 +88,21 @@ fi
 # Standard output carries the end of the board and the message line's texts, nothing else.
 stray=$(grep -vE "^(message: .*|TTL .*|OK|NG|NG place .*)$" "$run/app.out" || true)
 [ -z "$stray" ] || fail "the application's standard output holds other lines:"$'\n'"$stray"
+
+# The run command's standard output is the end of the board and its time, nothing else: no line
+# of the log (an unbuilt feature, an unset slot) and no source path.
+stray=$(grep -vE "^(message: OFFSET .*|TTL .*|OK|NG|NG place .*|board time: .*)$" <<<"$out" || true)
+[ -z "$stray" ] || fail "the run command's standard output holds other lines:"$'\n'"$stray"
+
+# While the board ran, its progress came on standard error (one line per change off a terminal):
+# outside high-speed mode after each field, out of as many objects as the result line judged.
+if [ "$mode" != high-speed ]; then
+    last=$(grep -E "^board: [0-9]+ of [0-9]+ objects " <<<"$err" | tail -n 1)
+    [ -n "$last" ] || fail "no progress of the board on standard error"
+    read -r _ _ _ total _ <<<"$last"
+    judged=$(sed -n 's/^TTL \([0-9]*\) .*/\1/p' <<<"$out" | head -n 1)
+    [ "$total" = "$judged" ] || fail "the progress \"$last\" is not out of the result line's $judged objects"
+fi
 
 # The board's time is its own run: no press of the start button was lost on the way.
 board_time=$(sed -n 's/^board time: \([0-9.]*\) s .*/\1/p' <<<"$out")

@@ -14,7 +14,7 @@
 
 #include "editor/boardview/refind.h"
 #include "files/tests/program_fixture.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"

@@ -5,7 +5,7 @@
 
 #include "camera/focus_bar_hooks.h"
 #include "checks/matching/panels/focus_bar_widget.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "tests/support/scoped_value.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/color_stats.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"

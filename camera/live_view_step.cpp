@@ -1,6 +1,6 @@
 // The live view. Every function runs on the main thread; the board and frame worlds it writes
 // are changed only through camera_worlds.h or by pixel copies into worlds that already exist.
-#include "camera/live_view.h"
+#include "camera/live_view_step.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "camera/live_hooks.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/iutil/rotation.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"

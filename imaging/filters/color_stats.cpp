@@ -1,5 +1,5 @@
 // Colour statistics and level corrections.
-#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/color_stats.h"
 
 #include <emmintrin.h>
 
