@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -91,6 +92,7 @@
 #include "platform/ui/sounds.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
+#include "ui/panels/input_panels.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/shell_port.h"
@@ -241,6 +243,12 @@ void registerStampCursor() {
     cursor.nowTool = [] { return short(gNowTool); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
+    // The text panel gives its initial text back on Cancel. The stamp cursor gives none, so Cancel
+    // answers empty, the same as an empty field, and the cursor stops on either.
+    cursor.inputString = [](const char* prompt) {
+        ui::gInputString_last[0] = 0;
+        return std::string(ui::Open_InputString_Win(prompt, 0));
+    };
     model::registerStampPaletteCalls();
     // The board view draws the cursor outlines itself; it asks for the current stamp through the
     // cursor.
