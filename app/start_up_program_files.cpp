@@ -76,6 +76,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/pack_judge.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
@@ -204,6 +205,11 @@ void registerModelVariations() {
 // Packs: brought up to date when the board view draws them or the stamp code changes them, and
 // edited in the main window's pack-editing mode.
 void registerPackServices() {
+    // The information line asks the pack judgement about a pack (its score sum).
+    hooks::Hooks<model::ObjectEditHooks>::get().packJudgeValue = [](OBJ** pack, int request) {
+        long param = 0;
+        return SymObject(pack, request, &param);
+    };
     hooks::Hooks<model::StampLifeHooks>::get().drawSymbolObj = [](OBJ** pack) {
         DrawSymbolObj(nullptr, pack, 0);
     };
