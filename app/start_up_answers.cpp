@@ -1,11 +1,13 @@
 // Answers of the layers above to the questions the start-up report named as unfilled although their
 // owner exists: the machine's identification, the file load's run state, the board view's buttons and
-// pictures, the run's red world, the shaping's view rectangle and the object store's forced quit.
+// pictures, the run's red world, the shaping's view rectangle, the live view's clip and the shown
+// block for the copies, and the object store's forced quit.
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/program_commands.h"
 #include "app/start_up.h"
 #include "app/start_up_areas.h"
+#include "editor/boardview/draw_pass.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
@@ -15,6 +17,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
+#include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
@@ -37,7 +40,16 @@ void registerUpperAnswersStartUp() {
     // The run takes the red world of the board view's zoom.
     inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
     // The shaping and the duplicates map an object's rectangle into the view through the run's zoom.
-    model::dupHooks().rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    auto& dup = model::dupHooks();
+    dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    // The stamp merge and the cell turns keep an object inside the live view's clip for it.
+    dup.vdClip = [](OBJ** obj) {
+        Rect clip{0, 0, 0, 0};
+        GetVDClip(obj, &clip);
+        return clip;
+    };
+    // Array copies take the block of the field the board view shows.
+    dup.nowScreenBlockNo = [] { return short(gNowBlockNo); };
     // The object store's low-memory stop: when the operator chose to exit, the program ends at once.
     hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] { shellSystem().endProcess(0); };
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -75,6 +76,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/pack_judge.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
@@ -91,6 +93,7 @@
 #include "platform/ui/sounds.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
+#include "ui/panels/input_panels.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/shell_port.h"
@@ -202,6 +205,11 @@ void registerModelVariations() {
 // Packs: brought up to date when the board view draws them or the stamp code changes them, and
 // edited in the main window's pack-editing mode.
 void registerPackServices() {
+    // The information line asks the pack judgement about a pack (its score sum).
+    hooks::Hooks<model::ObjectEditHooks>::get().packJudgeValue = [](OBJ** pack, int request) {
+        long param = 0;
+        return SymObject(pack, request, &param);
+    };
     hooks::Hooks<model::StampLifeHooks>::get().drawSymbolObj = [](OBJ** pack) {
         DrawSymbolObj(nullptr, pack, 0);
     };
@@ -241,6 +249,12 @@ void registerStampCursor() {
     cursor.nowTool = [] { return short(gNowTool); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
+    // The text panel gives its initial text back on Cancel. The stamp cursor gives none, so Cancel
+    // answers empty, the same as an empty field, and the cursor stops on either.
+    cursor.inputString = [](const char* prompt) {
+        ui::gInputString_last[0] = 0;
+        return std::string(ui::Open_InputString_Win(prompt, 0));
+    };
     model::registerStampPaletteCalls();
     // The board view draws the cursor outlines itself; it asks for the current stamp through the
     // cursor.

@@ -6,6 +6,7 @@
 
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/labelling/bump_objects.h"
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"
@@ -72,7 +73,7 @@ short WriteCellPicture(OBJ** obj) {
     auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     if (!(q7n::prefs::read<UInt8>(kPrefCellPictures) & 0x4)) return 0;
     if (hooks.reviewServerVersion() <= kCellPictureServerVersion) return 0;
-    GWorldPtr frame = hooks.liveFrameWorld();
+    GWorldPtr frame = gVDWorld;
     if (!frame) return 0;
 
     if (!gCellPicList) gCellPicList = std::make_unique<CellPicList>();

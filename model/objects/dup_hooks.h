@@ -39,12 +39,16 @@ struct DupHooks {
     Slot<short()> nowScreenBlockNo{"getNowScreenBlockNo", [] { return short(0); }};
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
     // Board view: pixels and board units with the zoom bit of an object (the conversion every
-    // model caller uses); the board view's world bounds. Whether a zoom view is shown is read from
-    // the live worlds directly (gWorld differs from gVDWorld, imaging/pixels/live_view_worlds.h). The
+    // model caller uses). Whether a zoom view is shown, and the bounds of the board and frame
+    // worlds, are read from the live worlds directly (imaging/pixels/live_view_worlds.h). The
     // camera frame is asked of the small controls' bag (platform/cocoa/small_controls.h).
     Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
     Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
-    Slot<Rect(bool zoomView)> worldBounds{"worldBounds", [](bool) { return Rect{0, 0, 480, 640}; }};
+    // Inspection run: the clip of the live view for an object (GetVDClip): the live-view
+    // rectangle, or the frame world's bounds for a zoom object while a zoom view is shown. The one
+    // slot of this question for the whole model (the stamp merge and the cell turns ask it).
+    // Without a view nothing lies outside it.
+    Slot<Rect(OBJ** obj)> vdClip{"GetVDClip", [](OBJ**) { return Rect{-32768, -32768, 32767, 32767}; }};
     Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
     // Board view: frames one preview rectangle in the window in XOR (a second frame erases it).
     Slot<void(WindowPtr window, OBJ** obj, Rect r)> previewFrame{"drawObjFrameForArrayPreview",

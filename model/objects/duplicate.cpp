@@ -94,6 +94,14 @@ bool isPlacedMarker(OBJ** o) {
     return (**o).kind == kKindMarker1 || (**o).kind == kKindMarker2;
 }
 
+// The world a zoom object (zoomView) or any other object of the board view lies in: the frame
+// world while a zoom view is shown, else the board world; its bounds, empty without a world.
+Rect liveWorldBounds(bool zoomView) {
+    Rect r{0, 0, 0, 0};
+    if (GWorldPtr world = zoomView ? gVDWorld : gWorld) GetPortBounds(world, &r);
+    return r;
+}
+
 } // namespace
 } // namespace q7n::dup_local
 
@@ -318,9 +326,8 @@ short _canType(OBJ** obj, UInt8 allowNumbered) {
 
 void makeTestObj(OBJ** obj) {
     if (!obj || ((**obj).flags & kObjFlagSelected) == 0) return;
-    auto& hooks = q7n::model::dupHooks();
     const bool zoom = ((**obj).flags & kObjFlagZoomed) != 0;
-    const Rect area = hooks.worldBounds((gWorld != gVDWorld) && zoom);
+    const Rect area = dpl::liveWorldBounds((gWorld != gVDWorld) && zoom);
     Rect r = (**obj).rect;
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
     // An empty rectangle would tile forever.

@@ -58,12 +58,12 @@ struct ObjectEditHooks {
                                                                Q7N_NOT_YET("GetGlobalViewObjectPoint");
                                                                return {0, 0};
                                                            }};
-    // Camera: the world of the live camera frame, null without one.
-    Slot<GWorldPtr()> liveFrameWorld{"liveFrameWorld", []() -> GWorldPtr { return nullptr; }};
+    // The world of the live camera frame is read from the live worlds directly (gVDWorld,
+    // imaging/pixels/live_view.h).
     // Line links: the version the review server reports, 0 when none is connected.
     Slot<long()> reviewServerVersion{"reviewServerVersion", [] { return 0L; }};
-    // Image cache: bytes of cached image worlds held by the objects of a side.
-    Slot<std::int64_t(long side)> cacheSize{"cacheSize", [](long) -> std::int64_t { return 0; }};
+    // The bytes of cached image worlds held by the objects of a side are the image cache's
+    // (GetCacheSize, imaging/cache/cache_world.h).
     // Programs kept in memory: the bytes they hold.
     Slot<std::int64_t()> keptProgramsSize{"keptProgramsSize", []() -> std::int64_t { return 0; }};
     // Pack judgement: the value of a request about a pack object (15: the judgement score sum).

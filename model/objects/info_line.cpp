@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_impl.h"
@@ -84,7 +85,7 @@ long dispInfo(WindowPtr window, UInt8 groups) {
     for (long side : {kSideA, kSideB, kSideStamp}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
             if (Handle ng = errPic(o)) bytes += GetHandleSize(ng);
-        bytes += hooks.sideObjSize(side) + hooks.cacheSize(side);
+        bytes += hooks.sideObjSize(side) + std::int64_t(GetCacheSize(side));
     }
     bytes += hooks.keptProgramsSize();
     const long kib = long(bytes / 1024);

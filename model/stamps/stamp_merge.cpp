@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
@@ -223,7 +224,7 @@ int moveObj(OBJ** obj, OBJ** copy, int noClip) {
     const short dv = short((long(o.top) + o.bottom) / 2 - (long(c.top) + c.bottom) / 2);
     moveObjSub(obj, copy, dh, dv);
     if (noClip) return 1;
-    const Rect field = Hooks<StampMergeHooks>::get().vdClip(obj);
+    const Rect field = q7n::model::dupHooks().vdClip(obj);
     const Rect r = (**copy).rect;
     if (r.left >= field.left && r.top >= field.top && r.right <= field.right && r.bottom <= field.bottom)
         return 1;

@@ -78,9 +78,9 @@ struct StampMergeHooks {
     // 2 ignore). Without a window the preset choice is taken as it stands (OK).
     Slot<short(UpDateStamp& panel)> runUpDateStamp{
         "runUpDateStamp", [](UpDateStamp& p) { return p.myAction(UpDateStamp::kOK); }};
-    // Inspection run: the camera field rectangle of an object (GetVDClip); the centre of an
-    // object converted to the zoomed (true) or plain board scale.
-    Slot<Rect(OBJ** obj)> vdClip{"GetVDClip", [](OBJ**) { return Rect{-32768, -32768, 32767, 32767}; }};
+    // Inspection run: the centre of an object converted to the zoomed (true) or plain board
+    // scale. The camera field of an object (GetVDClip) is asked of DupHooks
+    // (model/objects/dup_hooks.h).
     Slot<Point(Point centre, bool toZoomed)> convertZoomPoint{"convertZoomPoint",
                                                               [](Point p, bool) { return p; }};
     // Inspection run: the finished marks of the last inspection cleared; the editing cursor

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/objects/dup_hooks.h"
@@ -23,46 +24,29 @@
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alert_forwarders.h"
 
-namespace q7n::model {
-
-GWorldPtr plainCellWorkWorld() {
-    const Rect bounds = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
-    return world;
-}
-
-void plainCellError(short list, short index) {
-    doError(list, index);
-}
-
-void plainCellErrorText(std::string_view text) {
-    Str255 p{};
-    const std::size_t n = std::min<std::size_t>(text.size(), 255);
-    p[0] = static_cast<unsigned char>(n);
-    std::memcpy(p + 1, text.data(), n);
-    ErrorX(p);
-}
-
-bool plainCellRollObject(OBJ** obj, short clockwiseDegrees, double cx, double cy) {
-    // Object turns count counter-clockwise.
-    return doRollObj(obj, short(-clockwiseDegrees), cx, cy);
-}
-
-bool plainCellMirrorObject(OBJ** obj, Rect newRect, Rect oldRect, short code) {
-    return doMirrorObj(obj, newRect, oldRect, nullptr, code);
-}
-
-} // namespace q7n::model
-
-Q7N_HOOK_BAG(q7n::model::CellTurnHooks)
-
 namespace q7n::cell_turn_local {
 namespace {
 
 constexpr short kMsgList = 128;
 constexpr short kMsgLeavesView = 14;
 constexpr long kMinLiftPixels = 216;
+
+// The offscreen world the pictures are redrawn through, at the camera frame; null when it cannot
+// be made.
+GWorldPtr makeWorkWorld() {
+    const Rect bounds = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+    return world;
+}
+
+void showErrorText(std::string_view text) {
+    Str255 p{};
+    const std::size_t n = std::min<std::size_t>(text.size(), 255);
+    p[0] = static_cast<unsigned char>(n);
+    std::memcpy(p + 1, text.data(), n);
+    ErrorX(p);
+}
 
 bool inCell(OBJ** o) {
     return ((**o).flags & kObjFlagActiveCell) != 0;
@@ -113,7 +97,7 @@ void shiftDown(OBJ** o, short p) {
 
 class WorkWorld {
 public:
-    WorkWorld() : world_(q7n::model::cellTurnHooks().workWorld()) {}
+    WorkWorld() : world_(makeWorkWorld()) {}
     ~WorkWorld() {
         if (world_) DisposeGWorld(world_);
     }
@@ -139,7 +123,6 @@ public:
 namespace ctl = q7n::cell_turn_local;
 
 short doRollCell(short degrees) {
-    auto& hooks = q7n::model::cellTurnHooks();
     // The board view's answers, asked of the duplicates' bag that serves the whole model.
     auto& view = q7n::model::dupHooks();
     std::vector<OBJ**> cell;
@@ -173,14 +156,14 @@ short doRollCell(short degrees) {
     for (OBJ** o : cell) {
         Rect ref = (**o).groupNo != 0 ? GetGroupRect(o) : (**o).rect;
         fRollRect(vx, vy, degrees, &ref);
-        const Rect clip = hooks.clip(o);
+        const Rect clip = view.vdClip(o);
         short p = 0;
         if (!RectInRect(&ref, &clip)) {
             const bool quarter = degrees == 90 || degrees == -90;
             const bool sideways = ref.left < clip.left || ref.right > clip.right;
             const bool tooTall = ref.bottom - ref.top > clip.bottom - clip.top;
             if (!quarter || sideways || tooTall) {
-                hooks.error(ctl::kMsgList, ctl::kMsgLeavesView);
+                doError(ctl::kMsgList, ctl::kMsgLeavesView);
                 ctl::undoJobNow();
                 return 0;
             }
@@ -199,7 +182,8 @@ short doRollCell(short degrees) {
         }
         // A picture that cannot be turned leaves the object half done: the whole job goes back.
         const UInt32 cellFlag = (**o).flags & kObjFlagActiveCell;
-        if (!hooks.rollObject(o, degrees, vx, vy)) {
+        // Object turns count counter-clockwise.
+        if (!doRollObj(o, short(-degrees), vx, vy)) {
             ctl::undoJobNow();
             return 0;
         }
@@ -213,7 +197,6 @@ short doRollCell(short degrees) {
 }
 
 short doMirrorCell(short code) {
-    auto& hooks = q7n::model::cellTurnHooks();
     // The board view's answers, asked of the duplicates' bag that serves the whole model.
     auto& view = q7n::model::dupHooks();
     clearUndo(nullptr);
@@ -257,15 +240,15 @@ short doMirrorCell(short code) {
                     r.right = short(2 * vh - old.left);
                 }
                 FitRect(&r);
-                const Rect clip = hooks.clip(o);
+                const Rect clip = view.vdClip(o);
                 if (!RectInRect(&r, &clip)) {
-                    hooks.error(ctl::kMsgList, ctl::kMsgLeavesView);
+                    doError(ctl::kMsgList, ctl::kMsgLeavesView);
                     ctl::undoJobNow();
                     result = 0;
                     break;
                 }
                 const UInt32 cellFlag = (**o).flags & kObjFlagActiveCell;
-                hooks.mirrorObject(o, r, old, code);
+                doMirrorObj(o, r, old, nullptr, code);
                 (**o).flags |= cellFlag;
             }
         }
@@ -282,7 +265,7 @@ short doMirrorCell(short code) {
             text += line;
         }
         text += "These contents couldn't be mirrored.";
-        hooks.errorText(text);
+        ctl::showErrorText(text);
     }
     return result;
 }

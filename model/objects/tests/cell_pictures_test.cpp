@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -34,7 +35,9 @@ protected:
         }
         auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.reviewServerVersion = [this] { return serverVersion; };
-        h.liveFrameWorld = [this] { return frame; };
+        // The camera's live frame.
+        savedFrame = gVDWorld;
+        gVDWorld = frame;
         h.globalViewPoint = [](OBJ** o) {
             return std::pair<long, long>(long((**o).moveX), long((**o).moveY));
         };
@@ -44,6 +47,7 @@ protected:
         };
     }
     void TearDown() override {
+        gVDWorld = savedFrame;
         gCellPicList.reset();
         gDontClearCellPicture = false;
         DisposeGWorld(frame);
@@ -62,6 +66,7 @@ protected:
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped duplicateHooksGuard;
     GWorldPtr frame = nullptr;
+    GWorldPtr savedFrame = nullptr;
     long serverVersion = 111;
 };
 
@@ -118,10 +123,7 @@ TEST_P(CellPictureConditions, NothingIsKept) {
     const Condition& c = GetParam();
     (*gPreH)[kPrefCellPictures] = char(c.prefByte);
     serverVersion = c.server;
-    if (!c.frame)
-        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().liveFrameWorld = [] {
-            return GWorldPtr(nullptr);
-        };
+    if (!c.frame) gVDWorld = nullptr; // no camera frame
     EXPECT_EQ(WriteCellPicture(objectInCell(1, 2)), 0);
     EXPECT_EQ(GetNumOfCellPicture(), 0);
 }

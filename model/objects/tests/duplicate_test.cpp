@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
@@ -17,8 +18,10 @@
 #include "model/objects/undo.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::dup_test {
 namespace {
@@ -253,8 +256,26 @@ TEST_F(Duplicates, DeletingTheCellHidesItsObjectsForUndo) {
     EXPECT_EQ(activeCell(), nullptr);
 }
 
+// A live world of the given bounds, given back at the end of the test.
+class LiveWorld {
+public:
+    explicit LiveWorld(Rect bounds) {
+        EXPECT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
+    }
+    ~LiveWorld() { DisposeGWorld(world_); }
+    LiveWorld(const LiveWorld&) = delete;
+    LiveWorld& operator=(const LiveWorld&) = delete;
+    GWorldPtr get() const { return world_; }
+
+private:
+    GWorldPtr world_ = nullptr;
+};
+
 TEST_F(Duplicates, TheTestTilingCoversTheWorldFromTheObjectsColumnAndRow) {
-    q7n::model::dupHooks().worldBounds = [](bool) { return Rect{0, 0, 100, 70}; };
+    // A camera whose frame is the view: one world, 70 wide and 100 high.
+    LiveWorld board(Rect{0, 0, 100, 70});
+    q7n::test::ScopedValue boardWorld(gWorld, board.get());
+    q7n::test::ScopedValue frameWorld(gVDWorld, board.get());
     OBJ** o = placed(Rect{45, 35, 65, 55}, 5); // 20 by 20
     (**o).moveX = 777;
     (**o).flags |= kObjFlagActiveCell;
@@ -283,6 +304,34 @@ TEST_F(Duplicates, TheTestTilingCoversTheWorldFromTheObjectsColumnAndRow) {
     (**flat).flags |= kObjFlagSelected;
     makeTestObj(flat);
     EXPECT_EQ(q7n::obj::next(flat), nullptr);
+}
+
+TEST_F(Duplicates, WhileAZoomViewIsShownTheTestTilingOfAZoomObjectCoversTheFrameWorld) {
+    // The board world shows 40 by 40; the frame world behind the zoom view is 80 by 80.
+    LiveWorld board(Rect{0, 0, 40, 40});
+    LiveWorld frame(Rect{0, 0, 80, 80});
+    q7n::test::ScopedValue boardWorld(gWorld, board.get());
+    q7n::test::ScopedValue frameWorld(gVDWorld, frame.get());
+    struct Case {
+        const char* name;
+        UInt32 zoomFlag;
+        std::size_t tiles; // 20 by 20 tiles from (5, 5) while the far edges stay inside
+    };
+    const Case cases[] = {{"a plain object tiles the board world", 0, 1},
+                          {"a zoom object tiles the frame world", kObjFlagZoomed, 9}};
+    for (const Case& c : cases) {
+        q7n::model::resetProgramState();
+        OBJ** o = placed(Rect{5, 5, 25, 25}, 5);
+        (**o).flags |= kObjFlagSelected | c.zoomFlag;
+        makeTestObj(o);
+        std::size_t n = 0;
+        for (OBJ** t = q7n::obj::next(o); t; t = q7n::obj::next(t)) {
+            const Rect r = (**t).rect;
+            EXPECT_LE(r.right, c.zoomFlag ? 80 : 40) << c.name;
+            ++n;
+        }
+        EXPECT_EQ(n, c.tiles) << c.name;
+    }
 }
 
 TEST_F(Duplicates, AStagePositionUpdateMovesTheCellOrEverything) {

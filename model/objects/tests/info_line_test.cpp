@@ -2,7 +2,12 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/cache/cache_world.h"
+#include "imaging/labelling/bump_objects.h"
+#include "model/imaging_access.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/cell_list.h"
 
 namespace {
 
@@ -12,9 +17,10 @@ class InfoLine : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
+        // The image cache reads the objects' cache fields.
+        q7n::model::installImagingAccess();
         auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.sideObjSize = [this](long side) -> std::int64_t { return sideBytes[side]; };
-        h.cacheSize = [](long side) -> std::int64_t { return side == kSideB ? 1024 : 0; };
         h.keptProgramsSize = [this]() -> std::int64_t { return kept; };
         h.packJudgeValue = [](OBJ**, int request) -> long { return request == 15 ? 300 : 0; };
         h.drawInfoLine = [this](WindowPtr, std::string_view text, bool blue) {
@@ -33,7 +39,19 @@ protected:
     }
     WindowPtr window() { return reinterpret_cast<WindowPtr>(&windowStandIn); }
 
+    // The object's image cache holding the drawn picture 0 of a world (its whole pixel memory).
+    static void cachePicture(OBJ** o, Rect bounds) {
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        GetCacheWorld(o, nullptr);
+        EXPECT_TRUE(ResistCacheWorld(o, world, 0, 0, 0));
+        DisposeGWorld(world);
+    }
+
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
+    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped cacheAccessGuard;
+    q7n::hooks::Hooks<q7n::labelling::ObjectAccess>::Scoped labellingAccessGuard;
+    q7n::hooks::Hooks<q7n::ui::CellListHooks>::Scoped cellListGuard;
     std::int64_t sideBytes[3] = {10 * 1024, 20 * 1024, 5 * 1024};
     std::int64_t kept = 0;
     std::string line;
@@ -45,7 +63,9 @@ TEST_F(InfoLine, CountsScoresAndMemory) {
     add(kSideA, kKindRECT, 90, 2);
     add(kSideA, kKindRECT, 50, 1, kObjFlagHidden);
     add(kSideA, -1, 10);
-    add(kSideB, kKindCHIP, 70, 3);
+    OBJ** cached = add(kSideB, kKindCHIP, 70, 3);
+    // 420 bytes of cache record and a 32 by 19 block of 32-byte rows: 1028 bytes.
+    cachePicture(cached, Rect{0, 0, 19, 8});
     add(kSideStamp, kKindRECT, 0, 4);
     OBJ** ng = add(kSideA, kKindRECT, 80);
     Handle jpeg = NewHandleClear(2048);
@@ -64,6 +84,7 @@ TEST_F(InfoLine, CountsScoresAndMemory) {
     kept = 2 * 1024 * 1024;
     dispInfo(window(), 0);
     EXPECT_EQ(line.substr(line.find("Memory:")), "Memory:2.0M");
+    disposeExpHandle(cached);
 }
 
 TEST_F(InfoLine, PacksScoreByTheirJudgementAndTurnTheLineBlueWithGroups) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/tests/stamp_fixture.h"
 
@@ -43,6 +44,7 @@ protected:
         };
     }
     hooks::Hooks<StampMergeHooks>::Scoped mergeHooks;
+    hooks::Hooks<q7n::model::DupHooks>::Scoped restoreDup;
     int shown = 0;
     std::vector<UpDateStamp::Row> seen;
 };
@@ -245,7 +247,8 @@ TEST_F(StampMerge, PackCodesSpreadToTheirPackAndGroupChildren) {
 }
 
 TEST_F(StampMerge, MoveObjPushesAnOverhangingCopyBackIntoTheCameraField) {
-    hooks::Hooks<StampMergeHooks>::get().vdClip = [](OBJ**) { return Rect{0, 0, 100, 100}; };
+    // The live view's clip, as the inspection run answers it.
+    q7n::model::dupHooks().vdClip = [](OBJ**) { return Rect{0, 0, 100, 100}; };
     OBJ** obj = placed(kSideA, 1);
     OBJ** copy = placed(kSideA, 1);
     (**obj).rect = Rect{80, 80, 100, 100};

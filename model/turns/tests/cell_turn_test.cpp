@@ -3,13 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
 #include "model/turns/cell_turn.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/services/machine_info.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::cell_turn_test {
 namespace {
@@ -19,16 +25,16 @@ struct Placed {
     Rect rect;
 };
 
+constexpr Rect kVgaView{0, 0, 480, 640};
+
 class CellTurn : public q7n::test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        auto& h = q7n::model::cellTurnHooks();
-        h.error = [this](short list, short index) { errors.emplace_back(list, index); };
-        h.errorText = [this](std::string_view t) { texts.emplace_back(t); };
         myConfig[2] = 150;
-        // The camera view of a VGA live view.
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        // The camera view of a VGA live view; without a zoom view every object's clip is that view.
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kVgaView; };
+        q7n::model::dupHooks().vdClip = [](OBJ**) { return kVgaView; };
     }
     OBJ** cellObj(const Placed& p, SInt16 kind = 0) {
         OBJ** o = newObj();
@@ -38,6 +44,19 @@ protected:
         (**o).kind = kind;
         (**o).flags |= kObjFlagActiveCell;
         return o;
+    }
+    // The object keeps its own picture through a turn (instead of being captured anew).
+    static void keepsAPicture(OBJ** o) {
+        const Rect r = (**o).rect;
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+        PicHandle p = getWorldPicture(world, r);
+        DisposeGWorld(world);
+        ASSERT_NE(p, nullptr);
+        SetHandleSize(reinterpret_cast<Handle>(o), objSizeForPictures(1));
+        q7n::obj::setPicSlot(o, 0, p);
+        (**o).picNum = 1;
+        (**o).flags |= kObjFlagStampPicLocked;
     }
     static std::vector<Placed> state(const std::vector<OBJ**>& objs) {
         std::vector<Placed> v;
@@ -52,9 +71,9 @@ protected:
             EXPECT_EQ(a[i].rect, b[i].rect) << what << " " << i;
         }
     }
-    std::vector<std::pair<short, short>> errors;
-    std::vector<std::string> texts;
-    q7n::hooks::Hooks<q7n::model::CellTurnHooks>::Scoped restore;
+    // The alert that an object would leave its view.
+    std::vector<std::string> leavesView() const { return {q7n::alerts::numberedText(128, 14)}; }
+    q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreDup;
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView;
 };
 
@@ -78,7 +97,7 @@ TEST_F(CellTurn, AQuarterTurnAndBackReturnsEveryMovePointAndLeavesOtherObjectsAl
         EXPECT_NEAR((**cell[i]).moveY, before[i].y, 2) << i;
     }
     EXPECT_EQ(long((**outside).moveX), 1200);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(presenter.messages.empty());
 }
 
 TEST_F(CellTurn, DeletedObjectsWithAStaleCellFlagLoseItAndStayPut) {
@@ -132,42 +151,36 @@ TEST_F(CellTurn, ARefusedOrFailedTurnIsUndoneWhole) {
         const char* name;
         short degrees;
         Rect second;
-        bool lockFails;
-        bool worldFails;
+        bool pictureFails; // the second object's picture cannot be turned
+        bool worldFails;   // no work world can be made
         bool refused;
     };
     const Case cases[] = {
         {"a half turn out of the view", 180, {0, 0, 20, 20}, false, false, true},
         {"a quarter turn taller than the view", 90, {200, 20, 220, 620}, false, false, true},
-        {"pixels that cannot be locked", 90, {230, 310, 250, 330}, true, false, false},
+        {"a picture that cannot be turned", 90, {230, 310, 250, 330}, true, false, false},
         {"no work world", -90, {230, 310, 250, 330}, false, true, false},
     };
-    int rolled = 0;
     for (const Case& c : cases) {
         q7n::model::resetProgramState();
-        errors.clear();
-        auto& h = q7n::model::cellTurnHooks();
-        rolled = 0;
-        h.rollObject = [&rolled, &c](OBJ** o, short d, double cx, double cy) {
-            if (c.lockFails && rolled == 1) return false;
-            ++rolled;
-            return q7n::model::plainCellRollObject(o, d, cx, cy);
-        };
-        h.workWorld = [&c]() -> GWorldPtr {
-            return c.worldFails ? nullptr : q7n::model::plainCellWorkWorld();
-        };
+        presenter.messages.clear();
+        // Offscreen worlds are made at the screen's depth; at 8 bits none can be made to turn
+        // a picture through.
+        q7n::test::ScopedValue depth(temp_depth, SInt16(c.pictureFails ? 8 : 0));
+        // A camera frame no world can be made at.
+        if (c.worldFails)
+            q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
+                return Rect{0, 0, -1, -1};
+            };
         const std::vector<OBJ**> cell = {cellObj({1000, 2000, {200, 300, 220, 340}}),
                                          cellObj({1700, 2600, c.second})};
+        if (c.pictureFails) keepsAPicture(cell[1]);
         const auto before = state(cell);
         EXPECT_EQ(doRollCell(c.degrees), 0) << c.name;
         expectSame(state(cell), before, c.name);
-        EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.name;
-        if (c.refused) {
-            EXPECT_EQ(errors[0], (std::pair<short, short>{128, 14})) << c.name;
-        }
+        EXPECT_EQ(presenter.messages, c.refused ? leavesView() : std::vector<std::string>{}) << c.name;
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kVgaView; };
     }
-    q7n::model::cellTurnHooks().rollObject = q7n::model::plainCellRollObject;
-    q7n::model::cellTurnHooks().workWorld = q7n::model::plainCellWorkWorld;
 }
 
 TEST_F(CellTurn, FlippingNamesThePacksAndHistogramsItCouldNotMirror) {
@@ -181,34 +194,33 @@ TEST_F(CellTurn, FlippingNamesThePacksAndHistogramsItCouldNotMirror) {
         {{16}, "Histogram 1\rThese contents couldn't be mirrored."},
         {{0, 5}, nullptr},
     };
-    int flipped = 0;
-    q7n::model::cellTurnHooks().mirrorObject = [&flipped](OBJ** o, Rect r, Rect, short) {
-        (**o).rect = r;
-        ++flipped;
-        return true;
-    };
+    // Left to right about the view's centre column 320: (200, 100, 220, 140) lands on
+    // (200, 500, 220, 540).
+    const Rect flipped{200, 500, 220, 540};
     for (const Case& c : cases) {
         q7n::model::resetProgramState();
-        texts.clear();
-        flipped = 0;
+        presenter.messages.clear();
+        std::vector<OBJ**> cell;
         SInt32 x = 1000;
         for (SInt16 kind : c.kinds) {
-            cellObj({x, 2000, {200, 300, 220, 340}}, kind);
+            cell.push_back(cellObj({x, 2000, {200, 100, 220, 140}}, kind));
             x += 500;
         }
         EXPECT_EQ(doMirrorCell(0), 1);
-        EXPECT_EQ(flipped, int(c.kinds.size()));
-        EXPECT_EQ(texts, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+        for (OBJ** o : cell) EXPECT_EQ((**o).rect, flipped);
+        EXPECT_EQ(presenter.messages, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
     }
     // The alert comes also when the flip is refused; the move points are back then.
     q7n::model::resetProgramState();
-    texts.clear();
+    presenter.messages.clear();
     OBJ** pack = cellObj({1000, 2000, {200, 300, 220, 340}}, 14);
     OBJ** wide = cellObj({3000, 2000, {200, 0, 220, 700}});
     EXPECT_EQ(doMirrorCell(0), 0);
     EXPECT_EQ(long((**pack).moveX), 1000);
     EXPECT_EQ(long((**wide).moveX), 3000);
-    EXPECT_EQ(texts, std::vector<std::string>{"Pack 1\rThese contents couldn't be mirrored."});
+    std::vector<std::string> refusal = leavesView();
+    refusal.push_back("Pack 1\rThese contents couldn't be mirrored.");
+    EXPECT_EQ(presenter.messages, refusal);
     // A flipped move point mirrors about the cell's integer centre.
     q7n::model::resetProgramState();
     OBJ** a = cellObj({1000, 2000, {200, 300, 220, 340}});
@@ -218,10 +230,10 @@ TEST_F(CellTurn, FlippingNamesThePacksAndHistogramsItCouldNotMirror) {
     EXPECT_EQ(long((**b).moveY), 2000);
     EXPECT_EQ(long((**b).moveX), 1501);
     // Without a work world nothing is flipped and the moved points go back.
-    q7n::model::cellTurnHooks().workWorld = []() -> GWorldPtr { return nullptr; };
-    flipped = 0;
+    (**a).rect = Rect{200, 100, 220, 140};
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, -1, -1}; };
     EXPECT_EQ(doMirrorCell(1), 0);
-    EXPECT_EQ(flipped, 0);
+    EXPECT_EQ((**a).rect, (Rect{200, 100, 220, 140}));
     EXPECT_EQ(long((**a).moveY), 2300);
     EXPECT_EQ(long((**b).moveY), 2000);
 }

@@ -1,0 +1,156 @@
+// What the running application answers the model through the slots it fills at start-up: the live
+// view's clip that keeps a replaced object in its field, the block of the field shown that array
+// copies take, and the text panel whose Cancel stops the stamp cursor's filter.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstring>
+#include <string>
+
+#include "app/start_up_list.h"
+#include "app/tests/qt_application.h"
+#include "editor/boardview/draw_pass.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/view_zoom.h"
+#include "model/objects/dup_array.h"
+#include "model/objects/dup_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_merge.h"
+#include "model/stamps/tests/stamp_fixture.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
+#include "ui/panels/input_panels.h"
+
+namespace q7n::model_answers_test {
+namespace {
+
+class ModelAnswers : public q7n::test::StampTest {
+protected:
+    void SetUp() override {
+        StampTest::SetUp();
+        q7n::app::registerStartUp();
+        // The main window's live view: 100 by 100, no zoom view unless a case shows one.
+        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] { return view; };
+    }
+    void TearDown() override {
+        input::inputState().reset();
+        StampTest::TearDown();
+    }
+
+    inspection::ViewZoomState view{Rect{0, 0, 100, 100}, Rect{0, 0, 100, 100}, -1, false};
+    hooks::Hooks<model::DupHooks>::Scoped restoreDup;
+    hooks::Hooks<model::StampCursorHooks>::Scoped restoreCursor;
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped restoreView;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped restoreControls;
+};
+
+// A world of the given bounds, given back at the end of the test.
+class World {
+public:
+    explicit World(Rect bounds) { EXPECT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr); }
+    ~World() { DisposeGWorld(world_); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    GWorldPtr get() const { return world_; }
+
+private:
+    GWorldPtr world_ = nullptr;
+};
+
+TEST_F(ModelAnswers, AnObjectRebuiltFromItsStampIsPushedBackIntoTheLiveViewsClip) {
+    // The board world shows the live view; behind a zoom view the frame world is 200 by 200.
+    World board(Rect{0, 0, 100, 100});
+    World frame(Rect{0, 0, 200, 200});
+    test::ScopedValue boardWorld(gWorld, board.get());
+    test::ScopedValue frameWorld(gVDWorld, frame.get());
+    struct Case {
+        const char* name;
+        bool zoomView;
+        UInt32 zoomFlag;
+        Rect object;
+        Rect pushedBack;
+    };
+    const Case cases[] = {
+        {"no zoom view: the live view", false, 0, {80, 80, 100, 100}, {60, 60, 100, 100}},
+        {"a plain object beside a zoom view: the live view", true, 0, {80, 80, 100, 100}, {60, 60, 100, 100}},
+        {"a zoom object beside a zoom view: the frame world",
+         true,
+         kObjFlagZoomed,
+         {180, 180, 200, 200},
+         {160, 160, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        view.twoWorlds = c.zoomView;
+        view.zoomState = c.zoomView ? 0 : -1;
+        OBJ** obj = placed(kSideA, 1);
+        OBJ** copy = placed(kSideA, 1);
+        (**obj).rect = c.object;
+        (**obj).flags |= c.zoomFlag;
+        (**copy).rect = Rect{0, 0, 40, 40};
+        EXPECT_EQ(moveObj(obj, copy, 0), 0) << c.name;
+        EXPECT_EQ((**copy).rect, c.pushedBack) << c.name;
+    }
+}
+
+TEST_F(ModelAnswers, ArrayCopiesTakeTheBlockOfTheFieldShown) {
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    test::ScopedValue block(gNowBlockNo, SInt16(4));
+    OBJ** o = placed(kSideA, 1);
+    (**o).rect = Rect{100, 100, 120, 120};
+    (**o).flags |= kObjFlagSelected;
+    ASSERT_EQ(dupArrayObjSub(2, 0.0, 0.0, nullptr, 0), 1);
+    int copies = 0;
+    for (OBJ** c = q7n::obj::next(o); c; c = q7n::obj::next(c)) {
+        EXPECT_EQ((**c).blockNo, 4);
+        ++copies;
+    }
+    EXPECT_EQ(copies, 2);
+}
+
+// Answers the text panel once it shows: the text typed, then OK (tag 1) or Cancel (tag 2).
+void answerTextPanel(const QString& typed, int tag) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, typed, tag] {
+        ui::InputString* panel = ui::InputString::getSharedController();
+        if (!panel->window()->isVisible()) return;
+        panel->fieldInUse()->setText(typed);
+        for (auto* b : panel->window()->findChildren<QPushButton*>())
+            if (b->property("tag").toInt() == tag) b->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+TEST_F(ModelAnswers, CancellingTheStampNameStopsTheFilterWhateverTheLastTextWas) {
+    test::ensureApplication();
+    stamp(7, "seven");
+    stamp(3, "three");
+    OBJ** o = placed(kSideA, 7);
+    placed(kSideA, 3);
+    input::inputState().keyPressed(58); // Option: the stamp is asked by name
+    struct Case {
+        const char* name;
+        int tag;
+        long shown;
+    } cases[] = {{"Cancel", 2, 0}, {"OK", 1, 1}};
+    for (const Case& c : cases) {
+        // Another caller's text left in the panel.
+        std::strcpy(ui::gInputString_last, "three");
+        answerTextPanel("three", c.tag);
+        EXPECT_EQ(doSetShowShape(o), c.shown) << c.name;
+        doResetShowShape();
+    }
+    ui::gInputString_last[0] = 0;
+}
+
+} // namespace
+} // namespace q7n::model_answers_test
