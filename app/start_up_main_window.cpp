@@ -9,6 +9,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/temp_hide.h"
+#include "files/file_hooks.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
 #include "model/shell_state.h"
@@ -23,6 +24,8 @@ namespace q7n::app {
 void registerMainWindowStartUp() {
     // The board view shows again what the run hid for the moment.
     inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
+    // So does a save, before it writes the objects.
+    hooks::Hooks<files::BoardViewFileHooks>::get().popTempHide = [] { boardview::PopTempHide(); };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();

@@ -68,7 +68,7 @@ struct StampDatabaseState {
 // double-sided machine exists; the pixels of each side's whole-board picture (the store keeps each
 // side's bytes as the file gave them, so that a load and a save keep the picture: a new world of
 // row bytes x height bytes for the side, empty when none can be made; the side's bytes as a writer
-// stores them; the side's bytes dropped); the volume's free bytes.
+// stores them; the side's bytes dropped).
 void plainClearAllObj();
 void plainClearSideObj();
 OBJ** plainStampFromSearchList(short number);
@@ -77,7 +77,6 @@ bool plainExistFileForDoubleSide(const FSSpec& file, bool sideA);
 std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted);
 std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
 void plainClearWholeBoardWorld(long side);
-std::int64_t plainDiskFree(short refNum);
 // This computer's name as the stamp records carry it (gethostname); empty when it has none.
 std::string plainComputerName();
 // How many objects of sides A and B use each gain set (counts added to entries 1 to 8; a pack adds
@@ -119,13 +118,10 @@ struct MainWindowFileHooks {
                                                                  [](WindowRef, const FSSpec&) {}};
 };
 
-// The window toolkit's panels: the shared open panel (true with the chosen file, false on
-// cancel), the image saver, a new text document, and the save panel with a default name, the file
-// type and the creator. No panel: choosing a file is a cancel.
+// The window toolkit's panels: the image saver and a new text document. (The open and save panels
+// are the platform's file dialogs, GetFile and PutFile, called directly.)
 struct PanelFileHooks {
     static constexpr const char* kHookBag = "files.panels";
-    Slot<bool(short kindList, std::span<const OSType> types, FSSpec* chosen)> selectFile{
-        "selectFile", [](short, std::span<const OSType>, FSSpec*) { return false; }};
     Slot<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage{
         "saveImage", [](GWorldPtr, const Rect&, FSSpec*) {
             Q7N_NOT_YET("doSaveImage");
@@ -148,11 +144,6 @@ struct PanelFileHooks {
                                                              }};
     Slot<void(OBJ** first, double from, double to)> resizeStamps{
         "resizeStamps", [](OBJ**, double, double) { Q7N_NOT_YET("resizeStamps"); }};
-    Slot<bool(std::string_view defaultName, OSType type, OSType creator, FSSpec* chosen)> saveFilePanel{
-        "saveFilePanel", [](std::string_view, OSType, OSType, FSSpec*) {
-            Q7N_NOT_YET("getSaveFileName");
-            return false;
-        }};
 };
 
 // The board view: the stamp list and zoom objects, the global side cleared, the set-up numbers,
@@ -343,12 +334,11 @@ struct StampDatabaseHooks {
         "pickupStamp", [](sqlite3_stmt*, q7n::plist::Dict&) { return 101; }};
 };
 
-// The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it
-// reaches the file (a result other than noErr fails the write with that code). Tests put in a
-// full volume and write errors here.
+// The volume a save writes to: a look at every write before it reaches the file (a result other
+// than noErr fails the write with that code). Tests put in write errors here. (Its free bytes are
+// getDiskFree's, asked directly.)
 struct VolumeFileHooks {
     static constexpr const char* kHookBag = "files.volume";
-    Slot<std::int64_t(short refNum)> diskFree{"diskFree", plainDiskFree};
     Slot<OSErr(std::uint64_t position, std::size_t count)> beforeWrite{
         "beforeWrite", [](std::uint64_t, std::size_t) { return OSErr(noErr); }};
 };

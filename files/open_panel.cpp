@@ -1,15 +1,18 @@
 // Screen pictures and the program open panel.
 #include "files/open_panel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/file_hooks.h"
+#include "files/program_file.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/control_utilities.h"
 
 namespace q7n::files {
 
@@ -73,8 +76,15 @@ void doSaveGrayRectPict() {
 Boolean getOpenFileNameWithPreview(FSSpec* out, void* /*unused1*/, void* /*unused2*/, UInt8 flag) {
     if (!out) return false;
     const short list = flag == 0 ? 300 : 299;
+    // The panel offers only the files whose type (as the loader judges it) is in the kind list.
+    const std::span<const OSType> kinds = q7n::files::fileKindList(list);
+    const auto ofKind = [kinds](const FSSpec& file) {
+        FSSpec probe = file;
+        const OSType type = checkFileType(&probe);
+        return type != 0 && std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+    };
     FSSpec chosen{};
-    if (!Hooks<PanelFileHooks>::get().selectFile(list, q7n::files::fileKindList(list), &chosen)) return false;
+    if (!GetFile(&chosen, ofKind)) return false;
     *out = chosen;
     return true;
 }

@@ -56,6 +56,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/control_utilities.h"
 
 UInt32 gNextSaveTime = 0;
 Boolean gNowAutoSaving = false;
@@ -63,10 +64,6 @@ Boolean gNowAutoSaving = false;
 using namespace q7n::obj;
 
 namespace q7n::files {
-
-std::int64_t plainDiskFree(short refNum) {
-    return getDiskFree(refNum);
-}
 
 bool plainExistFileForDoubleSide(const FSSpec& file, bool sideA) {
     const auto path = q7n::fm::pathOf(file);
@@ -819,7 +816,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
 
     bool success = false;
     bool walked = false; // the writer's walk reached every object
-    const std::int64_t free = Hooks<VolumeFileHooks>::get().diskFree(temp.ref);
+    const std::int64_t free = getDiskFree(temp.ref);
     bool tooBig = false;
     if (free < 0) {
         countRest(kSideA, nullptr, space);
@@ -920,17 +917,16 @@ void updateSaveTime() {
 
 Boolean getSaveFileName(FSSpec* spec, void* /*unused*/, OSType fileType) {
     if (!spec) return false;
-    auto& panel = Hooks<PanelFileHooks>::get().saveFilePanel;
     FSSpec chosen{};
-    if (!panel(q7n::fromPascal(spec->name), fileType, gMyProgramCreater, &chosen)) return false;
+    if (!PutFile(&chosen, spec->name, fileType, gMyProgramCreater)) return false;
     *spec = chosen;
     return true;
 }
 
-Boolean getOpenFileName(FSSpec* spec, short kind) {
+Boolean getOpenFileName(FSSpec* spec, short /*kind*/) {
     if (!spec) return false;
     FSSpec chosen{};
-    if (!Hooks<PanelFileHooks>::get().selectFile(kind, {}, &chosen)) return false;
+    if (!GetFile(&chosen)) return false;
     *spec = chosen;
     return true;
 }

@@ -10,17 +10,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -166,11 +169,33 @@ int runMessageBox(const AlertPanel& panel, ModalSession& session) {
     return panel.buttons.empty() ? 1 : panel.buttons.front().code;
 }
 
+using FileOffer = std::function<bool(const std::filesystem::path&)>;
+
+// The dialog's files narrowed to those offered; folders stay, so that the operator can browse.
+class OfferedFiles final : public QSortFilterProxyModel {
+public:
+    OfferedFiles(FileOffer offered, QObject* parent)
+        : QSortFilterProxyModel(parent), offered_(std::move(offered)) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || offered_(std::filesystem::path(files->filePath(index).toStdString()));
+    }
+
+private:
+    FileOffer offered_;
+};
+
 std::optional<std::filesystem::path> runFileDialog(QFileDialog::FileMode mode, bool save,
-                                                   const std::string& defaultName) {
+                                                   const std::string& defaultName,
+                                                   const FileOffer& offered = {}) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(mode);
+    if (offered) dialog.setProxyModel(new OfferedFiles(offered, &dialog));
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -194,7 +219,9 @@ void registerQtAlerts() {
     hooks::Hooks<SoundHooks>::get().playAlertSound = ringBell;
     setSoundPlayer(&gBell);
     auto& u = hooks::Hooks<UtilityHooks>::get();
-    u.chooseFile = [] { return runFileDialog(QFileDialog::ExistingFile, false, {}); };
+    u.chooseFile = [](const FileOffer& offered) {
+        return runFileDialog(QFileDialog::ExistingFile, false, {}, offered);
+    };
     u.chooseFolder = [] { return runFileDialog(QFileDialog::Directory, false, {}); };
     u.chooseDestination = [](const std::string& name) {
         return runFileDialog(QFileDialog::AnyFile, true, name);

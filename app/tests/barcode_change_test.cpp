@@ -32,6 +32,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/control_utilities.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -74,10 +75,11 @@ protected:
             messages.push_back(panel.message);
             return panel.buttons.size() > alertButton ? panel.buttons[alertButton].code : 0;
         };
-        // The open dialog is cancelled.
-        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [](short, std::span<const OSType>, FSSpec*) {
-            return false;
-        };
+        // The operator cancels the platform's open dialog.
+        hooks::Hooks<ui::UtilityHooks>::get().chooseFile =
+            [](const std::function<bool(const std::filesystem::path&)>&) {
+                return std::optional<std::filesystem::path>();
+            };
         std::filesystem::create_directories(root.path() / "programs");
         board_ = program("Board");
         AddRecentList(&board_);
@@ -134,7 +136,7 @@ protected:
     hooks::Hooks<app::MachinePort>::Scoped machineScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
-    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<ui::UtilityHooks>::Scoped dialogScope;
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitorScope;
     FSSpec board_{};
     std::string held;

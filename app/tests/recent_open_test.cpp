@@ -27,6 +27,7 @@
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/control_utilities.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 
@@ -93,11 +94,15 @@ protected:
         hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
             AddRecentList(&file);
         };
-        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [this](short, std::span<const OSType>,
-                                                                       FSSpec* chosen) {
-            if (dialogChoice.name[0] == 0) return false;
-            *chosen = dialogChoice;
-            return true;
+        // The operator picks the test's file in the platform's open dialog (nothing: cancels); the
+        // dialog must offer it.
+        hooks::Hooks<ui::UtilityHooks>::get().chooseFile =
+            [this](const std::function<bool(const std::filesystem::path&)>& offered)
+            -> std::optional<std::filesystem::path> {
+            if (dialogChoice.name[0] == 0) return std::nullopt;
+            const auto path = fm::pathOf(dialogChoice);
+            EXPECT_TRUE(path && offered && offered(*path)) << "the open dialog does not offer the program";
+            return path;
         };
         gIsDoubleSideModel = 0;
         gSide = 0;
@@ -121,7 +126,7 @@ protected:
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
-    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<ui::UtilityHooks>::Scoped dialogScope;
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;

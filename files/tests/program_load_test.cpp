@@ -1,10 +1,12 @@
 // Program files: exact layout sizes, loading of every version, refusals, damaged length words
 // and the side-B loader.
+#include <algorithm>
 #include <cstring>
 
 #include "files/tests/program_fixture.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/ui/control_utilities.h"
 
 namespace q7n::test {
 namespace {
@@ -443,30 +445,74 @@ TEST_F(ProgramFile, OppositeSideNeedsTheProgramAndItsCompanion) {
     EXPECT_EQ(existDataAtOppositeSide(&spec), 0);
 }
 
-TEST(OpenPanel, KindListsAndSpaceCut) {
+// The open panel is the platform's file dialog: it offers the files whose type the loader accepts
+// and that are in the kind list (299 leaves out the variation files), holds a typed name to the
+// same rule, and hands back the operator's choice. The scripted operator lists the folder through
+// the dialog's filter, as the dialog shows it, and picks a file or cancels.
+TEST_F(ProgramFile, OpenPanelOffersTheKindListAndHandsBackTheChoice) {
     const auto withVariations = files::fileKindList(300);
     const auto programsOnly = files::fileKindList(299);
     EXPECT_NE(std::find(withVariations.begin(), withVariations.end(), kVariationFileType),
               withVariations.end());
     EXPECT_EQ(std::find(programsOnly.begin(), programsOnly.end(), kVariationFileType), programsOnly.end());
 
-    short listSeen = 0;
-    FSSpec out{};
-    {
-        hooks::Hooks<files::PanelFileHooks>::Scoped panels;
-        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [&](short list, std::span<const OSType>,
-                                                                    FSSpec* chosen) {
-            listSeen = list;
-            chosen->name[0] = 1;
-            chosen->name[1] = 'x';
-            return true;
-        };
-        EXPECT_TRUE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 1));
-        EXPECT_EQ(listSeen, 299);
-        EXPECT_EQ(out.name[1], 'x');
+    const bool typed = hasXattrs();
+    std::filesystem::remove(dir() / "xattr-probe");
+    writeFile("board", oneObjectProgram(), 0); // no Finder information: its format word decides
+    writeFile("notes", {'n', 'o', 't', 'e', 's'}, 0);
+    if (typed) {
+        writeFile("variant", {'v'}, kVariationFileType);
+        writeFile("review", {'r'}, kProgramTypeQ7VR); // a type the loader knows, in no kind list
     }
-    EXPECT_FALSE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 0));
 
+    hooks::Hooks<ui::UtilityHooks>::Scoped toolkit;
+    std::optional<std::filesystem::path> choice;
+    std::vector<std::string> shown;
+    hooks::Hooks<ui::UtilityHooks>::get().chooseFile =
+        [&](const std::function<bool(const std::filesystem::path&)>& offered) {
+            shown.clear();
+            for (const auto& e : std::filesystem::directory_iterator(dir()))
+                if (!offered || offered(e.path())) shown.push_back(e.path().filename().string());
+            std::sort(shown.begin(), shown.end());
+            return choice;
+        };
+    struct Case {
+        UInt8 flag;
+        const char* chosen; // null: cancelled
+        bool needsTypes;
+        bool opened;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {0, "board", false, true,
+         typed ? std::vector<std::string>{"board", "variant"} : std::vector<std::string>{"board"}},
+        {0, "variant", true, true, {"board", "variant"}},
+        {1, "board", false, true, {"board"}},
+        {1, "variant", true, false, {"board"}}, // typed into the dialog: refused all the same
+        {0, "review", true, false, {"board", "variant"}},
+        {0, "notes", false, false,
+         typed ? std::vector<std::string>{"board", "variant"} : std::vector<std::string>{"board"}},
+        {0, nullptr, false, false,
+         typed ? std::vector<std::string>{"board", "variant"} : std::vector<std::string>{"board"}},
+    };
+    for (const Case& c : cases) {
+        if (c.needsTypes && !typed) continue;
+        SCOPED_TRACE(std::string(c.chosen ? c.chosen : "cancel") + " from list " +
+                     std::to_string(300 - c.flag));
+        choice = c.chosen ? std::optional(dir() / c.chosen) : std::nullopt;
+        FSSpec out{};
+        EXPECT_EQ(getOpenFileNameWithPreview(&out, nullptr, nullptr, c.flag) != 0, c.opened);
+        EXPECT_EQ(shown, c.shown);
+        if (c.opened) {
+            const auto path = fm::pathOf(out);
+            ASSERT_TRUE(path.has_value());
+            EXPECT_EQ(*path, dir() / c.chosen);
+        } else {
+            EXPECT_EQ(out.name[0], 0);
+        }
+    }
+}
+
+TEST(OpenPanel, SpaceCut) {
     struct {
         const char* in;
         const char* out;

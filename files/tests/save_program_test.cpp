@@ -58,6 +58,14 @@ protected:
         q7n::config::set<UInt16>(kConfigRevision, 0);
         usePreferenceRecord();
     }
+    void TearDown() override {
+        q7n::fm::setFreeSpaceQuery({});
+        ProgramTest::TearDown();
+    }
+    // The file system answers with this many free bytes, as a fuller (or roomier) disk would.
+    static void diskFree(std::uint64_t bytes) {
+        q7n::fm::setFreeSpaceQuery([bytes](const std::filesystem::path&) { return std::optional(bytes); });
+    }
     FSSpec specFor(const std::string& name) {
         FSSpec spec{};
         q7n::fm::makeSpec(dir() / name, &spec);
@@ -264,7 +272,7 @@ TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
     FSSpec spec = specFor("space");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     const auto good = bytesOf(pathOf(spec));
-    hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [](short) { return std::int64_t(1000); };
+    diskFree(1000);
     upeddata = 2;
     FSSpec s = spec;
     EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
@@ -306,7 +314,7 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
         hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
             return OSErr(noErr);
         };
-        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [](short) { return std::int64_t(1) << 40; };
+        diskFree(std::uint64_t(1) << 40);
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
         const auto good = bytesOf(pathOf(spec));
 
@@ -323,7 +331,7 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
         presenter.messages.clear();
 
         const std::int64_t free = c.roomy ? std::int64_t(good.size()) * 10 : std::int64_t(good.size()) / 2;
-        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [free](short) { return free; };
+        diskFree(std::uint64_t(free));
         hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at = c.errorAt](std::uint64_t pos,
                                                                                    std::size_t n) {
             return at != 0 && at >= pos && at < pos + n ? OSErr(dskFulErr) : OSErr(noErr);

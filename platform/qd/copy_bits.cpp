@@ -18,6 +18,7 @@
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -413,7 +414,8 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     }
     hooks->layerImageChanged(img, false);
     if (!threadEnd) hooks->redrawView(img.item);
-    hooks->runLoopOnce();
+    // The run loop runs once, briefly, so that the changed layer shows.
+    my_CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.000001, false);
 }
 
 // Masked copy from a 32-bit source: the source pixels the mask leaves out are cleared in a copy

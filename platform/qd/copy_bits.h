@@ -123,8 +123,6 @@ struct CopyBitsWindowHooks {
                                                                            [](const LayerImage&, bool) {}};
     // Redraws the view of the item.
     Slot<void(int item)> redrawView{"redrawView", [](int) {}};
-    // Runs the run loop once, briefly, so that a changed layer shows.
-    Slot<void()> runLoopOnce{"runLoopOnce", [] {}};
 };
 
 // The row kernels of mode 0, exposed so that tests compare the vector and plain paths: n pixels

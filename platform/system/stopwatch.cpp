@@ -4,14 +4,6 @@
 
 UInt64 g_start_time = 0;
 
-Q7N_HOOK_BAG(q7n::time::SpinHooks)
-
-namespace q7n::time {
-static void spin() {
-    q7n::hooks::Hooks<SpinHooks>::get().spin();
-}
-} // namespace q7n::time
-
 void start_timer() {
     g_start_time = q7n::time::microseconds();
 }
@@ -24,7 +16,7 @@ void waitmmSec(long ms) {
     // The 32-bit product of the old code, taken as a non-negative count.
     UInt64 target = UInt32(UInt32(ms) * 1000u);
     UInt64 entry = q7n::time::microseconds();
-    while (q7n::time::microseconds() - entry <= target) q7n::time::spin();
+    while (q7n::time::microseconds() - entry <= target) __builtin_ia32_pause();
 }
 
 short getTimeUp(long us) {

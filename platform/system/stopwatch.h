@@ -1,12 +1,12 @@
 // The microsecond stopwatch, busy waits and the time-up test of the camera, controller and
 // inspection timing.
 //
-// The waits spin on the microsecond clock of clock.h without sleeping or handling events: they
-// are for waits of a few milliseconds in device handshakes, where a sleep would overshoot.
+// The waits spin on the microsecond clock of clock.h, with a processor pause on every turn,
+// without sleeping or handling events: they are for waits of a few milliseconds in device
+// handshakes, where a sleep would overshoot.
 #pragma once
 
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 
 // The stopwatch start, in microseconds of the clock; set by start_timer and testMyTimer.
 extern UInt64 g_start_time;
@@ -21,14 +21,3 @@ void waitmmSec(long ms);
 short getTimeUp(long us);
 // Starts the stopwatch, waits 60 ticks and returns stop_timer.
 UInt32 testMyTimer();
-
-namespace q7n::time {
-// Called on every turn of a busy wait: a processor pause. Tests advance a fake clock here, which a
-// spinning wait never does by itself.
-struct SpinHooks {
-    static constexpr const char* kHookBag = "platform.spin";
-    q7n::hooks::Slot<void()> spin{"spin", [] { __builtin_ia32_pause(); }};
-};
-} // namespace q7n::time
-
-extern template class q7n::hooks::Hooks<q7n::time::SpinHooks>;

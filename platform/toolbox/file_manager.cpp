@@ -69,6 +69,12 @@ struct FolderTable {
     std::string defaultDir; // empty until first use: then the working directory
 };
 
+// The free-space question a test put in; empty: statvfs.
+q7n::fm::FreeSpaceQuery& freeSpaceQuery() {
+    static q7n::fm::FreeSpaceQuery query;
+    return query;
+}
+
 FolderTable& folderTable() {
     static FolderTable t;
     return t;
@@ -887,6 +893,11 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
     pb->ioVDRefNum = kQ7NVolumeRefNum;
     pb->ioVTotalBytes = std::uint64_t(sv.f_blocks) * unit;
     pb->ioVFreeBytes = std::uint64_t(sv.f_bavail) * unit;
+    if (const q7n::fm::FreeSpaceQuery& query = freeSpaceQuery()) {
+        const auto free = query(where);
+        if (!free) return finish(ioErr);
+        pb->ioVFreeBytes = *free;
+    }
     return finish(noErr);
 }
 
@@ -1018,10 +1029,15 @@ OSErr replaceFile(const FSSpec& from, const FSSpec& to) {
 }
 
 std::optional<std::uint64_t> freeBytesAt(const fs::path& path) {
+    if (const FreeSpaceQuery& query = freeSpaceQuery()) return query(path);
     struct statvfs sv {};
     if (::statvfs(path.c_str(), &sv) != 0) return std::nullopt;
     const std::uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
     return std::uint64_t(sv.f_bavail) * unit;
+}
+
+void setFreeSpaceQuery(FreeSpaceQuery query) {
+    freeSpaceQuery() = std::move(query);
 }
 
 std::optional<std::vector<std::uint8_t>> readResourceFork(const FSSpec& spec) {

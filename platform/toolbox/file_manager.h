@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -341,6 +342,11 @@ OSErr replaceFile(const FSSpec& from, const FSSpec& to);
 // Free bytes, for an unprivileged writer, of the file system that holds `path` (a file or a
 // folder); nothing when it cannot be asked.
 std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
+// The question the free bytes are asked of the operating system (statvfs), for freeBytesAt and
+// the volume information. Tests put in a fuller disk here, as they put in a fake clock; an empty
+// function restores statvfs. Install it before starting the code under test.
+using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path& path)>;
+void setFreeSpaceQuery(FreeSpaceQuery query);
 // The file's resource fork (the extended attribute "user.resourcefork", in the classic
 // resource-fork layout): its bytes, empty when the file has none; nothing when the file cannot
 // be read.

@@ -334,8 +334,16 @@ OSStatus QDCreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStr
 
 // Files.
 
-Boolean GetFile(FSSpec* spec) {
-    return cuSpecFor(cuUtilities().chooseFile(), spec);
+Boolean GetFile(FSSpec* spec, const FileFilter& accepts) {
+    if (!accepts) return cuSpecFor(cuUtilities().chooseFile({}), spec);
+    const auto offered = [&accepts](const std::filesystem::path& path) {
+        FSSpec file{};
+        return q7n::fm::makeSpec(path, &file) == noErr && accepts(file);
+    };
+    const auto chosen = cuUtilities().chooseFile(offered);
+    // A name typed into the dialog is held to the same filter as the files it lists.
+    if (chosen && !offered(*chosen)) return false;
+    return cuSpecFor(chosen, spec);
 }
 
 Boolean GetFolder(FSSpec* folder) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -106,9 +107,13 @@ namespace q7n::ui {
 struct UtilityHooks {
     static constexpr const char* kHookBag = "platform.controlUtilities";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    // The chosen file, folder or destination; nothing when cancelled.
-    Slot<std::optional<std::filesystem::path>()> chooseFile{
-        "chooseFile", [] { return std::optional<std::filesystem::path>(); }};
+    // The chosen file, folder or destination; nothing when cancelled. The file dialog offers only
+    // the files that `offered` accepts (every file when it is empty); folders stay open to browse.
+    Slot<std::optional<std::filesystem::path>(
+        const std::function<bool(const std::filesystem::path&)>& offered)>
+        chooseFile{"chooseFile", [](const std::function<bool(const std::filesystem::path&)>&) {
+                       return std::optional<std::filesystem::path>();
+                   }};
     Slot<std::optional<std::filesystem::path>()> chooseFolder{
         "chooseFolder", [] { return std::optional<std::filesystem::path>(); }};
     Slot<std::optional<std::filesystem::path>(const std::string& defaultName)> chooseDestination{
@@ -123,7 +128,10 @@ struct UtilityHooks {
 
 extern template class q7n::hooks::Hooks<q7n::ui::UtilityHooks>;
 
-Boolean GetFile(FSSpec* spec);
+// The file the operator chose among those the filter accepts (no filter: any file); false when
+// the dialog was cancelled or the chosen file is one the filter refuses.
+using FileFilter = std::function<bool(const FSSpec& file)>;
+Boolean GetFile(FSSpec* spec, const FileFilter& accepts = {});
 // The chosen folder, as the FSSpec that names it.
 Boolean GetFolder(FSSpec* folder);
 Boolean PutFile(FSSpec* spec, ConstStr255Param defaultName, OSType fileType, OSType creator);

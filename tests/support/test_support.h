@@ -25,8 +25,9 @@ private:
     bool hadPrevious_ = false;
 };
 
-// A clock that moves only when told to (or when code sleeps on it). Installed for the object's
-// life. Thread-safe.
+// A clock that moves only when told to, when code sleeps on it, or, once given a step, by that
+// step on every reading of the monotonic clock (so that a busy wait, which only reads the clock,
+// runs out as it would on the real one). Installed for the object's life. Thread-safe.
 class FakeClock final : public time::Clock {
 public:
     explicit FakeClock(std::int64_t unixSeconds = 1'700'000'000, std::int32_t utcOffset = 0);
@@ -37,9 +38,11 @@ public:
     void advanceMicros(std::int64_t us) { now_ += us; }
     void advanceSeconds(double s) { now_ += std::int64_t(s * 1e6); }
     void setUtcOffset(std::int32_t s) { offset_ = s; }
+    // Each later reading of the monotonic clock moves it on by us after the reading (0: never).
+    void advanceOnRead(std::int64_t us) { step_ = us; }
 
     std::int64_t wallMicros() override { return wallBase_ + now_; }
-    std::int64_t monotonicMicros() override { return now_; }
+    std::int64_t monotonicMicros() override { return now_.fetch_add(step_); }
     std::int32_t utcOffsetSeconds(std::int64_t) override { return offset_; }
     void sleepMicros(std::int64_t us) override {
         if (us > 0) now_ += us;
@@ -48,6 +51,7 @@ public:
 private:
     std::int64_t wallBase_;
     std::atomic<std::int64_t> now_{0};
+    std::atomic<std::int64_t> step_{0};
     std::atomic<std::int32_t> offset_;
 };
 

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -225,6 +227,37 @@ TEST_F(QtAlerts, FileDialogsAreQtsOwnAndCancelChoosesNothing) {
     const auto path = fm::pathOf(spec);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, folder / "board.prg");
+}
+
+// The open dialog with a filter lists through a filter of its own and holds a typed name to the
+// filter too: a refused file typed in is not chosen, an offered one is.
+TEST_F(QtAlerts, OpenDialogOffersOnlyTheFilesTheFilterAccepts) {
+    const std::filesystem::path folder = root.path() / "programs";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "board") << "b";
+    std::ofstream(folder / "notes") << "n";
+    const FileFilter boardsOnly = [](const FSSpec& file) {
+        return std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]) == "board";
+    };
+    for (const char* typed : {"notes", "board"}) {
+        SCOPED_TRACE(typed);
+        bool filtered = false;
+        QTimer::singleShot(50, [&filtered, folder, typed] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            filtered = dialog->proxyModel() != nullptr;
+            dialog->setDirectory(QString::fromStdString(folder.string()));
+            dialog->selectFile(QString::fromStdString((folder / typed).string()));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        FSSpec spec{};
+        const bool chosen = GetFile(&spec, boardsOnly);
+        EXPECT_TRUE(filtered) << "the dialog lists every file";
+        EXPECT_EQ(chosen, std::string_view(typed) == "board");
+        if (chosen) {
+            EXPECT_EQ(fm::pathOf(spec), folder / "board");
+        }
+    }
 }
 
 } // namespace

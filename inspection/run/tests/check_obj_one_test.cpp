@@ -22,7 +22,6 @@
 #include "model/objects/obj_judge_fields.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
-#include "platform/system/stopwatch.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/message_port.h"
 
@@ -175,8 +174,7 @@ TEST_F(CheckObjOneTest, TurnedOutlineInsideTheWorldIsJudged) {
 // to the object; a fake clock lets its waits run out at once.
 TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
     FakeClock clock;
-    hooks::Hooks<time::SpinHooks>::Scoped spinScope;
-    hooks::Hooks<time::SpinHooks>::get().spin = [&clock] { clock.advanceMicros(1000); };
+    clock.advanceOnRead(1000);
     struct Case {
         SInt32 runMode;
         int answer;

@@ -280,13 +280,12 @@ public:
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tvRect(); };
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
         h.redrawView = [this](int item) { redrawView(item); };
-        h.runLoopOnce = [this] { runLoopOnce(); };
     }
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restore;
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
-    int changed = 0, redraws = 0, runLoops = 0;
+    int changed = 0, redraws = 0;
     bool threadEndFlag = false;
 
     bool isWindowPixMap(const BitMap* m) { return m == reinterpret_cast<const BitMap*>(&mainMap); }
@@ -303,7 +302,6 @@ public:
     Rect tvRect() { return Rect{100, 200, 110, 216}; }
     void layerImageChanged(const q7n::qd::LayerImage&, bool) { ++changed; }
     void redrawView(int item) { redraws += item == 7; }
-    void runLoopOnce() { ++runLoops; }
     std::uint32_t px(int x, int y) const {
         const UInt8* p = pixels.data() + (y * 16 + x) * 4;
         return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];

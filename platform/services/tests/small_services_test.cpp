@@ -24,15 +24,19 @@ namespace {
 
 TEST(Stopwatch, WaitsAndTimeUpFollowTheClock) {
     q7n::test::FakeClock clock;
-    q7n::hooks::Hooks<q7n::time::SpinHooks>::Scoped spinScope;
-    q7n::hooks::Hooks<q7n::time::SpinHooks>::get().spin = [&] { clock.advanceMicros(100); };
     start_timer();
     EXPECT_EQ(getTimeUp(16'666), -1);
+    // A busy wait only reads the clock: here the clock moves 100 us at every reading.
+    clock.advanceOnRead(100);
     waitmmSec(5);
-    EXPECT_GT(stop_timer(), 5000u); // more than, never exactly
-    EXPECT_LE(stop_timer(), 5100u);
+    clock.advanceOnRead(0);
+    const UInt32 waited = stop_timer();
+    EXPECT_GT(waited, 5000u); // more than, never exactly
+    EXPECT_LE(waited, 5200u); // and not much more: the wait ends at the first reading past its time
     EXPECT_EQ(getTimeUp(5000), 1);
+    clock.advanceOnRead(100);
     waitmmSec(0); // passes as soon as the clock moves at all
+    clock.advanceOnRead(0);
 
     g_start_time = q7n::time::microseconds() - ((1ull << 32) + 5); // past the 32-bit range
     EXPECT_EQ(stop_timer(), 5u);
