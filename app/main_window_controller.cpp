@@ -316,7 +316,7 @@ void WinQ7NController::registerWindowHooks() {
         state.tvRect = tvRect;
         state.zoomRect = gZoomRect;
         state.zoomState = gNowDZoom2 < 0 ? short(-1) : short(gNowDZoom2 == 1 ? 1 : 0);
-        state.twoWorlds = gVDWorld != nullptr && gWorld != gVDWorld;
+        state.twoWorlds = !boardWorldIsLiveFrame();
         return state;
     };
     registerViewSeams(this);

@@ -101,10 +101,6 @@ double pixelToRealZoom(double x) {
 
 // ---- digital zoom -------------------------------------------------------------------------------
 
-bool boardWorldIsLiveFrame() {
-    return gWorld == gVDWorld;
-}
-
 short ffDZoom2() {
     VDVideo* video = GetFrontWindowVideoClass();
     if (!video) return -1;

@@ -50,9 +50,6 @@ double pixelToRealZoom(double x, unsigned char zoomed);
 using camera::DZoom2;
 using camera::getNowDZoom2;
 short ffDZoom2();
-// Whether the board image world is the live frame world itself: machines with one image world
-// show object frames as they are; with a separate live world they pass through the zoom window.
-bool boardWorldIsLiveFrame();
 
 // Frame transforms (zoomAttr: r is a frame of the zoomed picture).
 void zoomRectUp(Rect* r, Point c);

@@ -11,6 +11,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/controller_flags.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"

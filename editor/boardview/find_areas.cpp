@@ -8,6 +8,7 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"

@@ -9,6 +9,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"

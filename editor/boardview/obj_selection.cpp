@@ -6,6 +6,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_placing.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"

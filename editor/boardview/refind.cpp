@@ -20,6 +20,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/numeric/image_difference.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/angle_world.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"

@@ -8,6 +8,9 @@
 // The live camera frame and the board-view world shown in the main window.
 extern GWorldPtr gVDWorld;
 extern GWorldPtr gWorld;
+// Whether the board world is the live frame itself (machines with one image world, and no live
+// frame yet); otherwise the live frame has a world of its own, shown through the zoom window.
+bool boardWorldIsLiveFrame();
 // A second frame and a second view world (kept copies), made on demand.
 extern GWorldPtr gVDWorld2;
 extern GWorldPtr gWorld2;

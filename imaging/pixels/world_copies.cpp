@@ -21,6 +21,10 @@ GWorldPtr gWorld2 = nullptr;
 SInt16 gNowDZoom2 = -1;
 Rect gZoomRect{0, 0, 0, 0};
 
+bool boardWorldIsLiveFrame() {
+    return gVDWorld == nullptr || gWorld == gVDWorld;
+}
+
 namespace {
 
 PixMapHandle pmOf(GWorldPtr w) {
