@@ -13,7 +13,7 @@
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "editor/boardview/draw_pass.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"

@@ -10,7 +10,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/vd_video.h"
 #include "editor/boardview/view_hooks.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"

@@ -10,7 +10,7 @@
 //               Brevander pass.
 //  Start        no program: the tick answers 0. Otherwise the first unfinished object of the
 //               not-inspected area or of the block popped from the board view. Sets gZoomRect
-//               (imaging/pixels/live_view.h) to the live view, turboSw to the high-speed mode
+//               (imaging/pixels/live_view_worlds.h) to the live view, turboSw to the high-speed mode
 //               (cleared for a loop pass, a picture-change edit and the slow capture),
 //               hasFirstMovePoint, and the DOAL check mode to 1 when the DOAL check by picture
 //               is on. Clears the NG stop.

@@ -6,7 +6,7 @@
 
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/labelling/bump_objects.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"

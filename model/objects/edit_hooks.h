@@ -59,7 +59,7 @@ struct ObjectEditHooks {
                                                                return {0, 0};
                                                            }};
     // The world of the live camera frame is read from the live worlds directly (gVDWorld,
-    // imaging/pixels/live_view.h).
+    // imaging/pixels/live_view_worlds.h).
     // Line links: the version the review server reports, 0 when none is connected.
     Slot<long()> reviewServerVersion{"reviewServerVersion", [] { return 0L; }};
     // The bytes of cached image worlds held by the objects of a side are the image cache's

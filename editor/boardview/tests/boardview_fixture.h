@@ -13,7 +13,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/variation_menu.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"

@@ -12,7 +12,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"

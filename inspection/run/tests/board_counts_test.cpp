@@ -13,7 +13,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/shell_port.h"
 #include "imaging/cache/sleep_queue.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/run_arming.h"

@@ -27,7 +27,7 @@
 
 #include "camera/field_capture.h"
 #include "camera/tests/sim_camera_path.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"

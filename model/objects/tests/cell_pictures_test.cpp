@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
