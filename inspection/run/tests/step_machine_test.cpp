@@ -492,9 +492,8 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
     for (const Case& c : cases) {
         model::resetProgramState();
         calls.clear();
-        judged.clear();
         // The second field holds a frame of group 3 over the object after it.
-        const std::vector<OBJ**> objs = grid(2, 2);
+        const std::vector<OBJ**> objs = taughtGrid(2, 2);
         OBJ** marked = objs[1];
         OBJ** frame = objs[2];
         OBJ** enclosed = objs[3];
@@ -505,14 +504,14 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         (**frame).rect = Rect{0, 0, 100, 100};
         obj::set<SInt16>(frame, kObjBadBlockLink, 3);
         obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
-        ngObjects = {marked};
+        showBoard({marked});
         tick();
         tick();
 
         EXPECT_EQ(((**marked).flags & kNG) == 0, c.skipped) << c.name;
         EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
         EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
-        EXPECT_EQ(std::count(judged.begin(), judged.end(), enclosed), c.enclosedJudged ? 1 : 0) << c.name;
+        EXPECT_EQ(judgements(enclosed), c.enclosedJudged ? 1 : 0) << c.name;
         EXPECT_EQ(+(**enclosed).inspected, 1) << c.name;
         if (!c.enclosedJudged) {
             EXPECT_EQ(+(**enclosed).ngCode, 255) << c.name;
