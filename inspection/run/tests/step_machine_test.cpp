@@ -32,6 +32,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
@@ -480,31 +481,47 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         const char* name;
         SInt16 kind;   // of the NG object, after the first object of the first field
         UInt8 frameOn; // its switch: 1 frames, 0 block
-        bool skipped;  // it leaves no NG
+        // A frame judges nothing of its own: it is NG as the last member of an object group
+        // whose other member, the first part of the field, is missing. A judge is NG by its own
+        // picture: it is missing.
+        bool lastOfNGGroup;
+        bool skipped; // it leaves no NG
         long blockSkips;
         bool enclosedJudged;
     };
     const Case cases[] = {
-        {"judge, frames", kKindB_NB, 1, true, 0, false},
-        {"judge, block", kKindB_NB, 0, true, 1, true},
-        {"frame", kKindB_FM, 1, false, 0, true},
+        {"judge, frames", kKindB_NB, 1, false, true, 0, false},
+        {"judge, block", kKindB_NB, 0, false, true, 1, true},
+        {"frame", kKindB_FM, 1, true, false, 0, true},
     };
     for (const Case& c : cases) {
         model::resetProgramState();
         calls.clear();
-        // The second field holds a frame of group 3 over the object after it.
-        const std::vector<OBJ**> objs = taughtGrid(2, 2);
+        // The second field holds a frame of group 3 over the object after it. Kinds, groups and
+        // frames are set before teaching, as the program is made before it is taught.
+        const std::vector<OBJ**> objs = grid(2, 2);
         OBJ** marked = objs[1];
         OBJ** frame = objs[2];
         OBJ** enclosed = objs[3];
         (**marked).kind = c.kind;
         obj::set<SInt16>(marked, kObjBadBlockLink, 3);
         obj::set<UInt8>(marked, kObjBadBlockLinkKept, c.frameOn);
+        if (c.lastOfNGGroup)
+            for (OBJ** m : {objs[0], marked}) {
+                (**m).groupNo = 1;
+                (**m).groupSubNo = 1;
+            }
         (**frame).kind = kKindB_FM;
-        (**frame).rect = Rect{0, 0, 100, 100};
+        // Around its own place and the enclosed object's, inside the board world.
+        const Rect around = place(1);
+        (**frame).rect = Rect{SInt16((**frame).rect.top - 2), SInt16((**frame).rect.left - 2),
+                              SInt16(around.bottom + 2), SInt16(around.right + 2)};
+        ASSERT_TRUE(RectInRect(&(**enclosed).rect, &(**frame).rect)) << c.name;
         obj::set<SInt16>(frame, kObjBadBlockLink, 3);
         obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
-        showBoard({marked});
+        teach();
+        showBoard({c.lastOfNGGroup ? objs[0] : marked});
+        // One field per tick: the first field, then the frame's.
         tick();
         tick();
 
