@@ -109,6 +109,7 @@
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/qt_images.h"
 #include "ui/qt_toolkit.h"
 #include "ui/shell_port.h"
 
@@ -119,16 +120,7 @@ namespace {
 // unturned; a null image when it has none, which the preview shows as its empty background.
 QImage objectPreviewImage(OBJ** obj) {
     if (obj == nullptr || *obj == nullptr || obj::picSlotCapacity(obj) <= 0) return {};
-    const NSImagePtr image = Pic2NSImage_Angle(obj::picSlot(obj, 0), 0.0f);
-    if (!image) return {};
-    const auto bitmap = image->lockFocusBitmap();
-    if (!bitmap || bitmap->pixelsWide() <= 0 || bitmap->pixelsHigh() <= 0) return {};
-    QImage out(int(bitmap->pixelsWide()), int(bitmap->pixelsHigh()), QImage::Format_RGBA8888_Premultiplied);
-    for (long y = 0; y < bitmap->pixelsHigh(); ++y) {
-        std::uint8_t* row = out.scanLine(int(y));
-        for (long x = 0; x < bitmap->pixelsWide(); ++x) bitmap->rgbaAt(x, y, row + 4 * x);
-    }
-    return out;
+    return ui::qImageOfNSImage(Pic2NSImage_Angle(obj::picSlot(obj, 0), 0.0f));
 }
 
 } // namespace

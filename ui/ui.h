@@ -16,6 +16,7 @@
 #include "ui/modal_state.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_alerts.h"
+#include "ui/qt_images.h"
 #include "ui/qt_toolkit.h"
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"

@@ -37,6 +37,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/qt_images.h"
 
 Q7N_HOOK_BAG(q7n::panels::EuroStampListHooks)
 
@@ -81,16 +82,7 @@ QImage listImage(const char* name) {
 
 // The stamp's first picture as an image, unturned; a null image when it cannot be drawn.
 QImage stampOwnImage(OBJ** stamp) {
-    const NSImagePtr image = Pic2NSImage_Angle(q7n::obj::picSlot(stamp, 0), 0.0f);
-    if (!image) return {};
-    const auto bitmap = image->lockFocusBitmap();
-    if (!bitmap || bitmap->pixelsWide() <= 0 || bitmap->pixelsHigh() <= 0) return {};
-    QImage out(int(bitmap->pixelsWide()), int(bitmap->pixelsHigh()), QImage::Format_RGBA8888_Premultiplied);
-    for (long y = 0; y < bitmap->pixelsHigh(); ++y) {
-        std::uint8_t* row = out.scanLine(int(y));
-        for (long x = 0; x < bitmap->pixelsWide(); ++x) bitmap->rgbaAt(x, y, row + 4 * x);
-    }
-    return out;
+    return q7n::ui::qImageOfNSImage(Pic2NSImage_Angle(q7n::obj::picSlot(stamp, 0), 0.0f));
 }
 
 constexpr int kSlideBackMillis = 200;

@@ -9,26 +9,12 @@
 
 #include <cmath>
 
+#include "ui/qt_images.h"
+
 namespace q7n::ui {
 namespace {
 
 constexpr int kKnobLabelPoints = 9;
-
-QImage imageOfNs(const NSImagePtr& image) {
-    if (!image) return {};
-    const auto bitmap = image->lockFocusBitmap();
-    if (!bitmap) return {};
-    QImage out(int(bitmap->pixelsWide()), int(bitmap->pixelsHigh()), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            std::uint8_t rgba[4];
-            bitmap->rgbaAt(x, y, rgba);
-            d[x] = qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
-        }
-    }
-    return out;
-}
 
 // A transparent widget over another that takes its clicks.
 class CoverView : public QWidget {
@@ -54,7 +40,7 @@ NSWindow* asNSWindow(QWidget* window) {
 }
 
 QImage qtNamedImage(const std::string& name) {
-    return imageOfNs(cocoa::namedImage(name));
+    return qImageOfNSImage(cocoa::namedImage(name));
 }
 
 // The slider.

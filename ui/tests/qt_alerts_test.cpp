@@ -242,14 +242,18 @@ TEST_F(QtAlerts, OpenDialogOffersOnlyTheFilesTheFilterAccepts) {
     for (const char* typed : {"notes", "board"}) {
         SCOPED_TRACE(typed);
         bool filtered = false;
-        QTimer::singleShot(50, [&filtered, folder, typed] {
+        // The operator answers once the dialog is up, however long the file list takes to come.
+        QTimer operatorHand;
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
+            operatorHand.stop();
             filtered = dialog->proxyModel() != nullptr;
             dialog->setDirectory(QString::fromStdString(folder.string()));
             dialog->selectFile(QString::fromStdString((folder / typed).string()));
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         });
+        operatorHand.start(20);
         FSSpec spec{};
         const bool chosen = GetFile(&spec, boardsOnly);
         EXPECT_TRUE(filtered) << "the dialog lists every file";
