@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "camera/field_capture.h"
+#include "camera/live_capture.h"
 #include "camera/tests/sim_camera_path.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/judge/dispatch.h"
@@ -135,6 +136,11 @@ protected:
         fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
+        // A camera just opened can be slow to send on a busy machine: the tests' captures begin
+        // once it has sent frames of the board it now shows, never with a frame of the one before.
+        int frames = 0;
+        for (int tries = 0; tries < 200 && frames < 3; ++tries) frames += sgidle() != 0 ? 1 : 0;
+        ASSERT_EQ(frames, 3) << "the camera sends no frames";
     }
 
     // The judgements the run made of an object so far.
