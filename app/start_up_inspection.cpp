@@ -3,10 +3,12 @@
 #include "app/start_up_areas.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,7 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
+#include "imaging/formats/argb_images.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -92,6 +95,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/cg_context.h"
@@ -105,13 +109,26 @@
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/qt_images.h"
 #include "ui/qt_toolkit.h"
 #include "ui/shell_port.h"
 
 namespace q7n::app {
+namespace {
+
+// The object's first picture (the one it is judged against) as the preview area takes it,
+// unturned; a null image when it has none, which the preview shows as its empty background.
+QImage objectPreviewImage(OBJ** obj) {
+    if (obj == nullptr || *obj == nullptr || obj::picSlotCapacity(obj) <= 0) return {};
+    return ui::qImageOfNSImage(Pic2NSImage_Angle(obj::picSlot(obj, 0), 0.0f));
+}
+
+} // namespace
 
 // What the inspection run, the cell aid, arming and the markers ask of the shell.
 void registerInspectionRunServices() {
+    // The run shows the picture of the object it judges in the preview area (outside high speed).
+    inspection::shellPort().preViewPicWdPic = [](OBJ** obj) { preViewPicWdPic(objectPreviewImage(obj)); };
     // A program load clears the run's position aid.
     hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.

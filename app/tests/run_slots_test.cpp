@@ -184,11 +184,11 @@ const SlotList kNotBuiltYet = {
     {"inspection.fillet.chip", {"gleadRectList", "addShortPoint"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout, the filter editor, the object picture preview, the analysis overlay window,
-    // the stamp debugger, the cell-aid area editor and the stamp editor's analysis.
+    // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the
+    // cell-aid area editor and the stamp editor's analysis.
     {"inspection.shell",
-     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
-      "hideOverlayTVWindow", "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
+     {"setRoboTypeImage", "EidtFilter_Collection", "overlayTVWindowShown", "hideOverlayTVWindow",
+      "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking",
@@ -369,6 +369,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &marking::markingHooks().machineButton,
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,
+        &inspection::shellPort().preViewPicWdPic,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,

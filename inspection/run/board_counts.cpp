@@ -15,6 +15,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -336,7 +337,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
                                     Boolean(zoomed)))
         return logBarcodeChange(0);
     GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
-    if (!q7n::inspection::judgeHooks().checkObjOneInWorld(nullptr, target, code)) return logBarcodeChange(0);
+    if (!::checkObjOne(nullptr, target, code)) return logBarcodeChange(0);
     const std::string number = q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
     if (number.empty()) {
         q7n::inspection::alertText(localized(

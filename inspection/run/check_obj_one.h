@@ -37,6 +37,8 @@ Boolean GetObjectPicture(GWorldPtr world, OBJ** obj);
 Boolean HideOverLayTVWin();
 
 namespace q7n::inspection {
-// Puts checkObjOne into the judgement hooks, which the step machine and the pack judgement use.
+// Puts checkObjOne into the judgement hooks, through which the libraries below the run reach it:
+// the one-object check (inspection/check_one.h), the group checks and the fillet leads. The run's
+// own files call checkObjOne plainly.
 void registerObjectChecks();
 } // namespace q7n::inspection

@@ -26,6 +26,7 @@
 #include "inspection/markers/sub_aid.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/line_port.h"
@@ -773,8 +774,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
 }
 
 OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
-    auto& judge = q7n::inspection::judgeHooks();
-    if ((**obj).groupNo == 0) return judge.checkObjOneInWorld(window, world, obj) ? obj : nullptr;
+    if ((**obj).groupNo == 0) return ::checkObjOne(window, world, obj) ? obj : nullptr;
     OBJ** found = ::checkObjGroupFind(window, world, obj);
     if (found == obj) return ::checkObjGroup(window, world, obj);
     return found;

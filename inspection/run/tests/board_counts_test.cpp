@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "camera/shell_port.h"
 #include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
@@ -52,10 +53,6 @@ protected:
         };
         h.lightRunButton = [this] { calls.push_back("lightRunButton"); };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            calls.push_back("judge " + std::to_string((**o).kind));
-            return Boolean(judges);
-        };
     }
     void TearDown() override {
         DisposeHandle(gPreH);
@@ -103,7 +100,6 @@ protected:
     static void pref(std::size_t offset, SInt16 v) { prefs::write<SInt16>(offset, v); }
 
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     // A DOAL machine in the plain world: the barcode's lighting world is switched on for its
     // capture and off again (no controller link: the lamp commands go nowhere).
@@ -115,7 +111,6 @@ protected:
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     std::vector<std::string> calls;
     std::set<OBJ**> validLearning;
-    bool judges = true;
 };
 
 TEST_F(BoardCountsTest, WithoutCountedObjectsTheAnswerAndTheAverageAreZero) {
@@ -455,13 +450,20 @@ TEST_F(SideSwitchTest, SwitchNextSide) {
 }
 
 // The program change by the barcode of the opposite side, with the barcode's field captured by
-// the field capture on the simulated stage and camera; the application and the judgement are
-// recording doubles.
+// the field capture on the simulated stage and camera and the code judged by the run's own
+// judgement (on a machine without a code reader, which leaves a judged code good); the
+// application is a recording double and the roll printer gives the number read.
 class BarcodeChangeTest : public RunOnSimulatorTest {
+protected:
+    // The code's frame in the board world.
+    static constexpr Rect kCodeFrame{60, 60, 100, 140};
+
 protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
         openFieldCamera();
+        // The DOAL machine's lighting worlds, made for its camera's frame.
+        PrepareDOALWorld(gVDWorld);
         auto& h = inspection::boardCountHooks();
         inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [this] { return barcode; };
         h.doOpenFileFromBarcode = [this] {
@@ -473,14 +475,14 @@ protected:
             calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v) + " in world " +
                             std::to_string(gWantsWorld));
         };
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            calls.push_back("judge " + std::to_string((**o).kind));
-            return Boolean(judges);
-        };
+    }
+
+    void TearDown() override {
+        camera::disposeDOALWorlds();
+        RunOnSimulatorTest::TearDown();
     }
 
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
@@ -491,7 +493,6 @@ protected:
     std::vector<std::string> calls;
     std::string barcode;
     short openAnswer = 0;
-    bool judges = true;
 };
 
 TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
@@ -514,10 +515,11 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         (**code).moveX = 100;
         (**code).moveY = 200;
         (**code).worldNo = 3;
+        (**code).rect = kCodeFrame;
     }
     struct Case {
         const char* name;
-        bool moves, judges;
+        bool moves, judges; // judges: the code's frame lies in the captured world
         const char* barcode;
         short open;
         bool sideAObjects; // the arming finds something to inspect on the side
@@ -541,19 +543,22 @@ TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         if (c.sideAObjects && !getHeadObj()) newObj();
         // A move point beyond the stage's travel: the stage refuses the move.
         (**code).moveX = c.moves ? 100 : -5'000'000;
-        judges = c.judges;
+        (**code).inspected = 0;
+        // A frame below the captured world breaks the judgement off.
+        (**code).rect = kCodeFrame;
+        if (!c.judges) OffsetRect(&(**code).rect, 0, 400);
         barcode = c.barcode;
         openAnswer = c.open;
         EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), c.answer) << c.name;
         EXPECT_EQ(bool(gNeedReadingBarcode), c.needsNoMore) << c.name;
+        EXPECT_EQ(+(**code).inspected, c.moves && c.judges ? 1 : 0) << c.name << ": the code judged";
         if (c.moves)
             EXPECT_EQ(calls.at(0), "move 100,200 in world 3") << c.name;
         else
             EXPECT_TRUE(calls.empty()) << c.name << ": no field reached, nothing judged";
     }
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"move 100,200 in world 3", "judge 204",
-                                        "doOpenFileFromBarcode in world 3", "lightRunButton in world 0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"move 100,200 in world 3", "doOpenFileFromBarcode in world 3",
+                                               "lightRunButton in world 0"}));
     EXPECT_EQ(gRunCount, 1) << "only the last case arms the run";
     calls.clear();
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), 0) << "once per board";

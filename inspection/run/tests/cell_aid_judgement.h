@@ -14,6 +14,7 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"

@@ -1,8 +1,9 @@
 // Whole boards through the step machine and the first-object phase with the real field order and
-// stage moves, queues and end of the board on the simulated controller board. The judgement of one
-// object and the block list of the board view are recording doubles; every capture at a move point
-// moves the simulated stage; the markers of a side, their search, the position aid, the target
-// frames and the last board's results are the run's own. Shown: a board whose master marker is not
+// stage moves, queues and end of the board on the simulated controller board, the parts taught on
+// the generated board and judged by the run's own judgement (an NG is a part missing from the
+// board the camera shows). The block list of the board view is a recording double; every capture
+// at a move point moves the simulated stage; the markers of a side, their search, the position aid, the
+// target frames and the last board's results are the run's own. Shown: a board whose master marker is not
 // found ends right after it; a board that shows its other side is inspected with that side's
 // program; a board NG on both sides
 // stops with the side it started on (or ends as NG when the preference asks); a bad mark found
@@ -19,13 +20,12 @@
 #include "camera/field_capture.h"
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "inspection/shell_port.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
@@ -42,20 +42,14 @@ namespace {
 
 constexpr UInt32 kNG = 0x8;
 
-class FirstObjectSimTest : public RunOnSimulatorTest {
+class FirstObjectSimTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
+        TaughtBoardTest::SetUp();
 
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { ++ends; };
-        // The field loop and the phase judge alike: NG for the objects chosen.
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            return judge(o);
-        };
-        // The field capture of the running application on the simulated camera; a field the stage
-        // reached is recorded where the capture reports it.
-        openFieldCamera();
+        // A field the stage reached is recorded where the field capture reports it.
         camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
             visited.push_back(target);
         };
@@ -75,25 +69,20 @@ protected:
         };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
-    Boolean judge(OBJ** o) {
-        judged.push_back(o);
-        if (ngObjects.count(o)) {
-            (**o).flags |= kNG;
-            (**o).ngCode = 1;
-        } else {
-            (**o).flags &= ~kNG;
-        }
-        return Boolean(true);
-    }
-    OBJ** add(long onSide, SInt16 kind, long x, long y, SInt16 block = 0) {
+    // A part of a side at its place k of the field (x, y).
+    OBJ** add(long onSide, SInt16 kind, long x, long y, SInt16 block = 0, int k = 0) {
         SideScope s(onSide);
-        OBJ** o = newObj();
+        OBJ** o = part(LongPoint{SInt32(x), SInt32(y)}, place(k));
         (**o).kind = kind;
-        (**o).moveX = SInt32(x);
-        (**o).moveY = SInt32(y);
         (**o).blockNo = block;
-        (**o).rect = Rect{0, 0, 8, 8};
         return o;
+    }
+    // Teaches both sides on the good board, then shows the board with the parts given missing.
+    void teachBoard(const std::set<OBJ**>& missing = {}) {
+        teach(getHeadObjSide(kSideA));
+        teach(getHeadObjSide(kSideB));
+        visited.clear();
+        showBoard(missing);
     }
     // Ticks until the run has nothing more to do or the board has ended; false when the limit was
     // reached first.
@@ -102,15 +91,11 @@ protected:
             if (!checkingObj(nullptr, 6) || ends != 0) return true;
         return false;
     }
-    bool judgedAll(const std::vector<OBJ**>& objs) const {
-        return std::all_of(objs.begin(), objs.end(), [&](OBJ** o) {
-            return std::find(judged.begin(), judged.end(), o) != judged.end();
-        });
+    static bool judgedAll(const std::vector<OBJ**>& objs) {
+        return std::all_of(objs.begin(), objs.end(), [](OBJ** o) { return judgements(o) != 0; });
     }
 
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
@@ -130,8 +115,6 @@ protected:
         return out;
     }
 
-    std::vector<OBJ**> judged;
-    std::set<OBJ**> ngObjects;
     std::vector<LongPoint> visited;
     std::vector<short> skippedBlocks;
     int ends = 0;
@@ -156,24 +139,26 @@ TEST_F(FirstObjectSimTest, ABoardWhoseMasterIsNotFoundEndsRightAfterIt) {
     ASSERT_EQ(visited.size(), 1u);
     EXPECT_EQ(visited[0].h, 2000);
     EXPECT_TRUE((**master).flags & kNG);
-    EXPECT_TRUE(judged.empty());
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(judgements(o), 0);
 }
 
 TEST_F(FirstObjectSimTest, AWrongSideFlipsAndTheOtherSidesProgramRuns) {
-    OBJ** checkA = add(kSideA, 128, 1000, 1000);
-    std::vector<OBJ**> sideA{add(kSideA, kKindRECT, 4000, 4000), add(kSideA, kKindRECT, 8000, 4000)};
-    OBJ** checkB = add(kSideB, 129, 1500, 1500);
-    std::vector<OBJ**> sideB{add(kSideB, kKindRECT, 5000, 6000), add(kSideB, kKindRECT, 9000, 6000),
-                             add(kSideB, kKindRECT, 9000, 9000)};
-    ngObjects.insert(checkA);
+    OBJ** checkA = add(kSideA, 128, 36000, 1000);
+    std::vector<OBJ**> sideA{add(kSideA, kKindRECT, 38000, 4000), add(kSideA, kKindRECT, 42000, 4000)};
+    OBJ** checkB = add(kSideB, 129, 36500, 1500);
+    std::vector<OBJ**> sideB{add(kSideB, kKindRECT, 39000, 5000), add(kSideB, kKindRECT, 43000, 5000),
+                             add(kSideB, kKindRECT, 43000, 6500)};
+    // The board shows its side B: side A's check finds nothing where it was taught.
+    teachBoard({checkA});
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(judgedAll(sideB));
-    for (OBJ** o : sideA) EXPECT_EQ(std::count(judged.begin(), judged.end(), o), 0);
-    EXPECT_EQ(judged.front(), checkA);
-    EXPECT_EQ(judged[1], checkB);
-    EXPECT_EQ(visited.back().v, 9000) << "the stage went to side B's fields";
+    for (OBJ** o : sideA) EXPECT_EQ(judgements(o), 0);
+    EXPECT_EQ(judgements(checkA), 1);
+    EXPECT_EQ(judgements(checkB), 1);
+    for (OBJ** o : sideB) EXPECT_FALSE(isNG(o)) << "side B is whole";
+    EXPECT_EQ(visited.back().v, 6500) << "the stage went to side B's fields";
     EXPECT_TRUE(sideCheckAlerts().empty());
 }
 
@@ -186,22 +171,24 @@ TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
     } cases[] = {{"stop with the message", 0, 0, true}, {"end the board as NG", 0x20, 1, false}};
     for (const Case& c : cases) {
         model::resetProgramState();
-        judged.clear();
         up.alerts.clear();
         ends = 0;
         gSide = kSideA;
         runContFlag = 1;
         prefs::write<SInt16>(2066, c.endAsNG);
-        OBJ** checkA = add(kSideA, 128, 1000, 1000);
-        add(kSideA, kKindRECT, 4000, 4000);
-        OBJ** checkB = add(kSideB, 129, 1500, 1500);
-        add(kSideB, kKindRECT, 5000, 6000);
-        ngObjects = {checkA, checkB};
+        OBJ** checkA = add(kSideA, 128, 36000, 1000);
+        OBJ** objA = add(kSideA, kKindRECT, 38000, 4000);
+        OBJ** checkB = add(kSideB, 129, 36500, 1500);
+        OBJ** objB = add(kSideB, kKindRECT, 39000, 5000);
+        // Neither side's check finds its part: the board shows neither side.
+        teachBoard({checkA, checkB});
         ASSERT_TRUE(runToEnd()) << c.name;
         EXPECT_EQ(gSide, kSideA) << c.name;
         EXPECT_EQ(runContFlag, 0) << c.name;
         EXPECT_EQ(ends, c.ends) << c.name;
-        EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB})) << c.name << ": no field was inspected";
+        EXPECT_EQ(judgements(checkA), 1) << c.name;
+        EXPECT_EQ(judgements(checkB), 1) << c.name;
+        EXPECT_EQ(judgements(objA) + judgements(objB), 0) << c.name << ": no field was inspected";
         if (c.messageShown)
             EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: The board does not show side A."}))
                 << c.name;
@@ -212,40 +199,40 @@ TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
 
 TEST_F(FirstObjectSimTest, ABadMarkFoundSkipsItsBlockWithoutNG) {
     prefs::write<UInt8>(1826, 0x4);
-    OBJ** mark = add(kSideA, kKindBADM, 3000, 3000, 7);
-    add(kSideA, kKindMarker1, 3500, 3000, 7);
-    std::vector<OBJ**> block{add(kSideA, kKindRECT, 6000, 3000, 7), add(kSideA, kKindRECT, 9000, 3000, 7)};
-    ngObjects.insert(mark);
+    OBJ** mark = add(kSideA, kKindBADM, 37000, 3000, 7);
+    add(kSideA, kKindMarker1, 37500, 3000, 7);
+    std::vector<OBJ**> block{add(kSideA, kKindRECT, 40000, 3000, 7), add(kSideA, kKindRECT, 43000, 3000, 7)};
+    // The mark is painted on this board where it was taught clear.
+    teachBoard({mark});
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(skippedBlocks, (std::vector<short>{7}));
-    EXPECT_EQ(judged, (std::vector<OBJ**>{mark})) << "nothing of the block is judged";
+    EXPECT_EQ(judgements(mark), 1);
+    for (OBJ** o : block) EXPECT_EQ(judgements(o), 0) << "nothing of the block is judged";
     EXPECT_EQ((**mark).ngCode, 0);
     // Once the board is over the mark found shows as NG again, and nothing else does.
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(((**o).flags & kNG) != 0, o == mark);
     ASSERT_FALSE(visited.empty());
-    EXPECT_EQ(visited.front().h, 3000);
+    EXPECT_EQ(visited.front().h, 37000);
 }
 
 TEST_F(FirstObjectSimTest, EveryOneOfElevenHundredTargetFrameJudgesIsJudgedAndTheBoardEnds) {
     std::vector<OBJ**> judges;
+    std::set<OBJ**> missing;
     for (int i = 0; i < 1100; ++i) {
         // Eleven positions, a hundred judges each, listed in turns.
-        judges.push_back(add(kSideA, kKindB_NB, 2000 + 3000 * (i % 11), 5000));
+        judges.push_back(add(kSideA, kKindB_NB, 36000 + 700 * (i % 11), 5000, 0, i / 11));
         obj::set<SInt16>(judges.back(), kObjBadBlockLink, 1);
         obj::set<UInt8>(judges.back(), kObjBadBlockLinkKept, 1);
-        if (i % 250 == 0) ngObjects.insert(judges.back());
+        if (i % 250 == 0) missing.insert(judges.back());
     }
+    // Some judges find their frames empty.
+    teachBoard(missing);
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(ends, 1);
-    EXPECT_TRUE(judgedAll(judges));
-    EXPECT_EQ(
-        std::count_if(judged.begin(), judged.end(),
-                      [&](OBJ** o) { return std::find(judges.begin(), judges.end(), o) != judges.end(); }),
-        1100)
-        << "each judge once";
+    for (OBJ** o : judges) EXPECT_EQ(judgements(o), 1) << "each judge once";
     // The NG judges had their frames applied, which takes their NG code.
-    for (OBJ** o : ngObjects) EXPECT_EQ((**o).ngCode, 0);
+    for (OBJ** o : missing) EXPECT_EQ((**o).ngCode, 0);
     EXPECT_EQ(std::count(up.alerts.begin(), up.alerts.end(), "error: TargetFrame is max 1024"), 1);
     EXPECT_LE(visited.size(), 22u) << "one move per position and pass";
 }

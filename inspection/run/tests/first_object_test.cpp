@@ -1,5 +1,6 @@
-// The first-object phase on small generated sides with a recording double of the judgement of one
-// object and of the parts above the run; the stage moves, the lighting worlds, the pending prompt
+// The first-object phase on small sides taught on the generated board and judged by the run's own
+// judgement (an NG is a part missing from the board the camera shows), with recording doubles of
+// the parts above the run; the stage moves, the lighting worlds, the pending prompt
 // and the controller events go to the simulated controller board, the field captures and the
 // barcode reader grab from the simulated camera, and the Z focus, the markers, the position aid,
 // the target frames and the last board's results are the run's own: the prelude before a special
@@ -23,7 +24,6 @@
 #include "camera/up_down_cam.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
@@ -34,7 +34,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
@@ -56,11 +56,10 @@ constexpr std::size_t kCollected = 1024;
 // A move point beyond the stage's travel: the stage refuses it and the capture fails.
 constexpr SInt32 kUnreachable = -5'000'000;
 
-class FirstObjectTest : public RunOnSimulatorTest {
+class FirstObjectTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
-        openFieldCamera();
+        TaughtBoardTest::SetUp();
         auto& h = inspection::firstObjectHooks();
         auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
         hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [this] { return lampState; };
@@ -68,10 +67,11 @@ protected:
             rec("setSideLamp " + std::to_string(m));
         };
         hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera = [this] { return sideCamera; };
-        // A field the stage reached, as the capture reports it, and whether the Z focus stamp of
-        // the field was used by then.
+        // A field the stage reached, as the capture reports it, the lighting world wanted for it
+        // and whether the Z focus stamp of the field was used by then.
         camera::shellPort().addPostionCorrespondence = [this, rec](LongPoint, LongPoint p) {
             rec("move " + std::to_string(p.h) + "," + std::to_string(p.v));
+            capturedInWorld.push_back(gWantsWorld);
             if (zStamp) zFocusedAtMove.push_back((**zStamp).inspected != 0);
         };
         inspection::serviceToolsPort().SetRollPrinterBarCodeNumber = [rec](const char* n) {
@@ -79,17 +79,6 @@ protected:
         };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
             rec("message " + std::string(t));
-        };
-        // The judgement of one object, in the lighting world wanted when it was judged.
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            judged.push_back(o);
-            judgedInWorld.push_back(gWantsWorld);
-            if (broken.count(o)) return Boolean(false);
-            if (ngObjects.count(o))
-                (**o).flags |= kNG;
-            else
-                (**o).flags &= ~kNG;
-            return Boolean(true);
         };
         inspection::checksPort().CheckRazuRuv = [this, rec](OBJ**, WindowRef, GWorldPtr) {
             rec("CheckRazuRuv");
@@ -115,17 +104,23 @@ protected:
         obj::set<UInt8>(judge, kObjBadBlockLinkKept, on);
     }
 
-    OBJ** add(SInt16 kind, SInt16 block = 0, long x = 0, long y = 0) {
-        OBJ** o = newObj();
+    // A part at its place k of the field (x, y) beside the board's field.
+    OBJ** add(SInt16 kind, SInt16 block = 0, long x = 0, long y = 0, int k = 0) {
+        OBJ** o = part(LongPoint{kBoardField.h + SInt32(x), kBoardField.v + SInt32(y)}, place(k));
         (**o).kind = kind;
         (**o).blockNo = block;
-        (**o).moveX = SInt32(x);
-        (**o).moveY = SInt32(y);
         return o;
     }
-    OBJ** addOn(long onSide, SInt16 kind) {
+    OBJ** addOn(long onSide, SInt16 kind, int k) {
         SideScope s(onSide);
-        return add(kind);
+        return add(kind, 0, 0, 0, k);
+    }
+    // The judgements of every object of both sides.
+    static long judgedNow() {
+        long n = 0;
+        for (long onSide : {kSideA, kSideB})
+            for (OBJ** o = getHeadObjSide(onSide); o; o = obj::next(o)) n += judgements(o);
+        return n;
     }
     unsigned char first(OBJ** start) { return CheckFirstObject(start, nullptr, nullptr); }
     bool called(const std::string& c) const {
@@ -146,7 +141,6 @@ protected:
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKindScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
@@ -156,7 +150,6 @@ protected:
     ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
     ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
     ScopedValue<short> subAidBlock{myBlockNo, 0};
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<long> pendProm{gPendProm, 0};
     ScopedValue<SInt16> position{gMyPosition, 0};
@@ -169,9 +162,7 @@ protected:
     ScopedValue<MarkerRec*> currentMarkers{mkp, &::marker[0]};
 
     std::vector<std::string> calls;
-    std::vector<OBJ**> judged;
-    std::vector<UInt8> judgedInWorld;
-    std::set<OBJ**> ngObjects, broken;
+    std::vector<UInt8> capturedInWorld;
     OBJ** pendingBlock = nullptr;
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
@@ -191,7 +182,7 @@ TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
         EXPECT_EQ(first(o), c.answer) << "kind " << c.kind;
         disposeObj(o);
     }
-    EXPECT_TRUE(judged.empty());
+    EXPECT_EQ(judgedNow(), 0);
     EXPECT_EQ(CheckFirstObject(nullptr, nullptr, nullptr), 2);
 }
 
@@ -306,7 +297,9 @@ TEST_F(FirstObjectTest, Barcode) {
         EXPECT_EQ(others, c.calls) << c.name;
         if (c.moves) {
             ASSERT_FALSE(moves.empty()) << c.name;
-            EXPECT_EQ(moves.front(), "move 300,400") << c.name;
+            EXPECT_EQ(moves.front(), "move " + std::to_string(kBoardField.h + 300) + "," +
+                                         std::to_string(kBoardField.v + 400))
+                << c.name;
         }
         // The barcode's own alert (a move beyond the travel has the stage's alert besides).
         EXPECT_EQ(std::count(up.alerts.begin(), up.alerts.end(), "error: Barcode read error!"),
@@ -315,8 +308,8 @@ TEST_F(FirstObjectTest, Barcode) {
         EXPECT_EQ(gWantsWorld, 2) << c.name << ": the object's lighting world, before the move";
         EXPECT_EQ(sent("B05"), c.errorEvent) << c.name;
         if (c.moves) {
-            EXPECT_EQ(realPos.h, 300) << c.name;
-            EXPECT_EQ(realPos.v, 400) << c.name;
+            EXPECT_EQ(realPos.h, kBoardField.h + 300) << c.name;
+            EXPECT_EQ(realPos.v, kBoardField.v + 400) << c.name;
             EXPECT_EQ((**o).inspected, 1) << c.name;
             EXPECT_EQ((**o).flags & (kNG | kFirstPhase), kFirstPhase) << c.name;
         } else {
@@ -384,7 +377,8 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
     prefs::write<UInt8>(1826, 0x4);
     // A Z camera with a manual focus stamp at the marks' field (focus height 0: the Z axis stays).
     ScopedValue<SInt32> upDown{gHasUpDownCam, 3};
-    zStamp = add(kKindZFocus, 0, 50, 60);
+    zStamp = add(kKindZFocus, 0, 50, 60, 1);
+    (**zStamp).rect = Rect{0, 0, 0, 0};
     obj::set<SInt16>(zStamp, kObjZFocusSubType, kZFocusManual);
     struct Case {
         const char* name;
@@ -403,25 +397,29 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
         {"move failed", true, 0, 0, false, 0, false},
     };
     for (const Case& c : cases) {
-        calls.clear();
-        ngObjects.clear();
-        judgedInWorld.clear();
-        zFocusedAtMove.clear();
         (**zStamp).inspected = 0;
         OBJ** mark = add(kKindBADM, 7, 50, 60);
+        teach();
+        // A mark found is painted on this board where it was taught clear.
+        showBoard(c.ng ? std::set<OBJ**>{mark} : std::set<OBJ**>{});
+        calls.clear();
+        up.alerts.clear();
+        zFocusedAtMove.clear();
+        capturedInWorld.clear();
         if (!c.moves) unreachable(mark);
         (**mark).blockFlags = c.exclusion;
         (**mark).inspected = c.finishedBefore;
         (**mark).worldNo = 1;
-        if (c.ng) ngObjects.insert(mark);
-        EXPECT_EQ(first(mark), c.answer) << c.name;
+        // In the board world, as the step machine hands it over.
+        EXPECT_EQ(CheckFirstObject(mark, nullptr, gWorld), c.answer) << c.name;
         EXPECT_EQ(called("ignoreThisBlock 7 1"), c.skipped) << c.name;
         EXPECT_FALSE((**mark).flags & kNG) << c.name << ": a bad mark found leaves no NG";
         EXPECT_EQ(bool((**mark).flags204 & 0x10), c.skipped) << c.name;
         if (c.answer == 1) {
             EXPECT_EQ((**mark).inspected, 1) << c.name;
             EXPECT_EQ(zFocusedAtMove, std::vector<bool>{true}) << c.name << ": the Z axis goes first";
-            EXPECT_EQ(judgedInWorld, std::vector<UInt8>{1}) << c.name;
+            EXPECT_EQ(judgements(mark), 1) << c.name;
+            EXPECT_EQ(capturedInWorld, std::vector<UInt8>{1}) << c.name << ": captured in its lighting world";
             EXPECT_EQ(gWantsWorld, 0) << c.name << ": the plain world after the mark";
         }
         disposeObj(mark);
@@ -447,8 +445,10 @@ TEST_F(FirstObjectTest, BadMarksWaitForTheirBlockUnlessAskedOrMarkerFollows) {
         prefs::write<UInt8>(1826, c.pref);
         sideCamera = c.sideCam;
         OBJ** mark = add(kKindBADM, 7);
-        OBJ** next = add(c.nextKind, c.nextBlock);
-        EXPECT_EQ(first(mark), c.answer) << c.name;
+        OBJ** next = add(c.nextKind, c.nextBlock, 0, 0, 1);
+        teach();
+        // In the board world, as the step machine hands it over.
+        EXPECT_EQ(CheckFirstObject(mark, nullptr, gWorld), c.answer) << c.name;
         disposeObj(mark);
         disposeObj(next);
     }
@@ -466,10 +466,12 @@ protected:
     // Side A: its side check, an object; side B the same.
     void SetUp() override {
         FirstObjectTest::SetUp();
-        checkA = addOn(kSideA, 128);
-        objA = addOn(kSideA, kKindRECT);
-        checkB = addOn(kSideB, 129);
-        objB = addOn(kSideB, kKindRECT);
+        checkA = addOn(kSideA, 128, 0);
+        objA = addOn(kSideA, kKindRECT, 1);
+        checkB = addOn(kSideB, 129, 2);
+        objB = addOn(kSideB, kKindRECT, 3);
+        teach(getHeadObjSide(kSideA));
+        teach(getHeadObjSide(kSideB));
     }
     OBJ** checkA = nullptr;
     OBJ** objA = nullptr;
@@ -480,7 +482,8 @@ protected:
 TEST_F(SideCheckTest, RightSideGoesOnWithTheNextObject) {
     EXPECT_EQ(first(checkA), 1);
     EXPECT_EQ(gSide, kSideA);
-    EXPECT_EQ(judged, (std::vector<OBJ**>{checkA}));
+    EXPECT_EQ(judgements(checkA), 1);
+    EXPECT_EQ(judgedNow(), 1);
     EXPECT_EQ((**checkA).inspected, 1);
     EXPECT_TRUE((**checkA).flags & kFirstPhase);
     EXPECT_EQ(clearFinshed, 0) << "the last board's results stay";
@@ -489,10 +492,14 @@ TEST_F(SideCheckTest, RightSideGoesOnWithTheNextObject) {
 
 TEST_F(SideCheckTest, WrongSideFlipsToTheSideTheBoardShows) {
     ScopedValue<SInt32> gainIndex{gFwGainIndex, 3};
-    ngObjects.insert(checkA);
+    // The board shows side B: side A's check finds nothing where it was taught.
+    showBoard({checkA});
     EXPECT_EQ(first(checkA), 1);
     EXPECT_EQ(gSide, kSideB);
-    EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB}));
+    EXPECT_EQ(judgements(checkA), 1);
+    EXPECT_EQ(judgements(checkB), 1);
+    EXPECT_EQ(judgedNow(), 2);
+    EXPECT_FALSE((**checkB).flags & kNG);
     EXPECT_EQ((**checkB).inspected, 1) << "the new side's head is finished";
     EXPECT_TRUE(markersOf(kSideB));
     EXPECT_TRUE(called("sideButton 1"));
@@ -508,22 +515,22 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         SInt16 noSwitch;
         long ab;
         long startSide;
-        std::vector<OBJ**> judged;
         std::string text;
         unsigned char answer;
     } cases[] = {
-        {"both sides NG", 0, 0, -1, kSideA, {}, "The board does not show side A.", 0},
-        {"both sides NG, ended as NG", 0x20, 0, -1, kSideA, {}, "", 4},
-        {"no automatic switch", 0, 1, -1, kSideA, {}, "The board shows the wrong side.", 0},
-        {"A-B continuous check on side B", 0, 0, 1, kSideB, {}, "The board cannot be checked for side B.", 0},
+        {"both sides NG", 0, 0, -1, kSideA, "The board does not show side A.", 0},
+        {"both sides NG, ended as NG", 0x20, 0, -1, kSideA, "", 4},
+        {"no automatic switch", 0, 1, -1, kSideA, "The board shows the wrong side.", 0},
+        {"A-B continuous check on side B", 0, 0, 1, kSideB, "The board cannot be checked for side B.", 0},
     };
+    // The board shows neither side.
+    showBoard({checkA, checkB});
     for (const Case& c : cases) {
         calls.clear();
         up.alerts.clear();
         sim.clearRecord();
-        judged.clear();
-        ngObjects = {checkA, checkB};
-        (**checkA).flags = (**checkB).flags = 0;
+        (**checkA).flags &= ~kNG;
+        (**checkB).flags &= ~kNG;
         (**checkA).inspected = (**checkB).inspected = 0;
         runContFlag = 1;
         gSide = c.startSide;
@@ -549,7 +556,8 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
 }
 
 TEST_F(SideCheckTest, BrokenJudgementStopsTheRun) {
-    broken.insert(checkA);
+    // The check's frame lies below the captured world: its judgement breaks off.
+    OffsetRect(&(**checkA).rect, 0, 400);
     EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 1);
     EXPECT_TRUE(called("message User stop"));
     EXPECT_EQ(runContFlag, 0);
@@ -569,11 +577,11 @@ TEST_F(SideCheckTest, NotTheCurrentSidesCheckIsLeftAlone) {
     (**checkA).inspected = 0;
     (**checkA).flags |= kObjFlagHidden;
     EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 1) << "hidden";
-    EXPECT_TRUE(judged.empty());
+    EXPECT_EQ(judgedNow(), 0);
 }
 
 TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
-    ngObjects.insert(checkA);
+    showBoard({checkA});
     {
         SideScope b(kSideB);
         (**checkB).kind = kKindRECT;
@@ -600,18 +608,18 @@ TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
         setHeadObj(corner);
         updatePrevious();
     }
-    ngObjects.insert(checkA);
+    showBoard({checkA});
     for (const Case& c : cases) {
         calls.clear();
-        judged.clear();
+        const long judgedBefore = judgedNow(), checkBBefore = judgements(checkB);
         gSide = kSideA;
         (**checkA).inspected = (**checkB).inspected = 0;
         cornerFound = c.found;
         EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), c.answer) << c.found;
         EXPECT_EQ(count("CheckRazuRuv"), 1) << c.found;
-        EXPECT_EQ(judged.size(), c.judgedCount) << c.found;
+        EXPECT_EQ(std::size_t(judgedNow() - judgedBefore), c.judgedCount) << c.found;
         if (c.found) {
-            EXPECT_EQ(judged.back(), checkB) << "the side check after the corner reference";
+            EXPECT_EQ(judgements(checkB), checkBBefore + 1) << "the side check after the corner reference";
         }
     }
 }
@@ -627,20 +635,25 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     // the end of a position.
     constexpr int kPerPosition = 32;
     std::vector<OBJ**> judges;
+    std::set<OBJ**> missing;
     for (int i = 0; i < kJudges; ++i) {
-        // Positions run away from the stage's origin.
-        OBJ** o = add(kKindB_NB, 0, 10 * (i / kPerPosition), 0);
+        // Positions run away from the board's field.
+        OBJ** o = add(kKindB_NB, 0, 10 * (i / kPerPosition), 0, i % kPerPosition);
         targetFrame(o, SInt16(1 + i % 3), 1);
-        if (i % 100 == 0) ngObjects.insert(o);
+        if (i % 100 == 0) missing.insert(o);
         judges.push_back(o);
     }
-    OBJ** switchedOff = add(kKindB_NB);
+    OBJ** switchedOff = add(kKindB_NB, 0, 0, 0, kPerPosition);
     targetFrame(switchedOff, 1, 0);
-    OBJ** noGroup = add(kKindB_NB);
+    OBJ** noGroup = add(kKindB_NB, 0, 0, 0, kPerPosition + 1);
     targetFrame(noGroup, 0, 1);
+    teach();
+    // Some judges find their frames empty.
+    showBoard(missing);
+    calls.clear();
 
     EXPECT_EQ(first(judges.front()), 1);
-    EXPECT_EQ(judged.size(), kCollected);
+    EXPECT_EQ(std::size_t(judgedNow()), kCollected);
     EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: TargetFrame is max 1024"}));
     EXPECT_EQ(count("move"), long(kCollected / kPerPosition)) << "one move per position";
 
@@ -652,19 +665,16 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
         }
     ASSERT_NE(nextStart, nullptr);
     EXPECT_EQ(first(nextStart), 1);
-    EXPECT_EQ(judged.size(), std::size_t(kJudges));
+    EXPECT_EQ(judgedNow(), kJudges);
     for (OBJ** o : judges) EXPECT_EQ((**o).inspected, 1);
     EXPECT_EQ(up.alerts.size(), 1u) << "the second collection fits: no second alert";
-    // Each NG judge has its frames' objects skipped and is itself no NG any more.
-    for (int i = 0; i < kJudges; ++i) {
-        const bool ng = i % 100 == 0;
-        EXPECT_EQ(((**judges[std::size_t(i)]).flags204 & 0x10) != 0, ng) << i;
-        EXPECT_EQ((**judges[std::size_t(i)]).flags & kNG, 0u) << i;
-    }
+    // Each judge that found its frame empty has its frames' objects skipped and is itself no NG
+    // any more.
+    for (OBJ** o : missing) EXPECT_NE((**o).flags204 & 0x10, 0);
+    for (OBJ** o : judges) EXPECT_EQ((**o).flags & kNG, 0u);
     EXPECT_EQ((**switchedOff).inspected, 0);
     EXPECT_EQ((**noGroup).inspected, 0);
-    std::set<OBJ**> unique(judged.begin(), judged.end());
-    EXPECT_EQ(unique.size(), judged.size()) << "no judge is judged twice";
+    for (OBJ** o : judges) EXPECT_EQ(judgements(o), 1) << "no judge is judged twice";
     EXPECT_EQ(first(switchedOff), 2) << "a judge switched off is an ordinary object";
 }
 
@@ -674,7 +684,7 @@ TEST_F(FirstObjectTest, TargetFrameMoveFailureStopsTheRun) {
     unreachable(o);
     EXPECT_EQ(first(o), 0);
     EXPECT_EQ(runContFlag, 0);
-    EXPECT_TRUE(judged.empty());
+    EXPECT_EQ(judgements(o), 0);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // as an armed board leaves them, for the Z focus, the autofocus, a pending block, a Z-focus block,
 // a repeat, camera setups 3 and 6, two Brevander blocks (a type-3 up-down camera on a simulated Z
 // axis: one block per step), a Brevander-block object with camera setup 2, and the area re-check.
-// The real step machine, field order, stage moves, queue steps, camera heights and end of the
-// board run; the judgement, the board view's block list and the calibrations are recording
-// doubles. Shown: one queue step per tick, each re-opened object judged on the next tick, in the
-// queues' order, then the end once; the Brevander blocks one per step at their heights.
+// The real step machine, field order, stage moves, queue steps, camera heights, judgement (of
+// parts taught on the generated board) and end of the board run; the board view's block list and
+// the calibrations are recording doubles. Shown: one queue step per tick, each re-opened object judged on the
+// next tick, in the queues' order, then the end once; the Brevander blocks one per step at their heights.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,12 +18,11 @@
 #include "camera/field_capture.h"
 #include "camera/up_down_cam.h"
 #include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "inspection/shell_port.h"
 #include "machine/calibration_port.h"
 #include "machine/extra_axis_unit.h"
@@ -43,16 +42,15 @@
 namespace q7n::test::queue_sim {
 namespace {
 
-constexpr UInt32 kNG = 0x8;
 constexpr UInt32 kDeferred = 0x800000;
 constexpr SInt16 kPendingBlock = 0x2;
 constexpr SInt16 kBrevander = 0x8;
 constexpr SInt16 kWaitingZ = 0x10;
 
-class QueueOrderSimTest : public RunOnSimulatorTest {
+class QueueOrderSimTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
+        TaughtBoardTest::SetUp();
 
         // The up-down camera of type 3 on the Z axis of an extra-axis unit (fast, so that moves
         // take milliseconds).
@@ -65,19 +63,6 @@ protected:
         setHasUpDownCam(3);
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { note("board end"); };
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            ticks.back().push_back(names[o]);
-            // The repeat object is NG on its first judgement only.
-            if (names[o] == "retry" && !judgedRetry) {
-                judgedRetry = true;
-                (**o).flags |= kNG;
-            } else {
-                (**o).flags &= ~kNG;
-            }
-            return Boolean(true);
-        };
-        // The field capture of the running application on the simulated camera.
-        openFieldCamera();
         // The board view's pending blocks as it keeps them: exclusion bit 1 marks a block's objects
         // still to run; taking a block makes them walkable again. The plain block step takes
         // blocks without Z-focus order, the Z-focus block step the others.
@@ -115,7 +100,7 @@ protected:
         machine::resetExtraAxesForTest();
         camera::resetUpDownCamForTest();
         zUnit.reset();
-        RunOnSimulatorTest::TearDown();
+        TaughtBoardTest::TearDown();
     }
     // A device event, after the height the up-down camera was raised to since the last one.
     void note(const std::string& event) {
@@ -125,13 +110,11 @@ protected:
         }
         devices.push_back(event);
     }
-    // One object per field, 2,000 stage units apart along a row.
+    // One part per field, 1,000 stage units apart along rows of eight.
     OBJ** add(const std::string& name) {
-        OBJ** o = newObj();
         const SInt32 i = SInt32(names.size());
-        (**o).moveX = 2000 + 2000 * (i % 8);
-        (**o).moveY = 2000 + 2000 * (i / 8);
-        (**o).rect = Rect{0, 0, 8, 8};
+        OBJ** o =
+            part(LongPoint{kBoardField.h - 2000 + 1000 * (i % 8), kBoardField.v + 2000 * (i / 8)}, place(0));
         names[o] = name;
         return o;
     }
@@ -143,7 +126,7 @@ protected:
     }
     void program() {
         add("first");
-        add("retry");
+        retry = add("retry");
         obj::set<UInt8>(held(add("Z focus")), kObjZFocusFlag, 1);
         obj::set<UInt8>(held(add("autofocus")), kObjZFocusFlag, 2);
         OBJ** block = add("block");
@@ -168,21 +151,32 @@ protected:
         brevander("Brevander setup 2", 3, 500, 2);
         areaObj = add("area re-check");
         (**areaObj).inspected = 1;
+        teach();
+        // The repeat object's part is missing at its first capture only.
+        showBoard({retry});
     }
+    // Ticks until the board ends; notes the parts each tick judged. The repeat object's part is
+    // back on the board once it was found missing.
     int runToEnd(int limit = 30) {
         int n = 0;
         while (n < limit) {
             ++n;
+            std::vector<std::pair<OBJ**, int>> before;
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) before.emplace_back(o, judgements(o));
+            const bool goesOn = checkingObj(nullptr, 6);
             ticks.emplace_back();
-            if (!checkingObj(nullptr, 6) || std::count(devices.begin(), devices.end(), "board end") != 0)
-                break;
+            for (auto [o, judgedBefore] : before)
+                if (judgements(o) != judgedBefore) ticks.back().push_back(names[o]);
+            if (!judgedRetry && isNG(retry)) {
+                judgedRetry = true;
+                showBoard();
+            }
+            if (!goesOn || std::count(devices.begin(), devices.end(), "board end") != 0) break;
         }
         return n;
     }
 
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
@@ -205,6 +199,7 @@ protected:
 
     std::map<OBJ**, std::string> names;
     OBJ** areaObj = nullptr;
+    OBJ** retry = nullptr;
     bool areaTaken = false;
     bool judgedRetry = false;
     std::vector<std::vector<std::string>> ticks;

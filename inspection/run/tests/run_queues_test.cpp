@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,13 @@
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
@@ -457,19 +457,14 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     EXPECT_EQ(presenter.messages.size(), 1u);
 }
 
-// The target-frame passes with every judge's field captured on the simulated stage and camera.
-class TargetFramePassTest : public RunOnSimulatorTest {
+// The target-frame passes with every judge's field captured on the simulated stage and camera
+// and judged by the run's own judgement, the judges taught on the generated board.
+class TargetFramePassTest : public TaughtBoardTest {
 protected:
-    void SetUp() override {
-        RunOnSimulatorTest::SetUp();
-        openFieldCamera();
-    }
-    OBJ** add(SInt16 kind, SInt32 x, SInt32 y) {
-        OBJ** o = newObj();
+    // A judge at its place k of the field (x, y) stage units beside the board's field.
+    OBJ** add(SInt16 kind, SInt32 x, SInt32 y, int k = 0) {
+        OBJ** o = part(LongPoint{kBoardField.h + x, kBoardField.v + y}, place(k));
         (**o).kind = kind;
-        (**o).moveX = x;
-        (**o).moveY = y;
-        (**o).rect = Rect{10, 10, 20, 20};
         return o;
     }
 };
@@ -477,12 +472,11 @@ protected:
 // The target-frame judges of a side are judged in passes of at most 1,024; a side with more
 // reaches the rest on the next pass instead of judging the first 1,024 again for ever.
 TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    long judged = 0;
-    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
-        ++judged;
-        if ((**o).moveX == 7) (**o).flags |= kNG;
-        return Boolean(true);
+    // The judges judged so far.
+    auto judged = [] {
+        long n = 0;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) n += judgements(o) != 0;
+        return n;
     };
     // The fields the stage reached, as the capture reports them.
     long moves = 0;
@@ -492,19 +486,24 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
         SCOPED_TRACE(total);
         model::resetProgramState();
         up.alerts.clear();
-        judged = moves = 0;
+        std::set<OBJ**> missing;
         for (long i = 0; i < total; ++i) {
             // Judges share their fields, so that a pass needs few moves; a pass ends at the end
-            // of a field.
+            // of a field. The judges of every tenth field find their frames empty: the pass goes on
+            // past them.
             const long field = i / kJudgesPerField;
-            OBJ** j = add(132, SInt32(field % 10), SInt32(field / 10));
+            OBJ** j = add(132, SInt32(field % 10), SInt32(field / 10), int(i % kJudgesPerField));
             obj::set<SInt16>(j, kObjBadBlockLink, 1);
             obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+            if (field % 10 == 7) missing.insert(j);
         }
-        OBJ** off = add(132, 0, 0);
+        OBJ** off = add(132, 0, 0, kJudgesPerField);
         obj::set<SInt16>(off, kObjBadBlockLink, 1); // switch off: a block mark, not a frame judge
+        teach();
+        showBoard(missing);
+        moves = 0;
         EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
-        EXPECT_EQ(judged, std::min(total, 1024L));
+        EXPECT_EQ(judged(), std::min(total, 1024L));
         EXPECT_EQ(up.alerts.size(), 1u) << "the pass was full";
         long passes = 1;
         // The step machine's next start object: another pass while it is a judge still to judge.
@@ -516,10 +515,12 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
             EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
             ++passes;
         }
-        EXPECT_EQ(judged, total);
+        EXPECT_EQ(judged(), total);
         EXPECT_EQ(passes, total > 1024 ? 2 : 1);
         EXPECT_EQ(moves, (total + kJudgesPerField - 1) / kJudgesPerField) << "every field is reached once";
-        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
+        }
     }
     // A failed move stops the run: the judge's move point is beyond the stage's travel.
     model::resetProgramState();

@@ -1,10 +1,10 @@
 // The step machine with the real first-object phase, field order, stage moves, queues and end of
-// the board on the simulated controller board, over a generated program of 3 × 3 fields; the
-// judgements are recording doubles, the end of the board is seen where the result display gets
-// it, and the capture at a move point moves the simulated stage and counts a grab. Shown: the fields in list
-// order and in a shortest tour, one field per tick, the end once; in high-speed mode the moves after the
-// first start without waiting for the prompt, one unanswered move gives one "E" line and the run goes on, and
-// a second stops the run with error 16 of list 128 and the pause button lit.
+// the board on the simulated controller board, over a program of 3 × 3 fields taught on the
+// generated board and judged by the run's own judgement; the end of the board is seen where the
+// result display gets it, and the capture at a move point moves the simulated stage and counts a grab. Shown:
+// the fields in list order and in a shortest tour, one field per tick, the end once; in high-speed mode the
+// moves after the first start without waiting for the prompt, one unanswered move gives one "E" line and the
+// run goes on, and a second stops the run with error 16 of list 128 and the pause button lit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +17,10 @@
 #include "camera/field_capture.h"
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "inspection/shell_port.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
@@ -37,24 +36,17 @@
 namespace q7n::test {
 namespace {
 
-class StepMachineSimTest : public RunOnSimulatorTest {
+class StepMachineSimTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
+        TaughtBoardTest::SetUp();
 
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
             calls.push_back("board end");
         };
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
-            return Boolean(true);
-        };
-        // The field capture of the running application on the simulated camera; a field the stage
-        // reached is recorded where the capture reports it.
-        openFieldCamera();
-        // A capture after a waiting move reports the stage standing on its field; a move started
-        // ahead reports the field it left.
+        // A field the stage reached is recorded where the field capture reports it. A capture after a waiting
+        // move reports the stage standing on its field; a move started ahead reports the field it left.
         camera::shellPort().addPostionCorrespondence = [this](LongPoint reached, LongPoint target) {
             if (reached.h != target.h || reached.v != target.v) return;
             ++grabs;
@@ -66,31 +58,39 @@ protected:
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
-    // 3 × 3 fields 2,000 stage units apart, two objects each, listed row by row but with the
-    // middle row reversed, so that list order and the shortest tour differ.
+    // 3 × 3 fields 2,000 stage units apart, two parts each, listed row by row but with the
+    // middle row reversed, so that list order and the shortest tour differ; taught, and the
+    // teaching's own moves and grabs left out of what the tests count.
     std::vector<LongPoint> program() {
         std::vector<LongPoint> listed;
         for (int row = 0; row < 3; ++row)
             for (int i = 0; i < 3; ++i) {
                 const int col = row == 1 ? 2 - i : i;
-                const LongPoint p{2000 + 2000 * col, 2000 + 2000 * row};
+                const LongPoint p{36500 + 2000 * col, 1500 + 2000 * row};
                 listed.push_back(p);
-                for (int k = 0; k < 2; ++k) {
-                    OBJ** o = newObj();
-                    (**o).moveX = p.h;
-                    (**o).moveY = p.v;
-                    (**o).rect = Rect{SInt16(10 * k), 0, SInt16(10 * k + 8), 8};
-                }
+                for (int k = 0; k < 2; ++k) part(p, place(k));
             }
+        teach();
+        taughtLines = commands().size();
+        grabs = 0;
         return listed;
+    }
+    // One tick with the command; notes the fields of the parts it judged.
+    bool tick(short command) {
+        std::vector<std::pair<OBJ**, int>> before;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) before.emplace_back(o, judgements(o));
+        const bool goesOn = checkingObj(nullptr, command);
+        tickFields.emplace_back();
+        for (auto [o, n] : before)
+            if (judgements(o) != n) tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
+        return goesOn;
     }
     // Ticks until the run has nothing more to do or the board has ended.
     int runToEnd(int limit = 40) {
         int n = 0;
         while (n < limit) {
             ++n;
-            tickFields.emplace_back();
-            if (!checkingObj(nullptr, 6) || !calls.empty()) break;
+            if (!tick(6) || !calls.empty()) break;
         }
         return n;
     }
@@ -108,20 +108,23 @@ protected:
         }
         return out;
     }
+    // The controller lines of the run, after the teaching's.
+    std::vector<std::string> runLines() {
+        const std::vector<std::string> all = commands();
+        return std::vector<std::string>(all.begin() + long(std::min(taughtLines, all.size())), all.end());
+    }
     std::vector<std::string> moveLines() {
         std::vector<std::string> out;
-        for (const std::string& c : commands())
+        for (const std::string& c : runLines())
             if (c.starts_with("J") || c.starts_with("D")) out.push_back(c);
         return out;
     }
     long linesEqualTo(const std::string& text) {
-        const std::vector<std::string> all = commands();
+        const std::vector<std::string> all = runLines();
         return std::count(all.begin(), all.end(), text);
     }
 
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
@@ -135,6 +138,7 @@ protected:
     std::vector<std::vector<LongPoint>> tickFields;
     std::function<void()> afterFirstCapture;
     int grabs = 0;
+    std::size_t taughtLines = 0;
     // The move of an ended board to its put position.
     static constexpr std::size_t kPutMove = 1;
     int pauseLit = 0;
@@ -151,6 +155,7 @@ TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnc
     }
     EXPECT_EQ(grabs, 9);
     EXPECT_EQ(moveLines().size(), 9u + kPutMove);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE(isNG(o)) << "the taught board is good";
     // After the last field the board ends once.
     EXPECT_EQ(calls, (std::vector<std::string>{"board end"}));
 }
@@ -170,13 +175,9 @@ TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {
 
 TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
     program();
-    for (int i = 0; i < 3; ++i) {
-        tickFields.emplace_back();
-        EXPECT_TRUE(checkingObj(nullptr, 6));
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(tick(6));
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).inspected = 1;
-    tickFields.emplace_back();
-    checkingObj(nullptr, 8);
+    tick(8);
     EXPECT_EQ(moveLines().size(), 3u + kPutMove);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 }

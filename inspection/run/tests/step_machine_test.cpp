@@ -1,8 +1,8 @@
-// The step machine on generated boards, with the real field order, moves, queues and end of the
-// board on the simulated controller board and camera, and recording doubles of the judgements:
-// one field per tick and the end once, the pause and step-mode rules, pass-without-inspection,
-// bad marks, a broken check, the view map, the progress on the run's message line and the bounds of
-// the NG cell list.
+// The step machine on taught boards, with the real field order, moves, queues, judgement and end
+// of the board on the simulated controller board and camera (an NG is a part missing from the
+// board the camera shows): one field per tick and the end once, the pause and step-mode rules,
+// pass-without-inspection, bad marks, a broken check, the view map, the progress on the run's
+// message line and the bounds of the NG cell list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
-#include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run/tests/taught_board.h"
 #include "inspection/shell_port.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
@@ -32,6 +32,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
@@ -46,31 +47,16 @@ constexpr UInt32 kNG = 0x8;
 constexpr UInt32 kPassed = 0x2000000;
 constexpr UInt32 kDeferred = 0x800000;
 
-class StepMachineTest : public RunOnSimulatorTest {
+class StepMachineTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
-        // The field capture of the running application on the simulated camera.
-        openFieldCamera();
+        TaughtBoardTest::SetUp();
         inspection::runStepHooks().OCR_ResetInspectionLighting = [this] {
             calls.push_back("OCR_ResetInspectionLighting");
         };
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
             calls.push_back("board end");
-        };
-        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
-            judged.push_back(o);
-            tickJudged.back().push_back(o);
-            if (ngObjects.count(o)) (**o).flags |= kNG;
-            // The Z-focus check defers its object for the Z-focus queue.
-            if (o == deferToZFocus) {
-                (**o).flags |= kDeferred;
-                obj::set<UInt8>(o, kObjZFocusFlag, 1);
-                deferToZFocus = nullptr;
-            }
-            if (breakAt.count(o)) pendingAtBreak = gPendProm;
-            return Boolean(!breakAt.count(o));
         };
         auto& bv = inspection::boardViewPort();
         bv.popBlock = [this]() -> OBJ** {
@@ -88,7 +74,15 @@ protected:
         // Each field captured, where the capture shows it on the board view.
         bv.CaptreZoomUnZoom = [this](LongPoint field, CGrafPtr) {
             fields.push_back(field);
+            // A DOAL camera that asks for its check by picture again once the field is captured.
+            if (raiseDOALCheckTo != 0 && getHS_DOALCheckMode() == 1)
+                setHS_DOALCheckMode(SInt32(raiseDOALCheckTo));
             return short(0);
+        };
+        // The main window takes an object without a frame into its NC placement.
+        bv.doDcideNCRect = [this](WindowRef, OBJ** o) {
+            placed.push_back(o);
+            return Boolean(true);
         };
         hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
         bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
@@ -98,31 +92,41 @@ protected:
     }
     void TearDown() override {
         if (layer) CGImageRelease(layer);
-        RunOnSimulatorTest::TearDown();
+        setHS_DOALCheckMode(0);
+        TaughtBoardTest::TearDown();
     }
 
-    // A grid of n × n fields, `per` objects each, in row order; each field's view rectangle is a
-    // 10-pixel square of the view map at (10 col, 10 row).
+    // A grid of n × n fields 1,000 stage units apart, `per` parts each, in row order, untaught;
+    // each field's view rectangle is a 10-pixel square of the view map at (10 col, 10 row).
     std::vector<OBJ**> grid(int n, int per) {
         std::vector<OBJ**> v;
         for (int row = 0; row < n; ++row)
             for (int col = 0; col < n; ++col)
                 for (int k = 0; k < per; ++k) {
-                    OBJ** o = newObj();
-                    (**o).moveX = 1000 + 1000 * col;
-                    (**o).moveY = 1000 + 1000 * row;
+                    const LongPoint at{kBoardField.h + 1000 * col, kBoardField.v + 1000 * row};
+                    OBJ** o = part(at, per > 130 ? densePlace(k) : place(k));
                     (**o).viewRect = Rect{SInt16(10 * row), SInt16(10 * col), SInt16(10 * row + 10),
                                           SInt16(10 * col + 10)};
-                    (**o).rect = Rect{SInt16(10 * k), 0, SInt16(10 * k + 8), 8};
                     v.push_back(o);
                 }
         return v;
     }
+    // The grid with every part taught on its field.
+    std::vector<OBJ**> taughtGrid(int n, int per) {
+        std::vector<OBJ**> v = grid(n, per);
+        teach();
+        return v;
+    }
 
-    // One idle tick with the command; records which objects it judged.
+    // One idle tick with the command; notes the objects it judged, in list order.
     bool tick(short command = 6) {
+        std::vector<std::pair<OBJ**, int>> before;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) before.emplace_back(o, judgements(o));
+        const bool goesOn = checkingObj(nullptr, command);
         tickJudged.emplace_back();
-        return checkingObj(nullptr, command);
+        for (auto [o, n] : before)
+            if (judgements(o) != n) tickJudged.back().push_back(o);
+        return goesOn;
     }
     // Ticks until the run reports it has nothing more to do or the board has ended (at most limit
     // ticks).
@@ -160,8 +164,6 @@ protected:
     }
 
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<files::VariationShellHooks>::Scoped selectionScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
@@ -181,21 +183,18 @@ protected:
 
     SInt32 runMode = 0;
     int pauseLit = 0;
+    long raiseDOALCheckTo = 0;
     OBJ** selected = nullptr;
-    OBJ** deferToZFocus = nullptr;
-    long pendingAtBreak = 0;
-    std::set<OBJ**> ngObjects;
-    std::set<OBJ**> breakAt;
     std::vector<std::string> calls;
     std::vector<LongPoint> fields;
-    std::vector<OBJ**> judged;
+    std::vector<OBJ**> placed;
     std::vector<std::vector<OBJ**>> tickJudged;
     CGImageRef layer = nullptr;
     int viewAnchor = 0;
 };
 
 TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoardEndsOnce) {
-    const std::vector<OBJ**> objs = grid(3, 2);
+    const std::vector<OBJ**> objs = taughtGrid(3, 2);
     gTryCount = 1;
     const int ticks = runToEnd();
 
@@ -210,7 +209,10 @@ TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoa
         EXPECT_EQ(tickJudged[i][0], objs[2 * i]);
         EXPECT_EQ(tickJudged[i][1], objs[2 * i + 1]);
     }
-    for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    for (OBJ** o : objs) {
+        EXPECT_EQ(+(**o).inspected, 1);
+        EXPECT_FALSE(isNG(o)) << "the taught board is good";
+    }
     // After the last field the queues find nothing, the OCR lighting goes back, and the board ends
     // once, in the last tick.
     EXPECT_EQ(count("OCR_ResetInspectionLighting"), 1);
@@ -221,35 +223,42 @@ TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoa
 }
 
 TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspected) {
-    const std::vector<OBJ**> objs = grid(2, 1);
-    // The board has Z-focus objects, and the first one's check defers it.
+    const std::vector<OBJ**> objs = taughtGrid(2, 1);
+    // The board has a Z-focus object: arming left the first one finished and deferred to the
+    // Z-focus queue.
     ScopedValue<SInt32> zFocusObjects{gzFocusCount, 1};
-    deferToZFocus = objs[0];
+    (**objs[0]).inspected = 1;
+    (**objs[0]).flags |= kDeferred;
+    obj::set<UInt8>(objs[0], kObjZFocusFlag, 1);
     const int ticks = runToEnd();
 
-    EXPECT_EQ(ticks, 5);
-    ASSERT_EQ(fields.size(), 5u);
-    EXPECT_EQ(fields[4].h, fields[0].h);
-    EXPECT_EQ(fields[4].v, fields[0].v);
-    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[0]), 2) << "the Z-focus queue took it back";
+    // The three other fields, then the deferred one, which ends the board.
+    EXPECT_EQ(ticks, 4);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[3].h, SInt32((**objs[0]).moveX));
+    EXPECT_EQ(fields[3].v, SInt32((**objs[0]).moveY));
+    ASSERT_EQ(tickJudged.size(), 4u);
+    EXPECT_EQ(tickJudged[3], std::vector<OBJ**>{objs[0]}) << "the Z-focus queue took it back";
+    EXPECT_EQ(judgements(objs[0]), 1);
+    EXPECT_EQ(+(**objs[0]).inspected, 1);
     EXPECT_EQ(count("board end"), 1);
 }
 
 TEST_F(StepMachineTest, AnObjectItsCheckLeavesUnfinishedKeepsTheBoardOpen) {
     const std::vector<OBJ**> objs = grid(2, 1);
-    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
-        judged.push_back(o);
-        if (o == objs[2]) (**o).flags |= 0x100;
-        return Boolean(true);
-    };
+    // A placement point without a frame yet: its check hands it to the NC placement and leaves it
+    // unfinished.
+    (**objs[2]).rect = Rect{0, 0, 0, 0};
+    teach();
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(tick()) << i;
     EXPECT_EQ(+(**objs[2]).inspected, 0);
     EXPECT_EQ(count("board end"), 0);
-    EXPECT_GE(std::count(judged.begin(), judged.end(), objs[2]), 2);
+    EXPECT_GE(std::count(placed.begin(), placed.end(), objs[2]), 2) << "its field is taken again";
+    for (OBJ** o : {objs[0], objs[1]}) EXPECT_EQ(+(**o).inspected, 1);
 }
 
 TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
-    const std::vector<OBJ**> objs = grid(2, 1);
+    const std::vector<OBJ**> objs = taughtGrid(2, 1);
     for (OBJ** o : objs) (**o).inspected = 1;
     tick(8);
     EXPECT_EQ(count("board end"), 1);
@@ -260,7 +269,7 @@ TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
     (**objs[3]).inspected = 0;
     tick(8);
     ASSERT_EQ(fields.size(), 1u);
-    EXPECT_EQ(tickJudged.back().size(), 1u);
+    EXPECT_EQ(tickJudged.back(), std::vector<OBJ**>{objs[3]});
 }
 
 TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged) {
@@ -272,7 +281,7 @@ TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged)
     prefs::write<SInt16>(1574, 2);
 
     tick();
-    EXPECT_TRUE(judged.empty());
+    for (OBJ** o : objs) EXPECT_EQ(judgements(o), 0);
     EXPECT_TRUE(fields.empty());
     for (std::size_t i = 0; i < objs.size(); ++i) {
         if (i == 1) {
@@ -291,8 +300,8 @@ TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged)
 }
 
 TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
-    const std::vector<OBJ**> objs = grid(2, 2);
-    ngObjects = {objs[3]};
+    const std::vector<OBJ**> objs = taughtGrid(2, 2);
+    showBoard({objs[3]});
     runMode = 1;
     prefs::write<SInt16>(128, 0);
 
@@ -306,10 +315,11 @@ TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
     runToEnd();
     EXPECT_EQ(count("board end"), 1);
     for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    for (OBJ** o : objs) EXPECT_EQ(isNG(o), o == objs[3]);
 }
 
 TEST_F(StepMachineTest, StepModePerFieldPausesAfterEveryFieldAndKeepsTheBoardOpen) {
-    const std::vector<OBJ**> objs = grid(2, 1);
+    const std::vector<OBJ**> objs = taughtGrid(2, 1);
     runMode = 1;
     prefs::write<SInt16>(128, 1);
     for (int i = 0; i < 4; ++i) {
@@ -326,8 +336,8 @@ TEST_F(StepMachineTest, StepModePerFieldPausesAfterEveryFieldAndKeepsTheBoardOpe
 }
 
 TEST_F(StepMachineTest, TheViewMapShowsRedOverTheNGFieldAndBlueOverTheOthers) {
-    const std::vector<OBJ**> objs = grid(3, 1);
-    ngObjects = {objs[4]};
+    const std::vector<OBJ**> objs = taughtGrid(3, 1);
+    showBoard({objs[4]});
     makeLayer();
     // The last field but one: the run keeps its view rectangle (the end of the board clears it).
     for (int i = 0; i < 8; ++i) tick();
@@ -351,8 +361,8 @@ TEST_F(StepMachineTest, TheViewMapShowsRedOverTheNGFieldAndBlueOverTheOthers) {
 TEST_F(StepMachineTest, EachFieldShowsTheBoardsProgressOnTheRunsMessageLine) {
     // The run's message line is what the headless application writes out: a run without a display
     // shows its progress there, field by field, before the result line of the board's end.
-    const std::vector<OBJ**> objs = grid(2, 2);
-    ngObjects = {objs[3]};
+    const std::vector<OBJ**> objs = taughtGrid(2, 2);
+    showBoard({objs[3]});
     std::vector<std::string> lines;
     inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
     runToEnd();
@@ -366,7 +376,7 @@ TEST_F(StepMachineTest, EachFieldShowsTheBoardsProgressOnTheRunsMessageLine) {
 }
 
 TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
-    grid(2, 1);
+    taughtGrid(2, 1);
     makeLayer();
     std::vector<std::string> lines;
     inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
@@ -379,7 +389,7 @@ TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
 }
 
 TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFastMode) {
-    grid(3, 1);
+    taughtGrid(3, 1);
     myConfig[kConfigHiSpeed] = 1;
     bool panelOpen = false;
     hooks::Hooks<matching::BoardViewPort>::Scoped panelScope;
@@ -405,17 +415,23 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
 }
 
 TEST_F(StepMachineTest, ABrokenCheckStopsTheRunAndLeavesTheRestOfTheField) {
-    const std::vector<OBJ**> objs = grid(2, 3);
+    const std::vector<OBJ**> objs = taughtGrid(2, 3);
+    // The second part's frame lies below the captured world: its check breaks off.
+    OffsetRect(&(**objs[1]).rect, 0, 300);
     runContFlag = 1;
     // The move to the next field starts before the field is judged.
     myConfig[kConfigHiSpeed] = 1;
-    breakAt = {objs[1]};
+    const std::size_t movesBefore = stage->moves().size();
     EXPECT_FALSE(tick());
-    EXPECT_EQ(pendingAtBreak, '>');
+    const std::vector<sim::StageMove> moves = stage->moves();
+    ASSERT_GT(moves.size(), movesBefore + 1);
+    EXPECT_EQ(moves[movesBefore + 1].to, stageAtField(LongPoint{(**objs[3]).moveX, (**objs[3]).moveY}))
+        << "the next field's move was under way";
     EXPECT_EQ(runContFlag, 0);
     EXPECT_EQ(gPendProm, 0) << "the move started ahead is not awaited";
-    EXPECT_EQ(tickJudged.back().size(), 2u);
+    EXPECT_EQ(tickJudged.back(), std::vector<OBJ**>{objs[0]});
     EXPECT_EQ(+(**objs[0]).inspected, 1);
+    EXPECT_EQ(+(**objs[1]).inspected, 0);
     EXPECT_EQ(+(**objs[2]).inspected, 0);
     EXPECT_EQ(count("board end"), 0);
 }
@@ -427,11 +443,13 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
     (**objs[1]).kind = 8;
     (**objs[1]).blockNo = 3;
     (**objs[4]).kind = 15;
-    (**objs[4]).rect = Rect{0, 0, 40, 40};
-    (**objs[5]).rect = Rect{10, 10, 20, 20};
-    (**objs[6]).rect = Rect{20, 20, 30, 30};
-    (**objs[7]).rect = Rect{30, 30, 50, 50};
-    ngObjects = {objs[1], objs[4]};
+    (**objs[4]).rect = Rect{20, 20, 60, 60};
+    (**objs[5]).rect = Rect{30, 30, 40, 40};
+    (**objs[6]).rect = Rect{40, 40, 50, 50};
+    (**objs[7]).rect = Rect{50, 50, 70, 70};
+    teach();
+    // Both marks are painted on this board where they were taught clear.
+    showBoard({objs[1], objs[4]});
     makeLayer();
     // The two fields of the marks; the end of the board shows the marks found as NG again.
     tick();
@@ -444,11 +462,11 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
         EXPECT_NE((**mark).flags204 & 0x10, 0);
     }
     for (OBJ** inside : {objs[5], objs[6]}) {
-        EXPECT_EQ(std::count(judged.begin(), judged.end(), inside), 0);
+        EXPECT_EQ(judgements(inside), 0);
         EXPECT_EQ(+(**inside).ngCode, 255);
         EXPECT_EQ(+(**inside).inspected, 1);
     }
-    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[7]), 1);
+    EXPECT_EQ(judgements(objs[7]), 1);
     runToEnd();
     // The bad mark's field does not count as NG on the view map.
     EXPECT_GT(pixel(5, 5)[3], 0);
@@ -463,20 +481,24 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         const char* name;
         SInt16 kind;   // of the NG object, after the first object of the first field
         UInt8 frameOn; // its switch: 1 frames, 0 block
-        bool skipped;  // it leaves no NG
+        // A frame judges nothing of its own: it is NG as the last member of an object group
+        // whose other member, the first part of the field, is missing. A judge is NG by its own
+        // picture: it is missing.
+        bool lastOfNGGroup;
+        bool skipped; // it leaves no NG
         long blockSkips;
         bool enclosedJudged;
     };
     const Case cases[] = {
-        {"judge, frames", kKindB_NB, 1, true, 0, false},
-        {"judge, block", kKindB_NB, 0, true, 1, true},
-        {"frame", kKindB_FM, 1, false, 0, true},
+        {"judge, frames", kKindB_NB, 1, false, true, 0, false},
+        {"judge, block", kKindB_NB, 0, false, true, 1, true},
+        {"frame", kKindB_FM, 1, true, false, 0, true},
     };
     for (const Case& c : cases) {
         model::resetProgramState();
         calls.clear();
-        judged.clear();
-        // The second field holds a frame of group 3 over the object after it.
+        // The second field holds a frame of group 3 over the object after it. Kinds, groups and
+        // frames are set before teaching, as the program is made before it is taught.
         const std::vector<OBJ**> objs = grid(2, 2);
         OBJ** marked = objs[1];
         OBJ** frame = objs[2];
@@ -484,18 +506,29 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         (**marked).kind = c.kind;
         obj::set<SInt16>(marked, kObjBadBlockLink, 3);
         obj::set<UInt8>(marked, kObjBadBlockLinkKept, c.frameOn);
+        if (c.lastOfNGGroup)
+            for (OBJ** m : {objs[0], marked}) {
+                (**m).groupNo = 1;
+                (**m).groupSubNo = 1;
+            }
         (**frame).kind = kKindB_FM;
-        (**frame).rect = Rect{0, 0, 100, 100};
+        // Around its own place and the enclosed object's, inside the board world.
+        const Rect around = place(1);
+        (**frame).rect = Rect{SInt16((**frame).rect.top - 2), SInt16((**frame).rect.left - 2),
+                              SInt16(around.bottom + 2), SInt16(around.right + 2)};
+        ASSERT_TRUE(RectInRect(&(**enclosed).rect, &(**frame).rect)) << c.name;
         obj::set<SInt16>(frame, kObjBadBlockLink, 3);
         obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
-        ngObjects = {marked};
+        teach();
+        showBoard({c.lastOfNGGroup ? objs[0] : marked});
+        // One field per tick: the first field, then the frame's.
         tick();
         tick();
 
         EXPECT_EQ(((**marked).flags & kNG) == 0, c.skipped) << c.name;
         EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
         EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
-        EXPECT_EQ(std::count(judged.begin(), judged.end(), enclosed), c.enclosedJudged ? 1 : 0) << c.name;
+        EXPECT_EQ(judgements(enclosed), c.enclosedJudged ? 1 : 0) << c.name;
         EXPECT_EQ(+(**enclosed).inspected, 1) << c.name;
         if (!c.enclosedJudged) {
             EXPECT_EQ(+(**enclosed).ngCode, 255) << c.name;
@@ -504,8 +537,8 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
 }
 
 TEST_F(StepMachineTest, TheNGCellListHoldsAtMost255ObjectsAndItsNullEnd) {
-    const std::vector<OBJ**> objs = grid(1, 300);
-    for (OBJ** o : objs) ngObjects.insert(o);
+    const std::vector<OBJ**> objs = taughtGrid(1, 300);
+    showBoard(std::set<OBJ**>(objs.begin(), objs.end()));
     prefs::write<UInt8>(846, 0x2);
     tick();
     EXPECT_EQ(ngCellCount(), kNGCellListMax);
@@ -592,24 +625,18 @@ TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInT
     // at 0.8 nothing happens.
     const Case cases[] = {{2, 5, 10, 2}, {3, 5, 10, 2}, {1, 5, 5, 0}, {2, 4, 5, 2}};
     prefs::write<SInt16>(1726, 0x20);
-    // The step sets the camera's check mode to 1 at the start of the tick; the checks raise it
-    // again.
-    long raiseTo = 0;
-    auto judge = inspection::judgeHooks().checkObjOneInWorld;
-    inspection::judgeHooks().checkObjOneInWorld = [&raiseTo, judge](WindowRef w, GWorldPtr g, OBJ** o) {
-        if (getHS_DOALCheckMode() == 1) setHS_DOALCheckMode(SInt32(raiseTo));
-        return judge(w, g, o);
-    };
+    // The step sets the camera's check mode to 1 at the start of the tick; the camera raises it
+    // again once the field is captured.
     for (const Case& c : cases) {
         model::resetProgramState();
-        const std::vector<OBJ**> objs = grid(1, 5);
-        ngObjects.clear();
-        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(i)]);
-        raiseTo = c.mode;
+        const std::vector<OBJ**> objs = taughtGrid(1, 5);
+        showBoard(std::set<OBJ**>(objs.begin(), objs.begin() + c.ng));
+        raiseDOALCheckTo = c.mode;
         setHS_DOALCheckMode(SInt32(c.mode));
-        judged.clear();
         tick();
-        EXPECT_EQ(judged.size(), c.judgements) << c.mode << "," << c.ng;
+        long judgedNow = 0;
+        for (OBJ** o : objs) judgedNow += judgements(o);
+        EXPECT_EQ(std::size_t(judgedNow), c.judgements) << c.mode << "," << c.ng;
         EXPECT_EQ(getHS_DOALCheckMode(), c.modeAfter) << c.mode << "," << c.ng;
         for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
     }
@@ -617,9 +644,9 @@ TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInT
 }
 
 TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
-    const std::vector<OBJ**> objs = grid(2, 2);
+    const std::vector<OBJ**> objs = taughtGrid(2, 2);
     (**objs[1]).kind = 204; // a code-reading object is not judged again in a loop pass
-    ngObjects = {objs[0]};
+    showBoard({objs[0]});
     gNowReTry = 1;
     gLoopCapture = 2;
     tick();
@@ -629,8 +656,8 @@ TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
         EXPECT_EQ(f.h, fields[0].h);
         EXPECT_EQ(f.v, fields[0].v);
     }
-    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[0]), 3);
-    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[1]), 0);
+    EXPECT_EQ(judgements(objs[0]), 3);
+    EXPECT_EQ(judgements(objs[1]), 0);
     EXPECT_NE((**objs[1]).flags & kNG, 0u);
     // The last pass leaves its verdict.
     EXPECT_NE((**objs[0]).flags & kNG, 0u);
@@ -660,20 +687,17 @@ TEST_F(StepMachineTest, AFieldTooOftenNGAsksItsCellAidToRetryByTemplateOrPicture
         gTryCount = c.tries;
         gNowReTry = c.repeat;
         const std::vector<OBJ**> objs = grid(1, 5);
+        // The field's cell aid over the whole field: its first judgement teaches it.
         OBJ** aid = objs[0];
         (**aid).kind = 6;
-        UniObj** att = newUniversalHandleTypes(aid, kCellAid2TypeUniversal);
-        ASSERT_TRUE(att);
-        AdjustPosList** list = newAdjustPosListPtr(Rect{0, 0, 40, 40}, 8, 0, 0);
-        ASSERT_TRUE(list);
-        const UInt32 id = obj::toId(list);
-        std::memcpy(reinterpret_cast<UInt8*>(*att) + uni::kCellAidList, &id, 4);
-        ngObjects.clear();
-        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(1 + i)]);
+        (**aid).rect = Rect{60, 60, 220, 300};
+        ASSERT_TRUE(newUniversalHandleTypes(aid, kCellAid2TypeUniversal));
+        teach();
+        showBoard(std::set<OBJ**>(objs.begin() + 1, objs.begin() + 1 + c.ng));
         tick();
+        ASSERT_NE(cellaid::attachedList(aid), nullptr);
         EXPECT_EQ(UInt32(*cellAidRetryFlags(aid)) & 24u, c.raised) << c.mode << "," << c.tries << "," << c.ng;
-        std::memset(reinterpret_cast<UInt8*>(*att) + uni::kCellAidList, 0, 4);
-        DisposeAdjustPosList(list);
+        disposeCellAidLists(getHeadObj());
     }
 }
 
