@@ -134,6 +134,10 @@ protected:
         o.boardImagePath = boardPath_.string();
         o.noise = kNoise;
         fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
+        // The DOAL ring lights the board as brightly as the white light: with the flip-flop on,
+        // frames alternate between the two and a field capture takes whichever comes, so a part
+        // must look alike in both for its judgement to depend on the board, not on the frame.
+        fieldCamera->lights().setLevels(255, 255, 0, 0);
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         // A camera just opened can be slow to send on a busy machine: the tests' captures begin
