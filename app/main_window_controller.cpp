@@ -311,6 +311,17 @@ void WinQ7NController::registerWindowHooks() {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen == nullptr ? CGFloat(0) : CGFloat(screen->geometry().height());
     };
+    // Windows of the newer toolkit are top-level widgets; their frames in global coordinates
+    // (origin top left of the main screen, y downwards), as the window server gives them.
+    hooks.windowServerFrame = [](NSWindow* other) -> std::optional<CGRect> {
+        const QWidget* w = reinterpret_cast<const QWidget*>(other);
+        if (w == nullptr || !w->isWindow()) return std::nullopt;
+        const QRect f = w->frameGeometry();
+        return CGRect{{CGFloat(f.x()), CGFloat(f.y())}, {CGFloat(f.width()), CGFloat(f.height())}};
+    };
+    // Top-level windows stack only by bringing one in front of all the others, which puts the
+    // toolbox window above the other window too.
+    hooks.orderWindowAbove = [](WindowRef toolboxWindow, NSWindow*) { SelectWindow(toolboxWindow); };
     hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
         inspection::ViewZoomState state;
         state.tvRect = tvRect;

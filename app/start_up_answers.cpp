@@ -22,7 +22,9 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
+#include "model/settings/settings_hooks.h"
 
 namespace q7n::app {
 
@@ -52,6 +54,10 @@ void registerUpperAnswersStartUp() {
     dup.nowScreenBlockNo = [] { return short(gNowBlockNo); };
     // The object store's low-memory stop: when the operator chose to exit, the program ends at once.
     hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] { shellSystem().endProcess(0); };
+    // Machine numbers given to cells show on the overview map at once.
+    hooks::Hooks<model::ObjectStoreHooks>::get().redrawCellMap = [] { updateMap(); };
+    // Clearing the totals clears the objects' run data with them.
+    hooks::Hooks<model::SettingsHooks>::get().clearObjectRunData = [] { clearObjectRunData(); };
 }
 
 } // namespace q7n::app

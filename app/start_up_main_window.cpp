@@ -1,7 +1,9 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/event_dispatch.h"
+#include "app/gray_overlay.h"
 #include "app/idle_step.h"
+#include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/start_up_areas.h"
@@ -9,10 +11,12 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/temp_hide.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
 #include "model/shell_state.h"
+#include "model/turns/poly_shaping.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
@@ -26,6 +30,22 @@ void registerMainWindowStartUp() {
     inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
     // So does a save, before it writes the objects.
     hooks::Hooks<files::BoardViewFileHooks>::get().popTempHide = [] { boardview::PopTempHide(); };
+    // Zoom and plain objects the view hid are shown again before a save writes them and before a
+    // load replaces them, so that no count of hidden objects outlives its objects.
+    hooks::Hooks<files::BoardViewFileHooks>::get().hideZoomObjects = [] {
+        boardview::HideUnZoomObj(0);
+        boardview::HideZoomObj(0);
+    };
+    // The guides of a polygon's vertex dragged show on the live view's outline layer; removed, the
+    // layer is drawn again without them.
+    model::shapingHooks().drawGuides = [](const Point* points, short count, short mode) {
+        if (mode != 0) {
+            drawGrayPoly_tvRect(points, count, 0);
+            return;
+        }
+        drawGrayPoly_tvRect(nullptr, 0, 0);
+        drawGrayRect_tvRect(kGrayNone, tvRect, 0);
+    };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();

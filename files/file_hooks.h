@@ -334,15 +334,6 @@ struct StampDatabaseHooks {
         "pickupStamp", [](sqlite3_stmt*, q7n::plist::Dict&) { return 101; }};
 };
 
-// The volume a save writes to: a look at every write before it reaches the file (a result other
-// than noErr fails the write with that code). Tests put in write errors here. (Its free bytes are
-// getDiskFree's, asked directly.)
-struct VolumeFileHooks {
-    static constexpr const char* kHookBag = "files.volume";
-    Slot<OSErr(std::uint64_t position, std::size_t count)> beforeWrite{
-        "beforeWrite", [](std::uint64_t, std::size_t) { return OSErr(noErr); }};
-};
-
 } // namespace q7n::files
 
 extern template class q7n::hooks::Hooks<q7n::files::ShellFileHooks>;
@@ -361,4 +352,3 @@ extern template class q7n::hooks::Hooks<q7n::files::LineLinkFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::MeasurementFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::BarcodeFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::StampDatabaseHooks>;
-extern template class q7n::hooks::Hooks<q7n::files::VolumeFileHooks>;

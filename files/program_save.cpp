@@ -65,6 +65,27 @@ using namespace q7n::obj;
 
 namespace q7n::files {
 
+namespace {
+ScopedSaveWriteFault::Fault& saveWriteFault() {
+    static ScopedSaveWriteFault::Fault fault;
+    return fault;
+}
+OSErr faultBeforeWrite(std::uint64_t position, std::size_t count) {
+    const ScopedSaveWriteFault::Fault& fault = saveWriteFault();
+    return fault ? fault(position, count) : OSErr(noErr);
+}
+} // namespace
+
+ScopedSaveWriteFault::ScopedSaveWriteFault(Fault fault) : before_(saveWriteFault()) {
+    saveWriteFault() = std::move(fault);
+}
+ScopedSaveWriteFault::~ScopedSaveWriteFault() {
+    saveWriteFault() = std::move(before_);
+}
+void ScopedSaveWriteFault::set(Fault fault) {
+    saveWriteFault() = std::move(fault);
+}
+
 bool plainExistFileForDoubleSide(const FSSpec& file, bool sideA) {
     const auto path = q7n::fm::pathOf(file);
     if (!path) return true;
@@ -135,7 +156,7 @@ public:
     FileSink& operator=(const FileSink&) = delete;
     bool write(const void* data, std::size_t n) override {
         if (err_ != noErr) return false;
-        if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) {
+        if (const OSErr e = faultBeforeWrite(pos_, n); e != noErr) {
             err_ = e;
             return false;
         }
@@ -153,7 +174,7 @@ public:
     bool commit(std::size_t from) override {
         const std::size_t n = buf_.size() - from;
         if (err_ == noErr) {
-            if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) err_ = e;
+            if (const OSErr e = faultBeforeWrite(pos_, n); e != noErr) err_ = e;
         }
         if (err_ != noErr) {
             buf_.resize(from);

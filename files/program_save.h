@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files/program_file.h"
 #include "model/objects/obj_record.h"
@@ -67,5 +68,21 @@ namespace q7n::files {
 
 // The name length the program file system allows (a name of this length or longer is refused).
 constexpr std::size_t kProgramNameLimit = 32;
+
+// Write errors put in by tests: while the object lives, every write of a save is offered to the
+// fault before it reaches the file, and a result other than noErr fails the write with that code.
+// The fault before it comes back when the object goes.
+class ScopedSaveWriteFault {
+public:
+    using Fault = std::function<OSErr(std::uint64_t position, std::size_t count)>;
+    explicit ScopedSaveWriteFault(Fault fault = nullptr);
+    ~ScopedSaveWriteFault();
+    ScopedSaveWriteFault(const ScopedSaveWriteFault&) = delete;
+    ScopedSaveWriteFault& operator=(const ScopedSaveWriteFault&) = delete;
+    void set(Fault fault);
+
+private:
+    Fault before_;
+};
 
 } // namespace q7n::files

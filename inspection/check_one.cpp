@@ -1,6 +1,8 @@
 // The per-object check and its registration with the model's pack hooks.
 #include "inspection/check_one.h"
 
+#include <cmath>
+
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
@@ -8,6 +10,8 @@
 #include "inspection/view_zoom.h"
 #include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_merge.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -46,6 +50,22 @@ void registerPackChecks() {
     h.checkObjOne = [](OBJ** obj) { return ::checkObjOne(obj); };
     h.zoomToUnZoomPoint = [](DoublePoint* p) { ZoomToUnZoomPoint(p); };
     h.unZoomToZoomPoint = [](DoublePoint* p) { UnZoomToZoomPoint(p); };
+    // A stamp put on an object of the other scale: the pack search and the stamp copy convert the
+    // object's rectangle, the merge its centre (to the nearest pixel).
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect = [](Rect* r, bool toZoomed) {
+        if (toZoomed)
+            UnZoomToZoomRect(r);
+        else
+            ZoomToUnZoomRect(r);
+    };
+    q7n::hooks::Hooks<q7n::model::StampMergeHooks>::get().convertZoomPoint = [](Point c, bool toZoomed) {
+        DoublePoint p{double(c.v), double(c.h)};
+        if (toZoomed)
+            UnZoomToZoomPoint(&p);
+        else
+            ZoomToUnZoomPoint(&p);
+        return Point{short(std::lround(p.v)), short(std::lround(p.h))};
+    };
 }
 
 } // namespace q7n::inspection

@@ -2,8 +2,8 @@
 //
 // The pack judgement of the model judges each child of a pack with checkObjOne. The model may not
 // include the inspection run, so the run registers its checkObjOne (and the view conversions the
-// packs place their children with) into the model's pack hooks: call registerPackChecks() once at
-// start-up, after the inspection run is ready.
+// packs place their children with and stamps are fitted with) into the model's hooks: call
+// registerPackChecks() once at start-up, after the inspection run is ready.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -15,6 +15,7 @@
 long checkObjOne(OBJ** obj);
 
 namespace q7n::inspection {
-// Fills the model's pack hooks with checkObjOne and the zoom conversions of the view.
+// Fills the model's pack hooks with checkObjOne and the zoom conversions of the view, and the
+// stamps' conversions between the zoomed and plain scales.
 void registerPackChecks();
 } // namespace q7n::inspection

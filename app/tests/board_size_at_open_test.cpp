@@ -72,7 +72,6 @@ protected:
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
-    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     std::unique_ptr<RecordingPresenter> answers;

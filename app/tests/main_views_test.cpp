@@ -13,9 +13,13 @@
 #include "app/gray_overlay.h"
 #include "app/main_image_views.h"
 #include "app/main_my_view.h"
+#include "app/start_up_areas.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
 #include "app/view_seams.h"
+#include "files/file_hooks.h"
+#include "inspection/run/run_results.h"
+#include "model/turns/poly_shaping.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
@@ -229,6 +233,25 @@ TEST_F(MainViews, APolygonDrawsOnlyItsFirst99Points) {
     app::drawGrayPoly_tvRect(nullptr, 0, 0);
     EXPECT_EQ(app::grayOverlay().grayPathCount, 0);
     EXPECT_EQ(overlay(), shown);
+}
+
+// A vertex dragged shows its guides on the live view; removed, the layer shows the camera alone.
+TEST_F(MainViews, PolygonGuidesShowAndGoOnTheLiveView) {
+    hooks::Hooks<model::ShapingHooks>::Scoped shapingScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewFileScope;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultsScope;
+    app::registerMainWindowStartUp();
+    const Rect tv = liveRect();
+    const Point guides[] = {{short(tv.top + 10), short(tv.left + 10)},
+                            {short(tv.top + 40), short(tv.left + 50)},
+                            {short(tv.top + 10), short(tv.left + 90)}};
+    model::shapingHooks().drawGuides(guides, 3, 1);
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_FALSE(rowsEqual(overlay(), live()->cgImageRef_)) << "the guides show";
+    model::shapingHooks().drawGuides(guides, 3, 0);
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_TRUE(rowsEqual(overlay(), live()->cgImageRef_)) << "the guides are gone";
+    EXPECT_EQ(app::grayOverlay().grayPathCount, 0);
 }
 
 TEST_F(MainViews, ThePulsingOutlineIsCyanWithAnOpacityFromTheNearestSecond) {

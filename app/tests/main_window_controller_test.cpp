@@ -503,6 +503,14 @@ TEST_F(ControllerTest, PortHooksSeeTheWindowAndItsViews) {
     EXPECT_EQ(content->size.height, c.window()->height());
     EXPECT_NE(GetWindowPort(gMainWin), nullptr);
     EXPECT_GT(hooks.mainScreenHeight(), 0);
+    // The window's frame on the screen, y counted up from the bottom of the main screen.
+    c.window()->move(30, 40);
+    const CGRect onScreen = getGrobal_MainWinFrame(reinterpret_cast<NSWindow*>(c.window()));
+    const QRect f = c.window()->frameGeometry();
+    EXPECT_EQ(onScreen.origin.x, f.x());
+    EXPECT_EQ(onScreen.origin.y, hooks.mainScreenHeight() - (f.y() + f.height()));
+    EXPECT_EQ(onScreen.size.width, f.width());
+    EXPECT_EQ(getGrobal_MainWinFrame(nullptr).size.width, 0) << "no window, no frame";
     controller_.reset();
     EXPECT_EQ(hooks.mainView(2), nullptr) << "the hooks go with the controller";
     EXPECT_EQ(gMainWin, nullptr);

@@ -18,6 +18,7 @@
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/sys_config.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -97,6 +98,15 @@ TEST_F(ModelAnswers, AnObjectRebuiltFromItsStampIsPushedBackIntoTheLiveViewsClip
         EXPECT_EQ(moveObj(obj, copy, 0), 0) << c.name;
         EXPECT_EQ((**copy).rect, c.pushedBack) << c.name;
     }
+}
+
+TEST_F(ModelAnswers, ClearingTheTotalsClearsTheObjectsRunData) {
+    OBJ** o = placed(kSideA, 1);
+    (**o).runWord264 = 7;
+    (**o).ngStopCounters[0] = 3;
+    clearLogdata();
+    EXPECT_EQ(SInt32((**o).runWord264), 0);
+    EXPECT_EQ(SInt32((**o).ngStopCounters[0]), 0);
 }
 
 TEST_F(ModelAnswers, ArrayCopiesTakeTheBlockOfTheFieldShown) {

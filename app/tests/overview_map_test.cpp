@@ -8,11 +8,14 @@
 #include "app/cell_buttons.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/start_up_areas.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
@@ -153,6 +156,34 @@ TEST_F(OverviewMapTest, AChangedMapRectangleMakesTheWorldAgain) {
     // The cell under the stage is drawn in the new world: inside the smaller map, top left.
     const Rect mark = (**obj::next(getHeadObj())).kindRect;
     EXPECT_EQ(rgb((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), 0x000000u);
+}
+
+// Giving cells a machine number redraws the map the operator looks at, whichever way it was given.
+TEST_F(OverviewMapTest, MachineNumbersGivenRedrawTheMap) {
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    registerUpperAnswersStartUp();
+    // A machine number given counts as a change of the program.
+    test::ScopedValue changes{upeddata, SInt16(0)};
+    OBJ** a = cell(0, 0);
+    (**a).blockNo = 3;
+    OBJ** b = cell(4000, 2000);
+    (**b).flags |= kObjFlagActiveCell;
+    struct Case {
+        const char* name;
+        void (*give)();
+    };
+    const Case cases[] = {
+        {"at a move point", [] { setMachineNumberAt(0, 0, 1); }},
+        {"in a block", [] { setMachineNumberInBlock(3, 2); }},
+        {"to the active cells", [] { setMachineNumberOfActiveCell(3); }},
+    };
+    for (const Case& c : cases) {
+        globalViews.clear();
+        (**a).kindRect = (**b).kindRect = Rect{0, 0, 0, 0};
+        c.give();
+        EXPECT_EQ(globalViews.size(), 1u) << c.name;
+        EXPECT_EQ((**b).kindRect, (Rect{12, 22, 36, 54})) << c.name;
+    }
 }
 
 } // namespace

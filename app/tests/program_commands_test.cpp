@@ -14,13 +14,17 @@
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/start_up_areas.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "inspection/run/run_results.h"
 #include "model/objects/undo.h"
+#include "model/program_state.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
@@ -88,7 +92,7 @@ protected:
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
-    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+    files::ScopedSaveWriteFault writeFault;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     std::unique_ptr<ui::CMainWindow> mainWindow;
@@ -150,9 +154,7 @@ TEST_F(ProgramCommandsTest, AFailedSaveMakesOpenAnswerZeroWithNothingChanged) {
     upeddata = 2;
     upedconfig = 1;
     FSSpec other = writeProgram("other", 0x00040000, 4);
-    hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
-        return OSErr(dskFulErr);
-    };
+    writeFault.set([](std::uint64_t, std::size_t) { return OSErr(dskFulErr); });
     presenter.answer = 1; // save first
     EXPECT_EQ(app::doOpen(nullptr, &other), 0);
     EXPECT_NE(logText().find("[File Operation] not opened:other\n"), std::string::npos) << logText();
@@ -385,6 +387,36 @@ TEST_F(ProgramCommandsTest, TheFileHooksTitleAndMarkTheWindowAfterASave) {
     const WindowRef window = reinterpret_cast<WindowRef>(&spec); // only compared, never used
     ASSERT_EQ(doSave(window, &spec), 1);
     EXPECT_TRUE(called("title saved"));
+}
+
+// Zoom objects the view hid for the moment are shown again by a save and a load alike: no count
+// of hidden objects outlives the objects it counted.
+TEST_F(ProgramCommandsTest, SavesAndLoadsShowTheZoomObjectsTheViewHid) {
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultsScope;
+    app::registerMainWindowStartUp();
+    for (const bool load : {false, true}) {
+        std::vector<OBJ**> objects;
+        {
+            SideScope side(kSideA);
+            objects = makeList(2);
+        }
+        (**objects[0]).flags |= kObjFlagZoomed;
+        boardview::HideZoomObj(1);
+        boardview::HideUnZoomObj(1);
+        ASSERT_EQ(boardview::GetHidZoomObjs(), 1);
+        ASSERT_EQ(boardview::GetHidUnZoomObjs(), 1);
+        FSSpec spec = writeProgram("board", 0x00040000, 4);
+        if (load) {
+            ASSERT_EQ(app::doOpen(nullptr, &spec), 1);
+        } else {
+            const WindowRef window = reinterpret_cast<WindowRef>(&spec); // only compared, never used
+            ASSERT_EQ(doSave(window, &spec), 1);
+            for (OBJ** o : objects) EXPECT_FALSE((**o).flags & kObjFlagHidden);
+        }
+        EXPECT_EQ(boardview::GetHidZoomObjs(), 0) << (load ? "load" : "save");
+        EXPECT_EQ(boardview::GetHidUnZoomObjs(), 0) << (load ? "load" : "save");
+        model::resetProgramState();
+    }
 }
 
 // The main window shows the program's file as its proxy: the file of a current-version program

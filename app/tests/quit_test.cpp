@@ -158,7 +158,7 @@ protected:
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
-    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+    files::ScopedSaveWriteFault writeFault;
 };
 
 std::string text129(short index) {
@@ -209,9 +209,8 @@ TEST_F(QuitTest, TerminationRequestAsksWhatTheQuitCodeNeeds) {
         presenter.answer = c.answer;
         idleBlockDuringQuestion.clear();
         app::linePort().RemoteControlReceiver_Shutdown = [&c] { return Boolean(c.partnerShutDown); };
-        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [&c](std::uint64_t, std::size_t) {
-            return c.saveFails ? OSErr(ioErr) : OSErr(noErr);
-        };
+        writeFault.set(
+            [&c](std::uint64_t, std::size_t) { return c.saveFails ? OSErr(ioErr) : OSErr(noErr); });
 
         EXPECT_EQ(delegate.applicationShouldTerminate(), c.reply);
 

@@ -94,7 +94,7 @@ protected:
         *again = bytesOf(pathOf(second));
     }
 
-    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+    files::ScopedSaveWriteFault writeFault;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
 };
 
@@ -222,9 +222,9 @@ TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {
         upedconfig = 1;
         const UInt16 before = revision();
         const UInt32 dateBefore = q7n::config::get<UInt32>(48);
-        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at](std::uint64_t pos, std::size_t n) {
+        writeFault.set([at](std::uint64_t pos, std::size_t n) {
             return at >= pos && at < pos + n ? OSErr(ioErr) : OSErr(noErr);
-        };
+        });
         presenter.messages.clear();
         FSSpec s = spec;
         EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
@@ -311,9 +311,7 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
         clearProgram();
         generateProgram(60);
         FSSpec spec = specFor("grow");
-        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
-            return OSErr(noErr);
-        };
+        writeFault.set([](std::uint64_t, std::size_t) { return OSErr(noErr); });
         diskFree(std::uint64_t(1) << 40);
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
         const auto good = bytesOf(pathOf(spec));
@@ -332,10 +330,9 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
 
         const std::int64_t free = c.roomy ? std::int64_t(good.size()) * 10 : std::int64_t(good.size()) / 2;
         diskFree(std::uint64_t(free));
-        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at = c.errorAt](std::uint64_t pos,
-                                                                                   std::size_t n) {
+        writeFault.set([at = c.errorAt](std::uint64_t pos, std::size_t n) {
             return at != 0 && at >= pos && at < pos + n ? OSErr(dskFulErr) : OSErr(noErr);
-        };
+        });
         upeddata = 4;
         gNowAutoSaving = true;
         FSSpec s = spec;

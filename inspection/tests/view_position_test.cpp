@@ -6,9 +6,12 @@
 
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
+#include "inspection/check_one.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_merge.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 
@@ -48,6 +51,36 @@ TEST_F(ViewTest, ZoomConversionsAboutTheLiveViewCentre) {
         EXPECT_DOUBLE_EQ(n.h, (r.left + r.right) / 2.0);
         UnZoomToZoomRect(&r);
         EXPECT_EQ(r, c.in); // and back
+    }
+}
+
+// A stamp fitted to an object of the other scale converts about the live view's centre as the
+// view does, not about the frame's corner; the merged centre lands on the nearest pixel.
+TEST_F(ViewTest, StampsConvertBetweenScalesAboutTheLiveViewCentre) {
+    q7n::hooks::Hooks<q7n::model::StampHooks>::Scoped stampScope;
+    q7n::hooks::Hooks<q7n::model::StampMergeHooks>::Scoped mergeScope;
+    q7n::inspection::registerPackChecks();
+    Rect r{210, 310, 270, 410};
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect(&r, false);
+    EXPECT_EQ(r, (Rect{225, 315, 255, 365}));
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect(&r, true);
+    EXPECT_EQ(r, (Rect{210, 310, 270, 410}));
+    struct Case {
+        Point in;
+        bool toZoomed;
+        Point out;
+    };
+    const Case cases[] = {
+        {{240, 320}, false, {240, 320}}, // the centre stays
+        {{240, 360}, false, {240, 340}}, // 40 right ends 20 right
+        {{241, 321}, false, {241, 321}}, // half a pixel away from the centre: to the nearest
+        {{10, 20}, false, {125, 170}},   {{125, 170}, true, {10, 20}}, {{240, 330}, true, {240, 340}},
+    };
+    for (const Case& c : cases) {
+        const Point p =
+            q7n::hooks::Hooks<q7n::model::StampMergeHooks>::get().convertZoomPoint(c.in, c.toZoomed);
+        EXPECT_EQ(p.v, c.out.v) << c.in.v << "," << c.in.h;
+        EXPECT_EQ(p.h, c.out.h) << c.in.v << "," << c.in.h;
     }
 }
 

@@ -473,16 +473,7 @@ void clearQFBS() {
     clearList(getHeadObjSide(kSideGlobalView));
 }
 
-namespace {
-
-// The settings' run-log clearing reaches the objects as soon as the object lists are part of
-// the program.
-[[maybe_unused]] const bool kRunDataClearing = [] {
-    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearObjectRunData.setNotConfigured([] {
-        clearQFBS();
-        for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
-    });
-    return true;
-}();
-
-} // namespace
+void clearObjectRunData() {
+    clearQFBS();
+    for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
+}

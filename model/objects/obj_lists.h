@@ -43,6 +43,9 @@ OBJ** getHeadObj();
 // Clears the NG-count marks and counts of every object of the current side and of the
 // global-view copy.
 void clearQFBS();
+// The run data the totals are cleared with: clearQFBS, and the per-run word +264 of every object
+// of the current side.
+void clearObjectRunData();
 OBJ** getHeadObjSide(long side);
 void setHeadObj(OBJ** head);
 void setHeadObjSide(OBJ** head, int side);

@@ -83,8 +83,8 @@ struct SettingsHooks {
     Slot<void(bool allow)> setAllowTeliScreenOver{"setAllowTeliScreenOver", [](bool) {}};
 
     // Objects: clears the NG-count marks and counts of every object of the current side and of
-    // the global-view copy, and the per-run word +264 of every object of the current side. No
-    // objects exist until the object lists are part of the program, which then give the answer.
+    // the global-view copy, and the per-run word +264 of every object of the current side
+    // (clearObjectRunData of the object lists, filled at start-up).
     Slot<void()> clearObjectRunData{"clearObjectRunData", [] {}};
 
     // Printing: empties the past-result records of the current side (none exist without it).

@@ -494,19 +494,19 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
             const Point m = shl::mouseNow();
             if (!shl::samePoint(m, last)) {
                 FramePoly(poly);
-                if (guidesShown) hooks.drawGuides(guides, 3);
+                if (guidesShown) hooks.drawGuides(guides, 3, 0);
                 tracker.move(m);
                 FramePoly(poly);
                 guides[0] = shl::polyPointAt(poly, std::clamp<long>(before, 0, n - 1));
                 guides[1] = m;
                 guides[2] = shl::polyPointAt(poly, std::clamp<long>(after, 0, n - 1));
-                hooks.drawGuides(guides, 3);
+                hooks.drawGuides(guides, 3, 1);
                 guidesShown = true;
                 last = m;
             }
             q7n::time::sleepTicks(1);
         }
-        if (guidesShown) hooks.drawGuides(guides, 3);
+        if (guidesShown) hooks.drawGuides(guides, 3, 0);
         FramePoly(poly);
     }
     tracker.finish();

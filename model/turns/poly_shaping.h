@@ -23,9 +23,10 @@ struct ShapingHooks {
     static constexpr const char* kHookBag = "model.shaping";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Grey guide lines through the points, in the camera frame (drawn twice they vanish).
-    Slot<void(const Point* points, short count)> drawGuides{"drawGrayPoly_tvRect",
-                                                            [](const Point*, short) {}};
+    // Grey guide lines through the points over the camera frame: drawn (mode 1) or removed
+    // (mode 0).
+    Slot<void(const Point* points, short count, short mode)> drawGuides{"drawGrayPoly_tvRect",
+                                                                        [](const Point*, short, short) {}};
 };
 
 inline ShapingHooks& shapingHooks() {

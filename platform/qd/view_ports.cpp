@@ -98,7 +98,6 @@ BitMap* _unQDWinPix(WindowRef window, int) {
 GPortPtr _SetPortWindowPort(MainMyView* view) {
     ensureRing();
     auto& hooks = mainWindow();
-    if (view) hooks.lockFocus(view);
     const CGRect frame = view ? hooks.viewFrame(view) : CGRectZero;
     Rect pr = kWidestRect;
     if (frame.size.width != 0 && frame.size.height != 0)
@@ -130,7 +129,6 @@ GPortPtr _SetPortWindowPort(MainMyView* view) {
     } else {
         allocate(rec);
     }
-    if (view) hooks.unlockFocus(view);
     return getCurrentPort();
 }
 

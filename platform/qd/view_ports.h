@@ -38,9 +38,6 @@ struct MainWindowHooks {
     // Makes image the layer's contents (the layer retains what it keeps).
     Slot<void(MainMyView* view, CGImageRef image)> setLayerContents{"setLayerContents",
                                                                     [](MainMyView*, CGImageRef) {}};
-    // Held around the binding of a port to the view.
-    Slot<void(MainMyView* view)> lockFocus{"lockFocus", [](MainMyView*) {}};
-    Slot<void(MainMyView* view)> unlockFocus{"unlockFocus", [](MainMyView*) {}};
     // The toolbox port of a window as the main window's controller knows it: the main window's port,
     // null for a window it does not hold.
     Slot<CGrafPtr(WindowRef window)> mainWindowPort{"mainWindowPort",

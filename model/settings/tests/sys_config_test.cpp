@@ -401,6 +401,7 @@ TEST_F(ConfigTableTest, ClearLogdataClearsTotalsAndCounters) {
     for (int i = 30; i < 42; ++i) myConfig[i] = i;
     bool pastCleared = false;
     hooks::Hooks<model::SettingsHooks>::get().clearAllPast = [&] { pastCleared = true; };
+    hooks::Hooks<model::SettingsHooks>::get().clearObjectRunData = [] { clearObjectRunData(); };
     clearLogdata();
     EXPECT_EQ(myConfig[31], 31);
     for (int i = 32; i <= 39; ++i) EXPECT_EQ(myConfig[i], 0);

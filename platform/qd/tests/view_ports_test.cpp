@@ -21,8 +21,6 @@ public:
         h.viewImage = [this](MainMyView* v) { return viewImage(v); };
         h.viewHasLayer = [this](MainMyView* v) { return viewHasLayer(v); };
         h.setLayerContents = [this](MainMyView* v, CGImageRef image) { setLayerContents(v, image); };
-        h.lockFocus = [this](MainMyView* v) { lockFocus(v); };
-        h.unlockFocus = [this](MainMyView* v) { unlockFocus(v); };
         h.mainWindowPort = [this](WindowRef w) { return windowPort(w); };
         h.windowServerFrame = [this](NSWindow* w) { return windowServerFrame(w); };
         h.mainScreenHeight = [this] { return mainScreenHeight(); };
@@ -32,7 +30,6 @@ public:
         CGImageRef image = nullptr;
         bool layer = true;
         CGImageRef contents = nullptr;
-        int locks = 0;
     };
     ~FakeMainWindow() {
         for (auto& [n, v] : views) {
@@ -58,8 +55,6 @@ public:
         CGImageRelease(of(v).contents);
         of(v).contents = CGImageRetain(image);
     }
-    void lockFocus(MainMyView* v) { ++of(v).locks; }
-    void unlockFocus(MainMyView* v) { --of(v).locks; }
     CGrafPtr windowPort(WindowRef w) { return w == window ? windowWorld : nullptr; }
     std::optional<CGRect> windowServerFrame(NSWindow* w) {
         if (w != reinterpret_cast<NSWindow*>(this)) return std::nullopt;
@@ -98,7 +93,6 @@ TEST_F(ViewPortTest, ViewPortRectIsTheViewInQuickDrawOrientation) {
     EXPECT_EQ(p->contentRect.right, 1000);
     EXPECT_FLOAT_EQ(p->viewFrame.size.width, 300);
     EXPECT_EQ(p->ctx, nullptr); // nothing to draw into until the image is attached
-    EXPECT_EQ(FakeMainWindow::of(v).locks, 0);
 
     // A view without size gets the widest rectangle, moved by the view's place.
     MainMyView* flat = main.add(3, CGRectMake(5, 0, 0, 10), false);

@@ -69,7 +69,6 @@ protected:
         resetMarkerTable();
         ProgramTest::TearDown();
     }
-    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
 };
 
