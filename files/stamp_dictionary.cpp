@@ -6,6 +6,7 @@
 #include "files/stamp_dictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,13 +155,16 @@ std::optional<Bytes> thumbnail(OBJ** stamp) {
     return out;
 }
 
+// Kinds the stamp database does not keep in step: markers, cell aids, bad marks, captures, the
+// side checks and board frames (128 to 135) and the mark and code readers (200 to 208).
+constexpr std::array kUnsyncedKinds{kKindMarker3, kKindMarker2, kKindMarker1, kKindCELLA,   kKindBADM,
+                                    kKindPlain12, kKindCAPT,    kKindLBADM,   kKindIcon133, kKindIcon134,
+                                    kKindPTPCB,   kKindKADO,    kKindB_NB,    kKindB_FM,    kKindSLBL,
+                                    kKindFLXD,    kKindMKNG,    kKindMKOK,    kKindMKAW,    kKindBCIL,
+                                    kKindBCQR,    kKindBCDM,    kKindEP,      kKindBC128,   kKindBC39L};
+
 bool syncKind(SInt16 kind) {
-    if (kind == kKindMarker3 || kind == kKindMarker2 || kind == kKindMarker1 || kind == kKindCELLA ||
-        kind == kKindBADM || kind == kKindPlain12 || kind == kKindCAPT || kind == kKindLBADM)
-        return false;
-    if (kind >= 128 && kind <= 135) return false;
-    if (kind >= 200 && kind <= 208) return false;
-    return true;
+    return std::find(kUnsyncedKinds.begin(), kUnsyncedKinds.end(), kind) == kUnsyncedKinds.end();
 }
 
 // The stamp's record in stored order, its handle ids cleared.
