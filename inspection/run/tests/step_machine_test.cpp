@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -423,8 +424,9 @@ TEST_F(StepMachineTest, ABrokenCheckStopsTheRunAndLeavesTheRestOfTheField) {
     myConfig[kConfigHiSpeed] = 1;
     const std::size_t movesBefore = stage->moves().size();
     EXPECT_FALSE(tick());
+    // The move sent ahead without waiting reaches the stage's controller in its own time.
+    ASSERT_TRUE(stage->waitForMoves(movesBefore + 2, std::chrono::seconds(10)));
     const std::vector<sim::StageMove> moves = stage->moves();
-    ASSERT_GT(moves.size(), movesBefore + 1);
     EXPECT_EQ(moves[movesBefore + 1].to, stageAtField(LongPoint{(**objs[3]).moveX, (**objs[3]).moveY}))
         << "the next field's move was under way";
     EXPECT_EQ(runContFlag, 0);
