@@ -313,21 +313,21 @@ INSTANTIATE_TEST_SUITE_P(Records, ControllerType, ::testing::ValuesIn(kControlle
 // The controller board on an open line is identified at every start, an existing record too (the
 // stage moves reach the board); without a line the machine stays without controller, asking
 // nothing.
-struct LineCase {
+struct SetupLineCase {
     const char* name;
     const char* board; // null: no line
     long type;
 };
 
-const LineCase kLines[] = {
+const SetupLineCase kSetupLines[] = {
     {"OpenLineIdentifiesTheBoard", "MMCB", 2},
     {"NoLineWorksWithoutController", nullptr, -1},
 };
 
-class ControllerLine : public MainWindowSetup, public ::testing::WithParamInterface<LineCase> {};
+class ControllerLine : public MainWindowSetup, public ::testing::WithParamInterface<SetupLineCase> {};
 
 TEST_P(ControllerLine, DecidesWhetherTheBoardIsAsked) {
-    const LineCase& c = GetParam();
+    const SetupLineCase& c = GetParam();
     if (c.board) openBoard(c.board);
     contType_.set(3); // a type from before the start does not survive it
     setPref(kPrefStageTravelX, 1234);
@@ -338,7 +338,7 @@ TEST_P(ControllerLine, DecidesWhetherTheBoardIsAsked) {
     EXPECT_EQ(pref(kPrefStageTravelX), 1234);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ControllerLine, ::testing::ValuesIn(kLines),
+INSTANTIATE_TEST_SUITE_P(Lines, ControllerLine, ::testing::ValuesIn(kSetupLines),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct LevelCase {

@@ -44,7 +44,7 @@ using app::Menu;
 using app::MenuItem;
 using app::MenuTarget;
 
-constexpr int kOptionKeyCode = 58;
+constexpr int kMenuOptionKeyCode = 58;
 
 constexpr const char* kHandlerNames[9] = {"file", "edit", "setting", "stamp", "window",
                                           "zoom", "help", "file2",   "edit2"};
@@ -309,7 +309,7 @@ TEST_F(MainMenuTest, OptionRules) {
 }
 
 TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
-    input::inputState().keyPressed(kOptionKeyCode);
+    input::inputState().keyPressed(kMenuOptionKeyCode);
     menus().menuNeedsUpdate(topMenu("File"));
     const Menu& recent = *item("Open recent file").submenu;
     ASSERT_EQ(recent.items.size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
     // Closing without Option hides them again; with Option held they stay.
     menus().menuDidClose(topMenu("Window"));
     EXPECT_FALSE(item("RGB Pickup Window").hidden);
-    input::inputState().keyReleased(kOptionKeyCode);
+    input::inputState().keyReleased(kMenuOptionKeyCode);
     menus().menuDidClose(topMenu("Window"));
     EXPECT_TRUE(item("RGB Pickup Window").hidden);
 }

@@ -30,7 +30,7 @@ constexpr std::size_t kTableAt = 8;
 constexpr std::size_t kDateAt = kTableAt + 48;
 constexpr std::size_t kRevisionAt = kTableAt + kConfigRevision;
 
-std::vector<std::uint8_t> bytesOf(const std::filesystem::path& p) {
+std::vector<std::uint8_t> savedBytesOf(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -85,13 +85,13 @@ protected:
     void saveLoadSave(std::vector<std::uint8_t>* first, std::vector<std::uint8_t>* again) {
         FSSpec spec = gFs;
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-        *first = bytesOf(pathOf(spec));
+        *first = savedBytesOf(pathOf(spec));
         clearProgram();
         FSSpec load = spec;
         ASSERT_EQ(doLoad(nullptr, &load), 1);
         FSSpec second = gFs;
         ASSERT_EQ(doSaveSub(nullptr, &second, 0), 1);
-        *again = bytesOf(pathOf(second));
+        *again = savedBytesOf(pathOf(second));
     }
 
     files::ScopedSaveWriteFault writeFault;
@@ -114,7 +114,7 @@ TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {
     spec = gFs;
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     EXPECT_EQ(revision(), 2);
-    const auto first = bytesOf(pathOf(spec));
+    const auto first = savedBytesOf(pathOf(spec));
     clearProgram();
 
     FSSpec load = spec;
@@ -122,7 +122,7 @@ TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {
     ASSERT_EQ(fromPascal(gFs.name), "round");
     FSSpec again = gFs;
     ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
-    const auto second = bytesOf(pathOf(again));
+    const auto second = savedBytesOf(pathOf(again));
     EXPECT_EQ(revision(), 3);
     EXPECT_EQ(firstDifference(first, second), std::string::npos);
     EXPECT_NE(getBE16(&second[kRevisionAt + 2]), getBE16(&first[kRevisionAt + 2]));
@@ -199,7 +199,7 @@ TEST_F(SaveTest, ReadersNotesLeaveWhatTheWalksLeave) {
             for (OBJ** o : objects(side)) zoomed.push_back(((**o).flags & kObjFlagZoomed) != 0);
         FSSpec out = specFor(name);
         EXPECT_EQ(doSaveSub(nullptr, &out, 0), 1);
-        return std::make_pair(bytesOf(pathOf(out)), zoomed);
+        return std::make_pair(savedBytesOf(pathOf(out)), zoomed);
     };
     const auto noted = loadAndSave(false, "noted");
     const auto walked = loadAndSave(true, "walked");
@@ -214,7 +214,7 @@ TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {
     generateProgram(60);
     FSSpec spec = specFor("prog");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    const auto good = bytesOf(pathOf(spec));
+    const auto good = savedBytesOf(pathOf(spec));
     const std::uint64_t positions[] = {0, 4, 5000, good.size() / 2, good.size() - 4};
     for (std::uint64_t at : positions) {
         SCOPED_TRACE(at);
@@ -228,7 +228,7 @@ TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {
         presenter.messages.clear();
         FSSpec s = spec;
         EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
-        EXPECT_EQ(bytesOf(pathOf(spec)), good);
+        EXPECT_EQ(savedBytesOf(pathOf(spec)), good);
         EXPECT_EQ(upeddata, 5);
         EXPECT_EQ(upedconfig, 1);
         EXPECT_EQ(revision(), before);
@@ -242,7 +242,7 @@ TEST_F(SaveTest, FullDiskInAChildLeavesTheOldFile) {
     generateProgram(40);
     FSSpec spec = specFor("full");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    const auto good = bytesOf(pathOf(spec));
+    const auto good = savedBytesOf(pathOf(spec));
     // A bigger program than the limit lets through.
     generateProgram(400);
     upeddata = 7;
@@ -263,7 +263,7 @@ TEST_F(SaveTest, FullDiskInAChildLeavesTheOldFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(bytesOf(pathOf(spec)), good);
+    EXPECT_EQ(savedBytesOf(pathOf(spec)), good);
     EXPECT_EQ(strayFiles(), 0);
 }
 
@@ -271,12 +271,12 @@ TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
     generateProgram(30);
     FSSpec spec = specFor("space");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    const auto good = bytesOf(pathOf(spec));
+    const auto good = savedBytesOf(pathOf(spec));
     diskFree(1000);
     upeddata = 2;
     FSSpec s = spec;
     EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
-    EXPECT_EQ(bytesOf(pathOf(spec)), good);
+    EXPECT_EQ(savedBytesOf(pathOf(spec)), good);
     EXPECT_EQ(upeddata, 2);
     EXPECT_EQ(alerts("Not enough disk space to save the program: space"), 1);
     EXPECT_EQ(strayFiles(), 0);
@@ -314,7 +314,7 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
         writeFault.set([](std::uint64_t, std::size_t) { return OSErr(noErr); });
         diskFree(std::uint64_t(1) << 40);
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-        const auto good = bytesOf(pathOf(spec));
+        const auto good = savedBytesOf(pathOf(spec));
 
         OBJ** hidden = newObj();
         (**hidden).flags |= kObjFlagHidden;
@@ -349,7 +349,7 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
             EXPECT_EQ(presenter.messages.size(), 0u);
             continue;
         }
-        EXPECT_EQ(bytesOf(pathOf(spec)), good);
+        EXPECT_EQ(savedBytesOf(pathOf(spec)), good);
         EXPECT_EQ(upeddata, 4);
         EXPECT_EQ(alerts(c.alert), 1);
         EXPECT_EQ(presenter.messages.size(), 1u);
@@ -376,7 +376,7 @@ TEST_F(SaveTest, SavesOverAFileLeaveNoDescriptorOpen) {
         q7n::config::set<UInt16>(kConfigRevision, UInt16(100 + i));
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     }
-    EXPECT_EQ(getBE16(&bytesOf(pathOf(spec))[kRevisionAt + 2]), 105);
+    EXPECT_EQ(getBE16(&savedBytesOf(pathOf(spec))[kRevisionAt + 2]), 105);
     // Generous: the helper threads only close a descriptor each.
     for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -406,7 +406,7 @@ TEST_F(SaveTest, RevisionCounterCountsAndStopsAt65535) {
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
         const UInt16 expected = start == 0xFFFF ? start : UInt16(start + 1);
         EXPECT_EQ(revision(), expected);
-        const auto b = bytesOf(pathOf(spec));
+        const auto b = savedBytesOf(pathOf(spec));
         // Little-endian at 2730, big-endian at 2732.
         EXPECT_EQ(b[kRevisionAt], UInt8(expected));
         EXPECT_EQ(getBE16(&b[kRevisionAt + 2]), expected);
@@ -477,7 +477,7 @@ TEST_F(SaveTest, FileTypeFollowsThePictureCountOverAnExistingFile) {
     for (int i = 0; i < 13; ++i) addPic(o, makePicture(Rect{0, 0, 4, 4}, 12));
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     EXPECT_EQ(checkFileType(&spec), kProgramTypeQ7D6);
-    EXPECT_EQ(getBE32(bytesOf(pathOf(spec)).data()), std::uint32_t(version4p));
+    EXPECT_EQ(getBE32(savedBytesOf(pathOf(spec)).data()), std::uint32_t(version4p));
 }
 
 // The type follows the objects that are saved: one hidden for the moment counts (it is saved
@@ -512,7 +512,7 @@ TEST_F(SaveTest, FileTypeFollowsTheObjectsThatAreSaved) {
         FSSpec spec = specFor("judged");
         ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
         EXPECT_EQ(checkFileType(&spec), c.type);
-        EXPECT_EQ(getBE32(bytesOf(pathOf(spec)).data()),
+        EXPECT_EQ(getBE32(savedBytesOf(pathOf(spec)).data()),
                   std::uint32_t(c.type == kProgramTypeQ7D6 ? version4p : version4));
         EXPECT_EQ(count(c.side), c.saved);
     }
@@ -611,14 +611,14 @@ TEST_F(SaveTest, DoubleSidedSaveMakesTheOtherSidesEmptyProgram) {
     EXPECT_FALSE(std::filesystem::exists(dir() / "board" / "A" / "top.1"));
     EXPECT_GT(count(kSideA), 0); // the program in memory is back
     // The other side's program holds the sections but no objects.
-    const auto b = bytesOf(other);
-    const auto whole = bytesOf(dir() / "board" / "A" / "top");
+    const auto b = savedBytesOf(other);
+    const auto whole = savedBytesOf(dir() / "board" / "A" / "top");
     EXPECT_LT(b.size(), whole.size());
     EXPECT_EQ(getBE32(b.data()), std::uint32_t(version4));
     // An existing program of the other side is left alone.
     std::ofstream(other, std::ios::trunc) << "keep";
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
-    EXPECT_EQ(bytesOf(other).size(), 4u);
+    EXPECT_EQ(savedBytesOf(other).size(), 4u);
 }
 
 // Automatic saving on a fake clock, every minute.
@@ -777,7 +777,7 @@ TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
     FSSpec spec = specFor("groups");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     for (OBJ** s : {s1, s2}) EXPECT_EQ((**s).groupFlags & kGroupNamesAttached, 0);
-    const auto saved = bytesOf(pathOf(spec));
+    const auto saved = savedBytesOf(pathOf(spec));
     const std::string text(saved.begin(), saved.end());
     EXPECT_NE(text.find("GP_7/Oval.1"), std::string::npos);
 
@@ -886,7 +886,7 @@ TEST_F(SaveTest, GroupNamesNeverComeFromAHiddenStamp) {
     FSSpec spec = specFor("hidden-stamp");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     EXPECT_EQ(count(kSideStamp), stamps - 1);
-    const auto saved = bytesOf(pathOf(spec));
+    const auto saved = savedBytesOf(pathOf(spec));
     const std::string text(saved.begin(), saved.end());
     EXPECT_NE(text.find("GP_7/Oval.1"), std::string::npos);
     EXPECT_EQ(text.find("Gone/Old.9"), std::string::npos);

@@ -11,7 +11,7 @@ namespace {
 
 using q7n::test::TestWorld;
 
-constexpr Rect kBounds{0, 0, 60, 60};
+constexpr Rect kMarkerBounds{0, 0, 60, 60};
 
 // Colours as the world stores them.
 std::uint32_t rgb(short depth, int r, int g, int b) {
@@ -32,7 +32,7 @@ protected:
         w.forEach([&](int h, int v) { w.setPx(h, v, in(h, v) ? ink : ground); });
     }
     PixMapHandle map() const { return GetGWorldPixMap(w.world()); }
-    TestWorld w{GetParam(), kBounds};
+    TestWorld w{GetParam(), kMarkerBounds};
 };
 
 TEST_P(MarkerTest, CrossCentreOfAWhiteCross) {
@@ -104,7 +104,7 @@ TEST_P(MarkerTest, PrimaryColourCrossFoundByItsChannel) {
 TEST_P(MarkerTest, BrightnessMethodStillBinarises) {
     ASSERT_TRUE(w.ok());
     paint([](int h, int) { return h < 30; }, rgb(GetParam(), 88, 88, 88), rgb(GetParam(), 96, 96, 96));
-    Rect window = kBounds;
+    Rect window = kMarkerBounds;
     // Level 40: threshold 12 on the 5-bit scale; 88 >> 3 = 11 is black, 96 >> 3 = 12 white.
     toBandWhite(map(), &window, 4, 40, 0, 0, 0);
     EXPECT_EQ(w.px(10, 10), w.black());
@@ -132,7 +132,7 @@ TEST_P(MarkerTest, QuarterRepairRestoresAMissingQuarter) {
     auto disc = [](int h, int v) { return (h - 29.5) * (h - 29.5) + (v - 29.5) * (v - 29.5) <= 144; };
     // The bottom-right quarter is missing.
     paint([&](int h, int v) { return disc(h, v) && !(h >= 30 && v >= 30); }, w.white(), w.black());
-    Rect window = kBounds;
+    Rect window = kMarkerBounds;
     Recovery14(map(), &window, 0x7FFF);
     int missing = 0;
     w.forEach([&](int h, int v) { missing += disc(h, v) && w.px(h, v) != w.white(); });

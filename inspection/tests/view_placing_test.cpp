@@ -14,9 +14,9 @@ namespace {
 
 using q7n::inspection::ViewZoomState;
 
-constexpr Rect kView{0, 0, 480, 640};    // centre (240, 320)
-constexpr Rect kZoom{60, 100, 300, 420}; // centre (180, 260)
-constexpr Rect kFrame{0, 0, 960, 1280};  // the live frame
+constexpr Rect kPlacingView{0, 0, 480, 640}; // centre (240, 320)
+constexpr Rect kZoom{60, 100, 300, 420};     // centre (180, 260)
+constexpr Rect kFrame{0, 0, 960, 1280};      // the live frame
 
 class PlacingTest : public ::testing::Test {
 protected:
@@ -35,7 +35,7 @@ protected:
         if (obj_) DisposeHandle(reinterpret_cast<Handle>(obj_));
     }
     void use(short state, bool twoWorlds) {
-        state_ = ViewZoomState{kView, kZoom, state, twoWorlds};
+        state_ = ViewZoomState{kPlacingView, kZoom, state, twoWorlds};
         q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] {
             ViewZoomState s = state_;
             s.zoomRect = gZoomRect; // the camera's zoom window, as the main window reads it
@@ -130,7 +130,7 @@ TEST_F(PlacingTest, OneWorldLeavesEverythingAsItIs) {
     EXPECT_EQ(r, (Rect{10, 20, 30, 40}));
     Rect clip{};
     EXPECT_EQ(GetVDClip(o, &clip), 0);
-    EXPECT_EQ(clip, kView);
+    EXPECT_EQ(clip, kPlacingView);
     ShowZoomObjFrame(o);
     EXPECT_EQ(gZoomRect, kZoom);
 }
@@ -146,7 +146,7 @@ TEST_F(PlacingTest, PlacingAndClipWithTwoWorlds) {
     EXPECT_EQ(GetVDClip(object(Rect{0, 0, 10, 10}, kObjFlagZoomed), &clip), 1);
     EXPECT_EQ(clip, kFrame);
     EXPECT_EQ(GetVDClip(nullptr, &clip), 0);
-    EXPECT_EQ(clip, kView);
+    EXPECT_EQ(clip, kPlacingView);
 }
 
 TEST_F(PlacingTest, ZoomWindowFollowsAnObjectThatAsksForIt) {

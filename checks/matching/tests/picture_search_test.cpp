@@ -32,9 +32,9 @@ struct PrefsRecord {
     Handle kept;
 };
 
-struct SseSwitch {
-    explicit SseSwitch(UInt8 v) : kept(gHasSSE) { gHasSSE = v; }
-    ~SseSwitch() { gHasSSE = kept; }
+struct SearchSseSwitch {
+    explicit SearchSseSwitch(UInt8 v) : kept(gHasSSE) { gHasSSE = v; }
+    ~SearchSseSwitch() { gHasSSE = kept; }
     UInt8 kept;
 };
 
@@ -196,7 +196,7 @@ TEST(PictureSearch, RankingPutsTheIdenticalCandidateFirst) {
     for (const Case& c : cases) {
         for (UInt8 sse : {UInt8(0), UInt8(1)}) {
             SCOPED_TRACE(std::string(c.name) + (sse ? ", vector" : ", plain"));
-            SseSwitch sw(sse);
+            SearchSseSwitch sw(sse);
             BlockTextureWorld captured(c.depth, 7, bounds), unrelated(c.depth, 8, bounds);
             Shifted same(captured, 0, 0, bounds), bluer(captured, 0, 0, bounds);
             // Only blue differs, by a little.

@@ -19,7 +19,7 @@ namespace {
 using namespace q7n::replace;
 using q7n::test::BlockTextureWorld;
 
-bool sameRect(Rect a, Rect b) {
+bool sameColorRect(Rect a, Rect b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
@@ -96,9 +96,9 @@ TEST(ReplaceColor, InnerAreaAndSampleSquare) {
         SCOPED_TRACE(c.name);
         Rect inside{}, sample{};
         ReplaceMakeInsideRect(&c.area, &inside, &sample, c.percent, c.size);
-        EXPECT_TRUE(sameRect(inside, c.inside))
+        EXPECT_TRUE(sameColorRect(inside, c.inside))
             << inside.top << "," << inside.left << "," << inside.bottom << "," << inside.right;
-        EXPECT_TRUE(sameRect(sample, c.sample))
+        EXPECT_TRUE(sameColorRect(sample, c.sample))
             << sample.top << "," << sample.left << "," << sample.bottom << "," << sample.right;
     }
 }
@@ -369,7 +369,7 @@ TEST(ReplaceColor, ListRebuiltFromTheStampPictures) {
         ASSERT_TRUE(UpdateReplacePicture(o.obj));
         // The list is rewritten in its own place among the attachments.
         EXPECT_EQ(reinterpret_cast<Handle>(getUniversalHandle(o.obj, ReplaceColorTypeUniversal)), before);
-        EXPECT_EQ(GetHandleSize(o.list), Size(kListSize + kEntrySize));
+        EXPECT_EQ(GetHandleSize(o.list), Size(q7n::replace::kListSize + kEntrySize));
         const auto b = o.bytes();
         auto word = [&](std::size_t at) {
             UInt16 w;

@@ -20,7 +20,7 @@ namespace {
 using namespace q7n::boardview;
 using q7n::obj::set;
 
-std::array<short, 4> box(Rect r) {
+std::array<short, 4> selectionBox(Rect r) {
     return {r.top, r.left, r.bottom, r.right};
 }
 
@@ -202,14 +202,14 @@ TEST_F(SelectionTest, SelectionListEntriesAndPruning) {
         return r;
     };
     EXPECT_EQ(UInt32(u32(0)), q7n::obj::toId(a));
-    EXPECT_EQ(box(rect(4)), box(Rect{10, 20, 30, 40}));
-    EXPECT_EQ(box(rect(12)), box(Rect{11, 21, 31, 41}));
+    EXPECT_EQ(selectionBox(rect(4)), selectionBox(Rect{10, 20, 30, 40}));
+    EXPECT_EQ(selectionBox(rect(12)), selectionBox(Rect{11, 21, 31, 41}));
     EXPECT_EQ(u32(20), 0);
     EXPECT_EQ(u32(24), -45);
     EXPECT_EQ(u32(28), 0);
     EXPECT_EQ(UInt32(u32(32)), q7n::obj::toId(b));
     EXPECT_EQ(u32(64), 0); // the end entry
-    EXPECT_EQ(box(bounds), box(Rect{10, 5, 60, 40}));
+    EXPECT_EQ(selectionBox(bounds), selectionBox(Rect{10, 5, 60, 40}));
     DisposeHandle(list);
 }
 
@@ -219,7 +219,7 @@ TEST_F(SelectionTest, NoSelectionGivesNoList) {
     Rect bounds{1, 1, 1, 1};
     EXPECT_EQ(getSelList(&count, &bounds), nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(box(bounds), box(Rect{0, 0, 0, 0}));
+    EXPECT_EQ(selectionBox(bounds), selectionBox(Rect{0, 0, 0, 0}));
 }
 
 TEST_F(SelectionTest, APackInEditModeKeptSelectedStillFitsTheList) {

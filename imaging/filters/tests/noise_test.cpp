@@ -25,7 +25,7 @@ namespace {
 
 using q7n::test::TestWorld;
 
-std::uint32_t grey(short depth, int c5) {
+std::uint32_t noiseGrey(short depth, int c5) {
     if (depth == 16) return std::uint32_t(c5 << 10 | c5 << 5 | c5);
     const std::uint32_t b = std::uint32_t(c5 << 3);
     return 0xFF000000u | b << 16 | b << 8 | b;
@@ -127,7 +127,7 @@ TEST_P(NoiseLevel, PosterisingBandsAreTheSameOnEveryPathAndDepth) {
              {Case{0, 0, 11, 22}, Case{2, 0, 13, 20}, Case{0, -3, 8, 19}, Case{0, 12, 23, 31}}) {
             SCOPED_TRACE(testing::Message()
                          << "sse " << int(sse) << " shift " << c.shift << " level " << c.level);
-            paint([&](int h, int v) { return grey(d, (v * 16 + h) % 32); });
+            paint([&](int h, int v) { return noiseGrey(d, (v * 16 + h) % 32); });
             Rect r{0, 0, 2, 16};
             postering(GetGWorldPixMap(w.world()), &r, c.shift, c.level);
             for (int c5 = 0; c5 < 32; ++c5) {
@@ -139,7 +139,7 @@ TEST_P(NoiseLevel, PosterisingBandsAreTheSameOnEveryPathAndDepth) {
                 EXPECT_EQ(w.px(c5 % 16, c5 / 16), want) << "value " << c5;
             }
             // Outside the rectangle nothing changes.
-            EXPECT_EQ(w.px(5, 2), grey(d, (2 * 16 + 5) % 32));
+            EXPECT_EQ(w.px(5, 2), noiseGrey(d, (2 * 16 + 5) % 32));
         }
     }
 }
@@ -147,7 +147,7 @@ TEST_P(NoiseLevel, PosterisingBandsAreTheSameOnEveryPathAndDepth) {
 TEST_P(NoiseLevel, MiddleBandCountPaintsWhatItCounts) {
     ASSERT_TRUE(w.ok());
     const short d = GetParam();
-    paint([&](int h, int) { return grey(d, h < 4 ? 16 : h < 8 ? 5 : 28); });
+    paint([&](int h, int) { return noiseGrey(d, h < 4 ? 16 : h < 8 ? 5 : 28); });
     const Rect all{0, 0, 12, 16};
     EXPECT_EQ(GetPosteringGrayCount(port(), all, 0, 0, nullptr), 4 * 12);
     long fill = d == 16 ? 0x001F : long(0xFF0000FFu);

@@ -17,13 +17,13 @@
 
 namespace {
 
-struct World {
+struct JpegWorld {
     GWorldPtr w = nullptr;
-    World(short depth, short width, short height) {
+    JpegWorld(short depth, short width, short height) {
         const Rect b{0, 0, height, width};
         EXPECT_EQ(NewGWorld(&w, depth, &b, nullptr, nullptr, 0), noErr);
     }
-    ~World() {
+    ~JpegWorld() {
         if (w) DisposeGWorld(w);
     }
     PixMapHandle pm() const { return GetGWorldPixMap(w); }
@@ -39,7 +39,7 @@ void colourAt(int x, int y, UInt8* rgb) {
     rgb[2] = UInt8(128 + (x - y));
 }
 
-void paint(World& world, short depth, int width, int height) {
+void paint(JpegWorld& world, short depth, int width, int height) {
     for (int y = 0; y < height; ++y) {
         UInt8* p = world.row(y);
         for (int x = 0; x < width; ++x) {
@@ -59,7 +59,7 @@ void paint(World& world, short depth, int width, int height) {
     }
 }
 
-void readRgb(const World& world, short depth, int x, int y, int* rgb) {
+void readRgb(const JpegWorld& world, short depth, int x, int y, int* rgb) {
     const UInt8* p = world.row(y);
     if (depth == 32) {
         EXPECT_EQ(p[4 * x], 0xFF) << "decoded pixels are opaque";
@@ -77,7 +77,7 @@ class JpegRoundTrip : public ::testing::TestWithParam<short> {};
 
 TEST_P(JpegRoundTrip, DecodedImageIsCloseToTheSource) {
     const short depth = GetParam();
-    World src(depth, 40, 30);
+    JpegWorld src(depth, 40, 30);
     paint(src, depth, 40, 30);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 30, 40}, 95, &length);
@@ -88,7 +88,7 @@ TEST_P(JpegRoundTrip, DecodedImageIsCloseToTheSource) {
 
     GWorldPtr out = nullptr;
     ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, depth), noErr);
-    World decoded(depth, 1, 1);
+    JpegWorld decoded(depth, 1, 1);
     DisposeGWorld(decoded.w);
     decoded.w = out;
     const Rect b = (**decoded.pm()).bounds;
@@ -111,7 +111,7 @@ TEST_P(JpegRoundTrip, DecodedImageIsCloseToTheSource) {
 INSTANTIATE_TEST_SUITE_P(Depths, JpegRoundTrip, ::testing::Values(short(16), short(32)));
 
 TEST(JpegMemory, RectangleIsClippedToTheWorld) {
-    World src(32, 20, 10);
+    JpegWorld src(32, 20, 10);
     paint(src, 32, 20, 10);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{5, 12, 40, 60}, 50, &length);
@@ -142,7 +142,7 @@ TEST(JpegMemory, BadInputFailsWithoutAWorld) {
 
 TEST(JpegMemory, DataCutShortDecodesToTheFullSize) {
     q7n::test::TempRoot root;
-    World src(32, 64, 64);
+    JpegWorld src(32, 64, 64);
     paint(src, 32, 64, 64);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 64, 64}, 90, &length);
@@ -181,7 +181,7 @@ TEST(JpegMemory, SixteenBitPixelRules) {
                           {0x001F, {0, 0, 248}},
                           {0x0000, {0, 0, 0}}};
     for (const Case& c : cases) {
-        World w(16, 8, 8);
+        JpegWorld w(16, 8, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 w.row(y)[2 * x] = UInt8(c.word >> 8);
@@ -192,7 +192,7 @@ TEST(JpegMemory, SixteenBitPixelRules) {
         ASSERT_NE(jpeg, nullptr);
         GWorldPtr out = nullptr;
         ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 32), noErr);
-        World decoded(32, 1, 1);
+        JpegWorld decoded(32, 1, 1);
         DisposeGWorld(decoded.w);
         decoded.w = out;
         for (int k = 0; k < 3; ++k)
@@ -200,14 +200,14 @@ TEST(JpegMemory, SixteenBitPixelRules) {
         DisposePtr(jpeg);
     }
     // White decodes into the 16-bit word with every colour bit set and bit 15 clear.
-    World white(32, 8, 8);
+    JpegWorld white(32, 8, 8);
     for (int y = 0; y < 8; ++y) std::memset(white.row(y), 0xFF, 32);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(white.w, Rect{0, 0, 8, 8}, 100, &length);
     ASSERT_NE(jpeg, nullptr);
     GWorldPtr out = nullptr;
     ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 16), noErr);
-    World decoded(16, 1, 1);
+    JpegWorld decoded(16, 1, 1);
     DisposeGWorld(decoded.w);
     decoded.w = out;
     for (int x = 0; x < 8; ++x)
@@ -273,7 +273,7 @@ TEST(JpegMemory, DestinationBlocksAndCopies) {
 TEST(JpegMemory, OutputOfManyBlocksDecodesCleanly) {
     // Noisy pixels make output of many blocks, handed back by the entropy coder in mid-scan.
     q7n::test::TempRoot root;
-    World src(32, 600, 400);
+    JpegWorld src(32, 600, 400);
     unsigned seed = 7;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 600 * 4; ++x) {
@@ -296,7 +296,7 @@ TEST(JpegMemory, OutputOfManyBlocksDecodesCleanly) {
 
 TEST(JpegMemory, TruncatedDataWarnsOnceAndKeepsTheSize) {
     q7n::test::TempRoot root;
-    World src(32, 256, 128);
+    JpegWorld src(32, 256, 128);
     paint(src, 32, 256, 128);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 128, 256}, 90, &length);
@@ -353,7 +353,7 @@ TEST(JpegMemory, GreyDataDecodeToGreyPixels) {
     for (short depth : {short(16), short(32)}) {
         GWorldPtr out = nullptr;
         ASSERT_EQ(Jpeg2Gworld(grey.data(), long(grey.size()), &out, depth), noErr);
-        World decoded(depth, 1, 1);
+        JpegWorld decoded(depth, 1, 1);
         DisposeGWorld(decoded.w);
         decoded.w = out;
         int rgb[3];
@@ -364,7 +364,7 @@ TEST(JpegMemory, GreyDataDecodeToGreyPixels) {
 
 TEST(JpegMemory, DamagedStreamsFailWithAMessage) {
     q7n::test::TempRoot root;
-    World src(32, 64, 48);
+    JpegWorld src(32, 64, 48);
     paint(src, 32, 64, 48);
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 48, 64}, 75, &length);

@@ -19,12 +19,12 @@ namespace {
 using q7n::test::LabelImage;
 
 // A 32-bit world of the given bounds, black, disposed of at scope end.
-struct World {
+struct GoldWorld {
     GWorldPtr world = nullptr;
-    explicit World(Rect bounds, short depth = 32) {
+    explicit GoldWorld(Rect bounds, short depth = 32) {
         EXPECT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
     }
-    ~World() { DisposeGWorld(world); }
+    ~GoldWorld() { DisposeGWorld(world); }
     PixMap& map() { return **GetGWorldPixMap(world); }
     UInt8* px(long x, long y) {
         return reinterpret_cast<UInt8*>(map().baseAddr) + y * map().rowBytes + x * (map().pixelSize / 8);
@@ -62,7 +62,7 @@ TEST(GoldPatternExtra, InnerHitsCarryTheMarkAndEqualRectanglesHaveNone) {
         SCOPED_TRACE(c.what);
         const Rect r1{0, 0, 40, 40};
         const Rect r2 = c.same ? r1 : Rect{10, 10, 30, 30};
-        World current(r1), reference(r1);
+        GoldWorld current(r1), reference(r1);
         reference.square(0, 0, 40, 40, 255, 255, 255);
         current.square(0, 0, 40, 40, 0, 0, 0);
         current.square(18, 18, 4, 4, c.r, c.g, c.b);
@@ -78,7 +78,7 @@ TEST(GoldPatternExtra, InnerHitsCarryTheMarkAndEqualRectanglesHaveNone) {
 // extra; with the display flag set nothing is listed and the current world shows the result.
 TEST(GoldPatternExtra, OutsideExtrasAndTheDisplayForm) {
     const Rect r1{0, 0, 40, 40}, r2{10, 10, 30, 30};
-    World current(r1), reference(r1);
+    GoldWorld current(r1), reference(r1);
     reference.square(0, 0, 40, 40, 255, 255, 255);
     current.square(0, 0, 40, 40, 0, 0, 0);
     current.square(1, 1, 4, 4, 200, 10, 10);
@@ -92,7 +92,7 @@ TEST(GoldPatternExtra, OutsideExtrasAndTheDisplayForm) {
     EXPECT_EQ(current.px(2, 2)[1], 200) << "the hit keeps the current red";
     EXPECT_EQ(current.px(38, 38)[1], 0) << "the inverted white reference is black";
     // Worlds smaller than the outer rectangle are not read past their pixels.
-    World small(Rect{0, 0, 10, 10});
+    GoldWorld small(Rect{0, 0, 10, 10});
     EXPECT_TRUE(getGoldPatExtra(small.world, reference.world, r1, r2, 127, nullptr, 0, 0).empty());
 }
 
@@ -153,7 +153,7 @@ TEST(PatternMatching, ColumnSumsOfRed) {
 }
 
 TEST(WorldImages, WrapsCopiesAndRefusals) {
-    World w32(Rect{10, 20, 30, 50});
+    GoldWorld w32(Rect{10, 20, 30, 50});
     w32.square(5, 3, 1, 1, 1, 2, 3);
     const Rect r{13, 25, 20, 35};
     auto view = makeVImage32FromGWorld(w32.world, r, false);
@@ -168,7 +168,7 @@ TEST(WorldImages, WrapsCopiesAndRefusals) {
     EXPECT_EQ(copy->buffer().rowBytes, 48u);
     EXPECT_EQ(0, std::memcmp(copy->buffer().data, w32.px(5, 3), 4));
 
-    World w16(Rect{0, 0, 2, 2}, 16);
+    GoldWorld w16(Rect{0, 0, 2, 2}, 16);
     w16.px(1, 1)[0] = 0x7C; // red 31, green 0, blue 31: 0x7C1F
     w16.px(1, 1)[1] = 0x1F;
     auto wide = makeVImage32FromGWorld(w16.world, Rect{0, 0, 2, 2}, false);
@@ -179,7 +179,7 @@ TEST(WorldImages, WrapsCopiesAndRefusals) {
     EXPECT_EQ(p[2], 0);
     EXPECT_EQ(p[3], 255);
 
-    World w1(Rect{0, 0, 8, 8}, 1);
+    GoldWorld w1(Rect{0, 0, 8, 8}, 1);
     EXPECT_FALSE(makeVImage32FromGWorld(w1.world, Rect{0, 0, 8, 8}, true)) << "only 16 and 32 bits";
     EXPECT_FALSE(makeVImage32FromGWorld(w32.world, Rect{10, 20, 31, 50}, true)) << "past the world";
     EXPECT_FALSE(makeVImage32FromGWorld(nullptr, r, true));
@@ -323,7 +323,7 @@ namespace {
 // is disposed of after the copy.
 TEST(WorldImages, ZeroAngleImagesOfTheCameraWorlds) {
     q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restore;
-    World target(Rect{0, 0, 20, 20});
+    GoldWorld target(Rect{0, 0, 20, 20});
     target.square(2, 2, 1, 1, 9, 9, 9);
     auto& h = q7n::labelling::labellingHooks();
     std::vector<int> asked;

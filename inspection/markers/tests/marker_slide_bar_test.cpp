@@ -163,7 +163,7 @@ TEST_F(SlideBarWindow, MemoryShortageShowsTheMessageAndKeepsNothing) {
 
 TEST_F(SlideBarWindow, RecentringProgressIsGreyWithTheAmountInRed) {
     const Rect progress{30, 20, 40, 120}; // centre 70
-    constexpr std::uint32_t kGrey = 0xFF9C9C9Cu, kRed = 0xFFFF0000u;
+    constexpr std::uint32_t kGrey = 0xFF9C9C9Cu, kProgressRed = 0xFFFF0000u;
     struct Case {
         double virtualCentre;
         short amount;
@@ -184,7 +184,8 @@ TEST_F(SlideBarWindow, RecentringProgressIsGreyWithTheAmountInRed) {
         EXPECT_EQ(changedOutside(progress), 0) << c.amount;
         for (short h = progress.left; h < progress.right; ++h) {
             const bool red = h >= c.redLeft && h < c.redRight;
-            EXPECT_EQ(window.px(h, 35), red ? kRed : kGrey) << c.virtualCentre << " " << c.amount << " " << h;
+            EXPECT_EQ(window.px(h, 35), red ? kProgressRed : kGrey)
+                << c.virtualCentre << " " << c.amount << " " << h;
         }
     }
     // The drawing leaves the caller's port current and the window's pen colour as it was.
