@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -125,9 +126,16 @@ cv::Mat generatedBoardImage(int width, int height) {
     return img;
 }
 
-cv::Mat cutBoard(const cv::Mat& board, StagePoint position, int resolution, int width, int height) {
+namespace {
+
+// cutBoard into `out`, whose pixels are reused when it already has the frame's size: the camera's
+// thread cuts one frame after another, and a fresh frame-sized buffer each time costs more than
+// the cut itself (new pages to fault in and give back).
+void cutBoardInto(const cv::Mat& board, StagePoint position, int resolution, int width, int height,
+                  cv::Mat& out) {
     if (resolution <= 0) resolution = 200;
-    cv::Mat out(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
+    out.create(height, width, CV_8UC3);
+    out.setTo(cv::Scalar(0, 0, 0));
     const std::int64_t cx = floorDiv(std::int64_t(position.x) * resolution, 500);
     const std::int64_t cy = floorDiv(std::int64_t(position.y) * resolution, 500);
     const std::int64_t left = cx - width / 2, top = cy - height / 2;
@@ -138,6 +146,13 @@ cv::Mat cutBoard(const cv::Mat& board, StagePoint position, int resolution, int 
         const cv::Rect src(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
         board(src).copyTo(out(cv::Rect(int(x0 - left), int(y0 - top), src.width, src.height)));
     }
+}
+
+} // namespace
+
+cv::Mat cutBoard(const cv::Mat& board, StagePoint position, int resolution, int width, int height) {
+    cv::Mat out;
+    cutBoardInto(board, position, resolution, width, height, out);
     return out;
 }
 
@@ -201,6 +216,7 @@ struct SimCamera::Impl {
         return focusDistance_;
     }
     cv::Mat boardImage;
+    cv::Mat cutBuffer; // the frame being rendered, cut from the board; the serving thread's alone
     std::string segmentName;
     std::uint8_t* segment = nullptr;
     int listenFd = -1;
@@ -411,7 +427,8 @@ void SimCamera::Impl::render(int width, int height) {
         turn = turned;
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
-    cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
+    cutBoardInto(boardImage, stage.position(), options.resolution, width, height, cutBuffer);
+    cv::Mat cut = cutBuffer;
     if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
     const auto light = lightForFrame();
     const double exposure = exposureFactor(format, gain, shutter);
@@ -420,6 +437,28 @@ void SimCamera::Impl::render(int width, int height) {
     std::normal_distribution<double> noise(0.0, options.noise > 0 ? options.noise : 1.0);
     const bool noisy = options.noise > 0;
     std::uint8_t* out = segment + wire::kFrameOffset;
+    if (!noisy) {
+        // Without noise a channel's value depends on its source value alone: one table per channel
+        // of the 256 results gives the same bytes as lighting each pixel on its own.
+        std::array<std::array<std::uint8_t, 256>, 3> table{};
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                table[std::size_t(c)][std::size_t(v)] = lit(std::uint8_t(v), f[c], 0.0);
+        for (int y = 0; y < height; ++y) {
+            const int sy = turn ? y : height - 1 - y;
+            const auto* src = cut.ptr<cv::Vec3b>(sy);
+            std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
+            for (int x = 0; x < width; ++x) {
+                const cv::Vec3b& p = src[turn ? x : width - 1 - x];
+                dst[0] = 0xFF;
+                dst[1] = table[0][p[2]];
+                dst[2] = table[1][p[1]];
+                dst[3] = table[2][p[0]];
+                dst += 4;
+            }
+        }
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const int sy = turn ? y : height - 1 - y;
         const auto* src = cut.ptr<cv::Vec3b>(sy);
@@ -427,9 +466,9 @@ void SimCamera::Impl::render(int width, int height) {
         for (int x = 0; x < width; ++x) {
             const cv::Vec3b& p = src[turn ? x : width - 1 - x];
             dst[0] = 0xFF;
-            dst[1] = lit(p[2], f[0], noisy ? noise(random) : 0.0);
-            dst[2] = lit(p[1], f[1], noisy ? noise(random) : 0.0);
-            dst[3] = lit(p[0], f[2], noisy ? noise(random) : 0.0);
+            dst[1] = lit(p[2], f[0], noise(random));
+            dst[2] = lit(p[1], f[1], noise(random));
+            dst[3] = lit(p[0], f[2], noise(random));
             dst += 4;
         }
     }

@@ -457,6 +457,13 @@ bool MachineSimulator::waitSent(std::chrono::milliseconds timeout) {
     });
 }
 
+bool MachineSimulator::waitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    wake();
+    return changed_.wait_for(lock, timeout,
+                             [&] { return closed_ || stopping_ || (outbuf_.empty() && pending_.empty()); });
+}
+
 // ---- the thread
 
 void MachineSimulator::run() {

@@ -200,6 +200,9 @@ public:
     // Blocks until every output due by now has been written to the line (or the line is closed);
     // false on time-out.
     bool waitSent(std::chrono::milliseconds timeout);
+    // Blocks until every output queued so far, later ones included (a late prompt, a script), has
+    // been written to the line (or the line is closed); false on time-out.
+    bool waitIdle(std::chrono::milliseconds timeout);
 
     // The record.
     std::vector<ReceivedLine> received() const;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,10 +187,11 @@ TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator)
              b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
          }},
     };
-    // The operator reads the message before pressing OK: a prompt that comes late arrives meanwhile.
+    // The operator reads the message before pressing OK: a prompt that comes late arrives meanwhile
+    // (the board has put everything it was going to send on the line before OK is pressed).
     hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
         alerts.push_back(panel.message);
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(board->waitIdle(5s));
         return panel.buttons.empty() ? 1 : panel.buttons.front().code;
     };
     for (const PromptFaultCase& c : cases) {

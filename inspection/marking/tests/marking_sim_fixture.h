@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,12 +22,40 @@
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 
 namespace q7n::test {
 
 // The marking's settings by name.
 using namespace q7n::marking;
+
+// The system clock with the marking's fixed pauses taken out: a sleep of 100 ms or more (the half
+// second before each stroke) moves this clock on at once instead of blocking; shorter sleeps (the
+// controller line's polling, at most a few ticks) block for real, so the simulated board's answers
+// still arrive on their own time. Nothing on the simulated board runs on a timer in these cases,
+// so a pause only delays what follows it and never changes the order of the board's lines.
+class PausesSkippedClock final : public time::Clock {
+public:
+    static constexpr std::int64_t kShortestSkipped = 100'000;
+
+    std::int64_t wallMicros() override { return time::systemClock().wallMicros() + skipped_.load(); }
+    std::int64_t monotonicMicros() override {
+        return time::systemClock().monotonicMicros() + skipped_.load();
+    }
+    std::int32_t utcOffsetSeconds(std::int64_t unixSeconds) override {
+        return time::systemClock().utcOffsetSeconds(unixSeconds);
+    }
+    void sleepMicros(std::int64_t micros) override {
+        if (micros >= kShortestSkipped)
+            skipped_ += micros;
+        else
+            time::systemClock().sleepMicros(micros);
+    }
+
+private:
+    std::atomic<std::int64_t> skipped_{0};
+};
 
 // Answers the next command once per place under review (a new review position), 0 otherwise.
 struct ScriptedEditor {
@@ -48,6 +78,9 @@ protected:
 
     void SetUp() override {
         BoardSafetyTest::SetUp();
+        // Outlives every test: a reader that took the clock just before it is put back still finds it.
+        static PausesSkippedClock pauses;
+        time::setClock(&pauses);
         model::resetProgramState();
         std::memset(myConfig, 0, sizeof myConfig);
         prefs::write<SInt32>(kPrefResolution, 100);
@@ -85,6 +118,7 @@ protected:
         gOverMarking = 0;
         screenButton = 0;
         realPos = gRealRobotPos = {0, 0};
+        time::setClock(nullptr);
         BoardSafetyTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // refusal of damaged data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -43,15 +44,17 @@ Handle handleOf(const std::vector<short>& w) {
     return h;
 }
 
-// A pixel set over a fixed window, the model the region calls are checked against.
+// A pixel set over a fixed window, the model the region calls are checked against. One byte a
+// pixel (0 or 1), not packed bits: the random-shape cases build and read hundreds of thousands of
+// these, and packed bits cost most of that case's time in the sanitized test build.
 constexpr int kLo = -16, kHi = 48, kN = kHi - kLo;
 struct Pixels {
-    std::vector<bool> bits = std::vector<bool>(kN * kN);
+    std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kN * kN);
     bool at(int h, int v) const {
         if (h < kLo || h >= kHi || v < kLo || v >= kHi) return false;
-        return bits[std::size_t((v - kLo) * kN + (h - kLo))];
+        return bits[std::size_t((v - kLo) * kN + (h - kLo))] != 0;
     }
-    void set(int h, int v, bool b) { bits[std::size_t((v - kLo) * kN + (h - kLo))] = b; }
+    void set(int h, int v, bool b) { bits[std::size_t((v - kLo) * kN + (h - kLo))] = b ? 1 : 0; }
     bool operator==(const Pixels&) const = default;
 };
 
