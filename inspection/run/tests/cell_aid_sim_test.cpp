@@ -152,10 +152,11 @@ protected:
 
     std::string socket;
     std::unique_ptr<sim::SimCamera> camera;
+    // Uncompressed pictures: as lossless as PNG, without the seconds of compressing a whole board.
     std::filesystem::path goodPath =
-        std::filesystem::temp_directory_path() / ("q7n-cellaid-good-" + std::to_string(::getpid()) + ".png");
+        std::filesystem::temp_directory_path() / ("q7n-cellaid-good-" + std::to_string(::getpid()) + ".bmp");
     std::filesystem::path shiftedPath = std::filesystem::temp_directory_path() /
-                                        ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".png");
+                                        ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     long savedSide = 0;

@@ -202,7 +202,8 @@ protected:
     }
 
     std::string socket;
-    std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
+    // Uncompressed pictures: as lossless as PNG, without the seconds of compressing a whole board.
+    std::filesystem::path taughtPath = tempFile("taught", ".bmp"), turnedPath = tempFile("turned", ".bmp");
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScopePort;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;

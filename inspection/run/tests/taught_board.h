@@ -57,7 +57,6 @@ protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
         prepareRunJudgement();
-        board_ = sim::generatedBoardImage();
         showBoard();
     }
     void TearDown() override {
@@ -112,7 +111,10 @@ protected:
 
     // The camera shows the board with the parts given missing (none: the good board).
     void showBoard(const std::set<OBJ**>& missing = {}) {
-        cv::Mat shown = board_.clone();
+        // The good board is the camera's own generated board; a board with parts missing is that
+        // board with their places filled in, written losslessly for the camera to load.
+        const bool good = missing.empty();
+        cv::Mat shown = good ? cv::Mat() : goodBoard().clone();
         for (OBJ** o : missing) {
             const auto at = stageAt_.find({long((**o).moveX), long((**o).moveY)});
             ASSERT_NE(at, stageAt_.end()) << "only a taught part can be missing";
@@ -120,7 +122,9 @@ protected:
             const cv::Scalar mean = cv::mean(shown(r));
             shown(r).setTo(cv::Scalar(255 - mean[0], 255 - mean[1], 255 - mean[2]));
         }
-        ASSERT_TRUE(cv::imwrite(boardPath_.string(), shown));
+        if (!good) {
+            ASSERT_TRUE(cv::imwrite(boardPath_.string(), shown));
+        }
         shownMissing_ = missing;
         closeBoardCamera();
         static std::atomic<int> n{0};
@@ -131,7 +135,7 @@ protected:
         sim::SimCameraOptions o;
         o.socketPath = socket;
         o.format = 0;
-        o.boardImagePath = boardPath_.string();
+        o.boardImagePath = good ? std::string() : boardPath_.string();
         o.noise = kNoise;
         fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
         // The DOAL ring lights the board as brightly as the white light: with the flip-flop on,
@@ -170,17 +174,22 @@ private:
         return cv::Rect(left - margin, top - margin, 2 * (r.right - r.left) + 2 * margin,
                         2 * (r.bottom - r.top) + 2 * margin);
     }
+    // The generated board, made once for the program: every case starts from the same bytes and
+    // none changes them (a board with parts missing is drawn on a copy).
+    static const cv::Mat& goodBoard() {
+        static const cv::Mat board = sim::generatedBoardImage();
+        return board;
+    }
     void closeBoardCamera() {
         if (!fieldCamera) return;
         closeSimulatedCameraPath();
         fieldCamera.reset();
     }
 
-    cv::Mat board_;
     std::map<std::pair<long, long>, sim::StagePoint> stageAt_;
     std::set<OBJ**> shownMissing_;
     std::filesystem::path boardPath_ =
-        std::filesystem::temp_directory_path() / ("q7n-taught-board-" + std::to_string(::getpid()) + ".png");
+        std::filesystem::temp_directory_path() / ("q7n-taught-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope_;
     hooks::Hooks<inspection::BoardViewPort>::Scoped taughtBoardViewScope_;
 };
