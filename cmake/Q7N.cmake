@@ -156,6 +156,7 @@ set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 # outside the excluded folders.
 function(q7n_add_library dir)
     cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
+    q7n_schedule_tests()
     string(REPLACE "/" "_" name "q7n_${dir}")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/tests/")
@@ -195,7 +196,7 @@ function(q7n_add_library dir)
                 add_test(NAME ${name}_tests_${i} COMMAND ${name}_tests)
                 set_tests_properties(${name}_tests_${i} PROPERTIES
                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
-                    LABELS ${dir})
+                    LABELS ${dir} Q7N_WAITS ON)
             endforeach()
         else()
             add_test(NAME ${name}_tests COMMAND ${name}_tests)
@@ -227,4 +228,35 @@ function(q7n_export_targets)
          "pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)\n"
          "pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)\n"
          "include(\${CMAKE_CURRENT_LIST_DIR}/q7nTargets.cmake)\n")
+endfunction()
+
+# q7n_schedule_tests()
+# Called by every directory that declares tests (q7n_add_library does it): at the end of the
+# directory, with the resource file scripts/test writes (one "cpus" resource with a slot per core),
+# CTest runs at most one of its tests per core, except the tests of the sharded programs
+# (Q7N_WAITS), which mostly wait on simulated devices in real time and so run beside them in the
+# further places `ctest -j` gives. The tests that take the one-at-a-time lock of the application's
+# runs go first: run one after another, they are the longest chain of the run, and started last they
+# would end it alone on one core. Without a resource file (a plain `ctest -j`), CTest ignores the
+# resource needs.
+function(q7n_schedule_tests)
+    get_property(done DIRECTORY PROPERTY Q7N_TESTS_SCHEDULED)
+    if(NOT done)
+        set_property(DIRECTORY PROPERTY Q7N_TESTS_SCHEDULED ON)
+        cmake_language(DEFER CALL q7n_directory_test_scheduling)
+    endif()
+endfunction()
+
+function(q7n_directory_test_scheduling)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} Q7N_WAITS waits)
+        if(NOT waits)
+            set_property(TEST ${test} PROPERTY RESOURCE_GROUPS cpus:1)
+        endif()
+        get_test_property(${test} RESOURCE_LOCK lock)
+        if(lock STREQUAL "Q7NX_OLT")
+            set_property(TEST ${test} PROPERTY COST 1000)
+        endif()
+    endforeach()
 endfunction()

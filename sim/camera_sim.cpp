@@ -242,6 +242,9 @@ struct SimCamera::Impl {
     std::atomic<int> doalSkew{0};
     std::atomic<int> connectionCount{0};
     std::mt19937 random;
+    static constexpr std::size_t kNoiseTableSize = 0x10000;
+    std::vector<double> noiseTable; // the serving thread's alone, made at the first noisy frame
+    std::uint64_t pick = 0;
 
     std::atomic<bool> stopping{false};
     bool stopped = false;
@@ -434,7 +437,6 @@ void SimCamera::Impl::render(int width, int height) {
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
-    std::normal_distribution<double> noise(0.0, options.noise > 0 ? options.noise : 1.0);
     const bool noisy = options.noise > 0;
     std::uint8_t* out = segment + wire::kFrameOffset;
     if (!noisy) {
@@ -459,16 +461,29 @@ void SimCamera::Impl::render(int width, int height) {
         }
         return;
     }
+    // Three normal draws per pixel cost most of a noisy frame: the draws are made once, into a
+    // table of the noise's distribution, and each channel takes one of them at random.
+    if (noiseTable.empty()) {
+        std::normal_distribution<double> noise(0.0, options.noise);
+        noiseTable.resize(kNoiseTableSize);
+        for (double& n : noiseTable) n = noise(random);
+        pick = (std::uint64_t(random()) << 32 | random()) | 1;
+    }
     for (int y = 0; y < height; ++y) {
         const int sy = turn ? y : height - 1 - y;
         const auto* src = cut.ptr<cv::Vec3b>(sy);
         std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
         for (int x = 0; x < width; ++x) {
             const cv::Vec3b& p = src[turn ? x : width - 1 - x];
+            // xorshift64*: three 16-bit indices from the high bits of one step.
+            pick ^= pick >> 12;
+            pick ^= pick << 25;
+            pick ^= pick >> 27;
+            const std::uint64_t r = pick * 0x2545F4914F6CDD1DULL;
             dst[0] = 0xFF;
-            dst[1] = lit(p[2], f[0], noise(random));
-            dst[2] = lit(p[1], f[1], noise(random));
-            dst[3] = lit(p[0], f[2], noise(random));
+            dst[1] = lit(p[2], f[0], noiseTable[r >> 48]);
+            dst[2] = lit(p[1], f[1], noiseTable[(r >> 32) & 0xFFFF]);
+            dst[3] = lit(p[0], f[2], noiseTable[(r >> 16) & 0xFFFF]);
             dst += 4;
         }
     }
