@@ -288,7 +288,7 @@ bool listed(const SlotList& list, const std::string& bag, const std::string& slo
     return it != list.end() && it->second.count(slot) != 0;
 }
 
-void disposeLiveWorlds() {
+void disposeRunWorlds() {
     if (gWorld != nullptr) DisposeGWorld(gWorld);
     if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
     gWorld = nullptr;
@@ -312,7 +312,7 @@ protected:
         delete gMainWindowClass;
         delegate_.reset();
         app::unregisterWindowToolkit();
-        disposeLiveWorlds();
+        disposeRunWorlds();
         tvRect = Rect{0, 0, 0, 0};
         StopMPTasks();
     }

@@ -29,7 +29,7 @@ namespace {
 
 using q7n::turns_test::pictureColourAt;
 
-constexpr int kShiftKey = 56;
+constexpr int kSelectShiftKey = 56;
 
 class SelectionTurns : public q7n::test::StoreTest {
 protected:
@@ -274,7 +274,7 @@ TEST_F(SelectionTurns, FlipMirrorsEveryObjectAboutTheUnionCentre) {
 TEST_F(SelectionTurns, ShiftKeepsAndTurnsThePicturesInsteadOfCapturing) {
     OBJ** o = stObj(Rect{100, 100, 120, 140});
     stGivePicture(o);
-    q7n::input::inputState().keyPressed(kShiftKey);
+    q7n::input::inputState().keyPressed(kSelectShiftKey);
     // Flip left to right: the black quarter moves to the top right.
     EXPECT_TRUE(doMirrorObj(window, 0));
     EXPECT_TRUE(captureWindows.empty());
@@ -284,7 +284,7 @@ TEST_F(SelectionTurns, ShiftKeepsAndTurnsThePicturesInsteadOfCapturing) {
     EXPECT_EQ(pictureColourAt(p, 2, 2), 0xFFFFFFu);
 
     // A quarter turn with unCaptureNeed (Shift up) turns the picture with the object.
-    q7n::input::inputState().keyReleased(kShiftKey);
+    q7n::input::inputState().keyReleased(kSelectShiftKey);
     unCaptureNeed = 1;
     EXPECT_TRUE(doRollObjs(window, 90));
     EXPECT_TRUE(captureWindows.empty());
