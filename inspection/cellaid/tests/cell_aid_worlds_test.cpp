@@ -18,7 +18,7 @@ namespace {
 
 using q7n::test::TestWorld;
 
-constexpr Rect kBounds{0, 0, 24, 32};
+constexpr Rect kWorldsBounds{0, 0, 24, 32};
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 
 // A marker pixel of the world's content: distinct per place, never red.
@@ -85,7 +85,8 @@ protected:
         attached.push_back({o, list});
         return o;
     }
-    TestWorld board{32, kBounds}, live{32, kBounds}, board2{32, kBounds}, live2{32, kBounds};
+    TestWorld board{32, kWorldsBounds}, live{32, kWorldsBounds}, board2{32, kWorldsBounds},
+        live2{32, kWorldsBounds};
     TestWorld* worlds[4]{&board, &live, &board2, &live2};
     GWorldPtr saved[4]{};
     SInt32 savedDOAL = 0;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace inspection::basic;
 
-struct Rgb {
+struct TrialRgb {
     std::uint8_t r, g, b;
 };
 
@@ -33,7 +33,7 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     GWorldPtr get() const { return world_; }
-    void set(int h, int v, Rgb c) {
+    void set(int h, int v, TrialRgb c) {
         PixMapHandle pm = GetGWorldPixMap(world_);
         auto* p = reinterpret_cast<std::uint8_t*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
         p[0] = 0;
@@ -41,7 +41,7 @@ public:
         p[2] = c.g;
         p[3] = c.b;
     }
-    void fill(Rgb c) {
+    void fill(TrialRgb c) {
         const Rect b = (**GetGWorldPixMap(world_)).bounds;
         for (int v = b.top; v < b.bottom; ++v)
             for (int h = b.left; h < b.right; ++h) set(h, v, c);
@@ -51,21 +51,21 @@ private:
     GWorldPtr world_ = nullptr;
 };
 
-constexpr Rgb kBoard{110, 110, 110};
+constexpr TrialRgb kTrialBoard{110, 110, 110};
 // A part of 24 x 24 with a texture of 2 x 2 blocks without a period, so that a shift of one pixel
 // shows and no shift looks like another.
-Rgb partColour(int h, int v, Rgb a, Rgb b) {
+TrialRgb partColour(int h, int v, TrialRgb a, TrialRgb b) {
     const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
     return ((x * 2654435761u) >> 13) & 1 ? a : b;
 }
-void drawPart(World& w, int left, int top, Rgb a, Rgb b) {
+void drawPart(World& w, int left, int top, TrialRgb a, TrialRgb b) {
     for (int v = 0; v < 24; ++v)
         for (int h = 0; h < 24; ++h) w.set(left + h, top + v, partColour(h, v, a, b));
 }
 
-constexpr Rgb kDark{30, 30, 40};
-constexpr Rgb kWarm{200, 150, 150};
-constexpr Rgb kCool{150, 150, 200};
+constexpr TrialRgb kTrialDark{30, 30, 40};
+constexpr TrialRgb kTrialWarm{200, 150, 150};
+constexpr TrialRgb kTrialCool{150, 150, 200};
 
 class BasicTrials : public ::testing::Test {
 protected:
@@ -73,10 +73,10 @@ protected:
         cells = newDiffCell();
         ASSERT_NE(cells, nullptr);
         inspection::layoutSquare(cells, rect, 8, 0);
-        picture.fill(kBoard);
+        picture.fill(kTrialBoard);
         // the taught picture: the object's rectangle (32 x 32 at 40, 40) of the board with the part
         for (int v = 0; v < 24; ++v)
-            for (int h = 0; h < 24; ++h) picture.set(4 + h, 4 + v, partColour(h, v, kDark, kWarm));
+            for (int h = 0; h < 24; ++h) picture.set(4 + h, 4 + v, partColour(h, v, kTrialDark, kTrialWarm));
         settings.passMark = 80;
         settings.passes = 2;
         settings.colour = {3000, 2000, 10};
@@ -85,7 +85,7 @@ protected:
 
     TrialOutcome judge(const std::function<void(World&)>& board) {
         World w(128, 128);
-        w.fill(kBoard);
+        w.fill(kTrialBoard);
         board(w);
         std::vector<TrialPicture> pics(1);
         pics[0].world = picture.get();
@@ -106,10 +106,10 @@ TEST_F(BasicTrials, GeneratedBoards) {
         std::vector<UInt16> codes;
     };
     const std::vector<Case> cases{
-        {"taught", [](World& w) { drawPart(w, 44, 44, kDark, kWarm); }, true, {0}},
-        {"shifted 2 px", [](World& w) { drawPart(w, 46, 43, kDark, kWarm); }, true, {0}},
+        {"taught", [](World& w) { drawPart(w, 44, 44, kTrialDark, kTrialWarm); }, true, {0}},
+        {"shifted 2 px", [](World& w) { drawPart(w, 46, 43, kTrialDark, kTrialWarm); }, true, {0}},
         {"missing", [](World&) {}, false, {1}},
-        {"recoloured", [](World& w) { drawPart(w, 44, 44, kDark, kCool); }, false, {2, 3, 4}},
+        {"recoloured", [](World& w) { drawPart(w, 44, 44, kTrialDark, kTrialCool); }, false, {2, 3, 4}},
     };
     for (const Case& c : cases) {
         const TrialOutcome out = judge(c.board);
@@ -125,7 +125,7 @@ TEST_F(BasicTrials, GeneratedBoards) {
 
 TEST_F(BasicTrials, OnePassReachesOnlyOnePixel) {
     settings.passes = 1;
-    const TrialOutcome out = judge([](World& w) { drawPart(w, 46, 44, kDark, kWarm); });
+    const TrialOutcome out = judge([](World& w) { drawPart(w, 46, 44, kTrialDark, kTrialWarm); });
     EXPECT_FALSE(out.good);
     EXPECT_EQ(out.ngCode, 1);
     // the NG place reported is the closest the trials came: one pixel to the right
@@ -138,8 +138,8 @@ TEST_F(BasicTrials, GoodTrialOnNGSampleIsCode20) {
     pics[0].world = picture.get();
     pics[0].ngSample = true;
     World w(128, 128);
-    w.fill(kBoard);
-    drawPart(w, 44, 44, kDark, kWarm);
+    w.fill(kTrialBoard);
+    drawPart(w, 44, 44, kTrialDark, kTrialWarm);
     const TrialOutcome out = runTrials(w.get(), rect, pics, cells, settings);
     EXPECT_TRUE(out.good);
     EXPECT_EQ(out.ngCode, 20);

@@ -51,7 +51,7 @@
 namespace q7n::test {
 namespace {
 
-constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kEndNG = 0x8;
 
 class EndOfBoardTest : public StoreTest {
 protected:
@@ -165,7 +165,7 @@ protected:
         (**o).kind = kind;
         (**o).inspected = 1;
         if (ng) {
-            (**o).flags |= kNG;
+            (**o).flags |= kEndNG;
             (**o).ngCode = 1;
         }
         return o;
@@ -501,11 +501,11 @@ TEST_F(EndOfBoardTest, InversionTestTurnsJudgedObjectsAround) {
     OBJ** mark = judged(kKindMKAW, false);
     (**bad).score = 12;
     endOfInspects(nullptr);
-    EXPECT_TRUE((**good).flags & kNG);
-    EXPECT_FALSE((**bad).flags & kNG);
+    EXPECT_TRUE((**good).flags & kEndNG);
+    EXPECT_FALSE((**bad).flags & kEndNG);
     EXPECT_EQ((**bad).ngCode, 0);
     EXPECT_EQ(SInt32((**bad).score), 100);
-    EXPECT_FALSE((**mark).flags & kNG);
+    EXPECT_FALSE((**mark).flags & kEndNG);
     EXPECT_TRUE(heard("G-642"));
 }
 
@@ -539,13 +539,13 @@ TEST_F(EndOfBoardTest, InversionTestTurnsTheChildrenOfAnNGPack) {
     OBJ** ngChild = PrepareCopyobj(pack, 0, stamp);
     OBJ** goodChild = PrepareCopyobj(pack, 1, stamp);
     ASSERT_TRUE(ngChild && goodChild);
-    (**ngChild).flags |= kNG;
+    (**ngChild).flags |= kEndNG;
     gCheckAllNGs = 1;
     endOfInspects(nullptr);
-    EXPECT_FALSE((**ngChild).flags & kNG);
-    EXPECT_TRUE((**goodChild).flags & kNG);
+    EXPECT_FALSE((**ngChild).flags & kEndNG);
+    EXPECT_TRUE((**goodChild).flags & kEndNG);
     // The pack takes its verdict from its children again when the board is counted.
-    EXPECT_TRUE((**pack).flags & kNG);
+    EXPECT_TRUE((**pack).flags & kEndNG);
 }
 
 } // namespace

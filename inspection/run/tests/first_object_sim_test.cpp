@@ -40,7 +40,7 @@
 namespace q7n::test {
 namespace {
 
-constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kFirstSimNG = 0x8;
 
 class FirstObjectSimTest : public TaughtBoardTest {
 protected:
@@ -138,7 +138,7 @@ TEST_F(FirstObjectSimTest, ABoardWhoseMasterIsNotFoundEndsRightAfterIt) {
     EXPECT_EQ(ends, 1);
     ASSERT_EQ(visited.size(), 1u);
     EXPECT_EQ(visited[0].h, 2000);
-    EXPECT_TRUE((**master).flags & kNG);
+    EXPECT_TRUE((**master).flags & kFirstSimNG);
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(judgements(o), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(FirstObjectSimTest, ABadMarkFoundSkipsItsBlockWithoutNG) {
     for (OBJ** o : block) EXPECT_EQ(judgements(o), 0) << "nothing of the block is judged";
     EXPECT_EQ((**mark).ngCode, 0);
     // Once the board is over the mark found shows as NG again, and nothing else does.
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(((**o).flags & kNG) != 0, o == mark);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(((**o).flags & kFirstSimNG) != 0, o == mark);
     ASSERT_FALSE(visited.empty());
     EXPECT_EQ(visited.front().h, 37000);
 }

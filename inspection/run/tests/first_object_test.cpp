@@ -50,7 +50,7 @@
 namespace q7n::test {
 namespace {
 
-constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kFirstNG = 0x8;
 constexpr UInt32 kFirstPhase = 0x400000;
 constexpr std::size_t kCollected = 1024;
 // A move point beyond the stage's travel: the stage refuses it and the capture fails.
@@ -289,7 +289,7 @@ TEST_F(FirstObjectTest, Barcode) {
         OBJ** o = add(kKindBC39, 0, 300, 400);
         if (!c.moves) unreachable(o);
         (**o).worldNo = 2;
-        (**o).flags = kNG;
+        (**o).flags = kFirstNG;
         EXPECT_EQ(first(o), c.answer) << c.name;
         // The reader grabs the code's field and the fields about it (its own joined frames).
         std::vector<std::string> others, moves;
@@ -311,7 +311,7 @@ TEST_F(FirstObjectTest, Barcode) {
             EXPECT_EQ(realPos.h, kBoardField.h + 300) << c.name;
             EXPECT_EQ(realPos.v, kBoardField.v + 400) << c.name;
             EXPECT_EQ((**o).inspected, 1) << c.name;
-            EXPECT_EQ((**o).flags & (kNG | kFirstPhase), kFirstPhase) << c.name;
+            EXPECT_EQ((**o).flags & (kFirstNG | kFirstPhase), kFirstPhase) << c.name;
         } else {
             EXPECT_EQ((**o).inspected, 0) << c.name;
         }
@@ -349,7 +349,7 @@ TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
             objs.push_back(add(c.kinds[i], c.blocks[i]));
             // The leading markers as their measurement left them.
             if (c.aid && c.kinds[i] < 0) (**objs.back()).inspected = 1;
-            if (c.ng.count(int(i))) (**objs.back()).flags |= kNG;
+            if (c.ng.count(int(i))) (**objs.back()).flags |= kFirstNG;
         }
         pendingBlock = c.pending ? objs.back() : nullptr;
         // A block master carries its block's sub aid; the sub aid of the side is on from the
@@ -413,7 +413,7 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
         // In the board world, as the step machine hands it over.
         EXPECT_EQ(CheckFirstObject(mark, nullptr, gWorld), c.answer) << c.name;
         EXPECT_EQ(called("ignoreThisBlock 7 1"), c.skipped) << c.name;
-        EXPECT_FALSE((**mark).flags & kNG) << c.name << ": a bad mark found leaves no NG";
+        EXPECT_FALSE((**mark).flags & kFirstNG) << c.name << ": a bad mark found leaves no NG";
         EXPECT_EQ(bool((**mark).flags204 & 0x10), c.skipped) << c.name;
         if (c.answer == 1) {
             EXPECT_EQ((**mark).inspected, 1) << c.name;
@@ -499,7 +499,7 @@ TEST_F(SideCheckTest, WrongSideFlipsToTheSideTheBoardShows) {
     EXPECT_EQ(judgements(checkA), 1);
     EXPECT_EQ(judgements(checkB), 1);
     EXPECT_EQ(judgedNow(), 2);
-    EXPECT_FALSE((**checkB).flags & kNG);
+    EXPECT_FALSE((**checkB).flags & kFirstNG);
     EXPECT_EQ((**checkB).inspected, 1) << "the new side's head is finished";
     EXPECT_TRUE(markersOf(kSideB));
     EXPECT_TRUE(called("sideButton 1"));
@@ -529,8 +529,8 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         calls.clear();
         up.alerts.clear();
         sim.clearRecord();
-        (**checkA).flags &= ~kNG;
-        (**checkB).flags &= ~kNG;
+        (**checkA).flags &= ~kFirstNG;
+        (**checkB).flags &= ~kFirstNG;
         (**checkA).inspected = (**checkB).inspected = 0;
         runContFlag = 1;
         gSide = c.startSide;
@@ -550,7 +550,7 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
             EXPECT_EQ(errorEvent, 0) << c.name;
         } else {
             EXPECT_TRUE(up.alerts.empty()) << c.name;
-            EXPECT_TRUE((**checkA).flags & kNG) << c.name << ": the side's side-check object is NG";
+            EXPECT_TRUE((**checkA).flags & kFirstNG) << c.name << ": the side's side-check object is NG";
         }
     }
 }
@@ -671,7 +671,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     // Each judge that found its frame empty has its frames' objects skipped and is itself no NG
     // any more.
     for (OBJ** o : missing) EXPECT_NE((**o).flags204 & 0x10, 0);
-    for (OBJ** o : judges) EXPECT_EQ((**o).flags & kNG, 0u);
+    for (OBJ** o : judges) EXPECT_EQ((**o).flags & kFirstNG, 0u);
     EXPECT_EQ((**switchedOff).inspected, 0);
     EXPECT_EQ((**noGroup).inspected, 0);
     for (OBJ** o : judges) EXPECT_EQ(judgements(o), 1) << "no judge is judged twice";

@@ -44,8 +44,8 @@
 namespace q7n::test {
 namespace {
 
-constexpr UInt32 kNG = 0x8;
-constexpr UInt32 kPassed = 0x2000000;
+constexpr UInt32 kStepNG = 0x8;
+constexpr UInt32 kStepPassed = 0x2000000;
 constexpr UInt32 kDeferred = 0x800000;
 
 class StepMachineTest : public TaughtBoardTest {
@@ -287,12 +287,12 @@ TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged)
     for (std::size_t i = 0; i < objs.size(); ++i) {
         if (i == 1) {
             EXPECT_EQ(+(**objs[i]).inspected, 0);
-            EXPECT_EQ(+(**objs[i]).flags & kPassed, 0u);
+            EXPECT_EQ(+(**objs[i]).flags & kStepPassed, 0u);
             continue;
         }
         EXPECT_EQ(+(**objs[i]).inspected, 1) << i;
         EXPECT_EQ(UInt16((**objs[i]).ngCode), 0xFFFF) << i;
-        EXPECT_NE(+(**objs[i]).flags & kPassed, 0u) << i;
+        EXPECT_NE(+(**objs[i]).flags & kStepPassed, 0u) << i;
         EXPECT_EQ(+(**objs[i]).score, 0) << i;
     }
     EXPECT_EQ(prefs::read<SInt16>(874), 0);
@@ -459,7 +459,7 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
 
     EXPECT_EQ(count("ignoreThisBlock 3"), 1);
     for (OBJ** mark : {objs[1], objs[4]}) {
-        EXPECT_EQ(+(**mark).flags & kNG, 0u);
+        EXPECT_EQ(+(**mark).flags & kStepNG, 0u);
         EXPECT_EQ(+(**mark).ngCode, 0);
         EXPECT_NE((**mark).flags204 & 0x10, 0);
     }
@@ -527,7 +527,7 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         tick();
         tick();
 
-        EXPECT_EQ(((**marked).flags & kNG) == 0, c.skipped) << c.name;
+        EXPECT_EQ(((**marked).flags & kStepNG) == 0, c.skipped) << c.name;
         EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
         EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
         EXPECT_EQ(judgements(enclosed), c.enclosedJudged ? 1 : 0) << c.name;
@@ -660,9 +660,9 @@ TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
     }
     EXPECT_EQ(judgements(objs[0]), 3);
     EXPECT_EQ(judgements(objs[1]), 0);
-    EXPECT_NE((**objs[1]).flags & kNG, 0u);
+    EXPECT_NE((**objs[1]).flags & kStepNG, 0u);
     // The last pass leaves its verdict.
-    EXPECT_NE((**objs[0]).flags & kNG, 0u);
+    EXPECT_NE((**objs[0]).flags & kStepNG, 0u);
     EXPECT_EQ(+(**objs[0]).inspected, 1);
     EXPECT_EQ(gRechekStart10, 1);
 }
