@@ -77,6 +77,22 @@ std::uint8_t lit(std::uint8_t v, double factor, double noise) {
     return std::uint8_t(std::clamp(x, 0.0, 255.0));
 }
 
+// Walks the cut picture into the frame's 4-byte pixels (alpha first), turned by 180 degrees unless
+// the digitiser turns frames back upright itself; `channels` writes the three colour bytes.
+template <class Channels>
+void litFrame(const cv::Mat& cut, bool turn, int width, int height, std::uint8_t* out, Channels channels) {
+    for (int y = 0; y < height; ++y) {
+        const int sy = turn ? y : height - 1 - y;
+        const auto* src = cut.ptr<cv::Vec3b>(sy);
+        std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            dst[0] = 0xFF;
+            channels(src[turn ? x : width - 1 - x], dst);
+            dst += 4;
+        }
+    }
+}
+
 } // namespace
 
 // ---- pictures -----------------------------------------------------------------------------------
@@ -446,19 +462,11 @@ void SimCamera::Impl::render(int width, int height) {
         for (int c = 0; c < 3; ++c)
             for (int v = 0; v < 256; ++v)
                 table[std::size_t(c)][std::size_t(v)] = lit(std::uint8_t(v), f[c], 0.0);
-        for (int y = 0; y < height; ++y) {
-            const int sy = turn ? y : height - 1 - y;
-            const auto* src = cut.ptr<cv::Vec3b>(sy);
-            std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
-            for (int x = 0; x < width; ++x) {
-                const cv::Vec3b& p = src[turn ? x : width - 1 - x];
-                dst[0] = 0xFF;
-                dst[1] = table[0][p[2]];
-                dst[2] = table[1][p[1]];
-                dst[3] = table[2][p[0]];
-                dst += 4;
-            }
-        }
+        litFrame(cut, turn, width, height, out, [&](const cv::Vec3b& p, std::uint8_t* dst) {
+            dst[1] = table[0][p[2]];
+            dst[2] = table[1][p[1]];
+            dst[3] = table[2][p[0]];
+        });
         return;
     }
     // Three normal draws per pixel cost most of a noisy frame: the draws are made once, into a
@@ -469,24 +477,16 @@ void SimCamera::Impl::render(int width, int height) {
         for (double& n : noiseTable) n = noise(random);
         pick = (std::uint64_t(random()) << 32 | random()) | 1;
     }
-    for (int y = 0; y < height; ++y) {
-        const int sy = turn ? y : height - 1 - y;
-        const auto* src = cut.ptr<cv::Vec3b>(sy);
-        std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            const cv::Vec3b& p = src[turn ? x : width - 1 - x];
-            // xorshift64*: three 16-bit indices from the high bits of one step.
-            pick ^= pick >> 12;
-            pick ^= pick << 25;
-            pick ^= pick >> 27;
-            const std::uint64_t r = pick * 0x2545F4914F6CDD1DULL;
-            dst[0] = 0xFF;
-            dst[1] = lit(p[2], f[0], noiseTable[r >> 48]);
-            dst[2] = lit(p[1], f[1], noiseTable[(r >> 32) & 0xFFFF]);
-            dst[3] = lit(p[0], f[2], noiseTable[(r >> 16) & 0xFFFF]);
-            dst += 4;
-        }
-    }
+    litFrame(cut, turn, width, height, out, [&](const cv::Vec3b& p, std::uint8_t* dst) {
+        // xorshift64*: three 16-bit indices from the high bits of one step.
+        pick ^= pick >> 12;
+        pick ^= pick << 25;
+        pick ^= pick >> 27;
+        const std::uint64_t r = pick * 0x2545F4914F6CDD1DULL;
+        dst[1] = lit(p[2], f[0], noiseTable[r >> 48]);
+        dst[2] = lit(p[1], f[1], noiseTable[(r >> 32) & 0xFFFF]);
+        dst[3] = lit(p[0], f[2], noiseTable[(r >> 16) & 0xFFFF]);
+    });
 }
 
 // The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
