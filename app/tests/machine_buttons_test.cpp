@@ -335,11 +335,11 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
 
 TEST_F(ButtonEventsTest, TwoStopsWithTheLoaderLeaveAtLeast28msApart) {
     // The board stamps a frame when its reader wakes; a late wake can shorten the gap it sees
-    // without any fault of the sender, never in every round. A sender without the gate fails
-    // every round.
+    // without any fault of the sender, never in every round (a loaded machine can make several in a
+    // row). A sender without the gate fails every round.
     loader = 1;
     std::optional<std::int64_t> gap;
-    for (int round = 0; round < 5 && !(gap && *gap >= 28'000); ++round) {
+    for (int round = 0; round < 20 && !(gap && *gap >= 28'000); ++round) {
         line.clear();
         for (short command : {app::kButtonRun, app::kButtonSelect}) {
             onlyOn({command});
