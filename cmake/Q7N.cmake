@@ -26,14 +26,6 @@ if(Q7N_SANITIZE)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-# The benchmarks only need to compile and link in the sanitizer build (a benchmark times nothing
-# there): their own sources are compiled without instrumentation, at -O0, which took a third off
-# their compile time. They still link the sanitizers' runtimes that the libraries need.
-set(Q7N_UNINSTRUMENTED "")
-if(Q7N_SANITIZE)
-    set(Q7N_UNINSTRUMENTED -fno-sanitize=all -O0)
-endif()
-
 if(Q7N_TSAN)
     # A build of its own (build-tsan): the worker pool's tests under ThreadSanitizer.
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
