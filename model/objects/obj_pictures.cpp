@@ -7,13 +7,15 @@
 #include <string>
 
 #include "imaging/cache/cache_world.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
-#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;
@@ -21,6 +23,9 @@ using namespace q7n::obj;
 using q7n::model::storeDebugLine;
 
 namespace {
+
+// The size word and frame of a picture that holds no pixels.
+constexpr long kPicHeaderOnly = 10;
 
 Handle H(PicHandle p) {
     return reinterpret_cast<Handle>(p);
@@ -254,13 +259,49 @@ long copyObjPicTostampAll(OBJ** obj, OBJ** stamp) {
 void ReSizePicture(OBJ** obj, Rect rect) {
     if (!obj || (**obj).picNum <= 0) return;
     PicHandle first = picSlot(obj, 0);
-    if (!first || GetHandleSize(H(first)) < long(sizeof(Picture))) return;
-    const Rect& frame = (**first).picFrame;
+    if (!first) return;
+    Rect frame{};
+    QDGetPictureBounds(first, &frame);
     if (frame.right - frame.left == rect.right - rect.left &&
         frame.bottom - frame.top == rect.bottom - rect.top)
         return;
-    // Redrawing needs picture recording and playback of the drawing layer.
-    Q7N_NOT_YET("ReSizePicture");
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 16, &rect, nullptr, nullptr, 0) != noErr || !world) return;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBBackColor(&white);
+    const short count = short(std::min<long>((**obj).picNum, picSlotCapacity(obj)));
+    for (short i = 0; i < count; ++i) {
+        PicHandle old = picSlot(obj, i);
+        if (!old) continue;
+        // The recording keeps the port's pixels: each picture starts on a clean world, so that no
+        // transparent part of it shows the picture recorded before.
+        EraseRect(&rect);
+        PicHandle fresh = OpenPicture(&rect);
+        if (!fresh) continue;
+        DrawPicture(old, &rect);
+        ClosePicture();
+        // A frame too wide to store leaves only the picture's header: the old picture stays.
+        if (GetHandleSize(H(fresh)) <= kPicHeaderOnly) {
+            KillPicture(fresh);
+            continue;
+        }
+        // The system's own data in the picture header stays with the picture.
+        constexpr long kReserved = 36;
+        if (GetHandleSize(H(old)) >= kReserved + 4 && GetHandleSize(H(fresh)) >= kReserved + 4)
+            std::memcpy(*H(fresh) + kReserved, *H(old) + kReserved, 4);
+        KillPicture(old);
+        if (PicHandle compact = reNewPicture(fresh)) {
+            KillPicture(fresh);
+            fresh = compact;
+        }
+        setPicSlot(obj, i, fresh);
+    }
+    SetGWorld(port, device);
+    DisposeGWorld(world);
 }
 
 Boolean validObjHanldeOfAllSide() {

@@ -1,4 +1,5 @@
 // Picture slots of object records.
+#include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
 
 namespace {
@@ -207,11 +208,86 @@ TEST_F(ObjPictures, ConsistencyCheckReportsUndersizedRecords) {
 TEST_F(ObjPictures, ResizeDoesNothingWithoutPicturesOrAtTheSameSize) {
     OBJ** o = newObj();
     ReSizePicture(o, Rect{0, 0, 10, 10});
-    PicHandle p = makePic(20);
-    (**p).picFrame = Rect{0, 0, 10, 20};
+    PicHandle p = q7n::test::checkerPicture(20, 10, 2, 0x000000, 0xFFFFFF);
     addPic(o, p);
     ReSizePicture(o, Rect{5, 5, 15, 25});
     EXPECT_EQ(picSlot(o, 0), p);
+    // A first slot borrowed from the stamp leaves every picture as it is.
+    OBJ** borrowed = newObj();
+    PicHandle q = q7n::test::checkerPicture(20, 10, 2, 0x000000, 0xFFFFFF);
+    FitObjHandleSizeWithNumPic(borrowed, 2);
+    setPicSlot(borrowed, 1, q);
+    ReSizePicture(borrowed, Rect{0, 0, 40, 80});
+    EXPECT_EQ(picSlot(borrowed, 1), q);
+}
+
+// A stamp with two pictures of 40 x 30 (checkers of 2 x 2 squares, each with its own tag) redrawn
+// at other rectangles: each picture is the old one scaled to the rectangle's size, nearest pixel,
+// and keeps its tag; the old pictures and every intermediate one are freed.
+TEST_F(ObjPictures, ResizeRedrawsEachPictureScaledAndKeepsItsTag) {
+    using namespace q7n::test;
+    struct Case {
+        const char* name;
+        Rect to;
+        bool redrawn;
+    } cases[] = {
+        {"twice the size", {0, 0, 60, 80}, true},
+        {"twice the size elsewhere", {100, 200, 160, 280}, true},
+        {"half the size", {0, 0, 15, 20}, true},
+        {"wider only", {7, 3, 37, 63}, true},
+        {"the same size elsewhere", {50, 50, 80, 90}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SideScope side(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).stampNo = 1;
+        (**stamp).rect = Rect{0, 0, 30, 40};
+        const UInt32 tags[2] = {0x11223344u, 0xA5C30F01u};
+        PicHandle before[2] = {checkerPicture(40, 30, 2, 0x000000, 0xFFFFFF),
+                               checkerPicture(40, 30, 2, 0xFF0000, 0x0000FF)};
+        for (int i = 0; i < 2; ++i) {
+            setPictureTag(before[i], tags[i]);
+            ASSERT_TRUE(addPic(stamp, before[i]));
+        }
+        std::optional<q7n::codec::ArgbImage> old[2] = {picturePixels(before[0]), picturePixels(before[1])};
+        ASSERT_TRUE(old[0] && old[1]);
+        const std::size_t live = HandleTable::instance().liveCount();
+
+        ReSizePicture(stamp, c.to);
+
+        EXPECT_EQ(HandleTable::instance().liveCount(), live) << "one picture per slot, nothing left over";
+        EXPECT_EQ((**stamp).picNum, 2);
+        const long w = c.to.right - c.to.left, h = c.to.bottom - c.to.top;
+        for (int i = 0; i < 2; ++i) {
+            PicHandle now = picSlot(stamp, i);
+            ASSERT_NE(now, nullptr);
+            if (!c.redrawn) {
+                EXPECT_EQ(now, before[i]) << "the handle is kept";
+                continue;
+            }
+            const Rect f = pictureFrame(now);
+            EXPECT_EQ(f.right - f.left, w);
+            EXPECT_EQ(f.bottom - f.top, h);
+            EXPECT_EQ(pictureTag(now), tags[i]);
+            auto got = picturePixels(now);
+            ASSERT_TRUE(got);
+            int wrong = 0;
+            for (long y = 0; y < h; ++y)
+                for (long x = 0; x < w; ++x)
+                    wrong += pixelColour(*got, x, y) != pixelColour(*old[i], x * 40 / w, y * 30 / h);
+            EXPECT_EQ(wrong, 0) << "slot " << i;
+        }
+        if (w == 80 && h == 60) {
+            // The 2 x 2 squares became 4 x 4 blocks.
+            auto got = picturePixels(picSlot(stamp, 0));
+            ASSERT_TRUE(got);
+            EXPECT_EQ(pixelColour(*got, 3, 3), 0x000000u);
+            EXPECT_EQ(pixelColour(*got, 4, 3), 0xFFFFFFu);
+            EXPECT_EQ(pixelColour(*got, 3, 4), 0xFFFFFFu);
+            EXPECT_EQ(pixelColour(*got, 4, 4), 0x000000u);
+        }
+    }
 }
 
 } // namespace
