@@ -80,6 +80,37 @@ bool orWithin(const Rect& inner, const Rect& outer) {
            inner.bottom <= outer.bottom;
 }
 
+// Each picture redrawn scaled into a painted 32-bit world of r and replaced by that world's
+// picture, keeping its marks. false when the world or a picture cannot be made (the pictures
+// done so far stay redrawn).
+bool orRefitPictures(OBJ** obj, const Rect& r) {
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr || !world) return false;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    bool ok = true;
+    for (int i = 0; i < (**obj).picNum && ok; ++i) {
+        PicHandle pic = q7n::obj::picSlot(obj, i);
+        if (!pic) continue;
+        SetGWorld(world, nullptr);
+        PaintRect(&r);
+        DrawPicture(pic, &r);
+        SetGWorld(port, device);
+        PicHandle fitted = getWorldPicture(world, r);
+        if (!fitted) {
+            ok = false;
+            break;
+        }
+        q7n::turns::pictCarryMarks(pic, fitted);
+        KillPicture(pic);
+        q7n::obj::setPicSlot(obj, i, fitted);
+    }
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+    return ok;
+}
+
 } // namespace
 
 UInt8 unCaptureNeed = 0;
@@ -314,12 +345,17 @@ Boolean checkEqualRect(const Rect* oldRect, Rect* newRect, short degrees, UInt8 
 Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short degrees) {
     if (!obj || degrees == 0 || (**obj).picNum <= 0 || !q7n::obj::picSlot(obj, 0)) return true;
     Rect target = *newRect;
+    // The pictures are turned out of `source`: the old rectangle, or, when the new rectangle is
+    // too far from the turned old one to be fitted to it, the new rectangle turned back, into
+    // which the pictures are first redrawn so that their turn lands exactly on the new one.
+    Rect source = *oldRect;
     if (!checkEqualRect(oldRect, &target, degrees, 0)) {
-        Q7N_NOT_YET("doRollPicture refit");
-        return false;
+        const short w = short(target.right - target.left), h = short(target.bottom - target.top);
+        source = orQuarter(degrees) ? Rect{0, 0, w, h} : Rect{0, 0, h, w};
+        if (!orRefitPictures(obj, source)) return false;
     }
     GWorldPtr wa = nullptr, wb = nullptr;
-    if (!orWorlds(*oldRect, target, &wa, &wb)) return false;
+    if (!orWorlds(source, target, &wa, &wb)) return false;
     CGrafPtr port = nullptr;
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
@@ -328,9 +364,9 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
         PicHandle pic = q7n::obj::picSlot(obj, i);
         if (!pic) continue;
         SetGWorld(wa, nullptr);
-        DrawPicture(pic, oldRect);
+        DrawPicture(pic, &source);
         SetGWorld(port, device);
-        orTurnPixels(wa, *oldRect, wb, target, degrees);
+        orTurnPixels(wa, source, wb, target, degrees);
         PicHandle turned = getWorldPicture(wb, target);
         if (!turned) {
             doStopAlert2(q7n::PascalString("OpenPicture Memory Error").p());

@@ -1,6 +1,8 @@
 // Turning one object: the exact centre snapping, the rotation flag, the size check, the mask.
 #include <cstring>
 
+#include "model/objects/obj_memory.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/obj_rolls.h"
 #include "platform/toolbox/regions.h"
@@ -8,6 +10,28 @@
 namespace {
 
 class ObjRoll : public q7n::test::StoreTest {};
+
+using namespace q7n::test;
+
+// A colour for every place of a 40 x 20 picture that tells rows and columns apart (in steps the
+// 16-bit pictures keep).
+UInt32 orGradient(int x, int y) {
+    return (UInt32(x * 6) << 16) | (UInt32(y * 12) << 8) | 0x40u;
+}
+
+// Gives the object pictures of its own size, each tagged.
+void orGivePictures(OBJ** o, const std::vector<UInt32>& tags) {
+    const Rect r = (**o).rect;
+    const short w = short(r.right - r.left), h = short(r.bottom - r.top);
+    SetHandleSize(reinterpret_cast<Handle>(o), objSizeForPictures(short(tags.size())));
+    for (size_t i = 0; i < tags.size(); ++i) {
+        PicHandle p = i == 0 ? patternPicture(w, h, orGradient) : checkerPicture(w, h, 3, 0xF80000, 0x0000F8);
+        ASSERT_NE(p, nullptr);
+        setPictureTag(p, tags[i]);
+        q7n::obj::setPicSlot(o, int(i), p);
+    }
+    (**o).picNum = short(tags.size());
+}
 
 void orCentre(const Rect& r, double* cx, double* cy) {
     float x = 0, y = 0;
@@ -158,6 +182,93 @@ TEST_F(ObjRoll, MaskRegionTurnsWithTheObject) {
     RgnHandle empty = NewRgn();
     EXPECT_EQ(doRollRgn(empty, 90), nullptr);
     DisposeRgn(empty);
+}
+
+// A picture turned a quarter into a new rectangle: one the size check fits it to is widened as
+// before; one too narrow for that, which the turn used to refuse, has its pictures redrawn at the
+// new rectangle turned back first, so that they turn exactly onto the new rectangle.
+TEST_F(ObjRoll, QuarterTurnedPicturesLandOnTheNewRectangle) {
+    struct Case {
+        const char* name;
+        Rect newR;
+        short angle;
+        Rect frame; // the turned pictures' frame
+    };
+    const Rect old{100, 50, 120, 90}; // 40 wide, 20 high; turned: 20 wide, 40 high
+    const Case cases[] = {
+        {"exactly the turned rectangle", {80, 60, 120, 80}, 90, {80, 60, 120, 80}},
+        {"2 narrower is widened", {80, 60, 120, 78}, 90, {80, 60, 120, 80}},
+        {"3 narrower is refitted", {80, 60, 120, 77}, 90, {80, 60, 120, 77}},
+        {"3 narrower, clockwise", {80, 60, 120, 77}, -90, {80, 60, 120, 77}},
+        {"5 lower, clockwise", {80, 60, 115, 80}, -90, {80, 60, 115, 80}},
+        {"narrower and lower", {0, 0, 30, 12}, 270, {0, 0, 30, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OBJ** o = newObj();
+        (**o).rect = old;
+        orGivePictures(o, {0x5A5A0001u, 0x5A5A0002u});
+        const std::optional<q7n::codec::ArgbImage> before[2] = {picturePixels(q7n::obj::picSlot(o, 0)),
+                                                                picturePixels(q7n::obj::picSlot(o, 1))};
+        ASSERT_TRUE(before[0] && before[1]);
+        const std::size_t live = q7n::HandleTable::instance().liveCount();
+
+        EXPECT_TRUE(doRollPicture(o, &old, &c.newR, c.angle));
+
+        EXPECT_EQ(q7n::HandleTable::instance().liveCount(), live) << "one picture per slot";
+        const int dw = c.frame.right - c.frame.left, dh = c.frame.bottom - c.frame.top;
+        // The pictures were scaled to the frame turned back (dh wide, dw high), then turned.
+        const int sw = dh, sh = dw, ow = 40, oh = 20;
+        const bool ccw = c.angle == 90;
+        for (int i = 0; i < 2; ++i) {
+            PicHandle p = q7n::obj::picSlot(o, i);
+            ASSERT_NE(p, nullptr);
+            const Rect f = pictureFrame(p);
+            EXPECT_TRUE(EqualRect(&f, &c.frame))
+                << f.top << "," << f.left << "," << f.bottom << "," << f.right;
+            EXPECT_EQ(pictureTag(p), 0x5A5A0001u + UInt32(i));
+            auto got = picturePixels(p);
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->width, dw);
+            ASSERT_EQ(got->height, dh);
+            int wrong = 0;
+            for (int r = 0; r < dh; ++r)
+                for (int col = 0; col < dw; ++col) {
+                    const int sx = ccw ? sw - 1 - r : r, sy = ccw ? col : sh - 1 - col;
+                    wrong += pixelColour(*got, col, r) != pixelColour(*before[i], sx * ow / sw, sy * oh / sh);
+                }
+            EXPECT_EQ(wrong, 0) << "slot " << i;
+        }
+        EXPECT_EQ(presenter.messages.size(), 0u);
+    }
+}
+
+TEST_F(ObjRoll, FourQuarterTurnsGiveBackTheRectangleAndThePicturePixels) {
+    for (short a : {short(90), short(-90)}) {
+        SCOPED_TRACE(a);
+        OBJ** o = newObj();
+        const Rect r{100, 50, 120, 90};
+        (**o).rect = r;
+        (**o).stampNo = 4;
+        (**o).flags |= 0x40000; // the pictures are turned with the object
+        orGivePictures(o, {0x01020304u});
+        auto before = picturePixels(q7n::obj::picSlot(o, 0));
+        ASSERT_TRUE(before);
+        for (int i = 0; i < 4; ++i) {
+            double cx = 0, cy = 0;
+            orCentre((**o).rect, &cx, &cy);
+            ASSERT_TRUE(doRollObj(o, a, cx, cy)) << i;
+            const Rect f = pictureFrame(q7n::obj::picSlot(o, 0));
+            EXPECT_TRUE(EqualRect(&f, &(**o).rect)) << "the picture follows the rectangle, turn " << i;
+        }
+        EXPECT_TRUE(EqualRect(&(**o).rect, &r));
+        EXPECT_EQ((**o).rollFlag & 3, 0);
+        PicHandle p = q7n::obj::picSlot(o, 0);
+        EXPECT_EQ(pictureTag(p), 0x01020304u);
+        auto after = picturePixels(p);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->pixels, before->pixels);
+    }
 }
 
 } // namespace
