@@ -219,6 +219,11 @@ TEST_F(ObjPictures, ResizeDoesNothingWithoutPicturesOrAtTheSameSize) {
     setPicSlot(borrowed, 1, q);
     ReSizePicture(borrowed, Rect{0, 0, 40, 80});
     EXPECT_EQ(picSlot(borrowed, 1), q);
+    // A frame too wide for a picture to hold its pixels keeps the picture it has.
+    const std::size_t live = HandleTable::instance().liveCount();
+    ReSizePicture(o, Rect{0, 0, 2, 4100});
+    EXPECT_EQ(picSlot(o, 0), p);
+    EXPECT_EQ(HandleTable::instance().liveCount(), live);
 }
 
 // A stamp with two pictures of 40 x 30 (checkers of 2 x 2 squares, each with its own tag) redrawn
