@@ -83,7 +83,9 @@ short rectHeight(const Rect& r) {
 
 // Whether every pixel of the pattern has the colour of the first: such a pattern is a plain colour.
 bool plainPattern(PixPatHandle pattern) {
-    if (pattern == nullptr || *pattern == nullptr || (*pattern)->patData == nullptr) return true;
+    if (pattern == nullptr || *pattern == nullptr || (*pattern)->patType == 0 ||
+        (*pattern)->patData == nullptr)
+        return true;
     const auto bytes = q7n::qd::handleBytes((*pattern)->patData);
     if (bytes.size() < 4) return true;
     for (std::size_t i = 4; i + 3 < bytes.size(); i += 4)
@@ -102,6 +104,7 @@ PixPatHandle copyBackPattern(CGrafPtr port) {
         DisposePixPat(copy);
         return nullptr;
     }
+    (*copy)->patType = (*port->bkPixPat)->patType;
     const auto room = q7n::qd::handleBytes(to);
     std::copy_n(from.begin(), std::min(from.size(), room.size()), reinterpret_cast<UInt8*>(*to));
     return copy;

@@ -214,6 +214,55 @@ TEST_F(SliderFixture, TickMarksWidenTheFrameAndARebuildMakesTheSliderActive) {
     EXPECT_TRUE(isWhite(windowPixel(x, short(b + 1))));
 }
 
+TEST_F(SliderFixture, AMissingPictureLeavesOnlyItsElementOut) {
+    struct Case {
+        short thumb, rail;
+        bool thumbShown, railShown;
+    };
+    const Case cases[] = {{4000, kSliderRailPicture, false, true}, {kSliderThumbPicture, 4000, true, false}};
+    for (const Case& c : cases) {
+        CSlider s;
+        s.NewSlider(win(), Rect{20, 10, 40, 116}, 0, 100, 0, 1);
+        s.SetNewThumbPic(c.thumb);
+        s.SetNewRailPic(c.rail);
+        EXPECT_EQ(!s.GetThumbText().empty(), c.thumbShown) << c.thumb << " " << c.rail;
+        // The rail's far end, where no thumb is.
+        EXPECT_EQ(!isWhite(windowPixel(100, 31)), c.railShown) << c.thumb << " " << c.rail;
+        EXPECT_EQ(s.Traking(Point{30, 13}), c.thumbShown ? 1 : 0);
+        s.SetVisible(0);
+    }
+}
+
+TEST_F(SliderFixture, ThePatternedBackgroundOfTheWindowShowsAroundTheSlider) {
+    PixPatHandle checker = NewPixPat();
+    ASSERT_NE(checker, nullptr);
+    auto* bytes = reinterpret_cast<UInt8*>(*(*checker)->patData);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            UInt8* p = bytes + y * 32 + x * 4;
+            const bool red = ((x + y) & 1) != 0;
+            p[0] = 0xFF;
+            p[1] = red ? 0xFF : 0;
+            p[2] = 0;
+            p[3] = red ? 0 : 0xFF;
+        }
+    SetPortBackPixPat(win()->port, checker);
+    {
+        CSlider s;
+        s.NewSlider(win(), Rect{20, 10, 40, 116}, 0, 100, 0, 1);
+        s.Draw();
+        // Below the rail, right of the thumb's shadow: the window's own pattern.
+        const RGBColor a = windowPixel(100, 38);
+        const RGBColor b = windowPixel(101, 38);
+        EXPECT_EQ(a.green, 0);
+        EXPECT_EQ(b.green, 0);
+        EXPECT_NE(a.red, b.red);
+        EXPECT_NE(a.blue, b.blue);
+    }
+    SetPortBackPixPat(win()->port, nullptr);
+    DisposePixPat(checker);
+}
+
 // Drags the thumb of s from its centre to the local h positions, one a tick, and releases it; the
 // values the track action saw, in order.
 std::vector<long> dragTo(SliderFixture& f, CSlider& s, const std::vector<short>& hs) {
