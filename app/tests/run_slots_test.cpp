@@ -41,8 +41,10 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
@@ -373,6 +375,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
+        // The block markers that follow their objects through the model's edits.
+        &model::dupHooks().updateMarkerPosition,
+        &model::dupHooks().disposeMarker,
+        &model::turnHooks().resizeMarker,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/cache/cache_world.h"
+#include "inspection/markers/marker_objects.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
@@ -58,7 +59,7 @@ void shiftGeometry(OBJ** obj, long dh, long dv) {
     if (RgnHandle mask = q7n::obj::maskRgn(obj)) OffsetRgn(mask, h, v);
     if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
     if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
-    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) viewHooks().resizeMarker(obj);
+    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) ::resizeMarker(obj);
     // The record keeps the pack's placement and moves the children (by half in the unzoomed scale).
     if (isPack(obj)) OffsetObjSymObj(obj, dh, dv);
 }

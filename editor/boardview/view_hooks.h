@@ -1,7 +1,7 @@
 // Calls from the board view to the parts of the system that are built above it or not yet at all:
 // the run's zoomed object frame, the position display, the millimetre-to-dot panel, the block menu
 // (menu 159), the block information and height panels of the up-down camera, the block order
-// window, the cell map's redraw and the marker and pack records that follow a moved object.
+// window, the cell map's redraw and the pack records that follow a moved object.
 //
 // Until an owner registers, each slot answers as a cancelled panel or menu (no choice, nothing
 // changed) and logs its debt once; the redraws and record updates do nothing.
@@ -57,10 +57,8 @@ struct BoardViewHooks {
     // Redrawing the cell map is asked of the variation shell's bag (files/variation_menu.h).
     // Cell map: shades a block's rectangle (relative to the cell map) on its drawing layer.
     Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};
-    // Inspection run: the block marker's record follows its moved frame or move point.
-    Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) { Q7N_NOT_YET("resizeMarker"); }};
-    // The marker's record following its object's move point is asked of DupHooks
-    // (model/objects/dup_hooks.h).
+    // The marker's record follows its object's frame by a plain call (inspection/markers) and its
+    // move point through DupHooks (model/objects/dup_hooks.h).
     // Application shell and cameras, for the manual marker adjustment: enlarge (1) or restore
     // (0) the live view over the TV picture; highlight a main-window button; redraw the window;
     // give buttons 6 and 7 their red mask or take it away; the main-window button under a global

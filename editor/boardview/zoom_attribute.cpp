@@ -5,11 +5,11 @@
 #include "camera/camera_worlds.h"
 #include "camera/live_view_step.h"
 #include "editor/boardview/board_coords.h"
-#include "editor/boardview/view_hooks.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/run/run_results.h"
 #include "inspection/view_placing.h"
 #include "machine/lighting_state.h"
@@ -113,7 +113,7 @@ void ReSizeObj(OBJ** obj, short mode) {
     if (RgnHandle mask = obj::maskRgn(obj)) MapRgn(mask, &old, &r);
     if (PolyHandle poly = obj::poly(obj)) MapPoly(poly, &old, &r);
     (**obj).rect = r;
-    if (obj::isMarker(obj)) viewHooks().resizeMarker(obj);
+    if (obj::isMarker(obj)) ::resizeMarker(obj);
 }
 
 int FlipZoomAtt() {

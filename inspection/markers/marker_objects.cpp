@@ -25,6 +25,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
@@ -70,6 +71,12 @@ void registerMarkerObjects() {
     files.markerObjVerUp25 = [] { ::markerObjVerUp25(); };
     files.upDateMarkerV2 = [] { ::upDateMarkerV2(); };
     files.markersToStoredForm = [] { ::markerObjVerDown25(); };
+    // Copies, moves and deletions of the model, and the cell's turns.
+    auto& duplicates = q7n::model::dupHooks();
+    duplicates.updateMarkerPosition = [](OBJ** o) { ::updateMarkerPosition(o); };
+    duplicates.disposeMarker = [](OBJ** o) { ::disposeMarker(o); };
+    // Turns and flips of objects.
+    q7n::model::turnHooks().resizeMarker = [](OBJ** o) { ::resizeMarker(o); };
 }
 
 } // namespace q7n::markers
@@ -161,6 +168,31 @@ void upDateMarkerV2() {
                                  field<UInt32>(bm->marker, kMarkerFlags) | kMarkerFlagDotCount);
         });
     }
+}
+
+void updateMarkerPosition(OBJ** object) {
+    BlockMarker* bm = blockMarkerOf(object);
+    if (!bm) return;
+    setField<SInt32>(bm->marker, kMarkerX, (**object).moveX);
+    setField<SInt32>(bm->marker, kMarkerY, (**object).moveY);
+}
+
+void resizeMarker(OBJ** object) {
+    BlockMarker* bm = blockMarkerOf(object);
+    if (!bm) return;
+    setField(bm->marker, kMarkerSearchRect, (**object).rect);
+    q7n::markers::editorPort().MarkerEditResizeMarker(object);
+}
+
+void disposeMarker(OBJ** object) {
+    q7n::markers::editorPort().closeMarkerEdit();
+    if (!object || !*object) return;
+    // Master, second and third follow one another in the list: each link of the chain is the
+    // next kind down, and the chain ends at the first object that is not.
+    short kind = (**object).kind;
+    for (OBJ** o = object; o && kind >= kKindMarker3 && kind <= kKindMarker1 && (**o).kind == kind;
+         o = q7n::obj::next(o), --kind)
+        disposeBlockMarkerHandle(o);
 }
 
 void setMarkerProcPtr(MarkerRec*) {}

@@ -25,7 +25,8 @@ constexpr UInt32 kMarkerFlagDotCount = 0x40;
 // The marker object's block marker, or null when it has none of the full size.
 BlockMarker* blockMarkerOf(OBJ** object);
 
-// Fills the program files' marker hooks (load and save conversions).
+// Fills the program files' marker hooks (load and save conversions) and the model's questions
+// about the block markers of edited, copied, turned and deleted objects.
 void registerMarkerObjects();
 
 } // namespace q7n::markers
@@ -43,6 +44,14 @@ void markerObjVerDown25();
 // Loading: older binarisation settings of master and second markers brought up to date.
 void upDateMarkerV2();
 void setMarkerProcPtr(MarkerRec* record);
+// The block marker follows its object: the move point into its position, the rectangle into its
+// search rectangle (the marker editor told). Nothing for an object without a block marker.
+void updateMarkerPosition(OBJ** object);
+void resizeMarker(OBJ** object);
+// Closes the marker editor and frees the block markers of the chain that starts at the object: a
+// master's own and those of a second and a third that follow it in the side's list, a second's
+// own and a following third's, a third's own.
+void disposeMarker(OBJ** object);
 // Opens or closes the marker editor for the selected object.
 void updateMarker();
 // The click on the marker button: the new-marker size. 0.

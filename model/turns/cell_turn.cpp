@@ -17,6 +17,7 @@
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/turn_geometry.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
@@ -188,6 +189,8 @@ short doRollCell(short degrees) {
             return 0;
         }
         ctl::shiftDown(o, p);
+        // A lifted marker's search rectangle follows it down.
+        if (p != 0 && (**o).kind < 0) q7n::model::turnHooks().resizeMarker(o);
         // The marks of the last run and of the selection go; the cell flag stays, so that the
         // cell can be turned back.
         (**o).flags = ((**o).flags & ~UInt32(0x7F | kObjFlagPlacementPoint)) | cellFlag;

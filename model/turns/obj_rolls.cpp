@@ -314,7 +314,7 @@ Boolean doRollObj(OBJ** obj, short degrees, double cx, double cy) {
         const UInt16 m = (**obj).searchMargins;
         if (m != 0 && (**obj).rollRectFlag == 0) (**obj).searchMargins = UInt16((m >> 8) | (m << 8));
     }
-    if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
+    if ((**obj).kind < 0) q7n::model::turnHooks().resizeMarker(obj);
     if ((**obj).flags & orKeepPictures) {
         const Rect now = (**obj).rect;
         return doRollPicture(obj, &old, &now, short(a));
@@ -458,7 +458,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
             (**o).rollFlag = SInt16(UInt16(((f & 0x8000) ^ 0x8000) | q));
         }
         doRollAntenna(o);
-        if ((**o).kind < 0) Q7N_NOT_YET("resizeMarker");
+        if ((**o).kind < 0) hooks.resizeMarker(o);
         if ((**o).flags & orKeepPictures) {
             const Rect now = (**o).rect;
             if (!doRollPicture(o, &old, &now, degrees)) {

@@ -17,7 +17,6 @@
 #include "model/turns/pict_marks_impl.h"
 #include "model/turns/turn_geometry.h"
 #include "model/turns/turn_hooks.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/qd/marks.h"
@@ -119,7 +118,7 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
             addHalfTurn(obj);
         }
     }
-    if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
+    if ((**obj).kind < 0) q7n::model::turnHooks().resizeMarker(obj);
     if (!window || ((**obj).flags & kObjFlagStampPicLocked))
         doMirrorPicture(obj, &newRect, code);
     else

@@ -1,9 +1,10 @@
-// Calls from the selection turns and flips up to the board view.
+// Calls from the selection turns and flips up to the board view and the inspection run's markers.
 //
-// The model may not include the board view, so each call is a slot that its owner fills at
-// start-up (the board view fills the selection list). Until then a slot answers as the machine
-// does without that feature: nothing is selected and no capture is made (each of these logs its
-// debt). The Shift key, the pack groups' angle and the error alert are called directly.
+// The model may not include those layers, so each call is a slot that its owner fills at
+// start-up (the board view fills the selection list, the markers their block markers). Until
+// then a slot answers as the machine does without that feature: nothing is selected, no capture
+// is made (each of these logs its debt) and no marker has a record to follow its object. The
+// Shift key, the pack groups' angle and the error alert are called directly.
 #pragma once
 
 #include <vector>
@@ -34,6 +35,9 @@ struct TurnHooks {
                                                               Q7N_NOT_YET("doCapture");
                                                               return false;
                                                           }};
+    // Inspection run: a marker object's block marker takes the turned or flipped rectangle as its
+    // search rectangle, and the open marker editor is told. Without markers there is no record.
+    Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) {}};
 };
 
 inline TurnHooks& turnHooks() {

@@ -6,6 +6,9 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/cache/cache_world.h"
+#include "inspection/markers/editor_port.h"
+#include "inspection/markers/marker_objects.h"
+#include "inspection/markers/marker_search.h"
 #include "model/imaging_access.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/universal_handle.h"
@@ -26,7 +29,8 @@ protected:
         BoardViewTest::SetUp();
         model::installImagingAccess();
         model::installPlatformAccess();
-        boardview::viewHooks().resizeMarker = [this](OBJ** o) { markerUpdates.push_back(o); };
+        // The open marker editor hears of a marker's new frame.
+        markers::editorPort().MarkerEditResizeMarker = [this](OBJ** o) { markerUpdates.push_back(o); };
         model::dupHooks().updateMarkerPosition = [this](OBJ** o) { markerUpdates.push_back(o); };
     }
 
@@ -61,6 +65,7 @@ protected:
     static bool cached(OBJ** o) { return cache::cacheOf(o) != nullptr; }
 
     std::vector<OBJ**> markerUpdates;
+    hooks::Hooks<markers::EditorPort>::Scoped savedMarkerEditor;
     hooks::Hooks<cache::ObjectAccess>::Scoped savedCacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped savedCellList;
 };
@@ -100,11 +105,14 @@ TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
 TEST_F(GeometryTest, MarkerRecordFollowsOnlyWhenTheMarkerHasOne) {
     OBJ** bare = shaped(-1, Rect{0, 0, 10, 10});
     OBJ** held = shaped(-2, Rect{0, 0, 10, 10});
-    (**held).blockMarker = q7n::obj::toId(NewHandleClear(16));
+    ASSERT_NE(newBlockMarker(held), nullptr);
     OffsetObj(bare, 4, 4);
     EXPECT_EQ((**bare).rect.left, 4);
     OffsetObj(held, 4, 4);
     EXPECT_EQ(markerUpdates, (std::vector<OBJ**>{held}));
+    const Rect search = markers::field<Rect>(markers::blockMarkerOf(held)->marker, kMarkerSearchRect);
+    const Rect moved{4, 4, 14, 14};
+    EXPECT_TRUE(EqualRect(&search, &moved));
 }
 
 TEST_F(GeometryTest, GroupMovesOnceAsAWhole) {

@@ -9,6 +9,9 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
+#include "inspection/markers/marker_objects.h"
+#include "inspection/markers/marker_search.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -102,6 +105,21 @@ TEST_F(ZoomAttributeTest, FlipDoublesAboutTheTvCentreAndBack) {
     EXPECT_EQ(frameOf((**o).rect), frameOf(kRight30));
     EXPECT_EQ(get<UInt16>(o, kObjFindMargins), 0x0507);
     EXPECT_EQ(cam.requests, (std::vector<short>{1, 0}));
+}
+
+// A marker resized by its zoom attribute searches its new frame, and the open marker editor hears
+// of it once.
+TEST_F(ZoomAttributeTest, AZoomedMarkerSearchesItsNewFrame) {
+    hooks::Hooks<markers::EditorPort>::Scoped savedEditor;
+    std::vector<OBJ**> told;
+    markers::editorPort().MarkerEditResizeMarker = [&told](OBJ** o) { told.push_back(o); };
+    OBJ** marker = object(kKindRECT, kRight30);
+    (**marker).kind = -1;
+    ASSERT_NE(newBlockMarker(marker), nullptr);
+    EXPECT_EQ(FlipZoomAtt(), 1);
+    EXPECT_EQ(told, std::vector<OBJ**>{marker});
+    const Rect search = markers::field<Rect>(markers::blockMarkerOf(marker)->marker, kMarkerSearchRect);
+    EXPECT_EQ(frameOf(search), frameOf(kRight60));
 }
 
 TEST_F(ZoomAttributeTest, ADoubledMarginStaysInItsByte) {

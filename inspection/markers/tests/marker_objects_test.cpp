@@ -14,11 +14,17 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/tests/live_camera_fixture.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/dup_hooks.h"
+#include "model/objects/duplicate.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/turns/obj_rolls.h"
+#include "model/turns/obj_turns.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/memory.h"
 #include "platform/ui/alert_panels.h"
 #include "tests/support/scoped_value.h"
 
@@ -211,6 +217,122 @@ TEST_F(MarkerObjects, MatchTypeFollowsThePictureMatchByte) {
         const MarkerRec& m = markers::blockMarkerOf(o)->marker;
         EXPECT_EQ(markers::field<SInt16>(m, kMarkerMatchType), byPicture ? 2 : 0);
         EXPECT_EQ(markers::field<UInt8>(m, kMarkerShapeFlags) & 1, 0);
+    }
+}
+
+// The block markers of a master, a second and a third follow their objects through the model's
+// turns, copies and deletions, with the slots filled as the application fills them.
+class MarkerRecords : public MarkerObjects {
+protected:
+    void SetUp() override {
+        MarkerObjects::SetUp();
+        markers::registerMarkerObjects();
+        markers::editorPort().MarkerEditResizeMarker = [this](OBJ** o) { resized.push_back(o); };
+        markers::editorPort().closeMarkerEdit = [this] { ++closes; };
+    }
+    // Master, second and third, taught on the board as the operator teaches them.
+    void teachChain() {
+        master = object({1000, 1000}, kWide);
+        changeToMaker(master);
+        second = object({39000, 29000}, kWide);
+        changeToMaker(second);
+        third = object({1000, 29000}, kWide);
+        changeToMaker(third);
+        ASSERT_EQ((**master).kind, -1);
+        ASSERT_EQ((**second).kind, -2);
+        ASSERT_EQ((**third).kind, -3);
+    }
+    static Rect searchOf(OBJ** o) {
+        return markers::field<Rect>(markers::blockMarkerOf(o)->marker, kMarkerSearchRect);
+    }
+    static LongPoint positionOf(OBJ** o) {
+        const MarkerRec& m = markers::blockMarkerOf(o)->marker;
+        return LongPoint{markers::field<SInt32>(m, kMarkerX), markers::field<SInt32>(m, kMarkerY)};
+    }
+    static std::size_t liveHandles() { return HandleTable::instance().liveCount(); }
+
+    // 100 wide, 80 high, holding the view's centre.
+    static constexpr Rect kWide{220, 300, 300, 400};
+    OBJ** master = nullptr;
+    OBJ** second = nullptr;
+    OBJ** third = nullptr;
+    std::vector<OBJ**> resized;
+    int closes = 0;
+    hooks::Hooks<model::DupHooks>::Scoped dupScope;
+    hooks::Hooks<model::TurnHooks>::Scoped turnScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped fileScope;
+};
+
+TEST_F(MarkerRecords, ATurnedOrFlippedMarkerSearchesItsNewRectangle) {
+    teachChain();
+    // A quarter turn about the view's centre: 100 x 80 becomes 80 x 100.
+    ASSERT_TRUE(doRollObj(master, 90, 340, 260));
+    const Rect turned = (**master).rect;
+    EXPECT_EQ(turned.right - turned.left, 80);
+    EXPECT_EQ(turned.bottom - turned.top, 100);
+    Rect search = searchOf(master);
+    EXPECT_TRUE(EqualRect(&search, &turned));
+    EXPECT_EQ(resized, std::vector<OBJ**>{master});
+    // A flip into a rectangle lower down.
+    Rect lower = turned;
+    OffsetRect(&lower, 0, 40);
+    ASSERT_TRUE(doMirrorObj(second, lower, (**second).rect, nullptr, 1));
+    search = searchOf(second);
+    EXPECT_TRUE(EqualRect(&search, &(**second).rect));
+    EXPECT_EQ(search.top, lower.top);
+    EXPECT_EQ(resized, (std::vector<OBJ**>{master, second}));
+    // The third was not touched.
+    search = searchOf(third);
+    EXPECT_TRUE(EqualRect(&search, &kWide));
+}
+
+TEST_F(MarkerRecords, ACopiedMarkerCarriesItsOwnMovePoint) {
+    teachChain();
+    OBJ** copy = dupObj(master, LongPoint{5000, 6000}, 1, 0, 0);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(markers::blockMarkerOf(copy), nullptr);
+    EXPECT_NE(obj::blockMarker(copy), obj::blockMarker(master)) << "a record of its own";
+    EXPECT_EQ(positionOf(copy).h, 5000);
+    EXPECT_EQ(positionOf(copy).v, 6000);
+    EXPECT_EQ(positionOf(master).h, 1000);
+    EXPECT_EQ(positionOf(master).v, 1000);
+}
+
+TEST_F(MarkerRecords, DisposingFreesTheChainThatFollows) {
+    teachChain();
+    const std::size_t before = liveHandles();
+    disposeMarker(master);
+    EXPECT_EQ(liveHandles(), before - 3);
+    for (OBJ** o : {master, second, third}) EXPECT_EQ(obj::blockMarker(o), nullptr);
+    EXPECT_EQ(closes, 1);
+
+    // Chains of kinds in list order; the object disposed and the records that go with it.
+    struct Case {
+        std::vector<short> kinds;
+        std::size_t start;
+        std::vector<bool> freed;
+    } cases[] = {
+        {{-1, -2, -3}, 1, {false, true, true}}, {{-1, -2, -3}, 2, {false, false, true}},
+        {{-1, 0, -2}, 0, {true, false, false}}, // a plain object breaks the chain
+        {{-1, -3}, 0, {true, false}},           // a third only after a second
+        {{-2, -2}, 0, {true, false}},
+    };
+    for (const Case& c : cases) {
+        std::vector<OBJ**> chain;
+        for (short kind : c.kinds) {
+            OBJ** o = object({1000, 1000});
+            (**o).kind = kind;
+            ASSERT_NE(newBlockMarker(o), nullptr);
+            chain.push_back(o);
+        }
+        const std::size_t count = liveHandles();
+        disposeMarker(chain[c.start]);
+        std::size_t gone = 0;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_EQ(obj::blockMarker(chain[i]) == nullptr, c.freed[i]) << c.start << " " << i;
+            gone += c.freed[i] ? 1 : 0;
+        }
+        EXPECT_EQ(liveHandles(), count - gone);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
 #include "model/turns/cell_turn.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/services/machine_info.h"
 #include "platform/system/alert_hook.h"
@@ -144,6 +145,18 @@ TEST_F(CellTurn, AnObjectLeavingItsViewAtTheTopAfterAQuarterTurnIsLiftedAtLeastT
         EXPECT_EQ(r.top, -80 + c.lift) << c.entry2;
         EXPECT_GE(r.top, 0) << c.entry2;
     }
+}
+
+// A marker lifted back into its view hands its record the rectangle it ends in.
+TEST_F(CellTurn, ALiftedMarkerTellsItsRecordTheRectangleItEndsIn) {
+    q7n::hooks::Hooks<q7n::model::TurnHooks>::Scoped restoreTurns;
+    std::vector<Rect> told;
+    q7n::model::turnHooks().resizeMarker = [&told](OBJ** o) { told.push_back((**o).rect); };
+    OBJ** o = cellObj({5000, 6000, {200, 0, 220, 40}}, -1);
+    ASSERT_EQ(doRollCell(90), 1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), (**o).rect);
+    EXPECT_GE((**o).rect.top, 0);
 }
 
 TEST_F(CellTurn, ARefusedOrFailedTurnIsUndoneWhole) {
