@@ -18,6 +18,7 @@
 #include "inspection/run/check_obj_one.h"
 #include "machine/machine_registration.h"
 #include "model/settings/block_finding_prefs.h"
+#include "service/print_manager.h"
 
 namespace q7n::app {
 
@@ -33,6 +34,8 @@ void registerStartUp() {
     registerJudgementStartUp();
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
+    // The Print Manager behind the toolbox's print wrappers (no window needed).
+    service::registerPrintManager();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerMachinePorts();

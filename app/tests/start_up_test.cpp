@@ -43,6 +43,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/printing.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -354,6 +355,20 @@ TEST(StartUpList, RedWorldGrabsThroughTheLiveCapture) {
     q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::Scoped scope;
     q7n::app::registerStartUp();
     EXPECT_TRUE(q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture.isSet());
+}
+
+// The toolbox's print wrappers reach the Print Manager once the application has started.
+TEST(StartUpList, PrintWrappersReachThePrintManager) {
+    q7n::hooks::Hooks<q7n::toolbox::PrintSessionHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    const auto& h = q7n::hooks::Hooks<q7n::toolbox::PrintSessionHooks>::get();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &h.PMSessionConvertOldPrintRecord, &h.PMSessionGetDocumentFormatGeneration,
+             &h.PMSessionSetDocumentFormatGeneration, &h.PMSessionPostScriptBegin, &h.PMSessionPostScriptData,
+             &h.PMSessionPostScriptEnd})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
+    // A null session is a bad argument to the Print Manager, where the unset slot said "not there".
+    EXPECT_EQ(xPMSessionPostScriptBegin(nullptr), kPMInvalidParameter);
 }
 
 // Ports get bitmap contexts, and the newer views' routines a painter for a port.

@@ -1,37 +1,39 @@
 #include "platform/toolbox/printing.h"
 
-#include "platform/base/not_yet.h"
+Q7N_HOOK_BAG(q7n::toolbox::PrintSessionHooks)
 
-OSStatus xPMSessionConvertOldPrintRecord(PMPrintSession, Handle, PMPrintSettings* printSettings,
-                                         PMPageFormat* pageFormat) {
-    Q7N_NOT_YET("xPMSessionConvertOldPrintRecord");
-    if (printSettings) *printSettings = nullptr;
-    if (pageFormat) *pageFormat = nullptr;
-    return unimpErr;
+namespace {
+
+const q7n::toolbox::PrintSessionHooks& printSessionCalls() {
+    return q7n::hooks::Hooks<q7n::toolbox::PrintSessionHooks>::get();
 }
 
-OSStatus xPMSessionGetDocumentFormatGeneration(PMPrintSession, CFStringRef* docFormat) {
-    Q7N_NOT_YET("xPMSessionGetDocumentFormatGeneration");
-    if (docFormat) *docFormat = nullptr;
-    return unimpErr;
+} // namespace
+
+OSStatus xPMSessionConvertOldPrintRecord(PMPrintSession printSession, Handle printRecordHandle,
+                                         PMPrintSettings* printSettings, PMPageFormat* pageFormat) {
+    return printSessionCalls().PMSessionConvertOldPrintRecord(printSession, printRecordHandle, printSettings,
+                                                              pageFormat);
 }
 
-OSStatus xPMSessionSetDocumentFormatGeneration(PMPrintSession, CFStringRef, CFArrayRef, CFTypeRef) {
-    Q7N_NOT_YET("xPMSessionSetDocumentFormatGeneration");
-    return unimpErr;
+OSStatus xPMSessionGetDocumentFormatGeneration(PMPrintSession printSession, CFArrayRef* docFormats) {
+    return printSessionCalls().PMSessionGetDocumentFormatGeneration(printSession, docFormats);
 }
 
-OSStatus xPMSessionPostScriptBegin(PMPrintSession) {
-    Q7N_NOT_YET("xPMSessionPostScriptBegin");
-    return unimpErr;
+OSStatus xPMSessionSetDocumentFormatGeneration(PMPrintSession printSession, CFStringRef docFormat,
+                                               CFArrayRef graphicsContexts, CFTypeRef options) {
+    return printSessionCalls().PMSessionSetDocumentFormatGeneration(printSession, docFormat, graphicsContexts,
+                                                                    options);
 }
 
-OSStatus xPMSessionPostScriptData(PMPrintSession, Ptr, Size) {
-    Q7N_NOT_YET("xPMSessionPostScriptData");
-    return unimpErr;
+OSStatus xPMSessionPostScriptBegin(PMPrintSession printSession) {
+    return printSessionCalls().PMSessionPostScriptBegin(printSession);
 }
 
-OSStatus xPMSessionPostScriptEnd(PMPrintSession) {
-    Q7N_NOT_YET("xPMSessionPostScriptEnd");
-    return unimpErr;
+OSStatus xPMSessionPostScriptData(PMPrintSession printSession, Ptr psPtr, Size len) {
+    return printSessionCalls().PMSessionPostScriptData(printSession, psPtr, len);
+}
+
+OSStatus xPMSessionPostScriptEnd(PMPrintSession printSession) {
+    return printSessionCalls().PMSessionPostScriptEnd(printSession);
 }
