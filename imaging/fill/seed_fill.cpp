@@ -588,8 +588,9 @@ short CMyFillGroup::myFillDebug(GrafPtr, short tolerance, Point seed) {
 
     // Everything of the inset rectangle outside the keyed areas is dimmed.
     if (pb.pixMap && (deep || checkKey(kKeyMaskCapsLock) != 0)) {
-        if (RgnHandle keyed = Fill2Rgn(pb.pixMap, inset)) {
-            RgnHandle rest = NewRgn();
+        RgnHandle keyed = Fill2Rgn(pb.pixMap, inset);
+        RgnHandle rest = keyed ? NewRgn() : nullptr;
+        if (rest) {
             RectRgn(rest, &inset);
             DiffRgn(rest, keyed, rest);
             RGBColor fore{}, op{};
@@ -605,8 +606,8 @@ short CMyFillGroup::myFillDebug(GrafPtr, short tolerance, Point seed) {
             OpColor(&op);
             RGBForeColor(&fore);
             DisposeRgn(rest);
-            DisposeRgn(keyed);
         }
+        if (keyed) DisposeRgn(keyed);
     }
 
     if (!deep) {
