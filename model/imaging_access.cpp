@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/cache/cache_world.h"
+#include "imaging/formats/png_pictures.h"
 #include "imaging/labelling/bump_objects.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
@@ -112,6 +113,14 @@ void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
     a.bumpSizeMargin = [] { return q7n::prefs::read<SInt32>(kPrefBumpSizeMargin); };
 }
 
+void fillPictureAccess(q7n::formats::ObjectAccess& a) {
+    a.headObjSide = [](long side) { return getHeadObjSide(side); };
+    a.firstPicture = [](OBJ** o) -> PicHandle {
+        if ((**o).picNum <= 0 || picSlotCapacity(o) < 1) return nullptr;
+        return picSlot(o, 0);
+    };
+}
+
 } // namespace
 
 void installImagingAccess() {
@@ -121,6 +130,7 @@ void installImagingAccess() {
         return o != nullptr ? short((**o).picNum) : short(0);
     };
     fillLabellingAccess(q7n::labelling::objectAccess());
+    fillPictureAccess(q7n::formats::objectAccess());
 }
 
 } // namespace q7n::model

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/base/not_yet.h"
+#include "imaging/fill/image_regions.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 
 const unsigned char kColorFillStackOver[] = "\023ColorFill StackOver";
 
@@ -473,13 +481,160 @@ void CMyFillGroup::RejectHiBitFlag() {
     RejectHiBitFlag(limitRect);
 }
 
-short CMyFillGroup::myFillDebug(GrafPtr, short, Point) {
-    Q7N_NOT_YET("CMyFillGroup::myFillDebug");
+namespace {
+
+// The front window's drawing port made current for the colour-key demonstration; the caller's
+// port again at scope end. Null when no window is in front or it has no port.
+class FrontPortScope {
+public:
+    FrontPortScope() {
+        GetPort(&saved_);
+        if (WindowRef front = FrontWindow()) port_ = front->port ? front->port : GetWindowPort(front);
+        if (port_) SetPort(port_);
+    }
+    ~FrontPortScope() {
+        if (port_) SetPort(saved_);
+    }
+    FrontPortScope(const FrontPortScope&) = delete;
+    FrontPortScope& operator=(const FrontPortScope&) = delete;
+    GrafPtr port() const { return port_; }
+
+private:
+    GrafPtr saved_ = nullptr;
+    GrafPtr port_ = nullptr;
+};
+
+// The colour tolerance kept in a 16-bit field; larger requests mean "anything within reach".
+SInt16 keyGroupLimit(long group) {
+    return SInt16(std::clamp(group, 0L, long(SHRT_MAX)));
+}
+
+// The colour-key reference: the mean of the seed's 3 x 3 neighbourhood, each channel rounded up
+// generously and kept within the channel. Neighbours beyond the pixel map's edge repeat the edge.
+UInt32 colourKeyMean(PixBases& pb, long h, long v) {
+    setBase9(&pb);
+    long sum[3] = {0, 0, 0};
+    for (int i = 0; i < 9; ++i) {
+        const int y = std::clamp(int(v) + pb.nbrSteps[i][0], int(pb.bounds.top), pb.bounds.bottom - 1);
+        const int x = std::clamp(int(h) + pb.nbrSteps[i][1], int(pb.bounds.left), pb.bounds.right - 1);
+        const Ptr p = pixAddr(&pb, x, y);
+        if (pb.depth == 16) {
+            const UInt16 c = load16(p);
+            sum[0] += (c >> 10) & 31;
+            sum[1] += (c >> 5) & 31;
+            sum[2] += c & 31;
+        } else {
+            const UInt32 c = load32(p);
+            sum[0] += (c >> 16) & 255;
+            sum[1] += (c >> 8) & 255;
+            sum[2] += c & 255;
+        }
+    }
+    if (pb.depth == 16) {
+        auto mean = [](long s) { return UInt32(std::min((s + 15) / 9, 31L)); };
+        return mean(sum[0]) << 10 | mean(sum[1]) << 5 | mean(sum[2]);
+    }
+    auto mean = [](long s) { return UInt32(std::min((s + 127) / 9, 255L)); };
+    return mean(sum[0]) << 16 | mean(sum[1]) << 8 | mean(sum[2]);
+}
+
+void drawKeyLabel(const char* text) {
+    const q7n::PascalString label(text);
+    DrawString(label.p());
+}
+
+} // namespace
+
+short CMyFillGroup::myFillDebug(GrafPtr, short tolerance, Point seed) {
+    if (tolerance == 0 || !pb.baseAddr || (pb.depth != 16 && pb.depth != 32)) return 0;
+    FrontPortScope front;
+    if (!front.port()) return 0;
+    const bool deep = pb.depth == 32;
+    const long tol = std::labs(long(tolerance));
+    group = keyGroupLimit(deep ? 8 * tol : tol);
+    const Rect lim = clippedLimit();
+
+    if (!inside(lim, seed.h, seed.v)) {
+        // Every unmarked pixel starts an area of its own colour, so the count is the number of
+        // colour groups the tolerance sees in the rectangle.
+        long areas = 0;
+        for (int v = lim.top; v < lim.bottom; ++v) {
+            for (int h = lim.left; h < lim.right; ++h) {
+                if (isPaintedMark(&pb, h, v)) continue;
+                const Ptr p = pixAddr(&pb, h, v);
+                const UInt32 colour = deep ? load32(p) : load16(p);
+                SetUpFillColor(colour, colour);
+                fillFrom(h, v);
+                ++areas;
+            }
+        }
+        return short(std::min(areas, long(SHRT_MAX)));
+    }
+
+    SetUpFillColor(colourKeyMean(pb, seed.h, seed.v), deep ? 0x000000FFu : 0x001Fu);
+    fillFrom(seed.h, seed.v);
+    Rect inset = limitRect;
+    InsetRect(&inset, 1, 1);
+    inset = sect(inset, pb.bounds);
+    const bool allTargets = !deep && checkKey(kKeyMaskCommand) != 0;
+    const bool mergeNoise = checkKey(kKeyMaskOption) != 0;
+    if (allTargets) {
+        if (mergeNoise) group = keyGroupLimit(long(group) + 8);
+        for (int v = inset.top; v < inset.bottom; ++v) {
+            for (int h = inset.left; h < inset.right; ++h)
+                if (!isPaintedMark(&pb, h, v)) myFill16(h, v);
+        }
+    }
+
+    // Everything of the inset rectangle outside the keyed areas is dimmed.
+    if (pb.pixMap && (deep || checkKey(kKeyMaskCapsLock) != 0)) {
+        RgnHandle keyed = Fill2Rgn(pb.pixMap, inset);
+        RgnHandle rest = keyed ? NewRgn() : nullptr;
+        if (rest) {
+            RectRgn(rest, &inset);
+            DiffRgn(rest, keyed, rest);
+            RGBColor fore{}, op{};
+            GetForeColor(&fore);
+            GetPortOpColor(front.port(), &op);
+            const SInt32 mode = GetPortPenMode(front.port());
+            const RGBColor dim{0x2000, 0x2000, 0x2000}, half{0x8000, 0x8000, 0x8000};
+            RGBForeColor(&dim);
+            OpColor(&half);
+            PenMode(blend);
+            PaintRgn(rest);
+            PenMode(short(mode));
+            OpColor(&op);
+            RGBForeColor(&fore);
+            DisposeRgn(rest);
+        }
+        if (keyed) DisposeRgn(keyed);
+    }
+
+    if (!deep) {
+        MoveTo(short(inset.left + 5), short(inset.top + 12));
+        drawKeyLabel("クロマキー");
+        if (allTargets) drawKeyLabel("（対象全て）");
+        if (mergeNoise) drawKeyLabel("（ゴミ統合）");
+    }
     return 0;
 }
 
-short myFillDemo(GrafPtr, Rect, short) {
-    Q7N_NOT_YET("myFillDemo");
+short myFillDemo(GrafPtr port, Rect rect, short tolerance) {
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    PixMapHandle pm = current ? GetPortPixMap(current) : nullptr;
+    if (!pm || !*pm || ((**pm).pixelSize != 16 && (**pm).pixelSize != 32)) return 0;
+    CMyFillGroup fill;
+    fill.SetUp(pm, &rect, 0);
+    Point outside;
+    outside.h = -10000;
+    outside.v = -10000;
+    try {
+        fill.myFillDebug(port, tolerance, outside);
+    } catch (const unsigned char* text) {
+        doStopAlert2(text);
+    }
+    fill.RejectHiBitFlag(rect);
     return 0;
 }
 

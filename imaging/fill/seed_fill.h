@@ -90,7 +90,14 @@ public:
     // Clears the painted mark in r (or limitRect) when the last fills painted anything.
     virtual void RejectHiBitFlag(Rect r);
     virtual void RejectHiBitFlag();
-    // The colour-key demonstration; it has no caller, writes a log line and answers 0.
+    // The colour-key demonstration on the bound pixels, drawing into the front window's port; 0
+    // when tolerance is 0 or no window is in front. The tolerance is |tolerance| at 16 bits and
+    // 8 x |tolerance| at 32. A seed outside the limit paints every colour group of the limit in
+    // its first pixel's colour, marked, and answers the number of groups. A seed inside paints the
+    // area of its 3 x 3 mean in marked blue (at 16 bits with Command held every matching area of
+    // the limit inset by 1, Option widening the tolerance by 8), dims the rest of that inset
+    // rectangle (at 16 bits only with Caps Lock held), labels it at 16 bits and answers 0. The
+    // marks are left for the caller to clear.
     short myFillDebug(GrafPtr port, short tolerance, Point seed);
 
     SInt16 group = 12;
@@ -112,6 +119,9 @@ protected:
     CFillSmallCut() = default;
 };
 
+// The colour-key demonstration with a seed outside rect on the current port's pixels: every colour
+// group of rect painted in one colour; a full seed stack shown in an alert; the marks cleared over
+// rect. Answers 0.
 short myFillDemo(GrafPtr port, Rect rect, short tolerance);
 
 // Painted-mark readers and cleaners over a rectangle of a pixel map (clipped to its bounds).

@@ -3,15 +3,17 @@
 #include "imaging/formats/png_pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 
 #include "imaging/vimage/vimage.h"
-#include "platform/base/not_yet.h"
+#include "platform/log/model_access.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/byte_order.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
@@ -245,7 +247,82 @@ PicHandle pict2pngPict(PicHandle picture) {
     return out;
 }
 
-void TestPicVSPng() {
-    // Walks the stamp side's objects, which live in the object store above this layer.
-    Q7N_NOT_YET("TestPicVSPng");
+namespace {
+
+// The world the diagnostic draws into, current while it lives; the caller's world after.
+class PictureTestWorld {
+public:
+    PictureTestWorld() {
+        GetGWorld(&savedPort_, &savedDevice_);
+        const Rect bounds{0, 0, 480, 640};
+        if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr) world_ = nullptr;
+        if (world_) SetGWorld(world_, nullptr);
+    }
+    ~PictureTestWorld() {
+        SetGWorld(savedPort_, savedDevice_);
+        if (world_) DisposeGWorld(world_);
+    }
+    PictureTestWorld(const PictureTestWorld&) = delete;
+    PictureTestWorld& operator=(const PictureTestWorld&) = delete;
+    explicit operator bool() const { return world_ != nullptr; }
+
+private:
+    GWorldPtr world_ = nullptr;
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
+// Seconds spent drawing the picture at its own size at the world's top-left.
+double timedDraw(PicHandle picture) {
+    Rect frame = GetPicFrame_(picture);
+    OffsetRect(&frame, short(-frame.left), short(-frame.top));
+    const std::uint64_t start = q7n::time::microseconds();
+    DrawPicture(picture, &frame);
+    return double(q7n::time::microseconds() - start) / 1e6;
 }
+
+OBJ** nextPictureObject(OBJ** obj) {
+    return reinterpret_cast<OBJ**>(q7n::log::modelAccess().nextObj(reinterpret_cast<Handle>(obj)));
+}
+
+} // namespace
+
+void TestPicVSPng() {
+    constexpr long kStampSide = 2;
+    PictureTestWorld world;
+    if (!world) {
+        std::printf("X");
+        return;
+    }
+    const auto& access = q7n::formats::objectAccess();
+    long count = 0, picBytes = 0, pngBytes = 0;
+    double picTime = 0, pngTime = 0;
+    for (OBJ** o = access.headObjSide(kStampSide); o; o = nextPictureObject(o)) {
+        PicHandle picture = access.firstPicture(o);
+        Handle h = reinterpret_cast<Handle>(picture);
+        if (!h || !*h || GetHandleSize(h) == 0 || IsPngImage(*h)) continue;
+        ++count;
+        picBytes += GetHandleSize(h);
+        picTime += timedDraw(picture);
+        // The conversion disposes of the handle it replaces: it is given a copy, so that the stamp
+        // keeps its own picture.
+        Handle copy = h;
+        if (HandToHand(&copy) != noErr || !copy) {
+            std::printf("X");
+            continue;
+        }
+        PicHandle png = pict2pngPict(reinterpret_cast<PicHandle>(copy));
+        if (!png || !IsPngImage(*reinterpret_cast<Handle>(png))) {
+            std::printf("X");
+            if (png) DisposeHandle(reinterpret_cast<Handle>(png));
+            continue;
+        }
+        pngBytes += GetHandleSize(reinterpret_cast<Handle>(png));
+        pngTime += timedDraw(png);
+        DisposeHandle(reinterpret_cast<Handle>(png));
+    }
+    std::printf("count=%d picHandleSide=%d pngHandleSide=%d\n", int(count), int(picBytes), int(pngBytes));
+    std::printf("picDrawTime=%f pngDrawTime=%f\n", picTime, pngTime);
+}
+
+Q7N_HOOK_BAG(q7n::formats::ObjectAccess)

@@ -15,8 +15,11 @@
 #pragma once
 
 #include "platform/cocoa/cocoa_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
+
+struct OBJ;
 
 // The PNG form: the data begins with the PNG signature (false for null or a block under 8 bytes).
 Boolean IsPngImage(const void* data);
@@ -59,5 +62,32 @@ PicHandle vimage2PngPic(const vImage_Buffer* buffer);
 // The handle itself when null, PNG already, or not convertible; otherwise a new PNG picture of the
 // QuickDraw picture with its marks (the old handle is disposed of).
 PicHandle pict2pngPict(PicHandle picture);
-// Compares drawing times of QuickDraw and PNG pictures of the stamp side: needs the object store.
+namespace q7n::formats {
+
+// What the picture diagnostics read of the object store, filled by the store at start-up. Until
+// it does there are no objects to look at.
+struct ObjectAccess {
+    static constexpr const char* kHookBag = "imaging.pictureObjects";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The first object of side 0 (board side A), 1 (board side B) or 2 (stamps). The next object
+    // of a list is asked of the log's model access (platform/log/model_access.h).
+    Slot<OBJ**(long side)> headObjSide{"headObjSide", [](long) -> OBJ** { return nullptr; }};
+    // The object's first picture; null when it has none.
+    Slot<PicHandle(OBJ** obj)> firstPicture{"firstPicture", [](OBJ**) -> PicHandle { return nullptr; }};
+};
+
+inline ObjectAccess& objectAccess() {
+    return hooks::Hooks<ObjectAccess>::get();
+}
+
+} // namespace q7n::formats
+
+// Diagnostic: for every stamp whose first picture is a QuickDraw picture, draws it into a
+// 640 x 480 32-bit world, converts a copy to PNG and draws that, and prints on standard output
+// "count=%d picHandleSide=%d pngHandleSide=%d\n" (the stamps measured and the bytes of both
+// forms) and "picDrawTime=%f pngDrawTime=%f\n" (seconds spent drawing each form); "X" for a
+// picture that does not convert. The stamps' own pictures are left as they were.
 void TestPicVSPng();
+
+extern template class q7n::hooks::Hooks<q7n::formats::ObjectAccess>;

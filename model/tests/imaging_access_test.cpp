@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "imaging/cache/cache.h"
+#include "imaging/formats/png_pictures.h"
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/tests/label_image.h"
 #include "model/imaging_access.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/pict_codec.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/cell_list.h"
@@ -76,6 +80,7 @@ protected:
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     hooks::Hooks<labelling::ObjectAccess>::Scoped labellingAccess;
+    hooks::Hooks<formats::ObjectAccess>::Scoped pictureAccess;
 };
 
 // The cache's life on an object: created empty, filled, hit, and dropped when the picture count
@@ -115,6 +120,78 @@ TEST_F(ImagingAccess, CacheTableFollowsThePictureCount) {
     cacheAll(o, w);
     EXPECT_TRUE(addPic(o, makePic()));
     EXPECT_EQ(cacheField(o), 0u);
+}
+
+// A QuickDraw picture of w x h pixels in one shade, as older programs stored their stamps.
+PicHandle quickDrawPicture(short w, short h, UInt8 shade) {
+    codec::ArgbImage img(w, h);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            UInt8* p = img.row(y) + x * 4;
+            p[0] = 255, p[1] = shade, p[2] = UInt8(shade + x), p[3] = UInt8(shade + y);
+        }
+    auto bytes = pict::encodeDirectBits(img, Rect{0, 0, h, w}, pict::DirectPacking::PackBitsComponent);
+    EXPECT_TRUE(bytes);
+    return reinterpret_cast<PicHandle>(qd::newHandleWith(*bytes));
+}
+
+std::string handleText(PicHandle p) {
+    const auto bytes = qd::handleBytes(reinterpret_cast<Handle>(p));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The picture diagnostic measures the stamps whose first picture is a QuickDraw picture, passing
+// over PNG stamps, stamps without pictures and the board's objects; the stamps keep their own
+// pictures, and a picture that does not convert is marked with an X.
+TEST_F(ImagingAccess, PictureDiagnosticMeasuresTheQuickDrawStamps) {
+    EXPECT_TRUE(addPic(newObj(), quickDrawPicture(30, 20, 5))) << "a board object: not a stamp";
+    std::vector<OBJ**> stamps;
+    std::vector<std::string> kept;
+    long picBytes = 0;
+    {
+        SideScope side(kSideStamp);
+        for (short i = 0; i < 3; ++i) {
+            OBJ** o = newObj();
+            PicHandle p = quickDrawPicture(short(20 + 10 * i), short(10 + 5 * i), UInt8(40 * i));
+            picBytes += GetHandleSize(reinterpret_cast<Handle>(p));
+            kept.push_back(handleText(p));
+            EXPECT_TRUE(addPic(o, p));
+            stamps.push_back(o);
+        }
+        EXPECT_TRUE(addPic(newObj(), pict2pngPict(quickDrawPicture(8, 8, 9))));
+        newObj();
+    }
+    const std::regex lines(R"(count=(\d+) picHandleSide=(\d+) pngHandleSide=(\d+)\n)"
+                           R"(picDrawTime=\d+\.\d{6} pngDrawTime=\d+\.\d{6}\n)");
+    testing::internal::CaptureStdout();
+    TestPicVSPng();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out, m, lines)) << out;
+    EXPECT_EQ(m[1], "3");
+    EXPECT_EQ(std::stol(m[2]), picBytes);
+    const long pngBytes = std::stol(m[3]);
+    EXPECT_GT(pngBytes, 0);
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        ASSERT_EQ((**stamps[i]).picNum, 1);
+        EXPECT_EQ(handleText(obj::picSlot(stamps[i], 0)), kept[i]) << "stamp " << i << " keeps its picture";
+    }
+
+    // A stamp whose QuickDraw picture does not decode is counted and marked, and adds no PNG bytes.
+    const UInt8 junk[40] = {0, 40, 0, 0, 0, 0, 0, 5, 0, 5};
+    {
+        SideScope side(kSideStamp);
+        EXPECT_TRUE(addPic(newObj(), reinterpret_cast<PicHandle>(qd::newHandleWith(junk))));
+    }
+    testing::internal::CaptureStdout();
+    TestPicVSPng();
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.substr(0, 1), "X");
+    const std::string afterMark = out.substr(1);
+    ASSERT_TRUE(std::regex_match(afterMark, m, lines)) << out;
+    EXPECT_EQ(m[1], "4");
+    EXPECT_EQ(std::stol(m[2]), picBytes + 40);
+    EXPECT_EQ(std::stol(m[3]), pngBytes);
 }
 
 // A picture made the first moves its cached slots with it: (0, 1, 2) becomes (2, 0, 1).
