@@ -66,6 +66,7 @@ void registerStartUp() {
     registerCellListServices();
     registerAlertServices();
     registerEventDispatch();
+    registerTableWindows();
     registerPictureWorldServices();
     registerLightingWindows();
     registerCommandRow();

@@ -494,14 +494,16 @@ void XYSortRows(CXYList& grid, long column, bool numeric, bool descending) {
     for (CXNode* x : columns)
         if (x->rows->GetNumOfNode() == rows) cursors.push_back(x->rows->GetNode(0));
     const std::size_t n = cursors.size();
-    std::vector<CYNode*> cells(n * static_cast<std::size_t>(rows)); // [row * n + column]
+    // Each record is read while its node is at hand: [row * n + column].
+    std::vector<CYNode*> cells(n * static_cast<std::size_t>(rows));
+    std::vector<CellRecord> records(cells.size());
     for (long r = rows - 1; r >= 0; --r)
         for (std::size_t c = 0; c < n; ++c) {
-            cells[std::size_t(r) * n + c] = static_cast<CYNode*>(cursors[c]);
-            cursors[c] = cursors[c]->next;
+            auto* cell = static_cast<CYNode*>(cursors[c]);
+            cells[std::size_t(r) * n + c] = cell;
+            records[std::size_t(r) * n + c] = recordOf(*cell);
+            cursors[c] = cell->next;
         }
-    std::vector<CellRecord> records(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) records[i] = recordOf(*cells[i]);
     for (long r = 0; r < rows; ++r) {
         const std::size_t from = std::size_t(order[std::size_t(r)]) * n, to = std::size_t(r) * n;
         for (std::size_t c = 0; c < n; ++c) putRecord(*cells[to + c], records[from + c]);
