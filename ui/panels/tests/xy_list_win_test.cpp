@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,51 @@ TEST_F(TableWindow, FrozenColumnStaysWhileTheOthersScroll) {
     click(*t, Point{8, 80}, {{2, Point{8, 100}}});
     EXPECT_EQ(t->GetWidth(0), 100);
     EXPECT_EQ(t->xFix, 100);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kControlKey = 59;
+
+TEST_F(TableWindow, DragBelowTheViewScrollsAndSelectsTheRowsPassed) {
+    auto t = table(2, 40);
+    const short below = short(t->viewRect.bottom + 10);
+    click(*t, Point{24, 60}, {{2, Point{below, 60}}}, 40);
+    EXPECT_GE(t->GetViewYLine(), 4 * 16) << "the view followed the mouse";
+    std::vector<int> selected;
+    for (CYNode* cell : t->Cells(t->GetColumn(1))) selected.push_back(cell->select);
+    const auto last = std::find(selected.rbegin(), selected.rend(), 1);
+    const long rows = long(selected.rend() - last);
+    EXPECT_GT(rows, 14) << "more rows than one view holds";
+    for (long r = 0; r < rows; ++r) EXPECT_EQ(selected[std::size_t(r)], 1) << r;
+    for (CYNode* cell : t->Cells(t->GetColumn(0))) EXPECT_EQ(cell->select, 0);
+    EXPECT_TRUE(EmptyRect(&t->GetCell(1, 0)->cellRect)) << "the start row scrolled out and stayed selected";
+}
+
+TEST_F(TableWindow, ControlClickOffersToClearTheTable) {
+    auto t = table(3, 4);
+    std::vector<std::string> offered;
+    short answer = 0;
+    hooks::Hooks<ui::UiInputHooks>::get().popUpTextMenu = [&](const std::vector<std::string>& items, Point,
+                                                              short, bool) {
+        offered = items;
+        return answer;
+    };
+    t->setCanClearContents(1);
+    t->setCanClearContents(0); // zero leaves the option on
+    input::inputState().keyPressed(kControlKey);
+    click(*t, Point{40, 40});
+    EXPECT_EQ(offered, std::vector<std::string>{"clear"});
+    EXPECT_EQ(t->GetXYSize().rows, 4) << "nothing chosen";
+    answer = 1;
+    click(*t, Point{40, 40});
+    input::inputState().keyReleased(kControlKey);
+    EXPECT_EQ(t->GetXYSize().rows, 0);
+    EXPECT_EQ(t->GetXYSize().columns, 3);
+    EXPECT_EQ(t->didClearContents(), 1);
+    EXPECT_EQ(t->didClearContents(), 0);
 }
 
 } // namespace
