@@ -156,6 +156,12 @@ TEST_F(TableWindow, ScrollRangesFollowTheColumnsAndRows) {
     t->ViewYLine(1000);
     EXPECT_EQ(t->GetViewYLine(), t->vScrollBar->maximum) << "not beyond the last row";
     EXPECT_EQ(t->GetScrollPich(t->vScrollBar).forward, 16);
+    // Without scroll bars the row calls do nothing.
+    t->Dispose();
+    EXPECT_EQ(t->vScrollBar, nullptr);
+    t->ViewYLine(5);
+    t->Update();
+    EXPECT_EQ(t->GetViewYLine(), 0);
 }
 
 TEST_F(TableWindow, WheelNotchesScrollEightPixelsBackOrForward) {
