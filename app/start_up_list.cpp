@@ -69,6 +69,7 @@ void registerStartUp() {
     registerCellListServices();
     registerAlertServices();
     registerEventDispatch();
+    registerTableWindows();
     registerPictureWorldServices();
     registerLightingWindows();
     registerCommandRow();

@@ -13,6 +13,7 @@
 #include "app/command_row.h"
 #include "app/event_dispatch.h"
 #include "app/headless_results.h"
+#include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/message_line.h"
 #include "app/start_up_list.h"
@@ -53,12 +54,14 @@
 #include "platform/ui/sounds.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
+#include "ui/panels/input_panels.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
+#include "ui/xy_list_win.h"
 
 namespace q7n::app {
 
@@ -102,6 +105,16 @@ void registerEventDispatch() {
     auto& shell = ui::shellPort();
     shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
+}
+
+// The table windows' text input box, the idle step's cursor choice and the double click.
+void registerTableWindows() {
+    auto& table = ui::tableWindowPort();
+    table.InPutBox = [](WindowRef window, const Rect* rect, const char* initial) {
+        return ui::InPutBox(window, rect, initial);
+    };
+    table.setCursorUse = [](short use) { gCursorUse = use; };
+    table.getDoubleClick = [] { return getDoubleClick(); };
 }
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle

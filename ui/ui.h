@@ -26,3 +26,4 @@
 #include "ui/tab_pane.h"
 #include "ui/text_alert.h"
 #include "ui/window.h"
+#include "ui/xy_list_win.h"

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "machine/machine_hooks.h"
 #include "platform/base/not_yet.h"
@@ -578,6 +581,36 @@ Boolean CFDialog::HandleItemHit(short) {
 
 CFDialog::operator DialogPtr() {
     return fDialog;
+}
+
+namespace {
+// The installed wheel handlers, oldest first.
+std::vector<std::pair<WindowRef, std::function<void(short, long)>>>& wheelHandlers() {
+    static std::vector<std::pair<WindowRef, std::function<void(short, long)>>> handlers;
+    return handlers;
+}
+} // namespace
+
+void InstallWheelHandler(WindowRef window, std::function<void(short axis, long delta)> handler) {
+    RemoveWheelHandler(window);
+    if (window && handler) wheelHandlers().emplace_back(window, std::move(handler));
+}
+
+void RemoveWheelHandler(WindowRef window) {
+    auto& list = wheelHandlers();
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [window](const auto& h) { return h.first == window; }),
+        list.end());
+}
+
+Boolean dispatchWheel(WindowRef window, short axis, long delta) {
+    for (auto& [w, handler] : wheelHandlers())
+        if (w == window) {
+            auto call = handler; // the handler may remove itself
+            call(axis, delta);
+            return true;
+        }
+    return false;
 }
 
 Rect mainScreen() {

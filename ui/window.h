@@ -9,6 +9,7 @@
 // clicks come back here as event records. These headers name no Qt type.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/base/mac_types.h"
@@ -67,6 +68,14 @@ void idleWindows();
 
 // How many CDialog objects exist; the main menu is disabled while it is above 0.
 int liveDialogCount();
+
+// Mouse-wheel handlers installed on windows: axis 0 vertical, 1 horizontal; delta in notches,
+// positive when the wheel turns away from the user. One handler per window, replaced by a later
+// one; the window's owner removes it before the window goes.
+void InstallWheelHandler(WindowRef window, std::function<void(short axis, long delta)> handler);
+void RemoveWheelHandler(WindowRef window);
+// Hands a wheel event to the window's handler; false when it has none.
+Boolean dispatchWheel(WindowRef window, short axis, long delta);
 
 class CWindow {
 public:

@@ -1,6 +1,6 @@
 // The platform's user-interface pieces below the window toolkit: the alert calls and their
-// presentation interface, the large error window and the sounds, the cell list, the slide bar
-// and the older progress window.
+// presentation interface, the large error window and the sounds, the cell list, the table cell
+// model, the slide bar and the older progress window.
 #pragma once
 
 #include "platform/ui/alert_forwarders.h"
@@ -17,3 +17,4 @@
 #include "platform/ui/save_files.h"
 #include "platform/ui/slide_bar.h"
 #include "platform/ui/sounds.h"
+#include "platform/ui/xy_list.h"

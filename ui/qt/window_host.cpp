@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -126,6 +127,15 @@ protected:
         event.where = Point{short(fWindow->content.top + p.y()), short(fWindow->content.left + p.x())};
         event.modifiers = modifiersOf(e->modifiers());
         deliver([&](CWindow& object) { object.HandleMouseDown(event); });
+    }
+
+    // Whole notches of 120 eighths of a degree; positive away from the user on both sides.
+    void wheelEvent(QWheelEvent* e) override {
+        if (!fWindow) return;
+        const QPoint notches = e->angleDelta() / 120;
+        if (notches.y() != 0) dispatchWheel(fWindow, 0, notches.y());
+        if (notches.x() != 0) dispatchWheel(fWindow, 1, notches.x());
+        e->accept();
     }
 
     bool focusNextPrevChild(bool) override { return false; } // Tab goes to the window object
