@@ -27,3 +27,7 @@ SInt32 kSLEEP_B = 5;
 SInt32 gRestrainWhitePercent = 100;
 SInt32 gIsHITACHI = 0;
 SInt32 gMatu198CameMissError = 0;
+
+int isLightBridge() {
+    return 0;
+}

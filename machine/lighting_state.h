@@ -24,6 +24,10 @@ extern SInt32 gHasDOAL2;
 extern SInt32 gHasSideLamp;
 extern SInt32 gHasRedWhiteSideLED;
 
+// Whether a light bridge drives the lamps: other machine builds may have one, this system never
+// does, so the answer is always 0 and the lamps stay on the controller outputs above.
+int isLightBridge();
+
 // The side lamp runs in flip-flop with the DOAL.
 extern Boolean gSideLampFF_Mode;
 

@@ -8,6 +8,7 @@
 #include "platform/qd/cg_types.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
+#include "platform/qd/image_source.h"
 #include "platform/qd/marks.h"
 #include "platform/qd/ns_images.h"
 #include "platform/qd/pictures.h"

@@ -840,6 +840,10 @@ void setControlViewSize(ControlRef control, SInt32 size) {
     controlChanged(control);
 }
 
+void Draw1Control(ControlRef control) {
+    controlChanged(control);
+}
+
 void clearKeyboardFocus(WindowRef window) {
     if (!window) return;
     window->focus = nullptr;

@@ -296,6 +296,8 @@ void SelectWindow(WindowRef window);
 // front set it also comes to the front.
 void MoveWindow(WindowRef window, short h, short v, Boolean front);
 void setControlViewSize(ControlRef control, SInt32 size);
+// Redraws the control: the model's observer is told that it changed. Nothing for null.
+void Draw1Control(ControlRef control);
 void clearKeyboardFocus(WindowRef window);
 void hideMenuBar();
 void showMenuBar();
