@@ -70,7 +70,6 @@ void registerRefinding() {
 void registerCellListServices() {
     auto& list = hooks::Hooks<ui::CellListHooks>::get();
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
-    list.getDoubleClick = [] { return getDoubleClick() != 0; };
     list.resetClicks = [] { resetClicks(); };
     list.firstPictureBounds = [](OBJ** obj) {
         Rect r{};

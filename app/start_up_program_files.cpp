@@ -175,7 +175,6 @@ void registerVariationCommands() {
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };
     shell.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
     shell.updateMap = [] { updateMap(); };
-    shell.setCursorUse = [](short use) { gCursorUse = use; };
 }
 
 // Model variations: the loader's and the writer's calls, and the main window's title naming the

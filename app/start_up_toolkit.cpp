@@ -51,6 +51,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
@@ -107,14 +108,17 @@ void registerEventDispatch() {
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
 }
 
-// The table windows' text input box, the idle step's cursor choice and the double click.
+// The table windows' text input box; the idle step's cursor choice and the double click.
 void registerTableWindows() {
     auto& table = ui::tableWindowPort();
     table.InPutBox = [](WindowRef window, const Rect* rect, const char* initial) {
         return ui::InPutBox(window, rect, initial);
     };
-    table.setCursorUse = [](short use) { gCursorUse = use; };
-    table.getDoubleClick = [] { return getDoubleClick(); };
+    // The idle step's cursor choice and the double click, for the table windows, the cell lists
+    // and the variation editor.
+    auto& input = hooks::Hooks<ui::UiInputHooks>::get();
+    input.setCursorUse = [](short use) { gCursorUse = use; };
+    input.getDoubleClick = [] { return getDoubleClick() != 0; };
 }
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle

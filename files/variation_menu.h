@@ -66,14 +66,13 @@ struct VariationShellHooks {
     // (null: none), the live view and the board map refreshed. The main window's mode is asked of
     // PackHooks (model/stamps/pack_hooks.h), the stage move of ImageDebugHooks
     // (imaging/numeric/image_debug.h), clearing the side's results of InspectionFileHooks
-    // (files/file_hooks.h).
+    // (files/file_hooks.h), the cursor left alone while the editor is open of UiInputHooks
+    // (platform/ui/keyboard_mouse.h).
     Slot<LongPoint(OBJ** obj)> realPosition{"getObjRealLongPoint", [](OBJ**) { return LongPoint{}; }};
     Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void(OBJ** obj)> setPackInObj{"setPackInObj", [](OBJ**) {}};
     Slot<void()> refreshLiveView{"doSGIdle", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
-    // While the editor is open the main window's idle step leaves the cursor alone (gCursorUse).
-    Slot<void(short use)> setCursorUse{"gCursorUse", [](short) {}};
 };
 
 // Fills menu as above; false (menu empty) when no program file is loaded, programs are kept in

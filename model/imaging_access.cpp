@@ -59,7 +59,6 @@ void fillCacheAccess(q7n::cache::ObjectAccess& a) {
         for (long i = 0; i < n && m; ++i, m = next(m)) members.push_back(m);
         return members;
     };
-    a.headObjSide = [](long side) { return getHeadObjSide(side); };
     a.newHandleClear = [](long size) { return newHandleClear(size); };
     a.cacheSwitch = [] { return q7n::prefs::read<SInt32>(kPrefImageCache); };
     a.setCacheSwitch = [](SInt32 on) { q7n::prefs::write<SInt32>(kPrefImageCache, on); };
@@ -102,10 +101,6 @@ void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
     a.replaceNgPicture = [](OBJ** o, PicHandle picture) {
         disposeErrPic(o);
         (**o).errPic = HandleToId(reinterpret_cast<Handle>(picture));
-    };
-    a.firstPicture = [](OBJ** o) -> PicHandle {
-        if ((**o).picNum <= 0 || picSlotCapacity(o) < 1) return nullptr;
-        return picSlot(o, 0);
     };
     a.headObj = [] { return getHeadObj(); };
     a.packMembers = [](OBJ** o) { return packChildren(o); };

@@ -747,7 +747,7 @@ long CXYListWin::TrackWindowHeader(Point) {
 void CXYListWin::Idle() {
     if (!fWindow || FrontWindow() != fWindow) return;
     if (cursorSet) {
-        tableWindowPort().setCursorUse(0);
+        q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(0);
         cursorSet = 0;
     }
     widthColumn = nullptr;
@@ -761,7 +761,7 @@ void CXYListWin::Idle() {
         const SInt32 right = x->headerFrame.right;
         if (right - 2 < m.h && m.h < right + 2) {
             widthColumn = x;
-            tableWindowPort().setCursorUse(q7n::ui::kTableWidthCursor);
+            q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(q7n::ui::kTableWidthCursor);
             setCursor(q7n::ui::kTableWidthCursor);
             cursorSet = 1;
             return;
@@ -895,7 +895,7 @@ long CXYListWin::TrackContents(Point p) {
             InputToCell(cell);
             Draw();
         }
-        if (tableWindowPort().getDoubleClick()) DoubleClick(hit);
+        if (q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) DoubleClick(hit);
     }
     ClearLastSelect();
     return 1;

@@ -38,10 +38,8 @@ struct TableWindowPort {
     // the typed text (kept until the next call) or null after a cancel or an empty text.
     Slot<char*(WindowRef window, const Rect* rect, const char* initial)> InPutBox{
         "InPutBox", [](WindowRef, const Rect*, const char*) -> char* { return nullptr; }};
-    // The idle step's shared cursor choice (0 lets the idle step choose).
-    Slot<void(short use)> setCursorUse{"gCursorUse", [](short) {}};
-    // The click being handled was the second of a double click.
-    Slot<Boolean()> getDoubleClick{"getDoubleClick", [] { return Boolean(false); }};
+    // The idle step's cursor choice and the double click are asked of the toolkit's input bag
+    // (platform/ui/keyboard_mouse.h).
 };
 
 inline TableWindowPort& tableWindowPort() {

@@ -27,6 +27,7 @@
 #include "imaging/numeric/image_debug.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 
 namespace q7n::files {
@@ -315,7 +316,7 @@ int ModelVariationEditor::openEditor() {
     result_ = 0;
     ui::runModalWindow(*this, loop_, kEditorIdleRoundMillis, [this] {
         if (model_.records().empty()) QTimer::singleShot(0, this, [this] { showInputNameSheet(this); });
-        windowShell().setCursorUse(1);
+        q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(1);
         csvButton_->hide();
     });
     hide();
@@ -325,7 +326,7 @@ int ModelVariationEditor::openEditor() {
 
 void ModelVariationEditor::closeEditor() {
     jumpToObj(nullptr);
-    windowShell().setCursorUse(0);
+    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(0);
 }
 
 void ModelVariationEditor::end(int code) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "imaging/cache/cache_hooks.h"
+#include "imaging/formats/png_pictures.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/model_access.h"
 #include "platform/toolbox/pictures.h"
@@ -292,9 +293,8 @@ void firstPriorityCache(OBJ** obj, short picture) {
 }
 
 unsigned long GetCacheSize(long side) {
-    const auto& a = q7n::cache::objectAccess();
     unsigned long total = 0;
-    for (OBJ** o = a.headObjSide(side); o; o = q7n::cache::nextInList(o)) {
+    for (OBJ** o = q7n::formats::objectAccess().headObjSide(side); o; o = q7n::cache::nextInList(o)) {
         const CacheWorld* cache = cacheOf(o);
         if (!cache) continue;
         total += kCacheWorldBytes;
@@ -323,7 +323,7 @@ void disposeExpHandleGroup(OBJ** obj) {
 }
 
 void ClearCacheWorld() {
-    const auto& a = q7n::cache::objectAccess();
+    const auto& a = q7n::formats::objectAccess();
     for (long side = 0; side <= 2; ++side)
         for (OBJ** o = a.headObjSide(side); o; o = q7n::cache::nextInList(o)) disposeExpHandle(o);
 }

@@ -68,9 +68,8 @@ struct ObjectAccess {
     // The members of the object's group in list order, empty when it has no group.
     Slot<std::vector<OBJ**>(OBJ** obj)> groupMembers{"groupMembers",
                                                      [](OBJ**) { return std::vector<OBJ**>(); }};
-    // The first object of side 0 (board side A), 1 (board side B) or 2 (stamps). The next object
-    // of a list is asked of the log's model access (platform/log/model_access.h).
-    Slot<OBJ**(long side)> headObjSide{"headObjSide", [](long) -> OBJ** { return nullptr; }};
+    // The first object of a side is asked of the picture formats' bag (imaging/formats/png_pictures.h),
+    // the next object of a list of the log's model access (platform/log/model_access.h).
     // A zero-filled block after the store's free-memory check; null when memory is short.
     // Without the store's check the plain zero-filled block.
     Slot<Handle(long size)> newHandleClear{"newHandleClear", [](long size) { return NewHandleClear(size); }};

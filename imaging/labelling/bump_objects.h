@@ -60,8 +60,8 @@ struct ObjectAccess {
     Slot<PicHandle(OBJ** obj)> ngPicture{"ngPicture", [](OBJ**) -> PicHandle { return nullptr; }};
     Slot<void(OBJ** obj, PicHandle picture)> replaceNgPicture{
         "replaceNgPicture", [](OBJ**, PicHandle picture) { KillPicture(picture); }};
-    // The object's first stored picture, null for none.
-    Slot<PicHandle(OBJ** obj)> firstPicture{"firstPicture", [](OBJ**) -> PicHandle { return nullptr; }};
+    // The object's first stored picture is asked of the picture formats' bag
+    // (imaging/formats/png_pictures.h).
     // The object list of the current side (the next object of a list is asked of the log's model
     // access, platform/log/model_access.h), and a pack's members (empty for other objects).
     Slot<OBJ**()> headObj{"headObj", []() -> OBJ** { return nullptr; }};

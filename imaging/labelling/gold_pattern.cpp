@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/formats/argb_images.h"
+#include "imaging/formats/png_pictures.h"
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/work_world.h"
@@ -161,9 +162,8 @@ int C4PatternMatching(const vImage_Buffer* a, const vImage_Buffer* b, float*, in
 }
 
 std::optional<BlobArray> differenceInPicture(vImage_Buffer* current, Rect r, OBJ** obj, UInt8 copy) {
-    const auto& access = q7n::labelling::objectAccess();
     const q7n::labelling::BumpObject o = q7n::labelling::readBumpObject(obj);
-    PicHandle picture = obj ? access.firstPicture(obj) : nullptr;
+    PicHandle picture = obj ? q7n::formats::objectAccess().firstPicture(obj) : nullptr;
     if (o.pictureCount == 0 || !picture) return std::nullopt;
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
     BlobArray list;

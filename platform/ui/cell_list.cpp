@@ -13,6 +13,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::ui::CellListHooks)
 
@@ -333,7 +334,7 @@ OBJ** clickList(listRec* list, Point where) {
         return nullptr;
     }
     auto& h = cellHooks();
-    const bool doubleClick = h.getDoubleClick();
+    const bool doubleClick = q7n::hooks::Hooks<UiInputHooks>::get().getDoubleClick();
     if (!doubleClick) {
         const std::uint32_t start = time::ticks();
         bool released = false;

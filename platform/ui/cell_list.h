@@ -51,8 +51,8 @@ struct CellListHooks {
 
     // True when size bytes can be had without eating into the memory reserve.
     Slot<bool(long size)> memOverCheck{"memOverCheck", [](long) { return true; }};
-    // The toolkit's last click was a double click close to it.
-    Slot<bool()> getDoubleClick{"getDoubleClick", [] { return false; }};
+    // Whether the click was a double click is asked of the toolkit's input bag
+    // (platform/ui/keyboard_mouse.h).
     Slot<void()> resetClicks{"resetClicks", [] {}};
     // The object's NG map pop-up at a local point, open while the button is held.
     Slot<void(OBJ** obj, Point where)> popUpListNGMap{"popUpListNGMap",

@@ -72,6 +72,11 @@ struct UiInputHooks {
     Slot<Rect()> mainScreenRect{"mainScreenRect", plainMainScreenRect};
     // The height of the menu bar.
     Slot<short()> menuBarHeight{"menuBarHeight", [] { return short(24); }};
+    // The click being handled was the second of a double click close to the first.
+    Slot<bool()> getDoubleClick{"getDoubleClick", [] { return false; }};
+    // The main window's idle step leaves the cursor alone while a window that sets its own cursor
+    // says so (gCursorUse non-zero); 0 hands the cursor back to the idle step.
+    Slot<void(short use)> setCursorUse{"gCursorUse", [](short) {}};
 };
 
 // The key groups 0-31, 32-63, 64-95, 96-127 as the big-endian words the masks are written for.

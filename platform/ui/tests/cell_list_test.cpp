@@ -12,6 +12,7 @@
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         window = newWindow(Rect{100, 100, 500, 700});
         auto& h = Hooks<CellListHooks>::get();
         h.popUpListNGMap = [this](OBJ** obj, Point p) { popUps.push_back({obj, p}); };
-        h.getDoubleClick = [this] { return doubleClick; };
+        Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick = [this] { return doubleClick; };
         h.resetClicks = [this] { ++resets; };
         h.memOverCheck = [this](long size) {
             askedBytes = size;
@@ -55,6 +56,7 @@ protected:
         Point where;
     };
     Hooks<CellListHooks>::Scoped scoped;
+    Hooks<q7n::ui::UiInputHooks>::Scoped scopedInput;
     ScriptedInput script;
     WindowRef window = nullptr;
     std::vector<PopUp> popUps;
