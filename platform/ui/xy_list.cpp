@@ -403,32 +403,44 @@ int compareBytes(const char* a, const char* b) {
 
 } // namespace
 
+namespace {
+
+// The keys of rows 0 .. rows - 1 from the cells of the sort column and of column 0 in row order
+// (either may be shorter; a missing cell sorts as empty). Room is reserved for every picture token
+// first, so that no pointer into the storage moves.
+void fillSortKeys(XYSortKeys& k, const std::vector<CYNode*>& sortCells,
+                  const std::vector<CYNode*>& firstCells, long rows) {
+    std::size_t pictures = 0;
+    for (const std::vector<CYNode*>* cells : {&sortCells, &firstCells})
+        for (CYNode* cell : *cells)
+            if (!cell->text && cell->picture) ++pictures;
+    k.tokens.reserve(pictures);
+    auto read = [rows, &k](const std::vector<CYNode*>& cells, std::vector<const char*>& out) {
+        out.assign(std::size_t(rows), "");
+        for (std::size_t r = 0; r < cells.size(); ++r) out[r] = sortTextOf(cells[r], k.tokens);
+    };
+    read(sortCells, k.keys);
+    if (k.byFirst) read(firstCells, k.firsts);
+    if (k.numeric) {
+        k.numbers.resize(k.keys.size());
+        for (std::size_t r = 0; r < k.keys.size(); ++r) k.numbers[r] = std::strtol(k.keys[r], nullptr, 10);
+    }
+}
+
+} // namespace
+
 XYSortKeys XYSortKeysOf(const CXYList& grid, long column, bool numeric, bool descending) {
     XYSortKeys k;
     k.numeric = numeric;
     k.descending = descending;
     k.byFirst = column != 0;
     const std::vector<CXNode*> columns = grid.Columns();
+    if (column < 0 || column >= long(columns.size())) return k;
     long rows = 0;
     for (CXNode* x : columns) rows = std::max(rows, x->rows->GetNumOfNode());
-    auto read = [&grid, rows, &k](CXNode* x, std::vector<const char*>& out) {
-        std::vector<CYNode*> cells = grid.Cells(x);
-        out.assign(std::size_t(rows), "");
-        for (std::size_t r = 0; r < cells.size(); ++r) out[r] = sortTextOf(cells[r], k.tokens);
-    };
-    if (column < 0 || column >= long(columns.size())) return k;
-    // Room for every token of both columns, so that no pointer into it moves.
-    std::size_t pictures = 0;
-    for (long c : {column, 0L})
-        for (CYNode* cell : grid.Cells(columns[std::size_t(c)]))
-            if (!cell->text && cell->picture) ++pictures;
-    k.tokens.reserve(pictures);
-    read(columns[std::size_t(column)], k.keys);
-    if (k.byFirst) read(columns[0], k.firsts);
-    if (numeric) {
-        k.numbers.resize(k.keys.size());
-        for (std::size_t r = 0; r < k.keys.size(); ++r) k.numbers[r] = std::strtol(k.keys[r], nullptr, 10);
-    }
+    const std::vector<CYNode*> sortCells = grid.Cells(columns[std::size_t(column)]);
+    const std::vector<CYNode*> firstCells = k.byFirst ? grid.Cells(columns[0]) : std::vector<CYNode*>();
+    fillSortKeys(k, sortCells, firstCells, rows);
     return k;
 }
 
@@ -481,20 +493,21 @@ void putRecord(CYNode& c, const CellRecord& r) {
 void XYSortRows(CXYList& grid, long column, bool numeric, bool descending) {
     const std::vector<CXNode*> columns = grid.Columns();
     if (columns.empty() || column < 0 || column >= long(columns.size())) return;
-    const XYSortKeys keys = XYSortKeysOf(grid, column, numeric, descending);
-    const long rows = long(keys.keys.size());
+    long rows = 0;
+    for (CXNode* x : columns) rows = std::max(rows, x->rows->GetNumOfNode());
     if (rows == 0) return;
-    std::vector<long> order(static_cast<std::size_t>(rows));
-    std::iota(order.begin(), order.end(), 0L);
-    std::stable_sort(order.begin(), order.end(), [&keys](long a, long b) { return XYRowBefore(keys, a, b); });
 
     // The full columns are walked side by side, one row per step: their cells lie far apart in
     // memory, and independent walks let the loads overlap instead of waiting one after another.
-    std::vector<CNode*> cursors;
-    for (CXNode* x : columns)
-        if (x->rows->GetNumOfNode() == rows) cursors.push_back(x->rows->GetNode(0));
-    const std::size_t n = cursors.size();
     // Each record is read while its node is at hand: [row * n + column].
+    std::vector<CNode*> cursors;
+    std::vector<long> full; // the grid column of each walked one
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c]->rows->GetNumOfNode() == rows) {
+            cursors.push_back(columns[c]->rows->GetNode(0));
+            full.push_back(long(c));
+        }
+    const std::size_t n = cursors.size();
     std::vector<CYNode*> cells(n * static_cast<std::size_t>(rows));
     std::vector<CellRecord> records(cells.size());
     for (long r = rows - 1; r >= 0; --r)
@@ -504,6 +517,25 @@ void XYSortRows(CXYList& grid, long column, bool numeric, bool descending) {
             records[std::size_t(r) * n + c] = recordOf(*cell);
             cursors[c] = cell->next;
         }
+
+    // The keys come from the cells just gathered; a shorter column is walked on its own.
+    auto cellsOfColumn = [&](long wanted) {
+        const auto at = std::find(full.begin(), full.end(), wanted);
+        if (at == full.end()) return grid.Cells(columns[std::size_t(wanted)]);
+        const std::size_t c = std::size_t(at - full.begin());
+        std::vector<CYNode*> out(static_cast<std::size_t>(rows));
+        for (std::size_t r = 0; r < out.size(); ++r) out[r] = cells[r * n + c];
+        return out;
+    };
+    XYSortKeys keys;
+    keys.numeric = numeric;
+    keys.descending = descending;
+    keys.byFirst = column != 0;
+    fillSortKeys(keys, cellsOfColumn(column), keys.byFirst ? cellsOfColumn(0) : std::vector<CYNode*>(), rows);
+    std::vector<long> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0L);
+    std::stable_sort(order.begin(), order.end(), [&keys](long a, long b) { return XYRowBefore(keys, a, b); });
+
     for (long r = 0; r < rows; ++r) {
         const std::size_t from = std::size_t(order[std::size_t(r)]) * n, to = std::size_t(r) * n;
         for (std::size_t c = 0; c < n; ++c) putRecord(*cells[to + c], records[from + c]);

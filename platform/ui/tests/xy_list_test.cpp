@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -337,6 +338,61 @@ TEST(TableSort, WholeCellsMoveWithEveryAttributeAndPicture) {
     EXPECT_EQ(now->userData1, 11);
     EXPECT_EQ(now->userData2, 22);
     EXPECT_EQ(grid.GetCell(2, 0)->picture, nullptr);
+}
+
+TEST(TableSort, ColumnsOfDifferentLengthsAgainstAPlainReorder) {
+    // Column lengths, and the sort column; texts repeat so that ties reach column 0 and the
+    // original order. Expected: the order of the plain comparison over the keys; the full columns
+    // follow it whole; shorter columns stay; the drawn rectangles stay with the places.
+    struct Case {
+        const char* name;
+        std::vector<short> lengths;
+        short column;
+        bool numeric, descending;
+    } cases[] = {
+        {"one row", {1, 1}, 1, false, false},
+        {"all full", {6, 6, 6}, 2, true, false},
+        {"sort column shorter", {6, 4, 6}, 1, false, true},
+        {"column 0 shorter", {3, 6, 6}, 2, false, false},
+        {"only the sort column full", {2, 6, 1}, 1, true, true},
+        {"column 0 alone", {5}, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        CXYList grid;
+        for (short c = 0; c < short(k.lengths.size()); ++c)
+            for (short r = 0; r < k.lengths[std::size_t(c)]; ++r) {
+                std::string t = std::to_string((r * 7 + c * 3) % 4) + (c == 0 ? "" : "x" + std::to_string(r));
+                if (c == k.column) t = std::to_string((r * 5) % 3);
+                CYNode* cell = grid.SetData(c, r, t.data(), k.numeric ? kXYCellNumeric : 0);
+                cell->userData1 = c * 100 + r;
+                cell->cellFrame = LongRect{c, r, SInt32(c + 1), SInt32(r + 1)};
+            }
+        const XYSortKeys keys = XYSortKeysOf(grid, k.column, k.numeric, k.descending);
+        std::vector<long> order(keys.keys.size());
+        for (std::size_t r = 0; r < order.size(); ++r) order[r] = long(r);
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](long a, long b) { return XYRowBefore(keys, a, b); });
+        const long rows = long(order.size());
+        std::vector<std::vector<std::string>> expected;
+        for (short c = 0; c < short(k.lengths.size()); ++c) {
+            std::vector<std::string> texts;
+            for (short r = 0; r < k.lengths[std::size_t(c)]; ++r)
+                texts.push_back(
+                    textAt(grid, c, k.lengths[std::size_t(c)] == rows ? short(order[std::size_t(r)]) : r));
+            expected.push_back(texts);
+        }
+        XYSortRows(grid, k.column, k.numeric, k.descending);
+        for (short c = 0; c < short(k.lengths.size()); ++c) {
+            const bool full = k.lengths[std::size_t(c)] == rows;
+            for (short r = 0; r < k.lengths[std::size_t(c)]; ++r) {
+                const CYNode* cell = grid.GetCell(c, r);
+                EXPECT_EQ(textAt(grid, c, r), expected[std::size_t(c)][std::size_t(r)])
+                    << k.name << " " << c << "," << r;
+                EXPECT_EQ(cell->userData1, c * 100 + (full ? order[std::size_t(r)] : r)) << k.name;
+                EXPECT_EQ(cell->cellFrame.top, r) << k.name << " " << c << "," << r;
+            }
+        }
+    }
 }
 
 TEST(TableSort, TableOfEntriesCarriesSelectAndAttribute) {
