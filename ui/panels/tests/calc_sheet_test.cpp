@@ -202,7 +202,23 @@ TEST_F(CalcSheet, OneSheetAtATimeAndItsPlaceAndEditSwitchComeBack) {
     input::inputState().keyReleased(kSheetOptionKey);
     EXPECT_EQ(files, (std::vector<std::string>{"write", "read"}));
 
-    MoveWindow(first->GetMyWindow(), 150, 120, false);
+    // The button's help tag follows a moved window and a wider one.
+    WindowRef fw = first->GetMyWindow();
+    const Rect frame = fw->structure;
+    const Rect help = sheet().button->help.hotRect;
+    EXPECT_EQ(sheet().button->help.text,
+              "Saves the sheet to a stamp information file; with Option held, reads one.");
+    MoveWindow(fw, 150, 120, false);
+    ASSERT_NE(fw->structure.left, frame.left);
+    first->HandleOffsetHelp();
+    EXPECT_EQ(sheet().button->help.hotRect.left - help.left, fw->structure.left - frame.left);
+    EXPECT_EQ(sheet().button->help.hotRect.top - help.top, fw->structure.top - frame.top);
+    const short helpToButton = short(sheet().button->help.hotRect.right - sheet().button->bounds.right);
+    first->Resize(600, 240);
+    first->Update();
+    EXPECT_EQ(sheet().button->bounds.right, 600 - 15);
+    EXPECT_EQ(sheet().checkBox->bounds.right, sheet().button->bounds.left - 15);
+    EXPECT_EQ(sheet().button->help.hotRect.right - sheet().button->bounds.right, helpToButton);
     CloseCalcSheetWindow();
     EXPECT_EQ(IsOpenCalcSheetWindow(), nullptr);
     OpenCalcSheetWindow();
