@@ -54,6 +54,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "service/qt_printing.h"
+#include "ui/calc_sheet.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/toggle_button.h"
@@ -108,8 +109,10 @@ void registerEventDispatch() {
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
 }
 
-// The table windows' text input box; the idle step's cursor choice and the double click.
+// The table windows' text input box and the calculation sheet's undo for the program's undo
+// command; the idle step's cursor choice and the double click.
 void registerTableWindows() {
+    ui::registerCalcSheet();
     auto& table = ui::tableWindowPort();
     table.InPutBox = [](WindowRef window, const Rect* rect, const char* initial) {
         return ui::InPutBox(window, rect, initial);

@@ -1,6 +1,7 @@
 // What the running application answers the model through the slots it fills at start-up: the live
 // view's clip that keeps a replaced object in its field, the block of the field shown that array
-// copies take, and the text panel whose Cancel stops the stamp cursor's filter.
+// copies take, the text panel whose Cancel stops the stamp cursor's filter, and the calculation
+// sheet's own undo behind the program's undo command.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_merge.h"
@@ -27,6 +29,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
+#include "ui/calc_sheet.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::model_answers_test {
@@ -160,6 +163,31 @@ TEST_F(ModelAnswers, CancellingTheStampNameStopsTheFilterWhateverTheLastTextWas)
         doResetShowShape();
     }
     ui::gInputString_last[0] = 0;
+}
+
+TEST_F(ModelAnswers, TheProgramsUndoSwapsTheOpenCalculationSheetsEditsAndClearingForgetsThem) {
+    test::ensureApplication();
+    OpenCalcSheetWindow();
+    ASSERT_NE(IsOpenCalcSheetWindow(), nullptr);
+    char name[] = "R1", now[] = "75";
+    SetCalcSheetData(0, 0, name);
+    CYNode* cell = SetCalcSheetData(1, 0, now, kXYCellEditable);
+    ASSERT_NE(cell, nullptr);
+    // The sheet's edit: the earlier text kept, the sheet the program's undo.
+    cell->undoText = NewPtrClear(3);
+    std::memcpy(cell->undoText, "50", 2);
+    setCalcSheetUndo();
+    char text[256];
+    ASSERT_EQ(doUnDo(), 1);
+    GetCalcSheetData(1, 0, text);
+    EXPECT_STREQ(text, "50");
+    ASSERT_EQ(doUnDo(), 1);
+    GetCalcSheetData(1, 0, text);
+    EXPECT_STREQ(text, "75");
+    clearUndo(nullptr);
+    EXPECT_EQ(cell->undoText, nullptr);
+    EXPECT_EQ(doUnDo(), 0);
+    CloseCalcSheetWindow();
 }
 
 } // namespace
