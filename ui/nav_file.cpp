@@ -30,7 +30,6 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
-#include "platform/system/byte_order.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_forwarders.h"
@@ -183,6 +182,8 @@ bool chosenSpec(const QFileDialog& dialog, FSSpec* spec) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     const OSErr err = fm::makeSpec(fs::path(chosen.front().toStdString()), spec);
+    // A name longer than a file specification holds is told, not taken for a cancel.
+    if (err != noErr && err != fnfErr) diskError(err);
     return err == noErr || err == fnfErr;
 }
 

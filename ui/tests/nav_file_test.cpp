@@ -179,7 +179,7 @@ TEST_F(NavFileTest, TheFormatPopUpKeepsTheExtensionInStepWithTheFormat) {
     }
 }
 
-TEST_F(NavFileTest, APlainSaveHasNoPopUpAndACancelChoosesNothing) {
+TEST_F(NavFileTest, APlainSaveHasNoPopUpAndACancelOrABadNameChoosesNothing) {
     CNavFile nav;
     NavHand hand([](QFileDialog& dialog) {
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
@@ -192,6 +192,13 @@ TEST_F(NavFileTest, APlainSaveHasNoPopUpAndACancelChoosesNothing) {
     EXPECT_EQ(nav.navGetSaveFileName(), 0);
     EXPECT_TRUE(hand.acted());
     EXPECT_EQ(nav.fChosen, 0);
+    EXPECT_TRUE(alerts.empty());
+
+    // A name longer than a file specification holds is refused with its reason.
+    NavHand longName([this](QFileDialog& dialog) { typeAndAccept(dialog, folder, std::string(70, 'n')); });
+    EXPECT_EQ(nav.navGetSaveFileName(), 0);
+    EXPECT_EQ(nav.fChosen, 0);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Bad file name."}));
 }
 
 // The save dialog opens where the current program lives; without one, in the Documents folder.
