@@ -149,11 +149,13 @@ void registerKeptPrograms() {
     list.flushMainWindow = [](WindowRef window) { doFlush(window); };
     list.beep = [] { ::sysbeep(); };
     list.offerSave = [](WindowRef window) { return saveBefor(window); };
-    // Save As: the save with no file name asks for one.
+    // Save As: the save with no file name asks for one; the file saved becomes the program's.
     list.saveAs = [](WindowRef window) {
         FSSpec target = gFs;
         target.name[0] = 0;
-        return doSave(window, &target) == 1;
+        if (doSave(window, &target) != 1) return false;
+        gFs = target;
+        return true;
     };
 }
 

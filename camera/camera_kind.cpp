@@ -1,5 +1,7 @@
 #include "camera/camera_kind.h"
 
+#include "camera/vd_video.h"
+
 UInt8 isFWVideo = 0;
 UInt8 isIIDC = 0;
 UInt8 isCSFS20CC2 = 0;
@@ -13,4 +15,9 @@ VDVideo* gVideo = nullptr;
 
 VDVideo* GetFrontWindowVideoClass() {
     return gVideo;
+}
+
+void vdOneShotMode(Boolean on) {
+    if (isFWVideo == 0 || gVideo == nullptr) return;
+    gVideo->VD_OneShot_Mode(on);
 }

@@ -31,3 +31,7 @@ extern SInt32 gFrameRate;
 extern VDVideo* gVideo;
 // The camera object every caller reaches the camera through (null when no camera path is open).
 VDVideo* GetFrontWindowVideoClass();
+
+// Switches the FireWire camera's one-shot mode (live video stops while it is on) through the
+// camera object; nothing without a FireWire camera and an open camera path.
+void vdOneShotMode(Boolean on);

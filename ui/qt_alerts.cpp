@@ -33,6 +33,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/sounds.h"
+#include "ui/nav_file.h"
 
 namespace q7n::ui {
 
@@ -189,18 +190,13 @@ private:
     FileOffer offered_;
 };
 
-std::optional<std::filesystem::path> runFileDialog(QFileDialog::FileMode mode, bool save,
-                                                   const std::string& defaultName,
+std::optional<std::filesystem::path> runFileDialog(QFileDialog::FileMode mode,
                                                    const FileOffer& offered = {}) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(mode);
     if (offered) dialog.setProxyModel(new OfferedFiles(offered, &dialog));
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!defaultName.empty()) dialog.selectFile(QString::fromStdString(defaultName));
-    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
@@ -219,13 +215,11 @@ void registerQtAlerts() {
     hooks::Hooks<SoundHooks>::get().playAlertSound = ringBell;
     setSoundPlayer(&gBell);
     auto& u = hooks::Hooks<UtilityHooks>::get();
-    u.chooseFile = [](const FileOffer& offered) {
-        return runFileDialog(QFileDialog::ExistingFile, false, {}, offered);
-    };
-    u.chooseFolder = [] { return runFileDialog(QFileDialog::Directory, false, {}); };
-    u.chooseDestination = [](const std::string& name) {
-        return runFileDialog(QFileDialog::AnyFile, true, name);
-    };
+    u.chooseFile = [](const FileOffer& offered) { return runFileDialog(QFileDialog::ExistingFile, offered); };
+    u.chooseFolder = [] { return runFileDialog(QFileDialog::Directory); };
+    // The save panel is the navigation save dialog: it opens where the current program lives
+    // and stops live video while it is up.
+    u.chooseDestination = navChooseDestination;
 }
 
 void unregisterQtAlerts() {

@@ -16,6 +16,7 @@
 #include "ui/message_window.h"
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
+#include "ui/nav_file.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_alerts.h"
 #include "ui/qt_images.h"

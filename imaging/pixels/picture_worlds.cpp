@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/pictures.h"
@@ -22,8 +21,7 @@ Q7N_HOOK_BAG(q7n::pixels::PictureWorldHooks)
 namespace q7n::pixels {
 
 Boolean PictureWorldHooks::defaultGetSaveFileName(FSSpec*, long, OSType) {
-    Q7N_NOT_YET("getSaveFileName");
-    return false;
+    return false; // no save panel: nothing is chosen
 }
 
 short PictureWorldHooks::defaultDiskError(short err) {

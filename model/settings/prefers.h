@@ -191,6 +191,8 @@ enum PrefersField : std::size_t {
     kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
     kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
     kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
+    kPrefSaveDialogKeepsName = 1998,  // 32-bit, not 0: the save dialog proposes the program file itself
+    kPrefInfoOutputFlags = 1922,      // 32-bit: bit 0 false alarms, bit 1 extra information in info files
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
     kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port

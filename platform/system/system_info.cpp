@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 #include <vector>
 
-#include "platform/base/not_yet.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/folders.h"
 #include "platform/system/system_info_impl.h"
@@ -110,11 +109,6 @@ char* displayNameAtPath(const char* path, char* dst) {
     if (name.size() >= 1024) return dst;
     std::memcpy(dst, name.c_str(), name.size() + 1);
     return dst;
-}
-
-OSErr FSRefToFSSpec(const FSRef*, const char*, FSSpec*) {
-    Q7N_NOT_YET("FSRefToFSSpec");
-    return unimpErr;
 }
 
 UInt64 getDiskSpace(const std::filesystem::path& path) {

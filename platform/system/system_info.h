@@ -9,9 +9,6 @@
 
 #include "platform/base/mac_types.h"
 
-struct FSRef;
-struct FSSpec;
-
 namespace q7n {
 
 // A release as its product version text gives it ("10.13" or "10.12.6").
@@ -44,8 +41,7 @@ std::optional<std::filesystem::path> pathOfVelkora_AOI();
 // it was when the item does not exist. Returns dst.
 char* displayNameAtPath(const char* path, char* dst);
 
-// FSRef and FSSpec belong to the file-manager layer; the conversion waits for that layer.
-OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec);
+// FSRefToFSSpec stands beside the file manager (platform/toolbox/file_manager.h).
 
 // Free bytes of the volume holding path; 0 when it cannot be read.
 UInt64 getDiskSpace(const std::filesystem::path& path);

@@ -25,6 +25,8 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
+#include "platform/system/system_globals.h"
+#include "platform/system/system_info.h"
 #include "platform/toolbox/memory.h"
 
 namespace fs = std::filesystem;
@@ -484,6 +486,44 @@ OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo) {
     fs::path p;
     if (const OSErr err = specPath(spec, p)) return err;
     return getInfo(p, fndrInfo);
+}
+
+OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectoryFlag) {
+    if (!path || !ref) return paramErr;
+    const fs::path p = normalPath(fs::path(reinterpret_cast<const char*>(path)));
+    const std::string leaf = p == "/" ? std::string(kQ7NVolumeName) : p.filename().string();
+    if (leaf.size() >= sizeof ref->name) return bdNamErr;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
+    *ref = FSRef{kQ7NVolumeRefNum, p == "/" ? SInt32(fsRtParID) : q7n::fm::dirIdOf(p.parent_path()), {}};
+    std::memcpy(ref->name, leaf.c_str(), leaf.size() + 1);
+    if (isDirectoryFlag) *isDirectoryFlag = S_ISDIR(st.st_mode);
+    return noErr;
+}
+
+OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec) {
+    if (!ref || !spec) return paramErr;
+    // The catalogue's specification: the item must still be there.
+    const std::string_view leaf(ref->name, ::strnlen(ref->name, sizeof ref->name));
+    fs::path p;
+    if (ref->parID == fsRtParID) {
+        p = "/";
+    } else if (const OSErr err = resolve(ref->vRefNum, ref->parID, leaf, p)) {
+        return err;
+    }
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
+    FSSpec made{ref->vRefNum, ref->parID, {}};
+    q7n::toPascal(leaf, made.name, kMaxNameBytes);
+    // From 10.12 on the name is the one the user sees: a name longer than a specification holds
+    // is cut before the character that would not fit whole, so the name stays valid UTF-8.
+    if (gOSVersion >= 0x10C0 && path) {
+        char display[1024] = {};
+        displayNameAtPath(path, display);
+        if (display[0] != 0) q7n::toPascal(display, made.name, kMaxNameBytes);
+    }
+    *spec = made;
+    return noErr;
 }
 
 OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* fndrInfo) {

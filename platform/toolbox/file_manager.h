@@ -111,6 +111,15 @@ static_assert(sizeof(FInfo) == 16);
 
 using FSSpecPtr = FSSpec*;
 
+// A reference to an existing item that, unlike an FSSpec, keeps a name of any length: the volume,
+// its folder's id (the file manager's table) and its whole name, UTF-8 (NUL-ended). An in-memory
+// record only.
+struct FSRef {
+    short vRefNum;
+    SInt32 parID;
+    char name[256];
+};
+
 // A long file name in UTF-16 units.
 struct HFSUniStr255 {
     UInt16 length;
@@ -278,6 +287,14 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, short scrip
 OSErr FSpDelete(const FSSpec* spec);
 OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName);
 OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo);
+// The reference of the item at a UTF-8 path: fnfErr when it does not exist (the reference is then
+// not made), dirNFErr without its folder, bdNamErr for a name longer than 255 bytes; isDirectory
+// (may be null) tells a folder.
+OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory);
+// The file specification of a reference, its name the display name of `path` (the same item)
+// from release 10.12 on (gOSVersion), else the catalogue's; either cut to 63 bytes at a whole
+// character. The catalogue's error unchanged (fnfErr for an item that went away).
+OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec);
 OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* fndrInfo);
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, short* refNum);
 

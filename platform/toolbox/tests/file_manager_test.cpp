@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "platform/base/pascal_strings.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -395,6 +397,51 @@ TEST_F(FileManagerTest, SymbolicLinksAreAliases) {
     EXPECT_EQ(xResolveAlias(&l2, alias_h, &target, &changed), noErr);
     EXPECT_EQ(q7n::fm::pathOf(target), root_.path() / "target.txt");
     EXPECT_FALSE(changed);
+}
+
+// A reference keeps a name of any length; its specification holds at most 63 bytes, cut before a
+// character that would not fit whole, on releases before and after the display-name change.
+TEST_F(FileManagerTest, ReferenceToSpecificationCutsLongNamesAtAWholeCharacter) {
+    struct Case {
+        std::string name;
+        std::string specName;
+    };
+    const std::string a61(61, 'a'), a62(62, 'a'), a63(63, 'a');
+    const Case cases[] = {
+        {"board", "board"},
+        {a63, a63},                                    // exactly full
+        {a62 + "\xC3\xA9", a62},                       // a two-byte letter straddling the edge
+        {a61 + "\xE6\x97\xA5" + "x", a61},             // a three-byte letter straddling the edge
+        {a61 + "\xC3\xA9" + "tail", a61 + "\xC3\xA9"}, // one that just fits stays whole
+    };
+    for (const SInt32 release : {SInt32(0x1085), SInt32(101300)}) {
+        const q7n::test::ScopedValue<SInt32> os(gOSVersion, release);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + " on " + std::to_string(release));
+            const fs::path file = root_.path() / c.name;
+            std::ofstream(file) << "x";
+            FSRef ref{};
+            Boolean folder = true;
+            ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, &folder), noErr);
+            EXPECT_FALSE(folder);
+            FSSpec made{};
+            ASSERT_EQ(FSRefToFSSpec(&ref, file.c_str(), &made), noErr);
+            EXPECT_EQ(q7n::fromPascal(made.name), c.specName);
+            EXPECT_EQ(made.parID, dir_);
+            fs::remove(file);
+            // The item went away: the catalogue's error, the specification untouched.
+            FSSpec untouched{};
+            untouched.name[0] = 1;
+            EXPECT_EQ(FSRefToFSSpec(&ref, file.c_str(), &untouched), fnfErr);
+            EXPECT_EQ(untouched.name[0], 1);
+        }
+    }
+    FSRef ref{};
+    const fs::path missing = root_.path() / "missing";
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(missing.c_str()), &ref, nullptr), fnfErr);
+    Boolean folder = false;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(root_.path().c_str()), &ref, &folder), noErr);
+    EXPECT_TRUE(folder);
 }
 
 } // namespace
