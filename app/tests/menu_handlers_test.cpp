@@ -4,6 +4,7 @@
 // things scripted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -373,6 +374,38 @@ TEST_F(MenuActions, ARefusedPasswordLeavesTheLevelButTheOperatorsWindowStaysFixe
         EXPECT_EQ(controller.isMovable(), c.movableAfter);
     }
     EXPECT_TRUE(told.empty()) << "the remote link hears of no change";
+}
+
+TEST_F(MenuActions, TheLevelTitlesChangeLevelMenuBarAndWindowTogether) {
+    // An operator password is set up: entering operator mode asks only the caution.
+    const ScopedValue<std::filesystem::path> store(gProtectPasswordFile, dir() / "passwords");
+    const TestMasterPassword master;
+    ASSERT_EQ(putMyPassWord("operator-word", 1), 1);
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    const ScopedValue<app::WinQ7NController*> shownController(myMainWinQ7N, &controller);
+    char standIn = 0;
+    const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    std::vector<std::pair<UInt16, SInt32>> told;
+    app::linePort().RemoteControl_SendPacketNoWait = [&](UInt16 type, SInt32 value, const void*, SInt32) {
+        told.emplace_back(type, value);
+        return OSErr(0);
+    };
+    setUserLevel(2);
+    const SInt32 changes = prefs::updateFlag();
+    choose("Operator mode");
+    EXPECT_TRUE(shown(129, 22));
+    EXPECT_EQ(getUserLevel(), 1);
+    EXPECT_EQ(gLastProtectMode, 2);
+    EXPECT_FALSE(controller.isMovable());
+    EXPECT_TRUE(app::mainMenus().menuBarHidden());
+    EXPECT_EQ(prefs::updateFlag(), changes + 1);
+    choose("Programmer mode");
+    EXPECT_EQ(getUserLevel(), 2);
+    EXPECT_TRUE(controller.isMovable());
+    EXPECT_EQ(told, (std::vector<std::pair<UInt16, SInt32>>{{9, 10}, {9, 11}}));
+    app::mainMenus().SetMenuBar_Vuzo(0);
+    gLastProtectMode = 0;
 }
 
 TEST_F(MenuActions, RotateRightThenUndoRestoresTheObject) {
