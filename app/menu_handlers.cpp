@@ -16,7 +16,6 @@
 #include "app/app_delegate.h"
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/idling.h"
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
@@ -83,6 +82,7 @@
 #include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
@@ -664,7 +664,8 @@ constexpr MenuCommandRow kEditRows[] = {
 // --- Setting handler ----------------------------------------------------------------------------
 
 void calibrate(MenuItem&) {
-    ++gPassMainIdle;
+    // The idle step stays out while the stage moves and the camera calibrates.
+    ++full_block_timer_idle;
     if (gotoCalib(gMainWin)) {
         const Rect area = inspection::boardViewPort().getViewMapRect();
         if (eventOut(7)) {
@@ -673,7 +674,7 @@ void calibrate(MenuItem&) {
             eventOut(8);
         }
     }
-    if (gPassMainIdle > 0) --gPassMainIdle;
+    if (full_block_timer_idle > 0) --full_block_timer_idle;
 }
 void general(MenuItem&) {
     setConfig();
