@@ -144,6 +144,23 @@ TEST_F(MenuValidation, ItemsAreEnabledAndCheckedByTheProgramsState) {
     }
 }
 
+TEST_F(MenuValidation, ALayoutItemChoosesTheNextStartsLayoutAlone) {
+    const std::pair<const char*, SInt32> layouts[] = {{"SXGA", 1},  {"UXGA", 4}, {"FHD", 8}, {"FHD2", 16},
+                                                      {"QXGA", 32}, {"5M", 64},  {"VGA", 0}};
+    prefs::write<SInt32>(kPrefDisplayFlags, 5);
+    for (const auto& [title, value] : layouts) {
+        menus.menus().mainMenuAction(menus.item(title));
+        EXPECT_EQ(prefs::read<SInt32>(kPrefDisplayFlags), value) << title;
+        // Chosen, the item is checked and disabled; every other layout item is enabled.
+        for (const auto& [other, otherValue] : layouts) {
+            MenuItem& item = menus.item(other);
+            EXPECT_EQ(menus.menus().validateMenuItem(item), otherValue != value)
+                << title << " then " << other;
+            EXPECT_EQ(item.state, otherValue == value ? 1 : 0) << title << " then " << other;
+        }
+    }
+}
+
 TEST_F(MenuValidation, TheTenMachineToolsAreNeverEnabled) {
     // Whatever the level and the machine, validation never enables them.
     for (long level : {0L, 1L, 2L}) {
