@@ -98,10 +98,6 @@ namespace {
 constexpr int kCommandKey = 55;
 constexpr int kShiftKey = 56;
 constexpr int kOptionKey = 58;
-// Preference words only these menus use: the coarse pixel scale of the 1 cm setting, and loading
-// the companion "_vs" file cell by cell.
-constexpr std::size_t kPrefCoarseScale = 690;
-constexpr std::size_t kPrefLoadVsCellByCell = 1946;
 // The drawing tool that places the current stamp.
 constexpr SInt32 kStampTool = 3;
 
