@@ -42,7 +42,7 @@ Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
 
 namespace q7n::app {
 
-const std::array<std::string_view, 132> kHandledTitles = {
+const std::array<std::string_view, 133> kHandledTitles = {
     "About Q7N ...",
     "New",
     "Open...",
@@ -114,6 +114,7 @@ const std::array<std::string_view, 132> kHandledTitles = {
     "UXGA",
     "FHD",
     "FHD2",
+    "QXGA",
     "5M",
     "Tact simulation",
     "Load _vs file Cell by Cell",
@@ -289,15 +290,6 @@ void setMainWindowTitle(std::string_view title) {
 
 MainMenuHandlers& mainMenuHandlers() {
     return hooks::Hooks<MainMenuHandlers>::get();
-}
-
-bool MainMenuHandlers::defaultFileMenuAction(MenuItem& item) {
-    if (!item.representedIs("Create/Edit Variation File")) return false;
-    MainMenus& menus = mainMenus();
-    if (menus.menuValidate()) return menus.menu_validate_Variation(item, false);
-    const ScratchMenu none;
-    ModelVatiationAction(none, 1);
-    return true;
 }
 
 bool UpdateModelVariationMenu(ScratchMenu& menu) {

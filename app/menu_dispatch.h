@@ -5,8 +5,8 @@
 // kept in memory, model variations), the eject menu's board-width item, the menu-bar layouts and
 // the operator's pop-up menu.
 //
-// The handlers (what each title does) fill MainMenuHandlers; each answers true when it knows the
-// item's represented title. While MainMenus::menuValidate() is set a handler performs nothing: it
+// The handlers (what each title does, app/menu_handlers.h) fill MainMenuHandlers; each answers true when it
+// knows the item's represented title. While MainMenus::menuValidate() is set a handler performs nothing: it
 // only tells whether the item is enabled (and may set its check mark or title). Everything else
 // the menus need of the system they call directly. Main thread only.
 #pragma once
@@ -24,7 +24,7 @@
 namespace q7n::app {
 
 // The titles the dispatcher owns, compared in this order.
-extern const std::array<std::string_view, 132> kHandledTitles;
+extern const std::array<std::string_view, 133> kHandledTitles;
 // The titles never routed to the dispatcher.
 extern const std::array<std::string_view, 13> kOmittedTitles;
 // The edit items and the items of the second menu bar routed to the dispatcher.
@@ -44,7 +44,7 @@ using ScratchMenu = std::vector<ScratchMenuItem>;
 struct MainMenuHandlers {
     static constexpr const char* kHookBag = "app.mainMenuHandlers";
     template <class Sig> using Slot = hooks::Slot<Sig>;
-    Slot<bool(MenuItem& item)> fileMenuAction{"fileMenuAction", defaultFileMenuAction};
+    Slot<bool(MenuItem& item)> fileMenuAction{"fileMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> editMenuAction{"editMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> settingMenuAction{"settingMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> stampMenuAction{"stampMenuAction", [](MenuItem&) { return false; }};
@@ -53,11 +53,6 @@ struct MainMenuHandlers {
     Slot<bool(MenuItem& item)> helpMenuAction{"helpMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> fileMenuAction2{"fileMenuAction2", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> editMenuAction2{"editMenuAction2", [](MenuItem&) { return false; }};
-
-    // The file menu's model-variation entry, until the file menu's handler is registered: while
-    // validating, "Create/Edit Variation File" rebuilds the variation submenu and is enabled as
-    // its builder answers; chosen, it opens the variation editor.
-    static bool defaultFileMenuAction(MenuItem& item);
 };
 
 // A frame in screen points, y growing downwards (the screen's top at its y).

@@ -1,5 +1,6 @@
 #include "app/start_up_list.h"
 
+#include "app/menu_handlers.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
 #include "app/ports_inspection.h"
@@ -74,6 +75,7 @@ void registerStartUp() {
     registerLightingWindows();
     registerCommandRow();
     registerProgramCommands();
+    registerMenuHandlers();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();

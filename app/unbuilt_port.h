@@ -58,6 +58,12 @@ struct BoardMapPort {
     Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Every object's don't-delete flag cleared (opening from the programs kept in memory).
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
+    // The menu commands of the whole-board map: the current side's data exported (1 information
+    // file, 2 position data, 3 past results, 4 stamp information), a virtual-screen file chosen
+    // and loaded (mode 0), the joined-screen window; without global views nothing happens.
+    Slot<void(short kind)> ExportDatas{"ExportDatas", [](short) {}};
+    Slot<void(short mode)> LoadVirtualScreen{"LoadVirtualScreen", [](short) {}};
+    Slot<void()> OpenJointScreenClass{"OpenJointScreenClass", [] {}};
 };
 
 inline BoardMapPort& boardMapPort() {
@@ -118,6 +124,19 @@ struct BoardViewPort {
     // The main window's extension button action for an object.
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
+    // The edit menu's board operations not built yet: the selection copied to the object
+    // clipboard, the clipboard pasted, sides A and B swapped or the current side copied to the
+    // other, an object turned into a side-check stamp, the objects of both sides reset to blank
+    // (the caution's answer as mode), and the main window printed.
+    Slot<void(OBJ** object)> doCopy{"doCopy", [](OBJ**) { Q7N_NOT_YET("doCopy"); }};
+    Slot<void()> doPaste{"doPaste", [] { Q7N_NOT_YET("doPaste"); }};
+    Slot<void()> SwapABSide{"SwapABSide", [] { Q7N_NOT_YET("SwapABSide"); }};
+    Slot<void()> CopyABSide{"CopyABSide", [] { Q7N_NOT_YET("CopyABSide"); }};
+    Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
+                                               [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
+    Slot<void(short mode)> resetBlance{"resetBlance", [](short) { Q7N_NOT_YET("resetBlance"); }};
+    Slot<void(WindowRef window, short flag)> doPrint{"doPrint",
+                                                     [](WindowRef, short) { Q7N_NOT_YET("doPrint"); }};
 };
 
 inline BoardViewPort& boardViewPort() {
@@ -132,6 +151,9 @@ struct CalibrationPort {
     Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
     // Whether the FireWire calibration window is open.
     Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
+    // The camera calibration over a rectangle of the window.
+    Slot<void(WindowRef window, Rect area)> Calibrate{"Calibrate",
+                                                      [](WindowRef, Rect) { Q7N_NOT_YET("Calibrate"); }};
 };
 
 inline CalibrationPort& calibrationPort() {
@@ -171,6 +193,9 @@ struct CameraPort {
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
+    // The DOAL lighting window and the main LED level window (no such windows: nothing opens).
+    Slot<void()> newDOALWin{"newDOALWin", [] {}};
+    Slot<void()> Open_VuzoMAIN_LED_Win{"Open_VuzoMAIN_LED_Win", [] {}};
 };
 
 inline CameraPort& cameraPort() {
@@ -227,6 +252,8 @@ struct ColorPort {
     Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
     // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
     Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
+    // The R/G/B channel pick panel (no colour checks: nothing opens).
+    Slot<void()> openRorGorB{"openRorGorB", [] {}};
 };
 
 inline ColorPort& colorPort() {
@@ -245,6 +272,10 @@ struct ConfigPort {
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
+    // The operator list set-up and the machine capability report window (no operator list, no
+    // report: nothing opens).
+    Slot<void()> UserSetup{"UserSetup", [] {}};
+    Slot<void()> Open_MachineCapabilityReport_Win{"Open_MachineCapabilityReport_Win", [] {}};
 };
 
 inline ConfigPort& configPort() {
@@ -259,6 +290,13 @@ struct EditToolPort {
     Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};
     // Lets the stamp palette handle its pending events (flag 0: an idle pass).
     Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
+    // The program editing tools: the arrange-objects dialog, the automatic cell arrangement (true
+    // when it ran), the partial arrangement offered after a failed one (true when it ran), the
+    // stamp-copy window. Without the tools nothing arranges.
+    Slot<void()> ArrangeObject{"ArrangeObject", [] {}};
+    Slot<bool()> autoDeal{"autoDeal", [] { return false; }};
+    Slot<bool(UInt8 result)> autoDeal_Partly{"autoDeal_Partly", [](UInt8) { return false; }};
+    Slot<void(OBJ** object)> Open_HS_StampCopy_Win{"Open_HS_StampCopy_Win", [](OBJ**) {}};
 };
 
 inline EditToolPort& editToolPort() {
@@ -275,6 +313,14 @@ struct HistogramPort {
     Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
     // Whether histogram sampling is active (an icon of the message line).
     Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
+    // Switches histogram NG sampling; closes the stamp editor's drawer; the histogram stamp
+    // editor open, opened for an object (or none), hidden. Without histogram checks there is no
+    // sampling and no editor.
+    Slot<void(bool on)> SetHistSampling{"SetHistSampling", [](bool) {}};
+    Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
+    Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
+    Slot<void(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) {}};
+    Slot<void()> hide_VuzoHistDe_window{"hide_VuzoHistDe_window", [] {}};
 };
 
 inline HistogramPort& histogramPort() {
@@ -385,6 +431,11 @@ struct LinePort {
     Slot<void()> waitRemoteFileOpen{"waitRemoteFileOpen", [] {}};
     Slot<void(short action)> boardFlow{"boardFlow", [](short) {}};
     Slot<bool()> WVD_isAutomaticSetupMode{"WVD_isAutomaticSetupMode", [] { return false; }};
+    // The Dova point-of-production link (not configured: off) and the TCP/IP log window.
+    Slot<bool()> DOVA_Enabled{"DOVA_Enabled", [] { return false; }};
+    Slot<bool()> isTCPIPWindowVisible{"isTCPIPWindowVisible", [] { return false; }};
+    Slot<void()> OpenTCPIPWindow{"OpenTCPIPWindow", [] {}};
+    Slot<void()> CloseTCPIPWindow{"CloseTCPIPWindow", [] {}};
 };
 
 inline LinePort& linePort() {
@@ -425,6 +476,11 @@ struct MachinePort {
                                                           Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
                                                           return false;
                                                       }};
+    // A robot-type controller is connected (none configured: no), its service tool, and whether
+    // the loader window is open.
+    Slot<bool()> robotController{"robotController", [] { return false; }};
+    Slot<void()> controllerServiceTool{"controllerServiceTool", [] {}};
+    Slot<bool()> isLoaderWindowOpened{"isLoaderWindowOpened", [] { return false; }};
 };
 
 inline MachinePort& machinePort() {
@@ -459,6 +515,12 @@ struct MeasurePort {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
+    // The area-measurement window open, opened, closed; the link edit mode toggled (answers
+    // whether it is now on). Without the measurement checks nothing opens and the mode stays off.
+    Slot<bool()> isAreaMeasureWindowOpend{"isAreaMeasureWindowOpend", [] { return false; }};
+    Slot<void()> OpenAreaMeasureClass{"OpenAreaMeasureClass", [] {}};
+    Slot<void()> CloseAreaMeasureClass{"CloseAreaMeasureClass", [] {}};
+    Slot<bool()> setLinkEditMode{"setLinkEditMode", [] { return false; }};
 };
 
 inline MeasurePort& measurePort() {
@@ -505,6 +567,10 @@ struct ReviewPort {
     // forgotten (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
     Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
+    // The NG-kind show/hide window open, opened, hidden (no review: never open).
+    Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
+    Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};
+    Slot<void()> hide_VuzoShowHide_window{"hide_VuzoShowHide_window", [] {}};
 };
 
 inline ReviewPort& reviewPort() {
@@ -546,6 +612,15 @@ struct ServiceToolsPort {
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
     // Frees the block barcodes a multi-barcode board brought (none held: nothing to do).
     Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
+    // Printing and the service tools of the menus: the page set-up, the NG pictures of a window's
+    // objects printed, the hour-meter window open and opened, the acceptance-test configuration
+    // and the acceptance test. Without them nothing prints or opens.
+    Slot<void()> doPageSetup{"doPageSetup", [] {}};
+    Slot<void(WindowRef window)> printNGPicForWindow{"printNGPicForWindow", [](WindowRef) {}};
+    Slot<bool()> isHourMeterWindowOpened{"isHourMeterWindowOpened", [] { return false; }};
+    Slot<void()> OpenHourMeterWindow{"OpenHourMeterWindow", [] {}};
+    Slot<void()> openAOITestConfiguration{"openAOITestConfiguration", [] {}};
+    Slot<void()> doAOITest{"doAOITest", [] {}};
 };
 
 inline ServiceToolsPort& serviceToolsPort() {
@@ -582,10 +657,63 @@ struct StampEditorPort {
     Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
     Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
     Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
+    // The filter editor opened for an object (or none) in a mode, and whether it is open in
+    // stamp-debugging mode.
+    Slot<void(OBJ** object, short mode)> Open_EidtFilter{"Open_EidtFilter", [](OBJ**, short) {}};
+    Slot<bool()> isEditFilter_debuggingMode{"isEditFilter_debuggingMode", [] { return false; }};
 };
 
 inline StampEditorPort& stampEditorPort() {
     return hooks::Hooks<StampEditorPort>::get();
+}
+
+// The NC data teaching: the NC placement data imported (with the Option-at-menu-opening flag;
+// 0 failure, 1 imported, 2 or more imported and the run asked), whether the import arranged the
+// cells itself, that flag cleared, the NC calibration count reset, the cycle-time simulation and
+// the automatic-paste windows.
+struct NcTeachPort {
+    static constexpr const char* kHookBag = "app.ncTeach";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<short(bool option)> importNCData{"importNCData", [](bool) {
+                                              Q7N_NOT_YET("importNCData");
+                                              return short(0);
+                                          }};
+    Slot<bool()> autoDealed{"gAutoDealed", [] { return false; }};
+    Slot<void()> clearAutoDealed{"clearAutoDealed", [] {}};
+    Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
+    Slot<void()> Open_TactSimu_Win{"Open_TactSimu_Win", [] {}};
+    Slot<void()> open_automatic_paste_win{"open_automatic_paste_win", [] {}};
+};
+
+inline NcTeachPort& ncTeachPort() {
+    return hooks::Hooks<NcTeachPort>::get();
+}
+
+// The chip and IC lead checks: an IC-type object turned to an angle.
+struct ChipPort {
+    static constexpr const char* kHookBag = "app.chip";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<void(OBJ** object, short angle)> ICType_LocateTurn{
+        "ICType_LocateTurn", [](OBJ**, short) { Q7N_NOT_YET("ICType_LocateTurn"); }};
+};
+
+inline ChipPort& chipPort() {
+    return hooks::Hooks<ChipPort>::get();
+}
+
+// The NG marking's settings dialog, whose window is not built yet.
+struct MarkingPort {
+    static constexpr const char* kHookBag = "app.marking";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<void(WindowRef window)> badMarkingSetting{"badMarkingSetting",
+                                                   [](WindowRef) { Q7N_NOT_YET("badMarkingSetting"); }};
+};
+
+inline MarkingPort& markingPort() {
+    return hooks::Hooks<MarkingPort>::get();
 }
 
 } // namespace q7n::app
@@ -607,3 +735,6 @@ extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
+extern template class q7n::hooks::Hooks<q7n::app::NcTeachPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ChipPort>;
+extern template class q7n::hooks::Hooks<q7n::app::MarkingPort>;

@@ -17,6 +17,7 @@
 
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
+#include "app/menu_handlers.h"
 #include "app/tests/qt_application.h"
 #include "app/tests/variation_program_fixture.h"
 
@@ -153,7 +154,7 @@ protected:
     void SetUp() override {
         VariationProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(installMenuDefinitions());
-        app::mainMenuHandlers().fileMenuAction = app::MainMenuHandlers::defaultFileMenuAction;
+        app::mainMenuHandlers().fileMenuAction = app::fileMenuAction;
         ASSERT_NO_FATAL_FAILURE(attachMenuBar(&window, &bar));
     }
     void TearDown() override {

@@ -107,7 +107,7 @@ protected:
 };
 
 // Every item the preparation routes to the dispatcher carries its English title, and the titles
-// routed are the handled titles without a submenu (plus "QXGA", which the file routes itself).
+// routed are the handled titles without a submenu.
 TEST_F(MainMenuTest, EveryRoutedItemReachesTheDispatcherWithItsEnglishTitle) {
     std::set<std::string> routed;
     app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
@@ -123,7 +123,6 @@ TEST_F(MainMenuTest, EveryRoutedItemReachesTheDispatcherWithItsEnglishTitle) {
     app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
         if (!i.separator && !i.hasSubmenu() && app::MainMenus::isMyTarget(i)) expected.insert(*i.represented);
     });
-    expected.insert("QXGA");
     EXPECT_EQ(routed, expected);
     // Every handled title without a submenu of its own is in the file.
     for (std::string_view title : app::kHandledTitles)
@@ -143,9 +142,9 @@ TEST_F(MainMenuTest, DispatchStopsAtTheFirstHandlerThatKnowsTheTitle) {
     EXPECT_EQ(calls.size(), 9u);
 }
 
-TEST_F(MainMenuTest, QxgaIsNoHandledTitleYetReachesTheSettingHandler) {
+TEST_F(MainMenuTest, QxgaIsAHandledTitleAndReachesTheSettingHandler) {
     MenuItem& qxga = item("QXGA");
-    EXPECT_FALSE(app::MainMenus::isMyTarget(qxga));
+    EXPECT_TRUE(app::MainMenus::isMyTarget(qxga));
     EXPECT_EQ(qxga.action, "mainMenuAction:");
     EXPECT_EQ(qxga.target, MenuTarget::Delegate);
     answers = {{"setting", "QXGA"}};

@@ -113,6 +113,7 @@ enum PrefersField : std::size_t {
     kPrefUpdateFlag = 682,
     kPrefSyscon2 = 686,
     kPrefStartupCleared = 702,  // syscon2[4]: cleared at every start
+    kPrefCoarseScale = 690,     // coarse pixel scale of the 1 cm setting
     kPrefScaleType = 810,       // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
     kPrefGroupJudgement = 834,  // non-zero: grouped objects are judged, placed and marked as one
     kPrefInfoTexts = 842,       // byte: bit value 2 shows an object's comment after its symbol
@@ -179,6 +180,7 @@ enum PrefersField : std::size_t {
     kPrefRowShutterCopy = 1806,       // copy of the camera row shutter
     kPrefHMLGreenLevel = 1910,        // HML green working level
     kPrefHMLBlueLevel = 1914,         // HML blue working level
+    kPrefLoadVsCellByCell = 1946,     // the companion "_vs" file is loaded cell by cell
     kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
     kPrefOriginSlowSpeed = 1958,      // origin slow speed chosen by the user (500 .. 20,000; else 0)
     kPrefDoubleSideOptions = 2166,    // bit 2: the double-sided model inspects both sides

@@ -1,0 +1,472 @@
+// The menu commands as the operator meets them: the menus of the definition file prepared as at
+// start-up, the nine handlers registered, items validated and chosen through the dispatcher. The
+// parts of the machine that are not built, the camera and the operator's answers are the only
+// things scripted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_keys.h"
+#include "app/main_window_controller.h"
+#include "app/menu_dispatch.h"
+#include "app/menu_handlers.h"
+#include "app/menu_model.h"
+#include "app/start_up_list.h"
+#include "app/tests/password_typing.h"
+#include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
+#include "editor/boardview/obj_selection.h"
+#include "files/file_hooks.h"
+#include "files/tests/program_fixture.h"
+#include "imaging/pixels/pixels.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/settings/tests/cleared_preferences.h"
+#include "model/settings/user_levels.h"
+#include "model/shell_state.h"
+#include "model/turns/turn_hooks.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
+#include "platform/services/operator_files.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/sound.h"
+#include "tests/support/scoped_value.h"
+
+namespace q7n::test {
+namespace {
+
+using app::MenuItem;
+
+// The menus of the definition file, prepared as at start-up.
+class PreparedMenus {
+public:
+    PreparedMenus() {
+        std::string error;
+        auto definitions = app::loadMenuDefinitions(&error);
+        EXPECT_TRUE(definitions) << error;
+        if (!definitions) return;
+        menus().install(std::move(*definitions));
+        menus().mainMenuLocalize();
+        menus().mainMenuLocalize2();
+    }
+    ~PreparedMenus() { menus().reset(); }
+    PreparedMenus(const PreparedMenus&) = delete;
+    PreparedMenus& operator=(const PreparedMenus&) = delete;
+
+    static app::MainMenus& menus() { return app::mainMenus(); }
+    MenuItem& item(std::string_view title) {
+        MenuItem* found = menus().mainMenu() ? app::findItem(*menus().mainMenu(), title) : nullptr;
+        EXPECT_NE(found, nullptr) << title;
+        return found ? *found : dummy_;
+    }
+
+private:
+    MenuItem dummy_;
+};
+
+// --- Validation ---------------------------------------------------------------------------------
+
+class MenuValidation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        app::registerMenuHandlers();
+        savedLevel = getUserLevel();
+        setUserLevel(2);
+        upeddata = 0;
+        upedconfig = 0;
+    }
+    void TearDown() override {
+        setUserLevel(savedLevel);
+        upeddata = 0;
+        upedconfig = 0;
+    }
+
+    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    ClearedPreferenceRecord preferences;
+    PreparedMenus menus;
+    long savedLevel = 0;
+};
+
+struct ValidationCase {
+    const char* what;
+    SInt32 layout;            // the next start's window layout
+    long level;               // the user level
+    short modified;           // the objects' change counter
+    const char* title;        // the item validated
+    bool enabled;             // the validator's answer
+    std::optional<int> state; // the check mark, where it matters
+};
+
+const ValidationCase kValidationCases[] = {
+    {"an unchanged program", 0, 2, 0, "Save", false, {}},
+    {"a changed program", 0, 2, 1, "Save", true, {}},
+    {"Save As of an unchanged program", 0, 2, 0, "Save As...", true, {}},
+    {"Save As of a changed program", 0, 2, 1, "Save As...", true, {}},
+    {"layout 0", 0, 2, 0, "VGA", false, 1},
+    {"layout 0", 0, 2, 0, "SXGA", true, 0},
+    {"layout 0", 0, 2, 0, "QXGA", true, 0},
+    {"layout 5", 5, 2, 0, "SXGA", false, 1},
+    {"layout 5", 5, 2, 0, "UXGA", false, 1},
+    {"layout 5", 5, 2, 0, "VGA", true, 0},
+    {"layout 5", 5, 2, 0, "FHD", true, 0},
+    {"layout 32", 32, 2, 0, "QXGA", false, 1},
+    {"layout 32", 32, 2, 0, "5M", true, 0},
+    {"operator level", 0, 1, 0, "Operator mode", false, 1},
+    {"operator level", 0, 1, 0, "Programmer mode", true, 0},
+    {"programmer level", 0, 2, 0, "Operator mode", true, 0},
+    {"programmer level", 0, 2, 0, "Programmer mode", false, 1},
+    {"supervisor level", 0, 0, 0, "Supervisor mode", false, 1},
+};
+
+TEST_F(MenuValidation, ItemsAreEnabledAndCheckedByTheProgramsState) {
+    for (const ValidationCase& c : kValidationCases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.title);
+        prefs::write<SInt32>(kPrefDisplayFlags, c.layout);
+        setUserLevel(c.level);
+        upeddata = c.modified;
+        MenuItem& item = menus.item(c.title);
+        item.state = -1;
+        EXPECT_EQ(menus.menus().validateMenuItem(item), c.enabled);
+        if (c.state) {
+            EXPECT_EQ(item.state, *c.state);
+        }
+    }
+}
+
+TEST_F(MenuValidation, ALayoutItemChoosesTheNextStartsLayoutAlone) {
+    const std::pair<const char*, SInt32> layouts[] = {{"SXGA", 1},  {"UXGA", 4}, {"FHD", 8}, {"FHD2", 16},
+                                                      {"QXGA", 32}, {"5M", 64},  {"VGA", 0}};
+    prefs::write<SInt32>(kPrefDisplayFlags, 5);
+    for (const auto& [title, value] : layouts) {
+        menus.menus().mainMenuAction(menus.item(title));
+        EXPECT_EQ(prefs::read<SInt32>(kPrefDisplayFlags), value) << title;
+        // Chosen, the item is checked and disabled; every other layout item is enabled.
+        for (const auto& [other, otherValue] : layouts) {
+            MenuItem& item = menus.item(other);
+            EXPECT_EQ(menus.menus().validateMenuItem(item), otherValue != value)
+                << title << " then " << other;
+            EXPECT_EQ(item.state, otherValue == value ? 1 : 0) << title << " then " << other;
+        }
+    }
+}
+
+TEST_F(MenuValidation, TheTenMachineToolsAreNeverEnabled) {
+    // Whatever the level and the machine, validation never enables them.
+    for (long level : {0L, 1L, 2L}) {
+        setUserLevel(level);
+        for (const char* title :
+             {"Calibrate Pixel/cm", "UpdateDistortion", "NewDistortion", "CheckDistortion",
+              "Pixel/cm coarse setting", "Test Report", "AOI Configuration", "AOI Test Report",
+              "Use Stamp Picture", "Conveyer operation"})
+            EXPECT_FALSE(menus.menus().validateMenuItem(menus.item(title))) << title << " at level " << level;
+    }
+}
+
+TEST_F(MenuValidation, AnOwnLevelAnswersFalseAndTheOtherHandlersAreAsked) {
+    setUserLevel(1);
+    MenuItem& item = menus.item("Operator mode");
+    int asked = 0;
+    app::mainMenuHandlers().editMenuAction = [&](MenuItem&) {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(menus.menus().validateMenuItem(item));
+    EXPECT_EQ(item.state, 1);
+    EXPECT_EQ(asked, 1) << "the file handler's false answer passes the item on";
+}
+
+TEST_F(MenuValidation, ValidationPerformsNothing) {
+    // Validating "Shut Down" neither quits nor asks; validating "Save" writes nothing.
+    const SInt16 quit = gQuit;
+    upeddata = 1;
+    EXPECT_TRUE(menus.menus().validateMenuItem(menus.item("Shut Down")));
+    EXPECT_TRUE(menus.menus().validateMenuItem(menus.item("Save")));
+    EXPECT_EQ(gQuit, quit);
+    EXPECT_EQ(upeddata, 1);
+}
+
+TEST_F(MenuValidation, MatrixCopyTitleFollowsTheSelection) {
+    MenuItem& item = menus.item("Matrix Copy into Cells");
+    EXPECT_FALSE(menus.menus().validateMenuItem(item)) << "no selection and no active cell";
+    EXPECT_EQ(
+        item.title,
+        res::localizedString("Matrix Copy into Cells", "MainWinQ7N").value_or("Matrix Copy into Cells"));
+}
+
+TEST(MenuCommandTables, EveryTitleIsRoutedAndKnownToOneHandlerOnly) {
+    std::set<std::string_view> routed(app::kHandledTitles.begin(), app::kHandledTitles.end());
+    routed.insert(app::kEditTitles.begin(), app::kEditTitles.end());
+    routed.insert(app::kSecondMenuTitles.begin(), app::kSecondMenuTitles.end());
+    std::map<std::string_view, int> owner;
+    for (int handler = 0; handler < 9; ++handler) {
+        for (const app::MenuCommandRow& row : app::menuCommandTable(handler)) {
+            EXPECT_TRUE(routed.count(row.title)) << row.title << " never reaches the dispatcher";
+            const auto [it, fresh] = owner.emplace(row.title, handler);
+            EXPECT_TRUE(fresh) << row.title << " is known to handlers " << it->second << " and " << handler;
+            EXPECT_NE(row.action, nullptr) << row.title;
+        }
+    }
+    EXPECT_TRUE(app::menuCommandTable(8).empty()) << "the second menu's edit entries reach the edit handler";
+    EXPECT_EQ(owner.count("QXGA"), 1u);
+}
+
+TEST(MenuCommandTables, AnItemWithoutEnglishTitleIsRecognisedByNoHandler) {
+    MenuItem item;
+    item.title = "Save";
+    for (auto* handler : {app::fileMenuAction, app::editMenuAction, app::settingMenuAction,
+                          app::stampMenuAction, app::windowMenuAction, app::zoomMenuAction,
+                          app::helpMenuAction, app::fileMenuAction2, app::editMenuAction2})
+        EXPECT_FALSE(handler(item));
+}
+
+// --- Actions ------------------------------------------------------------------------------------
+
+class MenuActions : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ensureApplication();
+        usePreferenceRecord();
+        app::registerStartUp();
+        answers = std::make_unique<RecordingPresenter>();
+        savedLevel = getUserLevel();
+        hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
+        // The camera takes no pictures here; the view is a fixed 1000 x 1000 screen.
+        model::turnHooks().captureObject = [](WindowPtr, OBJ**) { return true; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 1000, 1000}; };
+        menus.emplace();
+    }
+    void TearDown() override {
+        menus.reset();
+        boardview::resetSelObj();
+        clearUndo(nullptr);
+        myConfig[kConfigNCImport] = 0;
+        setUserLevel(savedLevel);
+        input::inputState().allReleased();
+        answers.reset();
+        ProgramTest::TearDown();
+    }
+    void choose(std::string_view title) { app::mainMenus().mainMenuAction(menus->item(title)); }
+    bool shown(short list, short index) const {
+        const std::string text = alerts::numberedText(list, index);
+        for (const std::string& m : answers->messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // An object of side A with a rectangle and a stamp number.
+    static OBJ** place(Rect r, SInt16 stamp) {
+        SideScope side(kSideA);
+        OBJ** o = newObj();
+        (**o).rect = r;
+        (**o).stampNo = stamp;
+        return o;
+    }
+
+    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
+    hooks::Hooks<app::NcTeachPort>::Scoped teachScope;
+    hooks::Hooks<app::LinePort>::Scoped lineScope;
+    hooks::Hooks<SoundHooks>::Scoped soundScope;
+    hooks::Hooks<model::TurnHooks>::Scoped turnScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
+    std::unique_ptr<RecordingPresenter> answers;
+    std::optional<PreparedMenus> menus;
+    long savedLevel = 0;
+    int beeps = 0;
+};
+
+TEST_F(MenuActions, RotateStampOnAnObjectOfNoStampBeepsAndClearsTheSelection) {
+    OBJ** o = place(Rect{100, 100, 140, 180}, 0);
+    boardview::selObj(o);
+    ASSERT_EQ(gSelObj, o);
+    const Rect before = (**o).rect;
+    choose("Rotate Stamp");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(gSelObj, nullptr);
+    EXPECT_EQ((**o).flags & kObjFlagSelected, 0u);
+    EXPECT_EQ((**o).rect.right - (**o).rect.left, before.right - before.left) << "nothing turned";
+}
+
+TEST_F(MenuActions, RotateStampTurnsEveryObjectOfTheStamp) {
+    for (SInt16 number : {SInt16(1), SInt16(2)}) {
+        SideScope side(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).rect = Rect{0, 0, 40, 80};
+        (**stamp).stampNo = number;
+    }
+    OBJ** a = place(Rect{100, 100, 140, 180}, 1);
+    OBJ** b = place(Rect{300, 300, 320, 360}, 1);
+    OBJ** other = place(Rect{500, 500, 520, 560}, 2);
+    boardview::selObj(a);
+    ASSERT_EQ(gSelObj, a);
+    ASSERT_EQ((**a).stampNo, 1);
+    choose("Rotate Stamp");
+    EXPECT_TRUE(answers->messages.empty()) << "the turned objects stay in view";
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(gSelObj, nullptr);
+    // 80 wide and 40 high turned to 40 wide and 80 high; the other stamp's object keeps its shape.
+    EXPECT_EQ((**a).rect.right - (**a).rect.left, 40);
+    EXPECT_EQ((**b).rect.right - (**b).rect.left, 20);
+    EXPECT_EQ((**other).rect.right - (**other).rect.left, 60);
+}
+
+TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
+    int imports = 0;
+    app::ncTeachPort().importNCData = [&](bool) {
+        ++imports;
+        return short(1);
+    };
+    myConfig[kConfigNCImport] = 1;
+    upeddata = 0;
+    choose("Import Data File");
+    EXPECT_TRUE(shown(128, 40));
+    EXPECT_EQ(imports, 0);
+    EXPECT_EQ(upeddata, 0);
+    // Once the cells are combined the import runs and marks the program.
+    myConfig[kConfigNCImport] = 0;
+    choose("Import Data File");
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(myConfig[kConfigNCImport], 1);
+    EXPECT_NE(upeddata, 0);
+}
+
+TEST_F(MenuActions, ActiveHistSamplingOnlySwitchesSamplingOn) {
+    bool sampling = true;
+    std::vector<bool> switched;
+    app::histogramPort().histogramSampling = [&] { return sampling; };
+    app::histogramPort().SetHistSampling = [&](bool on) {
+        switched.push_back(on);
+        sampling = on;
+    };
+    choose("Active Hist Sampling");
+    EXPECT_TRUE(switched.empty());
+    EXPECT_TRUE(sampling);
+    sampling = false;
+    choose("Active Hist Sampling");
+    EXPECT_EQ(switched, std::vector<bool>{true});
+    choose("Active Hist Sampling");
+    EXPECT_EQ(switched, std::vector<bool>{true}) << "chosen again it stays on";
+}
+
+TEST_F(MenuActions, ARefusedPasswordLeavesTheLevelButTheOperatorsWindowStaysFixed) {
+    // No operator password is set up yet: entering operator mode asks for a new one, and the
+    // operator cancels.
+    const ScopedValue<std::filesystem::path> store(gProtectPasswordFile, dir() / "no-passwords");
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    const ScopedValue<app::WinQ7NController*> shownController(myMainWinQ7N, &controller);
+    char standIn = 0;
+    const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    std::vector<SInt32> told;
+    app::linePort().RemoteControl_SendPacketNoWait = [&](UInt16, SInt32 value, const void*, SInt32) {
+        told.push_back(value);
+        return OSErr(0);
+    };
+    struct Case {
+        long level;
+        bool movableAfter;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.level);
+        setUserLevel(c.level);
+        controller.setMovable(true);
+        PasswordOperator atThePanel;
+        atThePanel.answer(1, nullptr);
+        choose("Operator mode");
+        EXPECT_EQ(atThePanel.prompts(), 1);
+        EXPECT_EQ(getUserLevel(), c.level);
+        EXPECT_EQ(controller.isMovable(), c.movableAfter);
+    }
+    EXPECT_TRUE(told.empty()) << "the remote link hears of no change";
+}
+
+TEST_F(MenuActions, TheLevelTitlesChangeLevelMenuBarAndWindowTogether) {
+    // An operator password is set up: entering operator mode asks only the caution.
+    const ScopedValue<std::filesystem::path> store(gProtectPasswordFile, dir() / "passwords");
+    const TestMasterPassword master;
+    ASSERT_EQ(putMyPassWord("operator-word", 1), 1);
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    const ScopedValue<app::WinQ7NController*> shownController(myMainWinQ7N, &controller);
+    char standIn = 0;
+    const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    std::vector<std::pair<UInt16, SInt32>> told;
+    app::linePort().RemoteControl_SendPacketNoWait = [&](UInt16 type, SInt32 value, const void*, SInt32) {
+        told.emplace_back(type, value);
+        return OSErr(0);
+    };
+    setUserLevel(2);
+    const SInt32 changes = prefs::updateFlag();
+    choose("Operator mode");
+    EXPECT_TRUE(shown(129, 22));
+    EXPECT_EQ(getUserLevel(), 1);
+    EXPECT_EQ(gLastProtectMode, 2);
+    EXPECT_FALSE(controller.isMovable());
+    EXPECT_TRUE(app::mainMenus().menuBarHidden());
+    EXPECT_EQ(prefs::updateFlag(), changes + 1);
+    choose("Programmer mode");
+    EXPECT_EQ(getUserLevel(), 2);
+    EXPECT_TRUE(controller.isMovable());
+    EXPECT_EQ(told, (std::vector<std::pair<UInt16, SInt32>>{{9, 10}, {9, 11}}));
+    app::mainMenus().SetMenuBar_Vuzo(0);
+    gLastProtectMode = 0;
+}
+
+TEST_F(MenuActions, RotateRightThenUndoRestoresTheObject) {
+    OBJ** o = place(Rect{100, 100, 140, 180}, 0);
+    boardview::selObj(o);
+    const Rect before = (**o).rect;
+    upeddata = 0;
+    choose("Rotate Right");
+    ASSERT_EQ((**o).rect.right - (**o).rect.left, 40) << "turned a quarter";
+    EXPECT_TRUE(app::mainMenus().validateMenuItem(menus->item("Undo")));
+    choose("Undo");
+    OBJ** restored = getHeadObj();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ((**restored).rect.top, before.top);
+    EXPECT_EQ((**restored).rect.left, before.left);
+    EXPECT_EQ((**restored).rect.bottom, before.bottom);
+    EXPECT_EQ((**restored).rect.right, before.right);
+}
+
+TEST_F(MenuActions, SaveImageWritesTheTVRectangleOfTheMainWindow) {
+    // The main window's port: the TV rectangle's top-left pixel red, the rest white.
+    const Rect portBounds{0, 0, 700, 1000};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 32, &portBounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(port);
+    for (int v = 0; v < 700; ++v)
+        for (int h = 0; h < 1000; ++h) store32(pixelAddress(pm, h, v), 0xFFFFFFFFu);
+    const ScopedValue<Rect> tv(tvRect, Rect{20, 30, 500, 670});
+    store32(pixelAddress(pm, 30, 20), 0xFFFF0000u);
+    char standIn = 0;
+    const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [port](WindowRef) { return port; };
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<UInt32> corners;
+    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [&](GWorldPtr world, const Rect& bounds, FSSpec*) {
+        sizes.emplace_back(bounds.right - bounds.left, bounds.bottom - bounds.top);
+        corners.push_back(load32(pixelAddress(GetGWorldPixMap(world), 0, 0)) & 0x00FFFFFFu);
+        return true;
+    };
+    choose("Save image");
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{640, 480}}));
+    EXPECT_EQ(corners, std::vector<UInt32>{0x00FF0000u});
+    DisposeGWorld(port);
+}
+
+} // namespace
+} // namespace q7n::test
