@@ -46,6 +46,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
 #include "machine/controller_flags.h"
 #include "machine/fixed_positions.h"
@@ -362,7 +363,7 @@ void printWindow(MenuItem&) {
     if (keyHeld(kCommandKey) && keyHeld(kShiftKey))
         doWinPrintToFile(gMainWin);
     else
-        boardViewPort().doPrint(gMainWin, 0);
+        inspection::endOfBoardHooks().doPrint(gMainWin, 0);
 }
 
 void previewNGPictures(MenuItem&) {
@@ -584,7 +585,7 @@ void assignSideMarker(MenuItem&) {
 }
 void combineCells(MenuItem&) {
     EditToolPort& tools = editToolPort();
-    if (tools.autoDeal()) {
+    if (matching::autoPasteHooks().autoDeal()) {
         resetAutoDeal();
         return;
     }

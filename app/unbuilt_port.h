@@ -135,8 +135,6 @@ struct BoardViewPort {
     Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
                                                [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
     Slot<void(short mode)> resetBlance{"resetBlance", [](short) { Q7N_NOT_YET("resetBlance"); }};
-    Slot<void(WindowRef window, short flag)> doPrint{"doPrint",
-                                                     [](WindowRef, short) { Q7N_NOT_YET("doPrint"); }};
 };
 
 inline BoardViewPort& boardViewPort() {
@@ -294,7 +292,6 @@ struct EditToolPort {
     // when it ran), the partial arrangement offered after a failed one (true when it ran), the
     // stamp-copy window. Without the tools nothing arranges.
     Slot<void()> ArrangeObject{"ArrangeObject", [] {}};
-    Slot<bool()> autoDeal{"autoDeal", [] { return false; }};
     Slot<bool(UInt8 result)> autoDeal_Partly{"autoDeal_Partly", [](UInt8) { return false; }};
     Slot<void(OBJ** object)> Open_HS_StampCopy_Win{"Open_HS_StampCopy_Win", [](OBJ**) {}};
 };

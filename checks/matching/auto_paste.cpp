@@ -27,8 +27,9 @@ AutoPasteHooks& autoPasteHooks() {
     return hooks::Hooks<AutoPasteHooks>::get();
 }
 
-void AutoPasteHooks::defaultAutoDeal() {
+bool AutoPasteHooks::defaultAutoDeal() {
     Q7N_NOT_YET("autoDeal");
+    return false;
 }
 
 } // namespace q7n::matching

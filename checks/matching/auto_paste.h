@@ -31,8 +31,9 @@ constexpr long kUndoJobAutoPaste = 3; // the undo job after a paste over the who
 struct AutoPasteHooks {
     static constexpr const char* kHookBag = "matching.autoPaste";
     template <class Sig> using Slot = hooks::Slot<Sig>;
-    // Rebuilds the cell order of the program.
-    Slot<void()> autoDeal{"autoDeal", defaultAutoDeal};
+    // The automatic cell arrangement: rebuilds the cell order of the program; false when the
+    // arrangement is not possible (nothing changed).
+    Slot<bool()> autoDeal{"autoDeal", defaultAutoDeal};
     // Redrawing the board map is asked of the variation shell's bag (files/variation_menu.h).
     // The NC teaching's paste: matches the stamp in the cell picture of the world and places
     // objects at the hits (no NC teaching: 0).
@@ -48,7 +49,7 @@ struct AutoPasteHooks {
     Slot<void(OBJ** stamp, bool success)> automatic_paste_finished{"automatic_paste_finished",
                                                                    [](OBJ**, bool) {}};
 
-    static void defaultAutoDeal();
+    static bool defaultAutoDeal();
 };
 AutoPasteHooks& autoPasteHooks();
 

@@ -99,7 +99,10 @@ TEST_F(AutoPasteTest, ABoardPastePastesAMarkedCopyAndSetsUndoUpAgain) {
         calls.push_back("paste");
         return 2L;
     };
-    matching::autoPasteHooks().autoDeal = [&] { calls.push_back("autoDeal"); };
+    matching::autoPasteHooks().autoDeal = [&] {
+        calls.push_back("autoDeal");
+        return true;
+    };
     hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { calls.push_back("updateMap"); };
     EXPECT_EQ(AutomaticPasteObjAll(stamp), 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"paste", "autoDeal", "updateMap"}));
@@ -146,7 +149,10 @@ TEST_F(AutoPasteTest, SeveralStampsOnAWorkerThreadSkipNothingToPasteStopAtAFailu
         nc.automatic_paste_finished = [&](OBJ** s, bool ok) {
             onMain("finished " + name(s) + (ok ? " ok" : " not"));
         };
-        matching::autoPasteHooks().autoDeal = [&] { onMain("autoDeal"); };
+        matching::autoPasteHooks().autoDeal = [&] {
+            onMain("autoDeal");
+            return true;
+        };
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { onMain("updateMap"); };
         // The service runs on the worker: it sees copies, answered by the kind they carry.
         std::vector<int> served;
