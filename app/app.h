@@ -26,6 +26,7 @@
 #include "app/main_window_shell_steps.h"
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
+#include "app/menu_handlers.h"
 #include "app/menu_model.h"
 #include "app/message_line.h"
 #include "app/ports_boardview.h"
