@@ -266,35 +266,37 @@ void CSlider::MakeRail() {
 // far end of the frame and its middle third stretched between them. The thirds are read from a
 // world of the picture's own, so a frame shorter than the picture cannot overwrite a part before
 // it is copied.
-void CSlider::MakeRail_horizontal() {
-    PicHandle picture = GetPicture(railPictureId);
-    if (picture == nullptr || sliderWorld == nullptr) return;
-    Rect pic{};
-    QDGetPictureBounds(picture, &pic);
-    OffsetRect(&pic, short(-pic.left), short(-pic.top));
-    GWorldPtr source = newSliderWorld(pic);
-    if (source == nullptr) return;
+// The rail picture drawn into a world of its own size at the origin (pic receives its bounds);
+// null when the picture or the world is missing.
+static GWorldPtr railPictureWorld(short pictureId, Rect* pic) {
+    PicHandle picture = GetPicture(pictureId);
+    if (picture == nullptr) return nullptr;
+    QDGetPictureBounds(picture, pic);
+    OffsetRect(pic, short(-pic->left), short(-pic->top));
+    GWorldPtr source = newSliderWorld(*pic);
+    if (source == nullptr) return nullptr;
     SliderSavedPort saved;
     SetGWorld(source, nullptr);
-    DrawPicture(picture, &pic);
+    DrawPicture(picture, pic);
+    return source;
+}
 
-    const short usable = short(rectHeight(frame) - (indicator != 0 ? 4 : 0));
-    const short w = rectWidth(pic);
-    const short third = short(w / 3);
-    const short top = short(frame.top + (usable - rectHeight(pic)) / 2);
-    railRect = Rect{top, frame.left, short(top + rectHeight(pic)), frame.right};
-    const Rect first{0, 0, pic.bottom, third};
-    const Rect middle{0, third, pic.bottom, short(w - third)};
-    const Rect last{0, short(w - third), pic.bottom, w};
-    const Rect firstTo{railRect.top, railRect.left, railRect.bottom, short(railRect.left + third)};
-    const Rect lastTo{railRect.top, short(railRect.right - third), railRect.bottom, railRect.right};
-    const Rect middleTo{railRect.top, firstTo.right, railRect.bottom, lastTo.left};
-    CopyBits(sliderBits(source), sliderBits(sliderWorld), &first, &firstTo, srcCopy, nullptr);
-    if (middleTo.right > middleTo.left)
-        CopyBits(sliderBits(source), sliderBits(sliderWorld), &middle, &middleTo, srcCopy, nullptr);
-    CopyBits(sliderBits(source), sliderBits(sliderWorld), &last, &lastTo, srcCopy, nullptr);
+// Copies the first, middle and last thirds of the rail picture to their places in the slider's
+// world (a middle place of no length is left out) and frees the picture's world.
+static void copyRailThirds(GWorldPtr source, GWorldPtr world, const Rect (&from)[3], const Rect (&to)[3]) {
+    {
+        SliderSavedPort saved;
+        SetGWorld(source, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && (to[1].right <= to[1].left || to[1].bottom <= to[1].top)) continue;
+            CopyBits(sliderBits(source), sliderBits(world), &from[i], &to[i], srcCopy, nullptr);
+        }
+    }
     DisposeGWorld(source);
+}
 
+// The rail, cut to the frame, kept in a world of its own with the mask of its drawn pixels.
+void CSlider::KeepRailInFrame() {
     Rect inFrame{};
     if (!SectRect(&railRect, &frame, &inFrame)) return;
     railRect = inFrame;
@@ -304,42 +306,42 @@ void CSlider::MakeRail_horizontal() {
     railMask = myBitMapToRegion(GetGWorldPixMap(railWorld), railRect, kRgnSelectNotWhite);
 }
 
-void CSlider::MakeRail_vertical() {
-    PicHandle picture = GetPicture(railPictureId);
-    if (picture == nullptr || sliderWorld == nullptr) return;
+void CSlider::MakeRail_horizontal() {
+    if (sliderWorld == nullptr) return;
     Rect pic{};
-    QDGetPictureBounds(picture, &pic);
-    OffsetRect(&pic, short(-pic.left), short(-pic.top));
-    GWorldPtr source = newSliderWorld(pic);
+    GWorldPtr source = railPictureWorld(railPictureId, &pic);
     if (source == nullptr) return;
-    SliderSavedPort saved;
-    SetGWorld(source, nullptr);
-    DrawPicture(picture, &pic);
+    const short usable = short(rectHeight(frame) - (indicator != 0 ? 4 : 0));
+    const short w = rectWidth(pic);
+    const short third = short(w / 3);
+    const short top = short(frame.top + (usable - rectHeight(pic)) / 2);
+    railRect = Rect{top, frame.left, short(top + rectHeight(pic)), frame.right};
+    const Rect firstTo{railRect.top, railRect.left, railRect.bottom, short(railRect.left + third)};
+    const Rect lastTo{railRect.top, short(railRect.right - third), railRect.bottom, railRect.right};
+    const Rect from[3] = {Rect{0, 0, pic.bottom, third}, Rect{0, third, pic.bottom, short(w - third)},
+                          Rect{0, short(w - third), pic.bottom, w}};
+    const Rect to[3] = {firstTo, Rect{railRect.top, firstTo.right, railRect.bottom, lastTo.left}, lastTo};
+    copyRailThirds(source, sliderWorld, from, to);
+    KeepRailInFrame();
+}
 
+void CSlider::MakeRail_vertical() {
+    if (sliderWorld == nullptr) return;
+    Rect pic{};
+    GWorldPtr source = railPictureWorld(railPictureId, &pic);
+    if (source == nullptr) return;
     const short usable = short(rectWidth(frame) - (indicator != 0 ? 4 : 0));
     const short h = rectHeight(pic);
     const short third = short(h / 3);
     const short left = short(frame.left + (usable - rectWidth(pic)) / 2);
     railRect = Rect{frame.top, left, frame.bottom, short(left + rectWidth(pic))};
-    const Rect first{0, 0, third, pic.right};
-    const Rect middle{third, 0, short(h - third), pic.right};
-    const Rect last{short(h - third), 0, h, pic.right};
     const Rect firstTo{railRect.top, railRect.left, short(railRect.top + third), railRect.right};
     const Rect lastTo{short(railRect.bottom - third), railRect.left, railRect.bottom, railRect.right};
-    const Rect middleTo{firstTo.bottom, railRect.left, lastTo.top, railRect.right};
-    CopyBits(sliderBits(source), sliderBits(sliderWorld), &first, &firstTo, srcCopy, nullptr);
-    if (middleTo.bottom > middleTo.top)
-        CopyBits(sliderBits(source), sliderBits(sliderWorld), &middle, &middleTo, srcCopy, nullptr);
-    CopyBits(sliderBits(source), sliderBits(sliderWorld), &last, &lastTo, srcCopy, nullptr);
-    DisposeGWorld(source);
-
-    Rect inFrame{};
-    if (!SectRect(&railRect, &frame, &inFrame)) return;
-    railRect = inFrame;
-    railWorld = newSliderWorld(railRect);
-    if (railWorld == nullptr) return;
-    CopyBits(sliderBits(sliderWorld), sliderBits(railWorld), &railRect, &railRect, srcCopy, nullptr);
-    railMask = myBitMapToRegion(GetGWorldPixMap(railWorld), railRect, kRgnSelectNotWhite);
+    const Rect from[3] = {Rect{0, 0, third, pic.right}, Rect{third, 0, short(h - third), pic.right},
+                          Rect{short(h - third), 0, h, pic.right}};
+    const Rect to[3] = {firstTo, Rect{firstTo.bottom, railRect.left, lastTo.top, railRect.right}, lastTo};
+    copyRailThirds(source, sliderWorld, from, to);
+    KeepRailInFrame();
 }
 
 void CSlider::CalcThumbRect() {

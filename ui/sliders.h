@@ -68,6 +68,7 @@ public:
     void MakeRail();
     void MakeRail_vertical();
     void MakeRail_horizontal();
+    void KeepRailInFrame();
     void CalcThumbRect();
     void DrawIndicator();
     void SetRefCon(long reference) { refCon = SInt32(reference); }
