@@ -21,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 
 #include "camera/camera_kind.h"
@@ -34,6 +33,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_forwarders.h"
 #include "ui/qt/window_host_impl.h"
+#include "ui/resource_files.h"
 
 Q7N_HOOK_BAG(q7n::ui::NavFileHooks)
 
@@ -56,17 +56,6 @@ OSType typeOfText(const std::string& text) {
     if (text.size() != 4) return 0;
     return OSType(UInt8(text[0])) << 24 | OSType(UInt8(text[1])) << 16 | OSType(UInt8(text[2])) << 8 |
            OSType(UInt8(text[3]));
-}
-
-std::optional<nlohmann::json> readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const std::exception& e) {
-        Write2LogPrintf("nav file: unreadable %s: %s", file.string().c_str(), e.what());
-        return std::nullopt;
-    }
 }
 
 // The custom items of an item list, below the dialog's own controls. items[i] is item i + 1 (null
@@ -108,7 +97,7 @@ QWidget* makeItem(const nlohmann::json& it, QWidget* area) {
 // Loads the item list into an area of the dialog at least `wider` x `higher` pixels large.
 CustomArea addCustomItems(QFileDialog& dialog, short list, int wider, int higher) {
     CustomArea custom;
-    const auto json = readJson(res::file("DITL", list));
+    const auto json = readResource("DITL", list);
     if (!json || !json->is_array()) {
         Write2LogPrintf("nav file: item list %d is missing", int(list));
         return custom;
@@ -177,12 +166,12 @@ std::optional<fs::path> defaultSaveFolder() {
     return fm::pathOfDir(location.parID);
 }
 
-// The chosen file of a dialog as a specification (the file need not exist yet).
+// The chosen file of a dialog as an FSSpec (the file need not exist yet).
 bool chosenSpec(const QFileDialog& dialog, FSSpec* spec) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     const OSErr err = fm::makeSpec(fs::path(chosen.front().toStdString()), spec);
-    // A name longer than a file specification holds is told, not taken for a cancel.
+    // A name longer than an FSSpec holds is told, not taken for a cancel.
     if (err != noErr && err != fnfErr) diskError(err);
     return err == noErr || err == fnfErr;
 }
@@ -256,7 +245,7 @@ std::string navNameForFormat(std::string_view name, long format) {
 std::vector<OSType> navOpenTypes(short listNumber) {
     std::vector<OSType> types;
     if (listNumber == 0) return types;
-    const auto json = readJson(res::file("open", listNumber));
+    const auto json = readResource("open", listNumber);
     if (!json || !json->is_array()) return types;
     for (const auto& entry : *json)
         if (entry.is_string())

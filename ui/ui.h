@@ -21,6 +21,7 @@
 #include "ui/qt_alerts.h"
 #include "ui/qt_images.h"
 #include "ui/qt_toolkit.h"
+#include "ui/resource_files.h"
 #include "ui/shell_port.h"
 #include "ui/sliders.h"
 #include "ui/small_controls.h"

@@ -20,22 +20,13 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_routing.h"
+#include "ui/resource_files.h"
 #include "ui/window_host_impl.h"
 
 Q7N_HOOK_BAG(q7n::ui::WindowFrameworkHooks);
 
 namespace q7n::ui {
 
-Boolean gClassDeleted = 0;
-
-namespace {
-
-int gDialogs = 0;
-
-// Window classes kept on the model's windows.
-enum : short { kAlertClass = 1, kMovableModalClass = 4, kFloatingClass = 5, kInFrontOfFloating = -1 };
-
-// Reads resources/<type>/<n>.json; nothing when missing, a logged fault when damaged.
 std::optional<nlohmann::json> readResource(const char* type, short number) {
     const auto path = res::file(type, number);
     std::ifstream in(path);
@@ -47,6 +38,15 @@ std::optional<nlohmann::json> readResource(const char* type, short number) {
         return std::nullopt;
     }
 }
+
+Boolean gClassDeleted = 0;
+
+namespace {
+
+int gDialogs = 0;
+
+// Window classes kept on the model's windows.
+enum : short { kAlertClass = 1, kMovableModalClass = 4, kFloatingClass = 5, kInFrontOfFloating = -1 };
 
 bool readRect(const nlohmann::json& j, const char* key, Rect& r) {
     if (!j.is_object() || !j.contains(key)) return false;

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "model/objects/undo.h"
 #include "platform/base/pascal_strings.h"
@@ -26,6 +24,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/resource_files.h"
 #include "ui/window_host_impl.h"
 
 Q7N_HOOK_BAG(q7n::ui::TableWindowPort);
@@ -185,10 +184,9 @@ void removeControl(WindowRef window, ControlRef control) {
 // The sort direction menu's items.
 std::vector<std::string> sortMenuItems() {
     std::vector<std::string> items;
-    std::ifstream in(q7n::res::file("MENU", q7n::ui::kTableSortMenu));
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_array())
-        for (const auto& item : json)
+    const auto json = q7n::ui::readResource("MENU", q7n::ui::kTableSortMenu);
+    if (json && json->is_array())
+        for (const auto& item : *json)
             if (item.is_string()) items.push_back(item.get<std::string>());
     return items;
 }

@@ -503,7 +503,7 @@ OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectoryFlag) {
 
 OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec) {
     if (!ref || !spec) return paramErr;
-    // The catalogue's specification: the item must still be there.
+    // The catalogue's FSSpec: the item must still be there.
     const std::string_view leaf(ref->name, ::strnlen(ref->name, sizeof ref->name));
     fs::path p;
     if (ref->parID == fsRtParID) {
@@ -515,7 +515,7 @@ OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec) {
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     FSSpec made{ref->vRefNum, ref->parID, {}};
     q7n::toPascal(leaf, made.name, kMaxNameBytes);
-    // From 10.12 on the name is the one the user sees: a name longer than a specification holds
+    // From 10.12 on the name is the one the user sees: a name longer than an FSSpec holds
     // is cut before the character that would not fit whole, so the name stays valid UTF-8.
     if (gOSVersion >= 0x10C0 && path) {
         char display[1024] = {};

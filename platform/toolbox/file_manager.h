@@ -291,7 +291,7 @@ OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo);
 // not made), dirNFErr without its folder, bdNamErr for a name longer than 255 bytes; isDirectory
 // (may be null) tells a folder.
 OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory);
-// The file specification of a reference, its name the display name of `path` (the same item)
+// The FSSpec of a reference, its name the display name of `path` (the same item)
 // from release 10.12 on (gOSVersion), else the catalogue's; either cut to 63 bytes at a whole
 // character. The catalogue's error unchanged (fnfErr for an item that went away).
 OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec);

@@ -194,7 +194,7 @@ TEST_F(NavFileTest, APlainSaveHasNoPopUpAndACancelOrABadNameChoosesNothing) {
     EXPECT_EQ(nav.fChosen, 0);
     EXPECT_TRUE(alerts.empty());
 
-    // A name longer than a file specification holds is refused with its reason.
+    // A name longer than an FSSpec holds is refused with its reason.
     NavHand longName([this](QFileDialog& dialog) { typeAndAccept(dialog, folder, std::string(70, 'n')); });
     EXPECT_EQ(nav.navGetSaveFileName(), 0);
     EXPECT_EQ(nav.fChosen, 0);

@@ -399,9 +399,9 @@ TEST_F(FileManagerTest, SymbolicLinksAreAliases) {
     EXPECT_FALSE(changed);
 }
 
-// A reference keeps a name of any length; its specification holds at most 63 bytes, cut before a
+// A reference keeps a name of any length; its FSSpec holds at most 63 bytes, cut before a
 // character that would not fit whole, on releases before and after the display-name change.
-TEST_F(FileManagerTest, ReferenceToSpecificationCutsLongNamesAtAWholeCharacter) {
+TEST_F(FileManagerTest, ReferenceToFSSpecCutsLongNamesAtAWholeCharacter) {
     struct Case {
         std::string name;
         std::string specName;
@@ -429,7 +429,7 @@ TEST_F(FileManagerTest, ReferenceToSpecificationCutsLongNamesAtAWholeCharacter) 
             EXPECT_EQ(q7n::fromPascal(made.name), c.specName);
             EXPECT_EQ(made.parID, dir_);
             fs::remove(file);
-            // The item went away: the catalogue's error, the specification untouched.
+            // The item went away: the catalogue's error, the FSSpec untouched.
             FSSpec untouched{};
             untouched.name[0] = 1;
             EXPECT_EQ(FSRefToFSSpec(&ref, file.c_str(), &untouched), fnfErr);
