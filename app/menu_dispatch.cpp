@@ -13,6 +13,7 @@
 #include "app/main_keys.h"
 #include "app/main_window_functions.h"
 #include "app/menu_bar.h"
+#include "app/menu_handlers.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
@@ -37,8 +38,6 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/input_panels.h"
-
-Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
 
 namespace q7n::app {
 
@@ -288,10 +287,6 @@ void setMainWindowTitle(std::string_view title) {
 
 } // namespace
 
-MainMenuHandlers& mainMenuHandlers() {
-    return hooks::Hooks<MainMenuHandlers>::get();
-}
-
 bool UpdateModelVariationMenu(ScratchMenu& menu) {
     std::vector<files::VariationMenuItem> items;
     const bool built = files::UpdateModelVariationMenu(items);
@@ -516,14 +511,12 @@ void MainMenus::popUpMenuLocalize(Menu* menu) {
 }
 
 bool MainMenus::mainMenuAction_sub(MenuItem& item) {
-    auto& h = mainMenuHandlers();
-    for (auto* slot :
-         {&h.fileMenuAction, &h.editMenuAction, &h.settingMenuAction, &h.stampMenuAction, &h.windowMenuAction,
-          &h.zoomMenuAction, &h.helpMenuAction, &h.fileMenuAction2, &h.editMenuAction2}) {
-        // A handler recognises nothing in an item without a represented title.
-        if (!item.represented) return false;
-        if ((*slot)(item)) return true;
-    }
+    // A handler recognises nothing in an item without a represented title.
+    if (!item.represented) return false;
+    for (bool (*handler)(MenuItem&) :
+         {fileMenuAction, editMenuAction, settingMenuAction, stampMenuAction, windowMenuAction,
+          zoomMenuAction, helpMenuAction, fileMenuAction2, editMenuAction2})
+        if (handler(item)) return true;
     return false;
 }
 

@@ -5,8 +5,8 @@
 // kept in memory, model variations), the eject menu's board-width item, the menu-bar layouts and
 // the operator's pop-up menu.
 //
-// The handlers (what each title does, app/menu_handlers.h) fill MainMenuHandlers; each answers true when it
-// knows the item's represented title. While MainMenus::menuValidate() is set a handler performs nothing: it
+// The handlers (what each title does, app/menu_handlers.h) each answer true when they know the item's
+// represented title. While MainMenus::menuValidate() is set a handler performs nothing: it
 // only tells whether the item is enabled (and may set its check mark or title). Everything else
 // the menus need of the system they call directly. Main thread only.
 #pragma once
@@ -19,7 +19,6 @@
 
 #include "app/menu_model.h"
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 
 namespace q7n::app {
 
@@ -41,20 +40,6 @@ struct ScratchMenuItem {
 };
 using ScratchMenu = std::vector<ScratchMenuItem>;
 
-struct MainMenuHandlers {
-    static constexpr const char* kHookBag = "app.mainMenuHandlers";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-    Slot<bool(MenuItem& item)> fileMenuAction{"fileMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> editMenuAction{"editMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> settingMenuAction{"settingMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> stampMenuAction{"stampMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> windowMenuAction{"windowMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> zoomMenuAction{"zoomMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> helpMenuAction{"helpMenuAction", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> fileMenuAction2{"fileMenuAction2", [](MenuItem&) { return false; }};
-    Slot<bool(MenuItem& item)> editMenuAction2{"editMenuAction2", [](MenuItem&) { return false; }};
-};
-
 // A frame in screen points, y growing downwards (the screen's top at its y).
 struct ScreenFrame {
     double x = 0, y = 0, width = 0, height = 0;
@@ -66,8 +51,6 @@ struct ScreenFrame {
 bool UpdateModelVariationMenu(ScratchMenu& menu);
 void ModelVatiationAction(const ScratchMenu& menu, short position);
 void workerAction(long number);
-
-MainMenuHandlers& mainMenuHandlers();
 
 // The 22-point rule: the y the window's frame must take so that its top stays below the menu
 // bar; its own y when it already does.
@@ -176,5 +159,3 @@ void adjustEjectMenu();
 void menu_validate_Variation_loadTime();
 
 } // namespace q7n::app
-
-extern template class q7n::hooks::Hooks<q7n::app::MainMenuHandlers>;

@@ -1306,17 +1306,4 @@ std::span<const MenuCommandRow> menuCommandTable(int handler) {
     return kTables[std::size_t(handler)];
 }
 
-void registerMenuHandlers() {
-    MainMenuHandlers& h = mainMenuHandlers();
-    h.fileMenuAction = fileMenuAction;
-    h.editMenuAction = editMenuAction;
-    h.settingMenuAction = settingMenuAction;
-    h.stampMenuAction = stampMenuAction;
-    h.windowMenuAction = windowMenuAction;
-    h.zoomMenuAction = zoomMenuAction;
-    h.helpMenuAction = helpMenuAction;
-    h.fileMenuAction2 = fileMenuAction2;
-    h.editMenuAction2 = editMenuAction2;
-}
-
 } // namespace q7n::app

@@ -36,7 +36,4 @@ bool editMenuAction2(MenuItem& item);
 // The rows of handler 0 (file) to 8 (second edit menu), in comparison order.
 std::span<const MenuCommandRow> menuCommandTable(int handler);
 
-// Fills the nine slots of MainMenuHandlers.
-void registerMenuHandlers();
-
 } // namespace q7n::app

@@ -75,7 +75,6 @@ void registerStartUp() {
     registerLightingWindows();
     registerCommandRow();
     registerProgramCommands();
-    registerMenuHandlers();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();

@@ -1,5 +1,5 @@
-// The Qt menu bar offscreen, built from the definition file's menus with recording handlers:
-// what the operator triggers reaches the dispatcher, what a menu shows follows the model after
+// The Qt menu bar offscreen, built from the definition file's menus over the application's own
+// handlers: what the operator triggers reaches the dispatcher, what a menu shows follows the model after
 // it opened, and the edit items of an edited text field act on the field.
 #include <gtest/gtest.h>
 
@@ -20,13 +20,17 @@
 #include "app/menu_handlers.h"
 #include "app/tests/qt_application.h"
 #include "app/tests/variation_program_fixture.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
 
 using app::MenuItem;
 
-// The menus of the definitions file, installed; the caller then sets its handlers.
+// The menus of the definitions file, installed.
 void installMenuDefinitions() {
     ensureApplication();
     std::string error;
@@ -54,46 +58,34 @@ class MenuBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(installMenuDefinitions());
-        auto& h = app::mainMenuHandlers();
-        h.fileMenuAction = [this](MenuItem& i) { return record("file", i, {"Save", "New"}); };
-        h.settingMenuAction = [this](MenuItem& i) { return record("setting", i, {"QXGA"}); };
-        h.editMenuAction = [this](MenuItem& i) {
-            return record("edit", i, {"Undo", "Cut", "Copy", "Paste"});
-        };
         ASSERT_NO_FATAL_FAILURE(attachMenuBar(&window, &bar));
     }
     void TearDown() override { detachMenuBar(&window); }
-    bool record(const char* handler, MenuItem& item, std::vector<std::string> known) {
-        const std::string title = item.represented.value_or("<nil>");
-        if (!app::mainMenus().menuValidate()) calls.push_back(std::string(handler) + " " + title);
-        return std::find(known.begin(), known.end(), title) != known.end();
-    }
     QMenu* topMenu(const QString& title) {
         for (QAction* a : bar->bar()->actions())
             if (a->text() == title) return a->menu();
         return nullptr;
     }
 
-    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    ClearedPreferenceRecord preferences;
     std::unique_ptr<QWidget> window;
     app::MainMenuBar* bar = nullptr;
-    std::vector<std::string> calls;
 };
 
 TEST_F(MenuBarTest, TriggeredItemsReachTheDispatcherAndValidationEnablesThem) {
-    QAction* save = bar->actionFor("Save");
-    ASSERT_NE(save, nullptr);
-    EXPECT_TRUE(save->isEnabled());
-    QAction* print = bar->actionFor("Print...");
-    ASSERT_NE(print, nullptr);
-    EXPECT_FALSE(print->isEnabled()); // no handler knows it yet
-    save->trigger();
-    EXPECT_EQ(calls, std::vector<std::string>{"file Save"});
-    calls.clear();
+    // "Save" follows the program's change counter each time its menu opens.
+    for (const short counter : {short(0), short(1)}) {
+        const ScopedValue<short> changed(upeddata, counter);
+        bar->rebuild();
+        QAction* save = bar->actionFor("Save");
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->isEnabled(), counter != 0);
+    }
+    prefs::write<SInt32>(kPrefDisplayFlags, 0);
     QAction* qxga = bar->actionFor("QXGA");
     ASSERT_NE(qxga, nullptr);
     qxga->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"file QXGA", "edit QXGA", "setting QXGA"}));
+    EXPECT_EQ(prefs::read<SInt32>(kPrefDisplayFlags), 32) << "the setting handler chose the layout";
 }
 
 TEST_F(MenuBarTest, OpeningFileShowsNoItemInTheRecentList) {
@@ -116,8 +108,8 @@ TEST_F(MenuBarTest, TheSecondMenuBarSendsUndo2AsUndo) {
     EXPECT_EQ(bar->actionFor("Save"), nullptr);
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), "Undo");
-    undo->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"file Undo", "edit Undo"}));
+    EXPECT_EQ(undo->data().toString(), "Undo");
+    EXPECT_FALSE(undo->isEnabled()) << "the edit handler knows there is nothing to undo";
     app::mainMenus().SetMenuBar_Vuzo(0);
     EXPECT_NE(bar->actionFor("Save"), nullptr);
 }
@@ -139,13 +131,17 @@ TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
     ASSERT_NE(cut, nullptr);
     if (QApplication::focusWidget() != field) GTEST_SKIP() << "no keyboard focus on this platform";
     cut->trigger();
-    EXPECT_TRUE(calls.empty());
     EXPECT_EQ(field->text(), "");
-    // Back in the main window the dispatcher has them again.
+    // Back in the main window the dispatcher has them again: the field keeps its text.
+    field->setText("abc");
+    field->selectAll();
     QApplication::setActiveWindow(window.get());
     emit edit->aboutToShow();
     bar->actionFor("Cut")->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"file Cut", "edit Cut"}));
+    EXPECT_EQ(field->text(), "abc");
+    const MenuItem* cutItem = app::findItem(*app::mainMenus().mainMenu(), "Cut");
+    ASSERT_NE(cutItem, nullptr);
+    EXPECT_EQ(cutItem->action, "mainMenuAction:");
 }
 
 // The variation submenu of a program with variations, built from the variation files.
@@ -154,7 +150,6 @@ protected:
     void SetUp() override {
         VariationProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(installMenuDefinitions());
-        app::mainMenuHandlers().fileMenuAction = app::fileMenuAction;
         ASSERT_NO_FATAL_FAILURE(attachMenuBar(&window, &bar));
     }
     void TearDown() override {
@@ -162,7 +157,6 @@ protected:
         VariationProgramTest::TearDown();
     }
 
-    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     std::unique_ptr<QWidget> window;
     app::MainMenuBar* bar = nullptr;
 };

@@ -1,5 +1,5 @@
 // The main menu headless: the menus of the definition file prepared as at start-up with the
-// program's own string table, the nine handlers replaced by recorders.
+// program's own string table, asking the application's own nine handlers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include "app/main_window_controller.h"
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
+#include "app/menu_handlers.h"
 #include "app/menu_model.h"
 #include "app/tests/password_typing.h"
 #include "app/tests/qt_application.h"
@@ -28,13 +29,16 @@
 #include "files/recent_files.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -46,17 +50,6 @@ using app::MenuTarget;
 
 constexpr int kMenuOptionKeyCode = 58;
 
-constexpr const char* kHandlerNames[9] = {"file", "edit", "setting", "stamp", "window",
-                                          "zoom", "help", "file2",   "edit2"};
-
-// One call of a handler: which handler, the represented title, and whether it only validated.
-struct HandlerCall {
-    std::string handler;
-    std::string title;
-    bool validating;
-    bool operator==(const HandlerCall&) const = default;
-};
-
 class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,18 +57,6 @@ protected:
         auto definitions = app::loadMenuDefinitions(&error);
         ASSERT_TRUE(definitions) << error;
         menus().install(std::move(*definitions));
-        auto& h = app::mainMenuHandlers();
-        hooks::Slot<bool(MenuItem&)>* handlerSlots[9] = {
-            &h.fileMenuAction,  &h.editMenuAction,   &h.settingMenuAction,
-            &h.stampMenuAction, &h.windowMenuAction, &h.zoomMenuAction,
-            &h.helpMenuAction,  &h.fileMenuAction2,  &h.editMenuAction2};
-        for (int i = 0; i < 9; ++i) {
-            *handlerSlots[i] = [this, i](MenuItem& item) {
-                const std::string title = item.represented.value_or("<nil>");
-                calls.push_back({kHandlerNames[i], title, menus().menuValidate()});
-                return answers.count({kHandlerNames[i], title}) != 0;
-            };
-        }
         menus().mainMenuLocalize();
         menus().mainMenuLocalize2();
         menus().initToolMenu();
@@ -99,24 +80,31 @@ protected:
         AddRecentList(&record);
     }
 
-    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    // The row of the handler that knows the title, null when none does.
+    static const app::MenuCommandRow* owningRow(std::string_view title) {
+        for (int handler = 0; handler < 9; ++handler)
+            for (const app::MenuCommandRow& row : app::menuCommandTable(handler))
+                if (row.title == title) return &row;
+        return nullptr;
+    }
+
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
-    std::vector<HandlerCall> calls;
-    std::set<std::pair<std::string, std::string>> answers; // (handler, title) that answer true
+    ClearedPreferenceRecord clearedRecord;
     MenuItem dummy;
 };
 
-// Every item the preparation routes to the dispatcher carries its English title, and the titles
-// routed are the handled titles without a submenu.
-TEST_F(MainMenuTest, EveryRoutedItemReachesTheDispatcherWithItsEnglishTitle) {
+// Every item the preparation routes to the dispatcher carries its English title, the titles routed
+// are the handled titles without a submenu, and validating one answers what the row of the handler
+// that knows its title answers (a title nobody knows is disabled).
+TEST_F(MainMenuTest, EveryRoutedItemIsValidatedByTheHandlerThatKnowsItsEnglishTitle) {
+    const ScopedValue<short> changed(upeddata, 1);
     std::set<std::string> routed;
     app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
         if (i.action != "mainMenuAction:") return;
-        calls.clear();
-        menus().mainMenuAction(i);
-        ASSERT_EQ(calls.size(), 9u) << *i.represented;
-        for (const HandlerCall& c : calls) EXPECT_EQ(c.title, *i.represented);
-        EXPECT_FALSE(calls.front().validating);
+        ASSERT_TRUE(i.represented) << i.title;
+        const app::MenuCommandRow* row = owningRow(*i.represented);
+        const bool expected = row != nullptr && (row->validate == nullptr || row->validate(i));
+        EXPECT_EQ(menus().validateMenuItem(i), expected) << *i.represented;
         routed.insert(*i.represented);
     });
     std::set<std::string> expected;
@@ -129,56 +117,57 @@ TEST_F(MainMenuTest, EveryRoutedItemReachesTheDispatcherWithItsEnglishTitle) {
         EXPECT_NE(app::findItem(*menus().mainMenu(), title), nullptr) << title;
 }
 
-TEST_F(MainMenuTest, DispatchStopsAtTheFirstHandlerThatKnowsTheTitle) {
-    answers = {{"setting", "Save"}, {"window", "Save"}};
-    EXPECT_TRUE(menus().mainMenuAction_sub(item("Save")));
-    const std::vector<HandlerCall> expected = {
-        {"file", "Save", false}, {"edit", "Save", false}, {"setting", "Save", false}};
-    EXPECT_EQ(calls, expected);
-    // A title nobody knows asks all nine and answers false.
-    calls.clear();
-    answers.clear();
-    EXPECT_FALSE(menus().mainMenuAction_sub(item("Save")));
-    EXPECT_EQ(calls.size(), 9u);
-}
-
-TEST_F(MainMenuTest, QxgaIsAHandledTitleAndReachesTheSettingHandler) {
+// The dispatcher answers what the handler that knows the title answers: true after an ordinary
+// command, false after a row that passes the item on, false for a title nobody knows.
+TEST_F(MainMenuTest, TheDispatcherAnswersWhatTheKnowingHandlerAnswers) {
+    prefs::write<SInt32>(kPrefDisplayFlags, 0);
     MenuItem& qxga = item("QXGA");
     EXPECT_TRUE(app::MainMenus::isMyTarget(qxga));
     EXPECT_EQ(qxga.action, "mainMenuAction:");
     EXPECT_EQ(qxga.target, MenuTarget::Delegate);
-    answers = {{"setting", "QXGA"}};
-    menus().mainMenuAction(qxga);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), (HandlerCall{"setting", "QXGA", false}));
+    EXPECT_TRUE(menus().mainMenuAction_sub(qxga));
+    EXPECT_EQ(prefs::read<SInt32>(kPrefDisplayFlags), 32) << "the setting handler chose the layout";
+
+    EXPECT_FALSE(menus().mainMenuAction_sub(item("Conveyer operation")));
+    MenuItem unknown;
+    unknown.represented = "No such command";
+    EXPECT_FALSE(menus().mainMenuAction_sub(unknown));
+    EXPECT_FALSE(menus().validateMenuItem(unknown));
 }
 
 TEST_F(MainMenuTest, AnItemWithoutRepresentedTitleIsIgnoredAndDisabled) {
+    const ScopedValue<short> changed(upeddata, 1);
     MenuItem& save = item("Save");
+    EXPECT_TRUE(menus().validateMenuItem(save));
     save.represented.reset();
     EXPECT_FALSE(menus().mainMenuAction_sub(save));
     EXPECT_FALSE(menus().validateMenuItem(save));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(upeddata, 1) << "nothing was saved";
 }
 
 TEST_F(MainMenuTest, ValidationAsksTheHandlersWithTheFlagSetAndClearsItAfterwards) {
-    answers = {{"file", "Save"}};
-    EXPECT_TRUE(menus().validateMenuItem(item("Save")));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(calls[0].validating);
-    EXPECT_FALSE(menus().menuValidate());
-    EXPECT_FALSE(menus().validateMenuItem(item("Print...")));
+    // "Save" follows the change counter; validating it saves nothing.
+    for (const short counter : {short(0), short(1)}) {
+        const ScopedValue<short> changed(upeddata, counter);
+        EXPECT_EQ(menus().validateMenuItem(item("Save")), counter != 0);
+        EXPECT_EQ(upeddata, counter);
+        EXPECT_FALSE(menus().menuValidate());
+    }
+    // Validating "Shut Down" does not quit.
+    const SInt16 quit = gQuit;
+    EXPECT_TRUE(menus().validateMenuItem(item("Shut Down")));
+    EXPECT_EQ(gQuit, quit);
 }
 
 TEST_F(MainMenuTest, TaggedItemsAreValidWithoutAHandler) {
+    const ScopedValue<short> unchanged(upeddata, 0); // "Save" itself would be disabled
     for (long tag : {app::kTagRecent, app::kTagRamFile, app::kTagPopup, app::kTagVariation}) {
         MenuItem tagged;
         tagged.tag = tag;
         tagged.represented = "Save";
-        calls.clear();
         EXPECT_TRUE(menus().validateMenuItem(tagged)) << tag;
-        EXPECT_TRUE(calls.empty()) << tag;
     }
+    EXPECT_FALSE(menus().validateMenuItem(item("Save")));
 }
 
 TEST_F(MainMenuTest, SecondMenuEditItemsArriveAsTheOrdinaryEditTitles) {
@@ -196,10 +185,8 @@ TEST_F(MainMenuTest, SecondMenuEditItemsArriveAsTheOrdinaryEditTitles) {
         });
         ASSERT_NE(found, nullptr) << c.fileTitle;
         EXPECT_EQ(found->action, "mainMenuAction:") << c.fileTitle;
-        calls.clear();
-        menus().mainMenuAction(*found);
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front().title, c.arrives);
+        EXPECT_TRUE(found->representedIs(c.arrives)) << c.fileTitle;
+        EXPECT_NE(owningRow(c.arrives), nullptr) << c.arrives << " is known to a handler";
     }
     EXPECT_TRUE(second.items[2].representedIs("Edit")); // "Edit2"
 }

@@ -1,5 +1,5 @@
 // The menu commands as the operator meets them: the menus of the definition file prepared as at
-// start-up, the nine handlers registered, items validated and chosen through the dispatcher. The
+// start-up, items validated and chosen through the dispatcher. The
 // parts of the machine that are not built, the camera and the operator's answers are the only
 // things scripted.
 #include <gtest/gtest.h>
@@ -80,7 +80,6 @@ class MenuValidation : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        app::registerMenuHandlers();
         savedLevel = getUserLevel();
         setUserLevel(2);
         upeddata = 0;
@@ -92,7 +91,6 @@ protected:
         upedconfig = 0;
     }
 
-    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     ClearedPreferenceRecord preferences;
     PreparedMenus menus;
     long savedLevel = 0;
@@ -173,17 +171,11 @@ TEST_F(MenuValidation, TheTenMachineToolsAreNeverEnabled) {
     }
 }
 
-TEST_F(MenuValidation, AnOwnLevelAnswersFalseAndTheOtherHandlersAreAsked) {
+TEST_F(MenuValidation, TheOwnLevelIsCheckedAndDisabled) {
     setUserLevel(1);
     MenuItem& item = menus.item("Operator mode");
-    int asked = 0;
-    app::mainMenuHandlers().editMenuAction = [&](MenuItem&) {
-        ++asked;
-        return false;
-    };
     EXPECT_FALSE(menus.menus().validateMenuItem(item));
     EXPECT_EQ(item.state, 1);
-    EXPECT_EQ(asked, 1) << "the file handler's false answer passes the item on";
 }
 
 TEST_F(MenuValidation, ValidationPerformsNothing) {
@@ -273,7 +265,6 @@ protected:
         return o;
     }
 
-    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<app::NcTeachPort>::Scoped teachScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
