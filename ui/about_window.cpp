@@ -45,7 +45,7 @@ constexpr const char* kAboutTitle = "About Q7N";
 
 AboutVuzo* gAboutVuzo = nullptr;
 
-void fadeWindow(QWidget* window, double to, bool hideAtEnd) {
+void fadeAboutWindow(QWidget* window, double to, bool hideAtEnd) {
     auto* fade = new QPropertyAnimation(window, "windowOpacity", window);
     fade->setDuration(kAboutFadeMs);
     fade->setStartValue(window->windowOpacity());
@@ -145,11 +145,11 @@ void AboutWindow::show() {
         QWidget::show();
         raise();
     }
-    fadeWindow(this, 1.0, false);
+    fadeAboutWindow(this, 1.0, false);
 }
 
 void AboutWindow::hide() {
-    if (isVisible() && windowOpacity() > 0.0) fadeWindow(this, 0.0, true);
+    if (isVisible() && windowOpacity() > 0.0) fadeAboutWindow(this, 0.0, true);
 }
 
 void AboutWindow::closeEvent(QCloseEvent* event) {

@@ -67,7 +67,7 @@ bool readCursRows(const nlohmann::json& rows, std::array<UInt16, 16>& out, std::
 
 // Qt's pointer for a cursor: the arrow clears the application's override, so every widget shows
 // its own pointer again; any other cursor overrides them all, as the old system's cursor did.
-void showOnScreen(const NSCursor* cursor) {
+void showCursorOnScreen(const NSCursor* cursor) {
     if (!cursor || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     if (cursor->isArrow()) {
         while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
@@ -153,7 +153,7 @@ const NSCursor* NSCursor::currentCursor() {
 
 void NSCursor::set() const {
     cursorRecord().store(this);
-    showOnScreen(this);
+    showCursorOnScreen(this);
 }
 
 NSCursor* QDCursor2NSCursor(short number) {
@@ -276,7 +276,7 @@ void MyAnimeCursor::Thread0() {
             QMetaObject::invokeMethod(
                 app,
                 [next] {
-                    if (cursorRecord().load() == next) showOnScreen(next);
+                    if (cursorRecord().load() == next) showCursorOnScreen(next);
                 },
                 Qt::QueuedConnection);
         }
