@@ -23,6 +23,7 @@
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
+#include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
 #include "camera/live_view_step.h"
@@ -1024,7 +1025,7 @@ constexpr MenuCommandRow kStampRows[] = {
 // --- Window handler -----------------------------------------------------------------------------
 
 void aboutBox(MenuItem&) {
-    // The about box is not in this build: nothing opens.
+    doAbout();
 }
 bool hourCounterValidation(MenuItem& item) {
     return stateFollows(item, serviceToolsPort().isHourMeterWindowOpened());

@@ -29,6 +29,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/cursors.h"
 #include "ui/qt/window_host_impl.h"
 #include "ui/qt_alerts.h"
 #include "ui/window.h"
@@ -607,6 +608,10 @@ void registerQtToolkit() {
     input::inputState().setPump(pumpQt);
     input::InputHooks inputHooks;
     inputHooks.moveMouse = [](Point global) { QCursor::setPos(global.h, global.v); };
+    // A cursor number without a resource leaves the pointer as it is.
+    inputHooks.showCursor = [](short number) {
+        if (NSCursor* cursor = QDCursor2NSCursor(number)) cursor->set();
+    };
     input::inputState().setHooks(std::move(inputHooks));
     t->source = std::make_unique<QtEventSource>();
     setEventSource(t->source.get());

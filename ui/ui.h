@@ -7,6 +7,7 @@
 #include "model/shell_state.h"
 #include "ui/about_window.h"
 #include "ui/calc_sheet.h"
+#include "ui/cursors.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/drawing_state.h"

@@ -4,6 +4,9 @@
 // things scripted.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTest>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -41,6 +44,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "tests/support/scoped_value.h"
+#include "ui/qt/about_window_impl.h"
 
 namespace q7n::test {
 namespace {
@@ -457,6 +461,21 @@ TEST_F(MenuActions, SaveImageWritesTheTVRectangleOfTheMainWindow) {
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{640, 480}}));
     EXPECT_EQ(corners, std::vector<UInt32>{0x00FF0000u});
     DisposeGWorld(port);
+}
+
+TEST_F(MenuActions, AboutOpensTheAboutWindowAndAClickOnItClosesIt) {
+    choose("About Q7N ...");
+    ui::AboutVuzo* panel = ui::AboutVuzo::shared();
+    ASSERT_NE(panel, nullptr);
+    QPointer<ui::AboutWindow> window = panel->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    QWidget* picture = window->childAt(QPoint(40, 40));
+    ASSERT_NE(picture, nullptr);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(ui::AboutVuzo::shared(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
 
 } // namespace
