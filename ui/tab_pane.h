@@ -7,10 +7,9 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "ui/event_window.h"
 
 namespace q7n::ui {
-
-enum : OSStatus { eventNotHandledErr = -9874 };
 
 class CTabPane {
 public:

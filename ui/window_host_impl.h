@@ -14,4 +14,14 @@ void windowDrawn(WindowRef window);
 // The window is about to be disposed: its widget goes.
 void windowGone(WindowRef window);
 
+// The window got a handler object (ui/event_window.h): its widget, made when it has none, sends
+// its window, mouse and control events there.
+void handlerInstalled(WindowRef window);
+// Shows the window application-modal and runs a nested loop until quitModalLoop names the window;
+// returns at once without a Qt application or a window.
+void runModalLoop(WindowRef window);
+void quitModalLoop(WindowRef window);
+// The window's drag targets (ui/drag.h) changed: its widget takes drops while it has any.
+void dragTargetsChanged(WindowRef window);
+
 } // namespace q7n::ui::host

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/not_yet.h"
 #include "platform/geometry/units.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
@@ -395,6 +396,18 @@ OSErr GetFullPath(FSSpec* spec, char* buffer, OSType* fileType, OSType* creator)
     const std::string display = path->filename().string();
     if (!display.empty()) cuSetSpecName(spec, display);
     return noErr;
+}
+
+// Interface-file windows.
+
+WindowRef createWindowFromNib(const char* windowName) {
+    return createWindowFromNib("main", windowName);
+}
+
+WindowRef createWindowFromNib(const char* fileName, const char* windowName) {
+    if (!fileName || !windowName) return nullptr;
+    Q7N_NOT_YET("createWindowFromNib");
+    return nullptr;
 }
 
 // Window chores.

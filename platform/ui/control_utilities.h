@@ -144,6 +144,11 @@ OSErr FSSpecToFullPath(const FSSpec* spec, char* buffer, long size);
 // path's display name, cut to the 63-byte field at a whole character.
 OSErr GetFullPath(FSSpec* spec, char* buffer, OSType* fileType, OSType* creator);
 
+// The window of that name in the interface file "main", or in the named interface file; null when
+// the names cannot be converted, the file cannot be opened or the window not made.
+WindowRef createWindowFromNib(const char* windowName);
+WindowRef createWindowFromNib(const char* fileName, const char* windowName);
+
 // Window chores.
 // A toolbar of "New", "Open" and "About"; 1 when it cannot be made, else 0.
 OSStatus createToolBar(WindowRef window);

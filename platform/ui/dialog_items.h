@@ -117,6 +117,8 @@ struct OpaqueControlRef {
     // The control's ID (signature, number) as panels find it; 0, 0 none.
     OSType idSignature = 0;
     SInt32 idNumber = 0;
+    // The command the control sends when it is hit ('ok  ', 'not!' ...); 0 none.
+    UInt32 command = 0;
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's

@@ -20,6 +20,7 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/ui/dialog_items.h"
+#include "ui/event_window.h"
 #include "ui/window.h"
 #include "ui/window_host_impl.h"
 
@@ -84,15 +85,31 @@ public:
         setVisible(fWindow->visible);
         if (fWindow->dialog)
             for (short n = 1; std::size_t(n) <= fWindow->dialog->items.size(); ++n) followItem(n);
+        else if (handlerOf(fWindow))
+            followControls();
     }
 
-    void followItem(short n) {
-        QWidget* w = item(n);
-        DialogItem* it = fWindow && fWindow->dialog ? dialogItem(fWindow->dialog, n) : nullptr;
-        if (!w || !it) return;
-        w->setGeometry(toQt(it->rect));
-        const ControlRef c = it->control;
-        const QString text = QString::fromLatin1(c ? c->text.c_str() : it->text.c_str());
+    // A window served by a handler object has no dialog items: it shows its controls themselves,
+    // found by their ID number. (The framework's other windows draw their controls into the port.)
+    void followControls() {
+        std::map<ControlRef, QPointer<QWidget>> kept;
+        for (const auto& owned : fWindow->controls) {
+            const ControlRef c = owned.get();
+            auto it = fControls.find(c);
+            QWidget* w = it != fControls.end() ? it->second.data() : nullptr;
+            if (!w) {
+                w = makeItemWidget(c->kind);
+                w->setProperty("tag", int(c->idNumber));
+            }
+            kept[c] = w;
+            showControl(w, c, QString::fromLatin1(c->text.c_str()));
+        }
+        for (auto& [control, widget] : fControls)
+            if (!kept.contains(control) && widget) widget->deleteLater();
+        fControls = std::move(kept);
+    }
+
+    static void showControl(QWidget* w, ControlRef c, const QString& text) {
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(text);
             if (c) b->setChecked(c->value != 0);
@@ -105,9 +122,19 @@ public:
             s->setValue(c->value);
         }
         if (c) {
+            w->setGeometry(toQt(c->bounds));
             w->setEnabled(c->hilite != 255);
             w->setVisible(c->visible);
         }
+    }
+
+    void followItem(short n) {
+        QWidget* w = item(n);
+        DialogItem* it = fWindow && fWindow->dialog ? dialogItem(fWindow->dialog, n) : nullptr;
+        if (!w || !it) return;
+        const ControlRef c = it->control;
+        showControl(w, c, QString::fromLatin1(c ? c->text.c_str() : it->text.c_str()));
+        w->setGeometry(toQt(it->rect)); // the item's rectangle, not its control's
     }
 
 protected:
@@ -169,29 +196,34 @@ private:
         if (!fWindow || !fWindow->dialog) return;
         for (short n = 1; std::size_t(n) <= fWindow->dialog->items.size(); ++n) {
             const DialogItem& it = fWindow->dialog->items[std::size_t(n) - 1];
-            QWidget* w = nullptr;
-            const OSType kind = it.control ? it.control->kind : 0;
-            if (kind == kControlKindPushButton || kind == kControlKindBevelButton)
-                w = new QPushButton(this);
-            else if (kind == kControlKindCheckBox)
-                w = new QCheckBox(this);
-            else if (kind == kControlKindRadioButton)
-                w = new QRadioButton(this);
-            else if (kind == kControlKindEditText)
-                w = new QLineEdit(this);
-            else if (kind == kControlKindSlider)
-                w = new QSlider(Qt::Horizontal, this);
-            else
-                w = new QLabel(this);
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-            w->setFocusPolicy(Qt::NoFocus);
+            QWidget* w = makeItemWidget(it.control ? it.control->kind : 0);
             w->setProperty("tag", int(n)); // controls are found by their item number
             fItems[n] = w;
         }
     }
 
+    QWidget* makeItemWidget(OSType kind) {
+        QWidget* w = nullptr;
+        if (kind == kControlKindPushButton || kind == kControlKindBevelButton)
+            w = new QPushButton(this);
+        else if (kind == kControlKindCheckBox)
+            w = new QCheckBox(this);
+        else if (kind == kControlKindRadioButton)
+            w = new QRadioButton(this);
+        else if (kind == kControlKindEditText)
+            w = new QLineEdit(this);
+        else if (kind == kControlKindSlider)
+            w = new QSlider(Qt::Horizontal, this);
+        else
+            w = new QLabel(this);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w->setFocusPolicy(Qt::NoFocus);
+        return w;
+    }
+
     WindowRef fWindow;
     std::map<short, QPointer<QWidget>> fItems;
+    std::map<ControlRef, QPointer<QWidget>> fControls;
 };
 
 std::map<WindowRef, QPointer<FrameWidget>>& frames() {
