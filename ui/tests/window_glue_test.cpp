@@ -306,6 +306,14 @@ TEST_F(PulsingFrame, DrawsAtMostOncePerInterval) {
     whiten();
     pulse.Draw(frame_);
     EXPECT_NEAR(inkAlpha(), 0.5, 0.01);
+    // A refresh (the live view's step, nothing without a camera) starts again too.
+    clock_.advanceSeconds(0.06);
+    pulse.Draw(frame_);
+    test::ScopedValue<WindowRef> noMainWindow{gMainWin, nullptr};
+    EXPECT_EQ(pulse.Refresh(), 0);
+    whiten();
+    pulse.Draw(frame_);
+    EXPECT_NEAR(inkAlpha(), 0.5, 0.01);
 }
 
 // The desktop's opener replaced by a script that copies the document it is given.
