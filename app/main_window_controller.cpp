@@ -43,7 +43,9 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/panels/small_control_widgets.h"
 #include "ui/qt_toolkit.h"
+#include "ui/window_glue.h"
 
 #include "ui_main_window_5m.h"
 #include "ui_main_window_fhd.h"
@@ -253,7 +255,11 @@ WinQ7NController::~WinQ7NController() {
         clearWindowHooks();
         if (gMainWin == window_.get()) gMainWin = nullptr;
     }
-    if (qtWindow_ != nullptr) qtWindow_->closing_ = true;
+    if (qtWindow_ != nullptr) {
+        qtWindow_->closing_ = true;
+        ui::NSMainWindow* glue = ui::NSMainWindow::sharedIfAny();
+        if (glue != nullptr && glue->window() == ui::asNSWindow(qtWindow_.get())) glue->setWindow(nullptr);
+    }
     qtWindow_.reset();
     if (port_ != nullptr) QDDisposeGWorld(port_);
 }
@@ -281,6 +287,8 @@ bool WinQ7NController::loadWindowOnly() {
     Rect bounds{0, 0, height, width};
     if (QDNewGWorld(&port_, requiredMainWindowDepth(), &bounds, nullptr, nullptr, 0) != 0) port_ = nullptr;
     gMainWin = window_.get();
+    // The window shows the main window's title, the display title in front.
+    ui::NSMainWindow::defaultObject()->setWindow(ui::asNSWindow(qtWindow_.get()));
     registerWindowHooks();
     loaded_ = true;
     return true;

@@ -19,6 +19,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "ui/window_glue.h"
 
 QWidget* gTempMainWin = nullptr;
 
@@ -64,9 +65,9 @@ void SetWTitle_Vuzo(WindowRef, ConstStr255Param title) {
 
 void mainWindowTitle() {
     if (gMainWin == nullptr) return;
-    Str255 title{};
-    xGetWTitle(gMainWin, title);
-    setTitleFromPascal(title);
+    // The main window's title in the window model is the glue's stored title: shown again through
+    // the glue, a display title stays in front of it.
+    if (auto title = ui::windowTitleUtf8(gMainWin)) ui::NSMainWindow::defaultObject()->setTitle(*title);
 }
 
 Point mouseInMainWindow() {

@@ -45,6 +45,7 @@ void registerRefinding();
 void registerCellListServices();
 void registerAlertServices();
 void registerEventDispatch();
+void registerWindowGlue();
 void registerTableWindows();
 void registerRecentFiles();
 void registerKeptPrograms();

@@ -70,6 +70,7 @@ void registerStartUp() {
     registerCellListServices();
     registerAlertServices();
     registerEventDispatch();
+    registerWindowGlue();
     registerTableWindows();
     registerPictureWorldServices();
     registerLightingWindows();

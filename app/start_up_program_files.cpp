@@ -97,6 +97,7 @@
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/shell_port.h"
+#include "ui/window_glue.h"
 
 namespace q7n::app {
 
@@ -192,14 +193,11 @@ void registerModelVariations() {
     variations.saveVariationFile = [](const FSSpec& before, const FSSpec& now) {
         files::saveVariationFile(&before, &now);
     };
+    // The applied variation's name wins on the main window's title bar; the stored title stays the
+    // program's.
     hooks::Hooks<files::VariationWindowHooks>::get().setDisplayTitle =
         [](const std::optional<std::string>& title) {
-            QWidget* window = getMainNSWindow();
-            if (window == nullptr) return;
-            if (title)
-                window->setWindowTitle(QString::fromStdString(*title));
-            else
-                mainWindowTitle();
+            ui::NSMainWindow::defaultObject()->setDisplayTitle(title);
         };
 }
 

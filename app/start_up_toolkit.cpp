@@ -16,6 +16,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
@@ -45,6 +46,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life_hooks.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
@@ -63,6 +65,7 @@
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
+#include "ui/window_glue.h"
 #include "ui/xy_list_win.h"
 
 namespace q7n::app {
@@ -107,6 +110,19 @@ void registerEventDispatch() {
     auto& shell = ui::shellPort();
     shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
+}
+
+// The window glue's calls of the shell and the desktop: function keys of the newer windows go to
+// the function-key handler; a text shown in a new document of the desktop's editor for the stamp
+// deletion's "Call TextEdit" and the program saver's report of broken stamp pictures.
+void registerWindowGlue() {
+    ui::shellPort().functionKeyJob = [](short code) { functionKeyJob(code); };
+    auto showText = [](std::string_view title, std::string_view text) {
+        const std::string t(title), body(text);
+        LaunchTextEditAndNewDocument(t.c_str(), body.c_str());
+    };
+    hooks::Hooks<model::StampLifeHooks>::get().launchTextEdit = showText;
+    hooks::Hooks<files::PanelFileHooks>::get().showTextDocument = showText;
 }
 
 // The table windows' text input box and the calculation sheet's undo for the program's undo

@@ -6,8 +6,6 @@
 #include "model/shell_state.h"
 #include "platform/toolbox/window_toolkit.h"
 
-void deallocMainWindow() {}
-
 namespace q7n::ui {
 
 CMainWindow::CMainWindow() : CWindow(0) {}

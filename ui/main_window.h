@@ -4,10 +4,7 @@
 
 #include "platform/base/mac_types.h"
 #include "ui/window.h"
-
-// Releases the glue between the main window and its framework object (none is made: nothing to
-// release).
-void deallocMainWindow();
+#include "ui/window_glue.h"
 
 namespace q7n::ui {
 

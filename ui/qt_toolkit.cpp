@@ -33,6 +33,7 @@
 #include "ui/qt/window_host_impl.h"
 #include "ui/qt_alerts.h"
 #include "ui/window.h"
+#include "ui/window_glue.h"
 
 namespace q7n::ui {
 
@@ -522,17 +523,10 @@ void makeOverlay(Toolkit& t) {
 
 void registerWindowHooks(Toolkit& t) {
     auto& bag = hooks::Hooks<WindowToolkitHooks>::get();
-    bag.setWindowTitle = [](WindowRef window, std::string_view title) {
-        if (!window || !toolkit()) return;
-        toolkit()->titles[window] = std::string(title);
-        if (QWidget* w = widgetOf(window))
-            w->setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
-    };
+    // The main window's title is kept by its glue; every other window carries its own.
+    bag.setWindowTitle = [](WindowRef window, std::string_view title) { setWindowTitleUtf8(window, title); };
     bag.windowTitle = [](WindowRef window) -> std::string {
-        if (!window || !toolkit()) return {};
-        if (QWidget* w = widgetOf(window)) return w->windowTitle().toStdString();
-        auto it = toolkit()->titles.find(window);
-        return it == toolkit()->titles.end() ? std::string() : it->second;
+        return windowTitleUtf8(window).value_or(std::string());
     };
     // Qt blinks carets and runs its controls on its own timers; the idle time only lets it
     // deliver what is due.
@@ -592,6 +586,20 @@ void registerUiInputHooks() {
 }
 
 } // namespace
+
+void setOwnWindowTitle(WindowRef window, std::string_view title) {
+    if (!window || !toolkit()) return;
+    toolkit()->titles[window] = std::string(title);
+    if (QWidget* w = widgetOf(window))
+        w->setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
+}
+
+std::string ownWindowTitle(WindowRef window) {
+    if (!window || !toolkit()) return {};
+    if (QWidget* w = widgetOf(window)) return w->windowTitle().toStdString();
+    auto it = toolkit()->titles.find(window);
+    return it == toolkit()->titles.end() ? std::string() : it->second;
+}
 
 int qtKeyToKeyCode(int qtKey) {
     for (const QtKeyCode& k : kQtKeyCodes)

@@ -5,7 +5,11 @@
 // start-up, after the Qt application object exists; main thread only.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::ui {
 
@@ -17,5 +21,11 @@ void unregisterQtToolkit();
 // The older virtual key code of a Qt key (ANSI layout), -1 for a key without one. The Control
 // key counts as Command and Meta as Control, as the main window takes them.
 int qtKeyToKeyCode(int qtKey);
+
+// The title a window of the window model carries itself (UTF-8), shown on its widget when it has
+// one. The main window's title goes through its glue (ui/window_glue.h), which comes here only
+// while no newer window shows it. Without the toolkit there are no titles.
+void setOwnWindowTitle(WindowRef window, std::string_view title);
+std::string ownWindowTitle(WindowRef window);
 
 } // namespace q7n::ui

@@ -1,7 +1,7 @@
 // What the window toolkit asks of the application shell above it: the message line's blinking
-// text, the main menu's eject item, the event passes and the wait-loop idle's error report; and
-// what its dialogs ask of the editing tools and the marking unit, not built yet. The shell fills
-// the port at start-up; until then each entry answers as a program without a main window. The
+// text, the main menu's eject item, the function-key handler, the event passes and the wait-loop
+// idle's error report; and what its dialogs ask of the editing tools and the marking unit, not built yet. The
+// shell fills the port at start-up; until then each entry answers as a program without a main window. The
 // toolkit's other questions to the shell (the command row, the message line, the main menu's
 // enabled state, the wait-loop idle) go to the lower bags that ask them already:
 // machine/machine_hooks.h, platform/ui/alert_services.h and model/objects/edit_hooks.h.
@@ -28,6 +28,9 @@ struct ShellPort {
                                                                    [](std::string_view, short) {}};
     // Brings the eject item of the menu up to date.
     Slot<void()> adjustEjectMenu{"adjustEjectMenu", [] {}};
+    // The function-key handler: the key's older key code in the high byte (F1 0x7A00 ... F15
+    // 0x7100).
+    Slot<void(short code)> functionKeyJob{"functionKeyJob", [](short) {}};
     // Hands one event to the shell's event dispatch.
     Slot<void(EventRecord& event)> eventPass{"eventPass", [](EventRecord&) {}};
     // One pass of the shell's own event loop (the older windows' loop); false when no event came.

@@ -31,5 +31,7 @@
 #include "ui/snapshot_panel.h"
 #include "ui/tab_pane.h"
 #include "ui/text_alert.h"
+#include "ui/value_transformers.h"
 #include "ui/window.h"
+#include "ui/window_glue.h"
 #include "ui/xy_list_win.h"

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::model {
@@ -52,10 +51,10 @@ struct StampLifeHooks {
     // Board view: the pixel length of 100 length units at full zoom. The selected object is the
     // model's gSelObj (model/objects/obj_lists.h).
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};
-    // Window toolkit: a new text document of that name and text in the text editor.
+    // Window toolkit: a new text document of that name and text in the text editor (without an
+    // editor nothing is shown).
     Slot<void(std::string_view name, std::string_view text)> launchTextEdit{
-        "launchTextEdit",
-        [](std::string_view, std::string_view) { Q7N_NOT_YET("LaunchTextEditAndNewDocument"); }};
+        "launchTextEdit", [](std::string_view, std::string_view) {}};
     // Main window: the picture preview redrawn.
     Slot<void()> redrawPreview{"redrawPreview", [] {}};
 };

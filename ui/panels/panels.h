@@ -1,5 +1,6 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers and tab view, and the widgets of the small controls.
+// scrollers and tab view, the widgets of the small controls, the localisation of view trees and
+// the newer windows' geometry in QuickDraw terms.
 #pragma once
 
 #include "camera/rgb_led_model.h"
@@ -10,8 +11,10 @@
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/ns_window_geometry.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/panels/tab_view.h"
+#include "ui/panels/tm_utility.h"
 #include "ui/panels/toggle_button.h"
