@@ -1,5 +1,5 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers and tab view, and the widgets of the small controls.
+// scrollers and tab view, the widgets of the small controls, and the overlays and trackers.
 #pragma once
 
 #include "camera/rgb_led_model.h"
@@ -10,6 +10,7 @@
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/overlay_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"
