@@ -1,6 +1,6 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers and tab view, the widgets of the small controls, the localisation of view trees and
-// the newer windows' geometry in QuickDraw terms.
+// scrollers and tab view, the widgets of the small controls, the localisation of view trees, the
+// newer windows' geometry in QuickDraw terms, and the overlays and trackers.
 #pragma once
 
 #include "camera/rgb_led_model.h"
@@ -12,6 +12,7 @@
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/ns_window_geometry.h"
+#include "ui/panels/overlay_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"
