@@ -46,6 +46,8 @@ void registerCellListServices();
 void registerAlertServices();
 void registerEventDispatch();
 void registerTableWindows();
+// The settings' text window: a text-engine window showing the text.
+void registerTextWindows();
 void registerRecentFiles();
 void registerKeptPrograms();
 void registerVariationCommands();

@@ -71,6 +71,7 @@ void registerStartUp() {
     registerAlertServices();
     registerEventDispatch();
     registerTableWindows();
+    registerTextWindows();
     registerPictureWorldServices();
     registerLightingWindows();
     registerCommandRow();

@@ -63,6 +63,7 @@
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
+#include "ui/text_windows.h"
 #include "ui/xy_list_win.h"
 
 namespace q7n::app {
@@ -111,6 +112,12 @@ void registerEventDispatch() {
 
 // The table windows' text input box and the calculation sheet's undo for the program's undo
 // command; the idle step's cursor choice and the double click.
+void registerTextWindows() {
+    hooks::Hooks<model::SettingsHooks>::get().textWindow = [](std::string_view title, std::string_view text) {
+        ui::showTextInTextWindow(title, text);
+    };
+}
+
 void registerTableWindows() {
     ui::registerCalcSheet();
     auto& table = ui::tableWindowPort();

@@ -28,5 +28,6 @@
 #include "ui/snapshot_panel.h"
 #include "ui/tab_pane.h"
 #include "ui/text_alert.h"
+#include "ui/text_windows.h"
 #include "ui/window.h"
 #include "ui/xy_list_win.h"
