@@ -174,21 +174,27 @@ void CTextEdit::SetSelect(long start, long end) {
 
 void CTextEdit::AddChar(char c) {
     if (!fTE || !fTextWindow) return;
-    {
-        TextPortScope scope(fTextWindow);
-        whiteBackground();
-        xTEKey(static_cast<unsigned char>(c), fTE);
-        dialogBackground();
-    }
+    typeKey(c);
     AdjustScrollBar();
-    host::windowDrawn(fTextWindow);
+    MyTEUpdate();
 }
 
 long CTextEdit::AddStr(const char* text) {
     if (!text) return 0;
     const long n = long(std::strlen(text));
-    for (long i = 0; i < n; ++i) AddChar(text[i]);
+    if (!fTE || !fTextWindow) return n;
+    // Typed as AddChar types, with one redraw at the end rather than one per character.
+    for (long i = 0; i < n; ++i) typeKey(text[i]);
+    AdjustScrollBar();
+    MyTEUpdate();
     return n;
+}
+
+void CTextEdit::typeKey(char c) {
+    TextPortScope scope(fTextWindow);
+    whiteBackground();
+    xTEKey(static_cast<unsigned char>(c), fTE);
+    dialogBackground();
 }
 
 void CTextEdit::SetTextColor(RGBColor colour) {
@@ -637,14 +643,12 @@ void CInstructions::HandleClick(EventRecord& event) {
 
 void CInstructions::Resize(short width, short height) {
     if (!window()) return;
-    const short dw = short(width - (window()->content.right - window()->content.left));
     const short dh = short(height - (window()->content.bottom - window()->content.top));
     Rect frame{};
     getDPItemRect(dialog(), 1, &frame);
     CWindow::Resize(width, height);
     frame.bottom = short(frame.bottom + dh);
     frame.right = short(width - 8);
-    (void)dw;
     ClearTEHandle();
     SetUp(window(), &frame, 9, 0, 0);
     setDPItemRect(dialog(), 1, &frame);
@@ -756,6 +760,7 @@ CTXN::CTXN() {
     WindowRef w = fFrame->window();
     if (!w) return;
     recenterWindow(w);
+    SelectWindow(w);
     TextPortScope scope(w);
     if (xTXNNewObject(nullptr, w, &content,
                       kTXNDrawGrowIconMask | kTXNWantHScrollBarMask | kTXNWantVScrollBarMask,

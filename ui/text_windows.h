@@ -79,6 +79,8 @@ protected:
     // The part of the scroll bar under the local point (0: none).
     short scrollPart(Point local) const;
     void drawScrollBar();
+    // Types one character into the record at the selection, without redrawing.
+    void typeKey(char c);
 
     TEHandle fTE = nullptr;
     Rect fDestRect{};

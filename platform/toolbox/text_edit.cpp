@@ -433,10 +433,8 @@ void TEInsert(const void* text, long length, TEHandle hTE) {
     // Inserted before the selection, which stays where it was in the text.
     const long selLength = te->selEnd - te->selStart;
     te->selEnd = te->selStart;
-    const long before = te->teLength;
     replaceSelection(*te, static_cast<const char*>(text), length);
     te->selEnd = std::min(te->selStart + selLength, te->teLength);
-    (void)before;
 }
 
 void TEDelete(TEHandle hTE) {

@@ -9,8 +9,9 @@
 // style change reaches every character, and the line height follows it.
 //
 // Drawing goes through the toolbox text calls into the record's port, clipped to the view
-// rectangle: TEUpdate draws the lines, the selection is shown inverted while the record is active
-// and an empty selection as a blinking caret (TEIdle).
+// rectangle. Edits and selection changes do not redraw the text (only the scrolls do): the owner
+// erases the view and calls TEUpdate, which draws the lines, the selection is shown inverted while the record
+// is active and an empty selection as a blinking caret (TEIdle).
 //
 // The clipboard has two levels, as the toolbox had them: the record's own text scrap (shared by
 // every record) and the desk scrap of the process. Cut and copy fill both; the pastes read the

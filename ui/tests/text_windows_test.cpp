@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text_edit.h"
 #include "platform/toolbox/text_engine.h"
 #include "platform/ui/dialog_items.h"
@@ -136,15 +137,32 @@ TEST_F(TextArea, CommandZAfterACutPutsItBackThenCutsTheSelection) {
     EXPECT_EQ(allText(text), "hello world");
 }
 
-TEST_F(TextArea, TypedKeysGoInWithEnterAsReturn) {
+TEST_F(TextArea, TypedKeysGoInWithEnterAsReturnAndAreDrawn) {
+    // Dark pixels of the window's port inside the view.
+    auto inked = [&] {
+        PixMapHandle pm = GetGWorldPixMap(host.port());
+        auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        int n = 0;
+        for (short v = view.top; v < view.bottom; ++v)
+            for (short h = view.left; h < view.right; ++h) {
+                const UInt8* p = base + v * GetPixRowBytes(pm) + h * 4;
+                if (p[1] < 0x40 && p[2] < 0x40 && p[3] < 0x40) ++n;
+            }
+        return n;
+    };
     text.SetText("ab", 2);
     text.SetSelect(2, 2);
+    const int before = inked();
+    EXPECT_GT(before, 0);
     char enter[] = {3, 'c', 0};
     type(enter);
     EXPECT_EQ(allText(text), "ab\rc");
     EXPECT_EQ(text.lastKey(), 'c');
+    const int typed = inked();
+    EXPECT_GT(typed, before);
     EXPECT_EQ(text.AddStr("de"), 2);
     EXPECT_EQ(allText(text), "ab\rcde");
+    EXPECT_GT(inked(), typed);
 }
 
 TEST_F(TextArea, LinesByNumberLeaveOutLineFeedsAndStopAtTheBuffer) {
