@@ -47,6 +47,8 @@ void registerAlertServices();
 void registerEventDispatch();
 void registerWindowGlue();
 void registerTableWindows();
+// The settings' text window: a text-engine window showing the text.
+void registerTextWindows();
 void registerRecentFiles();
 void registerKeptPrograms();
 void registerVariationCommands();

@@ -72,6 +72,7 @@ void registerStartUp() {
     registerEventDispatch();
     registerWindowGlue();
     registerTableWindows();
+    registerTextWindows();
     registerPictureWorldServices();
     registerLightingWindows();
     registerCommandRow();

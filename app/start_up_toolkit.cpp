@@ -65,6 +65,7 @@
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
+#include "ui/text_windows.h"
 #include "ui/window_glue.h"
 #include "ui/xy_list_win.h"
 
@@ -123,6 +124,13 @@ void registerWindowGlue() {
     };
     hooks::Hooks<model::StampLifeHooks>::get().launchTextEdit = showText;
     hooks::Hooks<files::PanelFileHooks>::get().showTextDocument = showText;
+}
+
+// The settings' listings go to the one text window.
+void registerTextWindows() {
+    hooks::Hooks<model::SettingsHooks>::get().textWindow = [](std::string_view title, std::string_view text) {
+        ui::showTextInTextWindow(title, text);
+    };
 }
 
 // The table windows' text input box and the calculation sheet's undo for the program's undo

@@ -32,6 +32,7 @@
 #include "ui/snapshot_panel.h"
 #include "ui/tab_pane.h"
 #include "ui/text_alert.h"
+#include "ui/text_windows.h"
 #include "ui/value_transformers.h"
 #include "ui/window.h"
 #include "ui/window_glue.h"

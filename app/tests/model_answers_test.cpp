@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,17 +21,23 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text_engine.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "ui/calc_sheet.h"
 #include "ui/panels/input_panels.h"
+#include "ui/qt/window_host_impl.h"
+#include "ui/text_windows.h"
 
 namespace q7n::model_answers_test {
 namespace {
@@ -53,6 +60,7 @@ protected:
     hooks::Hooks<model::StampCursorHooks>::Scoped restoreCursor;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped restoreView;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped restoreControls;
+    hooks::Hooks<model::SettingsHooks>::Scoped restoreSettings;
 };
 
 // A world of the given bounds, given back at the end of the test.
@@ -188,6 +196,28 @@ TEST_F(ModelAnswers, TheProgramsUndoSwapsTheOpenCalculationSheetsEditsAndClearin
     EXPECT_EQ(cell->undoText, nullptr);
     EXPECT_EQ(doUnDo(), 0);
     CloseCalcSheetWindow();
+}
+
+TEST_F(ModelAnswers, ThePreferenceListingAppearsInATextWindow) {
+    test::ensureApplication();
+    DebugPrefers();
+    ui::CTXN* shown = nullptr;
+    for (WindowRef w : ui::windowOrder())
+        if ((shown = ui::CTXN::ofWindow(w)) != nullptr) break;
+    ASSERT_NE(shown, nullptr);
+    Handle data = nullptr;
+    ASSERT_EQ(TXNGetData(shown->object(), kTXNStartOffset, kTXNEndOffset, &data), noErr);
+    const std::string text(*data, std::size_t(GetHandleSize(data)));
+    DisposeHandle(data);
+    // Every line, written in pieces, arrives whole and in order.
+    EXPECT_EQ(text.rfind("*** syscon2 ***\r0 ", 0), 0u);
+    EXPECT_NE(text.find("\r1023 "), std::string::npos);
+    EXPECT_NE(text.find("\r*** myConfigSys ***\r0 "), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1 + 1024 + 1 + long(kMyConfigWords));
+    QWidget* widget = ui::host::widgetOf(shown->window());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    delete shown;
 }
 
 } // namespace

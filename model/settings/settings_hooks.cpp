@@ -9,7 +9,6 @@
 namespace q7n::model {
 
 void plainTextWindow(std::string_view title, std::string_view) {
-    Q7N_NOT_YET("text window");
     q7n::reportFault("settings", "text window not shown: " + std::string(title));
 }
 

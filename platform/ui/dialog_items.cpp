@@ -210,6 +210,20 @@ ControlRef newControl(WindowRef window, OSType kind, const Rect& bounds, Control
     return window->controls.back().get();
 }
 
+void disposeControl(ControlRef control) {
+    if (!control || !control->window) return;
+    WindowRef w = control->window;
+    if (w->focus == control) w->focus = nullptr;
+    if (w->defaultButton == control) w->defaultButton = nullptr;
+    auto& list = w->controls;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == control) {
+            list.erase(it);
+            windowChanged(w);
+            return;
+        }
+}
+
 short addItem(DialogRef dialog, short kind, const Rect& rect, std::string_view text, OSType controlKind) {
     if (!dialog) return 0;
     DialogItem it;

@@ -181,6 +181,8 @@ WindowRef newWindow(const Rect& content);
 void disposeWindow(WindowRef window);
 // A control of the window at local bounds (embedded in parent when given).
 ControlRef newControl(WindowRef window, OSType kind, const Rect& bounds, ControlRef parent = nullptr);
+// Removes the control from its window; null or a control the window does not hold: nothing.
+void disposeControl(ControlRef control);
 // Appends an item; a control kind other than 0 backs it with a new control. Returns its number.
 short addItem(DialogRef dialog, short kind, const Rect& rect, std::string_view text = {},
               OSType controlKind = 0);
