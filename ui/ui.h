@@ -6,6 +6,7 @@
 #include "model/objects/unconfigured_check.h"
 #include "model/shell_state.h"
 #include "ui/about_window.h"
+#include "ui/button_lists.h"
 #include "ui/calc_sheet.h"
 #include "ui/cursors.h"
 #include "ui/dialog_filter.h"
