@@ -117,6 +117,9 @@ struct OpaqueControlRef {
     // The control's ID (signature, number) as panels find it; 0, 0 none.
     OSType idSignature = 0;
     SInt32 idNumber = 0;
+    void* refCon = nullptr; // the owner's reference constant (a drawn list for its scroll bar)
+    // Drops the control's data (platform/toolbox/control_data.h).
+    ~OpaqueControlRef();
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's
