@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/not_yet.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/display.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/control_data.h"
 
 SInt16 temp_depth = 0;
 UInt32 last_screen_mode = 0;
@@ -115,7 +115,5 @@ UInt32 setScreenMode(long mode, short) {
 
 OSStatus GetListBoxListHandle(ControlRef control, Handle* list) {
     if (!control || !list) return paramErr;
-    // Control data belong to the window toolkit; without it there is no list to hand out.
-    Q7N_NOT_YET("GetListBoxListHandle");
-    return unimpErr;
+    return GetControlData(control, 0, kControlListBoxListHandleTag, Size(sizeof(Handle)), list, nullptr);
 }

@@ -38,6 +38,9 @@ short setDepth(short depth);
 UInt32 setScreenMode(long mode, short depth);
 UInt32 setScreenMode_107(long mode);
 
+// The tag under which a list box control keeps its list handle (control data of part 0).
+constexpr ResType kControlListBoxListHandleTag = FOUR_CHAR_CODE("lhan");
 // The list handle of a list box control (control data of part 0, tag 'lhan'); the toolbox
-// result, paramErr when either argument is null.
+// result (errDataNotSupported for a control that keeps no list), paramErr when either argument
+// is null.
 OSStatus GetListBoxListHandle(ControlRef control, Handle* list);

@@ -272,3 +272,41 @@ void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* d
     mask.present = true;
     transfer(srcBits, mask, dstBits, srcRect, dstRect, mode, maskRgn);
 }
+
+void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn) {
+    if (updateRgn) SetEmptyRgn(updateRgn);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    if (!r || !port) return;
+    Rect bounds{};
+    GetPortBounds(port, &bounds);
+    Rect area{};
+    if (!SectRect(r, &bounds, &area)) return;
+    Rect moved = area;
+    OffsetRect(&moved, dh, dv);
+    Rect kept{};
+    const bool anyKept = SectRect(&moved, &area, &kept) != 0;
+    if (anyKept) {
+        Rect from = kept;
+        OffsetRect(&from, short(-dh), short(-dv));
+        const BitMap* bits = reinterpret_cast<const BitMap*>(*GetPortPixMap(port));
+        CopyBits(bits, bits, &from, &kept, srcCopy, nullptr);
+    }
+    RgnHandle uncovered = NewRgn();
+    RgnHandle covered = NewRgn();
+    if (!uncovered || !covered) {
+        if (uncovered) DisposeRgn(uncovered);
+        if (covered) DisposeRgn(covered);
+        return;
+    }
+    RectRgn(uncovered, &area);
+    if (anyKept) {
+        RectRgn(covered, &kept);
+        DiffRgn(uncovered, covered, uncovered);
+    }
+    EraseRgn(uncovered);
+    if (updateRgn) CopyRgn(uncovered, updateRgn);
+    DisposeRgn(covered);
+    DisposeRgn(uncovered);
+}

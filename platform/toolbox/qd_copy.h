@@ -36,3 +36,8 @@ void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBi
 // CopyMask with a transfer mode and a mask region.
 void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
                   const Rect* maskRect, const Rect* dstRect, short mode, RgnHandle maskRgn);
+
+// Moves the pixels of r (within the current port's bounds) by dh, dv; pixels moved out of r are
+// lost. The part of r that no moved pixel covers is erased with the back colour and becomes
+// updateRgn (when given), so that the caller can draw only what came into view.
+void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn);

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "platform/base/not_yet.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
@@ -63,9 +62,8 @@ void QDCopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dst
     CopyMask(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect);
 }
 
-void QDScrollRect(const Rect*, short, short, RgnHandle updateRgn) {
-    Q7N_NOT_YET("QDScrollRect");
-    if (updateRgn) SetEmptyRgn(updateRgn);
+void QDScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn) {
+    ScrollRect(r, dh, dv, updateRgn);
 }
 
 PicHandle QDOpenPicture(const Rect* picFrame) {

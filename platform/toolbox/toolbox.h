@@ -4,6 +4,7 @@
 
 #include "platform/base/base.h"
 #include "platform/toolbox/cf_types.h"
+#include "platform/toolbox/control_data.h"
 #include "platform/toolbox/date_wrappers.h"
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/events.h"
@@ -14,6 +15,7 @@
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/list_manager.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"
 #include "platform/toolbox/pict_codec.h"

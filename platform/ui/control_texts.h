@@ -8,10 +8,8 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/control_data.h" // errDataNotSupported: the control holds no such data
 #include "platform/toolbox/quickdraw_types.h"
-
-// The control does not hold the data asked for (a 'text' tag on a control without text).
-enum : OSErr { errDataNotSupported = -30581 };
 
 // Sets the control's text; with redraw, and only when the text was set, the control is redrawn.
 OSErr SetEditTextText(ControlRef control, ConstStr255Param text, Boolean redraw);

@@ -18,6 +18,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
 #include "platform/system/display.h"
+#include "platform/toolbox/control_data.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -158,6 +159,10 @@ void greyForeColor(unsigned short grey) {
 }
 
 } // namespace
+
+OpaqueControlRef::~OpaqueControlRef() {
+    forgetControlData(this);
+}
 
 OpaqueWindowPtr::~OpaqueWindowPtr() {
     std::erase(model().order, this);

@@ -119,6 +119,9 @@ struct OpaqueControlRef {
     SInt32 idNumber = 0;
     // The command the control sends when it is hit ('ok  ', 'not!' ...); 0 none.
     UInt32 command = 0;
+    void* refCon = nullptr; // the owner's reference constant (a drawn list for its scroll bar)
+    // Drops the control's data (platform/toolbox/control_data.h).
+    ~OpaqueControlRef();
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/qd_region_wrappers.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
@@ -185,6 +186,46 @@ TEST(QDCopyMask, CopiesWhereTheMaskIsBlack) {
     QDCopyMask(bits(src), bits(mask), bits(dst), &r, &r, &r);
     dst.forEach(
         [&](int h, int v) { EXPECT_EQ(dst.px(h, v), h == v ? 0xFFFF0000u : 0xFF0000FFu) << h << "," << v; });
+}
+
+// A world whose every pixel tells where it came from, scrolled by each direction: each pixel of the
+// rectangle holds the pixel that lay (dh, dv) before it, the vacated strip is erased to the back
+// colour and is exactly the update region, and nothing outside the rectangle changes.
+struct ScrollCase {
+    short dh, dv;
+    Rect strip; // the vacated part of scrolled (top, left, bottom, right)
+};
+
+TEST(QDScrollRect, MovesThePixelsAndAnswersTheUncoveredStrip) {
+    const Rect all{0, 0, 40, 50};
+    const Rect scrolled{5, 10, 35, 40};
+    const ScrollCase cases[] = {
+        {0, 10, {5, 10, 15, 40}},  {0, -10, {25, 10, 35, 40}}, {10, 0, {5, 10, 35, 20}},
+        {-10, 0, {5, 30, 35, 40}}, {0, 40, {5, 10, 35, 40}},
+    };
+    auto marked = [](int h, int v) {
+        return 0xFF000000u | std::uint32_t(h) << 16 | std::uint32_t(v) << 8 | 7u;
+    };
+    for (const ScrollCase& c : cases) {
+        TestWorld w(32, all);
+        ASSERT_TRUE(w.ok());
+        w.forEach([&](int h, int v) { w.setPx(h, v, marked(h, v)); });
+        RgnHandle update = QDNewRgn();
+        QDScrollRect(&scrolled, c.dh, c.dv, update);
+        w.forEach([&](int h, int v) {
+            std::uint32_t want = marked(h, v);
+            if (inRect(h, v, c.strip))
+                want = w.white();
+            else if (inRect(h, v, scrolled))
+                want = marked(h - c.dh, v - c.dv);
+            EXPECT_EQ(w.px(h, v), want) << c.dh << "," << c.dv << " at " << h << "," << v;
+        });
+        RgnHandle strip = QDNewRgn();
+        QDRectRgn(strip, &c.strip);
+        EXPECT_TRUE(QDEqualRgn(update, strip)) << c.dh << "," << c.dv;
+        QDDisposeRgn(strip);
+        QDDisposeRgn(update);
+    }
 }
 
 TEST(QDLaterFeatures, ReportFailureWithoutSideEffects) {
