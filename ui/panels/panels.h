@@ -10,6 +10,7 @@
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/open_save_panels.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"
