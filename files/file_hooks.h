@@ -137,21 +137,17 @@ struct PanelFileHooks {
     // stamp files, 0 every file); false on cancel.
     Slot<bool(FSSpec* chosen, short list)> selectFile{
         "selectFile", [](FSSpec* chosen, short list) { return plainSelectFile(chosen, list); }};
-    // The stamp file chooser (told whether both board sides are empty; also answers whether a
-    // magnification conversion was asked for) and the two magnifications of the conversion
-    // (preset by the caller); false on cancel. The stamps from `first` to the end of the stamp
-    // side resized from one magnification to the other.
+    // The stamp file chooser (told whether both board sides are empty, which offers the
+    // magnification conversion; also answers whether the conversion was asked for) and the two
+    // magnifications of the conversion (preset by the caller); false on cancel. The stamps from
+    // `first` to the end of the stamp side resized from one magnification to the other. Without
+    // the toolkit's panels nothing is chosen, so no conversion is ever asked for.
     Slot<bool(bool sidesEmpty, FSSpec* chosen, bool* convert)> selectStampFile{
-        "selectStampFile", [](bool, FSSpec*, bool*) {
-            Q7N_NOT_YET("selectStampFile");
-            return false;
-        }};
-    Slot<bool(double* from, double* to)> selectMagnification{"selectMagnification", [](double*, double*) {
-                                                                 Q7N_NOT_YET("selectMagnification");
-                                                                 return false;
-                                                             }};
-    Slot<void(OBJ** first, double from, double to)> resizeStamps{
-        "resizeStamps", [](OBJ**, double, double) { Q7N_NOT_YET("resizeStamps"); }};
+        "selectStampFile", [](bool, FSSpec*, bool*) { return false; }};
+    Slot<bool(double* from, double* to)> selectMagnification{"selectMagnification",
+                                                             [](double*, double*) { return false; }};
+    Slot<void(OBJ** first, double from, double to)> resizeStamps{"resizeStamps",
+                                                                 [](OBJ**, double, double) {}};
 };
 
 // The board view: the stamp list and zoom objects, the global side cleared, the set-up numbers,
