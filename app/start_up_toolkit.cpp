@@ -59,6 +59,7 @@
 #include "ui/calc_sheet.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/input_panels.h"
+#include "ui/panels/open_save_panels.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
@@ -190,12 +191,15 @@ void registerWindowToolkit() {
     ui::registerQtProgressWindows();
     ui::registerQtSmallControls();
     ui::registerQtFindProgramWindow();
+    // The program files' open panel, stamp chooser, lens choice and stamp rescaling.
+    ui::registerOpenSavePanels();
     service::registerQtPrinting();
     registerHeadlessResults(runsWithoutDisplay());
 }
 
 void unregisterWindowToolkit() {
     service::unregisterQtPrinting();
+    ui::unregisterOpenSavePanels();
     ui::unregisterQtFindProgramWindow();
     ui::unregisterQtSmallControls();
     ui::unregisterQtProgressWindows();

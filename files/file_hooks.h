@@ -118,8 +118,12 @@ struct MainWindowFileHooks {
                                                                  [](WindowRef, const FSSpec&) {}};
 };
 
-// The window toolkit's panels: the image saver and a new text document. (The open and save panels
-// are the platform's file dialogs, GetFile and PutFile, called directly.)
+// The open panel of an 'open' type list (0: every file) while the window toolkit offers none: the
+// platform's file dialog (GetFile) over the files' own kind lists; false on cancel.
+bool plainSelectFile(FSSpec* chosen, short list);
+
+// The window toolkit's panels: the image saver, a new text document and the open panels. (The
+// save panels are the platform's PutFile, called directly.)
 struct PanelFileHooks {
     static constexpr const char* kHookBag = "files.panels";
     Slot<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage{
@@ -129,21 +133,21 @@ struct PanelFileHooks {
         }};
     Slot<void(std::string_view title, std::string_view text)> showTextDocument{
         "showTextDocument", [](std::string_view, std::string_view) {}};
-    // The stamp file chooser (told whether both board sides are empty; also answers whether a
-    // magnification conversion was asked for) and the two magnifications of the conversion
-    // (preset by the caller); false on cancel. The stamps from `first` to the end of the stamp
-    // side resized from one magnification to the other.
+    // The open panel for a file of the 'open' type list (300 programs and model variations, 299
+    // stamp files, 0 every file); false on cancel.
+    Slot<bool(FSSpec* chosen, short list)> selectFile{
+        "selectFile", [](FSSpec* chosen, short list) { return plainSelectFile(chosen, list); }};
+    // The stamp file chooser (told whether both board sides are empty, which offers the
+    // magnification conversion; also answers whether the conversion was asked for) and the two
+    // magnifications of the conversion (preset by the caller); false on cancel. The stamps from
+    // `first` to the end of the stamp side resized from one magnification to the other. Without
+    // the toolkit's panels nothing is chosen, so no conversion is ever asked for.
     Slot<bool(bool sidesEmpty, FSSpec* chosen, bool* convert)> selectStampFile{
-        "selectStampFile", [](bool, FSSpec*, bool*) {
-            Q7N_NOT_YET("selectStampFile");
-            return false;
-        }};
-    Slot<bool(double* from, double* to)> selectMagnification{"selectMagnification", [](double*, double*) {
-                                                                 Q7N_NOT_YET("selectMagnification");
-                                                                 return false;
-                                                             }};
-    Slot<void(OBJ** first, double from, double to)> resizeStamps{
-        "resizeStamps", [](OBJ**, double, double) { Q7N_NOT_YET("resizeStamps"); }};
+        "selectStampFile", [](bool, FSSpec*, bool*) { return false; }};
+    Slot<bool(double* from, double* to)> selectMagnification{"selectMagnification",
+                                                             [](double*, double*) { return false; }};
+    Slot<void(OBJ** first, double from, double to)> resizeStamps{"resizeStamps",
+                                                                 [](OBJ**, double, double) {}};
 };
 
 // The board view: the stamp list and zoom objects, the global side cleared, the set-up numbers,

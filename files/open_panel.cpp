@@ -73,18 +73,29 @@ void doSaveGrayRectPict() {
     doErrorOut2(text);
 }
 
+bool q7n::files::plainSelectFile(FSSpec* chosen, short list) {
+    if (!chosen) return false;
+    FSSpec picked{};
+    if (list == 0) {
+        if (!GetFile(&picked)) return false;
+    } else {
+        // Only the files whose type (as the loader judges it) is in the kind list are offered.
+        const std::span<const OSType> kinds = q7n::files::fileKindList(list);
+        const auto ofKind = [kinds](const FSSpec& file) {
+            FSSpec probe = file;
+            const OSType type = checkFileType(&probe);
+            return type != 0 && std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+        };
+        if (!GetFile(&picked, ofKind)) return false;
+    }
+    *chosen = picked;
+    return true;
+}
+
 Boolean getOpenFileNameWithPreview(FSSpec* out, void* /*unused1*/, void* /*unused2*/, UInt8 flag) {
     if (!out) return false;
-    const short list = flag == 0 ? 300 : 299;
-    // The panel offers only the files whose type (as the loader judges it) is in the kind list.
-    const std::span<const OSType> kinds = q7n::files::fileKindList(list);
-    const auto ofKind = [kinds](const FSSpec& file) {
-        FSSpec probe = file;
-        const OSType type = checkFileType(&probe);
-        return type != 0 && std::find(kinds.begin(), kinds.end(), type) != kinds.end();
-    };
     FSSpec chosen{};
-    if (!GetFile(&chosen, ofKind)) return false;
+    if (!Hooks<PanelFileHooks>::get().selectFile(&chosen, flag == 0 ? 300 : 299)) return false;
     *out = chosen;
     return true;
 }

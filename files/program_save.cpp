@@ -944,10 +944,10 @@ Boolean getSaveFileName(FSSpec* spec, void* /*unused*/, OSType fileType) {
     return true;
 }
 
-Boolean getOpenFileName(FSSpec* spec, short /*kind*/) {
+Boolean getOpenFileName(FSSpec* spec, short kind) {
     if (!spec) return false;
     FSSpec chosen{};
-    if (!GetFile(&chosen)) return false;
+    if (!Hooks<PanelFileHooks>::get().selectFile(&chosen, kind)) return false;
     *spec = chosen;
     return true;
 }

@@ -9,14 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSortFilterProxyModel>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +30,7 @@
 #include "platform/system/folders.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_forwarders.h"
+#include "ui/qt/file_filter_impl.h"
 #include "ui/qt/window_host_impl.h"
 #include "ui/resource_files.h"
 
@@ -125,25 +124,16 @@ CustomArea addCustomItems(QFileDialog& dialog, short list, int wider, int higher
 }
 
 // The dialog's files narrowed to the listed Finder types; folders stay, to browse.
-class TypedFiles final : public QSortFilterProxyModel {
-public:
-    TypedFiles(std::vector<OSType> types, QObject* parent)
-        : QSortFilterProxyModel(parent), types_(std::move(types)) {}
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (!files) return true;
-        const QModelIndex index = files->index(row, 0, parent);
-        if (files->isDir(index)) return true;
-        OSType type = 0, creator = 0;
-        fm::readFinderCodes(fs::path(files->filePath(index).toStdString()), &type, &creator);
-        return std::find(types_.begin(), types_.end(), type) != types_.end();
-    }
-
-private:
-    std::vector<OSType> types_;
-};
+PathFilterModel* typedFiles(std::vector<OSType> types, QObject* parent) {
+    return new PathFilterModel(
+        [types = std::move(types)](const fs::path& entry, bool folder) {
+            if (folder) return true;
+            OSType type = 0, creator = 0;
+            fm::readFinderCodes(entry, &type, &creator);
+            return std::find(types.begin(), types.end(), type) != types.end();
+        },
+        parent);
+}
 
 void makeQtOwn(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -277,7 +267,7 @@ OSErr CNavFile::navOpenFile(short listNumber) {
     if (fClientName[0] != 0) dialog.setWindowTitle(titleOf(fClientName));
     // Every item the list allows is shown; without a list (or an unreadable one), every file.
     std::vector<OSType> types = navOpenTypes(listNumber);
-    if (!types.empty()) dialog.setProxyModel(new TypedFiles(types, &dialog));
+    if (!types.empty()) dialog.setProxyModel(typedFiles(types, &dialog));
     if (dialog.exec() != QDialog::Accepted) return userCanceledErr;
     for (const QString& chosen : dialog.selectedFiles()) {
         FSSpec spec{};
@@ -440,7 +430,7 @@ OSStatus DoOpenDocument(WindowRef parent) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->setProxyModel(new TypedFiles({kTextType}, dialog));
+    dialog->setProxyModel(typedFiles({kTextType}, dialog));
     fNavigationDialog = dialog;
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog](int result) {
         if (result == QDialog::Accepted) {

@@ -6,18 +6,17 @@
 // returns is then the session's, never a button's.
 #include "ui/qt_alerts.h"
 #include "ui/qt/alert_box_impl.h"
+#include "ui/qt/file_filter_impl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QSortFilterProxyModel>
 #include <QThread>
 #include <QTimer>
 
@@ -172,30 +171,16 @@ int runMessageBox(const AlertPanel& panel, ModalSession& session) {
 
 using FileOffer = std::function<bool(const std::filesystem::path&)>;
 
-// The dialog's files narrowed to those offered; folders stay, so that the operator can browse.
-class OfferedFiles final : public QSortFilterProxyModel {
-public:
-    OfferedFiles(FileOffer offered, QObject* parent)
-        : QSortFilterProxyModel(parent), offered_(std::move(offered)) {}
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (!files) return true;
-        const QModelIndex index = files->index(row, 0, parent);
-        return files->isDir(index) || offered_(std::filesystem::path(files->filePath(index).toStdString()));
-    }
-
-private:
-    FileOffer offered_;
-};
-
 std::optional<std::filesystem::path> runFileDialog(QFileDialog::FileMode mode,
                                                    const FileOffer& offered = {}) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(mode);
-    if (offered) dialog.setProxyModel(new OfferedFiles(offered, &dialog));
+    // Folders stay, so that the operator can browse.
+    if (offered)
+        dialog.setProxyModel(new PathFilterModel(
+            [offered](const std::filesystem::path& entry, bool folder) { return folder || offered(entry); },
+            &dialog));
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

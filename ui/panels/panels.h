@@ -12,6 +12,7 @@
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/ns_window_geometry.h"
+#include "ui/panels/open_save_panels.h"
 #include "ui/panels/overlay_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
