@@ -53,7 +53,7 @@ PicHandle drawnListPicture(short w, short h, const RGBColor& colour) {
     return pic;
 }
 
-bool sameColour(const RGBColor& a, const RGBColor& b) {
+bool sameListColour(const RGBColor& a, const RGBColor& b) {
     return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
 }
 
@@ -240,11 +240,11 @@ TEST_F(DrawnListFixture, DraggingTheThumbRedrawsOnlyWhenTheValueChanged) {
     list.DrawList();
     fillWindow(kListTestGreen);
     list.SetScrollPart(kDrawnListThumb);
-    EXPECT_TRUE(sameColour(windowPixel(40, 100), kListTestGreen)) << "no change, no redraw";
+    EXPECT_TRUE(sameListColour(windowPixel(40, 100), kListTestGreen)) << "no change, no redraw";
     list.ScrollBar()->value = 2;
     list.SetScrollPart(kDrawnListThumb);
-    EXPECT_FALSE(sameColour(windowPixel(40, 100), kListTestGreen));
-    EXPECT_TRUE(sameColour(windowPixel(110, 100), kListTestGreen)) << "the bar strip is not the list's";
+    EXPECT_FALSE(sameListColour(windowPixel(40, 100), kListTestGreen));
+    EXPECT_TRUE(sameListColour(windowPixel(110, 100), kListTestGreen)) << "the bar strip is not the list's";
 }
 
 TEST_F(DrawnListFixture, DeletingMovesTheSelectionToANeighbour) {
@@ -296,10 +296,10 @@ TEST_F(DrawnListFixture, ARedrawShowsThePicturesAndKeepsOneSelection) {
     list.DrawList();
     EXPECT_EQ(blue->selected, 1);
     EXPECT_EQ(red->selected, 0);
-    EXPECT_TRUE(sameColour(windowPixel(42, 25), kListTestBlue)); // first cell 0..50
-    EXPECT_TRUE(sameColour(windowPixel(42, 75), kListTestRed));  // second cell 50..100
-    EXPECT_TRUE(sameColour(windowPixel(3, 75), kListTestRed)) << "the mark frames the marked cell";
-    EXPECT_TRUE(sameColour(windowPixel(42, 150), kListTestWhite)) << "an empty cell is erased";
+    EXPECT_TRUE(sameListColour(windowPixel(42, 25), kListTestBlue)); // first cell 0..50
+    EXPECT_TRUE(sameListColour(windowPixel(42, 75), kListTestRed));  // second cell 50..100
+    EXPECT_TRUE(sameListColour(windowPixel(3, 75), kListTestRed)) << "the mark frames the marked cell";
+    EXPECT_TRUE(sameListColour(windowPixel(42, 150), kListTestWhite)) << "an empty cell is erased";
     Rect firstCell{1, 1, 49, 83};
     EXPECT_TRUE(EqualRect(&blue->cellRect, &firstCell));
     // A click selects the cell under it and redraws.
@@ -328,8 +328,8 @@ TEST_F(DrawnListFixture, TheSecondPictureListShowsSwatchesAndThePatternForMissin
     };
     // Cells are inset by 3; the swatch is the cell's right 16 pixels inset by 1, framed.
     EXPECT_TRUE(patterned(Rect{6, 67, 45, 79})) << "a black swatch shows the pattern";
-    EXPECT_TRUE(sameColour(windowPixel(73, 75), kListTestBlue));
-    EXPECT_TRUE(sameColour(windowPixel(30, 75), kListTestRed));
+    EXPECT_TRUE(sameListColour(windowPixel(73, 75), kListTestBlue));
+    EXPECT_TRUE(sameListColour(windowPixel(30, 75), kListTestRed));
     EXPECT_TRUE(patterned(Rect{110, 10, 140, 60})) << "a missing picture shows the pattern";
     // Dimmed, the whole list is blended halfway toward the pen's black.
     list.dimmed = 1;
@@ -438,8 +438,8 @@ TEST_F(DrawnListFixture, TheTwoColumnListStartsWithoutPlaceUntilLaidOut) {
     ASSERT_NE(list.World(), nullptr);
     list.SetSelect(node);
     list.DrawList();
-    EXPECT_FALSE(sameColour(windowPixel(30, 8), kListTestWhite)) << "the selected row is highlighted";
-    EXPECT_TRUE(sameColour(windowPixel(30, 40), kListTestWhite)) << "below the rows";
+    EXPECT_FALSE(sameListColour(windowPixel(30, 8), kListTestWhite)) << "the selected row is highlighted";
+    EXPECT_TRUE(sameListColour(windowPixel(30, 40), kListTestWhite)) << "below the rows";
     list.DelTextNode2(node);
     EXPECT_EQ(list.GetNumOfNode(), 0);
 }
