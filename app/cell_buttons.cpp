@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app/command_row.h"
 #include "app/main_keys.h"
+#include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
@@ -57,7 +60,8 @@ struct CellRecord {
     QPointer<QWidget> button;
     int tag = 0;
     int buttonID = 0;
-    QPoint relative; // offset from the preview view's origin (map-side buttons)
+    QPoint relative;             // offset from the preview view's origin (map-side buttons)
+    std::optional<bool> enabled; // the enabled state saved by the button lock
 };
 
 struct CellRegistry {
@@ -311,20 +315,51 @@ long blendLevelOfTitle(const QString& title) {
     return 0;
 }
 
-void BlendLevelAction(QMenu* menu, QAction* chosen) {
-    if (menu)
-        for (QAction* a : menu->actions()) a->setChecked(false);
-    long level = 0;
-    if (chosen) {
-        level = blendLevelOfTitle(chosen->data().toString());
-        if (level != 0) {
-            chosen->setCheckable(true);
-            chosen->setChecked(true);
-        }
-    }
+void BlendLevelAction(Menu& menu, MenuItem& chosen) {
+    for (MenuItem& item : menu.items) item.state = 0;
+    const long level = blendLevelOfTitle(QString::fromStdString(chosen.represented.value_or(chosen.title)));
+    if (level != 0) chosen.state = 1;
     setStampBlendLevel(level);
     raisePrefsChange();
     updateMap();
+}
+
+short popUpBlendMenu(Point global, long current) {
+    Menu* model = mainMenus().blendLevelMenu();
+    if (model == nullptr) return 0;
+    QMenu popup;
+    std::vector<QAction*> numbered;
+    for (const MenuItem& item : model->items) {
+        if (item.separator) {
+            popup.addSeparator();
+            continue;
+        }
+        QAction* action = popup.addAction(QString::fromStdString(item.title));
+        action->setCheckable(true);
+        action->setChecked(long(numbered.size() + 1) == current);
+        numbered.push_back(action);
+    }
+    // A choice reaches the menu's triggered signal however it was made.
+    QAction* chosen = nullptr;
+    QObject::connect(&popup, &QMenu::triggered, &popup, [&chosen](QAction* action) { chosen = action; });
+    if (QAction* returned = popup.exec(QPoint(global.h, global.v))) chosen = returned;
+    const auto found = std::find(numbered.begin(), numbered.end(), chosen);
+    return found == numbered.end() ? short(0) : short(found - numbered.begin() + 1);
+}
+
+void lockCellButtons(bool lock) {
+    auto* list = cellRecords();
+    if (list == nullptr) return;
+    for (CellRecord& r : *list) {
+        if (!r.button) continue;
+        if (lock) {
+            r.enabled = r.button->isEnabled();
+            r.button->setEnabled(false);
+        } else if (r.enabled) {
+            r.button->setEnabled(*r.enabled);
+            r.enabled.reset();
+        }
+    }
 }
 
 namespace {
@@ -400,8 +435,7 @@ bool MapEditButton(Point where) {
         Point global = where;
         LocalToGlobal(&global);
         FlushEvents(mDownMask | mUpMask, 0);
-        const short item =
-            boardMapPort().popUpBlendMenu(Point{global.v, short(global.h + 5)}, stampBlendLevel());
+        const short item = popUpBlendMenu(Point{global.v, short(global.h + 5)}, stampBlendLevel());
         if (item != 0) {
             setStampBlendLevel(item);
             raisePrefsChange();
@@ -585,7 +619,41 @@ void preViewPicWdPic(const QImage& image) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);
     }
-    boardViewPort().copyPreviewToWindow(world, area);
+    copyPreviewToWindow(world, area);
+}
+
+void copyPreviewToWindow(const QImage& world, const Rect& area) {
+    WinQ7NController* controller = myMainWinQ7N;
+    if (controller == nullptr || world.isNull()) return;
+    MainMyView* view = controller->getMainMyView(4);
+    if (view == nullptr) return;
+    view->reSizeCGImageRef();
+    CGImageRef image = view->cgImageRef_;
+    if (image == nullptr) return;
+    // The world lands in the view's image (bytes A, R, G, B) where the area lies in the view; the
+    // view then shows a snapshot of it.
+    const Rect viewRect = controller->NSRect2Rect(view);
+    auto* base = static_cast<UInt8*>(cg::imagePixels(image));
+    const std::size_t rowBytes = CGImageGetBytesPerRow(image);
+    const int width = int(CGImageGetWidth(image)), height = int(CGImageGetHeight(image));
+    const QImage rgb = world.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; base != nullptr && y < rgb.height(); ++y) {
+        const int vy = area.top - viewRect.top + y;
+        if (vy < 0 || vy >= height) continue;
+        const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const int vx = area.left - viewRect.left + x;
+            if (vx < 0 || vx >= width) continue;
+            UInt8* to = base + std::size_t(vy) * rowBytes + std::size_t(vx) * 4;
+            to[0] = 0xFF;
+            to[1] = UInt8(qRed(from[x]));
+            to[2] = UInt8(qGreen(from[x]));
+            to[3] = UInt8(qBlue(from[x]));
+        }
+    }
+    CGImageRef snapshot = CGImageCreateCopy(image);
+    view->setLayerContents(view->rootLayer(), snapshot);
+    if (snapshot != nullptr) CGImageRelease(snapshot);
 }
 
 // --- the hand-over of clicks ---

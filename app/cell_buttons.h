@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "app/menu_model.h"
 #include "app/unbuilt_port.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -65,9 +66,15 @@ void button4Draw(OBJ** object);
 void Like_a_matrix2(QWidget* sender);
 void button2Action(QWidget* sender);
 void moveSlider(double value);
-// The cell-edit menu's and the blend-level menu's choices (the item's represented object).
+// The cell-edit menu's and the blend-level menu's choices (the item's represented object). The
+// blend level's menu loses every check mark but the chosen item's.
 void CellMenuAction(const QString& represented);
-void BlendLevelAction(QMenu* menu, QAction* chosen);
+void BlendLevelAction(Menu& menu, MenuItem& chosen);
+// The blend-level menu popped up at a global point with the current level checked: the chosen
+// item's number (the level), 0 when none was chosen or there is no menu.
+short popUpBlendMenu(Point global, long current);
+// The cell buttons' enabled states saved and every one disabled (lock), or given back (release).
+void lockCellButtons(bool lock);
 // The map's stamp blend level (1 "NO" ... 9 "100%", 0 none chosen), kept while the program runs.
 long stampBlendLevel();
 void setStampBlendLevel(long level);
@@ -91,6 +98,8 @@ inline constexpr UInt16 kPreviewBackground = 0xDE00;
 void preViewPicWdPic(const QImage& image);
 // The world the last call drew (null before the first).
 const QImage& previewPictureWorld();
+// Copies a world of the area's size onto the main window at the area (the preview's view).
+void copyPreviewToWindow(const QImage& world, const Rect& area);
 // Hands a click on a view of the main window to its mouse-down handling.
 void send2gMainWin(short clickCount);
 

@@ -611,7 +611,7 @@ void push_ButtonForRealCheck(short type) {
         if (r.buttonID == kButtonStop || (r.buttonID == kButtonPause && type == 1)) continue;
         setEnabledSaved(r, true, type == 2 && r.buttonID == kButtonSelect);
     }
-    cellEditPort().lockCellButtons(true);
+    lockCellButtons(true);
     reg.pushPopButtonFlag = true;
     setMainWindowVuzoMoveable(false);
 }
@@ -623,7 +623,7 @@ void pop_ButtonForRealCheck(short type) {
         if (r.buttonID == kButtonStop || (r.buttonID == kButtonPause && type == 1)) continue;
         setEnabledSaved(r, false, false);
     }
-    cellEditPort().lockCellButtons(false);
+    lockCellButtons(false);
     reg.pushPopButtonFlag = false;
     setMainWindowVuzoMoveable(true);
 }

@@ -103,6 +103,8 @@ namespace {
 
 constexpr double kInterlockDrainSeconds = 0.0333;
 constexpr UInt32 kRemoteKeyPollTicks = 31;
+// The pending event kind that cancels a run starting in this pass.
+constexpr short kKeyUpEvent = 4;
 constexpr int kKeyTab = 48;
 constexpr int kKeyCommand = 55;
 constexpr int kKeyOption = 58;
@@ -442,7 +444,6 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
 
 // Steps 6 to 31; false when a program opened by barcode ends the pass's main part early.
 void mainPart() {
-    auto& shell = idleShell();
     auto& camera = cameraPort();
 
     if (gSleepWakeUp) gSleepWakeUp = false;
@@ -496,7 +497,7 @@ void mainPart() {
             clearModemBuffer();
             doSGIdle(gMainWin, job);
             clearModemBuffer();
-            if (shell.nextEventKind() == 4) job = kJobNone;
+            if (nextEventKind() == kKeyUpEvent) job = kJobNone;
         }
         if (GetMyDockWindow()) OpenCloseMyDock(0);
         toRemoteAction = true;

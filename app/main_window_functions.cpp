@@ -13,8 +13,10 @@
 #include "app/app_delegate.h"
 #include "app/event_dispatch.h"
 #include "app/main_window_controller.h"
+#include "app/menu_dispatch.h"
+#include "app/program_commands.h"
 #include "model/shell_state.h"
-#include "platform/base/not_yet.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -41,13 +43,16 @@ void setTitleFromPascal(ConstStr255Param title) {
 
 } // namespace
 
-short open_In_FullPath(const char*) {
-    Q7N_NOT_YET("open_In_FullPath");
-    return 0;
+short open_In_FullPath(const char* path) {
+    FSSpec spec{};
+    // Only a path that names an existing item becomes a file specification.
+    if (myMainWinQ7N != nullptr && path != nullptr && fm::makeSpec(path, &spec) == noErr)
+        doOpen(gMainWin, &spec);
+    return 1;
 }
 
 void loadFirstLoad() {
-    Q7N_NOT_YET("loadFirstLoad");
+    mainMenus().recentMenuAction(nullptr);
 }
 
 int _Q7N_NSApplicationLoad() {
@@ -90,6 +95,15 @@ Boolean PtInMainWin(Point) {
         if (w->frameGeometry().contains(p)) return false;
     }
     return true;
+}
+
+short nextEventKind() {
+    return short(input::inputState().nextButtonEventKind());
+}
+
+void processUpdateEvents() {
+    EventRecord event{};
+    while (GetNextEvent(EventMask(1u << updateEvt), &event)) handleUpdate(event);
 }
 
 QWidget* getMainNSWindow() {

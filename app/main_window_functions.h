@@ -15,7 +15,7 @@ extern QWidget* gTempMainWin;
 namespace q7n::app {
 
 // Opens the program at the full path in the main window when the controller exists and the path
-// names a file; 1 when it was handed over, 0 when not.
+// names an existing item (any other path does nothing); always 1.
 short open_In_FullPath(const char* path);
 // Re-opens the first entry of the recent-file list.
 void loadFirstLoad();
@@ -32,6 +32,11 @@ Point mouseInMainWindow();
 // True unless the mouse lies inside the frame of another window of the application (the point
 // argument is not used).
 Boolean PtInMainWin(Point point);
+// The kind of the oldest event waiting, left in place (0 none, 1 mouse-down, 2 mouse-up, 3
+// key-down, 4 key-up): only the button's events wait to be looked at, keys are held states.
+short nextEventKind();
+// Every pending update event handed to its window, so that what a load changed is drawn now.
+void processUpdateEvents();
 // The main window; null without the controller.
 QWidget* getMainNSWindow();
 // Makes the main window the parent of w, or adds w above it as a child window, or removes it.

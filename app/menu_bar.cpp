@@ -20,9 +20,9 @@
 #include <memory>
 
 #include "app/app_delegate.h"
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/menu_dispatch.h"
-#include "platform/base/not_yet.h"
 
 namespace q7n::app {
 
@@ -194,9 +194,9 @@ void MainMenuBar::perform(MenuItem& item) {
     } else if (a == "EjectChoiceAction:") {
         EjectChoiceAction(represented(item));
     } else if (a == "BlendLevelAction:") {
-        Q7N_NOT_YET("BlendLevelAction");
+        if (Menu* blend = mainMenus().blendLevelMenu()) BlendLevelAction(*blend, item);
     } else if (a == "CellMenuAction:") {
-        Q7N_NOT_YET("CellMenuAction");
+        CellMenuAction(represented(item));
     } else if (a == "terminate:") {
         terminateApplication();
     }

@@ -23,6 +23,8 @@
 #include "files/program_list.h"
 #include "files/recent_files.h"
 #include "files/variation_menu.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
@@ -33,9 +35,11 @@
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/input_panels.h"
 
@@ -302,6 +306,28 @@ void ModelVatiationAction(const ScratchMenu& menu, short position) {
     files::ModelVatiationAction(items, position);
 }
 
+namespace {
+
+constexpr SInt32 kRollPaperDestination = 2;
+constexpr short kNoRollPrinterList = 129;
+constexpr short kNoRollPrinterItem = 32;
+constexpr std::uint32_t kRollPrintWaitTicks = 119;
+
+// The operator's print: only a roll-paper printer serves it; the menu stays until the roll
+// printout has gone or a short while has passed.
+void workerPrint() {
+    if (prefs::read<SInt32>(kPrefPrintDestination) < kRollPaperDestination) {
+        doNote_vuzo(kNoRollPrinterList, kNoRollPrinterItem);
+        return;
+    }
+    inspection::endOfBoardHooks().doPrint(gMainWin, 0);
+    const std::uint32_t start = time::ticks();
+    while (inspection::serviceToolsPort().RollPrintingThread() && time::ticks() - start < kRollPrintWaitTicks)
+        time::sleepTicks(1);
+}
+
+} // namespace
+
 void workerAction(long number) {
     switch (number) {
     case 1:
@@ -318,7 +344,7 @@ void workerAction(long number) {
         if (ui::Open_PassWordInput(0, 1) == 1) LeaveOperationMode();
         break;
     case 5:
-        Q7N_NOT_YET("workerPrint");
+        workerPrint();
         break;
     case 6:
         // With Option held and programs kept in memory, their monitor opens in place of the list.

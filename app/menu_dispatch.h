@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ struct ScreenFrame {
 bool UpdateModelVariationMenu(ScratchMenu& menu);
 void ModelVatiationAction(const ScratchMenu& menu, short position);
 void workerAction(long number);
+// The preference record's print destination (32-bit): 0 a page with the NG shapes, 1 a page with
+// the global view, 2 or more the roll-paper printer.
+inline constexpr std::size_t kPrefPrintDestination = 100;
 
 // The 22-point rule: the y the window's frame must take so that its top stays below the menu
 // bar; its own y when it already does.

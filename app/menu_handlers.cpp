@@ -760,7 +760,7 @@ void controllerTTY(MenuItem&) {
 }
 void measureStageMarkers(short job) {
     sendStampPalette(0);
-    idleShell().processUpdateEvents();
+    processUpdateEvents();
     doRobotMarkers(gMainWin, job);
 }
 void updateDistortion(MenuItem&) {

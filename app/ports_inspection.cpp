@@ -1,6 +1,7 @@
 #include "app/ports_inspection.h"
 
 #include "app/cell_buttons.h"
+#include "app/command_row.h"
 #include "app/message_line.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -52,6 +53,11 @@ void registerBoardViewPort() {
     // A new marker taking the digital zoom: its rectangle converted to the zoomed picture (its
     // extension buttons are the editing tools', not built yet).
     view.resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
+    // The command button under a point of the main window; the board and the views count as none.
+    view.mainButtonAt = [](Point where) {
+        const short button = findButton(where);
+        return button == 0 ? short(-1) : button;
+    };
 }
 
 } // namespace

@@ -283,7 +283,7 @@ short doOpen(WindowRef window, FSSpec* file) {
         serviceToolsPort().freeMultiBlockBarcode();
         if (gSide == 0) {
             checkPCBsize(gContType);
-            idleShell().processUpdateEvents();
+            processUpdateEvents();
         }
         if (cameraPort().clearTempGainSets()) gRunCount = 0;
         if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) machinePort().openInlineOptions();

@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-class QImage;
 struct OBJ;
 
 namespace q7n::app {
@@ -48,9 +47,6 @@ struct BoardMapPort {
     Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
-    // The blend-level pop-up beside the map at a global point: the chosen item (0 none).
-    Slot<short(Point global, long current)> popUpBlendMenu{"popUpBlendMenu",
-                                                           [](Point, long) { return short(0); }};
     // Forgets the global view's remembered positions (no global views: nothing to forget).
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
     // The virtual screen opened from the Finder: its image worlds disposed of, the file loaded.
@@ -80,9 +76,6 @@ struct BoardViewPort {
     Slot<void()> NCIdle{"NCIdle", [] {}};
     // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
     Slot<void(short job, Point mouse)> adjustObjCus{"adjustObjCus", [](short, Point) {}};
-    // The copy of a drawn preview world onto the main window's preview area.
-    Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
-        "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
     // Whether a control of the main window's own lies under a global point (it takes the click).
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
     // The main window's keys and clicks in NC teaching (main mode 1).
@@ -234,8 +227,6 @@ struct CellEditPort {
     Slot<void()> afterArrangement{"afterArrangement", [] {}};
     // The cell-edit pop-up at a global point: true when it changed something.
     Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
-    // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
-    Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
 };
 
 inline CellEditPort& cellEditPort() {
@@ -324,18 +315,12 @@ inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
 }
 
-// What the central idle step and the start-up ask of the shell's parts not built yet: a look at
-// the next pending event without taking it and the pending update events (the event source takes
-// events one by one, it cannot look ahead: none pending), and the inspection information window (none: not to
-// be shown).
+// What the central idle step and the start-up ask of the shell's parts not built yet: the
+// inspection information window (none: not to be shown).
 struct IdleShell {
     static constexpr const char* kHookBag = "app.idleShell";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The kind of the next pending event (0 none).
-    Slot<short()> nextEventKind{"nextEventKind", [] { return short(0); }};
-    // After a load on side A: the pending update events processed.
-    Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
     // The inspection information window: whether it is to be shown, and showing it.
     Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
     Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};

@@ -4,8 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +22,9 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "app/menu_bar.h"
+#include "app/menu_dispatch.h"
+#include "app/menu_model.h"
 #include "app/tests/qt_application.h"
 #include "editor/boardview/cell_map.h"
 #include "inspection/shell_port.h"
@@ -140,6 +146,16 @@ protected:
         return drawn;
     }
     SInt32 prefsChanges() const { return prefs::updateFlag(); }
+    // The menus of the definitions file, prepared as at start-up (the test resets them).
+    static void installMenus() {
+        std::string error;
+        auto definitions = loadMenuDefinitions(&error);
+        ASSERT_TRUE(definitions) << error;
+        mainMenus().install(std::move(*definitions));
+        mainMenus().mainMenuLocalize();
+        mainMenus().mainMenuLocalize2();
+        mainMenus().initToolMenu();
+    }
 
     hooks::Hooks<StampEditorPort>::Scoped stampScope;
     hooks::Hooks<CellEditPort>::Scoped cellScope;
@@ -321,28 +337,63 @@ TEST_F(CellButtonsTest, BlendLevelOfTheMenusTitles) {
     for (const auto& c : cases)
         EXPECT_EQ(blendLevelOfTitle(QString::fromLatin1(c.title)), c.level) << c.title;
 
-    QMenu menu;
-    QAction* none = menu.addAction("NO");
-    none->setData(QStringLiteral("NO"));
-    QAction* half = menu.addAction("50%");
-    half->setData(QStringLiteral("50%"));
-    half->setCheckable(true);
-    half->setChecked(true);
-    QAction* odd = menu.addAction("odd");
-    odd->setData(QStringLiteral("odd"));
+    Menu menu;
+    for (const char* title : {"NO", "50%", "odd"}) {
+        MenuItem item;
+        item.title = title;
+        item.represented = title;
+        menu.items.push_back(std::move(item));
+    }
+    MenuItem& none = menu.items[0];
+    MenuItem& half = menu.items[1];
+    half.state = 1;
 
     setStampBlendLevel(5);
-    BlendLevelAction(&menu, none);
+    BlendLevelAction(menu, none);
     EXPECT_EQ(stampBlendLevel(), 1);
-    EXPECT_TRUE(none->isChecked());
-    EXPECT_FALSE(half->isChecked());
+    EXPECT_EQ(none.state, 1);
+    EXPECT_EQ(half.state, 0);
     EXPECT_EQ(prefsChanges(), 1);
     EXPECT_TRUE(mapDrawn());
 
-    BlendLevelAction(&menu, odd);
+    BlendLevelAction(menu, menu.items[2]);
     EXPECT_EQ(stampBlendLevel(), 0);
-    EXPECT_FALSE(none->isChecked());
+    EXPECT_EQ(none.state, 0);
     EXPECT_EQ(prefsChanges(), 2);
+}
+
+// The pop-up and bar menus, filled from the menu definitions as the application fills them: a
+// blend level and a cell edit chosen there reach the level, the preference's change count, the
+// cell edits and the map.
+TEST_F(CellButtonsTest, MenuBarChoicesReachTheBlendLevelAndTheCellEdits) {
+    ASSERT_NO_FATAL_FAILURE(installMenus());
+    QWidget window;
+    MainMenuBar* bar = attachMainMenuBar(&window);
+    ASSERT_NE(bar, nullptr);
+    QMenu blend;
+    bar->fill(&blend, *mainMenus().blendLevelMenu());
+    QAction* chosen = nullptr;
+    for (QAction* a : blend.actions())
+        if (a->data().toString() == QLatin1String("75%")) chosen = a;
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    EXPECT_EQ(stampBlendLevel(), 7);
+    EXPECT_EQ(prefsChanges(), 1);
+    EXPECT_TRUE(mapDrawn());
+    int checked = 0;
+    for (const MenuItem& item : mainMenus().blendLevelMenu()->items) checked += item.state;
+    EXPECT_EQ(checked, 1) << "only the chosen level is checked";
+
+    QMenu cells;
+    bar->fill(&cells, *mainMenus().cellEditMenu());
+    const short before = upeddata;
+    for (QAction* a : cells.actions())
+        if (a->data().toString() == QLatin1String("Turn +90 Cell")) a->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"editCells " + std::to_string(int(CellEdit::TurnPlus90))});
+    EXPECT_EQ(upeddata - before, 1);
+    EXPECT_TRUE(mapDrawn());
+    detachMainMenuBar();
+    mainMenus().reset();
 }
 
 TEST_F(CellButtonsTest, CellEditMenu) {
@@ -468,10 +519,18 @@ TEST_F(CellButtonsTest, MapEditButtonPopsTheMenusOfItsButtons) {
     hooks::Hooks<log::ModelAccess>::Scoped logModel;
     log::modelAccess().operationLogOn = [] { return true; };
     Debug_Close();
-    boardMapPort().popUpBlendMenu = [this](Point, long current) {
-        note("blendMenu " + std::to_string(current));
-        return short(7);
-    };
+    // The blend-level menu pops up with the current level checked; the operator takes its
+    // seventh item.
+    ASSERT_NO_FATAL_FAILURE(installMenus());
+    QTimer::singleShot(0, [this] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup == nullptr) return;
+        const QList<QAction*> items = popup->actions();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->isChecked()) note("blendMenu " + std::to_string(i + 1));
+        items.at(6)->trigger();
+        popup->close();
+    });
     cellEditPort().popUpCellEditMenu = [this](Point) {
         note("cellMenu");
         return false;
@@ -499,6 +558,7 @@ TEST_F(CellButtonsTest, MapEditButtonPopsTheMenusOfItsButtons) {
     EXPECT_NE(twelve, std::string::npos) << logged;
     EXPECT_NE(none, std::string::npos) << logged;
     EXPECT_LT(twelve, none);
+    mainMenus().reset();
 }
 
 TEST_F(CellButtonsTest, PreviewPictureFitting) {
@@ -529,17 +589,10 @@ TEST_F(CellButtonsTest, PreviewPictureFitting) {
 TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
     const Rect savedArea = gPreviewRect;
     gPreviewRect = Rect{100, 10, 265, 210};
-    std::vector<Rect> copied;
-    boardViewPort().copyPreviewToWindow = [&](const QImage& world, const Rect& area) {
-        EXPECT_EQ(world.size(), QSize(200, 165));
-        copied.push_back(area);
-    };
     QImage red(30, 20, QImage::Format_ARGB32_Premultiplied);
     red.fill(Qt::red);
     preViewPicWdPic(red);
-    ASSERT_EQ(copied.size(), 1u);
-    EXPECT_EQ(copied[0].top, 100);
-    EXPECT_EQ(copied[0].left, 10);
+    ASSERT_EQ(previewPictureWorld().size(), QSize(200, 165));
     const QImage& world = previewPictureWorld();
     EXPECT_EQ(world.pixel(0, 0), qRgb(0xDE, 0xDE, 0xDE));
     EXPECT_EQ(world.pixel(199, 164), qRgb(0xDE, 0xDE, 0xDE));
@@ -550,8 +603,47 @@ TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
     EXPECT_EQ(world.pixel(left + 30, top + 19), qRgb(0xDE, 0xDE, 0xDE));
 
     inspection::shellPort().analyzeFromVuzo = [] { return true; };
-    preViewPicWdPic(red);
-    EXPECT_EQ(copied.size(), 1u) << "nothing while the editor analyses a stamp";
+    QImage blue(30, 20, QImage::Format_ARGB32_Premultiplied);
+    blue.fill(Qt::blue);
+    preViewPicWdPic(blue);
+    EXPECT_EQ(world.pixel(left, top), qRgb(255, 0, 0)) << "nothing while the editor analyses a stamp";
+    gPreviewRect = savedArea;
+}
+
+// A picture of 40 x 30 lands in the preview view's own image, fitted and centred on grey: the
+// view shows what the preview drew.
+TEST_F(CellButtonsTest, ImagePreviewLandsInThePreviewView) {
+    controller->assignMY_View();
+    MainMyView* view = controller->getMainMyView(4);
+    ASSERT_NE(view, nullptr);
+    const Rect savedArea = gPreviewRect;
+    gPreviewRect = controller->NSRect2Rect(view);
+    QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0, 200, 0));
+    preViewPicWdPic(picture);
+    ASSERT_NE(view->cgImageRef_, nullptr);
+    const QImage shown = qImageOf(view->cgImageRef_);
+    const int width = gPreviewRect.right - gPreviewRect.left, height = gPreviewRect.bottom - gPreviewRect.top;
+    ASSERT_EQ(shown.size(), QSize(width, height));
+    const Rect fitted =
+        previewPictureRect(Rect{0, 0, short(height), short(width)}, Rect{0, 0, 30, 40}, false);
+    const QRgb grey = qRgb(0xDE, 0xDE, 0xDE), green = qRgb(0, 200, 0);
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    } probes[] = {
+        {0, 0, grey},
+        {width - 1, height - 1, grey},
+        {fitted.left, fitted.top, green},
+        {fitted.right - 1, fitted.bottom - 1, green},
+        {fitted.left - 1, fitted.top, grey},
+        {fitted.right, fitted.bottom - 1, grey},
+        {fitted.left, fitted.bottom, grey},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(shown.pixel(p.x, p.y) & 0xFFFFFFu, p.colour & 0xFFFFFFu) << p.x << "," << p.y;
+    // Centred: as much grey on either side.
+    EXPECT_LE(std::abs((fitted.left - 2) - (width - 2 - fitted.right)), 1);
     gPreviewRect = savedArea;
 }
 

@@ -56,9 +56,6 @@ protected:
             calls.push_back("alert " + panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        app::cellEditPort().lockCellButtons = [this](bool l) {
-            calls.push_back(l ? "lockCells" : "releaseCells");
-        };
         app::histogramPort().histogramSampling = [this] { return sampling; };
         controller = std::make_unique<app::WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/tests/command_row_fixture.h"
 #include "camera/bulk_trigger.h"
@@ -305,6 +306,15 @@ TEST_F(CommandRowFixture, EjectChoices) {
 
 TEST_F(CommandRowFixture, LockKeepsStopAndForMarkingPauseAndGivesTheStatesBack) {
     button(3)->setEnabled(false);
+    // The cell buttons beside the map are locked with the row, each keeping its own state.
+    app::initButtons2();
+    ASSERT_NE(app::getButton2(2), nullptr);
+    app::getButton2(2)->setEnabled(false);
+    app::getButton2(10)->setEnabled(true);
+    std::vector<std::pair<short, bool>> cellStates;
+    for (short n : {1, 2, 3, 4, 9, 10, 11, 12})
+        if (QWidget* cell = app::getButton2(n)) cellStates.emplace_back(n, cell->isEnabled());
+    ASSERT_EQ(cellStates.size(), 8u);
     const struct {
         short type;
         std::vector<short> enabledWhileLocked;
@@ -318,13 +328,17 @@ TEST_F(CommandRowFixture, LockKeepsStopAndForMarkingPauseAndGivesTheStatesBack) 
         for (const app::ButtonRecord& r : *app::myButtoms1())
             if (r.button->isEnabled()) enabled.push_back(short(r.buttonID));
         EXPECT_EQ(enabled, c.enabledWhileLocked) << c.type;
+        for (const auto& [n, before] : cellStates)
+            EXPECT_FALSE(app::getButton2(n)->isEnabled()) << "cell button " << n << " while locked";
         app::pop_ButtonForRealCheck(c.type);
         EXPECT_FALSE(app::pushPopButtonFlag());
         for (const app::ButtonRecord& r : *app::myButtoms1())
             EXPECT_EQ(r.button->isEnabled(), r.buttonID != 3) << r.buttonID;
+        for (const auto& [n, before] : cellStates)
+            EXPECT_EQ(app::getButton2(n)->isEnabled(), before) << "cell button " << n;
         EXPECT_TRUE(controller->isMovable());
-        EXPECT_EQ(calls, (std::vector<std::string>{"lockCells", "releaseCells"}));
     }
+    app::releaseButtons2();
 }
 
 TEST_F(CommandRowFixture, SideSwitchFollowsTheEditMode) {

@@ -300,7 +300,6 @@ inline void IdleRecorder::recordAll() {
     record(t.Robot_Execution);
 
     auto& s = app::idleShell();
-    record(s.nextEventKind);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
 }

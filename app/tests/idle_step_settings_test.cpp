@@ -11,6 +11,11 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QWidget>
 
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
@@ -18,6 +23,7 @@
 #include "app/program_commands.h"
 #include "app/tests/idle_fixture.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
@@ -38,6 +44,7 @@
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/scoped_value.h"
 #include "ui/dialog_routing.h"
+#include "ui/message_window.h"
 #include "ui/tests/fixed_display.h"
 #include "ui/window.h"
 
@@ -124,6 +131,60 @@ TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].message, "A robot was not connected, or  communication disorder happened.");
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
+}
+
+// The drawing tool follows the mouse over the live view while the main window is the key window,
+// and only then: another window in front keeps the arrow.
+TEST_F(IdleSettingsTest, TheEditToolFollowsTheMouseOverTheKeyMainWindow) {
+    app::WinQ7NController& main = rec.mainWindow();
+    main.window()->move(0, 0);
+    main.window()->show();
+    main.window()->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != main.window())
+        GTEST_SKIP() << "no window activation on this platform";
+    MainMyView* live = main.getMainMyView(2);
+    ASSERT_NE(live, nullptr);
+    const QPoint centre = live->mapToGlobal(live->rect().center());
+    input::inputState().mouseMoved(Point{short(centre.y()), short(centre.x())});
+    const Rect liveRect = main.NSRect2Rect(live);
+    std::vector<std::pair<short, Point>> asked;
+    rec.answerWith(app::boardViewPort().adjustObjCus,
+                   [&](short job, Point where) { asked.emplace_back(job, where); });
+    rec.lightCommand(app::kButtonDraw);
+    app::CocoaMainWindowIdle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, app::kButtonDraw);
+    const Point where = asked[0].second;
+    EXPECT_TRUE(where.h >= liveRect.left && where.h < liveRect.right && where.v >= liveRect.top &&
+                where.v < liveRect.bottom)
+        << "in the window's coordinates, inside the live view: " << where.h << "," << where.v;
+
+    QWidget other;
+    other.setGeometry(700, 500, 50, 50);
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() == main.window()) GTEST_SKIP() << "the other window did not become key";
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(asked.size(), 1u) << "not while another window is the key window";
+    main.window()->hide();
+}
+
+// A warning given a stop of 60 ticks stays through the passes before it and is gone after them.
+TEST_F(IdleSettingsTest, AWarningGoesAtItsStopTick) {
+    ensureApplication();
+    ui::OpenWarningMessage("Check the board");
+    ui::SetStopMessageTick(60);
+    ASSERT_NE(gWarningMessageClass, nullptr);
+    app::CocoaMainWindowIdle();
+    clock.advanceMicros(59 * 1'000'000 / 60);
+    app::CocoaMainWindowIdle();
+    EXPECT_NE(gWarningMessageClass, nullptr) << "still before its stop";
+    clock.advanceMicros(2 * 1'000'000 / 60 + 1);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gWarningMessageClass, nullptr);
+    ui::CloseWarningMessage();
 }
 
 TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndMeasuresTheMemoryAgain) {

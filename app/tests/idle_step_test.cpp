@@ -109,8 +109,8 @@ const TraceCase kTraces[] = {
            {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
             "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "nextEventKind", "RemoteControlReceiver_Action",
-            "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
+            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
            kAfterCommand,
            kClosing}),
      // The start key took the event; after the run step the selection tool is on again.

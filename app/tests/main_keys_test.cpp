@@ -16,6 +16,7 @@
 #include "app/idling.h"
 #include "app/main_keys.h"
 #include "app/message_line.h"
+#include "app/ports_inspection.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/tests/password_typing.h"
 #include "editor/boardview/board_coords.h"
@@ -24,7 +25,10 @@
 #include "files/program_file.h"
 #include "files/tests/program_fixture.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/robot_markers.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_state.h"
+#include "inspection/shell_port.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
@@ -32,6 +36,7 @@
 #include "model/settings/user_levels.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/stamps.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -125,6 +130,15 @@ protected:
         GlobalToLocal(&origin);
         const Point global{short(local.v - origin.v), short(local.h - origin.h)};
         input::inputState().mouseMoved(global);
+        return global;
+    }
+    // The mouse over a point of the main window's own, read with the window's port current.
+    static Point mouseInWindow(Point local) {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(GetWindowPort(gMainWin));
+        const Point global = mouseAt(local);
+        SetPort(saved);
         return global;
     }
     // A click on a button of the row (0: on the board), after the row took it.
@@ -429,10 +443,32 @@ TEST_F(MainKeysTest, MarkerEditingHandsTheClickToTheMarkerEditor) {
         return short(-1);
     };
     mainWindow->setMainMode(2);
-    MainVuzoMouseDownMain(Point{40, 50}, 0);
+    // The editor reads the mouse in the main window, whatever point the click came with.
+    const Point where = mouseInWindow(Point{40, 50});
+    MainVuzoMouseDownMain(where, 0);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].v, 40);
     EXPECT_EQ(asked[0].h, 50);
+}
+
+// With the application's own answer, Run and Stop of the main window's row are the robot-marker
+// editor's buttons 6 and 7; a click elsewhere is none of them.
+TEST_F(MainKeysTest, RunAndStopOfTheRowAreTheRobotMarkerEditorsButtons) {
+    hooks::Hooks<inspection::BoardViewPort>::Scoped board;
+    hooks::Hooks<inspection::ShellPort>::Scoped shell;
+    hooks::Hooks<marking::MarkingHooks>::Scoped marking;
+    registerInspectionPorts();
+    mainWindow->setMainMode(2);
+    const test::ScopedValue<SInt16> event(editRobotEvent, 0);
+    const struct {
+        short button;
+        SInt16 event;
+    } cases[] = {{kButtonRun, 1}, {kButtonStop, 2}, {kButtonSelect, 0}};
+    for (const auto& c : cases) {
+        editRobotEvent = 0;
+        MainVuzoMouseDownMain(mouseInWindow(centreOf(c.button)), 0);
+        EXPECT_EQ(editRobotEvent, c.event) << c.button;
+    }
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "app/main_window_controller.h"
@@ -74,6 +75,32 @@ TEST_F(MainWindowFunctions, MouseOverAnotherWindowIsNotInTheMainWindow) {
     }
     other.hide();
     EXPECT_TRUE(app::PtInMainWin(Point{0, 0})) << "a hidden window does not count";
+}
+
+// The look at the next event leaves it for the call that takes it.
+TEST_F(MainWindowFunctions, NextEventKindLooksWithoutTaking) {
+    struct Case {
+        const char* what;
+        std::vector<bool> presses; // true a press, false a release, oldest first
+        short kind;
+    };
+    const Case cases[] = {
+        {"nothing waits", {}, 0},
+        {"a press", {true}, 1},
+        {"a release", {false}, 2},
+        {"the oldest of a click", {true, false}, 1},
+        {"a release before a press", {false, true}, 2},
+    };
+    for (const Case& c : cases) {
+        input::inputState().reset();
+        for (bool press : c.presses)
+            press ? input::inputState().buttonPressed(Point{5, 5})
+                  : input::inputState().buttonReleased(Point{5, 5});
+        EXPECT_EQ(app::nextEventKind(), c.kind) << c.what;
+        EXPECT_EQ(app::nextEventKind(), c.kind) << c.what << ": looked at twice";
+        input::ButtonEvent taken;
+        EXPECT_EQ(input::inputState().takeButtonEvent(&taken), !c.presses.empty()) << c.what;
+    }
 }
 
 TEST_F(MainWindowFunctions, ButtonStillDownUntilItsReleaseIsTaken) {

@@ -27,6 +27,8 @@
 #include "camera/camera_kind.h"
 #include "files/program_list.h"
 #include "files/recent_files.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
@@ -35,9 +37,12 @@
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/alert_panels.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -644,6 +649,51 @@ TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
         EXPECT_EQ(::getUserLevel(), 2) << "back to the level before operator mode";
     }
     gLastProtectMode = 0;
+}
+
+// The operator's print goes to the roll-paper printer only; the menu then waits, on the clock, for
+// the roll printout that is still pending, but not for ever.
+TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) {
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endOfBoard;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped tools;
+    hooks::Hooks<ui::AlertHooks>::Scoped alerts;
+    std::vector<std::string> shown;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        shown.push_back(panel.message);
+        return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+    };
+    int prints = 0;
+    inspection::endOfBoardHooks().doPrint = [&](WindowRef, short) { ++prints; };
+    FakeClock clock;
+    int pendingFor = 0; // looks at the roll printer that still answer "pending"
+    inspection::serviceToolsPort().RollPrintingThread = [&] { return pendingFor-- > 0; };
+    const ClearedPreferenceRecord preferences;
+    const struct {
+        SInt32 destination;
+        int pendingFor;
+        bool noted;
+        std::uint32_t minTicks, maxTicks; // time the menu waited
+    } cases[] = {
+        {0, 0, true, 0, 0},         // page printer with NG shapes: nothing printed
+        {1, 0, true, 0, 0},         // page printer with the global view: nothing printed
+        {2, 10, false, 9, 11},      // the printout goes after ten looks of a tick each
+        {3, 1000, false, 119, 121}, // a printout that never goes is waited for 119 ticks at most
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        shown.clear();
+        prints = 0;
+        pendingFor = c.pendingFor;
+        prefs::write<SInt32>(app::kPrefPrintDestination, c.destination);
+        const std::uint32_t start = time::ticks();
+        app::workerAction(5);
+        const std::uint32_t waited = time::ticks() - start;
+        EXPECT_EQ(shown,
+                  c.noted ? std::vector<std::string>{getSTR_ByID_ITEM(129, 32)} : std::vector<std::string>{});
+        EXPECT_EQ(prints, c.noted ? 0 : 1);
+        EXPECT_GE(waited, c.minTicks);
+        EXPECT_LE(waited, c.maxTicks);
+    }
 }
 
 TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {

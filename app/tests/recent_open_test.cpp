@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/documents.h"
+#include "app/idle_step.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
@@ -30,6 +35,7 @@
 #include "platform/ui/control_utilities.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 
 namespace q7n::test {
 namespace {
@@ -136,6 +142,79 @@ protected:
     FSSpec dialogChoice{};
     int beeps = 0;
 };
+
+// The recent list as the start-up reads it from its file in the Preferences folder: once the idle
+// step has passed 30 times, the last program is opened again when the preference asks for it, and
+// only once.
+TEST_F(RecentOpenTest, StartUpReopensTheFirstProgramOfTheRecentFile) {
+    const struct {
+        const char* name;
+        UInt32 when;
+    } records[] = {{"BoardA", 1000}, {"BoardB", 2000}, {"BoardC", 500}};
+    // The list is read from this root's Preferences folder first (none there yet), as at start-up.
+    OpenRecentList();
+    // The settings record is there; the list is written as it is at the end of a session.
+    usePreferenceRecord();
+    for (const auto& r : records) {
+        const FSSpec file = program(r.name);
+        RecentParamStruct record{};
+        set_node_fsspec(&record, &file);
+        record.date_time = r.when;
+        AddRecentList(&record);
+    }
+    ASSERT_TRUE(SaveRecentList());
+    DisposeRecentListClass();
+    OpenRecentList();
+    // The first entry of the recent menu read back from the file is the program to reopen.
+    std::vector<RecentMenuItem> entries;
+    UpdateRecentListMenu("", entries);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string first = entries[0].text;
+    FakeClock clock;
+    clock.advanceSeconds(100);
+    for (const SInt32 reopen : {0, 1}) {
+        SCOPED_TRACE(reopen);
+        prefs::write<SInt32>(kPrefReopenLastProgram, reopen);
+        app::resetIdleStepState();
+        gFs = FSSpec{};
+        title = "untitled";
+        gIdleCount = 29;
+        app::CocoaMainWindowIdle();
+        EXPECT_EQ(gIdleCount, 30);
+        EXPECT_EQ(q7n::fromPascal(gFs.name), reopen ? first : "");
+        EXPECT_EQ(count(kSideA), reopen ? 1 : 0);
+    }
+    // Later passes never open it again.
+    gFs = FSSpec{};
+    gIdleCount = 29;
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "");
+    gIdleCount = 0;
+}
+
+// A program named to the main window by its path (the document controller's way): an existing
+// file opens, a path that names nothing leaves the program that is loaded.
+TEST_F(RecentOpenTest, AFullPathOpensOnlyAnExistingProgram) {
+    ensureApplication();
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    const ScopedValue<app::WinQ7NController*> mainController(myMainWinQ7N, &controller);
+    const FSSpec board = program("Board");
+    const auto path = fm::pathOf(board);
+    ASSERT_TRUE(path);
+    gFs = FSSpec{};
+    app::myDocumentController documents;
+    std::string error;
+    EXPECT_NE(documents.openDocumentWithContentsOfURL("file://" + path->string(), true, &error), nullptr)
+        << error;
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "Board");
+    EXPECT_EQ(count(kSideA), 1);
+    const std::string missing = (dir() / "NoSuchBoard").string();
+    EXPECT_EQ(app::open_In_FullPath(missing.c_str()), 1);
+    EXPECT_EQ(app::open_In_FullPath((dir() / "NoFolder" / "Board").string().c_str()), 1);
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "Board") << "the loaded program stays";
+    EXPECT_EQ(count(kSideA), 1) << "nothing more was read";
+}
 
 TEST_F(RecentOpenTest, ABarcodeOpensItsProgramOnceAndAnswersThreeWhenItIsLoaded) {
     const FSSpec board = program("Board");

@@ -25,10 +25,14 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 
@@ -352,7 +356,16 @@ Boolean doChangeMarkerMacthType(OBJ** object) {
     return true;
 }
 
-void MKHandleMouseDown(Point where, short) {
+void MKHandleMouseDown(Point, short) {
+    // The click is placed where the mouse is in the main window: the buttons and the live view
+    // are both in its coordinates.
+    Point where{};
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (gMainWin != nullptr)
+        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    GetMouse(&where);
+    if (saved != nullptr) SetPort(saved);
     auto& board = q7n::inspection::boardViewPort();
     const short button = board.mainButtonAt(where);
     if (button == 6) {

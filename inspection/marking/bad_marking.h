@@ -9,7 +9,6 @@
 #include "inspection/marking/ng_points.h"
 #include "inspection/marking/review_editor.h"
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -122,10 +121,7 @@ struct MarkingHooks {
     // The stop (7), run (6) and eject (4) operations on the command of the pass; the command that
     // follows. Without the run the operation asked for is the command.
     Slot<short(short operation, short cmd)> CommandOperationStopRunEject{
-        "CommandOperationStopRunEject", [](short operation, short) {
-            Q7N_NOT_YET("CommandOperationStopRunEject");
-            return operation;
-        }};
+        "CommandOperationStopRunEject", [](short operation, short) { return operation; }};
 };
 
 inline MarkingHooks& markingHooks() {

@@ -81,6 +81,10 @@ public:
     // The button events not yet taken, oldest first.
     bool takeButtonEvent(ButtonEvent* out);
     bool hasButtonEvent() const { return !events_.empty(); }
+    // The kind of the oldest button event not yet taken, left in place; nullEvent when none waits.
+    EventKind nextButtonEventKind() const {
+        return events_.empty() ? EventKind(nullEvent) : events_.front().what;
+    }
     // Takes the oldest pending event of the kind, leaving the others; false when none waits.
     bool takeFirstButtonEvent(EventKind what);
     // Removes pending mouse-down and mouse-up events.
