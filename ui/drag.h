@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "ui/event_window.h"
 
 using FlavorType = UInt32;
 enum : FlavorType {
-    kFlavorTypePicture = FOUR_CHAR_CODE("PICT"),
+    kFlavorTypePicture = FOUR_CHAR_CODE("PICT"), // picture handle bytes (PNG or QuickDraw form)
+    kFlavorTypeHFS = FOUR_CHAR_CODE("hfs "),     // a file; its description is the path, UTF-8
     kFlavorTypeFileURL = FOUR_CHAR_CODE("furl"), // the file's path, UTF-8
     kFlavorTypeText = FOUR_CHAR_CODE("TEXT"),
 };
@@ -81,6 +85,35 @@ protected:
     DragReceiveHandler fReceive = nullptr;
 };
 
+class TDragPict;
+// A record that keeps the TDragPict serving it; the TDragPict clears the pointer when it goes.
+struct DragPictOwner {
+    TDragPict* drag = nullptr;
+};
+
+// A drag target that takes dropped picture files into the test world (DDOpenTest), and drags a
+// picture out of its window.
+class TDragPict : public TDrag {
+public:
+    explicit TDragPict(DragPictOwner* owner = nullptr);
+    ~TDragPict() override;
+
+    // Highlights the target under the mouse, only for a drag that carries a file.
+    OSErr DragTrackHandle(short message, WindowRef window, void* data, DragRef drag) override;
+    // Takes the first item whose flavour it knows: a picture, or a file given to DDOpenTest.
+    OSErr DragReceiveHandle(WindowRef window, void* data, DragRef drag) override;
+    virtual void AddPict(PicHandle picture);
+    // Drags the picture out of the window, rect (global) being its outline, once the mouse moves
+    // with the button held after the press; 1 after a drag, 0 when the button came up unmoved.
+    virtual short Draging(PicHandle picture, EventRef event, Rect rect);
+    virtual short Draging(PicHandle picture, EventRecord event, Rect rect);
+
+    SInt32 hilite() const { return fHilite; }
+
+protected:
+    DragPictOwner* fOwner = nullptr;
+};
+
 // The drag targets bound to the window, in binding order.
 std::vector<TDrag*> dragTargetsOf(WindowRef window);
 
@@ -92,3 +125,12 @@ enum class DragStep { enter, move, leave, drop };
 bool sendDragToWindow(WindowRef window, DragStep step, DragRef drag);
 
 } // namespace q7n::ui
+
+// A dropped picture: not taken (-1).
+OSErr DDOpenPicture(WindowRef window, PicHandle picture);
+// A dropped picture file: read into a new world and copied, scaled, into the 16-bit test world of
+// the live frame's size (made on the first drop and kept). 0 when copied; 1 without a window; the
+// import's status when the file holds no readable picture; -50 while there is no live frame.
+OSErr DDOpenTest(WindowRef window, FSSpec* spec);
+// The test world the dropped files go to; null before the first drop.
+GWorldPtr DDTestWorld();

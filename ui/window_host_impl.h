@@ -3,6 +3,8 @@
 // is all there is.
 #pragma once
 
+#include <vector>
+
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::ui::host {
@@ -23,5 +25,11 @@ void runModalLoop(WindowRef window);
 void quitModalLoop(WindowRef window);
 // The window's drag targets (ui/drag.h) changed: its widget takes drops while it has any.
 void dragTargetsChanged(WindowRef window);
+// Frames the rectangle (local) of the window as the target a drag would land on; null hides it.
+void showDragHilite(WindowRef window, const Rect* rect);
+// Drags the picture (picture handle bytes) out of the window with its image as the drag's data
+// and outline (global) as what follows the mouse; returns when the drag ends. false when no drag
+// could start (no Qt application, no widget, no image).
+bool runPictureDrag(WindowRef window, const std::vector<UInt8>& picture, Rect outline);
 
 } // namespace q7n::ui::host

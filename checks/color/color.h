@@ -1,6 +1,6 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
 // unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
-// painting, and their pool jobs.
+// painting, picture import, and their pool jobs.
 #pragma once
 
 #include "checks/color/color_filters.h"
@@ -9,5 +9,6 @@
 #include "checks/color/fillet_red.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/color/pick_up_color.h"
+#include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_paint.h"

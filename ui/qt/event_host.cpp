@@ -6,17 +6,26 @@
 // the event, so an event that arrives after its object or window went reaches nobody.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFrame>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
+#include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/drag.h"
 #include "ui/event_window.h"
@@ -55,13 +64,54 @@ ControlRef evControlAt(WindowRef window, Point local) {
     return nullptr;
 }
 
+// A picture handle's bytes (PNG form) of the image; empty when it cannot be encoded.
+std::string evPictureOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull() || argb.width() > codec::kMaxImageSide || argb.height() > codec::kMaxImageSide)
+        return {};
+    codec::ArgbImage pixels(argb.width(), argb.height());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::uint8_t* to = pixels.row(y);
+        for (int x = 0; x < argb.width(); ++x, to += 4) {
+            to[0] = std::uint8_t(qAlpha(from[x]));
+            to[1] = std::uint8_t(qRed(from[x]));
+            to[2] = std::uint8_t(qGreen(from[x]));
+            to[3] = std::uint8_t(qBlue(from[x]));
+        }
+    }
+    const auto png = codec::encodePng(pixels);
+    if (!png) return {};
+    const std::vector<std::uint8_t> marked = codec::withPngMarkRoom(*png);
+    return std::string(marked.begin(), marked.end());
+}
+
+QImage evImageOf(const std::vector<UInt8>& picture) {
+    const auto pixels = q7n::qd::decodePicture(picture);
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0) return {};
+    QImage image(int(pixels->width), int(pixels->height), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* from = pixels->row(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, from += 4) to[x] = qRgba(from[1], from[2], from[3], from[0]);
+    }
+    return image;
+}
+
 OpaqueDragRef evDragOf(WindowRef window, const QDropEvent& e) {
     OpaqueDragRef drag;
     drag.mouse = evGlobalOf(window, e.position());
     if (const QMimeData* mime = e.mimeData()) {
+        // A file comes as the Finder gives it: its description first, then its address.
         for (const QUrl& url : mime->urls())
-            if (url.isLocalFile())
-                drag.items.push_back({DragFlavor{kFlavorTypeFileURL, url.toLocalFile().toStdString()}});
+            if (url.isLocalFile()) {
+                const std::string path = url.toLocalFile().toStdString();
+                drag.items.push_back(
+                    {DragFlavor{kFlavorTypeHFS, path}, DragFlavor{kFlavorTypeFileURL, path}});
+            }
+        if (mime->hasImage())
+            if (std::string picture = evPictureOf(qvariant_cast<QImage>(mime->imageData())); !picture.empty())
+                drag.items.push_back({DragFlavor{kFlavorTypePicture, std::move(picture)}});
         if (drag.items.empty() && mime->hasText())
             drag.items.push_back({DragFlavor{kFlavorTypeText, mime->text().toStdString()}});
     }
@@ -272,7 +322,57 @@ void quitModalLoop(WindowRef window) {
 }
 
 void dragTargetsChanged(WindowRef window) {
-    if (QWidget* widget = evWidgetFor(window)) widget->setAcceptDrops(!dragTargetsOf(window).empty());
+    // The last target may go after its window: then only a widget still there is told, and none
+    // is made for a window that may be gone.
+    const bool any = !dragTargetsOf(window).empty();
+    if (QWidget* widget = any ? evWidgetFor(window) : widgetOf(window)) widget->setAcceptDrops(any);
+}
+
+void showDragHilite(WindowRef window, const Rect* rect) {
+    // Hiding makes no widget: the window may already be gone.
+    QWidget* widget = rect ? evWidgetFor(window) : widgetOf(window);
+    if (!widget) return;
+    auto* frame = widget->findChild<QFrame*>(kDragHiliteName, Qt::FindDirectChildrenOnly);
+    if (!rect) {
+        if (frame) frame->hide();
+        return;
+    }
+    if (!frame) {
+        frame = new QFrame(widget);
+        frame->setObjectName(kDragHiliteName);
+        frame->setFrameShape(QFrame::Box);
+        frame->setLineWidth(2);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    frame->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    frame->raise();
+    frame->show();
+}
+
+bool runPictureDrag(WindowRef window, const std::vector<UInt8>& picture, Rect outline) {
+    QWidget* widget = evWidgetFor(window);
+    if (!widget) return false;
+    const QImage image = evImageOf(picture);
+    if (image.isNull()) return false;
+    auto* mime = new QMimeData;
+    mime->setImageData(image);
+    // What follows the mouse is the outline of the picture, one pixel wide.
+    const int width = std::max(1, outline.right - outline.left);
+    const int height = std::max(1, outline.bottom - outline.top);
+    QPixmap frame(width, height);
+    frame.fill(Qt::transparent);
+    {
+        QPainter painter(&frame);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(0, 0, width - 1, height - 1);
+    }
+    const Point mouse = q7n::input::inputState().mouse();
+    auto* drag = new QDrag(widget); // Qt deletes it when the drag ends
+    drag->setMimeData(mime);
+    drag->setPixmap(frame);
+    drag->setHotSpot(QPoint(mouse.h - outline.left, mouse.v - outline.top));
+    drag->exec(Qt::CopyAction);
+    return true;
 }
 
 } // namespace q7n::ui::host

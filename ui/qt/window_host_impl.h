@@ -12,5 +12,7 @@ namespace q7n::ui::host {
 QWidget* widgetOf(WindowRef window);
 // The widget showing a dialog item; null when none.
 QWidget* itemWidget(WindowRef window, short item);
+// The object name of the frame that highlights a drag target inside the window's widget.
+inline constexpr const char* kDragHiliteName = "dragHilite";
 
 } // namespace q7n::ui::host
