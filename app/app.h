@@ -38,6 +38,8 @@
 #include "app/ports_run_shell.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
+#include "app/recent_file_rows.h"
+#include "app/recent_file_window.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "app/start_up_areas.h"

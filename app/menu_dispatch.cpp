@@ -17,6 +17,7 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
+#include "app/recent_file_window.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
 #include "files/panels/program_list_monitor.h"
@@ -352,7 +353,11 @@ void workerAction(long number) {
             OpenPLList();
             break;
         }
-        Q7N_NOT_YET("openRecentFileWindow");
+        if (IsRecentFileEdit() != nullptr) {
+            CloseRecentFileEdit();
+            break;
+        }
+        Open_FileUsedRecently_Win("L");
         break;
     case 8:
         // The question is asked here; the termination request must not ask it again.

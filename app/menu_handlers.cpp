@@ -23,6 +23,7 @@
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
+#include "app/recent_file_window.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
@@ -1080,7 +1081,7 @@ void editRecentFiles(MenuItem&) {
         CloseRecentFileEdit();
         return;
     }
-    // The recent-file list window is not in this build: nothing opens.
+    Open_FileUsedRecently_Win(nullptr);
 }
 bool histWindowValidation(MenuItem& item) {
     return stateFollows(item, histogramPort().Is_VuzoHistDe_OpenWin());

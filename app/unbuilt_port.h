@@ -373,6 +373,8 @@ struct LinePort {
     // receiver's button event and its action.
     Slot<bool()> IsHandleRemoteControl{"IsHandleRemoteControl", [] { return false; }};
     Slot<void()> RemoteControlReceiver_Action{"RemoteControlReceiver_Action", [] {}};
+    // Sends the recent programs' lot texts to the paired machine (no pairing: nothing sent).
+    Slot<OSErr()> RemoteControl_SendLotInfomation{"RemoteControl_SendLotInfomation", [] { return OSErr(0); }};
     // Whether a new NG cell list exists.
     Slot<bool()> SetNewNGCellList2{"SetNewNGCellList2", [] { return false; }};
     // Connects the LAN link; 0 connected. It may throw the Pascal text of its failure.

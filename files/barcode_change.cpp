@@ -358,9 +358,8 @@ short MatchNumberOfFile2(const char* code, short notify) {
 
 namespace {
 
-constexpr SInt32 kExchangeCheck = 0x200;           // with the next word's 0x1: the exchange-folder check
-constexpr std::size_t kPrefExchangeCheck = 2122;   // 32-bit: 0x1 the exchange-folder check enabled
-constexpr std::size_t kPrefCustomerDisplay = 1586; // 32-bit: 0x1 display on, 0x2 its text option
+constexpr SInt32 kExchangeCheck = 0x200;         // with the next word's 0x1: the exchange-folder check
+constexpr std::size_t kPrefExchangeCheck = 2122; // 32-bit: 0x1 the exchange-folder check enabled
 
 // The customer display: the message, the tick at which it ends (0 none), and whether it still
 // has to be drawn.

@@ -8,6 +8,7 @@
 #include "app/command_row.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/recent_file_window.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
@@ -147,6 +148,9 @@ TEST_F(KeptProgramSwitchTest, OptionOpensTheMonitorInPlaceOfTheRecentFileList) {
     struct Case {
         bool option, inMemory, opens;
     };
+    // Where the recent-file list window opens instead, its close box ends it at once.
+    app::FileUsedRecently* recentWindow = app::FileUsedRecently::getSharedController();
+    recentWindow->whenShown = [recentWindow] { recentWindow->close(); };
     for (const Case c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
         if (c.option)
             input::inputState().keyPressed(kOptionKeyCode);
@@ -157,6 +161,7 @@ TEST_F(KeptProgramSwitchTest, OptionOpensTheMonitorInPlaceOfTheRecentFileList) {
         EXPECT_EQ(gPLList != nullptr, c.opens) << c.option << c.inMemory;
         ClosePLList();
     }
+    recentWindow->whenShown = nullptr;
     input::inputState().keyReleased(kOptionKeyCode);
 }
 

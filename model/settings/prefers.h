@@ -162,16 +162,17 @@ enum PrefersField : std::size_t {
     kPrefFireWireWord946 = 946, // set to 1 on a new record with the FireWire camera
     kPrefFireWireWord950 = 950, // likewise
     kPrefNoNgFrameInHiSpeed =
-        1450,                  // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
-    kPrefSideLampLevel = 1486, // side-lamp (HML red) level
-    kPrefSideLedIsBlue = 1490, // not 0: the side LED of the RGB board is blue
-    kPrefBarcodePort = 1530,   // first barcode port setting word; bit 3 a USB-serial reader
-    kPrefBarcodePort2 = 1534,  // second barcode port setting word
-    kPrefDisplayMode = 1650,   // stored display mode (width high, height low 16 bits); 0 none
-    kPrefInlineOptions = 1674, // in-line options; cleared at start without an in-line type
-    kPrefRowShutter = 1706,    // camera row shutter
-    kPrefWLEDSysLevel = 1710,  // white-LED system level; 0 reads as 200
-    kPrefDOALSysLevel = 1714,  // DOAL system level; 0 reads as 255
+        1450,                    // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
+    kPrefSideLampLevel = 1486,   // side-lamp (HML red) level
+    kPrefSideLedIsBlue = 1490,   // not 0: the side LED of the RGB board is blue
+    kPrefBarcodePort = 1530,     // first barcode port setting word; bit 3 a USB-serial reader
+    kPrefBarcodePort2 = 1534,    // second barcode port setting word
+    kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred
+    kPrefDisplayMode = 1650,     // stored display mode (width high, height low 16 bits); 0 none
+    kPrefInlineOptions = 1674,   // in-line options; cleared at start without an in-line type
+    kPrefRowShutter = 1706,      // camera row shutter
+    kPrefWLEDSysLevel = 1710,    // white-LED system level; 0 reads as 200
+    kPrefDOALSysLevel = 1714,    // DOAL system level; 0 reads as 255
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
     kPrefDOALSaturation = 1734,       // DOAL saturation level of the black-and-white worlds
