@@ -17,6 +17,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
 #include "ui/nav_file.h"
+#include "ui/object_marks.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_alerts.h"
 #include "ui/qt_images.h"
