@@ -326,8 +326,7 @@ inline HistogramPort& histogramPort() {
 
 // What the central idle step and the start-up ask of the shell's parts not built yet: a look at
 // the next pending event without taking it and the pending update events (the event source takes
-// events one by one, it cannot look ahead: none pending), and the inspection information window (none: not to
-// be shown).
+// events one by one, it cannot look ahead: none pending).
 struct IdleShell {
     static constexpr const char* kHookBag = "app.idleShell";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -336,9 +335,6 @@ struct IdleShell {
     Slot<short()> nextEventKind{"nextEventKind", [] { return short(0); }};
     // After a load on side A: the pending update events processed.
     Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
-    // The inspection information window: whether it is to be shown, and showing it.
-    Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
-    Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
 };
 
 inline IdleShell& idleShell() {

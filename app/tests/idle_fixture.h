@@ -301,8 +301,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& s = app::idleShell();
     record(s.nextEventKind);
-    record(s.shouldShowInspectionInfo);
-    record(s.ShowInspectionInfo);
 }
 
 // The recorder on a fake clock 100 s after start (past the start-up wait), with the pass count
