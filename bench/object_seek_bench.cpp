@@ -20,6 +20,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/object_marks.h"
 
