@@ -3,7 +3,9 @@
 // picture is taken from the board 13 pixels off its place, margins of 40 pixels on every side.
 // Ours draws the picture, sums it and scans every centre through its own integral image of the
 // board's brightness; OpenCV is given the brightness image ready made and times cv::integral of
-// the same area plus the scan of the window sums for the least difference.
+// the same area plus the scan of the window sums for the least difference. The playback of the
+// object's picture (the toolbox's picture codec) is most of ours: a second run with an object
+// without a picture (its world is only erased) times the search itself.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,7 +36,7 @@ struct SeekBoard {
     GWorldPtr world = nullptr;
     OBJ** object = nullptr;
     cv::Mat brightness;
-    SeekBoard() {
+    explicit SeekBoard(bool withPicture = true) {
         const Rect bounds{0, 0, kBoardH, kBoardW};
         NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0);
         PixMapHandle pm = GetGWorldPixMap(world);
@@ -52,13 +54,13 @@ struct SeekBoard {
         (**object).searchMargins = UInt16(kMargin | (kMargin << 8));
         Rect from = kObjectRect;
         OffsetRect(&from, 13, -7);
-        q7n::obj::setPicSlot(object, 0, getWorldPicture(world, from));
+        if (withPicture) q7n::obj::setPicSlot(object, 0, getWorldPicture(world, from));
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
             return Rect{0, 0, kBoardH, kBoardW};
         };
     }
     ~SeekBoard() {
-        KillPicture(q7n::obj::picSlot(object, 0));
+        if (PicHandle picture = q7n::obj::picSlot(object, 0)) KillPicture(picture);
         DisposeHandle(reinterpret_cast<Handle>(object));
         DisposeGWorld(world);
     }
@@ -68,6 +70,14 @@ struct SeekBoard {
 
 void BM_Ours_SeekObj(benchmark::State& s) {
     SeekBoard board;
+    for (auto _ : s) {
+        SInt32 found = q7n::ui::seekObj(board.object, board.world);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void BM_Ours_SeekObjWithoutPicture(benchmark::State& s) {
+    SeekBoard board(false);
     for (auto _ : s) {
         SInt32 found = q7n::ui::seekObj(board.object, board.world);
         benchmark::DoNotOptimize(found);
@@ -104,6 +114,7 @@ void BM_OpenCV_IntegralScan(benchmark::State& s) {
 } // namespace
 
 BENCHMARK(BM_Ours_SeekObj)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours_SeekObjWithoutPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCV_IntegralScan)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -113,5 +124,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("seekObj / cv::integral + window-sum scan: %.2f (aim <= 1.2)\n",
                 reporter.ratio("BM_Ours_SeekObj", "BM_OpenCV_IntegralScan"));
+    std::printf("the same without the picture's playback:   %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Ours_SeekObjWithoutPicture", "BM_OpenCV_IntegralScan"));
     return 0;
 }

@@ -96,22 +96,22 @@ template <class Sum> std::unique_ptr<Sum[]> brightnessTable(PixMapHandle pm, con
     if (!table) return table;
     std::memset(table.get(), 0, sizeof(Sum) * stride);
     const bool deep = (**pm).pixelSize == 32;
+    // Each row is decoded into brightness first (a loop the compiler vectorises), then summed.
+    std::vector<std::uint16_t> line(std::size_t(w) + 1);
     for (long y = 0; y < h; ++y) {
         const UInt8* p = pixelAddress(pm, area.left, short(area.top + y));
+        if (deep) {
+            for (long x = 0; x < w; ++x) line[std::size_t(x)] = std::uint16_t(brightness32(p + 4 * x));
+        } else {
+            for (long x = 0; x < w; ++x) line[std::size_t(x)] = std::uint16_t(brightness16(p + 2 * x));
+        }
         const Sum* above = table.get() + std::size_t(y) * stride;
         Sum* row = table.get() + std::size_t(y + 1) * stride;
         row[0] = 0;
         Sum run = 0;
-        if (deep) {
-            for (long x = 0; x < w; ++x, p += 4) {
-                run = Sum(run + brightness32(p));
-                row[x + 1] = Sum(above[x + 1] + run);
-            }
-        } else {
-            for (long x = 0; x < w; ++x, p += 2) {
-                run = Sum(run + brightness16(p));
-                row[x + 1] = Sum(above[x + 1] + run);
-            }
+        for (long x = 0; x < w; ++x) {
+            run = Sum(run + line[std::size_t(x)]);
+            row[x + 1] = Sum(above[x + 1] + run);
         }
     }
     return table;
