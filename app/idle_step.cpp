@@ -22,6 +22,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/idling.h"
+#include "app/inspection_info.h"
 #include "app/machine_buttons.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
@@ -555,7 +556,6 @@ void connectLanLink() {
 }
 
 void deferredStartUp() {
-    auto& shell = idleShell();
     auto& review = reviewPort();
     auto& line = linePort();
     drawMsg("", 0);
@@ -573,7 +573,7 @@ void deferredStartUp() {
         loadFirstLoad();
     }
     inspection::codeReadingHooks().has_iQ7N();
-    if (shell.shouldShowInspectionInfo()) shell.ShowInspectionInfo(1);
+    if (shouldShowInspectionInfo()) ShowInspectionInfo(1);
     TRXLW_openLotControlWindow();
     line.WVD_Startup();
     line.VoskOpenController();

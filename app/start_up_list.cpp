@@ -1,5 +1,6 @@
 #include "app/start_up_list.h"
 
+#include "app/inspection_info.h"
 #include "app/menu_handlers.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
@@ -59,6 +60,7 @@ void registerStartUp() {
     registerInspectionRunServices();
     registerInspectionPorts();
     registerEndOfBoard();
+    registerInspectionInfo();
     registerRunPorts();
     registerIdleStep();
     registerPictureHooks();

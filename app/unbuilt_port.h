@@ -315,21 +315,6 @@ inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
 }
 
-// What the central idle step and the start-up ask of the shell's parts not built yet: the
-// inspection information window (none: not to be shown).
-struct IdleShell {
-    static constexpr const char* kHookBag = "app.idleShell";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The inspection information window: whether it is to be shown, and showing it.
-    Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
-    Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
-};
-
-inline IdleShell& idleShell() {
-    return hooks::Hooks<IdleShell>::get();
-}
-
 struct LinePort {
     static constexpr const char* kHookBag = "app.line";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -711,7 +696,6 @@ extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
-extern template class q7n::hooks::Hooks<q7n::app::IdleShell>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;

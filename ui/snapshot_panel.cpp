@@ -334,6 +334,36 @@ QFileDialog* openSnapshotPanel() {
     return gSnapshotPanel.data();
 }
 
+QWidget* snapshotFormatChooser(QWidget* parent, int typeIndex, std::function<void(int)> chosen) {
+    auto* view = new QWidget(parent);
+    view->setObjectName("snapshotAccessory");
+    auto* label = new QLabel(QObject::tr("The format of the picture"), view);
+    label->setGeometry(0, 0, 80, 24);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* formats = new QComboBox(view);
+    formats->setObjectName("snapshotFormat");
+    formats->setGeometry(90, 0, 150, 24);
+    for (int i = 0; i < qd::kSnapshotFormatCount; ++i)
+        formats->addItem(QObject::tr(qd::kSnapshotFormats[i].title), i);
+    formats->setCurrentIndex(typeIndex);
+    QObject::connect(formats, &QComboBox::currentIndexChanged, view, [formats, chosen](int index) {
+        if (index < 0 || index >= qd::kSnapshotFormatCount) return;
+        chosen(formats->itemData(index).toInt());
+    });
+    view->setMinimumSize(240, 24);
+    view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return view;
+}
+
+void requireSnapshotExtension(QFileDialog* panel, int typeIndex) {
+    if (panel == nullptr || typeIndex < 0 || typeIndex >= qd::kSnapshotFormatCount) return;
+    const QString ext = QString::fromLatin1(qd::kSnapshotFormats[typeIndex].extension);
+    panel->setDefaultSuffix(ext);
+    const QStringList chosen = panel->selectedFiles();
+    if (!chosen.isEmpty()) panel->selectFile(QFileInfo(chosen.front()).completeBaseName() + "." + ext);
+}
+
 namespace {
 
 std::optional<qd::SnapshotSaveChoice> runSavePanel(const qd::SnapshotSaveRequest& request) {
@@ -352,24 +382,12 @@ std::optional<qd::SnapshotSaveChoice> runSavePanel(const qd::SnapshotSaveRequest
     dialog.selectFile(QString::fromStdString(request.name) + "." +
                       QString::fromLatin1(qd::kSnapshotFormats[typeIndex].extension));
     // The accessory: a label and the pop-up of the five formats.
-    auto* label = new QLabel(QObject::tr("The format of the picture"), &dialog);
-    auto* formats = new QComboBox(&dialog);
-    formats->setObjectName("snapshotFormat");
-    for (const auto& f : qd::kSnapshotFormats) formats->addItem(QString::fromLatin1(f.title));
-    formats->setCurrentIndex(typeIndex);
-    QObject::connect(formats, &QComboBox::currentIndexChanged, &dialog, [&dialog, &typeIndex](int index) {
-        if (index < 0 || index >= qd::kSnapshotFormatCount) return;
+    QWidget* accessory = snapshotFormatChooser(&dialog, typeIndex, [&dialog, &typeIndex](int index) {
         typeIndex = index;
-        const QString ext = QString::fromLatin1(qd::kSnapshotFormats[index].extension);
-        dialog.setDefaultSuffix(ext);
-        const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty()) dialog.selectFile(QFileInfo(chosen.front()).completeBaseName() + "." + ext);
+        requireSnapshotExtension(&dialog, index);
     });
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(label, row, 0);
-        grid->addWidget(formats, row, 1);
-    }
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, -1);
     gSnapshotPanel = &dialog;
     const int result = dialog.exec();
     gSnapshotPanel = nullptr;

@@ -23,6 +23,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
 #include "ui/nav_file.h"
+#include "ui/object_marks.h"
 #include "ui/open_panels.h"
 #include "ui/overlay_tracking.h"
 #include "ui/progress_windows.h"

@@ -269,7 +269,6 @@ TEST_F(EventDispatchTest, PostedCommands) {
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
-    hooks::Hooks<IdleShell>::Scoped shellScope;
     // The main window's object keeps the mode; its end clears gMainWindowClass again.
     ui::CMainWindow mainWindow;
     gMainWindowClass = &mainWindow;
@@ -370,7 +369,6 @@ TEST_F(EventDispatchTest, ExitDeletesEveryObjectWhenOneTakesAnotherWithIt) {
 // The start-up list hands the toolkit's modal loops this dispatch; the wait-loop idle takes its
 // events from it as well.
 TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
-    hooks::Hooks<IdleShell>::Scoped shellScope;
     hooks::Hooks<ui::ShellPort>::Scoped toolkitScope;
     registerStartUp();
     open("document", ui::kCWindowKind, Rect{100, 100, 300, 400});

@@ -200,7 +200,6 @@ private:
     hooks::Hooks<app::ReviewPort>::Scoped review_;
     hooks::Hooks<app::ServiceToolsPort>::Scoped tools_;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditor_;
-    hooks::Hooks<app::IdleShell>::Scoped shell_;
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped runTools_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
@@ -298,10 +297,6 @@ inline void IdleRecorder::recordAll() {
     record(t.SetBarCodeNumber_wildMatch);
     record(t.RobotLogIn);
     record(t.Robot_Execution);
-
-    auto& s = app::idleShell();
-    record(s.shouldShowInspectionInfo);
-    record(s.ShowInspectionInfo);
 }
 
 // The recorder on a fake clock 100 s after start (past the start-up wait), with the pass count

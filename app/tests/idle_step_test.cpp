@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/inspection_info.h"
 #include "app/message_line.h"
 #include "app/tests/idle_fixture.h"
+#include "app/tests/qt_application.h"
 #include "camera/live_view_step.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -406,9 +408,24 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "setNumOfQTBuffersIs2");
     EXPECT_LT(launch, deferred);
     EXPECT_EQ(between(rec.calls, "setNumOfQTBuffersIs2", "SuggestCalib_Idle"),
-              (Calls{"hs_radientSpeedCheck", "WriteOverLayWinParam", "has_iQ7N", "shouldShowInspectionInfo",
-                     "WVD_Startup", "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow",
+              (Calls{"hs_radientSpeedCheck", "WriteOverLayWinParam", "has_iQ7N", "WVD_Startup",
+                     "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow",
                      "Send_Angle_Measure_WindowOrder(0)"}));
+}
+
+TEST_F(IdleStepTest, DeferredStartUpShowsTheInspectionInfoWhenTheDefaultSaysSo) {
+    ensureApplication();
+    TempRoot root;
+    for (bool wanted : {false, true}) {
+        // Each case is a fresh start of the application.
+        resetIdleGlobals();
+        app::InspectionInfo::setShowWindowAtPreference(wanted);
+        gIdleCount = 27;
+        for (int pass = 0; pass < 5; ++pass) app::CocoaMainWindowIdle();
+        const app::InspectionInfo* info = app::InspectionInfo::existing();
+        EXPECT_EQ(info != nullptr && info->isShowWindow(), wanted) << wanted;
+    }
+    app::ShowInspectionInfo(0);
 }
 
 TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {

@@ -142,7 +142,6 @@ protected:
     FakeClock clock_;
     std::int64_t elapsed_ = 0;
     int passes = 0;
-    hooks::Hooks<app::IdleShell>::Scoped idleScope_;
     ScopedValue<SInt32> nowRun_{gNowRun, 0};
     ScopedValue<SInt32> block_{block_timer_idle, 0};
     ScopedValue<SInt32> fullBlock_{full_block_timer_idle, 0};

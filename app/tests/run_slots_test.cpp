@@ -165,13 +165,13 @@ const SlotList kNotBuiltYet = {
       "iTacSystem::getInstance",
       "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
-    // The inspection info, the loader panel, the hold view, the length measure, the review
+    // The loader panel, the hold view, the length measure, the review
     // server and false-NG window, the serial barcode reader, the A/B check, the global view and
     // the board printout.
     {"inspection.endOfBoard",
-     {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
-      "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
-      "SwitchNextABAB", "doGlobalView", "doPrint", "StopLoaderMsg"}},
+     {"redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer",
+      "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide", "SwitchNextABAB",
+      "doGlobalView", "doPrint", "StopLoaderMsg"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.
