@@ -30,6 +30,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/message_window.h"
+#include "ui/panels/frame_colour_window.h"
 
 namespace q7n::app {
 
@@ -50,9 +51,9 @@ void registerPictureWarnings() {
 }
 
 // The board view's questions to the main window: the mouse in the window's coordinates, the
-// command-row button under a global point, and the redraw of an invalidated part of the window,
-// which the window's update routine does once at the next turn of the event loop, as the update
-// event an invalidation stands for.
+// frame colour settings window, the command-row button under a global point, and the redraw of an invalidated
+// part of the window, which the window's update routine does once at the next turn of the event loop, as the
+// update event an invalidation stands for.
 void registerMainWindowAnswers() {
     auto& pass = boardview::passHooks();
     pass.mouse = [] { return mouseInMainWindow(); };
@@ -65,6 +66,7 @@ void registerMainWindowAnswers() {
             if (gMainWin != nullptr) doUpdate(gMainWin);
         });
     };
+    pass.setMyFrameColor = [] { ui::setMyFrameColor(); };
     boardview::viewHooks().findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
         GrafPtr saved = nullptr;
