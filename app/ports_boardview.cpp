@@ -51,9 +51,9 @@ void registerPictureWarnings() {
 }
 
 // The board view's questions to the main window: the mouse in the window's coordinates, the
-// frame colour settings window, the command-row button under a global point, and the redraw of an invalidated
-// part of the window, which the window's update routine does once at the next turn of the event loop, as the
-// update event an invalidation stands for.
+// command-row button under a global point, and the redraw of an invalidated part of the window,
+// which the window's update routine does once at the next turn of the event loop, as the update
+// event an invalidation stands for.
 void registerMainWindowAnswers() {
     auto& pass = boardview::passHooks();
     pass.mouse = [] { return mouseInMainWindow(); };
@@ -66,6 +66,7 @@ void registerMainWindowAnswers() {
             if (gMainWin != nullptr) doUpdate(gMainWin);
         });
     };
+    // The frame colour settings window of the toolkit's panels.
     pass.setMyFrameColor = [] { ui::setMyFrameColor(); };
     boardview::viewHooks().findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
