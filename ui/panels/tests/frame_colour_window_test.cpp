@@ -143,7 +143,12 @@ TEST_F(FrameColourWindowTest, TheSameWellTwiceClosesTheColourPanel) {
 
 TEST_F(FrameColourWindowTest, AChosenColourReachesItsWellAndTheRecordOnOk) {
     openAndRun([&] {
+        // Opened again on the colour it already shows, the panel reports no starting change: the
+        // operator's first choice must still count.
         click(4);
+        click(4);
+        click(4);
+        ASSERT_NE(panel().colorPanel(), nullptr);
         panel().colorPanel()->setCurrentColor(QColor(0x20, 0x40, 0x60));
         EXPECT_EQ(wellPixel(4, button(4)->rect().center()), QColor(0x20, 0x40, 0x60));
         click(1);
