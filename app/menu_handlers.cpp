@@ -32,6 +32,7 @@
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
@@ -681,7 +682,7 @@ void general(MenuItem&) {
     updateMarker();
 }
 void objectFrame(MenuItem&) {
-    // The frame colour window is not in this build: nothing opens.
+    boardview::setFrameColor();
 }
 void forSupervisor(MenuItem&) {
     setConfigForSpecial();

@@ -30,6 +30,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/message_window.h"
+#include "ui/panels/frame_colour_window.h"
 
 namespace q7n::app {
 
@@ -65,6 +66,8 @@ void registerMainWindowAnswers() {
             if (gMainWin != nullptr) doUpdate(gMainWin);
         });
     };
+    // The frame colour settings window of the toolkit's panels.
+    pass.setMyFrameColor = [] { ui::setMyFrameColor(); };
     boardview::viewHooks().findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
         GrafPtr saved = nullptr;

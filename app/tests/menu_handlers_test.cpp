@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <map>
@@ -44,6 +46,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "tests/support/scoped_value.h"
+#include "ui/panels/frame_colour_window.h"
 #include "ui/qt/about_window_impl.h"
 
 namespace q7n::test {
@@ -336,6 +339,30 @@ TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(myConfig[kConfigNCImport], 1);
     EXPECT_NE(upeddata, 0);
+}
+
+// "Object Frame" opens the frame colour settings window through the board view's port; what
+// the operator changes there reaches the preference record when he presses OK.
+TEST_F(MenuActions, ObjectFrameOpensTheFrameColourWindow) {
+    prefs::record()->framecolor.pensize = 2;
+    const SInt32 counter = prefs::read<SInt32>(kPrefUpdateFlag);
+    bool shown = false;
+    QTimer operatorHand;
+    operatorHand.setInterval(10);
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        QWidget* window = ui::sharedMyFColor()->window();
+        if (!window->isVisible()) return;
+        shown = true;
+        operatorHand.stop();
+        for (const int tag : {7, 1})
+            for (auto* button : window->findChildren<QPushButton*>())
+                if (button->property("tag").toInt() == tag) button->click();
+    });
+    operatorHand.start();
+    choose("Object Frame");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(prefs::record()->framecolor.pensize, 3);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefUpdateFlag), counter + 1);
 }
 
 TEST_F(MenuActions, ActiveHistSamplingOnlySwitchesSamplingOn) {

@@ -136,8 +136,8 @@ struct DrawPassHooks {
     Slot<CGContextRef(int layer, CGRect* clip)> layerContext{
         "getCGImageContext", [](int, CGRect*) -> CGContextRef { return nullptr; }};
     Slot<void(int layer)> drawLayerItem{"drawLayerItem", [](int) {}};
-    // Window toolkit: the frame colour panel.
-    Slot<void()> setMyFrameColor{"setMyFrameColor", [] { Q7N_NOT_YET("setMyFrameColor"); }};
+    // Window toolkit: the frame colour settings window (without a window toolkit nothing opens).
+    Slot<void()> setMyFrameColor{"setMyFrameColor", [] {}};
 };
 
 inline DrawPassHooks& passHooks() {

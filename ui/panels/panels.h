@@ -6,6 +6,8 @@
 #include "camera/rgb_led_model.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/config_port.h"
+#include "ui/panels/custom_sliders.h"
+#include "ui/panels/frame_colour_window.h"
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/mix_check_box.h"
