@@ -1,6 +1,7 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers and tab view, the widgets of the small controls, the localisation of view trees, the
-// newer windows' geometry in QuickDraw terms, and the overlays and trackers.
+// scrollers, sliders and tab view, the widgets of the small controls, the localisation of view
+// trees, the newer windows' geometry in QuickDraw terms, the overlays and trackers, the open and
+// save panels and the frame colour window.
 #pragma once
 
 #include "camera/rgb_led_model.h"
