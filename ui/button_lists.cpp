@@ -85,6 +85,23 @@ void disposeButtonWorld(GWorldPtr& world) {
     world = nullptr;
 }
 
+// The off, on and dimmed looks and the one-bit mask of a button of the frame's size. When one
+// cannot be made none is kept and the source the looks were to come from is disposed too.
+bool newButtonLooks(short depth, const Rect& frame, GWorldPtr& off, GWorldPtr& on, GWorldPtr& dim,
+                    GWorldPtr& mask, GWorldPtr& source) {
+    off = newButtonWorld(depth, frame);
+    on = newButtonWorld(depth, frame);
+    dim = newButtonWorld(depth, frame);
+    mask = newButtonWorld(1, frame);
+    if (off != nullptr && on != nullptr && dim != nullptr && mask != nullptr) return true;
+    disposeButtonWorld(off);
+    disposeButtonWorld(on);
+    disposeButtonWorld(dim);
+    disposeButtonWorld(mask);
+    disposeButtonWorld(source);
+    return false;
+}
+
 void disposeButtonRgn(RgnHandle& rgn) {
     if (rgn != nullptr) DisposeRgn(rgn);
     rgn = nullptr;
@@ -347,18 +364,8 @@ void CLDBTNode::SetUp(CBTParam* param) {
 
     GWorldPtr picture = buttonPictureWorld(GetPicture(param->picID), kLEDWorldDepth);
     if (picture == nullptr) return;
-    offWorld = newButtonWorld(kLEDWorldDepth, rect);
-    onWorld = newButtonWorld(kLEDWorldDepth, rect);
-    dimWorld = newButtonWorld(kLEDWorldDepth, rect);
-    GWorldPtr mask = newButtonWorld(1, rect);
-    if (offWorld == nullptr || onWorld == nullptr || dimWorld == nullptr || mask == nullptr) {
-        disposeButtonWorld(offWorld);
-        disposeButtonWorld(onWorld);
-        disposeButtonWorld(dimWorld);
-        disposeButtonWorld(mask);
-        disposeButtonWorld(picture);
-        return;
-    }
+    GWorldPtr mask = nullptr;
+    if (!newButtonLooks(kLEDWorldDepth, rect, offWorld, onWorld, dimWorld, mask, picture)) return;
 
     const LEDParts parts = ledParts(rect);
     stretchLEDRow(picture, offWorld, 0, parts);
@@ -498,18 +505,8 @@ void CPicBTNode::SetUp(CBTParam* param) {
     const short w = short(all.right - all.left);
     const short h = short((all.bottom - all.top) / 4);
     const Rect frame{0, 0, h, w};
-    offWorld = newButtonWorld(kPicButtonWorldDepth, frame);
-    onWorld = newButtonWorld(kPicButtonWorldDepth, frame);
-    dimWorld = newButtonWorld(kPicButtonWorldDepth, frame);
-    GWorldPtr mask = newButtonWorld(1, frame);
-    if (offWorld == nullptr || onWorld == nullptr || dimWorld == nullptr || mask == nullptr) {
-        disposeButtonWorld(offWorld);
-        disposeButtonWorld(onWorld);
-        disposeButtonWorld(dimWorld);
-        disposeButtonWorld(mask);
-        disposeButtonWorld(source);
-        return;
-    }
+    GWorldPtr mask = nullptr;
+    if (!newButtonLooks(kPicButtonWorldDepth, frame, offWorld, onWorld, dimWorld, mask, source)) return;
     GWorldPtr looks[4] = {offWorld, onWorld, dimWorld, mask};
     for (short i = 0; i < 4; ++i) {
         const Rect from{short(i * h), 0, short((i + 1) * h), w};

@@ -250,6 +250,44 @@ template <class Node> long drawnListPosition(const CChain& list, const Node* nod
     return 0;
 }
 
+// The selection, scroll-value and scroll-bar rules both list families share, over their own node
+// types.
+template <class Node> void clearDrawnSelection(const CChain& list) {
+    for (CNode* n = list.GetNode(0); n != nullptr; n = list.NextNode(n)) static_cast<Node*>(n)->selected = 0;
+}
+
+template <class Node> Node* drawnSelection(const CChain& list) {
+    for (CNode* n = list.GetNode(0); n != nullptr; n = list.NextNode(n))
+        if (static_cast<Node*>(n)->selected) return static_cast<Node*>(n);
+    return nullptr;
+}
+
+template <class Node> Node* selectDrawnNode(const CChain& list, Node* node) {
+    clearDrawnSelection<Node>(list);
+    if (node == nullptr || drawnListPosition(list, node) == 0) return nullptr;
+    node->selected = 1;
+    return node;
+}
+
+void setDrawnScrollValues(ControlRef bar, short page, short maximum, short value) {
+    if (bar == nullptr) return;
+    setDrawnBarMax(bar, long(maximum) - page);
+    setDrawnBarValue(bar, value);
+}
+
+// A thumb drag redraws only when the value moved; the other parts scroll.
+template <class List>
+void drawnScrollFeedback(ControlRef control, short part, List* list, short& lastThumbValue) {
+    if (part == kDrawnListThumb) {
+        if (control->value != lastThumbValue) {
+            list->DrawList();
+            lastThumbValue = short(control->value);
+        }
+        return;
+    }
+    drawnListScroll(control, part, list);
+}
+
 std::string_view drawnListText(Handle h) {
     if (h == nullptr || *h == nullptr) return {};
     return std::string_view(*h, strnlen(*h, std::size_t(GetHandleSize(h))));
@@ -380,20 +418,15 @@ PicHandle CPicList::GetPic() {
 }
 
 void CPicList::ClearSelect() {
-    for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n)) static_cast<CPicNode*>(n)->selected = 0;
+    clearDrawnSelection<CPicNode>(*this);
 }
 
 CPicNode* CPicList::GetSelect() {
-    for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n))
-        if (static_cast<CPicNode*>(n)->selected) return static_cast<CPicNode*>(n);
-    return nullptr;
+    return drawnSelection<CPicNode>(*this);
 }
 
 CPicNode* CPicList::SetSelect(CPicNode* node) {
-    ClearSelect();
-    if (node == nullptr || drawnListPosition(*this, node) == 0) return nullptr;
-    node->selected = 1;
-    return node;
+    return selectDrawnNode(*this, node);
 }
 
 void CPicList::DelPicNode(CPicNode* node) {
@@ -429,9 +462,7 @@ CPicNode* CPicList::Click(Point where) {
 }
 
 void CPicList::SetScrollValues(short maximum, short value) {
-    if (scrollBar == nullptr) return;
-    setDrawnBarMax(scrollBar, long(maximum) - page);
-    setDrawnBarValue(scrollBar, value);
+    setDrawnScrollValues(scrollBar, page, maximum, value);
 }
 
 void CPicList::SetScrollPart(short part) {
@@ -448,15 +479,7 @@ CPicNode* CPicList::ViewSelect(CPicNode* node) {
 
 void CPicList::ScrollFeedbackProc(ControlRef control, short part) {
     auto* list = control != nullptr ? static_cast<CPicList*>(control->refCon) : nullptr;
-    if (list == nullptr) return;
-    if (part == kDrawnListThumb) {
-        if (control->value != list->lastThumbValue) {
-            list->DrawList();
-            list->lastThumbValue = short(control->value);
-        }
-        return;
-    }
-    drawnListScroll(control, part, list);
+    if (list != nullptr) drawnScrollFeedback(control, part, list, list->lastThumbValue);
 }
 
 void CPicList::DrawPicList(CPicNode* node, Rect* cell) {
@@ -719,9 +742,7 @@ void CTextList::SetScrollValue(short value) {
 }
 
 void CTextList::SetScrollValues(short maximum, short value) {
-    if (scrollBar == nullptr) return;
-    setDrawnBarMax(scrollBar, long(maximum) - page);
-    setDrawnBarValue(scrollBar, value);
+    setDrawnScrollValues(scrollBar, page, maximum, value);
 }
 
 void CTextList::DelTextNode(CTextNode* node) {
@@ -734,20 +755,15 @@ void CTextList::DelTextNode(CTextNode* node) {
 }
 
 void CTextList::ClearSelect() {
-    for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n)) static_cast<CTextNode*>(n)->selected = 0;
+    clearDrawnSelection<CTextNode>(*this);
 }
 
 CTextNode* CTextList::GetSelect() {
-    for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n))
-        if (static_cast<CTextNode*>(n)->selected) return static_cast<CTextNode*>(n);
-    return nullptr;
+    return drawnSelection<CTextNode>(*this);
 }
 
 CTextNode* CTextList::SetSelect(CTextNode* node) {
-    ClearSelect();
-    if (node == nullptr || drawnListPosition(*this, node) == 0) return nullptr;
-    node->selected = 1;
-    return node;
+    return selectDrawnNode(*this, node);
 }
 
 CTextNode* CTextList::SelectNode(Point where) {
@@ -830,15 +846,7 @@ void CTextList::FontSize(short size) {
 
 void CTextList::ScrollFeedbackProc(ControlRef control, short part) {
     auto* list = control != nullptr ? static_cast<CTextList*>(control->refCon) : nullptr;
-    if (list == nullptr) return;
-    if (part == kDrawnListThumb) {
-        if (control->value != list->lastThumbValue) {
-            list->DrawList();
-            list->lastThumbValue = short(control->value);
-        }
-        return;
-    }
-    drawnListScroll(control, part, list);
+    if (list != nullptr) drawnScrollFeedback(control, part, list, list->lastThumbValue);
 }
 
 void CTextList::DrawList() {
