@@ -17,6 +17,7 @@
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
+#include "app/tests/panel_program_fixture.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
@@ -40,51 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SaveAsPanel : public ProgramTest {
-protected:
-    void SetUp() override {
-        // The toolkit keeps a few handles of its own for the process's life: they are made before
-        // the fixture counts the handles a test leaves.
-        ensureApplication();
-        ui::registerQtToolkit();
-        ProgramTest::SetUp();
-        resetControllerLineState();
-        machine::resetSerialDriverForTest();
-        configureControllerPort("usbserial-FXLINEUP", board.slavePath());
-        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
-        gIsUSBSerial = 0;
-        // Alerts are answered with their first button (none is expected), never left waiting.
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
-                                                              ui::ModalSession&) {
-            alerts.push_back(panel.message);
-            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
-        };
-        app::registerProgramCommands();
-        app::registerKeptPrograms();
-        gIsDoubleSideModel = 0;
-        gSide = 0;
-    }
-    void TearDown() override {
-        ui::unregisterQtToolkit();
-        CloseModemPort();
-        machine::resetSerialDriverForTest();
-        resetControllerLineState();
-        ProgramTest::TearDown();
-    }
-
-    std::vector<std::string> alerts;
-    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
-    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
-    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
-    hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
-    hooks::Hooks<files::ProgListHooks>::Scoped listScope;
-    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
-    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
-    hooks::Hooks<files::KeptProgramsFileHooks>::Scoped keptScope;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
-    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
-    ScopedValue<WindowRef> mainWindow_{gMainWin, gMainWin};
-};
+using SaveAsPanel = SimulatedBoardPanelTest;
 
 TEST_F(SaveAsPanel, AnUntitledProgramIsWrittenWhereTheUserChoseAndTitlesTheMainWindow) {
     app::WinQ7NController controller("VGA");

@@ -22,6 +22,7 @@
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
+#include "app/tests/panel_program_fixture.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
@@ -46,52 +47,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkerOpenPanel : public ProgramTest {
+// The program panels of the toolkit answer the worker's open item.
+class WorkerOpenPanel : public SimulatedBoardPanelTest {
 protected:
     void SetUp() override {
-        // The toolkit keeps a few handles of its own for the process's life: they are made before
-        // the fixture counts the handles a test leaves.
         ensureApplication();
-        ui::registerQtToolkit();
         ui::registerOpenSavePanels();
-        ProgramTest::SetUp();
-        resetControllerLineState();
-        machine::resetSerialDriverForTest();
-        configureControllerPort("usbserial-FXLINEUP", board.slavePath());
-        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
-        gIsUSBSerial = 0;
-        // Alerts are answered with their first button (none is expected), never left waiting.
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
-                                                              ui::ModalSession&) {
-            alerts.push_back(panel.message);
-            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
-        };
-        app::registerProgramCommands();
-        app::registerKeptPrograms();
-        gIsDoubleSideModel = 0;
-        gSide = 0;
+        SimulatedBoardPanelTest::SetUp();
     }
     void TearDown() override {
         ui::unregisterOpenSavePanels();
-        ui::unregisterQtToolkit();
-        CloseModemPort();
-        machine::resetSerialDriverForTest();
-        resetControllerLineState();
-        ProgramTest::TearDown();
+        SimulatedBoardPanelTest::TearDown();
     }
-
-    std::vector<std::string> alerts;
-    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
-    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
-    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
-    hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
-    hooks::Hooks<files::ProgListHooks>::Scoped listScope;
-    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
-    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
-    hooks::Hooks<files::KeptProgramsFileHooks>::Scoped keptScope;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
-    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
-    ScopedValue<WindowRef> mainWindow_{gMainWin, gMainWin};
 };
 
 TEST_F(WorkerOpenPanel, TheOpenItemLoadsTheProgramChosenInThePanel) {
