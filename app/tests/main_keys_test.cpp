@@ -20,6 +20,7 @@
 #include "app/tests/command_row_fixture.h"
 #include "app/tests/password_typing.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/cell_capture.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -544,6 +545,24 @@ TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
     click(6);
     EXPECT_EQ(onButtons(), std::vector<short>{1});
     EXPECT_EQ(clearFinshed, before) << "no run was armed";
+}
+
+// Without the safety option a click on Run arms the run as the toolbar does: the finished board's
+// results are cleared and the run counted.
+TEST_F(MainKeysTest, RunArmsTheRunAsTheToolbarDoes) {
+    hooks::Hooks<inspection::BoardViewPort>::get().HasNoFinishObj = [] {
+        return boardview::HasNoFinishObj();
+    };
+    {
+        SideScope side(kSideA);
+        (**newObj()).rect = Rect{100, 100, 140, 180};
+    }
+    onlyOn({1});
+    clearFinshed = 1;
+    const long runs = gRunCount;
+    click(6);
+    EXPECT_EQ(clearFinshed, 0);
+    EXPECT_EQ(gRunCount, runs + 1);
 }
 
 // --- supervisor window and user levels ---
