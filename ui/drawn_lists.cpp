@@ -849,36 +849,41 @@ void CTextList::ScrollFeedbackProc(ControlRef control, short part) {
     if (list != nullptr) drawnScrollFeedback(control, part, list, list->lastThumbValue);
 }
 
+void CTextList::drawShownRows(const std::function<void(CTextNode& node, Rect row)>& drawRow) {
+    const Rect base{listArea.top, listArea.left, short(listArea.top + rowHeight),
+                    short(listArea.left + rowWidth)};
+    long top = base.top - long(GetScrollValue()) * rowHeight;
+    for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n), top += rowHeight) {
+        auto* node = static_cast<CTextNode*>(n);
+        SetLongRect(&node->rowRect, base.left, SInt32(top), base.right, SInt32(top + rowHeight));
+        Rect row{};
+        if (!LongSectRect(&node->rowRect, &listArea, &row)) continue;
+        row = Rect{short(top), base.left, short(top + rowHeight), base.right};
+        RGBForeColor(&kDrawnListWhite);
+        MoveTo(row.left, short(row.bottom - 1));
+        LineTo(short(row.right - 1), short(row.bottom - 1));
+        InsetRect(&row, 3, 3);
+        drawRow(*node, row);
+    }
+}
+
 void CTextList::DrawList() {
     if (world == nullptr) return;
     {
         DrawnListPort saved;
         startDrawnListPass(world, listArea);
-        const Rect base{listArea.top, listArea.left, short(listArea.top + rowHeight),
-                        short(listArea.left + rowWidth)};
-        const long v = GetScrollValue();
-        long top = base.top - v * rowHeight;
-        for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n), top += rowHeight) {
-            auto* node = static_cast<CTextNode*>(n);
-            SetLongRect(&node->rowRect, base.left, SInt32(top), base.right, SInt32(top + rowHeight));
-            Rect row{};
-            if (!LongSectRect(&node->rowRect, &listArea, &row)) continue;
-            row = Rect{short(top), base.left, short(top + rowHeight), base.right};
-            RGBForeColor(&kDrawnListWhite);
-            MoveTo(row.left, short(row.bottom - 1));
-            LineTo(short(row.right - 1), short(row.bottom - 1));
+        drawShownRows([](CTextNode& node, Rect row) {
             RGBForeColor(&kDrawnListBlack);
-            InsetRect(&row, 3, 3);
-            if (node->selected && !node->disabled) {
+            if (node.selected && !node.disabled) {
                 RGBForeColor(&kDrawnListHighlight);
                 PaintRect(&row);
                 RGBForeColor(&kDrawnListBlack);
             }
-            if (node->text != nullptr) {
-                RGBForeColor(node->disabled ? &kDrawnListGrey : &kDrawnListBlack);
-                drawDrawnListText(drawnListText(node->text), row.left, short(row.bottom - 2));
+            if (node.text != nullptr) {
+                RGBForeColor(node.disabled ? &kDrawnListGrey : &kDrawnListBlack);
+                drawDrawnListText(drawnListText(node.text), row.left, short(row.bottom - 2));
             }
-        }
+        });
         RGBForeColor(&kDrawnListBlack);
         Rect box = listArea;
         InsetRect(&box, 1, 1);
@@ -915,34 +920,21 @@ void CTextList2::DrawList() {
         RGBForeColor(&kDrawnListWhite);
         MoveTo(middle, listArea.top);
         LineTo(middle, listArea.bottom);
-        const Rect base{listArea.top, listArea.left, short(listArea.top + rowHeight),
-                        short(listArea.left + rowWidth)};
-        const long v = GetScrollValue();
-        long top = base.top - v * rowHeight;
-        for (CNode* n = GetNode(0); n != nullptr; n = NextNode(n), top += rowHeight) {
-            auto* node = static_cast<CTextNode*>(n);
-            SetLongRect(&node->rowRect, base.left, SInt32(top), base.right, SInt32(top + rowHeight));
-            Rect row{};
-            if (!LongSectRect(&node->rowRect, &listArea, &row)) continue;
-            row = Rect{short(top), base.left, short(top + rowHeight), base.right};
-            RGBForeColor(&kDrawnListWhite);
-            MoveTo(row.left, short(row.bottom - 1));
-            LineTo(short(row.right - 1), short(row.bottom - 1));
-            InsetRect(&row, 3, 3);
-            if (node->selected) {
+        drawShownRows([](CTextNode& node, Rect row) {
+            if (node.selected) {
                 Rect lit = row;
                 InsetRect(&lit, 2, 2);
                 RGBForeColor(&kDrawnListHighlight);
                 PaintRect(&lit);
             }
             RGBForeColor(&kDrawnListBlack);
-            if (node->text != nullptr)
-                drawDrawnListText(drawnListText(node->text), short(row.left + 2), short(row.bottom - 2));
-            auto* two = dynamic_cast<CTextNode2*>(node);
+            if (node.text != nullptr)
+                drawDrawnListText(drawnListText(node.text), short(row.left + 2), short(row.bottom - 2));
+            auto* two = dynamic_cast<CTextNode2*>(&node);
             if (two != nullptr && two->text2 != nullptr)
                 drawDrawnListText(drawnListText(two->text2), short((row.left + row.right) / 2 + 2),
                                   short(row.bottom - 2));
-        }
+        });
         RGBForeColor(&kDrawnListBlack);
         Rect box = listArea;
         InsetRect(&box, 2, 2);

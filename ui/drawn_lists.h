@@ -19,6 +19,8 @@
 // the owner's event handling.
 #pragma once
 
+#include <functional>
+
 #include <stdexcept>
 
 #include "platform/base/mac_types.h"
@@ -211,6 +213,9 @@ public:
 protected:
     // Tracks a press on the scroll bar with the scroll action.
     void trackScrollBar(Point where);
+    // Places every row at the scroll value (its rowRect), and for each row that shows draws its
+    // white base line and hands it on inset by 3 pixels, with the current port the list's world.
+    void drawShownRows(const std::function<void(CTextNode& node, Rect row)>& drawRow);
 
     WindowRef window = nullptr;
     GWorldPtr world = nullptr;
