@@ -18,6 +18,7 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
+#include "app/tests/started_application_fixture.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_hooks.h"
 #include "camera/live_capture.h"
@@ -297,35 +298,15 @@ void disposeRunWorlds() {
     gVDWorld = nullptr;
 }
 
-// The application as it stands before its first board: the start-up list, the window toolkit
-// and the main window loaded by the application's delegate.
-class RunSlots : public ::testing::Test {
+// The application before its first board, releasing the run's worlds and view rectangle.
+class RunSlots : public StartedApplicationTest {
 protected:
-    void SetUp() override {
-        ensureApplication();
-        app::configPort().UserLogin = [](Boolean) { return Boolean(true); };
-        app::registerStartUp();
-        app::registerWindowToolkit();
-        delegate_.emplace();
-        delegate_->awakeFromNib();
-        ASSERT_TRUE(delegate_->controller()->isWindowLoaded());
-    }
-    void TearDown() override {
-        delete gMainWindowClass;
-        delegate_.reset();
-        app::unregisterWindowToolkit();
+    void releaseRunState() override {
         disposeRunWorlds();
         tvRect = Rect{0, 0, 0, 0};
-        StopMPTasks();
     }
 
-    TempRoot root_;
-    ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
-    ScopedValue<SInt16> quit_{gQuit, 0};
     ScopedValue<SInt32> doubleSided_{gIsDoubleSideModel, 0};
-    hooks::Hooks<app::ConfigPort>::Scoped configScope_;
-    hooks::Hooks<app::ColorPort>::Scoped colorScope_;
-    std::optional<app::MainWinQ7NAppDelegate> delegate_;
 };
 
 TEST_F(RunSlots, EveryUnsetSlotOfTheRunsBagsIsASeamOrASubsystemNotBuilt) {

@@ -14,6 +14,7 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
+#include "app/tests/started_application_fixture.h"
 #include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
 #include "files/model_variation.h"
@@ -29,34 +30,12 @@
 namespace q7n::test {
 namespace {
 
-class WindowGlueWiring : public ::testing::Test {
+class WindowGlueWiring : public StartedApplicationTest {
 protected:
-    void SetUp() override {
-        ensureApplication();
-        app::configPort().UserLogin = [](Boolean) { return Boolean(true); };
-        app::registerStartUp();
-        app::registerWindowToolkit();
-        delegate_.emplace();
-        delegate_->awakeFromNib();
-        ASSERT_TRUE(delegate_->controller()->isWindowLoaded());
-    }
-    void TearDown() override {
-        delete gMainWindowClass;
-        delegate_.reset();
-        app::unregisterWindowToolkit();
-        StopMPTasks();
-    }
     std::string storedTitle() {
         char buffer[256] = "";
         return getWindowTitleWithCString(gMainWin, buffer, sizeof buffer);
     }
-
-    TempRoot root_;
-    ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
-    ScopedValue<SInt16> quit_{gQuit, 0};
-    hooks::Hooks<app::ConfigPort>::Scoped configScope_;
-    hooks::Hooks<app::ColorPort>::Scoped colorScope_;
-    std::optional<app::MainWinQ7NAppDelegate> delegate_;
 };
 
 TEST_F(WindowGlueWiring, TheVariationsDisplayTitleStaysOnScreenThroughProgramTitles) {

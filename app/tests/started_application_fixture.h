@@ -1,0 +1,52 @@
+// The application as it stands before its first board, in a temporary root: the start-up list,
+// the window toolkit and the main window loaded by the application's delegate. A test that leaves
+// more behind releases it in releaseRunState, before the tasks stop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/app_delegate.h"
+#include "app/main_window_controller.h"
+#include "app/start_up.h"
+#include "app/start_up_list.h"
+#include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "model/shell_state.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/main_window.h"
+
+namespace q7n::test {
+
+class StartedApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        app::configPort().UserLogin = [](Boolean) { return Boolean(true); };
+        app::registerStartUp();
+        app::registerWindowToolkit();
+        delegate_.emplace();
+        delegate_->awakeFromNib();
+        ASSERT_TRUE(delegate_->controller()->isWindowLoaded());
+    }
+    void TearDown() override {
+        delete gMainWindowClass;
+        delegate_.reset();
+        app::unregisterWindowToolkit();
+        releaseRunState();
+        StopMPTasks();
+    }
+    virtual void releaseRunState() {}
+
+    TempRoot root_;
+    ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
+    ScopedValue<SInt16> quit_{gQuit, 0};
+    hooks::Hooks<app::ConfigPort>::Scoped configScope_;
+    hooks::Hooks<app::ColorPort>::Scoped colorScope_;
+    std::optional<app::MainWinQ7NAppDelegate> delegate_;
+};
+
+} // namespace q7n::test
