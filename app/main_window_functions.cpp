@@ -45,7 +45,7 @@ void setTitleFromPascal(ConstStr255Param title) {
 
 short open_In_FullPath(const char* path) {
     FSSpec spec{};
-    // Only a path that names an existing item becomes a file specification.
+    // Only a path that names an existing item becomes an FSSpec.
     if (myMainWinQ7N != nullptr && path != nullptr && fm::makeSpec(path, &spec) == noErr)
         doOpen(gMainWin, &spec);
     return 1;

@@ -5,7 +5,7 @@
 // panel of information files with its output options.
 //
 // Every call makes its panel anew and destroys it before it returns; the caller gets only a path,
-// a file specification or values. While a plain open or save panel or the information-file panel
+// an FSSpec or values. While a plain open or save panel or the information-file panel
 // is open the camera is in one-shot mode, so that live grabbing does not run behind it. The rules
 // (filters, limits, lens and option tables) are ui/open_panels.h.
 #pragma once
