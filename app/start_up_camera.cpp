@@ -17,6 +17,7 @@
 #include "app/menu_dispatch.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
+#include "camera/panels/panels.h"
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
@@ -79,6 +80,7 @@ void registerLiveViewGeometry() {
 // idle step inside their waits, the live view after the Z axis's origin return.
 void registerUpDownCamera() {
     camera::registerUpDownCamHooks();
+    camera::registerCameraPanels();
     boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
     auto& extraAxis = machine::extraAxisHooks();
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };

@@ -37,10 +37,10 @@ constexpr std::size_t kPutX = 48;
 constexpr std::size_t kPutY = 52;
 constexpr std::size_t kOffsetX = 1330;
 constexpr std::size_t kOffsetY = 1334;
-constexpr std::size_t kZAreaC = 2094;
-constexpr std::size_t kZAreaD = 2098;
-constexpr std::size_t kZAreaA = 2102;
-constexpr std::size_t kZAreaB = 2106;
+constexpr std::size_t kZAreaC = kPrefZLimitLeft;
+constexpr std::size_t kZAreaD = kPrefZLimitRight;
+constexpr std::size_t kZAreaA = kPrefZLimitFront;
+constexpr std::size_t kZAreaB = kPrefZLimitRear;
 
 bool mirrorsY() {
     return (GetVelkoraInlineType() & 0x10) || (gMachineFlags & 0x10);

@@ -213,6 +213,15 @@ enum PrefersField : std::size_t {
     // The up-down camera.
     kPrefPlateRise = 1286,    // plate rise distance of the plate lifts, 0.01 mm
     kPrefCalibrationZ = 2118, // calibration Z position, 0.01 mm
+    // The Z-movable area (0.01 mm; an edge of 0 leaves the stage's own limit) and the height limit.
+    kPrefZLimitLeft = 2094,
+    kPrefZLimitRight = 2098,
+    kPrefZLimitFront = 2102,
+    kPrefZLimitRear = 2106,
+    kPrefZLimitHeight = 2110,
+    // bit 0: the movement-limit window's reversed scale; bit 1: the board-height option.
+    kPrefZAxisOptions = 2126,
+    kPrefBoardHeight = 2130, // the board surface above the standard height, 0.01 mm, less 1.6 mm
 
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back

@@ -1,0 +1,10 @@
+// The up-down camera's Qt windows.
+#pragma once
+
+namespace q7n::camera {
+
+// Fills the slots through which the camera layer and the board view open these windows; the
+// application calls it at start-up.
+void registerCameraPanels();
+
+} // namespace q7n::camera
