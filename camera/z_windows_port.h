@@ -1,10 +1,12 @@
 // What the up-down camera's button and height menu ask of the camera's own windows (the Z axis
-// panel and the movement-limit window), which sit above this layer with the window toolkit. Until
-// the windows register, the panel answers as cancelled and no window opens.
+// panel and the movement-limit window), which sit above this layer with the window toolkit, and
+// what the focus windows ask of the inspection run. Until the windows register, the panel answers
+// as cancelled and no window opens.
 #pragma once
 
 #include "camera/z_scale.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::camera {
 
@@ -22,6 +24,10 @@ struct ZWindowsPort {
         }};
     // The movement-limit window in an expand state.
     Slot<long(long state)> setZAxisMoveLimit{"setZAxisMoveLimit", [](long) { return 0L; }};
+    // The inspection run's conversion of a live-frame rectangle into zoomed image coordinates
+    // (the focus windows measure in the zoomed picture when the digital zoom is on). Without the
+    // run the rectangle stays as it is.
+    Slot<void(Rect* rect)> UnZoomToZoomRect{"UnZoomToZoomRect", [](Rect*) {}};
 };
 
 inline ZWindowsPort& zWindowsPort() {

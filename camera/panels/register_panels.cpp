@@ -2,6 +2,7 @@
 
 #include "camera/panels/z_windows.h"
 #include "camera/z_windows_port.h"
+#include "inspection/view_zoom.h"
 
 namespace q7n::camera {
 
@@ -11,6 +12,7 @@ void registerCameraPanels() {
         return NewMovePointZ_Block(height, standardMode, result);
     };
     port.setZAxisMoveLimit = [](long state) { return setZAxisMoveLimit(state); };
+    port.UnZoomToZoomRect = [](Rect* rect) { ::UnZoomToZoomRect(rect); };
 }
 
 } // namespace q7n::camera
