@@ -19,6 +19,7 @@
 #include "inspection/check_one.h"
 #include "inspection/run/check_obj_one.h"
 #include "machine/machine_registration.h"
+#include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
 #include "service/print_manager.h"
 
@@ -41,6 +42,7 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerMachinePorts();
+    machine::registerMachinePanels();
     camera::registerServices();
     registerCameraPorts();
     registerLiveViewGeometry();

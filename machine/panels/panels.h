@@ -1,0 +1,10 @@
+// The machine's Qt windows.
+#pragma once
+
+namespace q7n::machine {
+
+// Fills the slots through which the machine layer and the shell open these windows; the
+// application calls it at start-up.
+void registerMachinePanels();
+
+} // namespace q7n::machine

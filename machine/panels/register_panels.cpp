@@ -1,0 +1,7 @@
+#include "machine/panels/panels.h"
+
+namespace q7n::machine {
+
+void registerMachinePanels() {}
+
+} // namespace q7n::machine
