@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/autofocus.h"
 #include "camera/focus_bar_hooks.h"
 #include "camera/tests/sim_camera_path.h"
 #include "camera/tests/up_down_fixture.h"
@@ -63,6 +64,7 @@ protected:
     int alertAnswer = 1;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<camera::FocusBarHooks>::Scoped barScope;
+    hooks::Hooks<camera::ZAxisPanelHooks>::Scoped mainScope;
 };
 
 TEST_F(ZAxisPanelTest, HeightModeOpensOnTheMillimetreScaleAndConfirmsInBothDirections) {
@@ -250,6 +252,45 @@ TEST_F(ZAxisPanelTest, MenuAndHiddenButtons) {
     panel.selectMovementLimitSetting();
     EXPECT_EQ(panel.reply(), 4);
     panel.finish(0, nullptr);
+}
+
+TEST_F(ZAxisPanelTest, TheOperatorPicksAFocusGridCellOnTheMainWindow) {
+    openLiveCamera();
+    ASSERT_NE(gVDWorld, nullptr);
+    Rect frame;
+    GetPortBounds(gVDWorld, &frame);
+    const FocusGrid g = focusGridOf(frame);
+    const Rect tv{20, 20, 260, 340};
+    panel.view.liveViewRect = [tv] { return tv; };
+    // The mouse over the centre of cell (row 1, column 2) of the live view, then a click.
+    const Rect cell = g.cell(1, 2);
+    const auto onView = [&](short v, short h) {
+        return Point{short(tv.top + (v - frame.top) * (tv.bottom - tv.top) / (frame.bottom - frame.top)),
+                     short(tv.left + (h - frame.left) * (tv.right - tv.left) / (frame.right - frame.left))};
+    };
+    const Point over = onView(short((cell.top + cell.bottom) / 2), short((cell.left + cell.right) / 2));
+    std::vector<std::string> sounds;
+    bool inMain = true;
+    auto& main = hooks::Hooks<camera::ZAxisPanelHooks>::get();
+    main.PtInMainWin = [&](Point) { return inMain; };
+    main.playSystemSound = [&](const char* name) { sounds.push_back(name); };
+    int polls = 0;
+    input::inputState().setPump([&] {
+        ++polls;
+        if (polls == 2) input::inputState().mouseMoved(over);
+        if (polls == 8) input::inputState().buttonPressed(over);
+    });
+    EXPECT_EQ(panel.makeTargetMeshes(), 1L | (2L << 16));
+    EXPECT_EQ(sounds, (std::vector<std::string>{"Pop", "Tink"}));
+
+    // A click outside the main window picks nothing.
+    input::inputState().reset();
+    inMain = false;
+    polls = 0;
+    input::inputState().setPump([&] {
+        if (++polls == 3) input::inputState().buttonPressed(over);
+    });
+    EXPECT_EQ(panel.makeTargetMeshes(), -1);
 }
 
 // ---- the sweep on scripted level curves ---------------------------------------------------------
