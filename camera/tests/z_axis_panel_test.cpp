@@ -25,6 +25,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 
@@ -232,6 +233,24 @@ TEST_F(ZAxisPanelTest, FactoryZeroSettingStoresTheNewZeroPoint) {
     EXPECT_EQ(gZeroPointForDebug, kZeroPoint + 50);
 }
 
+TEST_F(ZAxisPanelTest, ReversedFactoryZeroSettingGivesTheSameZeroPointFromTheDisplay) {
+    camera::writeSliderDirection(1);
+    panel.open(0, 1);
+    panel.enterFactoryZeroSetting();
+    EXPECT_NEAR(panel.value("UpLevel"), 28.0f, 1e-4);
+    EXPECT_NEAR(panel.value("viewLevel"), 2.0f, 1e-4);
+    EXPECT_NEAR(panel.value("viewMin"), 30.0f, 1e-4);
+    EXPECT_EQ(panel.movePointZ(), 0);
+    // The display at 1.5 mm is the same setting as 1.5 on the normal scale.
+    panel.setValue("viewLevel", 1.5f);
+    panel.myAction(camera::kZPanelScale);
+    EXPECT_NEAR(panel.value("UpLevel"), 28.5f, 1e-4);
+    EXPECT_EQ(panel.movePointZ(), -50);
+    panel.myAction(camera::kZPanelOK);
+    EXPECT_EQ(panel.finish(panel.reply(), nullptr), 1);
+    EXPECT_EQ(gZeroPointForDebug, kZeroPoint + 50);
+}
+
 TEST_F(ZAxisPanelTest, MenuAndHiddenButtons) {
     panel.open(0, 0);
     EXPECT_FALSE(panel.sliderChgButtonShown);
@@ -252,6 +271,28 @@ TEST_F(ZAxisPanelTest, MenuAndHiddenButtons) {
     panel.selectMovementLimitSetting();
     EXPECT_EQ(panel.reply(), 4);
     panel.finish(0, nullptr);
+
+    // The settings menu at its control: the standard height (asked first) or the movement limits.
+    short chosen = 0;
+    Point shownAt{};
+    hooks::Hooks<ui::UiInputHooks>::Scoped menuScope;
+    hooks::Hooks<ui::UiInputHooks>::get().popUpTextMenu = [&](const std::vector<std::string>& items, Point at,
+                                                              short, bool) {
+        EXPECT_EQ(items.size(), 2u);
+        shownAt = at;
+        return chosen;
+    };
+    for (short item : {short(0), short(1), short(2)}) {
+        SCOPED_TRACE(item);
+        chosen = item;
+        panel.open(0, 0);
+        panel.myAction(camera::kZPanelSettingMenu, Point{40, 30});
+        EXPECT_EQ(panel.reply(), item == 0 ? 0 : item == 1 ? 3 : 4);
+        EXPECT_EQ(shownAt.h, 30);
+        long result = 0;
+        EXPECT_EQ(panel.finish(panel.reply(), &result), item == 0 ? 0 : item == 1 ? 3 : 4);
+        EXPECT_EQ(result, camera::kNoMovePoint);
+    }
 }
 
 TEST_F(ZAxisPanelTest, TheOperatorPicksAFocusGridCellOnTheMainWindow) {
