@@ -20,6 +20,7 @@
 #include "camera/tests/sim_camera_path.h"
 #include "camera/tests/up_down_fixture.h"
 #include "camera/z_axis_panel.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
@@ -460,6 +461,22 @@ TEST_F(ZAxisPanelOnSimulator, TheSweepEndsAtTheFocusPlane) {
     long result = 0;
     panel.finish(1, &result);
     EXPECT_LE(std::labs(result - 900), 20);
+}
+
+TEST_F(ZAxisPanelOnSimulator, WithoutASelectionTheSweepMeasuresTheFocusTarget) {
+    gSelObj = nullptr;
+    gHS_FocusTargetRect = Rect{};
+    panel.open(0, 0);
+    panel.autoFocus();
+    Rect frame;
+    GetPortBounds(gVDWorld, &frame);
+    const Rect shown = gHS_FocusTargetRect;
+    EXPECT_LT(shown.left, shown.right);
+    EXPECT_LT(shown.top, shown.bottom);
+    EXPECT_GE(shown.top, frame.top);
+    EXPECT_LE(shown.bottom, frame.bottom);
+    EXPECT_LE(std::labs(getCurrentMovePointZ() - 900), 20) << getCurrentMovePointZ();
+    panel.finish(0, nullptr);
 }
 
 TEST_F(ZAxisPanelOnSimulator, TheQuickSweepTakesOnlyTheFineSteps) {
