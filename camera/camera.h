@@ -35,6 +35,7 @@
 #include "camera/up_down_cam.h"
 #include "camera/v4l2_digitiser.h"
 #include "camera/vd_video.h"
+#include "camera/z_axis_panel.h"
 #include "camera/z_focus.h"
 #include "camera/z_scale.h"
 #include "camera/z_windows_port.h"

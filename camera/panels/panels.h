@@ -1,6 +1,7 @@
 // The up-down camera's Qt windows.
 #pragma once
 
+#include "camera/panels/z_axis_window.h"
 #include "camera/panels/z_windows.h"
 
 namespace q7n::camera {
