@@ -13,6 +13,7 @@ void registerCameraPanels() {
     };
     port.setZAxisMoveLimit = [](long state) { return setZAxisMoveLimit(state); };
     port.UnZoomToZoomRect = [](Rect* rect) { ::UnZoomToZoomRect(rect); };
+    registerZLimitWindows();
 }
 
 } // namespace q7n::camera
