@@ -37,6 +37,7 @@
 #include "camera/vd_video.h"
 #include "camera/z_axis_panel.h"
 #include "camera/z_focus.h"
+#include "camera/z_limits.h"
 #include "camera/z_scale.h"
 #include "camera/z_windows_port.h"
 #include "imaging/pixels/live_view_worlds.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "camera/panels/z_axis_window.h"
+#include "camera/panels/z_limit_window.h"
 #include "camera/panels/z_windows.h"
 
 namespace q7n::camera {

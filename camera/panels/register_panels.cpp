@@ -14,6 +14,7 @@ void registerCameraPanels() {
     port.setZAxisMoveLimit = [](long state) { return setZAxisMoveLimit(state); };
     port.UnZoomToZoomRect = [](Rect* rect) { ::UnZoomToZoomRect(rect); };
     registerZAxisPanel();
+    registerZLimitWindows();
 }
 
 } // namespace q7n::camera

@@ -43,10 +43,7 @@ struct BoardViewHooks {
                                                                       return short(0);
                                                                   }};
     Slot<bool(const std::vector<long>& heights, long* chosen)> selectMovePointZ{
-        "selectMovePointZ", [](const std::vector<long>&, long*) {
-            Q7N_NOT_YET("selectMovePointZ");
-            return false;
-        }};
+        "selectMovePointZ", [](const std::vector<long>&, long*) { return false; }};
     // Whether a z-focus stamp exists (the block then gets no height of its own).
     Slot<bool()> existZFocusStamp{"existZFocusStamp", [] { return false; }};
     // Program editing tools: the block order window (0: nothing changed).
