@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -477,6 +476,7 @@ short ZFocusStampSetting::open_zFocusStampBlockedit(short block) {
         std::sort(heights.begin(), heights.end(), std::greater<>());
         heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
         blockValues_.popUpItems.clear();
+        blockValues_.popUpHeights = heights;
         for (long h : heights) {
             char text[32];
             std::snprintf(text, sizeof text, "%.2f", double(h) / 100.0);
@@ -486,8 +486,10 @@ short ZFocusStampSetting::open_zFocusStampBlockedit(short block) {
         listed = !heights.empty();
     }
     std::vector<std::string> items = std::move(blockValues_.popUpItems);
+    std::vector<long> itemHeights = std::move(blockValues_.popUpHeights);
     blockValues_ = ZFocusBlockValues{};
     blockValues_.popUpItems = std::move(items);
+    blockValues_.popUpHeights = std::move(itemHeights);
     blockValues_.selectedHeight = listed ? 0 : int(blockValues_.popUpItems.size()) - 1;
     blockValues_.heightTextEnable = !listed;
     gUpDownCamHeightEdit = 1;
@@ -500,11 +502,10 @@ short ZFocusStampSetting::open_zFocusStampBlockedit(short block) {
 
 void ZFocusStampSetting::blockApply(short block) {
     const ZFocusBlockValues& b = blockValues_;
-    const int last = int(b.popUpItems.size()) - 1;
-    const bool custom = b.selectedHeight >= last;
-    const double chosen =
-        custom ? double(b.height) : std::atof(b.popUpItems[std::size_t(b.selectedHeight)].c_str());
-    const long H = panelToHeight(chosen);
+    const std::size_t chosen = std::size_t(std::max(b.selectedHeight, 0));
+    // A listed height is the stamps' own, shown at 0.01 mm and taken at 0.1 mm as a typed one.
+    const bool custom = chosen >= b.popUpHeights.size();
+    const long H = panelToHeight(custom ? double(b.height) : double(b.popUpHeights[chosen]) / 100.0);
     const long O = panelToHeight(b.offset);
     const bool replace = b.replaceAuto && b.setHeightEnable;
     const bool offsetAuto = b.offsetHeightEnable && !b.noOffsetAuto;

@@ -78,6 +78,8 @@ struct ZFocusBlockValues {
     float height = 0, offset = 0;
     int selectedHeight = 0;
     std::vector<std::string> popUpItems{"Custom"};
+    // The heights the pop-up's items before "Custom" stand for.
+    std::vector<long> popUpHeights;
 };
 
 class ZFocusStampSetting {

@@ -83,6 +83,13 @@ void zfwSetField(QDoubleSpinBox* f, float from, float to, float value) {
     f->setValue(double(value));
 }
 
+// A fade still running ends where it is, so that a window faded in again is not hidden at the end
+// of its earlier fade-out.
+void zfwStopFades(QWidget* w) {
+    for (QPropertyAnimation* fade : w->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        fade->stop();
+}
+
 } // namespace
 
 ZFocusStampWindow* ZFocusStampWindow::sharedController() {
@@ -232,6 +239,9 @@ void ZFocusStampWindow::buildBlockWindow() {
     auto w = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     w->setWindowTitle("Block Focus Height");
     auto* grid = new QGridLayout(w.get());
+    // The window's expand states decide its size; what does not fit the collapsed state waits for
+    // the larger ones.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     auto* popUp = zfwMake<QComboBox>(w.get(), 10);
     auto* setHeight = zfwMake<QCheckBox>(w.get(), 11);
     setHeight->setText("Set height");
@@ -383,6 +393,7 @@ void ZFocusStampWindow::expandBlockPanel(int state) {
 
 void ZFocusStampWindow::fadeIn(QWidget* w) {
     if (!w) return;
+    zfwStopFades(w);
     w->setWindowModality(Qt::ApplicationModal);
     if (!w->isVisible()) {
         w->setWindowOpacity(0.0);
@@ -399,6 +410,7 @@ void ZFocusStampWindow::fadeIn(QWidget* w) {
 
 void ZFocusStampWindow::fadeOut(QWidget* w) {
     if (!w || !w->isVisible()) return;
+    zfwStopFades(w);
     if (w->windowOpacity() <= 0.0) {
         w->hide();
         return;
