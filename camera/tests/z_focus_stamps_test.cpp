@@ -430,6 +430,14 @@ TEST_F(ZFocusStampsTest, StandardHeightWindowAnswersTheHeightOrNothing) {
         }
     }
     EXPECT_EQ(panel().myZeroSettingAction(31), 3);
+
+    // The standard mode ends with its window: a stamp window opened next moves above the new
+    // standard height.
+    OBJ** s = stampOf(kCellA, kZFocusManual, 500, 4);
+    windows.onRun[ZFocusPanel::Manual] = [] { return short(1); };
+    unit->clearCommands();
+    panel().open_zFocusStampSettingCommon(s, 0);
+    EXPECT_EQ(sentHeights(), std::vector<long>{650});
 }
 
 TEST_F(ZFocusStampsTest, MissingWindowsAnswerAsAbsent) {
