@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QMenu>
 #include <QSlider>
+#include <QTest>
 #include <QWidget>
 
 #include "camera/panels/z_focus_stamp_window.h"
@@ -89,6 +92,29 @@ TEST_F(ZFocusStampWindowTest, CloseBoxCancelsAndMovesTheCameraBack) {
     EXPECT_EQ(heightOf(s), 1000);
     EXPECT_EQ(obj::get<SInt16>(s, kObjZFocusUpper), 1200);
     EXPECT_EQ(sentHeights(), (std::vector<long>{1000, 1500, 1000}));
+}
+
+TEST_F(ZFocusStampWindowTest, SettingsMenuSwitchesToTheAutofocusWindowInTheSameRun) {
+    OBJ** s = addStamp(kZfwCellA, kZFocusManual, 800);
+    (**s).stampNo = 3;
+    QStringList offered;
+    whenShown(ZFocusPanel::Manual, [&] {
+        whenReady(controller->window(ZFocusPanel::Manual), [&] {
+            QWidget* popUp = QApplication::activePopupWidget();
+            auto* menu = qobject_cast<QMenu*>(popUp);
+            if (!menu) return false;
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->setActiveAction(menu->actions().at(1));
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        });
+        whenShown(ZFocusPanel::Auto, [&] { click(ZFocusPanel::Auto, 1); });
+        click(ZFocusPanel::Manual, 31);
+    });
+    EXPECT_EQ(camera::Open_zFocusStampSetting_Win(s), 1);
+    EXPECT_EQ(offered, (QStringList{"Check Conflict...", "Auto Focus", "Standard Height..."}));
+    EXPECT_EQ(obj::get<SInt16>(s, kObjZFocusSubType), kZFocusAuto);
+    EXPECT_EQ(heightOf(s), 800);
 }
 
 TEST_F(ZFocusStampWindowTest, StandardHeightWindowOpensAboveTheMouse) {
