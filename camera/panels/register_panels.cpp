@@ -1,5 +1,6 @@
 #include "camera/panels/panels.h"
 
+#include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/z_windows.h"
 #include "camera/z_windows_port.h"
 #include "inspection/view_zoom.h"
@@ -13,6 +14,7 @@ void registerCameraPanels() {
     };
     port.setZAxisMoveLimit = [](long state) { return setZAxisMoveLimit(state); };
     port.UnZoomToZoomRect = [](Rect* rect) { ::UnZoomToZoomRect(rect); };
+    registerUpDownCamWindow();
 }
 
 } // namespace q7n::camera
