@@ -1,6 +1,9 @@
 // The up-down camera's Qt windows.
 #pragma once
 
+#include "camera/panels/up_down_cam_window.h"
+#include "camera/panels/z_windows.h"
+
 namespace q7n::camera {
 
 // Fills the slots through which the camera layer and the board view open these windows; the
