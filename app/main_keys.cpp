@@ -14,6 +14,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
 #include "camera/live_view_step.h"
+#include "camera/up_down_button.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
@@ -389,7 +390,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
     CrossLock lock;
     Point local{};
     GetMouse(&local);
-    if (camera.mouseUpDownCamButton(local)) camera.swicthUpDownCam();
+    if (::mouseUpDownCamButton(local)) ::swicthUpDownCam();
 
     short command = findCommandJob();
     if ((getHilite(kButtonRunMode) || getHilite(kButtonRun)) && findCommandJob_Last() == kButtonPause)

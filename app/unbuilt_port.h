@@ -170,9 +170,6 @@ struct CameraPort {
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
     // The side-camera view control.
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
-    // The up-down camera button of the board view (local point) and its switch.
-    Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
-    Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
     // The A/B continuous-check button beside the side switch; true when it took the click.
     Slot<bool(Point where)> ABContinuousCheckButton{"ABContinuousCheckButton", [](Point) { return false; }};
     // A click on the board while the run's commands are on stops the trigger sequence. Every

@@ -19,6 +19,8 @@
 #include "app/ports_inspection.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/tests/password_typing.h"
+#include "camera/up_down_button.h"
+#include "camera/up_down_cam.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "files/barcode_change.h"
@@ -79,15 +81,15 @@ protected:
             note(blue ? "info line in blue" : "info line");
         };
         serviceToolsPort().openSupervisorWindow = [this] { note("openSupervisorWindow"); };
-        // The cross lines are asked about first thing after the lock is taken.
-        cameraPort().mouseUpDownCamButton = [this](Point) {
-            lockedWhileHandled = aLockCross == 1;
-            return false;
-        };
+        // A machine without up-down camera: the button test under the cross lock never hits.
+        keptLiftType = getHasUpDownCam();
+        setHasUpDownCam(0);
         calls.clear();
     }
     void TearDown() override {
         if (objectHandle) DisposeHandle(objectHandle);
+        setHasUpDownCam(keptLiftType);
+        camera::resetUpDownButtonForTest();
         gSelObj = savedSelection;
         input::inputState().allReleased();
         input::inputState().mouseMoved(savedMouse);
@@ -146,8 +148,11 @@ protected:
     void click(short button, short clicks = 0) {
         trackButton_item = button;
         const Point where = mouseAt(button == 0 ? kOnTheBoard : centreOf(button));
-        lockedWhileHandled = false;
+        // The up-down camera button's test is the first thing done under the cross lock: it
+        // refreshes a stale hover state, which shows that the click was handled there.
+        gPosUpDownCam_InButton = true;
         MainVuzoMouseDownMain(where, clicks);
+        lockedWhileHandled = !gPosUpDownCam_InButton;
     }
     static std::string messageLine() {
         const char* text = getDrawMsgNamePtr();
@@ -165,6 +170,7 @@ protected:
     Point savedMouse{};
     UInt8 savedGrid = gGridEnable;
     bool lockedWhileHandled = false;
+    long keptLiftType = 0;
     Handle objectHandle = nullptr;
 };
 

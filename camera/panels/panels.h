@@ -1,7 +1,9 @@
 // The up-down camera's Qt windows.
 #pragma once
 
+#include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/z_axis_window.h"
+#include "camera/panels/z_focus_stamp_window.h"
 #include "camera/panels/z_limit_window.h"
 #include "camera/panels/z_windows.h"
 

@@ -1,5 +1,6 @@
 #include "camera/panels/panels.h"
 
+#include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/z_windows.h"
 #include "camera/z_windows_port.h"
 #include "inspection/view_zoom.h"
@@ -15,6 +16,7 @@ void registerCameraPanels() {
     port.UnZoomToZoomRect = [](Rect* rect) { ::UnZoomToZoomRect(rect); };
     registerZAxisPanel();
     registerZLimitWindows();
+    registerUpDownCamWindow();
 }
 
 } // namespace q7n::camera

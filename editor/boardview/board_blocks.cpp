@@ -498,7 +498,7 @@ Boolean blockEdit(OBJ** obj) {
                       markers, objects);
         std::string text = info;
         if (special) text += "\ris a special block.";
-        const short request = viewHooks().Open_UpDownCam_Win(text.c_str(), block);
+        const short request = viewHooks().Open_UpDownCam_Win(text.c_str());
         if (request == 2) {
             renumberBlocksByDistance();
             hooks::Hooks<files::VariationShellHooks>::get().updateMap();

@@ -103,9 +103,8 @@ struct DrawPassHooks {
     static constexpr const char* kHookBag = "editor.drawPass";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Cameras: the up-down camera button over the TV picture; service tools: the sensor
-    // adjustment mode (false: off).
-    Slot<void(CGrafPtr port)> drawUpDownCamButton{"drawUpDownCamButton", [](CGrafPtr) {}};
+    // Service tools: the sensor adjustment mode (false: off). The up-down camera button over the
+    // TV picture is drawn by the camera layer (camera/up_down_button.h).
     Slot<bool()> isSensorAdjustmentMode{"isSensorAdjustmentMode", [] { return false; }};
     // Inspection run: the bad-marking position edit. Whether a marker's position correction is in
     // use and the theta checking by cell aid are the run's own (inspection/markers/position_aid.h,

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "camera/up_down_button.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
@@ -157,7 +158,7 @@ void drawObjToWorld(CGrafPtr port) {
     GDHandle savedDevice = nullptr;
     GetGWorld(&savedPort, &savedDevice);
     if (port) SetGWorld(port, nullptr);
-    if (!passHooks().isSensorAdjustmentMode()) passHooks().drawUpDownCamButton(port);
+    if (!passHooks().isSensorAdjustmentMode()) ::drawUpDownCamButton(port);
     const bool drawn = drawObj(port);
     SetGWorld(savedPort, savedDevice);
     if (!drawn) drawPositionMeter(passHooks().mouse());

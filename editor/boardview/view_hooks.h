@@ -35,13 +35,11 @@ struct BoardViewHooks {
             Q7N_NOT_YET("doPopUpMenu_MENU159");
             return short(0);
         }};
-    // Cameras: the block information panel (0: closed without a request) and the block height
-    // choice (false: cancelled).
-    Slot<short(const char* text, short block)> Open_UpDownCam_Win{"Open_UpDownCam_Win",
-                                                                  [](const char*, short) {
-                                                                      Q7N_NOT_YET("Open_UpDownCam_Win");
-                                                                      return short(0);
-                                                                  }};
+    // Cameras: the block information panel over the block menu's text, which names the block
+    // (1 closed, 2 optimise, 3 applied, 4 optimise after the operator's own optimisation; 0
+    // without the panel), and the block height choice (false: cancelled).
+    Slot<short(const char* text)> Open_UpDownCam_Win{"Open_UpDownCam_Win",
+                                                     [](const char*) { return short(0); }};
     Slot<bool(const std::vector<long>& heights, long* chosen)> selectMovePointZ{
         "selectMovePointZ", [](const std::vector<long>&, long*) { return false; }};
     // Whether a z-focus stamp exists (the block then gets no height of its own).

@@ -356,7 +356,7 @@ TEST_F(BlocksTest, BlockMenuAnswersAsCancelledAndActsOnItsChoice) {
     EXPECT_FALSE((**a).blockFlags & kObjBlockHidden);
 
     std::string info;
-    boardview::viewHooks().Open_UpDownCam_Win = [&](const char* text, short) {
+    boardview::viewHooks().Open_UpDownCam_Win = [&](const char* text) {
         info = text;
         return short(0);
     };
