@@ -14,12 +14,14 @@
 #include "app/headless_results.h"
 #include "app/idling.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "camera/panels/panels.h"
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
+#include "camera/z_axis_panel.h"
 #include "camera/z_focus.h"
 #include "checks/matching/shape_class.h"
 #include "editor/boardview/draw_hooks.h"
@@ -81,6 +83,8 @@ void registerLiveViewGeometry() {
 void registerUpDownCamera() {
     camera::registerUpDownCamHooks();
     camera::registerCameraPanels();
+    // The mesh choice of the Z axis panel follows the mouse over the main window only.
+    camera::zAxisPanelHooks().PtInMainWin = [](Point p) { return PtInMainWin(p) != 0; };
     boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
     auto& extraAxis = machine::extraAxisHooks();
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };

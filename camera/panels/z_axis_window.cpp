@@ -323,14 +323,6 @@ short UpDownCam2::open_UpDownCam2_Win(Point topLeft, long height, long mode, lon
 
 void registerZAxisPanel() {
     auto& hooks = zAxisPanelHooks();
-    // Over a plain window of the program that is not one of the panel's own: the panel is modal,
-    // so the window the operator points at behind it is the main window.
-    hooks.PtInMainWin = [](Point p) {
-        QWidget* top = QApplication::topLevelAt(QPoint(p.h, p.v));
-        if (top == nullptr || top->windowType() != Qt::Window) return false;
-        UpDownCam2* c = UpDownCam2::getSharedController();
-        return c == nullptr || (top != c->heightWindow() && top != c->zeroWindow());
-    };
     // The toolkit has no named system sounds here: every one is the system's alert sound.
     hooks.playSystemSound = [](const char*) { QApplication::beep(); };
 }
