@@ -16,6 +16,7 @@
 #include "machine/loader_sequencer.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/tests/loader_fixture.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -188,6 +189,31 @@ TEST_F(LoaderManualWindowTest, ChoosingASwitchRowInTheTableSendsIt) {
     EXPECT_EQ(loader->value("SW1"), 5);
     // Cancel: no file written.
     EXPECT_FALSE(std::filesystem::exists(machine::LoaderManual::dataPath()));
+}
+
+TEST_F(LoaderManualWindowTest, TheOptionKeyChoosesTheCommandTable) {
+    start();
+    gVelkoraInlineType = 0x1;
+    constexpr int kOptionKeyCode = 58;
+    machine::LoaderManualWindow* table = machine::getSharedController();
+    ASSERT_NE(table, nullptr);
+    bool tableRan = false;
+    whenReady(table->window(), [&] {
+        if (!table->running()) return false;
+        tableRan = true;
+        control<QAbstractButton>(table->window(), 2)->click();
+        return true;
+    });
+    input::inputState().keyPressed(kOptionKeyCode);
+    EXPECT_EQ(machine::OpenLoaderManualWindow(), 1);
+    input::inputState().keyReleased(kOptionKeyCode);
+    EXPECT_TRUE(tableRan);
+    EXPECT_EQ(machine::GetLoaderManual(), 0);
+
+    EXPECT_EQ(machine::OpenLoaderManualWindow(), 0);
+    EXPECT_EQ(machine::GetLoaderManual(), 1);
+    EXPECT_EQ(machine::CloseLoaderManualWindow(), 1);
+    EXPECT_EQ(machine::GetLoaderManual(), 0);
 }
 
 } // namespace
