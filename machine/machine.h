@@ -18,6 +18,7 @@
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
+#include "machine/loader_manual.h"
 #include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"

@@ -25,7 +25,9 @@ struct SimLoader::State {
     bool boardOnConveyor = false;
     long speeds[2] = {500, 200};
     std::string version = "SEQ Z 1.00";
-    std::map<std::string, long, std::less<>> values;
+    // The loader's own words; the conveyor switch "SW1" starts as a loader out of the box has it
+    // (right to left, no hand-shake).
+    std::map<std::string, long, std::less<>> values{{"SW1", 1}};
     long z = 0;
     long zZero = 0;
     long plate = 0;

@@ -5,7 +5,8 @@
 // What is answered. The queries "LI=" (the sensor word in hexadecimal: bit 0 from a board's entry
 // until it is ejected ("L"), bit 1 while a jammed board sits on the conveyor), "LS1=" and "LS2=" (conveyor
 // speeds), "HI" (the Z axis position), "VERZ" (the sequencer's version) and any other word ending in '=' (a
-// manual word of the loader's command table, answered with its decimal value). Settings ("LS1=%ld", "%s=%d",
+// manual word of the loader's command table, answered with its decimal value; the conveyor switch
+// "SW1" starts at 1). Settings ("LS1=%ld", "%s=%d",
 // "HS1=%ld"), Z moves ("HZ", "HA%ld", "HI%ld") and back-up plate moves ("LB%ld", "LBZ", "BP%ld")
 // change the state that the queries and the accessors read; every other word is recorded only.
 // Replies come a little after the query (replyDelay).

@@ -287,6 +287,14 @@ enum PrefersField : std::size_t {
     kPrefFindLevelSize = 40,   // size unit of the finder's pyramid levels; raised to 6 when below
     kPrefFindLevelDrop = 1074, // not 0: objects with flag bit 16 take one pyramid level less
 
+    // The loader's manual windows (32-bit words; lengths in 0.01 mm). The clamp is
+    // kPrefLoaderClampAllowance (1270), the loader bits kPrefInlineFlags (1282).
+    kPrefLoaderInSpeed = 1274,        // in-feed conveyor speed "LS1", 10 to 590
+    kPrefLoaderOutSpeed = 1278,       // out-feed conveyor speed "LS2", 10 to 590
+    kPrefLoaderBoardThickness = 1314, // back-up plate position for a board (negative)
+    kPrefLoaderPinDrop = 1318,        // back-up plate lowered position (0 or negative)
+    kPrefLoaderPinHeight = 1322,      // back-up pin height: the limit of both plate positions
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
