@@ -28,6 +28,7 @@
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
+#include "camera/ab_continuous_check.h"
 #include "camera/bulk_trigger.h"
 #include "editor/boardview/move_areas.h"
 #include "model/objects/obj_lists.h"
@@ -573,22 +574,33 @@ void setSwitchSideImage(int mode) {
     }
 }
 
-short sideButtonDraw() {
-    ButtonRecord* r = getDictionaryByBottonID(kButtonSide);
-    if (r == nullptr || r->button == nullptr) return 0;
+namespace {
+short sideButtonDrawState(ButtonRecord& r) {
     if (gEditMode == 1) {
-        if (r->switchSide.value_or(0) == 0) {
+        if (r.switchSide.value_or(0) == 0) {
             setSwitchSideImage(2);
-            r->switchSide = 1;
+            r.switchSide = 1;
         }
         return 2;
     }
-    if (r->switchSide.value_or(0) == 1) {
+    if (r.switchSide.value_or(0) == 1) {
         setSwitchSideImage(int(gSide));
-        r->switchSide = 0;
+        r.switchSide = 0;
     }
     const short state = getHilite(kButtonSide);
     return state < 3 ? state : 0;
+}
+} // namespace
+
+short sideButtonDraw() {
+    ButtonRecord* r = getDictionaryByBottonID(kButtonSide);
+    if (r == nullptr || r->button == nullptr) return 0;
+    const short state = sideButtonDrawState(*r);
+    // The A/B picture over the button follows the mode, the side and the editing state.
+    Rect bounds{};
+    getButtonRect(kButtonSide, &bounds);
+    DrawABContinuousButton(nullptr, &bounds);
+    return state;
 }
 
 void displaySwitchSideButton() {

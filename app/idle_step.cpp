@@ -57,6 +57,7 @@
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/panels/suggest_calib.h"
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
@@ -619,7 +620,7 @@ void closingSteps() {
         st.measureLaunched = true;
         measurePort().Launch_measurementq7n();
     }
-    machinePort().SuggestCalib_Idle();
+    machine::SuggestCalib_Idle();
     ui::WarningMessage_Idle();
 
     SInt16 stamp = 0;

@@ -12,6 +12,7 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
+#include "camera/ab_continuous_check.h"
 #include "camera/camera_kind.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
@@ -408,8 +409,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         if (existDataAtOppositeSide(&other) == 1) doOpen(gMainWin, &other);
         return;
     }
-    if (button == kButtonSide && (camera.ABContinuousCheckButton(local) || view.ABABsequenceButton(local)))
-        return;
+    if (button == kButtonSide && (ABContinuousCheckButton() || view.ABABsequenceButton(local))) return;
     if (button == kButtonLan) {
         linePort().ReConnectionLAN(kButtonLan);
         return;

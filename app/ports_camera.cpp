@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include "app/command_row.h"
 #include "app/main_window_functions.h"
+#include "app/program_commands.h"
+#include "camera/ab_continuous_check.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -12,8 +15,10 @@
 #include "camera/shell_port.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/find_areas.h"
+#include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/results/result_display.h"
+#include "machine/fixed_positions.h"
 #include "model/settings/prefers.h"
 #include "ui/window.h"
 
@@ -46,10 +51,26 @@ void registerLiveOverlays() {
 
 } // namespace
 
+void registerABContinuousCheck() {
+    auto& button = camera::abSideButtonHooks();
+    button.getHilite = [](short number) { return getHilite(number); };
+    button.hiliteSideButton = [](short number, short state) { hiliteButton(number, state); };
+    button.displaySwitchSideButton = [] { displaySwitchSideButton(); };
+    button.switchProgramSide = [](short side) { SwitchSide(side); };
+    // The layers below the camera ask the mode and the side of a check in progress.
+    hooks::Hooks<machine::FixedPositionHooks>::get().ABContinuousPutPCBPosition = [] {
+        ::ABContinuousPutPCBPosition();
+    };
+    hooks::Hooks<files::ProductCheckHooks>::get().continuousSideCheck = [] {
+        return long(::ABContinuousCheckSide());
+    };
+}
+
 void registerCameraPorts() {
     // The global views keep no stage correspondences until they are built: the port's default.
     camera::shellPort().approvalDebugBuffer = [] { ::approvalDebugBuffer(); };
     registerLiveOverlays();
+    registerABContinuousCheck();
 }
 
 } // namespace q7n::app

@@ -172,6 +172,9 @@ struct CameraPort {
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
     // The A/B continuous-check button beside the side switch; true when it took the click.
     Slot<bool(Point where)> ABContinuousCheckButton{"ABContinuousCheckButton", [](Point) { return false; }};
+    // The up-down camera button of the board view (local point) and its switch.
+    Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
+    Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
     // A click on the board while the run's commands are on stops the trigger sequence. Every
     // click on the command row is handed to the main window at the pointer's place, which the
     // row's own buttons do not follow off screen; until the main window's click knows the button
@@ -423,8 +426,6 @@ struct MachinePort {
     Slot<void()> doShutDown{"doShutDown", [] {}};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
-    // The calibration suggestions' idle.
-    Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
     // The serial barcode reader: reads a code into the board barcode; true when one was read.
     Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
                                               Q7N_NOT_YET("GetBarCodeFromSerialPort");

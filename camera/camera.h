@@ -4,6 +4,7 @@
 // mapping of captured worlds, and the live-view worlds that the camera writes.
 #pragma once
 
+#include "camera/ab_continuous_check.h"
 #include "camera/autofocus.h"
 #include "camera/bulk_trigger.h"
 #include "camera/camera_hooks.h"

@@ -35,4 +35,5 @@
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
+#include "machine/suggest_calib.h"
 #include "machine/usb_serial_direct.h"

@@ -224,7 +224,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& m = app::machinePort();
     record(m.isOpenBarcodeReaderOffsetEdit);
-    record(m.SuggestCalib_Idle);
     record(hooks::Hooks<machine::ShellHooks>::get().gAgingRunning);
     record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
     auto& tools = inspection::serviceToolsPort();

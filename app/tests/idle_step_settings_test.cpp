@@ -372,7 +372,7 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     // The opening takes the board's number; then only the pass's closing steps run.
     const Calls tail(opened, rec.calls.end());
     EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-                           "hasSideCamera", "SuggestCalib_Idle"}));
+                           "hasSideCamera"}));
     DisposeRecentListClass();
     // The opened program's objects would make a later test's Run inspect them.
     model::resetProgramState();

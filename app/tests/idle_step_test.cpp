@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -34,7 +35,6 @@
 namespace q7n::test {
 namespace {
 
-const Calls kClosing = {"SuggestCalib_Idle"};
 const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
 const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl"};
 
@@ -89,8 +89,7 @@ const TraceCase kTraces[] = {
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "gAgingRunning", "isOpenedMarkerEditVuzo",
             "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
-           kAfterCommand,
-           kClosing}),
+           kAfterCommand}),
      0,
      7,
      0,
@@ -113,8 +112,7 @@ const TraceCase kTraces[] = {
             "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
             "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
             "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
-           kAfterCommand,
-           kClosing}),
+           kAfterCommand}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
      6,
@@ -127,8 +125,7 @@ const TraceCase kTraces[] = {
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
             "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
-           kAfterCommand,
-           kClosing}),
+           kAfterCommand}),
      0,
      0,
      0,
@@ -141,22 +138,20 @@ const TraceCase kTraces[] = {
      join({kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
             "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
-           kAfterCommand,
-           kClosing}),
+           kAfterCommand}),
      0,
      0,
      0,
      {app::kButtonSelect}},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
-     join({{"Stamp_palette_event(0)", "RollPrintingThread"}, kClosing}), 0, 1},
+     join({{"Stamp_palette_event(0)", "RollPrintingThread"}}), 0, 1},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
-     join({{"Stamp_palette_event(0)", "hasSideCamera"}, kClosing})},
+     join({{"Stamp_palette_event(0)", "hasSideCamera"}})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
     // camera itself.
-    {"MarkerEditing", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "hasSideCamera"}, kClosing}), 0,
-     0, 2},
-    {"NCTeaching", [](IdleRecorder&) {},
-     join({{"Stamp_palette_event(0)", "NCIdle", "hasSideCamera"}, kClosing}), 0, 0, 1},
+    {"MarkerEditing", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "hasSideCamera"}}), 0, 0, 2},
+    {"NCTeaching", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "NCIdle", "hasSideCamera"}}), 0, 0,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),
@@ -407,10 +402,18 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     auto launch = std::find(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n");
     auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "setNumOfQTBuffersIs2");
     EXPECT_LT(launch, deferred);
-    EXPECT_EQ(between(rec.calls, "setNumOfQTBuffersIs2", "SuggestCalib_Idle"),
-              (Calls{"hs_radientSpeedCheck", "WriteOverLayWinParam", "has_iQ7N", "WVD_Startup",
-                     "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow",
-                     "Send_Angle_Measure_WindowOrder(0)"}));
+    const Calls deferredSteps{"hs_radientSpeedCheck",
+                              "WriteOverLayWinParam",
+                              "has_iQ7N",
+                              "WVD_Startup",
+                              "VoskOpenController",
+                              "VoskEvent(1,_)",
+                              "showBarcodeReadingWindow",
+                              "Send_Angle_Measure_WindowOrder(0)"};
+    ASSERT_GE(rec.calls.end() - deferred, std::ptrdiff_t(deferredSteps.size() + 1));
+    EXPECT_EQ(Calls(deferred + 1, deferred + 1 + std::ptrdiff_t(deferredSteps.size())), deferredSteps);
+    // Nothing more in that pass: the next pass starts.
+    EXPECT_EQ(*(deferred + 1 + std::ptrdiff_t(deferredSteps.size())), "Stamp_palette_event(0)");
 }
 
 TEST_F(IdleStepTest, DeferredStartUpShowsTheInspectionInfoWhenTheDefaultSaysSo) {

@@ -16,9 +16,11 @@
 #include "app/idling.h"
 #include "app/main_keys.h"
 #include "app/message_line.h"
+#include "app/ports_camera.h"
 #include "app/ports_inspection.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/tests/password_typing.h"
+#include "camera/ab_continuous_check.h"
 #include "camera/up_down_button.h"
 #include "camera/up_down_cam.h"
 #include "editor/boardview/board_coords.h"
@@ -40,6 +42,7 @@
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/stamps.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -423,6 +426,48 @@ TEST_F(MainKeysTest, TheSideSwitchOfADoubleSidedModelOpensTheOtherSidesProgram) 
     click(kButtonSide);
     EXPECT_EQ(current(), root.path() / "B" / "board");
     model::resetProgramState();
+}
+
+// With the A and B keys held, a click on the side button is the A/B continuous check's gesture:
+// switching on asks first, switching off does not, and neither click switches the side.
+TEST_F(MainKeysTest, TheSideButtonWithAAndBHeldSwitchesTheABContinuousCheck) {
+    hooks::Hooks<camera::ABContinuousSideButtonHooks>::Scoped abButton;
+    hooks::Hooks<ui::AlertHooks>::Scoped alerts;
+    registerABContinuousCheck();
+    std::vector<std::string> asked;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&asked](const ui::AlertPanel& panel, ui::ModalSession&) {
+        asked.push_back(panel.message);
+        return 1;
+    };
+    const test::ScopedValue<long> side(gSide, 0L);
+    const UInt32 savedWord = prefs::read<UInt32>(kPrefABContinuousFlags);
+    prefs::write<UInt32>(kPrefABContinuousFlags, 0);
+    const auto hold = [](std::initializer_list<int> keys) {
+        input::inputState().allReleased();
+        for (int k : keys) input::inputState().keyPressed(k);
+    };
+
+    hold({camera::kABGestureKeyA, camera::kABGestureKeyB});
+    const short lit = getHilite(kButtonSide);
+    click(kButtonSide);
+    EXPECT_EQ(asked, std::vector<std::string>{"Run side B immediately after side A?"});
+    EXPECT_TRUE(IsABContinuousCheckMode());
+    EXPECT_EQ(gSide, 0) << "the click was the gesture's";
+    EXPECT_NE(getHilite(kButtonSide), lit) << "the button's state turned over";
+    EXPECT_EQ(isSwitchSide_AB, 1);
+
+    asked.clear();
+    click(kButtonSide);
+    EXPECT_TRUE(asked.empty()) << "switching off asks nothing";
+    EXPECT_FALSE(IsABContinuousCheckMode());
+    EXPECT_EQ(gSide, 0);
+
+    hold({camera::kABGestureKeyA});
+    click(kButtonSide);
+    EXPECT_TRUE(asked.empty()) << "only A held: the click is the side switch's";
+    EXPECT_FALSE(IsABContinuousCheckMode());
+    input::inputState().allReleased();
+    prefs::write<UInt32>(kPrefABContinuousFlags, savedWord);
 }
 
 // A click on the board while running, paused or stopped (where it jumps to no cell) beeps and

@@ -130,10 +130,9 @@ const SlotList kNotBuiltYet = {
       "resetStereoMatching",
       "prepareDLSFolder",
       "sideCameraInspection"}},
-    // The A/B continuous check, the global view, the EP learning and the past-result record.
+    // The global view, the EP learning and the past-result record.
     {"inspection.boardCounts",
-     {"IsABContinuousCheckMode", "globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn",
-      "registPast"}},
+     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
     // The board view's new object at a rectangle of the view, which the z-focus block editor
@@ -174,8 +173,8 @@ const SlotList kNotBuiltYet = {
     // the board printout.
     {"inspection.endOfBoard",
      {"redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer",
-      "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide", "SwitchNextABAB",
-      "doGlobalView", "doPrint", "StopLoaderMsg"}},
+      "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "SwitchNextABAB", "doGlobalView", "doPrint",
+      "StopLoaderMsg"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.

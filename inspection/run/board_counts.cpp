@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/ab_continuous_check.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/field_capture.h"
@@ -255,7 +256,7 @@ Boolean OutputNGSignal_OnlyAllBlockNG() {
 
 Boolean SwitchNextSide() {
     auto& h = boardCountHooks();
-    if (!h.IsABContinuousCheckMode()) return false;
+    if (!IsABContinuousCheckMode()) return false;
     if (gSide == kSideB) {
         q7n::inspection::showGlobalViewOnce();
         h.SwitchSide(0);

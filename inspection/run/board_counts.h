@@ -59,8 +59,6 @@ struct BoardCountHooks {
     static constexpr const char* kHookBag = "inspection.boardCounts";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The A/B continuous check mode (not configured: off).
-    Slot<bool()> IsABContinuousCheckMode{"IsABContinuousCheckMode", [] { return false; }};
     // The global view: whether it is shown, woken for a number of ticks, erased.
     Slot<bool()> globalViewShown{"globalViewShown", [] { return false; }};
     Slot<void(unsigned long ticks)> wakeGlobalView{"wakeGlobalView", [](unsigned long) {}};

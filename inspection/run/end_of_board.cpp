@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/ab_continuous_check.h"
 #include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
@@ -549,7 +550,7 @@ void lineStopAndEject(BoardEnd& b) {
     if (prefBit(kPrefNGEjectMode, 2) && inLine() && b.lineStop == 0 && ::getHasUpDownCam() != 1)
         b.ngEject = 2;
 
-    b.q = h.ABContinuousCheckSide();
+    b.q = ABContinuousCheckSide();
     b.hold = b.q == 0 ? 1 : b.ngEject;
     if (b.q == -1) controllerEvent(kEventABSide);
 }

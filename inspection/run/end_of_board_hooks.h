@@ -5,7 +5,7 @@
 // NG places of the board to the shell's port (shell_port.h: showBoardEnd).
 //
 // Until an owner registers, each slot answers as a machine without that feature: no window to
-// redraw, no review companion, no global view, no A/B continuous check (-1), no up-down camera,
+// redraw, no review companion, no global view, no up-down camera,
 // no barcode reader; the device slots start as the machine's own functions. The tests put
 // recorders in their place.
 #pragma once
@@ -47,8 +47,7 @@ struct EndOfBoardHooks {
     // The barcode object's code read, false when it cannot be read.
     Slot<bool(OBJ** obj)> ReadBarCode{"ReadBarCode", defaultReadBarCode};
 
-    // A/B continuous check: -1 not in that mode, 0 first side, 1 second side; the A/B panel advanced.
-    Slot<short()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return short(-1); }};
+    // The A/B panel advanced (the A/B continuous check's side is the camera's ABContinuousCheckSide).
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
     // Global view: shown with a text (whether it is shown, erasing and waking it are the board

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "camera/ab_continuous_check.h"
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
@@ -415,8 +416,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
         if (!isNG(check)) return 1;
         if (prefWord(1106) != 0) return sideCheckMessage(passes > 0 ? 6 : 7, startSide);
-        if (q7n::inspection::endOfBoardHooks().ABContinuousCheckSide() >= 0 && gSide == kSideB)
-            return sideCheckMessage(5, startSide);
+        if (ABContinuousCheckSide() >= 0 && gSide == kSideB) return sideCheckMessage(5, startSide);
         ::clearFinsh();
         gSide = gSide == kSideA ? kSideB : kSideA;
         ::switchMarker(gSide);

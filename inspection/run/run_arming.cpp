@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/ab_continuous_check.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/up_down_cam.h"
@@ -382,7 +383,7 @@ bool barcodeReady() {
             ++gBarcodeCheckCount;
         }
     }
-    if (q7n::inspection::endOfBoardHooks().ABContinuousCheckSide() != 1 && barcodeRequired()) {
+    if (ABContinuousCheckSide() != 1 && barcodeRequired()) {
         if (barcodeNumber().empty()) refillBarcode();
         if (barcodeNumber().empty()) {
             // Asked at the keyboard: what is typed names the next board; this request ends here.

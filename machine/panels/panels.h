@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine/panels/loader_manual_window.h"
+#include "machine/panels/suggest_calib.h"
 
 namespace q7n::machine {
 

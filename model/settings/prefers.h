@@ -85,12 +85,13 @@ using PrefersHandle = Prefers**;
 // Named offsets of the record (bytes; 32-bit words unless stated).
 enum PrefersField : std::size_t {
     kPrefersSize = 9078,
-    kPrefDefaultObjParam = 20,  // 16-bit: default of a new object's word +66 (its cell size)
-    kPrefNgCellPercent = 24,    // NG cells an object may have, percent of its difference cells
-    kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
-    kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
-    kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
-    kPrefChecksumEnd = 9070,    // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
+    kPrefDefaultObjParam = 20,     // 16-bit: default of a new object's word +66 (its cell size)
+    kPrefNgCellPercent = 24,       // NG cells an object may have, percent of its difference cells
+    kPrefOperationLog = 2046,      // byte: bit value 2 switches the operation log on
+    kPrefABContinuousFlags = 2066, // 32-bit: bit 1 the A/B continuous check on; other bits are other settings
+    kPrefSeparatedFlags = 2074,    // byte: bit 1 separated inspection on
+    kPrefMachineNumber = 2077,     // byte: this machine's number for separated inspection
+    kPrefChecksumEnd = 9070,       // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
     kPrefResolution = 0,       // resolution setting; 0 counts as 200
     kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit

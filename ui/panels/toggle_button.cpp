@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "camera/live_capture.h" // isRenewalWindowFace, the display mode
+#include "camera/ab_continuous_check.h"
 #include "files/program_file.h"
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/resources/resources.h"
@@ -33,7 +33,6 @@ constexpr int kFirstTintedTag = 105;
 constexpr int kLastTintedTag = 108;
 constexpr int kStopTag = 107;
 constexpr int kSideTag = 111;
-constexpr SInt32 kFaceFHD2 = 16;
 // Below this alpha a point of the picture does not take clicks.
 constexpr double kClickAlpha = 0.6;
 
@@ -258,9 +257,9 @@ void MyToggleButton::drawTints(QPainter& painter, bool grey) {
 }
 
 void MyToggleButton::drawSidePictures(QPainter& painter) {
-    if (toggleButtonHooks().isSwitchSide_AB()) {
+    if (isSwitchSide_AB) {
         const QImage* picture = &resourcePicture("AB.png");
-        if (isRenewalWindowFace == kFaceFHD2) {
+        if (faceIsFHD2()) {
             picture = &resourcePicture("FHD2_AB x2.png");
             if (picture->isNull()) picture = &resourcePicture("FHD2_AB.png");
         }

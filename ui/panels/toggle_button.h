@@ -36,9 +36,6 @@ struct ToggleButtonHooks {
     static constexpr const char* kHookBag = "ui.toggleButton";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The A/B continuous switching flag (set while the A/B continuous check is on and side A is
-    // shown); read when the A/B side button draws.
-    Slot<bool()> isSwitchSide_AB{"isSwitchSide_AB", [] { return false; }};
     // Draws the A/B cycle picture into the side button's bounds (nothing unless the A/B
     // alternating inspection is on).
     Slot<void(QPainter& painter, const QRectF& bounds)> DrawABABsequenceX_vuzo{

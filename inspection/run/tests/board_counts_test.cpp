@@ -384,7 +384,7 @@ protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
         auto& h = inspection::boardCountHooks();
-        h.IsABContinuousCheckMode = [this] { return abMode; };
+        setABContinuous(false);
         h.SwitchSide = [this](short to) {
             calls.push_back("SwitchSide " + std::to_string(to));
             gSide = to;
@@ -410,7 +410,8 @@ protected:
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     ScopedValue<SInt32> runs{gRunCount, 0};
     std::vector<std::string> calls;
-    bool abMode = false;
+    // The stored A/B continuous check flag (bit 1 of its preference word).
+    static void setABContinuous(bool on) { prefs::write<UInt32>(kPrefABContinuousFlags, on ? 2u : 0u); }
 };
 
 TEST_F(SideSwitchTest, SwitchNextSide) {
@@ -418,7 +419,7 @@ TEST_F(SideSwitchTest, SwitchNextSide) {
     EXPECT_TRUE(calls.empty()) << "no A/B continuous check: nothing happens";
     EXPECT_EQ(gPCBCheckSensorOn, 0);
 
-    abMode = true;
+    setABContinuous(true);
     EXPECT_FALSE(SwitchNextSide()) << "side A of a program without side B objects";
     EXPECT_EQ(calls, (std::vector<std::string>{"setSideLamp 0"}));
     EXPECT_EQ(gPCBCheckSensorOn, 1) << "the board sensor is watched for the next board";

@@ -67,7 +67,6 @@ protected:
         // chose (0: nothing happened, -16: the emergency stop).
         hooks::Hooks<ui::AlertServices>::get().idling = [this](short) { return idleAnswer; };
         h.countUpTendencyNG = [this] { return tendencyLimit; };
-        h.ABContinuousCheckSide = [this] { return abSide; };
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult& result) {
             rec(std::string(result.ok ? "shown OK " : "shown NG ") + result.resultLine);
         };
@@ -201,7 +200,6 @@ protected:
     std::string barcode;
     short idleAnswer = 0;
     bool tendencyLimit = false;
-    short abSide = -1;
     // The controller's type as it answered at start-up (no controller line: nothing goes out).
     ScopedValue<long> controllerType{gContType, 1};
     ScopedValue<UInt8> sending{gSendCommand, UInt8(0)};
@@ -401,7 +399,8 @@ TEST_F(EndOfBoardTest, LineStopRaisesEventTwelveOnALineController) {
 }
 
 TEST_F(EndOfBoardTest, FirstSideOfAnABCheckSignalsNothing) {
-    abSide = 0;
+    // The A/B continuous check is on (bit 1 of its preference word); side A is shown.
+    prefs::write<UInt32>(kPrefABContinuousFlags, 2);
     openController("SDX", 1);
     judged(kKindRECT, true);
     endOfInspects(nullptr);

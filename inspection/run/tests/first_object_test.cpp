@@ -84,7 +84,6 @@ protected:
             rec("CheckRazuRuv");
             return cornerFound;
         };
-        inspection::endOfBoardHooks().ABContinuousCheckSide = [this] { return short(abSide); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
         auto& bv = inspection::boardViewPort();
         bv.popBlock = [this, rec]() -> OBJ** {
@@ -167,7 +166,7 @@ protected:
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
-    long lampState = 0, sideCamera = 0, abSide = -1;
+    long lampState = 0, sideCamera = 0;
     bool cornerFound = true;
 };
 
@@ -535,8 +534,8 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         runContFlag = 1;
         gSide = c.startSide;
         mkp = nullptr;
-        abSide = c.ab;
-        prefs::write<SInt16>(2066, c.endAsNG);
+        // Bit 1 of the same word switches the A/B continuous check on.
+        prefs::write<SInt16>(2066, SInt16(c.endAsNG | (c.ab >= 0 ? 2 : 0)));
         prefs::write<SInt16>(1106, c.noSwitch);
         EXPECT_EQ(first(c.startSide == kSideA ? checkA : checkB), c.answer) << c.name;
         EXPECT_EQ(gSide, c.startSide) << c.name;
