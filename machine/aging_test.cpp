@@ -152,6 +152,9 @@ CAgingPanel::CAgingPanel() {
     clear();
     load();
     window_ = agingHooks().Open_AgingPane();
+    // The stopped label is the window's own first text: clear() notes state 0 as shown.
+    label_ = "停止中";
+    setText(9, label_);
     dimmed_[12] = GetVelkoraInlineType() == 0;
     dimmed_[13] = (gMachineFlags & 0x40) == 0;
     Draw();
