@@ -7,13 +7,13 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
 #include "ui/panels/my_ditl.h"
 
 class QDialog;
-class QTimer;
 class QWidget;
 
 namespace q7n::machine {
