@@ -366,6 +366,28 @@ TEST_F(AgingRunTest, LoaderJamStopsTheTestWithTheLoadersError) {
     EXPECT_EQ(stage->moves().size(), before);
 }
 
+TEST_F(AgingRunTest, DoorCycleOpensAndClosesAsOftenAsItsRepeats) {
+    gMachineFlags = 0x40;
+    machine::NewCAgingPanel();
+    CAgingPanel& panel = *machine::gCAgingPanel;
+    ASSERT_EQ(panel.controlHit(1), 0);
+    ASSERT_EQ(panel.state(), CAgingPanel::kMoving);
+    board->clearRecord();
+    ASSERT_TRUE(run([&] { return moves() >= 52 || panel.state() == CAgingPanel::kStopped; }));
+    EXPECT_EQ(moves(), 52);
+    EXPECT_EQ(panel.state(), CAgingPanel::kMoving) << "back to moving after the last close";
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_EQ(machine::agingGet<SInt32>(panel.record(), machine::kAgingDoorCount), 3);
+    std::size_t opens = 0, closes = 0;
+    for (const sim::ReceivedLine& l : board->received()) {
+        opens += l.text == "mc11";
+        closes += l.text == "mc10";
+    }
+    EXPECT_EQ(opens, 3u);
+    EXPECT_EQ(closes, 3u);
+    EXPECT_FALSE(board->doorOpen());
+}
+
 TEST_F(AgingRunTest, DoorThatNeverOpensStopsTheTestWithDoorOpenError) {
     gMachineFlags = 0x40;
     board->setDoorStuck(true);
