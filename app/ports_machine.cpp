@@ -9,6 +9,7 @@
 #include "app/machine_buttons.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
+#include "app/unbuilt_port.h"
 #include "calibration/fw_modes.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
@@ -19,6 +20,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "machine/aging_test.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -56,9 +58,14 @@ void registerCameraAnswers() {
 }
 
 // The shell: the menu around a long wait and the operator keys read from the controller line
-// inside the machine's and the run's waits. The aging run and the temporary calibration belong to
-// tools not built yet: their slots keep their answers.
+// inside the machine's and the run's waits. The aging run's answer is the machine's own (its
+// registerServices); the temporary calibration belongs to a tool not built yet and keeps its answer.
 void registerShellAnswers() {
+    // The aging test switches the loader panel's automatic start off through the main window's
+    // loader button.
+    machine::agingHooks().agingActiveLoaderButton = [](short a, short b) {
+        machinePort().ActiveLoaderButton(a, b);
+    };
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
     shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
     shell.termEvent = [](long* code) {

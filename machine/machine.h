@@ -1,6 +1,7 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/aging_test.h"
 #include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"
 #include "machine/calibration_port.h"

@@ -5,6 +5,7 @@
 
 #include "files/file_hooks.h"
 #include "imaging/fill/solder_paint.h"
+#include "machine/aging_test.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -15,6 +16,7 @@
 #include "machine/loader_channel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
@@ -35,6 +37,9 @@ void registerServices() {
     settings.readMMCBMoveLimit = [](short axis) { return readMMCBMoveLimit(axis); };
     settings.initVelkoraInlineParam = [] { InitVelkoraInlineParam(); };
     settings.setAllowTeliScreenOver = [](bool allow) { gAllowTeliScreenOver = allow ? 1 : 0; };
+    settings.agingPaneEndianConvert = [](Handle record) { return AgingPaneENDIAN_Convert(record); };
+    // The aging test runs while its last interval pass left it in a non-zero state.
+    hooks::Hooks<ShellHooks>::get().gAgingRunning = [] { return gAgingRunning != 0; };
 
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.moveStage = [](long x, long y) { return Aptp(x, y); };

@@ -22,6 +22,8 @@ struct SimLoader::State {
     std::vector<std::string> words;
     int sensorExtra = 0;
     bool boardInPlace = false;
+    // The sensor sees a board coming in from the moment its "IN" goes out.
+    std::chrono::steady_clock::time_point inPlaceFrom{};
     bool boardOnConveyor = false;
     long speeds[2] = {500, 200};
     std::string version = "SEQ Z 1.00";
@@ -34,6 +36,7 @@ struct SimLoader::State {
     int jamCode = 0;
     bool jammed = false;
     bool cutNext = false;
+    bool boardsQueued = false;
     int ignore = 0;
 
     // The frame of one loader text, cut when a cut is pending; a cut frame pushes the texts after
@@ -66,10 +69,36 @@ struct SimLoader::State {
         board->play(steps);
     }
 
+    // A board comes in (or jams halfway when a jam is pending).
+    void feed(const std::string& barcode) {
+        using std::chrono::milliseconds;
+        std::vector<std::pair<milliseconds, std::string>> texts;
+        {
+            std::lock_guard lock(mutex);
+            if (jammed) return; // the conveyor is blocked: nothing comes in
+            boardOnConveyor = true;
+            if (jamCode != 0) {
+                // Stuck halfway: the error, then silence about this board.
+                jammed = true;
+                texts = {{milliseconds(0), "in"}, {conveyor / 2, "!" + std::to_string(jamCode)}};
+                jamCode = 0;
+            } else {
+                boardInPlace = true;
+                boardOnConveyor = false;
+                inPlaceFrom = std::chrono::steady_clock::now() + conveyor;
+                texts.push_back({milliseconds(0), "in"});
+                if (!barcode.empty()) texts.push_back({conveyor, "# " + barcode});
+                texts.push_back({barcode.empty() ? conveyor : milliseconds(1), "IN"});
+            }
+        }
+        send(texts);
+    }
+
     Answer onFrame(std::string_view line) {
         const std::string word(line.substr(1));
         std::string reply;
         bool answer = false;
+        bool refill = false;
         {
             std::lock_guard lock(mutex);
             words.push_back(word);
@@ -80,7 +109,8 @@ struct SimLoader::State {
             }
             char text[64];
             if (word == "LI=") {
-                const int bits = (boardInPlace ? 0x01 : 0) | (boardOnConveyor ? 0x02 : 0) | sensorExtra;
+                const bool in = boardInPlace && std::chrono::steady_clock::now() >= inPlaceFrom;
+                const int bits = (in ? 0x01 : 0) | (boardOnConveyor ? 0x02 : 0) | sensorExtra;
                 std::snprintf(text, sizeof text, "%X", unsigned(bits));
                 reply = text;
                 answer = true;
@@ -107,6 +137,9 @@ struct SimLoader::State {
                 plate = 0;
             } else if (word.starts_with("LB") || word.starts_with("BP")) {
                 plate = std::atol(word.c_str() + 2);
+            } else if (word == "C0") {
+                boardInPlace = false; // the board goes out; with boards queued the next one follows
+                refill = boardsQueued;
             } else if (word == "L") {
                 boardInPlace = false; // the board is ejected
             } else if (auto eq = word.find('='); eq != std::string::npos) {
@@ -120,6 +153,7 @@ struct SimLoader::State {
             }
         }
         if (answer) send({{replyDelay, reply}});
+        if (refill) feed({});
         return Answer{{}, false};
     }
 };
@@ -186,26 +220,7 @@ long SimLoader::platePosition() const {
 }
 
 void SimLoader::feedBoard(std::string barcode) {
-    using std::chrono::milliseconds;
-    std::vector<std::pair<milliseconds, std::string>> texts;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->jammed) return; // the conveyor is blocked: nothing comes in
-        state_->boardOnConveyor = true;
-        if (state_->jamCode != 0) {
-            // Stuck halfway: the error, then silence about this board.
-            state_->jammed = true;
-            texts = {{milliseconds(0), "in"}, {state_->conveyor / 2, "!" + std::to_string(state_->jamCode)}};
-            state_->jamCode = 0;
-        } else {
-            state_->boardInPlace = true;
-            state_->boardOnConveyor = false;
-            texts.push_back({milliseconds(0), "in"});
-            if (!barcode.empty()) texts.push_back({state_->conveyor, "# " + barcode});
-            texts.push_back({barcode.empty() ? state_->conveyor : milliseconds(1), "IN"});
-        }
-    }
-    state_->send(texts);
+    state_->feed(barcode);
 }
 
 void SimLoader::play(const std::vector<std::pair<std::chrono::milliseconds, std::string>>& texts) {
@@ -215,6 +230,11 @@ void SimLoader::play(const std::vector<std::pair<std::chrono::milliseconds, std:
 void SimLoader::jamNextBoard(int code) {
     std::lock_guard lock(state_->mutex);
     state_->jamCode = code;
+}
+
+void SimLoader::queueBoards(bool queued) {
+    std::lock_guard lock(state_->mutex);
+    state_->boardsQueued = queued;
 }
 
 void SimLoader::cutNextFrame() {

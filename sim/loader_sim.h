@@ -12,7 +12,8 @@
 // Replies come a little after the query (replyDelay).
 //
 // Boards. feedBoard() plays a board's way in: "in" at once; after the conveyor time the barcode
-// frame ("# " and the code, when one is given) and "IN". Any loader text ("EJ", "!05", ...) can be
+// frame ("# " and the code, when one is given) and "IN". "C0" takes the board out; with boards
+// queued (queueBoards) the next one then comes in. Any loader text ("EJ", "!05", ...) can be
 // played on a timed script.
 //
 // Faults: a jam (the next board stops halfway: the error frame with its code, 100 to 120, then
@@ -54,6 +55,8 @@ public:
 
     // A board comes in; its barcode frame precedes "IN" when barcode is not empty.
     void feedBoard(std::string barcode = {});
+    // Boards wait upstream: each board taken out by "C0" is followed by the next one (feedBoard).
+    void queueBoards(bool queued);
     // Loader texts on a timed script: each entry waits its delay after the previous one.
     void play(const std::vector<std::pair<std::chrono::milliseconds, std::string>>& texts);
 

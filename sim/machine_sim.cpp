@@ -141,11 +141,15 @@ void MachineSimulator::addBoardCommands() {
     table_.push_back({"O", false, [this](std::string_view line) { return outputCommand(line); }});
     table_.push_back({"I", false, [this](std::string_view line) { return inputCommand(line); }});
     table_.push_back({"mc11", true, [this](std::string_view) {
-                          setInput(kDoorInput, 1);
+                          if (!doorStuck()) {
+                              setInput(kDoorInput, 1);
+                              setInput(kDoorOpenedInput, 1);
+                          }
                           return Answer{};
                       }});
     table_.push_back({"mc10", true, [this](std::string_view) {
                           setInput(kDoorInput, 0);
+                          setInput(kDoorOpenedInput, 0);
                           return Answer{};
                       }});
     if (!profile_.penUpMacroReply.empty())
@@ -238,6 +242,16 @@ Answer MachineSimulator::inputCommand(std::string_view line) {
 void MachineSimulator::setInput(int n, int value) {
     std::lock_guard lock(mutex_);
     inputs_[n] = value;
+}
+
+void MachineSimulator::setDoorStuck(bool stuck) {
+    std::lock_guard lock(mutex_);
+    doorStuck_ = stuck;
+}
+
+bool MachineSimulator::doorStuck() const {
+    std::lock_guard lock(mutex_);
+    return doorStuck_;
 }
 
 int MachineSimulator::input(int n) const {

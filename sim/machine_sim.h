@@ -152,7 +152,8 @@ public:
     void setParameter(int axis, int number, std::string value);
     std::string parameter(int axis, int number) const;
 
-    // Digital input `n` as "I<n>" answers it (0 unless set; input 6 follows the door commands).
+    // Digital input `n` as "I<n>" answers it (0 unless set; inputs 6 and 20, the door and its
+    // opened end switch, follow the door commands).
     void setInput(int n, int value);
     int input(int n) const;
     // A status query ("/@08=5", "/@08=6", "/@08=7") answered on; "/@18=4" follows output 4.
@@ -163,6 +164,10 @@ public:
     void setOutput(int n, bool on);
     bool doorOpen() const { return input(kDoorInput) != 0; }
     static constexpr int kDoorInput = 6;
+    static constexpr int kDoorOpenedInput = 20;
+    // Scripted fault: the door never opens ("mc11" is acknowledged and nothing moves).
+    void setDoorStuck(bool stuck);
+    bool doorStuck() const;
 
     // Scripted errors: the next `count` commands that begin with `prefix` (count < 0: all of them)
     // are answered by an error report with `code` (and `axis` when 0 or more) instead of their
@@ -263,6 +268,7 @@ private:
     std::vector<Entry> table_;
     std::vector<Failure> failures_;
     std::map<int, int> inputs_;
+    bool doorStuck_ = false;
     std::map<std::string, bool, std::less<>> status_;
     std::set<int> outputs_;
     int cutLists_ = 0;

@@ -9,11 +9,13 @@
 #include "camera/tests/camera_fixture.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_state.h"
+#include "machine/aging_test.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
 #include "machine/run_port.h"
 #include "model/settings/prefers.h"
@@ -71,8 +73,13 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &r.clearFinshed,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
-    // The aging run and the temporary calibration belong to tools not built yet.
-    EXPECT_FALSE(sh.gAgingRunning.isSet());
+    // The aging test answers from the machine's own registration, not from these ports.
+    machine::registerServices();
+    machine::gAgingRunning = 2;
+    EXPECT_TRUE(sh.gAgingRunning());
+    machine::gAgingRunning = 0;
+    EXPECT_FALSE(sh.gAgingRunning());
+    // The temporary calibration belongs to a tool not built yet.
     EXPECT_FALSE(machine::calibrationPort().ResetTempCalibrate.isSet());
 }
 

@@ -1,7 +1,10 @@
+#include "machine/panels/aging_pane.h"
 #include "machine/panels/panels.h"
 
 namespace q7n::machine {
 
-void registerMachinePanels() {}
+void registerMachinePanels() {
+    registerAgingPane();
+}
 
 } // namespace q7n::machine

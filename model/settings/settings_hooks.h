@@ -42,10 +42,7 @@ struct SettingsHooks {
     // answers: no move limit is known, so no stage row is chosen); the aging record converted
     // between file and host order (false: not converted); the in-line loader defaults.
     Slot<long(short axis)> readMMCBMoveLimit{"readMMCBMoveLimit", [](short) -> long { return 0; }};
-    Slot<bool(Handle record)> agingPaneEndianConvert{"agingPaneEndianConvert", [](Handle) {
-                                                         Q7N_NOT_YET("AgingPaneENDIAN_Convert");
-                                                         return false;
-                                                     }};
+    Slot<bool(Handle record)> agingPaneEndianConvert{"agingPaneEndianConvert", [](Handle) { return false; }};
     // Without the machine layer there is no in-line loader: its words stay as they are.
     Slot<void()> initVelkoraInlineParam{"initVelkoraInlineParam", [] {}};
 
