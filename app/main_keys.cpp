@@ -371,7 +371,6 @@ void actOnButton(short button, short command) {
 
 void MainVuzoMouseDownMain(Point where, short clicks) {
     auto& view = boardViewPort();
-    auto& camera = cameraPort();
     const long mode = GetMainMode();
     if (mode == 2) {
         ::MKHandleMouseDown(where, clicks);

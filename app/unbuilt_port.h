@@ -170,11 +170,6 @@ struct CameraPort {
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
     // The side-camera view control.
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
-    // The A/B continuous-check button beside the side switch; true when it took the click.
-    Slot<bool(Point where)> ABContinuousCheckButton{"ABContinuousCheckButton", [](Point) { return false; }};
-    // The up-down camera button of the board view (local point) and its switch.
-    Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
-    Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
     // A click on the board while the run's commands are on stops the trigger sequence. Every
     // click on the command row is handed to the main window at the pointer's place, which the
     // row's own buttons do not follow off screen; until the main window's click knows the button
