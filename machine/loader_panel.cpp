@@ -228,8 +228,9 @@ void LoaderPanel::Draw() {
         at(10).title.clear();
         return;
     }
-    const long count = (options & 2) ? long(panelPref(kPrefInlineCounterLimit)) - panelPref(kPrefInlineCounter)
-                                     : long(panelPref(kPrefInlineCounter));
+    const long count = (options & 2)
+                           ? long(panelPref(kPrefInlineCounterLimit)) - panelPref(kPrefInlineCounter)
+                           : long(panelPref(kPrefInlineCounter));
     at(10).title = std::to_string(count);
 }
 
@@ -353,7 +354,8 @@ void LoaderPanel::railWidthChange() {
         if (code != 0) {
             const short r = doSDXError(code, nullptr);
             needGotoOrigin = 0;
-            DebugPrintfWithTime("[HomePosition] LoaderWidth cann't be changed ret:%d code:%d", int(r), int(code));
+            DebugPrintfWithTime("[HomePosition] LoaderWidth cann't be changed ret:%d code:%d", int(r),
+                                int(code));
             return;
         }
     }
@@ -367,7 +369,8 @@ void LoaderPanel::railWidthChange() {
         std::string first = getCStrings(kLoaderPanelList, 1);
         std::string second = getCStrings(kLoaderPanelList, 2);
         const q7n::PascalString empty;
-        if (doCaution22(q7n::PascalString(first).p(), q7n::PascalString(second).p(), empty.p(), empty.p()) != 1)
+        if (doCaution22(q7n::PascalString(first).p(), q7n::PascalString(second).p(), empty.p(), empty.p()) !=
+            1)
             return;
     }
     setPanelPref(kPrefConfigWord43, SInt32(mm * 100.0 + (mm >= 0 ? 0.5 : -0.5)));
@@ -553,7 +556,8 @@ void doPCBEject() {
     if (!released) return;
     sendVelkoraInlineFrame("L");
     if (GetVelkoraInlineSensor() & 0x20)
-        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(getCStrings(q7n::machine::kLoaderPanelMessageList, 10));
+        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(
+            getCStrings(q7n::machine::kLoaderPanelMessageList, 10));
 }
 
 void doPCBEjectAuto() {

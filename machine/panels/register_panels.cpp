@@ -1,7 +1,10 @@
+#include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
 
 namespace q7n::machine {
 
-void registerMachinePanels() {}
+void registerMachinePanels() {
+    registerLoaderPanel();
+}
 
 } // namespace q7n::machine
