@@ -435,16 +435,8 @@ struct MachinePort {
                                           }};
     // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
     Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
-    // The loader panel's start button.
-    Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton",
-                                                    [](short, short) { Q7N_NOT_YET("ActiveLoaderButton"); }};
     // After a load with the in-line options bit: the in-line options window.
     Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // Program change by barcode: the loader's rails set to the stored width.
-    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", [](bool) {
-                                                          Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
-                                                          return false;
-                                                      }};
     // A robot-type controller is connected (none configured: no), its service tool, and whether
     // the loader window is open.
     Slot<bool()> robotController{"robotController", [] { return false; }};

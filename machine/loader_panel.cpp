@@ -103,10 +103,7 @@ int LoaderPanelFace(SInt32 displayMode) {
 
 LoaderPanel& createLoaderPanel(int face) {
     auto& owner = panelOwner();
-    if (!owner) {
-        owner = std::make_unique<LoaderPanel>(face);
-        for (short tag = 1; tag <= kLoaderControlCount; ++tag) owner->control(tag);
-    }
+    if (!owner) owner = std::make_unique<LoaderPanel>(face);
     gLoaderPanel = owner.get();
     return *owner;
 }

@@ -1,6 +1,8 @@
 // The machine's Qt windows.
 #pragma once
 
+#include "machine/panels/loader_panel_window.h"
+
 namespace q7n::machine {
 
 // Fills the slots through which the machine layer and the shell open these windows; the
