@@ -17,6 +17,7 @@
 #include "machine/stage_moves.h"
 #include "machine/tests/loader_fixture.h"
 #include "model/settings/sys_config.h"
+#include "platform/log/message_strings.h"
 #include "platform/toolbox/input_state.h"
 
 namespace q7n::test {
@@ -242,6 +243,40 @@ TEST_F(LoaderPanelTest, EjectAndClampFollowTheirButtons) {
     EXPECT_TRUE(panel.nowClinch());
     StopLoader();
     EXPECT_EQ(panel.control(1).state, 0);
+}
+
+TEST_F(LoaderPanelTest, StopsWarnTheOperatorAndTellTheReviewServer) {
+    hooks::Hooks<machine::LoaderPanelHooks>::Scoped panelHooks;
+    std::vector<std::string> seen;
+    machine::loaderPanelHooks().OpenWarningMessage = [&seen](const std::string& text, long ticks) {
+        seen.push_back(text + " @" + std::to_string(ticks));
+    };
+    machine::loaderPanelHooks().Open_InLineOption = [&seen](bool flag) {
+        seen.push_back("options " + std::to_string(flag));
+        return short(1);
+    };
+    machine::loaderHooks().SendErrorStrings = [&seen](std::string_view text) { seen.emplace_back(text); };
+    machine::LoaderPanel& panel = open();
+    SetLoaderButton(1, 1);
+    StopLoader(0);
+    EXPECT_EQ(panel.control(1).state, 1); // kind 0: nothing at all
+    StopLoader(2);
+    EXPECT_EQ(panel.control(1).state, 0);
+    StopLoader(3);
+    StopLoaderMsg(2);
+    StopLoaderMsg(0);
+    const std::string limit = getCStrings(155, 16);
+    EXPECT_EQ(seen, (Words{limit + " @2592000", "A problem happens for the LAN connection. @2592000",
+                           limit + " " + programName}));
+    ASSERT_TRUE(pump([&] {
+        const Words w = loader->words();
+        return std::count(w.begin(), w.end(), "LC") >= 3; // the start state's and both stops'
+    }));
+
+    // The options button opens the in-line options window once per single click.
+    seen.clear();
+    panel.clicked(8, 1);
+    EXPECT_EQ(seen, (Words{"options 0"}));
 }
 
 TEST(LoaderPanelFaces, DisplayModeChoosesTheLayout) {
