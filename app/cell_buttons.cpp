@@ -22,6 +22,7 @@
 #include "editor/boardview/cell_map.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
+#include "machine/panels/loader_panel_window.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -536,7 +537,7 @@ void updateDropFrame(short) {
         preViewPic(object, gSelPicNum);
         DrawPreviewPictureSlider(object, gSelPicNum);
     }
-    if (machinePort().loaderWindowWanted()) machinePort().OpenCLoaderWindow();
+    if (machinePort().loaderWindowWanted()) OpenCLoaderWindow();
 }
 
 void preViewPic(OBJ** object, long index) {

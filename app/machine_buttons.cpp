@@ -28,6 +28,7 @@
 #include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
@@ -168,7 +169,7 @@ short startKey(short command) {
             ::setContRun(0);
             return kButtonPause;
         }
-        machinePort().ActiveLoaderButton(1, 1);
+        ::ActiveLoaderButton(1, 1);
         return command;
     }
     if (running) return findCommandJob();

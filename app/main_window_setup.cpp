@@ -17,6 +17,7 @@
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
+#include "machine/panels/loader_panel_window.h"
 #include "machine/serial_ports.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
@@ -162,7 +163,7 @@ void CMainVuzoWindow() {
     boardMapPort().doCheckLampLife(0);
 
     if (inlineType != 0)
-        machinePort().OpenCLoaderWindow();
+        OpenCLoaderWindow();
     else if (q7n::prefs::read<SInt32>(kPrefInlineOptions) != 0)
         q7n::prefs::write<SInt32>(kPrefInlineOptions, 0);
 

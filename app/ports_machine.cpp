@@ -61,11 +61,6 @@ void registerCameraAnswers() {
 // inside the machine's and the run's waits. The aging run's answer is the machine's own (its
 // registerServices); the temporary calibration belongs to a tool not built yet and keeps its answer.
 void registerShellAnswers() {
-    // The aging test switches the loader panel's automatic start off through the main window's
-    // loader button.
-    machine::agingHooks().agingActiveLoaderButton = [](short a, short b) {
-        machinePort().ActiveLoaderButton(a, b);
-    };
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
     shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
     shell.termEvent = [](long* code) {

@@ -36,6 +36,7 @@
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -98,7 +99,7 @@ void loaderReply(const char* word) {
 bool storeWidthAndSetRails(long width) {
     if (width != 0) myConfig[kConfigPrefCopy43] = SInt32(width); // entry 43: the board width
     const bool keep = (prefs::read<SInt32>(kPrefInlineLoaderBits) & 0x2) != 0;
-    return machinePort().SetVelkoraInlineLoaderWidth(keep);
+    return ::SetVelkoraInlineLoaderWidth(keep);
 }
 
 bool sameSpec(const FSSpec& a, const FSSpec& b) {

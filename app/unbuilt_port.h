@@ -410,8 +410,6 @@ struct MachinePort {
     static constexpr const char* kHookBag = "app.machine";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Opens the loader panel.
-    Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
     // Copies the two barcode setting words.
     Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
     // Close the controller's serial port and the printer port (none open: nothing to do).
@@ -428,16 +426,8 @@ struct MachinePort {
                                           }};
     // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
     Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
-    // The loader panel's start button.
-    Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton",
-                                                    [](short, short) { Q7N_NOT_YET("ActiveLoaderButton"); }};
     // After a load with the in-line options bit: the in-line options window.
     Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // Program change by barcode: the loader's rails set to the stored width.
-    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", [](bool) {
-                                                          Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
-                                                          return false;
-                                                      }};
     // A robot-type controller is connected (none configured: no), its service tool, and whether
     // the loader window is open.
     Slot<bool()> robotController{"robotController", [] { return false; }};

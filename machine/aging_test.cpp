@@ -15,6 +15,7 @@
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
@@ -289,7 +290,7 @@ void CAgingPanel::start() {
         state_ = kMoving;
         loaderFlag_ = doorFlag_ = false;
         if (GetVelkoraInlineType() != 0) {
-            agingHooks().agingActiveLoaderButton(2, 0);
+            ActiveLoaderButton(2, 0);
             state_ = kExchange;
             loaderFlag_ = true;
             setInCommandForAging(2);

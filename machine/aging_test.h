@@ -47,8 +47,6 @@ struct AgingHooks {
     Slot<void(long height, long flags)> moveUpDownCam2{"moveUpDownCam2", [](long, long) {}};
     // The focus adjustment window; its result (0: not opened).
     Slot<int()> Open_ForcusAdjust{"Open_ForcusAdjust", [] { return 0; }};
-    // The loader panel's buttons (a = 2: the automatic start, b = 0: off).
-    Slot<void(short a, short b)> agingActiveLoaderButton{"agingActiveLoaderButton", [](short, short) {}};
 };
 
 AgingHooks& agingHooks();

@@ -99,3 +99,6 @@ bool getExtraBarcodeReaded();
 bool getExtraBarcodeError();
 const char* GetgExtraBarcodeStr();
 void setInCommandForAging(int value);
+
+// The CH2 monitor and its panel of loader words.
+void OpenCh2EditorWindow();

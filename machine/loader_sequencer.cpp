@@ -4,6 +4,7 @@
 
 #include "machine/extra_axis_unit.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
@@ -179,4 +180,8 @@ void InitVelkoraInlineParam() {
         {1310, 0},     {1314, -160}, {1318, -3000}, {1322, 4200},  {706, 1},
     };
     for (const Default& d : kDefaults) q7n::prefs::write<SInt32>(d.offset, d.value);
+}
+
+short editInlineExtra(bool flag) {
+    return q7n::machine::loaderPanelHooks().Open_InLineOption(flag);
 }

@@ -40,3 +40,7 @@ bool moveBackUpPlateOrigin();
 void drawInlinePassMode(GrafPtr port, const unsigned char* text);
 // The defaults of the in-line preference fields (1262 to 1322) and the distance speed (706 = 1).
 void InitVelkoraInlineParam();
+// The in-line options window (the board counter and the loader's line options); its result.
+// Opening a program with the counter shown calls it with 1, the loader panel's options button
+// with 0.
+short editInlineExtra(bool flag);

@@ -38,6 +38,9 @@ struct SimLoader::State {
     bool cutNext = false;
     bool boardsQueued = false;
     int ignore = 0;
+    long railWidth = 0;
+    int widthMoves = 0;
+    bool hangWidth = false;
 
     // The frame of one loader text, cut when a cut is pending; a cut frame pushes the texts after
     // it past the system's frame time-out. Lock held.
@@ -156,6 +159,24 @@ struct SimLoader::State {
         if (refill) feed({});
         return Answer{{}, false};
     }
+
+    Answer onWidthMove(std::string_view line) {
+        const long target = std::atol(std::string(line.substr(4)).c_str());
+        std::chrono::microseconds took{0};
+        {
+            std::lock_guard lock(mutex);
+            ++widthMoves;
+            took = std::max(std::chrono::microseconds(20'000),
+                            std::chrono::microseconds(std::labs(target - railWidth) * 20)); // 50,000 units/s
+            railWidth = target;
+            if (hangWidth) {
+                hangWidth = false;
+                return Answer{{}, false};
+            }
+        }
+        board->play({{took, std::string(1, kPrompt)}});
+        return Answer{{}, false};
+    }
 };
 
 SimLoader::SimLoader(MachineSimulator& board, std::chrono::milliseconds conveyorTime,
@@ -166,6 +187,22 @@ SimLoader::SimLoader(MachineSimulator& board, std::chrono::milliseconds conveyor
     state_->replyDelay = replyDelay;
     board.addCommand(std::string(1, kSTX),
                      [state = state_](std::string_view line) { return state->onFrame(line); });
+    board.addCommand("J,,,", [state = state_](std::string_view line) { return state->onWidthMove(line); });
+}
+
+long SimLoader::railWidth() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->railWidth;
+}
+
+int SimLoader::widthMoves() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->widthMoves;
+}
+
+void SimLoader::hangNextWidthMove() {
+    std::lock_guard lock(state_->mutex);
+    state_->hangWidth = true;
 }
 
 std::vector<std::string> SimLoader::words() const {

@@ -21,6 +21,11 @@
 // its CR, and the loader's following text comes only after the system's 7-tick frame time-out);
 // queries never answered (the next n queries are recorded and left without reply).
 //
+// Rail width. The conveyor's width axis is driven by the controller line itself ("J,,,<width>"):
+// the move runs at 50,000 units a second (at least 20 ms) and the prompt comes at its end.
+// Scripted: a width move that never ends (no prompt at all). The loader must be made after the
+// stage, whose "J" entry would otherwise take these lines.
+//
 // Threading: handlers run on the simulator's thread; the accessors lock. The state is shared with
 // the board's command table, so the loader may go before the board.
 #pragma once
@@ -64,6 +69,11 @@ public:
     void jamNextBoard(int code);
     void cutNextFrame();
     void ignoreQueries(int count);
+    // The rail width axis: where the last move went, how many moves came, and the fault.
+    long railWidth() const;
+    int widthMoves() const;
+    void hangNextWidthMove();
+
     // The operator cleared the jam: the next board runs.
     void reset();
 

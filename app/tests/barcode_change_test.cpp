@@ -21,6 +21,7 @@
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/loader_panel.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/program_state.h"
@@ -86,6 +87,12 @@ protected:
         files::setRecentNumber(FindRecentFNameNode("Board"), "PCB-*");
     }
     void TearDown() override {
+        machine::disposeLoaderPanel();
+        if (railPrefs_) {
+            DisposeHandle(railPrefs_);
+            gPreH = nullptr;
+            railPrefs_ = nullptr;
+        }
         gSerialMonitorEnable = 0;
         DisposeRecentListClass();
         files::resetProgramState();
@@ -127,6 +134,19 @@ protected:
         }
         return v;
     }
+    // The loader panel sets the rails to a program's width (at the put position, with the rails
+    // setting's bit 1; the panel asks the loader for a board first) or leaves them (the bit clear).
+    void railsMove(bool move) {
+        machine::createLoaderPanel(0);
+        // The line's board has no conveyor width axis: the board release of the width change is
+        // left to the machine without a controller type.
+        gContType = 0;
+        if (!gPreH) gPreH = railPrefs_ = NewHandleClear(kPrefersSize);
+        SInt32 bits = prefs::read<SInt32>(kPrefInlineLoaderBits);
+        prefs::write<SInt32>(kPrefInlineLoaderBits, move ? (bits | 2) : (bits & ~2));
+        prefs::write<SInt32>(kPrefConfigWord43, 15000);
+    }
+    Handle railPrefs_ = nullptr;
     bool asked() const {
         return std::find(messages.begin(), messages.end(), getCStrings(129, 74)) != messages.end();
     }
@@ -162,19 +182,18 @@ TEST_F(BarcodeChangeTest, StopStoresSevenOnlyThroughAPointerAndRepliesNotChanged
 }
 
 TEST_F(BarcodeChangeTest, AChangeWithTheAutomaticSetUpSendsWidthThenChangedAtTheLoaderSpacing) {
+    ScopedValue<SInt16> position{gMyPosition, 4};
     arrange(Found::Program);
-    bool keep = true;
-    app::machinePort().SetVelkoraInlineLoaderWidth = [&keep](bool flag) {
-        keep = flag;
-        return true;
-    };
+    railsMove(true);
     app::linePort().WVD_isAutomaticSetupMode = [] { return true; };
     EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, 12345), 1);
     EXPECT_EQ(q7n::fromPascal(gFs.name), "Board");
-    ASSERT_EQ(texts(), (std::vector<std::string>{"\x02WK\r\n", "\x02K\r\n"}));
-    EXPECT_GE(frames[1].micros - frames[0].micros, 28'000);
+    // The panel asks the loader for a board before it moves the rails.
+    ASSERT_EQ(texts(), (std::vector<std::string>{"\x02LI=\r\n", "\x02WK\r\n", "\x02K\r\n"}));
+    EXPECT_GE(frames.back().micros - frames[frames.size() - 2].micros, 28'000);
     EXPECT_EQ(myConfig[kConfigPrefCopy43], 12345);
-    EXPECT_FALSE(keep); // bit 1 of the loader settings is clear
+    EXPECT_EQ(prefs::read<SInt32>(kPrefConfigWord43), 12345);
+    EXPECT_EQ(gNowLoaderWidth, 0);
 }
 
 TEST_F(BarcodeChangeTest, RepliesByWhatTheBarcodeFoundAndByWidth) {
@@ -190,14 +209,15 @@ TEST_F(BarcodeChangeTest, RepliesByWhatTheBarcodeFoundAndByWidth) {
         {Found::Program, 0, true, false, {"\x02K\r\n"}, 1},
         {Found::Program, 0, false, true, {"\x02K\r\n"}, 1},
         {Found::NoneCancelled, 0, true, true, {"\x02NK\r\n"}, 0},
-        {Found::NoneCancelled, 500, true, false, {"\x02WK\r\n"}, 0},
+        {Found::NoneCancelled, 500, true, false, {"\x02LI=\r\n", "\x02WK\r\n"}, 0},
         {Found::NoneCancelled, 500, false, false, {"\x02NK\r\n"}, 0},
         {Found::ProgramShown, 0, true, false, {"\x02NK\r\n"}, 0},
     };
+    ScopedValue<SInt16> position{gMyPosition, 4};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.found) << " " << c.width);
         arrange(c.found);
-        app::machinePort().SetVelkoraInlineLoaderWidth = [&c](bool) { return c.widthSet; };
+        railsMove(c.widthSet);
         app::linePort().WVD_isAutomaticSetupMode = [&c] { return c.automatic; };
         EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, c.width), c.answer);
         EXPECT_EQ(texts(), c.frames);

@@ -32,6 +32,7 @@
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
@@ -64,7 +65,6 @@ protected:
         prefs::write<SInt32>(kPrefBoardPutY, 5000);
         machine::calibrationPort().ResetTempCalibrate = [this] { note("resetTempCalibration"); };
         app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
-        app::machinePort().ActiveLoaderButton = [this](short, short) { note("ActiveLoaderButton"); };
         app::cameraPort().sideCamView = [this](short c) { note("sideCamView " + std::to_string(c)); };
         // A bulk-trigger sequence runs, so that a key that stops it leaves its stop request.
         CBulkTrigger::singleton->initMembers();
@@ -374,13 +374,16 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
          {"B06", "<STX>G", "<STX>G", "B06"},
          8},
         {1, 8, true, {"forward G"}, {"B06", "<STX>G"}, 8},
-        {1, 1, false, {"ActiveLoaderButton"}, {}, 1},
+        // Run with the loader: the loader panel switches the loader on.
+        {1, 1, false, {}, {"<STX>L1", "<STX>LG"}, 1},
         // Without the loader and without the barcode number check a paused run goes on.
         {0, 8, false, {}, {"B06"}, 6},
     };
+    machine::createLoaderPanel(0);
     for (const auto& c : cases) {
         onlyOn({c.command});
         selectAnObject();
+        SetLoaderButton(1, 0);
         loader = SInt32(c.loader);
         (**object_).inspected = c.someInspected ? 1 : 0;
         gSerialEvent = 1;
@@ -394,6 +397,7 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
         // A start from the paused state clears the selection.
         EXPECT_EQ(gSelObj == nullptr, c.command == 8) << c.loader << c.command;
     }
+    machine::disposeLoaderPanel();
 }
 
 TEST_F(ButtonEventsTest, PauseAndOriginWhileIdle) {

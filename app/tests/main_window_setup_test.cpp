@@ -18,7 +18,9 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/line_port.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
+#include "machine/panels/loader_panel_window.h"
 #include "machine/serial_ports.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -116,7 +118,6 @@ protected:
     void recordSteps() {
         auto step = [this](const char* name) { return [this, name] { lines.emplace_back(name); }; };
         auto& machine = app::machinePort();
-        machine.OpenCLoaderWindow = step("loader window");
         machine.setBarcodePort = step("barcode port");
         app::cameraPort().hasVDWorld32 = [this] { return vdWorld32; };
         app::boardMapPort().doCheckLampLife = [this](long flag) {
@@ -401,10 +402,12 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     // identification's own questions come first; the steps follow them.
     const auto steps = std::find(lines.begin(), lines.end(), std::string("lamp life 0"));
     EXPECT_EQ(std::vector<std::string>(steps, lines.end()),
-              (std::vector<std::string>{"lamp life 0", "loader window", "hour meter open", "hour meter close",
-                                        "A/B side", "barcode port", "WPWM ,,200,,,,,\r\n", "O20\r",
-                                        "video digitizer", "placement link open", "result server 5021 9",
-                                        "line server off", "line server on"}));
+              (std::vector<std::string>{"lamp life 0", "hour meter open", "hour meter close", "A/B side",
+                                        "barcode port", "WPWM ,,200,,,,,\r\n", "O20\r", "video digitizer",
+                                        "placement link open", "result server 5021 9", "line server off",
+                                        "line server on"}));
+    EXPECT_TRUE(isLoaderWindowOpened()) << "the in-line machine shows its loader panel";
+    CloseCLoaderWindow();
     EXPECT_EQ(gWinHight, 700);
     EXPECT_EQ(gWinHight2, 725);
     EXPECT_EQ(pref(kPrefFireWireWord946), 1);
@@ -445,7 +448,7 @@ TEST_F(MainWindowSetup, ClearsTheInlineOptionsWithoutAnInlineLoader) {
     EXPECT_EQ(pref(kPrefBarcodePort), 1) << "the controller's pseudo-terminal is no USB-serial adapter";
     EXPECT_EQ(pref(kPrefInlineOptions), 0);
     EXPECT_EQ(pref(kPrefStopTableMove), 1);
-    EXPECT_FALSE(stepRan("loader window"));
+    EXPECT_FALSE(isLoaderWindowOpened());
     // Without a line server it is switched off and stays off; no result server is opened.
     EXPECT_TRUE(stepRan("line server off"));
     EXPECT_FALSE(stepRan("line server on"));

@@ -172,9 +172,8 @@ const SlotList kNotBuiltYet = {
     // server and false-NG window, the serial barcode reader, the A/B check, the global view and
     // the board printout.
     {"inspection.endOfBoard",
-     {"redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer",
-      "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "SwitchNextABAB", "doGlobalView", "doPrint",
-      "StopLoaderMsg"}},
+     {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
+      "Draw_FalseNG_final", "ReadBarCode", "SwitchNextABAB", "doGlobalView", "doPrint"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.
@@ -196,8 +195,7 @@ const SlotList kNotBuiltYet = {
       "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode and the 3D review view.
-    {"inspection.marking",
-     {"markingOptions", "isDemoMode", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
+    {"inspection.marking", {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
     // The comment list, the length measure, the OCR, the board view's picture strip, the review
     // side and the measure layer.
     {"inspection.results",

@@ -101,8 +101,6 @@ struct MarkingHooks {
     Slot<MarkingOptions()> options{"markingOptions", [] { return MarkingOptions{}; }};
     // The run's start mode (2: a repeat run).
     Slot<short()> getContRun{"getContRun", [] { return short(0); }};
-    // The loader runs in demonstration mode.
-    Slot<bool()> isDemoMode{"isDemoMode", [] { return false; }};
     // The review editor: opening it over the window, and the operator's command since the last
     // call (0 none). Until the editor is built the command never comes.
     Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};

@@ -541,7 +541,7 @@ void lineStopAndEject(BoardEnd& b) {
     if (prefBit(kPrefLoaderCounterOn, 0)) {
         const SInt16 counter = SInt16(prefWord(kPrefLoaderCounter) + 1);
         q7n::prefs::write<SInt16>(kPrefLoaderCounter, counter);
-        h.redrawLoaderWindow();
+        ::DrawLoaderWin();
         if (counter >= prefWord(kPrefLoaderLimit)) b.lineStop = 2;
     }
 
@@ -608,7 +608,7 @@ bool inLineResult(BoardEnd& b) {
     }
     if (b.lineStop != 0) {
         ::movePCBPutPosition(nullptr);
-        ::StopLoader();
+        ::StopLoader(static_cast<unsigned char>(b.lineStop));
         ::setContRun(0);
     } else {
         h.writeHoldViewTitle();
@@ -718,12 +718,11 @@ void serialCodePrint() {
 // Lot end, barcode hand-over, the result line and the loader's message: the tail both results
 // share.
 void closeOutputs(const BoardEnd& b) {
-    auto& h = endOfBoardHooks();
     q7n::inspection::ledPort().TRXLW_AutoLotEndAction();
     std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
     setBarcodeNumber("");
     showResultLine(b);
-    h.StopLoaderMsg(b.lineStop);
+    ::StopLoaderMsg(static_cast<unsigned char>(b.lineStop));
     DebugPrintfWithTime(">>>inspection end Time = %f", double(q7n::time::ticks() - gWorkingTick) / 60.0);
     q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
 }

@@ -30,8 +30,6 @@ struct EndOfBoardHooks {
     Slot<void()> brankPreViewPic{"brankPreViewPic", [] {}};
     Slot<void()> invalidatePreview{"invalidatePreview", [] {}};
     Slot<void(double passedRatio)> UpdateIncpectionInfo2{"UpdateIncpectionInfo2", [](double) {}};
-    // The loader window redrawn after its board counter changed.
-    Slot<void()> redrawLoaderWindow{"redrawLoaderWindow", [] {}};
     // The hold view's title (the board stays at the inspection position).
     Slot<void()> writeHoldViewTitle{"writeHoldViewTitle", [] {}};
 
@@ -56,9 +54,6 @@ struct EndOfBoardHooks {
         "doGlobalView", [](WindowRef, const char*, short) {}};
     // The board printout (the board view's).
     Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
-
-    // The loader's message set by the line-stop state.
-    Slot<void(short lineStop)> StopLoaderMsg{"StopLoaderMsg", [](short) {}};
 
     static bool defaultReadBarCode(OBJ** obj);
 };

@@ -1,10 +1,18 @@
+#include "machine/loader_panel.h"
 #include "machine/panels/aging_pane.h"
+#include "machine/panels/loader_manual_window.h"
+#include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
 
 namespace q7n::machine {
 
 void registerMachinePanels() {
     registerAgingPane();
+    registerLoaderPanel();
+    // The loader panel's manual button opens the manual windows.
+    auto& panel = loaderPanelHooks();
+    panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
+    panel.CloseLoaderManualWindow = [] { CloseLoaderManualWindow(); };
 }
 
 } // namespace q7n::machine

@@ -139,7 +139,9 @@ enum PrefersField : std::size_t {
     kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
     kPrefInlineWord1278 = 1278,
     kPrefInlineFlags = 1282,         // byte: bit 1 keeps the words at 1274 and 1278 with the program
-    kPrefInlineLoaderBits = 1290,    // int: bit 1 passed to the rail-width setting
+    kPrefInlineLoaderBits = 1290,    // int: bit 0 automatic start, bit 1 passed to the rail-width setting
+    kPrefInlinePassMode = 1294,      // not 0: the loader passes boards through (pass mode)
+    kPrefInlineNGPutY = 1302,        // not 0: an ejected board may leave from the NG put position
     kPrefConfigWord45 = 1314,        // copied into myConfig[45]
     kPrefConfigWord46 = 1318,        // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
@@ -171,9 +173,11 @@ enum PrefersField : std::size_t {
     kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred
     kPrefDisplayMode = 1650,     // stored display mode (width high, height low 16 bits); 0 none
     kPrefInlineOptions = 1674,   // in-line options; cleared at start without an in-line type
-    kPrefRowShutter = 1706,      // camera row shutter
-    kPrefWLEDSysLevel = 1710,    // white-LED system level; 0 reads as 200
-    kPrefDOALSysLevel = 1714,    // DOAL system level; 0 reads as 255
+    kPrefInlineCounterLimit = 1678,   // the board counter's limit (bit 1 of 1674: counted down from it)
+    kPrefInlineCounter = 1682,        // the board counter
+    kPrefRowShutter = 1706,           // camera row shutter
+    kPrefWLEDSysLevel = 1710,         // white-LED system level; 0 reads as 200
+    kPrefDOALSysLevel = 1714,         // DOAL system level; 0 reads as 255
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
     kPrefDOALSaturation = 1734,       // DOAL saturation level of the black-and-white worlds

@@ -35,7 +35,8 @@ enum : std::size_t {
     kConfigLogFirst = 32, // board totals of the run log, 32 .. 39
     kConfigLogLast = 39,
     kConfigFeatureWord = 40, // which later additions a program file holds
-    kConfigPrefCopy43 = 43,
+    kConfigPrefCopy43 = 43,  // the in-line loader's rail width, clamp, board thickness and pin drop
+    kConfigPrefCopy44 = 44,
     kConfigPrefCopy45 = 45,
     kConfigPrefCopy46 = 46,
     kConfigNCImport = 49, // 1 while imported NC data's cells are not combined yet

@@ -14,6 +14,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
+#include "machine/loader_panel.h"
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
 #include "platform/services/cooperative_threads.h"
@@ -415,7 +416,11 @@ TEST_F(ReviewOnSdxTest, EachStepRunsTheThreadToItsNextYield) {
 // In the demonstration a 3D object is reviewed with the 3D view when its NG kind is one of the 3D
 // results (57 to 59); other places close the view, and so does the end of the review.
 TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
-    marking::markingHooks().isDemoMode = [] { return true; };
+    // The loader panel runs the loader in demonstration mode.
+    struct DemoLoader {
+        DemoLoader() { machine::createLoaderPanel(0).setDemoMode(true); }
+        ~DemoLoader() { machine::disposeLoaderPanel(); }
+    } demo;
     std::vector<std::string> views;
     marking::markingHooks().open3DReviewView = [&views](OBJ** o) {
         views.push_back("open " + std::to_string((**o).moveX));
