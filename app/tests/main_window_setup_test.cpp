@@ -398,14 +398,18 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     EXPECT_NE(GetVelkoraInlineType(), 0);
     // The FireWire camera's zoom level is read again: without an open camera there is none.
     EXPECT_EQ(gNowDZoom2, -1);
+    // The loader panel opens at its place in the order and stops the loader, automatic start off.
     // The identified board has the white-LED PWM extension and no side lamp of its own. The
     // identification's own questions come first; the steps follow them.
     const auto steps = std::find(lines.begin(), lines.end(), std::string("lamp life 0"));
-    EXPECT_EQ(std::vector<std::string>(steps, lines.end()),
-              (std::vector<std::string>{"lamp life 0", "hour meter open", "hour meter close", "A/B side",
-                                        "barcode port", "WPWM ,,200,,,,,\r\n", "O20\r", "video digitizer",
-                                        "placement link open", "result server 5021 9", "line server off",
-                                        "line server on"}));
+    EXPECT_EQ(
+        std::vector<std::string>(steps, lines.end()),
+        (std::vector<std::string>{"lamp life 0", "\x02LC\r\n",
+                                  "\x02"
+                                  "A0\r\n",
+                                  "hour meter open", "hour meter close", "A/B side", "barcode port",
+                                  "WPWM ,,200,,,,,\r\n", "O20\r", "video digitizer", "placement link open",
+                                  "result server 5021 9", "line server off", "line server on"}));
     EXPECT_TRUE(isLoaderWindowOpened()) << "the in-line machine shows its loader panel";
     CloseCLoaderWindow();
     EXPECT_EQ(gWinHight, 700);
