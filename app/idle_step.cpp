@@ -50,6 +50,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/aging_test.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/lighting_state.h"
@@ -237,7 +238,7 @@ void readControllerLine(short& job) {
 
 // No run request: the encoder, the live view and the board sensor's message.
 void stoppedLiveView(short job) {
-    const bool aging = hooks::Hooks<machine::ShellHooks>::get().gAgingRunning();
+    const bool aging = machine::gAgingRunning != 0;
     bool written = false;
     if (gMyPosition != 4 && !aging) written = WriteEncoderCommand();
     if (!aging) doSGIdle(gMainWin, job);

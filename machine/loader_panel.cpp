@@ -82,7 +82,7 @@ bool isOstrimModel() {
 }
 
 bool lineLinkInUse() {
-    return loaderPanelHooks().NeximInterface_isAvailable();
+    return loaderPanelHooks().LoaderPanel_NeximInterface_isAvailable();
 }
 
 void lineEvent(unsigned long event) {
@@ -199,7 +199,7 @@ void LoaderPanel::Idle() {
     if (gMyPosition == nowPosition_) return;
     nowPosition_ = gMyPosition;
     if (nowPosition_ == kLoaderPanelPutPosition) {
-        const bool jm = loaderPanelHooks().BTQ_isEnabledBTQJM();
+        const bool jm = loaderPanelHooks().LoaderPanel_BTQ_isEnabledBTQJM();
         if (!jm) enable(3, true);
         if (at(3).state) {
             enable(4, false);
@@ -526,7 +526,8 @@ void StopLoader(unsigned char kind) {
         text = "A problem happens for the LAN connection.";
     else
         text = getCStrings(q7n::machine::kLoaderPanelList, 9);
-    q7n::machine::loaderPanelHooks().OpenWarningMessage(text, q7n::machine::kLoaderStopMessageTicks);
+    q7n::machine::loaderPanelHooks().LoaderPanel_OpenWarningMessage(text,
+                                                                    q7n::machine::kLoaderStopMessageTicks);
 }
 
 void StopLoaderMsg(unsigned char kind) {

@@ -45,10 +45,11 @@ struct LoaderPanelHooks {
     // The in-line options window; its result.
     Slot<short(bool flag)> Open_InLineOption{"Open_InLineOption", [](bool) { return short(0); }};
     // The floating warning of a loader stop, shown for ticks and marked as a serial stop.
-    Slot<void(const std::string& text, long ticks)> OpenWarningMessage{"LoaderPanel::OpenWarningMessage",
-                                                                       [](const std::string&, long) {}};
-    Slot<bool()> BTQ_isEnabledBTQJM{"LoaderPanel::BTQ_isEnabledBTQJM", [] { return false; }};
-    Slot<bool()> NeximInterface_isAvailable{"LoaderPanel::NeximInterface::isAvailable", [] { return false; }};
+    Slot<void(const std::string& text, long ticks)> LoaderPanel_OpenWarningMessage{
+        "LoaderPanel::OpenWarningMessage", [](const std::string&, long) {}};
+    Slot<bool()> LoaderPanel_BTQ_isEnabledBTQJM{"LoaderPanel::BTQ_isEnabledBTQJM", [] { return false; }};
+    Slot<bool()> LoaderPanel_NeximInterface_isAvailable{"LoaderPanel::NeximInterface::isAvailable",
+                                                        [] { return false; }};
 };
 
 inline LoaderPanelHooks& loaderPanelHooks() {

@@ -56,9 +56,8 @@ struct ShellHooks {
 
     // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
-    // An inspection runs; the aging run of the service tools goes on (no such tool yet: never).
+    // An inspection runs. (Whether the aging run goes on is the machine's own gAgingRunning.)
     Slot<bool()> isRunning{"gNowRun", [] { return false; }};
-    Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
     // Lighting the Pause and Stop buttons is asked of the alert services
     // (platform/ui/alert_services.h) and the sleep notice (imaging/cache/sleep_queue.h).
     // The mouse button is down on the main window's Stop button.

@@ -38,8 +38,6 @@ void registerServices() {
     settings.initVelkoraInlineParam = [] { InitVelkoraInlineParam(); };
     settings.setAllowTeliScreenOver = [](bool allow) { gAllowTeliScreenOver = allow ? 1 : 0; };
     settings.agingPaneEndianConvert = [](Handle record) { return AgingPaneENDIAN_Convert(record); };
-    // The aging test runs while its last interval pass left it in a non-zero state.
-    hooks::Hooks<ShellHooks>::get().gAgingRunning = [] { return gAgingRunning != 0; };
 
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.moveStage = [](long x, long y) { return Aptp(x, y); };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "machine/aging_test.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -103,8 +104,7 @@ MoveCommand buildMMCB(LongPoint t, short aidMode) {
     long second = yFirst ? r.h : r.v;
     char text[128];
     std::snprintf(text, sizeof text, "%c%ld,%ld\r\n", letter, first, second);
-    if (pref(kPrefDistanceSpeed) != 0 && boardTakesOptions() &&
-        !q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().gAgingRunning()) {
+    if (pref(kPrefDistanceSpeed) != 0 && boardTakesOptions() && q7n::machine::gAgingRunning == 0) {
         const LongPoint from = mmcbOrientation(machineOffsetPoint(realPos));
         const double d = std::hypot(double(r.h) - from.h, double(r.v) - from.v);
         const long slow = pref(kPrefSlowDistance);

@@ -224,7 +224,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& m = app::machinePort();
     record(m.isOpenBarcodeReaderOffsetEdit);
-    record(hooks::Hooks<machine::ShellHooks>::get().gAgingRunning);
     record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
     auto& tools = inspection::serviceToolsPort();
     record(tools.RollPrintingThread);

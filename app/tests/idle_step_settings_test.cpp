@@ -272,7 +272,7 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     app::CocoaMainWindowIdle();
     gIsTorva = 0;
     DisposeRecentListClass();
-    EXPECT_EQ(between(rec.calls, "gAgingRunning", "isOpenedMarkerEditVuzo"), c.expected);
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo"), c.expected);
     EXPECT_EQ(presenter.shown.size(), c.mismatchShown ? 1u : 0u);
 }
 

@@ -73,12 +73,6 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &r.clearFinshed,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
-    // The aging test answers from the machine's own registration, not from these ports.
-    machine::registerServices();
-    machine::gAgingRunning = 2;
-    EXPECT_TRUE(sh.gAgingRunning());
-    machine::gAgingRunning = 0;
-    EXPECT_FALSE(sh.gAgingRunning());
     // The temporary calibration belongs to a tool not built yet.
     EXPECT_FALSE(machine::calibrationPort().ResetTempCalibrate.isSet());
 }

@@ -193,12 +193,12 @@ void registerLoaderPanel() {
     };
     hooks::Hooks<FixedPositionHooks>::get().UpDateLoaderButtons = [] { ::UpDateLoaderButtons(); };
     auto& panel = loaderPanelHooks();
-    panel.OpenWarningMessage = [](const std::string& text, long ticks) {
+    panel.LoaderPanel_OpenWarningMessage = [](const std::string& text, long ticks) {
         ui::OpenWarningMessage(text.c_str());
         ui::SetStopMessageTick(ticks);
         ui::SetSerialStop();
     };
-    panel.BTQ_isEnabledBTQJM = [] { return inspection::codeReadingHooks().BTQ_isEnabledBTQJM(); };
+    panel.LoaderPanel_BTQ_isEnabledBTQJM = [] { return inspection::codeReadingHooks().BTQ_isEnabledBTQJM(); };
 }
 
 } // namespace q7n::machine

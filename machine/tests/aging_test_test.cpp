@@ -170,14 +170,8 @@ TEST_F(AgingRecordTest, LoadRepairsLimitsAndCountsAndAShortFileLeavesTheDefaults
               std::string::npos);
 }
 
-TEST_F(AgingRecordTest, TheMachineRegistersTheRunningAnswerAndTheConverter) {
-    hooks::Hooks<machine::ShellHooks>::Scoped shell;
+TEST_F(AgingRecordTest, TheMachineRegistersTheConverter) {
     machine::registerServices();
-    auto& sh = hooks::Hooks<machine::ShellHooks>::get();
-    EXPECT_FALSE(sh.gAgingRunning());
-    machine::gAgingRunning = 3;
-    EXPECT_TRUE(sh.gAgingRunning());
-    machine::gAgingRunning = 0;
 
     // Whole words inside the handle are swapped, the rest untouched; a cut handle is never read
     // or written past its end.

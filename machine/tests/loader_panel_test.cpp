@@ -248,9 +248,8 @@ TEST_F(LoaderPanelTest, EjectAndClampFollowTheirButtons) {
 TEST_F(LoaderPanelTest, StopsWarnTheOperatorAndTellTheReviewServer) {
     hooks::Hooks<machine::LoaderPanelHooks>::Scoped panelHooks;
     std::vector<std::string> seen;
-    machine::loaderPanelHooks().OpenWarningMessage = [&seen](const std::string& text, long ticks) {
-        seen.push_back(text + " @" + std::to_string(ticks));
-    };
+    machine::loaderPanelHooks().LoaderPanel_OpenWarningMessage =
+        [&seen](const std::string& text, long ticks) { seen.push_back(text + " @" + std::to_string(ticks)); };
     machine::loaderPanelHooks().Open_InLineOption = [&seen](bool flag) {
         seen.push_back("options " + std::to_string(flag));
         return short(1);
