@@ -19,9 +19,11 @@
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
+#include "machine/loader_channel.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -537,7 +539,8 @@ void updateDropFrame(short) {
         preViewPic(object, gSelPicNum);
         DrawPreviewPictureSlider(object, gSelPicNum);
     }
-    if (machinePort().loaderWindowWanted()) OpenCLoaderWindow();
+    // The in-line loader's panel on the window face that has room for it.
+    if (GetVelkoraInlineType() != 0 && isRenewalWindowFace == 16) OpenCLoaderWindow();
 }
 
 void preViewPic(OBJ** object, long index) {

@@ -54,6 +54,7 @@
 #include "machine/controller_flags.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/group_numbers.h"
@@ -1051,7 +1052,7 @@ void solderPasteCheck(MenuItem&) {
         measure.OpenAreaMeasureClass();
 }
 bool conveyerValidation(MenuItem& item) {
-    if (GetVelkoraInlineType() != 0) item.state = machinePort().isLoaderWindowOpened() ? 1 : 0;
+    if (GetVelkoraInlineType() != 0) item.state = isLoaderWindowOpened() ? 1 : 0;
     return false;
 }
 bool showHideValidation(MenuItem& item) {

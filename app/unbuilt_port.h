@@ -424,15 +424,11 @@ struct MachinePort {
                                               Q7N_NOT_YET("GetBarCodeFromSerialPort");
                                               return false;
                                           }};
-    // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
-    Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
     // After a load with the in-line options bit: the in-line options window.
     Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // A robot-type controller is connected (none configured: no), its service tool, and whether
-    // the loader window is open.
+    // A robot-type controller is connected (none configured: no) and its service tool.
     Slot<bool()> robotController{"robotController", [] { return false; }};
     Slot<void()> controllerServiceTool{"controllerServiceTool", [] {}};
-    Slot<bool()> isLoaderWindowOpened{"isLoaderWindowOpened", [] { return false; }};
 };
 
 inline MachinePort& machinePort() {
