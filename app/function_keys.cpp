@@ -171,7 +171,7 @@ struct KeptProgramState {
 // What a program opened from a list gets after its flush.
 void afterListOpen(WindowRef window) {
     doFlush(window);
-    if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) machinePort().openInlineOptions();
+    if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) openInlineOptionsAfterOpen();
     if (cameraPort().clearTempGainSets()) gRunCount = 0;
     zdataCorrectFlag = false;
 }

@@ -37,6 +37,7 @@
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
+#include "machine/loader_sequencer.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -287,7 +288,7 @@ short doOpen(WindowRef window, FSSpec* file) {
             processUpdateEvents();
         }
         if (cameraPort().clearTempGainSets()) gRunCount = 0;
-        if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) machinePort().openInlineOptions();
+        if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) openInlineOptionsAfterOpen();
         zdataCorrectFlag = false;
     } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {
         // An untitled program, or one the loader never started to read (the file refused, the
@@ -298,6 +299,11 @@ short doOpen(WindowRef window, FSSpec* file) {
     ui::host::windowDrawn(window);
     opened = result == 1;
     return result;
+}
+
+void openInlineOptionsAfterOpen() {
+    prefs::write<SInt32>(kPrefInlineCounter, 0);
+    editInlineExtra(true);
 }
 
 void doFlush(WindowRef window) {

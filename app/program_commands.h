@@ -39,6 +39,9 @@ void doNew(WindowRef window);
 // The load's result (1 loaded), or 0 when the save question failed.
 short doOpen(WindowRef window, FSSpec* file);
 void doFlush(WindowRef window);
+// After a program was opened with the board counter shown: the count starts again at 0 and the
+// in-line options window opens.
+void openInlineOptionsAfterOpen();
 // A file handed over by the Finder: programs open, the virtual screen loads, others are ignored.
 void openFromFinder(WindowRef window, const FSSpec* file);
 // Opens the program of a recent record (a moved file is searched for or dropped from the list

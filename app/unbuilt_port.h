@@ -424,8 +424,6 @@ struct MachinePort {
                                               Q7N_NOT_YET("GetBarCodeFromSerialPort");
                                               return false;
                                           }};
-    // After a load with the in-line options bit: the in-line options window.
-    Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
     // A robot-type controller is connected (none configured: no) and its service tool.
     Slot<bool()> robotController{"robotController", [] { return false; }};
     Slot<void()> controllerServiceTool{"controllerServiceTool", [] {}};
