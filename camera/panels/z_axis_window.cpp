@@ -66,10 +66,6 @@ QDoubleSpinBox* zaxField(QWidget* parent, long tag, QRect frame) {
     return f;
 }
 
-int zaxTenths(float v) {
-    return int(std::lround(double(v) * 10.0));
-}
-
 } // namespace
 
 // ---- focusGraphView --------------------------------------------------------------------------
@@ -241,9 +237,9 @@ void UpDownCam2::refresh() {
     const ZAxisPanel::Values& v = panel_.values();
     w->setWindowTitle(QString::fromStdString(panel_.title));
     if (auto* slider = qobject_cast<QSlider*>(control(kZPanelSlider))) {
-        slider->setRange(std::min(zaxTenths(v.min), zaxTenths(v.max)),
-                         std::max(zaxTenths(v.min), zaxTenths(v.max)));
-        slider->setValue(zaxTenths(v.upLevel));
+        slider->setRange(std::min(int(roundTenths(v.min)), int(roundTenths(v.max))),
+                         std::max(int(roundTenths(v.min)), int(roundTenths(v.max))));
+        slider->setValue(int(roundTenths(v.upLevel)));
     }
     if (auto* field = qobject_cast<QDoubleSpinBox*>(control(kZPanelField))) {
         field->setRange(std::min(v.min, v.max), std::max(v.min, v.max));

@@ -65,16 +65,13 @@ template <class T> T* zfwMake(QWidget* parent, int tag) {
     return w;
 }
 
-int zfwTenths(float value) {
-    return int(std::lround(double(value) * 10.0));
-}
-
 // A slider over a millimetre range in 0.1 mm steps; a range given high to low shows inverted.
 void zfwSetSlider(QSlider* s, float from, float to, float value) {
     if (!s) return;
-    s->setRange(std::min(zfwTenths(from), zfwTenths(to)), std::max(zfwTenths(from), zfwTenths(to)));
+    s->setRange(std::min(int(roundTenths(from)), int(roundTenths(to))),
+                std::max(int(roundTenths(from)), int(roundTenths(to))));
     s->setInvertedAppearance(from > to);
-    s->setValue(zfwTenths(value));
+    s->setValue(int(roundTenths(value)));
 }
 
 void zfwSetField(QDoubleSpinBox* f, float from, float to, float value) {
