@@ -23,6 +23,9 @@ struct LiveViewHooks {
     // The customer display holds the main window (the ticks it is still shown, 0 none): the board
     // world is then not copied there.
     Slot<long(WindowRef window)> FerrodineDisplay{"FerrodineDisplay", [](WindowRef) { return 0L; }};
+    // The video settings dialog over the digitiser's picture controls: 0 confirmed, -128 cancelled,
+    // any other value a failure. Without a window toolkit there is no dialog: cancelled.
+    Slot<OSErr()> videoSettingsDialog{"SGSettingDialog", [] { return OSErr(-128); }};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.
