@@ -17,6 +17,7 @@ void registerCameraPanels() {
     registerZAxisPanel();
     registerZLimitWindows();
     registerUpDownCamWindow();
+    registerLutSetupWindow();
 }
 
 } // namespace q7n::camera

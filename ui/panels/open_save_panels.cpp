@@ -199,6 +199,7 @@ bool LoadFileDialog::OpenPanel() {
     QFileDialog panel;
     makePanel(panel, QFileDialog::AcceptOpen);
     setPanelTexts(panel, title, prompt, message);
+    if (!extension.empty()) panel.setNameFilter(QString("*.%1").arg(panelText(extension)));
     if (allowedHFSFileType && !allowedHFSFileType->empty())
         panel.setProxyModel(new PathFilterModel(
             [this](const fs::path& entry, bool folder) { return folder || shouldEnableURL(entry); }, &panel));

@@ -33,6 +33,7 @@ public:
     bool shouldEnableURL(const std::filesystem::path& entry) const;
 
     std::optional<std::vector<OSType>> allowedHFSFileType; // nothing: no filter
+    std::string extension;                                 // only files of this extension, empty for any
     std::optional<std::filesystem::path> selectedURL;
     std::string title;
     std::string prompt;

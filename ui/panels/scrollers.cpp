@@ -175,4 +175,22 @@ MyVScroller::MyVScroller(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
     setProperty("className", QStringLiteral("MyVScroller"));
 }
 
+void setMyVScrollerViewSize(MyVScroller* scroller, int page) {
+    if (!scroller) return;
+    scroller->setScrollPage(0);
+    if (scroller->max() == 0) {
+        scroller->setEnabled(false);
+        return;
+    }
+    const double proportion = std::max(0.0, double(page) / double(scroller->max()));
+    scroller->setKnobProportion(proportion);
+    scroller->setScrollPage(page);
+    if (proportion >= 1) {
+        scroller->setEnabled(false);
+        scroller->setValue(0);
+    } else {
+        scroller->setEnabled(true);
+    }
+}
+
 } // namespace q7n::ui

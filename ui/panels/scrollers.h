@@ -103,13 +103,23 @@ public:
     void setScrollPage(SInt32 v) { scrollPage_ = v; }
     void* classPtr() const { return classPtr_; }
     void setClassPtr(void* p) { classPtr_ = p; }
+    // The knob's share of the track (1 or more: everything is visible).
+    double knobProportion() const { return knobProportion_; }
+    void setKnobProportion(double p) { knobProportion_ = p; }
 
 private:
+    double knobProportion_ = 1.0;
     SInt32 max_ = 0;
     SInt32 min_ = 0;
     SInt32 value_ = 0;
     SInt32 scrollPage_ = 0;
     void* classPtr_ = nullptr;
 };
+
+// Fits a list's scroller to a page of `page` units: nothing for a null scroller; the scroll page
+// is 0 first; a scroller with a maximum of 0 is disabled (its proportion untouched); otherwise the
+// knob proportion becomes max(0, page / maximum) and the scroll page `page`, and the scroller is
+// disabled at value 0 when the proportion is 1 or more (everything shows), enabled otherwise.
+void setMyVScrollerViewSize(MyVScroller* scroller, int page);
 
 } // namespace q7n::ui
