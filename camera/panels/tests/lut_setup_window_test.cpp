@@ -2,11 +2,14 @@
 // window without the toolkit, and the list scroller's fitting to a page.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -198,6 +201,41 @@ TEST_F(LutSetupWindowTest, ChannelCellsSwitchTheCurveAndTheDisabledViewIsVeiled)
     auto stored = preferences.objectForKey("RADgammaSetups");
     ASSERT_TRUE(stored && stored->isDict());
     EXPECT_EQ(stored->dict()->at("channel_0"), plist::Value("G"));
+}
+
+// Answers the next file panel with a name in a folder, as the user types it and presses the button.
+void lutAnswerPanel(QObject* owner, const std::filesystem::path& folder, const std::string& name) {
+    whenReady(owner, [folder, name] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible()) return false;
+        panel->setDirectory(QString::fromStdString(folder.string()));
+        if (auto* edit = panel->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(QString::fromStdString(name));
+        QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
+        return true;
+    });
+}
+
+TEST_F(LutSetupWindowTest, SaveAndOpenSheetsWriteAndReadTheCurveFile) {
+    editor->showWindow();
+    editor->setEnable(true);
+    LutSetupViewWidget* view = window->view();
+    lutViewMouse(view, QEvent::MouseButtonPress, {lutRegisterInput(44) + 0.5, lutRowOf(20)});
+    lutViewMouse(view, QEvent::MouseButtonRelease, {lutRegisterInput(44) + 0.5, lutRowOf(20)});
+    editor->updateLocationNo(-1);
+    const plist::Dict saved = editor->gammaDataDict();
+
+    QObject owner;
+    lutAnswerPanel(&owner, root.path(), "curves.plist");
+    qobject_cast<QPushButton*>(window->control(32))->click();
+    auto written = plist::readFile(root.path() / "curves.plist");
+    ASSERT_TRUE(written && written->isDict());
+    EXPECT_EQ(*written->dict(), saved);
+
+    editor->gammaDataDict().clear();
+    lutAnswerPanel(&owner, root.path(), "curves.plist");
+    qobject_cast<QPushButton*>(window->control(31))->click();
+    EXPECT_EQ(editor->gammaDataDict(), saved);
 }
 
 TEST(LutScrollerViewSize, FitsTheKnobToThePage) {
