@@ -219,6 +219,7 @@ function(q7n_export_targets)
          "pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)\n"
          "pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)\n"
          "pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)\n"
+         "pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)\n"
          "include(\${CMAKE_CURRENT_LIST_DIR}/q7nTargets.cmake)\n")
 endfunction()
 

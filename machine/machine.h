@@ -37,4 +37,5 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/suggest_calib.h"
+#include "machine/usb_direct_bus.h"
 #include "machine/usb_serial_direct.h"

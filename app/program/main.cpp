@@ -9,6 +9,7 @@
 
 #include "camera/digitiser_config.h"
 #include "machine/modem_line.h"
+#include "machine/usb_serial_direct.h"
 #include "model/shell_state.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
@@ -39,7 +40,9 @@ int vuzo_main(int argc, char** argv) {
     postLaunchArguments(argc, argv);
     if (result == 0) {
         // The controller line is open before anything asks the controller who it is; without a
-        // port the machine runs as one without controller.
+        // port the machine runs as one without controller. The USB-direct adapter, when plugged in,
+        // is opened first, its removal cutting the line.
+        startUSBDirectSerial();
         newModemPort(kModemBufferSize, 0);
         // The camera makes its worlds around the live view, which the main window lays out only
         // later: until then the live view stands where every layout puts its top-left corner, at

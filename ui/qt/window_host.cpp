@@ -208,9 +208,13 @@ private:
             w = new QPushButton(this);
         else if (kind == kControlKindCheckBox)
             w = new QCheckBox(this);
-        else if (kind == kControlKindRadioButton)
-            w = new QRadioButton(this);
-        else if (kind == kControlKindEditText)
+        else if (kind == kControlKindRadioButton) {
+            // The dialog's own code groups its radio buttons (a dialog may hold several groups):
+            // Qt's grouping by parent would show only one of them on.
+            auto* radio = new QRadioButton(this);
+            radio->setAutoExclusive(false);
+            w = radio;
+        } else if (kind == kControlKindEditText)
             w = new QLineEdit(this);
         else if (kind == kControlKindSlider)
             w = new QSlider(Qt::Horizontal, this);
