@@ -14,6 +14,7 @@
 #include "camera/cl_emulation.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/kpdf_settings.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "machine/command_channel.h"
@@ -132,7 +133,7 @@ void takeSystemLevels(bool withDOAL) {
 
 // The Hitachi camera of the 198 board: its value offset and the video digitizer.
 void setUpHitachiCamera() {
-    cameraPort().set_KP_FD32F_value_offset();
+    ::set_KP_FD32F_value_offset();
     ::setMyVD();
 }
 

@@ -5,10 +5,12 @@
 #include "app/command_row.h"
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
+#include "calibration/fw_modes.h"
 #include "camera/ab_continuous_check.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/kpfd32f_port.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
@@ -71,6 +73,10 @@ void registerCameraPorts() {
     camera::shellPort().approvalDebugBuffer = [] { ::approvalDebugBuffer(); };
     registerLiveOverlays();
     registerABContinuousCheck();
+    // The KP-FD32F camera's offset registers are written by the calibration tools.
+    camera::kpfd32fPort().set_KP_FD32F_offset = [](int row, int level, int offset) {
+        ::set_KP_FD32F_offset(row, level, offset);
+    };
 }
 
 } // namespace q7n::app

@@ -157,8 +157,6 @@ struct CameraPort {
 
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
-    // The KP-FD32F camera's value offset, and the video digitizer's set-up.
-    Slot<void()> set_KP_FD32F_value_offset{"set_KP_FD32F_value_offset", [] {}};
     // Whether the camera path draws in 32 bits (a 32-bit video world exists).
     Slot<bool()> hasVDWorld32{"hasVDWorld32", [] { return false; }};
     // Moves the live view's drawing on screen, or off it.

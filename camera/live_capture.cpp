@@ -13,6 +13,7 @@
 #include "camera/digitiser_config.h"
 #include "camera/doal_worlds.h"
 #include "camera/frame_kernels.h"
+#include "camera/kpdf_protocol.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "camera/vd_video.h"
@@ -196,6 +197,7 @@ short setUpRecode() {
     gVideo->setDZoomAvailable(gNowDZoom2 != -1);
     gPathOpen = true;
     gPaused = false;
+    q7n::camera::openCameraControl(); // a camera on the control line is identified and set up
     return 1;
 }
 

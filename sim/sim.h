@@ -7,6 +7,7 @@
 #include "sim/encoder_sim.h"
 #include "sim/extra_axis_sim.h"
 #include "sim/focus_blur.h"
+#include "sim/kpdf_camera_sim.h"
 #include "sim/light_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"

@@ -17,6 +17,7 @@
 #include "camera/camera_kind.h"
 #include "camera/digitiser.h"
 #include "camera/doal_lighting.h"
+#include "camera/kpfd32f_port.h"
 #include "camera/live_hooks.h"
 #include "camera/tests/fake_digitiser.h"
 #include "camera/up_down_cam.h"
@@ -74,7 +75,11 @@ protected:
         events.getSideLampLevel2 = [this] { return sideLampLevel; };
         auto& camera = app::cameraPort();
         camera.closeDOALWin = [this] { record("close DOAL window"); };
-        camera.set_KP_FD32F_value_offset = [this] { record("camera value offset"); };
+        // The camera's value offsets go out row by row through the calibration tools' slot: the
+        // first row marks them in the list.
+        camera::kpfd32fPort().set_KP_FD32F_offset = [this](int row, int, int) {
+            if (row == 0) record("camera value offset");
+        };
         camera::installDigitiser(std::make_unique<LampDigitiser>([this] { record("video digitizer"); }));
     }
 
