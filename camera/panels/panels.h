@@ -2,8 +2,8 @@
 #pragma once
 
 #include "camera/panels/gamma_disp_view.h"
-#include "camera/panels/lut_setup_window.h"
 #include "camera/panels/kpdf_debug_window.h"
+#include "camera/panels/lut_setup_window.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/z_axis_window.h"
 #include "camera/panels/z_focus_stamp_window.h"
