@@ -356,6 +356,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
+        // The grabber's settings dialog over the digitiser's picture controls.
+        &hooks::Hooks<camera::LiveViewHooks>::get().videoSettingsDialog,
         // The block markers that follow their objects through the model's edits.
         &model::dupHooks().updateMarkerPosition,
         &model::dupHooks().disposeMarker,

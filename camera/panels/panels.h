@@ -1,10 +1,13 @@
-// The up-down camera's Qt windows.
+// The camera's Qt windows: the up-down camera's windows, the capture board's curve view and
+// side-lamp standard panel, and the video settings dialog.
 #pragma once
 
 #include "camera/panels/gamma_disp_view.h"
 #include "camera/panels/kpdf_debug_window.h"
 #include "camera/panels/lut_setup_window.h"
+#include "camera/panels/side_lamp_std_window.h"
 #include "camera/panels/up_down_cam_window.h"
+#include "camera/panels/video_settings_dialog.h"
 #include "camera/panels/z_axis_window.h"
 #include "camera/panels/z_focus_stamp_window.h"
 #include "camera/panels/z_limit_window.h"

@@ -1,6 +1,7 @@
 #include "camera/panels/panels.h"
 
 #include "camera/panels/up_down_cam_window.h"
+#include "camera/panels/video_settings_dialog.h"
 #include "camera/panels/z_windows.h"
 #include "camera/z_windows_port.h"
 #include "inspection/view_zoom.h"
@@ -18,6 +19,7 @@ void registerCameraPanels() {
     registerZLimitWindows();
     registerUpDownCamWindow();
     registerLutSetupWindow();
+    registerVideoSettingsDialog();
 }
 
 } // namespace q7n::camera

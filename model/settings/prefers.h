@@ -262,6 +262,7 @@ enum PrefersField : std::size_t {
     kPrefVdcSet = 628,          // the 22-byte camera user parameters (VDUserPara)
     kPrefDisplayFlags = 1690,   // bits 0x7D choose the large display modes
     kPrefFWDarkLevel = 1822,    // darkening of the frame while the camera calibration is open; 100 none
+    kPrefFHDsideLampStd = 2018, // target level of the capture board's side-lamp adjustment; 0 means 128
 
     // The block finders of two-tone images.
     kPrefBlockGapNarrow = 1406,     // 16-bit: gap limit of rows and columns when (flags & 6) == 2

@@ -1,10 +1,11 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers, sliders and tab view, the widgets of the small controls, the localisation of view
-// trees, the newer windows' geometry in QuickDraw terms, the overlays and trackers, the open and
-// save panels and the frame colour window.
+// scrollers, sliders and tab view, the widgets of the small controls, the newer views' paths on
+// widgets, the localisation of view trees, the newer windows' geometry in QuickDraw terms, the
+// overlays and trackers, the open and save panels and the frame colour window.
 #pragma once
 
 #include "camera/rgb_led_model.h"
+#include "ui/panels/bezier_path_qt.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/config_port.h"
 #include "ui/panels/custom_sliders.h"
