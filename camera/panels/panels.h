@@ -1,6 +1,7 @@
 // The up-down camera's Qt windows.
 #pragma once
 
+#include "camera/panels/fhd_ctl_window.h"
 #include "camera/panels/gamma_disp_view.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/z_axis_window.h"

@@ -17,6 +17,7 @@ void registerCameraPanels() {
     registerZAxisPanel();
     registerZLimitWindows();
     registerUpDownCamWindow();
+    registerFHDctlWindow();
 }
 
 } // namespace q7n::camera

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "camera/camera.h"
 #include "camera/tests/camera_fixture.h"
 #include "imaging/labelling/draw_tools.h"
+#include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/folders.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/quickdraw.h"
@@ -87,6 +91,23 @@ TEST_F(FHDctl, DefaultsGiveTheIdentityGammaAndAreStoredAtOnce) {
     EXPECT_EQ(stored->find("kernels")->array()->size(), 3u);
     ASSERT_TRUE(stored->find("kernelArray8") && stored->find("kernelArray8")->array());
     EXPECT_EQ(stored->find("kernelArray8")->array()->size(), 8u);
+}
+
+// Without a window toolkit the panel is missing: logged, no window opens, the functions still
+// work on the model.
+TEST_F(FHDctl, WithoutThePanelTheFunctionsStillWork) {
+    Debug_Close();
+    EXPECT_EQ(Open_HS_FHDctl_Win(nullptr), 0);
+    ASSERT_NE(HS_FHDctl::getSharedController(), nullptr);
+    EXPECT_EQ(HS_FHDctl::getSharedController()->mWindow(), nullptr);
+    EXPECT_EQ(getGamma_HS_FHDCtl(), 32767) << "loaded although the panel never opened";
+    EXPECT_EQ(Open_HS_FHDctl_Win(nullptr), 1);
+    EXPECT_EQ(HS_FHDctl::getSharedController()->show_HS_FHDctl_Win(), 0);
+    Debug_Close();
+    std::ifstream in(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("failed to load HS_FHDctl nib"), std::string::npos);
 }
 
 TEST_F(FHDctl, HueSaturationAndLightnessPlanes) {
