@@ -19,6 +19,8 @@
 #include "camera/doal_gamma.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/fhd_ctl.h"
+#include "camera/fhd_ctl_api.h"
 #include "camera/field_capture.h"
 #include "camera/focus_bar_hooks.h"
 #include "camera/frame_copy.h"

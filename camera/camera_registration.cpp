@@ -6,10 +6,12 @@
 #include "camera/doal_gamma.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/fhd_ctl_api.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "files/file_hooks.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -54,6 +56,11 @@ void registerServices() {
     auto& save = hooks::Hooks<files::CameraFileHooks>::get();
     save.liveViewWidth = [] { return liveWidth(); };
     save.liveViewHeight = [] { return liveHeight(); };
+
+    // The image-side gamma of the labelling tools looks up the capture board's temporary tables.
+    auto& drawTools = labelling::drawToolHooks();
+    drawTools.getTmpGammaTable = [](float gamma) { return ::getTmpGammaTable(gamma); };
+    drawTools.getGPGammaTable = [](float gamma) { return ::getGPGammaTable(gamma); };
     registerDOALServices();
 }
 

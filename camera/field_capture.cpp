@@ -9,6 +9,7 @@
 #include "camera/bulk_trigger.h"
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
+#include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/shell_port.h"

@@ -8,6 +8,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
+#include "camera/fhd_ctl_api.h"
 #include "camera/iidc_features.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
@@ -76,6 +77,10 @@ UInt16 scaleFromRegister(UInt32 reg, long min, long max) {
     return UInt16(UInt32(double(offset) * 65535.0 / double(max - min) + 0.5));
 }
 
+bool isFHDBoardVideo() {
+    return isPCIVideo == 8 || isPCIVideo == 16;
+}
+
 VDVideo::VDVideo() = default;
 VDVideo::~VDVideo() = default;
 
@@ -96,6 +101,49 @@ OSErr VDVideo::readLensWord(short code, UInt16* value) {
     return err;
 }
 
+OSErr VDVideo::setBoardValue(BoardValue which, UInt16 value) {
+    bool& touched = boardTouched_[std::size_t(which)];
+    const bool first = !touched;
+    touched = true;
+    switch (which) {
+    case BoardValue::hue:
+        first ? initHUE_HS_FHDCtl() : setHUE_HS_FHDCtl(value);
+        break;
+    case BoardValue::saturation:
+        first ? initSat_HS_FHDCtl() : setSat_HS_FHDCtl(value);
+        break;
+    case BoardValue::lightness:
+        first ? initLightness_HS_FHDCtl() : setLightness_HS_FHDCtl(value);
+        break;
+    case BoardValue::gamma:
+        first ? initGamma_HS_FHDCtl() : setGamma_HS_FHDCtl(value);
+        break;
+    case BoardValue::sharpness:
+        if (first)
+            initSharpness_HS_FHDCtl();
+        else
+            setSharpness_HS_FHDCtl(value);
+        break;
+    }
+    return 0;
+}
+
+UInt16 VDVideo::boardValue(BoardValue which) {
+    switch (which) {
+    case BoardValue::hue:
+        return getHue_HS_FHDCtl();
+    case BoardValue::saturation:
+        return getSat_HS_FHDCtl();
+    case BoardValue::lightness:
+        return getLightness_HS_FHDCtl();
+    case BoardValue::gamma:
+        return getGamma_HS_FHDCtl();
+    case BoardValue::sharpness:
+        return getSharpness_HS_FHDCtl();
+    }
+    return 0;
+}
+
 // ---- the replaceable operations, in slot order ----
 
 OSErr VDVideo::getVDInputName(unsigned char* name) {
@@ -110,6 +158,7 @@ short VDVideo::getVideoChannel(long) {
 }
 
 OSErr VDVideo::setVDHue(UInt16* value) {
+    if (isFHDBoardVideo()) return setBoardValue(BoardValue::hue, value ? *value : 0);
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatHue, value ? *value : 0);
     return setDigitiserControl(PictureControl::hue, value);
@@ -117,12 +166,17 @@ OSErr VDVideo::setVDHue(UInt16* value) {
 
 OSErr VDVideo::getVDHue(UInt16* value) {
     if (value) *value = 0;
+    if (isFHDBoardVideo()) {
+        if (value) *value = boardValue(BoardValue::hue);
+        return 0;
+    }
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatHue, value);
     return digitiserControl(PictureControl::hue, value);
 }
 
 OSErr VDVideo::setVDSaturation(UInt16* value) {
+    if (isFHDBoardVideo()) return setBoardValue(BoardValue::saturation, value ? *value : 0);
     if (FWEM_setVDSaturation(value) == kFWEMServed) return 0;
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatSaturation, value ? *value : 0);
@@ -130,6 +184,10 @@ OSErr VDVideo::setVDSaturation(UInt16* value) {
 }
 
 OSErr VDVideo::getVDSaturation(UInt16* value) {
+    if (isFHDBoardVideo()) {
+        if (value) *value = boardValue(BoardValue::saturation);
+        return 0;
+    }
     if (FWEM_getVDSaturation(value) == kFWEMServed) return 0;
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
@@ -138,6 +196,7 @@ OSErr VDVideo::getVDSaturation(UInt16* value) {
 }
 
 OSErr VDVideo::setVDBrightness(UInt16* value) {
+    if (isFHDBoardVideo()) return setBoardValue(BoardValue::lightness, value ? *value : 0);
     if (FWEM_setVDBrightness(value) == kFWEMServed) return 0;
     if (fwKind_ == 3 || fwKind_ == 4) {
         UInt32 inquiry = 0;
@@ -154,6 +213,10 @@ OSErr VDVideo::setVDBrightness(UInt16* value) {
 }
 
 OSErr VDVideo::getVDBrightness(UInt16* value) {
+    if (isFHDBoardVideo()) {
+        if (value) *value = boardValue(BoardValue::lightness);
+        return 0;
+    }
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
     OSErr err = digitiserControl(PictureControl::brightness, value);
@@ -172,6 +235,7 @@ OSErr VDVideo::getVDBrightness(UInt16* value) {
 }
 
 OSErr VDVideo::setVDContrast(UInt16* value) {
+    if (isFHDBoardVideo()) return setBoardValue(BoardValue::gamma, value ? *value : 0);
     if (gIsHITACHI) {
         UInt32 reg = UInt32((value ? *value : 0) >> 8) | kControlManual;
         return setFWCamraRegister(&reg, kRegGamma);
@@ -181,6 +245,10 @@ OSErr VDVideo::setVDContrast(UInt16* value) {
 }
 
 OSErr VDVideo::getVDContrast(UInt16* value) {
+    if (isFHDBoardVideo()) {
+        if (value) *value = boardValue(BoardValue::gamma);
+        return 0;
+    }
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
     if (gIsHITACHI) {
@@ -193,6 +261,7 @@ OSErr VDVideo::getVDContrast(UInt16* value) {
 }
 
 OSErr VDVideo::setVDSharpness(UInt16* value) {
+    if (isFHDBoardVideo()) return setBoardValue(BoardValue::sharpness, value ? *value : 0);
     if (FWEM_setVDSharpness(value) == kFWEMServed) return 0;
     if (fwKind_ == 3 || fwKind_ == 4) {
         UInt32 inquiry = 0;
@@ -210,6 +279,10 @@ OSErr VDVideo::setVDSharpness(UInt16* value) {
 }
 
 OSErr VDVideo::getVDSharpness(UInt16* value) {
+    if (isFHDBoardVideo()) {
+        if (value) *value = boardValue(BoardValue::sharpness);
+        return 0;
+    }
     if (FWEM_getVDSharpness(value) == kFWEMServed) return 0;
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
@@ -566,6 +639,11 @@ void VDVideo::SGIdle() {
 // ---- raw values and ranges ----
 
 long VDVideo::getVDRealValue(long controlOffset) {
+    if (isFHDBoardVideo()) {
+        if (controlOffset == kRegSaturation) return boardValue(BoardValue::saturation);
+        if (controlOffset == kRegSharpness) return boardValue(BoardValue::sharpness);
+        return 0;
+    }
     UInt32 reg = 0;
     if (FWEM_getFWCamraRegister(&reg, controlOffset) == kFWEMServed) return long(reg);
     if (controlOffset == kRegSaturation && gIsHITACHI) {
@@ -578,6 +656,11 @@ long VDVideo::getVDRealValue(long controlOffset) {
 }
 
 void VDVideo::setVDRealValue(long controlOffset, long value) {
+    if (isFHDBoardVideo()) {
+        if (controlOffset == kRegSaturation) setBoardValue(BoardValue::saturation, UInt16(value));
+        if (controlOffset == kRegSharpness) setBoardValue(BoardValue::sharpness, UInt16(value));
+        return;
+    }
     UInt32 v = UInt32(value);
     if (FWEM_setFWCamraRegister(&v, controlOffset) == kFWEMServed) return;
     if (controlOffset == kRegSaturation && gIsHITACHI) {

@@ -173,6 +173,12 @@ private:
     OSErr writeWhiteBalance(UInt16 value, bool black);
     bool shutterAnnounced();
     OSErr replaceShutterBits(UInt32 low12, bool csfsBit);
+    // The capture-board kinds: one picture value through the pipeline's functions. The first
+    // write of each value after the camera path opened (a new object) loads and applies the
+    // stored value instead.
+    enum class BoardValue { hue, saturation, lightness, gamma, sharpness };
+    OSErr setBoardValue(BoardValue which, UInt16 value);
+    static UInt16 boardValue(BoardValue which);
 
     UInt8 iidc_ = 0;
     std::array<char, 256> name_{};
@@ -187,7 +193,12 @@ private:
     long tiltMax_ = 0;
     // Minimum of gain, sharpness, saturation, then their maxima.
     std::array<SInt16, 6> realRange_{};
+    // Which board values were written since the object was made.
+    std::array<bool, 5> boardTouched_{};
 };
+
+// The full-HD capture-board kinds whose picture controls are the board pipeline's.
+bool isFHDBoardVideo();
 
 // Writes the value to the isochronous enable register of the camera object and waits 6 ticks.
 void ISO_StartStop(UInt32 value);

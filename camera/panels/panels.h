@@ -2,6 +2,7 @@
 // side-lamp standard panel, and the video settings dialog.
 #pragma once
 
+#include "camera/panels/fhd_ctl_window.h"
 #include "camera/panels/gamma_disp_view.h"
 #include "camera/panels/kpdf_debug_window.h"
 #include "camera/panels/lut_setup_window.h"

@@ -20,6 +20,7 @@ void registerCameraPanels() {
     registerUpDownCamWindow();
     registerLutSetupWindow();
     registerVideoSettingsDialog();
+    registerFHDctlWindow();
 }
 
 } // namespace q7n::camera

@@ -34,8 +34,9 @@ struct DrawToolHooks {
     static constexpr const char* kHookBag = "imaging.drawTools";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Camera: the capture board's temporary and GP gamma tables for gamma 1.0 or 2.0 (768 bytes:
-    // red, green, blue tables of 256); none without a capture board.
+    // Camera: the capture-board pipeline's temporary and GP gamma tables for gamma 1.0 or 2.0
+    // (768 bytes: red, green, blue tables of 256); none when the camera layer is not part of the
+    // program.
     Slot<const UInt8*(float gamma)> getTmpGammaTable{"getTmpGammaTable",
                                                      [](float) -> const UInt8* { return nullptr; }};
     Slot<const UInt8*(float gamma)> getGPGammaTable{"getGPGammaTable",
