@@ -311,9 +311,6 @@ void registerBarcodeInput() {
     code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };
     code.isTorva = [] { return gIsTorva == 1; };
     inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
-    hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
-        return FerrodineDisplay(window);
-    };
     auto& display = hooks::Hooks<files::CustomerDisplayHooks>::get();
     display.draw = [](WindowRef, const std::string& message, bool centred) {
         drawCustomerDisplay(message, centred);

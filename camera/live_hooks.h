@@ -9,6 +9,8 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+struct OBJ;
+
 namespace q7n::camera {
 
 struct LiveViewHooks {
@@ -20,12 +22,25 @@ struct LiveViewHooks {
     Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
     // The job of the active toolbar command is asked of the machine's shell bag
     // (machine/machine_hooks.h).
-    // The customer display holds the main window (the ticks it is still shown, 0 none): the board
-    // world is then not copied there.
-    Slot<long(WindowRef window)> FerrodineDisplay{"FerrodineDisplay", [](WindowRef) { return 0L; }};
+    // The customer display is asked of the program files (files/barcode_change.h).
     // The video settings dialog over the digitiser's picture controls: 0 confirmed, -128 cancelled,
     // any other value a failure. Without a window toolkit there is no dialog: cancelled.
     Slot<OSErr()> videoSettingsDialog{"SGSettingDialog", [] { return OSErr(-128); }};
+    // The fillet system editor's sheet is shown: the live view rejects the red component then.
+    Slot<bool()> isFilletSysEditOpened{"isFilletSysEditOpened", [] { return false; }};
+    // The board view's cell-aid debug switch (on while the field holds a cell-aid object with a
+    // debug attachment), and the cell-aid debugger that shows an object's debug picture for a
+    // frame world. Until registered: no debugging.
+    Slot<bool()> gDebugCellAid2{"gDebugCellAid2", [] { return false; }};
+    Slot<void(OBJ** obj, GWorldPtr world)> DebugCellAid2{"DebugCellAid2", [](OBJ**, GWorldPtr) {}};
+    // One colour channel of the rectangle shown when the operator chose one; 1 when it changed the
+    // world. Until registered: no channel is chosen.
+    Slot<short(GWorldPtr world, Rect rect)> doRorGorB{"doRorGorB", [](GWorldPtr, Rect) { return short(0); }};
+    // During a whole-board scan, the virtual-screen cell image in place of the live frame; its
+    // status. Until registered: no scan, 0.
+    Slot<short()> swap2VRScreen{"swap2VRScreen", [] { return short(0); }};
+    // Draws the program's objects into a world (the overlay left for morphing edits).
+    Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.
@@ -53,8 +68,6 @@ struct LiveOverlayHooks {
 
 extern template class q7n::hooks::Hooks<q7n::camera::LiveViewHooks>;
 extern template class q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>;
-
-struct OBJ;
 
 namespace q7n::camera {
 

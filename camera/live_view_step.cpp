@@ -7,22 +7,33 @@
 #include <cstring>
 
 #include "camera/bulk_trigger.h"
+#include "camera/camera_kind.h"
 #include "camera/camera_worlds.h"
+#include "camera/doal_flags.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "files/barcode_change.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "machine/lighting_state.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_sequencer.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/stage_moves.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
 
 SInt16 gPassDoSGIdle = 0;
@@ -67,7 +78,66 @@ bool hasCamera() {
 
 // The frame time of the camera kind: a second grab of the side-lamp mode waits for a new frame.
 std::uint64_t frameTimeMicros() {
-    return 16000;
+    if (isPCIVideo == 8) return 7142;
+    if (isPCIVideo == 16) return 8334;
+    switch (isUSB3Video) {
+    case 8:
+        return 8334;
+    case 4:
+        return 10570;
+    case 17:
+        return 12500;
+    case 18:
+        return 1850;
+    default:
+        return 16000;
+    }
+}
+
+// The capture boards and the USB 3 cameras deliver frames ahead of the settings: after a change
+// of lighting or gain they need more grabs before a frame shows it.
+int settlingGrabs() {
+    return isUSB3Video != 0 || isPCIVideo == 8 || isPCIVideo == 16 ? 4 : 2;
+}
+
+constexpr UInt32 kObjFlagCellAidDebug = 0x200000;
+constexpr UInt32 kObjFlagMixedRed = 0x200;
+constexpr int kCommandKeyCode = 0x37;
+
+// The cell-aid debugger gets the frame while the operator holds Command over a cell-aid object
+// marked for debugging (never for the grab-only job 6).
+void cellAidDebug(short job) {
+    auto& v = view();
+    if (job == 6 || !v.gDebugCellAid2()) return;
+    OBJ** hit = gHitObj;
+    if (hit == nullptr || *hit == nullptr) return;
+    if ((**hit).kind != kKindCELLA || ((**hit).flags & kObjFlagCellAidDebug) == 0) return;
+    if (!q7n::input::inputState().keyDown(kCommandKeyCode)) return;
+    v.DebugCellAid2(hit, gVDWorld);
+}
+
+// The test picture into the frame world, or into the board world when the two are one.
+void testPictureIntoFrame() {
+    if (gVDWorld == gWorld)
+        copyWorld(testPic, gWorld);
+    else
+        copyWorld(testPic, gVDWorld);
+}
+
+// Step 5 in the normal case: the red rejection of the fillet system editor, and the mixed red
+// world put back into the frame (and the board world) when it is the one wanted.
+void normalCaseWorlds() {
+    auto& v = view();
+    if (v.isFilletSysEditOpened() && gWorld != nullptr) {
+        const Rect b = worldBounds(gWorld);
+        MPRejectRed(gWorld, gWorld, b, b);
+    }
+    if (isDOAL_USE_MIX_RED() && gWantsWorld == 8) {
+        if (GWorldPtr mixed = GetTargetWorld(8, 1)) {
+            copyWorld(mixed, gVDWorld);
+            VDWorld2World();
+        }
+    }
 }
 
 // The blend overlay: through the 50 % mask when the test picture is as wide as the live view,
@@ -101,7 +171,10 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
     if (window == nullptr || job == 6) return true;
     gRedWorldPtr = nullptr;
     auto& o = overlays();
-    if (gSideLampFF_Mode) {
+    // A DOAL world wanted takes the frame as the DOAL step left it, even in the side-lamp mode.
+    if (!gSideLampFF_Mode || gWantsWorld != 0) {
+        normalCaseWorlds();
+    } else {
         if (gWorld2 == nullptr || gVDWorld2 == nullptr) {
             q7n::camera::makeSecondWorlds();
             return false;
@@ -124,6 +197,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
             q7n::camera::copyPrimaryToSecond(true);
         }
     }
+    if (gWorld != nullptr) view().doRorGorB(gWorld, worldBounds(gWorld));
     if (nowScreen == 1) {
         if (invalTv != 0) {
             o.objects(job);
@@ -156,27 +230,26 @@ void doSGIdle(WindowRef window, short job) {
         gRememberedJob = job;
     if (hasCamera()) {
         const std::uint64_t start = q7n::time::microseconds();
-        if (sgidle() == 0) return;
-        const std::uint64_t grabMicros = q7n::time::microseconds() - start;
-        VDWorld2World();
-        afterCopy(window, job, grabMicros);
-        return;
-    }
-    if (testPic != nullptr) {
-        if (gVDWorld == gWorld)
-            copyWorld(testPic, gWorld);
-        else
-            copyWorld(testPic, gVDWorld);
+        if (sgidle() != 0) {
+            const std::uint64_t grabMicros = q7n::time::microseconds() - start;
+            cellAidDebug(job);
+            VDWorld2World();
+            afterCopy(window, job, grabMicros);
+        }
+    } else if (testPic != nullptr) {
+        testPictureIntoFrame();
         aidBrightnessIrregularity();
         GetDOALWorld(gVDWorld);
+        cellAidDebug(job);
         VDWorld2World();
         afterCopy(window, job, 0);
-        return;
-    }
-    if (hotUnPlugFW) {
+    } else if (hotUnPlugFW) {
         const std::uint32_t now = q7n::time::ticks();
         if (now - gUnpluggedTick >= 60) gUnpluggedTick = now;
     }
+    // The capture boards and most USB 3 cameras hand their frames through the event loop.
+    if (isPCIVideo == 8 || isPCIVideo == 16 || (isUSB3Video != 0 && isUSB3Video != 18))
+        q7n::input::inputState().poll();
 }
 
 short doSGIdleJob() {
@@ -223,9 +296,15 @@ short adjustScaleTvRect2(Rect* rect) {
 void gWorld2gMainWin(GWorldPtr world) {
     if (world == nullptr) world = gWorld;
     if (world == nullptr || gMainWin == nullptr) return;
-    if (view().FerrodineDisplay(gMainWin) != 0) return;
+    // The customer display holds the main window while it shows the program's note.
+    if ((q7n::prefs::read<SInt32>(kPrefCustomerDisplay) & 1) != 0 && FerrodineDisplay(gMainWin) != 0) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return;
+    // An in-line machine passing boards through says so over the board at the put position.
+    if (gVelkoraInlineType != 0 && q7n::prefs::read<SInt32>(kPrefInlinePassMode) != 0 && gMyPosition == 4) {
+        static const unsigned char kPassBannerText[] = {4, 'P', 'a', 's', 's'};
+        drawInlinePassMode(reinterpret_cast<GrafPtr>(world), kPassBannerText);
+    }
     const Rect from = view().tvRect2(), to = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     // A board drawn turned is shown turned back, through a temporary world.
     GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
@@ -236,19 +315,40 @@ void gWorld2gMainWin(GWorldPtr world) {
 }
 
 short preparPicGet2(OBJHandle obj, short flag) {
-    (void)flag;
     auto& grab = q7n::hooks::Hooks<PictureGrabHooks>::get();
-    short got = 0;
-    const UInt32 savedFlags = obj && *obj ? (**obj).flags : 0;
-    if (hasCamera()) {
-        doSGUnPause();
-        if (grab.SetTempCalibrateForObj(obj)) {
-            doSGIdleIdle();
-            doSGIdleIdle();
+    const bool camera = hasCamera();
+    if (!camera && testPic == nullptr) return 0;
+    OBJ** o = obj != nullptr && *obj != nullptr ? obj : nullptr;
+    // The mixed red world stands in for an object marked for it that names no DOAL world; the
+    // mark itself is off while its picture is taken.
+    const bool mixedRed = isDOAL_USE_MIX_RED();
+    UInt32 savedFlags = 0;
+    bool worldCleared = false;
+    UInt8 savedWorld = 0;
+    if (camera) doSGUnPause();
+    if (o != nullptr) {
+        if (mixedRed && ((**o).flags & kObjFlagMixedRed) != 0 && (**o).worldNo == 0) (**o).worldNo = 8;
+        savedFlags = (**o).flags;
+        if (mixedRed) (**o).flags &= ~kObjFlagMixedRed;
+        // A pack's own DOAL world is not the calibration's (unless the caller keeps it), nor is a
+        // doughnut's.
+        if (((**o).kind == kKindPACK && flag == 0) || (**o).kind == kKindDONUT) {
+            savedWorld = (**o).worldNo;
+            (**o).worldNo = 0;
+            worldCleared = true;
         }
+    }
+    if (grab.SetTempCalibrateForObj(obj)) {
+        const int n = settlingGrabs();
+        for (int i = 0; i < n; ++i) doSGIdleIdle();
+    }
+    if (worldCleared) (**o).worldNo = savedWorld;
+    short got = 0;
+    if (camera) {
         got = capture();
         if (got != 0 && gWorld != gVDWorld) {
-            if (grab.getSideLampOnOff() == 2 && savedFlags != 0x200) {
+            const UInt32 flags = o != nullptr ? (**o).flags : 0;
+            if (grab.getSideLampOnOff() == 2 && flags != kObjFlagMixedRed) {
                 doSGIdleIdle();
                 if (grab.CaptureRedScreen() && q7n::camera::makeSecondWorlds()) {
                     q7n::camera::swapPrimaryAndSecondWorlds();
@@ -258,17 +358,19 @@ short preparPicGet2(OBJHandle obj, short flag) {
             VDWorld2WorldToCenter();
         }
         doSGPause();
-    } else if (testPic != nullptr) {
-        grab.SetTempCalibrateForObj(obj);
-        copyWorld(testPic, gVDWorld == gWorld ? gWorld : gVDWorld);
+    } else {
+        // The test picture is the grab; the digital zoom stays off while it is turned, given its
+        // DOAL world and copied into the board world.
+        testPictureIntoFrame();
         const SInt16 zoom = gNowDZoom2;
         q7n::camera::setDigitalZoom(0);
         aidBrightnessIrregularity();
+        GetDOALWorld(gVDWorld);
         VDWorld2World();
         q7n::camera::setDigitalZoom(zoom);
         got = 1;
     }
-    if (obj && *obj) (**obj).flags = savedFlags;
+    if (o != nullptr) (**o).flags = savedFlags;
     return got;
 }
 
@@ -284,7 +386,8 @@ void endPicGet(short mode) {
 }
 
 short aidBrightnessIrregularity() {
-    if (gFullAngle == 0 || gVDWorld == nullptr) return 0;
+    const short status = view().swap2VRScreen();
+    if (gFullAngle == 0 || gVDWorld == nullptr) return status;
     Rect b = worldBounds(gVDWorld);
     Rect turnedArea{b.top, b.left, short(b.bottom - 1), short(b.right - 1)};
     if (GWorldPtr turned = rotationGWorld(gVDWorld, &turnedArea, float(gFullAngle))) {
@@ -301,7 +404,7 @@ short aidBrightnessIrregularity() {
     MoveTo(b.left, short(b.top + 12));
     DrawText(text, 0, short(n));
     SetGWorld(savedPort, savedDevice);
-    return 0;
+    return status;
 }
 
 void makeBlendMask(const Rect* rect) {
@@ -371,3 +474,64 @@ short getSynthesizeStat() {
     if (testPic == nullptr) return 0;
     return synthesize != 0 ? 2 : 1;
 }
+
+void copyPix2gMainRect(PixMapHandle pixmap, const Rect* from, const Rect* to) {
+    if (pixmap == nullptr || *pixmap == nullptr || from == nullptr || to == nullptr || gMainWin == nullptr)
+        return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (port == nullptr) return;
+    Rect dst = *to;
+    adjustScaleTvRect2(&dst);
+    copyBits(reinterpret_cast<const BitMap*>(*pixmap), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)),
+             from, &dst, srcCopy, nullptr);
+}
+
+void setBlendPictureForMorphing() {
+    GWorldPtr source = gWorld;
+    if (gNowDZoom2 == 1 && gVDWorld != gWorld) source = gVDWorld;
+    if (source == nullptr) return;
+    Rect r = worldBounds(source);
+    setBlendPicture(&r);
+    if (testPic == nullptr) return;
+    // Only the objects are left in the blend picture: they lie over the live view while a
+    // morphing edit moves the board under them.
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(testPic, nullptr);
+    PaintRect(&r);
+    SetGWorld(savedPort, savedDevice);
+    view().drawObjToWorld(testPic);
+}
+
+namespace q7n::camera {
+
+void BlendLevelTrack::press(Point at) {
+    following_ = true;
+    position_ = at;
+}
+
+void BlendLevelTrack::move(Point at) {
+    if (following_) position_ = at;
+}
+
+void BlendLevelTrack::release() {
+    following_ = false;
+}
+
+} // namespace q7n::camera
+
+void editBrightnessBlendLevel() {
+    q7n::camera::BlendLevelTrack track;
+    Point at{};
+    GetMouse(&at);
+    track.press(at);
+    while (StillDown()) {
+        GetMouse(&at);
+        track.move(at);
+        q7n::time::sleepTicks(1);
+    }
+    track.release();
+}
+
+void getBrightnessShade() {}

@@ -48,14 +48,44 @@ short preparPicGet2(OBJHandle obj, short flag);
 short preparPicGet(OBJHandle obj);
 void endPicGet(short mode);
 
-// The rotation display of the frame (gFullAngle); 0.
+// The virtual-screen frame swapped in during a whole-board scan, and the rotation display of the
+// frame (gFullAngle); the swap's status (0 without scan).
 short aidBrightnessIrregularity();
+
+// Copies a pixel map's rectangle into the main window at `to` mapped by adjustScaleTvRect2.
+void copyPix2gMainRect(PixMapHandle pixmap, const Rect* from, const Rect* to);
 
 // Test picture and blend overlay.
 void doSwitchTestPicture();
 void makeBlendMask(const Rect* rect);
 void setBlendPicture(const Rect* rect);
 void clearBlendPicture();
+// The blend picture of the whole source world painted over with the objects drawn into it: an
+// object overlay for morphing edits.
+void setBlendPictureForMorphing();
 void synthesizeOnOff();
 // 0 no test picture, 1 present but not blended, 2 blended.
 short getSynthesizeStat();
+
+namespace q7n::camera {
+
+// The mouse followed from a press to the release: moves count only while following.
+class BlendLevelTrack {
+public:
+    void press(Point at);
+    void move(Point at);
+    void release();
+    bool following() const { return following_; }
+    Point position() const { return position_; }
+
+private:
+    bool following_ = false;
+    Point position_{};
+};
+
+} // namespace q7n::camera
+
+// Follows the mouse until the button is released; nothing else.
+void editBrightnessBlendLevel();
+// Nothing.
+void getBrightnessShade();

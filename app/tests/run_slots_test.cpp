@@ -73,6 +73,8 @@ const SlotList kNotBuiltYet = {
     {"camera.liveOverlays",
      {"stereoArea", "gSideLampFF_Mode_PicUpRed", "absorptionStamp", "screenMap", "gPackInObj",
       "outlinePackOrSelection"}},
+    // The fillet system editor, the channel-pick view and the whole-board scan's virtual screen.
+    {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The DOAL item selection window.

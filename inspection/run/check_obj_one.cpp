@@ -10,10 +10,12 @@
 
 #include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
+#include "camera/live_hooks.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
+#include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/basic_judge.h"
@@ -709,6 +711,10 @@ namespace q7n::inspection {
 void registerObjectChecks() {
     judgeHooks().checkObjOneInWorld = [](WindowRef window, GWorldPtr world, OBJ** obj) {
         return ::checkObjOne(window, world, obj);
+    };
+    // The live view hands the frame to the cell-aid debugger.
+    hooks::Hooks<camera::LiveViewHooks>::get().DebugCellAid2 = [](OBJ** obj, GWorldPtr world) {
+        ::DebugCellAid2(obj, world);
     };
 }
 
