@@ -26,6 +26,9 @@ struct LiveViewHooks {
     // The video settings dialog over the digitiser's picture controls: 0 confirmed, -128 cancelled,
     // any other value a failure. Without a window toolkit there is no dialog: cancelled.
     Slot<OSErr()> videoSettingsDialog{"SGSettingDialog", [] { return OSErr(-128); }};
+    // Whether the camera calibration window is open (every grab is then darkened by the level the
+    // preference record gives). No calibration window: never open.
+    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.

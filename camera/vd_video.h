@@ -187,6 +187,21 @@ private:
     long tiltMax_ = 0;
     // Minimum of gain, sharpness, saturation, then their maxima.
     std::array<SInt16, 6> realRange_{};
+
+public:
+    // The frame geometry of the large capture-board and USB 3 modes, set while the camera path
+    // opens: buffer width, buffer height, image width, image height (all 0 for other cameras).
+    struct FrameGeometry {
+        long bufferWidth = 0;
+        long bufferHeight = 0;
+        long imageWidth = 0;
+        long imageHeight = 0;
+    };
+    void setFrameGeometry(const FrameGeometry& geometry) { frameGeometry_ = geometry; }
+    const FrameGeometry& frameGeometry() const { return frameGeometry_; }
+
+private:
+    FrameGeometry frameGeometry_{};
 };
 
 // Writes the value to the isochronous enable register of the camera object and waits 6 ticks.
