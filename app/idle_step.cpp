@@ -33,6 +33,8 @@
 #include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
 #include "camera/doal_worlds.h"
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/cell_capture.h"
@@ -413,12 +415,11 @@ void runStep(short cmd) {
         setCursor(0);
     }
     if (!PCBCheckAvailable(true) || gPassRunIdle != 0) return;
-    auto& camera = cameraPort();
     gNowRun = 1;
-    camera.toOffScreen(0);
+    toOffScreen(0);
     if (setContRun_Busy != 0) CallStackSymbols();
     if (checkingObj(gMainWin, cmd)) return;
-    camera.toOnScreen();
+    toOnScreen(gMainWin);
     invalTv = 1;
     if (findCommandJob() != kJobPause) hiliteGpButton(1, 1);
     invalidateMainWindow();
@@ -447,10 +448,10 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
 
 // Steps 6 to 31; false when a program opened by barcode ends the pass's main part early.
 void mainPart() {
-    auto& camera = cameraPort();
 
     if (gSleepWakeUp) gSleepWakeUp = false;
-    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 && !calibrationPort().IsOpenedFWCalib())
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
+        !hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib())
         switchForUseShutter();
 
     MainWindowPort port;
@@ -488,7 +489,7 @@ void mainPart() {
     bool active = false;
     bool toRemoteAction = false;
     if (cmd == kJobRun && job == kJobNone) {
-        camera.toOnScreen();
+        toOnScreen(gMainWin);
         invalTv = 1;
         activeStopButton();
         clearRollPrinterNumber("SetRollPrinterBarCodeNumber:16");
@@ -561,7 +562,7 @@ void deferredStartUp() {
     auto& review = reviewPort();
     auto& line = linePort();
     drawMsg("", 0);
-    cameraPort().setNumOfQTBuffersIs2();
+    setNumOfQTBuffersIs2();
     if (const long speed = review.hs_radientSpeedCheck(); speed == 0) {
         Write2LogPrintf("hs_radientSpeedCheck:%d\n", int(speed));
         review.HSShutDownMsg();

@@ -7,6 +7,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
+#include "camera/live_capture.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -109,7 +110,7 @@ void openLineInterfaces() {
 } // namespace
 
 short requiredMainWindowDepth() {
-    const bool sixteen = gOSVersion <= kLast16BitRelease && !cameraPort().hasVDWorld32();
+    const bool sixteen = gOSVersion <= kLast16BitRelease && gVDWorld32 == nullptr;
     return sixteen ? 16 : 32;
 }
 

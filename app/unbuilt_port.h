@@ -140,8 +140,6 @@ struct CalibrationPort {
 
     // Resets the temporary shutter.
     Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
-    // Whether the FireWire calibration window is open.
-    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
     // The camera calibration over a rectangle of the window.
     Slot<void(WindowRef window, Rect area)> Calibrate{"Calibrate",
                                                       [](WindowRef, Rect) { Q7N_NOT_YET("Calibrate"); }};
@@ -157,13 +155,6 @@ struct CameraPort {
 
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
-    // Whether the camera path draws in 32 bits (a 32-bit video world exists).
-    Slot<bool()> hasVDWorld32{"hasVDWorld32", [] { return false; }};
-    // Moves the live view's drawing on screen, or off it.
-    Slot<void()> toOnScreen{"toOnScreen", [] {}};
-    Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
-    // Two capture buffers; the DOAL world for a video world.
-    Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     // The live view's screen map beside the board overview.
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
     // The side-camera view control.

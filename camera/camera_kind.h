@@ -15,10 +15,10 @@ extern UInt8 isFWVideo;
 extern UInt8 isIIDC;
 // A format-2 camera of the CS-FS20CC2 type: shutter writes also set bit 25 of the shutter register.
 extern UInt8 isCSFS20CC2;
-// Capture-board kind: 0 none, 2, 4, 8 or 16. Nothing in this system detects such a board, so it
-// stays 0 unless something sets it before the camera path opens.
+// Capture-board kind: 0 none, 2, 4, 8 or 16. Set while the camera path opens from the kind the
+// configured back end declares (the user default "cameraCaptureKind", digitiser_config.h).
 extern SInt32 isPCIVideo;
-// USB 3 camera kind: 0 none, 4, 8, 17 or 18; stays 0 like the capture-board kind.
+// USB 3 camera kind: 0 none, 4, 8, 17 or 18; declared like the capture-board kind.
 extern SInt32 isUSB3Video;
 // The FireWire camera was unplugged while running.
 extern UInt8 hotUnPlugFW;

@@ -48,6 +48,7 @@ void registerServices() {
     kinds.isHITACHI = [] { return gIsHITACHI != 0; };
     kinds.frameRate = [] { return long(gFrameRate); };
     kinds.sgIdleIdle2 = [] { doSGIdleIdle2(); };
+    kinds.sgIdle = [] { SGIdleSonyDV(); };
 
     // Zoomed objects exist only with the FireWire camera, so a loaded program keeps their flag
     // while one is fitted.

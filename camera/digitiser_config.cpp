@@ -33,7 +33,29 @@ DigitiserConfig readDigitiserConfig(UserDefaults& defaults) {
     if (std::string s = stringForKey(defaults, kCameraSimSocketKey); !s.empty()) c.simSocket = s;
     if (std::string s = stringForKey(defaults, kCameraV4L2DeviceKey); !s.empty()) c.v4l2Device = s;
     c.turn180 = defaults.boolForKey(kCameraV4L2Turn180Key);
+    if (std::string kind = stringForKey(defaults, kCameraCaptureKindKey);
+        !kind.empty() && !parseCaptureKind(kind, c))
+        Write2LogPrintf("camera: unknown capture kind \"%s\" in the user defaults (firewire, board2, board4, "
+                        "board8, board16, usb3-4, usb3-8, usb3-17 or usb3-18)",
+                        kind.c_str());
     return c;
+}
+
+bool parseCaptureKind(const std::string& name, DigitiserConfig& config) {
+    struct Row {
+        const char* name;
+        SInt32 board, usb3;
+    };
+    static constexpr Row kRows[] = {{"firewire", 0, 0}, {"board2", 2, 0},   {"board4", 4, 0},
+                                    {"board8", 8, 0},   {"board16", 16, 0}, {"usb3-4", 0, 4},
+                                    {"usb3-8", 0, 8},   {"usb3-17", 0, 17}, {"usb3-18", 0, 18}};
+    for (const Row& r : kRows)
+        if (name == r.name) {
+            config.captureBoardKind = r.board;
+            config.usb3Kind = r.usb3;
+            return true;
+        }
+    return false;
 }
 
 std::unique_ptr<Digitiser> makeDigitiser(const DigitiserConfig& config) {

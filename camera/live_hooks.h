@@ -41,6 +41,9 @@ struct LiveViewHooks {
     Slot<short()> swap2VRScreen{"swap2VRScreen", [] { return short(0); }};
     // Draws the program's objects into a world (the overlay left for morphing edits).
     Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
+    // Whether the camera calibration window is open (every grab is then darkened by the level the
+    // preference record gives). No calibration window: never open.
+    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.

@@ -195,6 +195,21 @@ private:
     std::array<SInt16, 6> realRange_{};
     // Which board values were written since the object was made.
     std::array<bool, 5> boardTouched_{};
+
+public:
+    // The frame geometry of the large capture-board and USB 3 modes, set while the camera path
+    // opens: buffer width, buffer height, image width, image height (all 0 for other cameras).
+    struct FrameGeometry {
+        long bufferWidth = 0;
+        long bufferHeight = 0;
+        long imageWidth = 0;
+        long imageHeight = 0;
+    };
+    void setFrameGeometry(const FrameGeometry& geometry) { frameGeometry_ = geometry; }
+    const FrameGeometry& frameGeometry() const { return frameGeometry_; }
+
+private:
+    FrameGeometry frameGeometry_{};
 };
 
 // The full-HD capture-board kinds whose picture controls are the board pipeline's.

@@ -27,6 +27,7 @@
 #include "app/start_up.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_hooks.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
 #include "imaging/cache/sleep_queue.h"
@@ -209,6 +210,7 @@ private:
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
     hooks::Hooks<cache::SleepHooks>::Scoped sleep_;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKind_;
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveView_;
     hooks::Hooks<ui::AlertServices>::Scoped alerts_;
     hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults_;
@@ -231,13 +233,10 @@ inline void IdleRecorder::recordAll() {
     record(tools.GetRollPrinterBarCodeNumber);
 
     auto& c = app::cameraPort();
-    record(c.toOnScreen);
-    record(c.toOffScreen);
     record(boardview::cellHooks().isOpendDOALWin);
-    record(c.setNumOfQTBuffersIs2);
     record(c.drawScreenMap);
 
-    record(app::calibrationPort().IsOpenedFWCalib);
+    record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
     record(app::matchingPort().isOpenQRPicEdit);
     record(app::histogramPort().Is_VuzoHistDe_KeyWindow);
     auto& me = app::measurePort();

@@ -103,16 +103,16 @@ const TraceCase kTraces[] = {
          gPCBCheckSensorOn = 6;
          r.lightCommand(app::kButtonStop);
      },
-     join({{"Stamp_palette_event(0)"},
-           kUpToMouse,
-           // The start key: the remote key is asked, the line's run event goes out, the results
-           // and the roll printer's number are cleared for the new board.
-           {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
-            "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-            "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
-           kAfterCommand}),
+     join(
+         {{"Stamp_palette_event(0)"},
+          kUpToMouse,
+          // The start key: the remote key is asked, the line's run event goes out, the results
+          // and the roll printer's number are cleared for the new board.
+          {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
+           "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
+           "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber", "RemoteControlReceiver_SerialButton",
+           "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "VoskEvent(5,_)"},
+          kAfterCommand}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
      6,
@@ -124,7 +124,7 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
+            "VoskEvent(5,_)"},
            kAfterCommand}),
      0,
      0,
@@ -137,7 +137,7 @@ const TraceCase kTraces[] = {
      },
      join({kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
+            "VoskEvent(5,_)"},
            kAfterCommand}),
      0,
      0,
@@ -304,7 +304,7 @@ const KeyCase kKeys[] = {
      app::kRemoteKeyRun,
      true,
      {},
-     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
+     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "VoskEvent(5,_)"},
      {app::kButtonRun}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
@@ -400,10 +400,11 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "WVD_Startup"), 1);
     // The companion starts in the pass that counted 29, the deferred start-up in the next one.
     auto launch = std::find(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n");
-    auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "setNumOfQTBuffersIs2");
+    // The deferred start-up's first step of another layer: the speed check (the camera's buffers
+    // are set just before it, a plain call into the camera layer).
+    auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "hs_radientSpeedCheck");
     EXPECT_LT(launch, deferred);
-    const Calls deferredSteps{"hs_radientSpeedCheck",
-                              "WriteOverLayWinParam",
+    const Calls deferredSteps{"WriteOverLayWinParam",
                               "has_iQ7N",
                               "WVD_Startup",
                               "VoskOpenController",

@@ -12,6 +12,7 @@
 #include "app/tests/lamp_fixture.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "camera/live_capture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -119,7 +120,6 @@ protected:
         auto step = [this](const char* name) { return [this, name] { lines.emplace_back(name); }; };
         auto& machine = app::machinePort();
         machine.setBarcodePort = step("barcode port");
-        app::cameraPort().hasVDWorld32 = [this] { return vdWorld32; };
         app::boardMapPort().doCheckLampLife = [this](long flag) {
             lines.push_back("lamp life " + std::to_string(flag));
         };
@@ -150,7 +150,6 @@ protected:
     }
 
     std::vector<std::string> alerts;
-    bool vdWorld32 = false;
     bool nexim = false;
     bool resultServer = false;
     bool lineServer = false;
@@ -212,7 +211,18 @@ class ColourDepth : public MainWindowSetup, public ::testing::WithParamInterface
 TEST_P(ColourDepth, StopsTheStartOnTheWrongDepth) {
     const DepthCase& c = GetParam();
     os_.set(c.osVersion);
-    vdWorld32 = c.vdWorld32;
+    // The camera path's 32-bit frame world (the Hitachi camera's pair) exists or not.
+    struct Frame32 {
+        GWorldPtr world = nullptr;
+        ~Frame32() {
+            if (world) DisposeGWorld(world);
+        }
+    } frame32;
+    if (c.vdWorld32) {
+        const Rect small{0, 0, 4, 4};
+        ASSERT_EQ(NewGWorld(&frame32.world, 32, &small, nullptr, nullptr, 0), noErr);
+    }
+    ScopedValue<GWorldPtr> video32(gVDWorld32, frame32.world);
     usePortDepth(c.portDepth);
     setPref(kPrefDisplayMode, 0x04000300);
     prefs::setUpdateFlag(3);

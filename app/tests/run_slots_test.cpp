@@ -77,6 +77,8 @@ const SlotList kNotBuiltYet = {
     {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
+    // The camera calibration window, whose open state darkens the grabs.
+    {"camera.liveView", {"IsOpenedFWCalib"}},
     // The DOAL item selection window.
     {"checks.color.windows", {"choiceScreenToUse"}},
     // The lot control's windows and the review server.

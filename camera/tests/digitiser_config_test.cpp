@@ -65,6 +65,29 @@ TEST(DigitiserConfig, PathsAndTurnComeFromTheirKeys) {
     EXPECT_TRUE(v->settings().turn180);
 }
 
+// The declared capture kind: absent or "firewire" none; each board and USB 3 name its kind; an
+// unknown name keeps the FireWire kind.
+TEST(DigitiserConfig, CaptureKindKeyDeclaresTheKind) {
+    struct Case {
+        const char* name; // nullptr: the key is absent
+        SInt32 board, usb3;
+    } cases[] = {
+        {nullptr, 0, 0},    {"firewire", 0, 0}, {"board2", 2, 0}, {"board4", 4, 0},   {"board8", 8, 0},
+        {"board16", 16, 0}, {"usb3-4", 0, 4},   {"usb3-8", 0, 8}, {"usb3-17", 0, 17}, {"usb3-18", 0, 18},
+        {"Board8", 0, 0},   {"board1", 0, 0},   {"usb3-5", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(absent)");
+        TempDefaults t;
+        t.defaults.set(kCameraBackEndKey, "v4l2");
+        if (c.name) t.defaults.set(kCameraCaptureKindKey, c.name);
+        const DigitiserConfig cfg = readDigitiserConfig(t.defaults);
+        EXPECT_EQ(cfg.captureBoardKind, c.board);
+        EXPECT_EQ(cfg.usb3Kind, c.usb3);
+        EXPECT_EQ(cfg.backEnd, BackEnd::v4l2) << "the kind does not choose the back end";
+    }
+}
+
 TEST(DigitiserConfig, ABackEndThatDoesNotOpenLeavesTheNullDigitiser) {
     struct Case {
         BackEnd backEnd;

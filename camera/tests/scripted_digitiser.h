@@ -20,6 +20,8 @@ public:
 
     int width = 1280;
     int height = 960;
+    // The digitiser is the IIDC FireWire digitiser.
+    bool iidc = false;
     std::string name = "FW Video";
     // Results of the next grabs (front first); `frame` when empty.
     std::deque<GrabResult> script;
@@ -50,7 +52,7 @@ public:
     }
     void close() override { opened = false; }
     std::string inputName() const override { return name; }
-    bool isIIDC() const override { return false; }
+    bool isIIDC() const override { return iidc; }
     camera::FrameFormat frameFormat() const override {
         return camera::FrameFormat{width >= 1280 ? 2 : 0, width >= 1280 ? 0 : 3, width, height};
     }

@@ -3,6 +3,7 @@
 #include "editor/boardview/run_blocks.h"
 
 #include "camera/camera_hooks.h"
+#include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -228,7 +229,7 @@ void MarkerAdjustment::start() {
     startStage_ = getRealPos();
     Rect tv = currentTvRect();
     *where_ = Rect2Center(&tv);
-    h.reLocateSGScreen(window_, tv, 1);
+    reLocateSGScreen(window_, tv, 1);
     h.hiliteButton(6, 0);
     h.doUpdate(window_);
     h.buttonRedMask(true);
@@ -252,7 +253,7 @@ short MarkerAdjustment::step() {
 
 short MarkerAdjustment::finish(short button) {
     auto& h = viewHooks();
-    h.reLocateSGScreen(window_, currentTvRect(), 0);
+    reLocateSGScreen(window_, currentTvRect(), 0);
     h.buttonRedMask(false);
     my_CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.000001, false);
     if (button == 6) {

@@ -54,12 +54,10 @@ struct BoardViewHooks {
     Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};
     // The marker's record follows its object's frame by a plain call (inspection/markers) and its
     // move point through DupHooks (model/objects/dup_hooks.h).
-    // Application shell and cameras, for the manual marker adjustment: enlarge (1) or restore
-    // (0) the live view over the TV picture; highlight a main-window button; redraw the window;
+    // Application shell, for the manual marker adjustment (the live view goes on screen and back
+    // by the camera path's reLocateSGScreen): highlight a main-window button; redraw the window;
     // give buttons 6 and 7 their red mask or take it away; the main-window button under a global
     // point (0 none); let the stage follow the mouse near the edge of the live view.
-    Slot<void(WindowRef window, Rect tv, short enlarge)> reLocateSGScreen{
-        "reLocateSGScreen", [](WindowRef, Rect, short) { Q7N_NOT_YET("reLocateSGScreen"); }};
     Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
     Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};

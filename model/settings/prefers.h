@@ -254,15 +254,18 @@ enum PrefersField : std::size_t {
     kPrefBoardEdgeY = 770,
 
     // The camera.
-    kPrefUsableTvWidth = 1338,  // usable TV width of a camera cell, percent
-    kPrefUsableTvHeight = 1342, // usable TV height of a camera cell, percent
-    kPrefCellsByPercent = 1794, // not 0: camera cells are limited to the usable percentages
-    kPrefCaptureWait = 4,       // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
-    kPrefShutterIndex = 962,    // logical shutter: the 1-based row of the camera's shutter table
-    kPrefVdcSet = 628,          // the 22-byte camera user parameters (VDUserPara)
-    kPrefDisplayFlags = 1690,   // bits 0x7D choose the large display modes
-    kPrefFWDarkLevel = 1822,    // darkening of the frame while the camera calibration is open; 100 none
-    kPrefFHDsideLampStd = 2018, // target level of the capture board's side-lamp adjustment; 0 means 128
+    kPrefUsableTvWidth = 1338,      // usable TV width of a camera cell, percent
+    kPrefUsableTvHeight = 1342,     // usable TV height of a camera cell, percent
+    kPrefCellsByPercent = 1794,     // not 0: camera cells are limited to the usable percentages
+    kPrefCaptureWait = 4,           // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
+    kPrefShutterIndex = 962,        // logical shutter: the 1-based row of the camera's shutter table
+    kPrefVdcSet = 628,              // the 22-byte camera user parameters (VDUserPara)
+    kPrefDisplayFlags = 1690,       // bits 0x7D choose the large display modes
+    kPrefFWDarkLevel = 1822,        // darkening of the frame while the camera calibration is open; 100 none
+    kPrefBoardShutterSpeed = 1810,  // shutter speed (1/x s) of the full-HD capture boards
+    kPrefBoardShutterSpeed2 = 1814, // the second shutter speed of those boards
+    kPrefCaptureOptions = 2030,     // bit 3: no picture turn on capture-board kind 4
+    kPrefFHDsideLampStd = 2018,     // target level of the capture board's side-lamp adjustment; 0 means 128
 
     // The block finders of two-tone images.
     kPrefBlockGapNarrow = 1406,     // 16-bit: gap limit of rows and columns when (flags & 6) == 2

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_capture.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
@@ -257,10 +258,9 @@ protected:
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         auto& h = boardview::viewHooks();
-        h.reLocateSGScreen = [this](WindowRef, Rect, short enlarge) {
-            calls.push_back("view " + std::to_string(enlarge));
-        };
         h.hiliteButton = [this](short button, short state) {
+            // The first highlight follows the live view's move on screen.
+            if (calls.empty()) calls.push_back("view " + std::to_string(nowScreen));
             calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));
         };
         h.findButton = [](Point p) { return p.h == 700 ? short(p.v) : short(0); };
@@ -324,6 +324,7 @@ TEST_F(MarkerAdjustmentTest, OkMovesThePointByTheStageChangeCancelKeepsTheCentre
         const std::string ok = c.button == 6 ? "hilite 6 1" : "hilite 6 0";
         const long okCount = c.button == 6 ? 1 : 2; // cancel unhighlights 6 again
         EXPECT_EQ(calls.front(), "view 1");
+        EXPECT_EQ(nowScreen, 0) << "the live view went off screen again";
         EXPECT_EQ(calls.back(), c.button == 6 ? "hilite 7 0" : "hilite 7 1");
         EXPECT_EQ(std::count(calls.begin(), calls.end(), ok), okCount);
         EXPECT_EQ(input::inputState().shownCursor(), 0);
