@@ -106,10 +106,11 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            // The start key: the remote key is asked, the line's run event goes out, the results
-           // and the roll printer's number are cleared for the new board.
+           // and the roll printer's number are cleared for the new board; an empty board barcode is
+           // refilled from the serial reader's multi-block code, which is the printout's number.
            {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
-            "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-            "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
             "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
             "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen"},
            kAfterCommand}),

@@ -165,15 +165,14 @@ enum PrefersField : std::size_t {
     kPrefFireWireWord946 = 946, // set to 1 on a new record with the FireWire camera
     kPrefFireWireWord950 = 950, // likewise
     kPrefNoNgFrameInHiSpeed =
-        1450,                  // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
-    kPrefSideLampLevel = 1486, // side-lamp (HML red) level
-    kPrefSideLedIsBlue = 1490, // not 0: the side LED of the RGB board is blue
-    kPrefBarcodePort = 1530,   // first barcode port setting word; bit 3 a USB-serial reader
-    kPrefBarcodePort2 = 1534,  // second barcode port setting word
-    kPrefBarcodeReaderOffset = 1610,  // the head-mounted reader's offset: high half X, low half Y (signed)
-    kPrefCustomerDisplay = 1586,      // 32-bit: bit 0 the customer display shows the note, bit 1 centred
-    kPrefDisplayMode = 1650,          // stored display mode (width high, height low 16 bits); 0 none
-    kPrefInlineOptions = 1674,        // in-line options; cleared at start without an in-line type
+        1450,                    // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
+    kPrefSideLampLevel = 1486,   // side-lamp (HML red) level
+    kPrefSideLedIsBlue = 1490,   // not 0: the side LED of the RGB board is blue
+    kPrefBarcodePort = 1530,     // first barcode port setting word; bit 3 a USB-serial reader
+    kPrefBarcodePort2 = 1534,    // second barcode port setting word
+    kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred
+    kPrefDisplayMode = 1650,     // stored display mode (width high, height low 16 bits); 0 none
+    kPrefInlineOptions = 1674,   // in-line options; cleared at start without an in-line type
     kPrefInlineCounterLimit = 1678,   // the board counter's limit (bit 1 of 1674: counted down from it)
     kPrefInlineCounter = 1682,        // the board counter
     kPrefRowShutter = 1706,           // camera row shutter
@@ -300,6 +299,10 @@ enum PrefersField : std::size_t {
     kPrefLoaderBoardThickness = 1314, // back-up plate position for a board (negative)
     kPrefLoaderPinDrop = 1318,        // back-up plate lowered position (0 or negative)
     kPrefLoaderPinHeight = 1322,      // back-up pin height: the limit of both plate positions
+
+    // The head-mounted barcode reader's offset from an object's reading position: a 32-bit word
+    // whose high half (signed) is added to X and low half (signed) to Y.
+    kPrefBarcodeReaderOffset = 1610,
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
