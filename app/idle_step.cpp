@@ -62,6 +62,7 @@
 #include "machine/modem_line.h"
 #include "machine/panels/suggest_calib.h"
 #include "machine/pcb_sensor.h"
+#include "machine/roll_printer.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
 #include "model/panels/stamp_dock.h"
@@ -529,9 +530,8 @@ void mainPart() {
 
     commandStep(cmd, job, active, mouse);
 
-    auto& tools = inspection::serviceToolsPort();
-    if (tools.RollPrintingThread())
-        for (int i = 0; i < 3; ++i) tools.RollPrintingThread();
+    if (::RollPrintingThread())
+        for (int i = 0; i < 3; ++i) ::RollPrintingThread();
     writeErrorSignal(false);
     if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0 && line.SetNewNGCellList2())
         reviewPort().ErrorWorldListEdit();

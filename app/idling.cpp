@@ -17,6 +17,7 @@
 #include "machine/doors_signals.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
+#include "machine/roll_printer.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
@@ -100,9 +101,8 @@ short Idling3(short mode, char* copy, short detect) {
     else if (mode == 1)
         doSGIdle(gMainWin, 1);
 
-    auto& tools = inspection::serviceToolsPort();
-    if (tools.RollPrintingThread())
-        for (int i = 0; i < 4; ++i) tools.RollPrintingThread();
+    if (::RollPrintingThread())
+        for (int i = 0; i < 4; ++i) ::RollPrintingThread();
     writeErrorSignal(false);
     return code;
 }

@@ -13,6 +13,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/line_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
@@ -178,7 +179,7 @@ void CMainVuzoWindow() {
 
     if (isUSBSerial())
         q7n::prefs::write<SInt32>(kPrefBarcodePort, q7n::prefs::read<SInt32>(kPrefBarcodePort) | 8);
-    machinePort().setBarcodePort();
+    ::setBarcodePort();
     Switch2Roman();
     SetSleepQ();
     gSideLedIsBlue = q7n::prefs::read<SInt32>(kPrefSideLedIsBlue);

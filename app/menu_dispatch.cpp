@@ -29,6 +29,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
+#include "machine/roll_printer.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
@@ -323,8 +324,7 @@ void workerPrint() {
     }
     inspection::endOfBoardHooks().doPrint(gMainWin, 0);
     const std::uint32_t start = time::ticks();
-    while (inspection::serviceToolsPort().RollPrintingThread() && time::ticks() - start < kRollPrintWaitTicks)
-        time::sleepTicks(1);
+    while (::RollPrintingThread() && time::ticks() - start < kRollPrintWaitTicks) time::sleepTicks(1);
 }
 
 } // namespace

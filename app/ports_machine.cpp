@@ -15,12 +15,15 @@
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
+#include "editor/boardview/run_blocks.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/aging_test.h"
+#include "machine/barcode_reader.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -105,6 +108,19 @@ void registerLoaderAnswers() {
     };
 }
 
+// The serial barcode reader: the code it reads is the print-out's board code (the one store the
+// run and the windows read), and an "EMPTY" block code skips that block of the run.
+void registerBarcodeReaderAnswers() {
+    auto& reader = machine::barcodeReaderHooks();
+    reader.SetRollPrinterBarCodeNumber = [](std::string_view code) {
+        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(std::string(code).c_str());
+    };
+    reader.GetRollPrinterBarCodeNumber = [] {
+        return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    };
+    reader.ignoreBlock = [](short block, bool on) { boardview::ignoreBlock(block, on ? 1 : 0); };
+}
+
 } // namespace
 
 void registerMachinePorts() {
@@ -112,6 +128,7 @@ void registerMachinePorts() {
     registerShellAnswers();
     registerRunAnswers();
     registerLoaderAnswers();
+    registerBarcodeReaderAnswers();
 }
 
 } // namespace q7n::app

@@ -19,6 +19,7 @@
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "machine/modem_line.h"
+#include "machine/roll_printer.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
@@ -146,7 +147,7 @@ void exitAppl() {
 
     // 6. Ports, the video path, the difference cells and the area-measure worlds.
     CloseModemPort();
-    machinePort().closePrinterPort();
+    ::closePrinterPort();
     doCloseRecode();
     disposeDCell();
     measurePort().DisposeAreaMeasureWorlds();

@@ -27,6 +27,7 @@
 #include "app/unbuilt_port.h"
 #include "files/recent_files.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -477,7 +478,7 @@ void FileUsedRecently::timerStop() {
 }
 
 void FileUsedRecently::timerIdle() {
-    if (!machinePort().GetBarCodeFromSerialPort()) return;
+    if (!::GetBarCodeFromSerialPort()) return;
     const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
     setSerialBarCodeResult(code.c_str());
 }

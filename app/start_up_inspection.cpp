@@ -75,6 +75,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
@@ -286,7 +287,7 @@ void registerBarcodeInput() {
         }
         return false;
     };
-    in.readSerialBarcode = [] { return machinePort().GetBarCodeFromSerialPort(); };
+    in.readSerialBarcode = [] { return ::GetBarCodeFromSerialPort(); };
     in.qdmAvailable = [] { return linePort().ZUREdorivInterface_isAvailable(); };
     in.qdmRequestPermission = [] { linePort().ZUREdorivInterface_GetCheckPermission(); };
     in.exchangeFileFor = [](const std::string& code) { return linePort().xml_reading(code.c_str()); };

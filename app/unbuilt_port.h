@@ -399,20 +399,11 @@ struct MachinePort {
     static constexpr const char* kHookBag = "app.machine";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Copies the two barcode setting words.
-    Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
-    // Close the controller's serial port and the printer port (none open: nothing to do).
-    Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
     // Asks the system to shut the computer down after the program ended (no shut-down command
     // configured: nothing is asked).
     Slot<void()> doShutDown{"doShutDown", [] {}};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
-    // The serial barcode reader: reads a code into the board barcode; true when one was read.
-    Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
-                                              Q7N_NOT_YET("GetBarCodeFromSerialPort");
-                                              return false;
-                                          }};
     // A robot-type controller is connected (none configured: no) and its service tool.
     Slot<bool()> robotController{"robotController", [] { return false; }};
     Slot<void()> controllerServiceTool{"controllerServiceTool", [] {}};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine/aging_test.h"
+#include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"
 #include "machine/calibration_port.h"
@@ -31,6 +32,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/plate_map.h"
+#include "machine/roll_printer.h"
 #include "machine/run_port.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"

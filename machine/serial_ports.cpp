@@ -583,6 +583,25 @@ std::string serialPortMonitorText() {
     return text;
 }
 
+void closeOnePort(short port) {
+    using namespace q7n::machine::port_layer;
+    if (port == 0) return;
+    switch (backendFor(port)) {
+    case Backend::Driver:
+        SerialFunc_CloseDriver(port);
+        releasePort(port);
+        break;
+    case Backend::Channel: {
+        short words[4] = {0, port, 0, 0};
+        channelCall(q7n::machine::kCaptureSerialClose, nullptr, words);
+        break;
+    }
+    case Backend::UsbDirect:
+    case Backend::None:
+        break;
+    }
+}
+
 void resetSerialPortsForTest() {
     using namespace q7n::machine::port_layer;
     gfNum = 0;

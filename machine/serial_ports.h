@@ -112,6 +112,10 @@ namespace q7n::machine {
 long serialBitRateOfCode(short code);
 // The text SerialPortMonitor shows.
 std::string serialPortMonitorText();
+// Closes one port through its back end and frees its used mark, so that the next open can take
+// it again; unlike closeRS it leaves the USB-direct adapter and the adapter types alone (the
+// second port closes while the controller's line stays up).
+void closeOnePort(short port);
 // Puts the layer back to its state before any open: no list, no marks, trycount 10 (tests).
 void resetSerialPortsForTest();
 

@@ -40,6 +40,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
+#include "machine/roll_printer.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
@@ -203,6 +204,7 @@ private:
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditor_;
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped runTools_;
+    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
@@ -228,7 +230,13 @@ inline void IdleRecorder::recordAll() {
     record(m.isOpenBarcodeReaderOffsetEdit);
     record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
     auto& tools = inspection::serviceToolsPort();
-    record(tools.RollPrintingThread);
+    // Each turn of the roll printer asks first whether the network thread exists: that question
+    // marks the turn (no print runs, so the turn answers false).
+    machine::resetRollPrinterForTest();
+    machine::rollPrinterHooks().LAN_ThreadExists = [this] {
+        calls.push_back("RollPrintingThread");
+        return false;
+    };
     record(tools.SetRollPrinterBarCodeNumber);
     record(tools.GetRollPrinterBarCodeNumber);
 

@@ -103,16 +103,17 @@ const TraceCase kTraces[] = {
          gPCBCheckSensorOn = 6;
          r.lightCommand(app::kButtonStop);
      },
-     join(
-         {{"Stamp_palette_event(0)"},
-          kUpToMouse,
-          // The start key: the remote key is asked, the line's run event goes out, the results
-          // and the roll printer's number are cleared for the new board.
-          {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
-           "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-           "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber", "RemoteControlReceiver_SerialButton",
-           "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "VoskEvent(5,_)"},
-          kAfterCommand}),
+     join({{"Stamp_palette_event(0)"},
+           kUpToMouse,
+           // The start key: the remote key is asked, the line's run event goes out, the results
+           // and the roll printer's number are cleared for the new board; an empty board barcode is
+           // refilled from the serial reader's multi-block code, which is the printout's number.
+           {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
+            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
+            "Is_VuzoHistDe_KeyWindow", "VoskEvent(5,_)"},
+           kAfterCommand}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
      6,

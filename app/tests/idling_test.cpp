@@ -217,13 +217,23 @@ INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
                                            EventCase{"Click", mouseDown, 0, 3, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A print that ends in the first turn: that turn answers true, and four more follow.
+void* endsThePrint(void*) {
+    nowRollPrintting = 0;
+    return nullptr;
+}
+
 TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsks) {
     IdleRecorder rec;
-    int turns = 0;
-    rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] { return ++turns == 1; });
+    Thread printer{};
+    ASSERT_EQ(newThread(&printer, endsThePrint, nullptr), 0);
+    nowRollPrintting = 1;
     app::Idling(0);
     EXPECT_EQ(rec.calls, (Calls{"RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
                                 "RollPrintingThread", "RollPrintingThread"}));
+    EXPECT_EQ(nowRollPrinttingMem, 1);
+    disposeThread(&printer);
+    machine::resetRollPrinterForTest();
 }
 
 // An alert that keeps the idle step running: the wait-loop idle runs in mode 1 every 0.1 s and
@@ -237,7 +247,8 @@ TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
     std::vector<std::int64_t> times;
     int liveViews = 0; // turns in which the live view ran with the job of a moving stage
     doSGIdle(nullptr, 0);
-    rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] {
+    machine::rollPrinterHooks().LAN_ThreadExists = [&] {
+        rec.calls.push_back("RollPrintingThread");
         times.push_back(clock.monotonicMicros());
         if (doSGIdleJob() == 1) ++liveViews;
         doSGIdle(nullptr, 0);
@@ -245,7 +256,7 @@ TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
             board.send("\x14"
                        "C\r");
         return false;
-    });
+    };
     presenter.answer(0, 50);
     EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), ui::kAlertClosedByIdle);
     ASSERT_EQ(times.size(), 5u);

@@ -18,6 +18,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/line_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_events.h"
@@ -118,8 +119,6 @@ protected:
     // Each neighbour not built yet that the set-up calls writes its name into `lines`.
     void recordSteps() {
         auto step = [this](const char* name) { return [this, name] { lines.emplace_back(name); }; };
-        auto& machine = app::machinePort();
-        machine.setBarcodePort = step("barcode port");
         app::boardMapPort().doCheckLampLife = [this](long flag) {
             lines.push_back("lamp life " + std::to_string(flag));
         };
@@ -417,9 +416,9 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
         (std::vector<std::string>{"lamp life 0", "\x02LC\r\n",
                                   "\x02"
                                   "A0\r\n",
-                                  "hour meter open", "hour meter close", "A/B side", "barcode port",
-                                  "WPWM ,,200,,,,,\r\n", "O20\r", "video digitizer", "placement link open",
-                                  "result server 5021 9", "line server off", "line server on"}));
+                                  "hour meter open", "hour meter close", "A/B side", "WPWM ,,200,,,,,\r\n",
+                                  "O20\r", "video digitizer", "placement link open", "result server 5021 9",
+                                  "line server off", "line server on"}));
     EXPECT_TRUE(isLoaderWindowOpened()) << "the in-line machine shows its loader panel";
     CloseCLoaderWindow();
     EXPECT_EQ(gWinHight, 700);
@@ -443,13 +442,17 @@ TEST_F(MainWindowSetup, AFittedSideLampGoesOff) {
     EXPECT_EQ(gHasSideLamp, 1);
 }
 
-// A USB-serial adapter marks the barcode port's word (bit 8) before the port is set.
+// A USB-serial adapter marks the barcode port's word (bit 8) before the reader's settings are
+// copied.
 TEST_F(MainWindowSetup, AUsbSerialAdapterMarksTheBarcodePort) {
     gIsUSBSerial = 1;
     setPref(kPrefBarcodePort, 1);
+    setPref(kPrefBarcodePort2, 0x201);
     app::CMainVuzoWindow();
     EXPECT_EQ(pref(kPrefBarcodePort), 9);
-    EXPECT_TRUE(stepRan("barcode port"));
+    EXPECT_EQ(gBarCodeMode, 9);
+    EXPECT_EQ(gBarCodeModeReaderSerials, 0x201);
+    q7n::machine::resetBarcodeReaderForTest();
 }
 
 TEST_F(MainWindowSetup, ClearsTheInlineOptionsWithoutAnInlineLoader) {

@@ -31,6 +31,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/roll_printer.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -663,10 +664,19 @@ TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) 
         return panel.buttons.empty() ? 1 : panel.buttons.front().code;
     };
     int prints = 0;
-    inspection::endOfBoardHooks().doPrint = [&](WindowRef, short) { ++prints; };
     FakeClock clock;
-    int pendingFor = 0; // looks at the roll printer that still answer "pending"
-    inspection::serviceToolsPort().RollPrintingThread = [&] { return pendingFor-- > 0; };
+    int pendingFor = 0; // looks at the roll printer that still find the print running
+    // The printout starts the roll print; each look at the printer asks first whether the network
+    // thread exists, and after `pendingFor` looks the print has gone.
+    inspection::endOfBoardHooks().doPrint = [&](WindowRef, short) {
+        ++prints;
+        nowRollPrintting = 1;
+    };
+    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter;
+    machine::rollPrinterHooks().LAN_ThreadExists = [&] {
+        if (pendingFor-- <= 0) nowRollPrintting = 0;
+        return false;
+    };
     const ClearedPreferenceRecord preferences;
     const struct {
         SInt32 destination;

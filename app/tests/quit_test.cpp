@@ -16,6 +16,8 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/line_port.h"
 #include "machine/lighting_state.h"
+#include "machine/roll_printer.h"
+#include "machine/serial_ports.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
@@ -116,9 +118,6 @@ protected:
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
         app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
-        app::machinePort().closePrinterPort = [this] {
-            record(count(kSideA) != 0 ? "closePrinterPort with objects" : "closePrinterPort");
-        };
         app::machinePort().doShutDown = [this] { record("doShutDown"); };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
     }
@@ -348,6 +347,9 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         }
         ASSERT_NE(iniDiffCell(), nullptr);
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        // The printer's second port is held open (its device is not reached here).
+        gfNum2 = 0x7777;
+        gAlreadyPrinterOpen = 1;
         ASSERT_TRUE(PutModemPort("?"));
         app::exitAppl();
         Calls expected = {
@@ -364,12 +366,13 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             "DisposeAreaMeasureClass",
             "doSavePrefer",
             "RemoveLAN",
-            "closePrinterPort",
             "DisposeAreaMeasureWorlds",
             "ShareMem_CleanAll",
         };
         if (code == 2) expected.push_back("doShutDown");
         EXPECT_EQ(calls, expected);
+        EXPECT_EQ(gfNum2, 0) << "the printer port is closed";
+        EXPECT_EQ(gAlreadyPrinterOpen, 0);
         EXPECT_EQ(gMainWindowClass, nullptr);
         EXPECT_FALSE(isSleepQInstalled());
         EXPECT_EQ(count(kSideA), 0);

@@ -24,6 +24,11 @@
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
+#include "machine/roll_printer.h"
+#include "machine/serial_driver.h"
+#include "machine/serial_ports.h"
+#include "machine/tests/serial_test_support.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/alert_hook.h"
@@ -31,6 +36,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "sim/barcode_sim.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -391,11 +397,15 @@ TEST_F(RecentFileWindowTest, ClosingWritesPreferencesConfigurationAndTheLotMessa
 }
 
 // With a serial reader configured the window polls it every 0.5 s and shows the board barcode it
-// read; with the keyboard reader (or none) nothing is polled.
+// read; with the keyboard reader (or none) nothing is polled. The reader is the simulated one on
+// the second port.
 TEST_F(RecentFileWindowTest, TheSerialReaderIsPolledWhileTheWindowIsOpen) {
     listFileOf({record("Polled", 3'000'000'000u, "", "", "")});
-    bool read = false;
-    app::machinePort().GetBarCodeFromSerialPort = [&read] { return read; };
+    sim::SimBarcodeReader reader;
+    machine::resetSerialDriverForTest();
+    ASSERT_EQ(SerialFunc_Init(), 0);
+    gIsSerialFuncLib = 1;
+    q7n::test::configurePorts({{"usbserial-FTBC0001", reader.slavePath()}});
     inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [] { return std::string("BC-42"); };
     struct Case {
         SInt32 bits;
@@ -403,23 +413,30 @@ TEST_F(RecentFileWindowTest, TheSerialReaderIsPolledWhileTheWindowIsOpen) {
     };
     for (const Case c : {Case{0x1, true}, Case{0x9, false}, Case{0x0, false}}) {
         prefs::write<SInt32>(kPrefBarcodePort, c.bits);
+        setBarcodePort();
         bool active = false;
         std::string before, after;
         openAndDrive(nullptr, [&](app::FileUsedRecently& w) {
             active = w.barcodeTimer()->isActive();
             EXPECT_EQ(w.barcodeTimer()->interval(), 500);
-            read = false;
             w.timerIdle();
             before = w.barcodeField()->text().toStdString();
-            read = true;
-            w.timerIdle();
+            reader.send("BC-42\r");
+            for (int i = 0; i < 400 && w.barcodeField()->text().isEmpty(); ++i) {
+                w.timerIdle();
+                QTest::qWait(5);
+            }
             after = w.barcodeField()->text().toStdString();
         });
         EXPECT_EQ(active, c.polled) << c.bits;
         EXPECT_EQ(before, "") << c.bits;
-        EXPECT_EQ(after, "BC-42") << c.bits;
+        // Without a reader in use nothing is read.
+        EXPECT_EQ(after, (c.bits & 0x1) ? "BC-42" : "") << c.bits;
+        closePrinterPort();
         EXPECT_FALSE(window().barcodeTimer()->isActive()) << "the poll ends with the window";
     }
+    machine::resetBarcodeReaderForTest();
+    machine::resetSerialDriverForTest();
 }
 
 // The operator's menu item 6 opens the window lot-only: the customer-display button hidden, the

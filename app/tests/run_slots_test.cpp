@@ -117,12 +117,10 @@ const SlotList kNotBuiltYet = {
       "xml_read_autostart",
       "wildMatchNumber",
       "clearWildMatchNumber",
-      "setRollPrinterBarcodeNumber_multiBarcode",
       "extraBarcodeRead",
       "clearLastBarcodeNumber",
       "clearBarcodeSheetString",
       "clearBlockBarcodes",
-      "addMultiBlockBarcode",
       "blockBarcode",
       "multiBarcodeCount",
       "setABABPanelBarcode",
@@ -173,11 +171,11 @@ const SlotList kNotBuiltYet = {
       "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the length measure, the review
-    // server and false-NG window, the serial barcode reader, the A/B check, the global view and
+    // server and false-NG window, the A/B check, the global view and
     // the board printout.
     {"inspection.endOfBoard",
      {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
-      "Draw_FalseNG_final", "ReadBarCode", "SwitchNextABAB", "doGlobalView", "doPrint"}},
+      "Draw_FalseNG_final", "SwitchNextABAB", "doGlobalView", "doPrint"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.
@@ -250,12 +248,11 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.review",
      {"SendMessagePort_PCBDatas", "openedOverLayWinQ7N", "pushFlags", "review_IsAvailable",
       "writeImageBuffer", "writeNGCellImage"}},
-    // The roll printer, the printouts, the past records and the hour meter.
+    // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
-      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint",
-      "RollPrintingThread"}},
+      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
      {"CheckChipParts",  "Check_IC",        "checkLegShort",        "CheckSolderBridge",

@@ -14,9 +14,11 @@
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/loader_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/roll_printer.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
@@ -241,10 +243,10 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
                 result = kBannerAborted;
             } else if (gQuit) {
                 result = kBannerQuit;
-            } else if (up.isBarcodeSerialIn()) {
+            } else if (::isBarcodeSerialIn()) {
                 result = kBannerBarcode;
             } else {
-                inspection::serviceToolsPort().RollPrintingThread();
+                ::RollPrintingThread();
                 checkRemoteContol(prefs::read<SInt32>(kPrefRemoteControl));
                 if (TRXLW_inspectionStartTimeout()) {
                     result = kBannerLotTimeout;

@@ -49,8 +49,6 @@ struct BannerHooks {
     static constexpr const char* kHookBag = "boardview.banner";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // A barcode arrived on the serial reader.
-    Slot<bool()> isBarcodeSerialIn{"isBarcodeSerialIn", [] { return false; }};
     // Hands a key to the keyboard barcode reader.
     Slot<void(const EventRecord& event)> SetBarCodeKeyCode{"SetBarCodeKeyCode", [](const EventRecord&) {}};
     // The shell's run flag and LAN key.

@@ -38,6 +38,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -85,14 +86,6 @@ long controllerEvent(long event) {
     return ::eventOut(event);
 }
 } // namespace
-
-namespace q7n::inspection {
-
-bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
-    Q7N_NOT_YET("ReadBarCode");
-    return false;
-}
-} // namespace q7n::inspection
 
 namespace {
 
@@ -516,7 +509,7 @@ bool marking(BoardEnd& b) {
 
 // Step 12: a barcode object whose code cannot be read names the board's barcode as the error.
 void readBarcodeObject(const BoardEnd& b) {
-    if (!b.barcodeObj || endOfBoardHooks().ReadBarCode(b.barcodeObj)) return;
+    if (!b.barcodeObj || ::ReadBarCode(b.barcodeObj)) return;
     setBarcodeNumber(kBarcodeReadError);
     q7n::inspection::shellPort().runMessageLine(kBarcodeReadError);
     auto& loader = q7n::machine::loaderHooks();

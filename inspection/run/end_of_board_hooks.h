@@ -42,8 +42,6 @@ struct EndOfBoardHooks {
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
-    // The barcode object's code read, false when it cannot be read.
-    Slot<bool(OBJ** obj)> ReadBarCode{"ReadBarCode", defaultReadBarCode};
 
     // The A/B panel advanced (the A/B continuous check's side is the camera's ABContinuousCheckSide).
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
@@ -54,8 +52,6 @@ struct EndOfBoardHooks {
         "doGlobalView", [](WindowRef, const char*, short) {}};
     // The board printout (the board view's).
     Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
-
-    static bool defaultReadBarCode(OBJ** obj);
 };
 
 inline EndOfBoardHooks& endOfBoardHooks() {

@@ -34,6 +34,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -176,7 +177,7 @@ void refillBarcode() {
     if (!code.empty())
         h.clearWildMatchNumber();
     else
-        code = h.multiBarcodeNumber();
+        code = ::setRollPrinterBarcodeNumber_multiBarcode();
     setBarcodeNumber(code);
 }
 bool barcodeRequired() {
@@ -454,7 +455,7 @@ bool barcodeReady() {
         }
     }
 
-    h.addMultiBlockBarcode();
+    ::addMultiBlockBarcode();
     if (q7n::inspection::codeReadingHooks().BTQ_isEnabledBTQJM()) {
         if (h.multiBarcodeCount() > 1) {
             std::string last;

@@ -90,18 +90,16 @@ struct ArmingHooks {
     Slot<bool()> dovaInlineBarcodeInquiry{"dovaInlineBarcodeInquiry", [] { return true; }};
     Slot<long(std::string* code, std::string* fixtureId)> xml_read_autostart{
         "xml_read_autostart", [](std::string*, std::string*) { return -1L; }};
-    // The board barcode's other sources: the wild-match number, the multi-barcode set, an extra
-    // barcode read, the last number, the sheet string, several block barcodes and their list (a
-    // code is added to that list through the barcode input's slot, files/barcode_change.h).
+    // The board barcode's other sources: the wild-match number, an extra barcode read (the
+    // multi-block barcode is the serial reader's, machine/barcode_reader.h), the last number, the sheet
+    // string, several block barcodes and their list (a code is added to that list through the barcode input's
+    // slot, files/barcode_change.h).
     Slot<std::string()> wildMatchNumber{"wildMatchNumber", [] { return std::string(); }};
     Slot<void()> clearWildMatchNumber{"clearWildMatchNumber", [] {}};
-    Slot<std::string()> multiBarcodeNumber{"setRollPrinterBarcodeNumber_multiBarcode",
-                                           [] { return std::string(); }};
     Slot<bool()> extraBarcodeRead{"extraBarcodeRead", [] { return false; }};
     Slot<void()> clearLastBarcodeNumber{"clearLastBarcodeNumber", [] {}};
     Slot<void()> clearBarcodeSheetString{"clearBarcodeSheetString", [] {}};
     Slot<void()> clearBlockBarcodes{"clearBlockBarcodes", [] {}};
-    Slot<void()> addMultiBlockBarcode{"addMultiBlockBarcode", [] {}};
     Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
                                                             [](short, std::string*) { return 0L; }};
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};

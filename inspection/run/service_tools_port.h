@@ -1,6 +1,7 @@
 // What the inspection run asks of printing, reports and the service tools, not built yet: the
-// roll printer's barcode numbers and printouts, the past records, the hour meter and the roll
-// printing thread. Until they answer, nothing is written or printed and no number is kept.
+// roll printer's barcode numbers and printouts, the past records and the hour meter (the roll
+// printing thread is the machine's, machine/roll_printer.h). Until they answer, nothing is written
+// or printed and no number is kept.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -38,7 +39,6 @@ struct ServiceToolsPort {
     // null date for none), the board printout on the USB mini printer, the roll printer's sheet
     // string. Without printer or reports nothing is written or printed.
     Slot<void(long ng)> setIncludeOKNGForPrint{"setIncludeOKNGForPrint", [](long) {}};
-    Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
 };
 
 inline ServiceToolsPort& serviceToolsPort() {

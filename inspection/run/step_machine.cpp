@@ -41,6 +41,7 @@
 #include "machine/command_channel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/roll_printer.h"
 #include "machine/stage_moves.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/obj_info.h"
@@ -479,7 +480,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             runShell().setRoboTypeImage(o);
             first = false;
         }
-        q7n::inspection::serviceToolsPort().RollPrintingThread();
+        ::RollPrintingThread();
         pass.viewRect = (**o).viewRect;
         GWorldPtr judgeWorld = world;
         if (gWorld != gVDWorld) {

@@ -304,6 +304,10 @@ enum PrefersField : std::size_t {
     kPrefLoaderPinDrop = 1318,        // back-up plate lowered position (0 or negative)
     kPrefLoaderPinHeight = 1322,      // back-up pin height: the limit of both plate positions
 
+    // The head-mounted barcode reader's offset from an object's reading position: a 32-bit word
+    // whose high half (signed) is added to X and low half (signed) to Y.
+    kPrefBarcodeReaderOffset = 1610,
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

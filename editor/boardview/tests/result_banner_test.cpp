@@ -20,6 +20,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/loader_hooks.h"
+#include "machine/roll_printer.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
@@ -286,7 +287,9 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     SInt16 handedOn = 0;
     bannerHooks().setLanCommandKey = [&](SInt16 key) { handedOn = key; };
     std::vector<UInt32> overlayCommands;
-    inspection::serviceToolsPort().RollPrintingThread = [&] { return ++printerTurns, false; };
+    // Each turn of the roll printer asks first whether the network thread exists.
+    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter;
+    machine::rollPrinterHooks().LAN_ThreadExists = [&] { return ++printerTurns, false; };
     bannerHooks().MessageSend_Command = [&](UInt32 command) { overlayCommands.push_back(command); };
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
