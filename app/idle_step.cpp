@@ -11,6 +11,7 @@
 //    each per run of the application.
 #include "app/idle_step.h"
 #include "inspection/run/run_state.h"
+#include "machine/barcode_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -171,7 +172,7 @@ bool lanLinkConnected() {
 // number; true when a code was read.
 bool readBarcode(char* barcode) {
     const bool read = ::GetBarCode() != 0;
-    const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    const std::string code = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
     const std::size_t n = std::min<std::size_t>(code.size(), 255);
     std::memcpy(barcode, code.data(), n);
     barcode[n] = 0;
@@ -255,20 +256,19 @@ void stoppedLiveView(short job) {
 
 void clearRollPrinterNumber(const char* logText) {
     OutputOperationLog("%s", logText);
-    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber("");
+    q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber("");
 }
 
 void checkBarcodeWithMES(const char* barcode) {
     auto& line = inspection::codeReadingHooks();
     if (gIsTorva > 1) return;
     if (!line.getMESEnable() || !line.getMESMode()) return;
-    auto& tools = inspection::serviceToolsPort();
     if (gIsTorva == 1) {
         char order[256] = {};
         const short result = line.checkTORVA(barcode, order);
         order[255] = 0;
         if (result <= 0) {
-            tools.SetRollPrinterBarCodeNumber("");
+            q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber("");
             line.SetTorvaOrderID("");
         } else if (result == 1) {
             line.SetTorvaOrderID(order);
@@ -277,7 +277,7 @@ void checkBarcodeWithMES(const char* barcode) {
             line.SetTorvaOrderID("");
         }
     } else if (line.checkMES(barcode) == 0) {
-        tools.SetRollPrinterBarCodeNumber("");
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber("");
     }
 }
 
@@ -297,7 +297,7 @@ bool barcodeStep(short& job) {
             if (readBarcode(barcode)) {
                 barcode[256] = 0;
                 checkBarcodeWithMES(barcode);
-                const std::string number = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+                const std::string number = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
                 if (!number.empty() && ((bits & 0x80) == 0 || numberMatchesFile(number.c_str())))
                     serviceToolsPort().SetBarCodeNumber_wildMatch(number.c_str());
             }

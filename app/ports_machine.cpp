@@ -112,12 +112,6 @@ void registerLoaderAnswers() {
 // run and the windows read), and an "EMPTY" block code skips that block of the run.
 void registerBarcodeReaderAnswers() {
     auto& reader = machine::barcodeReaderHooks();
-    reader.SetRollPrinterBarCodeNumber = [](std::string_view code) {
-        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(std::string(code).c_str());
-    };
-    reader.GetRollPrinterBarCodeNumber = [] {
-        return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
-    };
     reader.ignoreBlock = [](short block, bool on) { boardview::ignoreBlock(block, on ? 1 : 0); };
 }
 

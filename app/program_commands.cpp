@@ -32,6 +32,7 @@
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -470,7 +471,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
         MMCBReadySignal(false);
         start = std::int64_t(time::microseconds());
     }
-    const std::string barcode = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    const std::string barcode = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
     if (inspection::linePort().IsRemoteControl_ClientConnected() && !barcode.empty()) {
         linePort().setRemoteFileOpen(0);
         if (linePort().sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
@@ -515,7 +516,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
     if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3)
         serviceToolsPort().SetBarCodeNumber_wildMatch(barcode.c_str());
     if (log::modelAccess().operationLogOn()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
-    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber("");
+    q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber("");
     return r;
 }
 

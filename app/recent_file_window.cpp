@@ -479,7 +479,7 @@ void FileUsedRecently::timerStop() {
 
 void FileUsedRecently::timerIdle() {
     if (!::GetBarCodeFromSerialPort()) return;
-    const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    const std::string code = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
     setSerialBarCodeResult(code.c_str());
 }
 

@@ -264,9 +264,9 @@ void registerMarkingServices() {
 // shows the opened program's note until an inspection starts.
 void registerBarcodeInput() {
     auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
-    in.boardBarcode = [] { return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber(); };
+    in.boardBarcode = [] { return q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber(); };
     in.setBoardBarcode = [](const std::string& code) {
-        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(code.c_str());
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(code.c_str());
     };
     in.addBlockBarcode = [](const std::string& code) { linePort().BarcodeReading_AddBarcode(code.c_str()); };
     in.mesAccepts = [](const std::string& code) {

@@ -71,15 +71,16 @@ void changeCCMMode(short);
 
 namespace q7n::machine {
 
-// What the reader asks of the layers above: the print-out's board code (printing), a block of
+// What the reader asks of the layers above: the print-out's board code (printing; the run and
+// the windows read and clear it through the same slots), a block of
 // the board skipped (the run's block table), the head-mounted reader's offset window (line
 // links). Until they register: no print-out store (no code kept), no block table, no window.
 struct BarcodeReaderHooks {
     static constexpr const char* kHookBag = "machine.barcodeReader";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<void(std::string_view code)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
-                                                                  [](std::string_view) {}};
+    Slot<void(const char* code)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
+                                                             [](const char*) {}};
     Slot<std::string()> GetRollPrinterBarCodeNumber{"GetRollPrinterBarCodeNumber",
                                                     [] { return std::string(); }};
     Slot<void(short block, bool on)> ignoreBlock{"ignoreBlock", [](short, bool) {}};

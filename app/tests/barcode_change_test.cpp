@@ -21,6 +21,7 @@
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/loader_panel.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -65,9 +66,8 @@ protected:
         m.addDatas = [this](std::string_view written, std::string_view) {
             frames.push_back({std::string(written), std::int64_t(time::microseconds())});
         };
-        auto& tools = inspection::serviceToolsPort();
-        tools.GetRollPrinterBarCodeNumber = [this] { return held; };
-        tools.SetRollPrinterBarCodeNumber = [this](const char* t) { held = t; };
+        q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return held; };
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* t) { held = t; };
         auto& toolkit = hooks::Hooks<WindowToolkitHooks>::get();
         toolkit.windowTitle = [this](WindowRef) { return title; };
         toolkit.setWindowTitle = [this](WindowRef, std::string_view t) { title = t; };
@@ -288,7 +288,7 @@ class BarcodeStopOnTheRowTest : public CommandRowFixture {};
 TEST_F(BarcodeStopOnTheRowTest, ADeclinedUnknownBarcodeLightsTheStopButton) {
     DisposeRecentListClass();
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
-    inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [] { return std::string("XYZ-1"); };
+    q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [] { return std::string("XYZ-1"); };
     // The operator declines to choose a program for the code.
     hooks::Hooks<ui::AlertHooks>::get().runModal = [](const ui::AlertPanel& panel, ui::ModalSession&) {
         return panel.buttons.size() > 1 ? panel.buttons[1].code : 0;

@@ -38,6 +38,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "machine/roll_printer.h"
@@ -229,7 +230,6 @@ inline void IdleRecorder::recordAll() {
     auto& m = app::machinePort();
     record(m.isOpenBarcodeReaderOffsetEdit);
     record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
-    auto& tools = inspection::serviceToolsPort();
     // Each turn of the roll printer asks first whether the network thread exists: that question
     // marks the turn (no print runs, so the turn answers false).
     machine::resetRollPrinterForTest();
@@ -237,8 +237,8 @@ inline void IdleRecorder::recordAll() {
         calls.push_back("RollPrintingThread");
         return false;
     };
-    record(tools.SetRollPrinterBarCodeNumber);
-    record(tools.GetRollPrinterBarCodeNumber);
+    record(q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber);
+    record(q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber);
 
     auto& c = app::cameraPort();
     record(boardview::cellHooks().isOpendDOALWin);

@@ -28,6 +28,7 @@
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "machine/barcode_reader.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/panels/stamp_dock.h"
 #include "model/program_state.h"
@@ -256,7 +257,7 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
         return c.mesAnswer;
     });
     rec.answer(line.checkMES, c.mesAnswer);
-    rec.answer(inspection::serviceToolsPort().GetRollPrinterBarCodeNumber, std::string("PCB-42"));
+    rec.answer(q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber, std::string("PCB-42"));
     // The loaded program and its product number: a board that does not fit it asks the operator,
     // who stops.
     DisposeRecentListClass();
@@ -361,7 +362,7 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     DisposeRecentListClass();
     AddRecentList(&spec);
     files::setRecentNumber(FindRecentFNameNode("Board 7"), "7001");
-    rec.answer(inspection::serviceToolsPort().GetRollPrinterBarCodeNumber, std::string("7001"));
+    rec.answer(q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber, std::string("7001"));
     ScopedValue<FSSpec> programInMemory{gFs, FSSpec{}};
     app::CocoaMainWindowIdle();
     const auto opened = std::find_if(rec.calls.begin(), rec.calls.end(), [](const std::string& c) {

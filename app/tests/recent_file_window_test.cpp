@@ -406,7 +406,7 @@ TEST_F(RecentFileWindowTest, TheSerialReaderIsPolledWhileTheWindowIsOpen) {
     ASSERT_EQ(SerialFunc_Init(), 0);
     gIsSerialFuncLib = 1;
     q7n::test::configurePorts({{"usbserial-FTBC0001", reader.slavePath()}});
-    inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [] { return std::string("BC-42"); };
+    q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [] { return std::string("BC-42"); };
     struct Case {
         SInt32 bits;
         bool polled;

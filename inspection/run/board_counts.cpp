@@ -2,6 +2,7 @@
 #include "inspection/run/board_counts.h"
 
 #include "imaging/cache/sleep_queue.h"
+#include "machine/barcode_reader.h"
 #include "model/objects/obj_count_fields.h"
 
 #include <algorithm>
@@ -339,7 +340,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
         return logBarcodeChange(0);
     GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
     if (!::checkObjOne(nullptr, target, code)) return logBarcodeChange(0);
-    const std::string number = q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    const std::string number = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
     if (number.empty()) {
         q7n::inspection::alertText(localized(
             "Barcode stamp could not be read correctly. Please confirm the setting of barcode stamp."));

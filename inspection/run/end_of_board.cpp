@@ -192,10 +192,10 @@ bool reviewLanUp() {
 }
 
 std::string barcodeNumber() {
-    return q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    return q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
 }
 void setBarcodeNumber(const char* text) {
-    q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text);
+    q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(text);
 }
 // The barcode number is forgotten when a barcode is required for every board, so that the next
 // board cannot go under this one's number.

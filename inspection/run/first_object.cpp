@@ -31,6 +31,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/barcode_reader.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -177,7 +178,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
     if (!::Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
     const bool read = readBarcode39(start, &text);
-    if (read) q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text.c_str());
+    if (read) q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(text.c_str());
     (**start).flags = ((**start).flags | kFlagFirstPhase) & ~kFlagNG;
     (**start).inspected = 1;
     if (!read) {

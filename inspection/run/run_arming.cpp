@@ -130,9 +130,6 @@ files::BarcodeInputHooks& blockBarcodes() {
 long controllerEvent(long event) {
     return ::eventOut(event);
 }
-inspection::ServiceToolsPort& tools() {
-    return inspection::serviceToolsPort();
-}
 SInt16 prefWord(std::size_t offset) {
     return prefs::read<SInt16>(offset);
 }
@@ -164,10 +161,10 @@ void stopLit() {
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
 }
 std::string barcodeNumber() {
-    return tools().GetRollPrinterBarCodeNumber();
+    return q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
 }
 void setBarcodeNumber(const std::string& code) {
-    tools().SetRollPrinterBarCodeNumber(code.c_str());
+    q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(code.c_str());
 }
 // The board barcode from the wild-match number (which is used up), else from the multi-barcode
 // set.

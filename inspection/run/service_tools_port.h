@@ -18,13 +18,8 @@ struct ServiceToolsPort {
     static constexpr const char* kHookBag = "inspection.run.serviceTools";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<std::string()> GetRollPrinterBarCodeNumber{"GetRollPrinterBarCodeNumber",
-                                                    [] { return std::string(); }};
     Slot<std::string()> GetRollPrinterBarCodeSheetStr{"GetRollPrinterBarCodeSheetStr",
                                                       [] { return std::string(); }};
-    // The roll printer's barcode number, and the wild-match number.
-    Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
-                                                               [](const char*) {}};
     Slot<void(unsigned long run, unsigned long inspect, unsigned long lamp)> WriteRapTimeForHourMoter{
         "WriteRapTimeForHourMoter", [](unsigned long, unsigned long, unsigned long) {}};
     Slot<void()> clearRollPrinterBarCodeSheetStr{"clearRollPrinterBarCodeSheetStr", [] {}};

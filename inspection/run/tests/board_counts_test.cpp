@@ -21,6 +21,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/barcode_reader.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
@@ -466,7 +467,7 @@ protected:
         // The DOAL machine's lighting worlds, made for its camera's frame.
         PrepareDOALWorld(gVDWorld);
         auto& h = inspection::boardCountHooks();
-        inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };
         h.doOpenFileFromBarcode = [this] {
             calls.push_back("doOpenFileFromBarcode in world " + std::to_string(gWantsWorld));
             return openAnswer;

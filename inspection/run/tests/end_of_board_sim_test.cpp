@@ -12,6 +12,7 @@
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_hooks.h"
 #include "model/settings/sys_config.h"
@@ -34,9 +35,10 @@ protected:
         prefs::write<SInt32>(kPrefMarkerOffsetY, 200);
         // The barcode is required before inspection: a broken-off board must not keep it.
         prefs::write<SInt16>(1530, 0x23);
-        auto& tools = inspection::serviceToolsPort();
-        tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
-        tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
+        q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* t) {
+            barcode = t;
+        };
         // The barcode was read before the inspection: the loader holds it as the board's (block
         // -1), so the reader has nothing more to say.
         machine::loaderHooks().getBlockBarCodeNumber = [this](long block) {

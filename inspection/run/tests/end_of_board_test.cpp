@@ -24,6 +24,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
@@ -76,8 +77,10 @@ protected:
         line.sendTORVA = [this](const char*, int ok) { rec("TORVA " + std::to_string(ok)); };
 
         auto& tools = inspection::serviceToolsPort();
-        tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
-        tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
+        q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* t) {
+            barcode = t;
+        };
         tools.doPrintToRollPaper = [this](WindowRef, short kind, long, long, const DateTimeRec*) {
             rec("roll print " + std::to_string(kind));
         };

@@ -35,6 +35,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/taught_board.h"
+#include "machine/barcode_reader.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
@@ -74,7 +75,7 @@ protected:
             capturedInWorld.push_back(gWantsWorld);
             if (zStamp) zFocusedAtMove.push_back((**zStamp).inspected != 0);
         };
-        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber = [rec](const char* n) {
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [rec](const char* n) {
             rec(std::string("rollPrinter ") + n);
         };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {

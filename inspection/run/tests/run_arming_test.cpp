@@ -25,6 +25,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -70,9 +71,10 @@ protected:
         hooks::Hooks<files::BarcodeInputHooks>::get().addBlockBarcode = [this](const std::string& code) {
             calls.push_back("block barcode " + code);
         };
-        auto& tools = inspection::serviceToolsPort();
-        tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
-        tools.SetRollPrinterBarCodeNumber = [this](const char* n) { barcode = n; };
+        q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* n) {
+            barcode = n;
+        };
         hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard = [this] {
             calls.push_back("barcode keyboard");
             barcode = typed;
