@@ -152,6 +152,7 @@ protected:
     }
 
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<app::MachinePort>::Scoped machineScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
@@ -283,7 +284,10 @@ TEST_F(BarcodeChangeTest, TheWildMatchBarcodeIsKeptOnlyWhenThePreferenceAsks) {
 }
 
 // The stop of a barcode change on the main window: the stop button is the one lit.
-class BarcodeStopOnTheRowTest : public CommandRowFixture {};
+class BarcodeStopOnTheRowTest : public CommandRowFixture {
+protected:
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScopeOnTheRow;
+};
 
 TEST_F(BarcodeStopOnTheRowTest, ADeclinedUnknownBarcodeLightsTheStopButton) {
     DisposeRecentListClass();

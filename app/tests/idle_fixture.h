@@ -206,6 +206,7 @@ private:
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped runTools_;
     hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter_;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReader_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;

@@ -134,6 +134,7 @@ protected:
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<app::MachinePort>::Scoped machineScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
 };
 

@@ -170,6 +170,23 @@ TEST_F(BoardKindOnSim, Board8OpensFullHD) {
     EXPECT_EQ(gFrameRate, 30);
 }
 
+// On capture board 8 the camera object's picture controls are the board pipeline's: the first hue
+// after the path opened sets up the board's hue table from the stored parameters, the next one
+// reaches the pipeline's hue.
+TEST_F(BoardKindOnSim, Board8HueGoesThroughThePipeline) {
+    openAs("board8");
+    ASSERT_NE(gVideo, nullptr);
+    UInt16 hue = 40000;
+    EXPECT_EQ(gVideo->setVDHue(&hue), 0);
+    EXPECT_EQ(getHue_HS_FHDCtl(), 32767);
+    EXPECT_EQ(gVideo->setVDHue(&hue), 0);
+    EXPECT_NEAR(getHue_HS_FHDCtl(), 40000, 1);
+    UInt16 read = 0;
+    EXPECT_EQ(gVideo->getVDHue(&read), 0);
+    EXPECT_EQ(read, getHue_HS_FHDCtl());
+    camera::HS_FHDctl::releaseSharedController();
+}
+
 // Every declared kind: its display mode, live view, frame rate, geometry and picture turn; the
 // board shutters are limited on the full-HD boards only. An unknown name keeps the FireWire kind.
 TEST_F(BoardKindOnSim, EveryKindOpensWithItsRow) {

@@ -101,6 +101,7 @@ protected:
     static void pref(std::size_t offset, SInt16 v) { prefs::write<SInt16>(offset, v); }
 
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     // A DOAL machine in the plain world: the barcode's lighting world is switched on for its
     // capture and off again (no controller link: the lamp commands go nowhere).
@@ -457,6 +458,7 @@ TEST_F(SideSwitchTest, SwitchNextSide) {
 // application is a recording double and the roll printer gives the number read.
 class BarcodeChangeTest : public RunOnSimulatorTest {
 protected:
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScopeForChange;
     // The code's frame in the board world.
     static constexpr Rect kCodeFrame{60, 60, 100, 140};
 

@@ -67,6 +67,7 @@ protected:
     }
 
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};

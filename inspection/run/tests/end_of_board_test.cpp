@@ -179,6 +179,7 @@ protected:
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;

@@ -143,6 +143,7 @@ protected:
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKindScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;

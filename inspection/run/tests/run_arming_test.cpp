@@ -143,6 +143,7 @@ protected:
     ScopedValue<long> controller{gContType, 2};
     ScopedValue<SInt16> position{gMyPosition, 0};
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeInputScope;

@@ -13,6 +13,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_presenter.h"
 #include "tests/support/test_support.h"
 
@@ -46,6 +47,9 @@ protected:
         Debug_Close();
         setFreeMemory(std::int64_t(1) << 40);
         model::resetProgramState();
+        // The main screen's device lives as long as the process, made by whoever first asks for
+        // the screen; made here, it is not counted against the test that happens to ask first.
+        GetMainDevice();
         baseline = HandleTable::instance().liveCount();
     }
     void TearDown() override {
