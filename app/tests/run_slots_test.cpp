@@ -73,12 +73,11 @@ const SlotList kNotBuiltYet = {
     {"camera.liveOverlays",
      {"stereoArea", "gSideLampFF_Mode_PicUpRed", "absorptionStamp", "screenMap", "gPackInObj",
       "outlinePackOrSelection"}},
-    // The fillet system editor, the channel-pick view and the whole-board scan's virtual screen.
-    {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen"}},
+    // The fillet system editor, the channel-pick view, the whole-board scan's virtual screen and
+    // the camera calibration window, whose open state darkens the grabs.
+    {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen", "IsOpenedFWCalib"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
-    // The camera calibration window, whose open state darkens the grabs.
-    {"camera.liveView", {"IsOpenedFWCalib"}},
     // The DOAL item selection window.
     {"checks.color.windows", {"choiceScreenToUse"}},
     // The lot control's windows and the review server.
