@@ -1,5 +1,7 @@
 #include "sim/barcode_sim.h"
 
+#include "sim/raw_pty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -77,16 +79,10 @@ struct SimBarcodeReader::State {
 };
 
 SimBarcodeReader::SimBarcodeReader() : state_(std::make_shared<State>()) {
-    char name[256] = {};
-    if (::openpty(&state_->master, &state_->slave, name, nullptr, nullptr) != 0)
-        throw std::system_error(errno, std::generic_category(), "openpty");
-    state_->path = name;
-    // The master side passes bytes as they are.
-    termios t{};
-    ::tcgetattr(state_->master, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(state_->master, TCSANOW, &t);
-    ::fcntl(state_->master, F_SETFL, ::fcntl(state_->master, F_GETFL) | O_NONBLOCK);
+    const RawPty pty = openRawPty(true);
+    state_->master = pty.master;
+    state_->slave = pty.slave;
+    state_->path = pty.slavePath;
     state_->thread = std::thread([s = state_] { s->run(); });
 }
 

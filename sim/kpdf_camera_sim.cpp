@@ -1,5 +1,7 @@
 #include "sim/kpdf_camera_sim.h"
 
+#include "sim/raw_pty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,18 +53,10 @@ std::string KpdfCameraSim::checksum(const std::string& bytes) {
 }
 
 KpdfCameraSim::KpdfCameraSim(std::string model) : model_(std::move(model)) {
-    char name[128] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-        throw std::system_error(errno, std::generic_category(), "openpty");
-    slavePath_ = name;
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    termios raw{};
-    if (::tcgetattr(slave_, &raw) == 0) {
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave_, TCSANOW, &raw);
-    }
+    const RawPty pty = openRawPty(true);
+    master_ = pty.master;
+    slave_ = pty.slave;
+    slavePath_ = pty.slavePath;
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }

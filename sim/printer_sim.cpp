@@ -1,5 +1,7 @@
 #include "sim/printer_sim.h"
 
+#include "sim/raw_pty.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -42,14 +44,10 @@ struct SimPrinter::State {
 };
 
 SimPrinter::SimPrinter() : state_(std::make_shared<State>()) {
-    char name[256] = {};
-    if (::openpty(&state_->master, &state_->slave, name, nullptr, nullptr) != 0)
-        throw std::system_error(errno, std::generic_category(), "openpty");
-    state_->path = name;
-    termios t{};
-    ::tcgetattr(state_->master, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(state_->master, TCSANOW, &t);
+    const RawPty pty = openRawPty(false);
+    state_->master = pty.master;
+    state_->slave = pty.slave;
+    state_->path = pty.slavePath;
     state_->thread = std::thread([s = state_] { s->run(); });
 }
 

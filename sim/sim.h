@@ -14,6 +14,7 @@
 #include "sim/machine_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/printer_sim.h"
+#include "sim/raw_pty.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
 #include "sim/wire_text.h"
