@@ -68,7 +68,9 @@ int lutRegisterValue(const plist::Value& entry) {
     const plist::Value* v = entry.find(kLutRegisterValueKey);
     if (!v) return 0;
     const auto n = v->number();
-    return n ? int(*n) : 0;
+    // A curve file is outside input: a value no register can hold must not reach the conversion.
+    if (!n || !std::isfinite(*n)) return 0;
+    return int(std::clamp(*n, 0.0, double(kLutMaxRegisterValue)));
 }
 
 bool lutRegisterMarker(const plist::Value& entry) {
@@ -546,10 +548,7 @@ std::filesystem::path lutSetup::factoryFilePath() const {
 }
 
 bool lutSetup::initGammaCurveFromFile() {
-    auto value = plist::readFile(factoryFilePath());
-    if (!value || !value->isDict()) return false;
-    impl_->gammaData = std::move(*value->dict());
-    return true;
+    return loadGammaCurveFromFile(factoryFilePath());
 }
 
 bool lutSetup::loadGammaCurveFromFile(const std::filesystem::path& path) {
