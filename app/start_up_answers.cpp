@@ -13,6 +13,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/run/cell_order.h"
@@ -21,6 +22,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
+#include "machine/marker_services.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
@@ -33,6 +35,14 @@ void registerUpperAnswersStartUp() {
     auto& identification = hooks::Hooks<machine::IdentificationHooks>::get();
     identification.setSidePriorityFastor = [](int factor) { setSidePriorityFastor(factor); };
     identification.sendDistortionPrm = [] { ::sendDistortionPrm(); };
+    // The move-point adjustment and the robot marker editor search markers with the run's search.
+    auto& markers = machine::markerServices();
+    markers.markerSeek = [](GWorldPtr world, MarkerRec* record, Rect* area, Point* found) {
+        return ::markerSeek(world, record, area, found);
+    };
+    markers.getMarker = [](MarkerRec* record, WindowRef window, GWorldPtr world, Rect* area, Point* found) {
+        return ::getMarker(record, window, world, area, found);
+    };
     // The loader lights the main window's group buttons.
     machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
     // The board view lights the main window's buttons and redraws the window.

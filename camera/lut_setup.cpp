@@ -178,14 +178,14 @@ void readRegisterFromImage(const LutBitmap& bitmap, plist::Array& registers) {
         const auto span = lutCurveColumn(bitmap, lutRegisterInput(j));
         (*entry)[kLutRegisterValueKey] = span ? kLutMaxRegisterValue - lutColumnMiddle(*span) : 0;
     }
-    plist::Data table;
-    table.bytes.resize(kLutTableSize);
+    plist::Data lut;
+    lut.bytes.resize(kLutTableSize);
     for (int x = 0; x < kLutTableSize; ++x) {
         const auto span = lutCurveColumn(bitmap, x);
-        table.bytes[std::size_t(x)] =
+        lut.bytes[std::size_t(x)] =
             span ? std::uint8_t(lutClampInt(255 - lutColumnMiddle(*span), 0, 255)) : 0;
     }
-    if (plist::Dict* first = lutEntryDict(registers, 0)) (*first)[kLutTableValueKey] = std::move(table);
+    if (plist::Dict* first = lutEntryDict(registers, 0)) (*first)[kLutTableValueKey] = std::move(lut);
 }
 
 // ---- the curve view
@@ -402,8 +402,8 @@ void lutSetupView::gammaDidStatusChange(bool flag) {
     if (delegate_) delegate_->gammaDidStatusChange(flag);
 }
 
-void lutSetupView::updateLookupTable(const std::vector<std::uint8_t>& table, bool enabled) {
-    if (delegate_) delegate_->updateLookupTable(table, enabled);
+void lutSetupView::updateLookupTable(const std::vector<std::uint8_t>& lut, bool enabled) {
+    if (delegate_) delegate_->updateLookupTable(lut, enabled);
 }
 
 // ---- the editor
@@ -422,19 +422,19 @@ struct lutSetup::Impl final : lutSetupViewDelegate {
         const int camera = owner.cameraNoFromLocation(0);
         const bool editingLocation0 =
             currentLocationNo >= 0 && owner.cameraNoFromLocation(currentLocationNo) == camera;
-        plist::Dict table;
+        plist::Dict dict;
         for (const char* title : kLutChannelTitles) {
             // The channel on display holds edits not yet stored: it is sent as edited, so that the
             // owner's table follows the curve at once.
             if (editingLocation0 && currentChannel == title) {
-                table[title] = view.registers();
+                dict[title] = view.registers();
                 continue;
             }
             if (const plist::Value* v = lutFind(gammaData, lutCameraKey(camera, title)); v && v->isArray())
-                table[title] = *v;
+                dict[title] = *v;
         }
-        table[kLutCurrentChannelKey] = currentChannel;
-        delegate->gammaSetup_updateLookupTable(table, enabled, currentLocationNo, &owner);
+        dict[kLutCurrentChannelKey] = currentChannel;
+        delegate->gammaSetup_updateLookupTable(dict, enabled, currentLocationNo, &owner);
     }
 
     lutSetup& owner;
@@ -535,10 +535,10 @@ void lutSetup::ResetRegister(plist::Dict& dict, int cameraNo, bool enforce) {
             entry[kLutMarkerKey] = j == 0 || j == kLutRegisterCount - 1;
             registers.emplace_back(std::move(entry));
         }
-        plist::Data table;
-        table.bytes.resize(kLutTableSize);
-        for (int j = 0; j < kLutTableSize; ++j) table.bytes[std::size_t(j)] = std::uint8_t(j * 255 / 256);
-        (*registers.front().dict())[kLutTableValueKey] = std::move(table);
+        plist::Data lut;
+        lut.bytes.resize(kLutTableSize);
+        for (int j = 0; j < kLutTableSize; ++j) lut.bytes[std::size_t(j)] = std::uint8_t(j * 255 / 256);
+        (*registers.front().dict())[kLutTableValueKey] = std::move(lut);
         dict[key] = std::move(registers);
     }
 }
