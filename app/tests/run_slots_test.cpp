@@ -78,8 +78,6 @@ const SlotList kNotBuiltYet = {
     {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen", "IsOpenedFWCalib"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
-    // The DOAL item selection window.
-    {"checks.color.windows", {"choiceScreenToUse"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
