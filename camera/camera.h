@@ -17,6 +17,7 @@
 #include "camera/digitiser_config.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_gamma.h"
+#include "camera/doal_item_selector.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/fhd_ctl.h"
