@@ -208,6 +208,8 @@ SelectDOALItem* sharedSelectDOALItem() {
 }
 
 UInt8 Open_SelectDOALItem(QWidget* parent, unsigned char kind) {
+    // A selector already waiting for its answer keeps its own choice.
+    if (gSelectDOALItem != nullptr && gSelectDOALItem->isRunning()) return kind;
     gkindOfWorld = kind;
     if (QApplication::instance() == nullptr) return kind;
     // Kept for the run: at exit the toolkit may already be gone.

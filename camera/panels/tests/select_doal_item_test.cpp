@@ -170,6 +170,22 @@ TEST_F(SelectDOALItemTest, TheColourMenuSetsTheItemAndTheButtonTitle) {
     setDOALFlags(0);
 }
 
+// A second opening while the selector waits for its answer is not run over it: it answers its own
+// kind at once and the first run keeps its choice.
+TEST_F(SelectDOALItemTest, AnOpeningDuringARunLeavesTheRunAlone) {
+    UInt8 nested = 0;
+    const UInt8 chosen = runWith(2, [&](SelectDOALItem& s) {
+        selectorRow(s, 5)->click();
+        nested = camera::Open_SelectDOALItem(nullptr, 9);
+        EXPECT_EQ(gkindOfWorld, 5);
+        EXPECT_TRUE(s.isRunning());
+        qobject_cast<QPushButton*>(selectorControl(s, camera::kSelectDOALCancel))->click();
+    });
+    EXPECT_EQ(nested, 9);
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(gWantsWorld, 2);
+}
+
 // An older window gets the selector as a sheet on a strip across the top of its content; the
 // selection slot of the colour checks answers through it.
 TEST_F(SelectDOALItemTest, AnOlderWindowGetsTheSelectorOnAStrip) {
