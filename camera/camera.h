@@ -19,6 +19,8 @@
 #include "camera/doal_gamma.h"
 #include "camera/doal_item_selector.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_pane_face.h"
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
 #include "camera/fhd_ctl.h"
 #include "camera/fhd_ctl_api.h"

@@ -27,6 +27,7 @@
 #include "machine/loader_width.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/marker_services.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
