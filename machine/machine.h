@@ -1,6 +1,7 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/adjust_mapping.h"
 #include "machine/aging_test.h"
 #include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
@@ -29,6 +30,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/machine_registration.h"
+#include "machine/marker_services.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"

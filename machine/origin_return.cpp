@@ -1,6 +1,7 @@
 #include "machine/origin_return.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "imaging/labelling/draw_tools.h"
@@ -22,8 +23,8 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
-#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -40,6 +41,8 @@ namespace {
 constexpr short kOriginMessageList = 128;
 constexpr short kOriginFailedMessage = 48;
 constexpr long kPassTicks = 60;
+constexpr float kOriginSlowMin = 500.0f;
+constexpr float kOriginSlowMax = 20000.0f;
 
 q7n::machine::OriginHooks& originUp() {
     return q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
@@ -125,6 +128,22 @@ void afterSearch() {
         ++gOneTimeMoveZ;
     }
     eventOut(3);
+}
+
+// The Command key held at the origin return asks for the slow pass's speed, kept for this run or,
+// when the operator says so, in the preference record. Cancel forgets the user's value: false.
+bool askOriginSlowSpeed() {
+    float value = float(gOriginSlowSpeed);
+    if (originUp().inputFloatNumVuzoWithTitle(&value, "origin low speed value?") != 1) {
+        q7n::prefs::write<SInt32>(kPrefOriginSlowSpeed, 0);
+        return false;
+    }
+    // The speed the slow pass can take; a value beyond it (or no number at all) is held to it.
+    const float held = std::isnan(value) ? kOriginSlowMin : std::clamp(value, kOriginSlowMin, kOriginSlowMax);
+    gOriginSlowSpeed = SInt16(held);
+    if (q7n::runAlertPanel("", "Do you make this value fixed value?", "OK", "Cancel", "") == 1)
+        q7n::prefs::write<SInt32>(kPrefOriginSlowSpeed, gOriginSlowSpeed);
+    return true;
 }
 
 short originEnd(short result) {
@@ -275,8 +294,7 @@ short gotoOrigin(bool askLoader) {
     }
     if (!eventOut(10)) return originEnd(0);
 
-    // The Command key held at the origin return asks for the slow speed.
-    if (checkKey(kKeyMaskCommand) != 0) Q7N_NOT_YET("origin low speed value?");
+    if (checkKey(kKeyMaskCommand) != 0 && !askOriginSlowSpeed()) return originEnd(0);
 
     if (!eventOut(8)) return originEnd(0);
     if (!gMMCBIsTHT && !moveZAxisOrigin()) return originEnd(0);

@@ -12,12 +12,17 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/origin_return.h"
 #include "machine/run_port.h"
+#include "machine/side_white_led.h"
 #include "machine/stage_readback.h"
+#include "model/objects/dup_hooks.h"
+#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
@@ -157,6 +162,48 @@ MoveCommand buildMMCB(LongPoint t, short aidMode) {
     return out;
 }
 
+// The up-down camera goes to its zero point before the stage carries it out of the area where it
+// may stand raised, and whenever it stands at its calibration position. `robot` is the target in
+// the controller's orientation, as the area is kept.
+void lowerCameraForMove(const LongPoint& robot) {
+    auto& origin = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
+    const long height = origin.getCurrentMovePointZ();
+    // The THT board counts its heights downward.
+    const bool raised = gMMCBIsTHT ? height < 0 : height > 0;
+    if ((raised && !checkMovableZAxis(&robot)) || origin.isUpDownCamCalibrationPosition())
+        origin.moveUpDownCamZeroPoint(0);
+}
+
+void stageOutput(const char* cmd, SInt32& stat) {
+    sendToRobot(cmd, 60);
+    stat = 1;
+}
+
+// The first move after an origin return switches the white lighting back on that the return
+// switched off.
+void relightAfterOrigin() {
+    if (!gNowOriginPosition) return;
+    if (gHasDOAL2 != 0 && gMMCBIs198_RGB != 0) {
+        sendToRobot("O-20\r", 60);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+        if (!gHML_GREEN_STAT) stageOutput("O22\r", gHML_GREEN_STAT);
+        if (!gHML_BLUE_STAT) stageOutput("O24\r", gHML_BLUE_STAT);
+    } else if (gHasDOAL && !gDOAL_FF_Stat && !gWLED_Stat) {
+        if (gWLED_PWM != gWLED_PWM0) {
+            gWLED_PWM0 = gWLED_PWM;
+            char level[40];
+            if (gHasMMCB_WPWM)
+                std::snprintf(level, sizeof level, "WPWM ,,%d,,,,,\r\n", int(gWLED_PWM));
+            else
+                std::snprintf(level, sizeof level, "PWM,,%ld,7\r", long(gWLED_PWM));
+            sendToRobot(level, 60);
+            SIDE_WLED_PWM();
+        }
+        stageOutput("O20\r", gWLED_Stat);
+    }
+    gNowOriginPosition = 0;
+}
+
 } // namespace
 
 double simulatedMoveMillis(double distance, double speed, double acceleration10000, double settle10) {
@@ -234,6 +281,10 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
     if (cmd.result != MoveBuild::Send) {
         // Nothing built: the wait that follows fails, as no prompt comes.
         return !wait ? true : sendToRobot("", 60) != 0;
+    }
+    if (gContType == 2) {
+        lowerCameraForMove(cmd.robot);
+        relightAfterOrigin();
     }
     if (gMyPosition == 4) {
         // Leaving the put position: at once, or after the operator's consent and the leave-home
@@ -471,9 +522,21 @@ bool setRoboSpeed(double speed) {
     return sendToRobot(a, 60) != 0 && sendToRobot(b, 60) != 0;
 }
 
-bool SetAccelerator(double) {
-    // The origin acceleration it scales is read by the origin return, not built here.
-    return false;
+bool SetAccelerator(double percent) {
+    if (gContType != 2 || !gIsMicroStepMMCB) return false;
+    const long value = long(percent / 100.0 * double(MMCBOriginXAccelerator));
+    char cmd[40];
+    std::snprintf(cmd, sizeof cmd, "/@19=7 %ld\r\n", value);
+    if (sendToRobot(cmd, 60) == 0) return false;
+    std::snprintf(cmd, sizeof cmd, "/@29=7 %ld\r\n", value);
+    return sendToRobot(cmd, 60) != 0;
+}
+
+void fitToQ7NResolution(OBJ** obj) {
+    if (!obj || !*obj || gIsMicroStepMMCB) return;
+    // Integer division cuts toward zero, so the remainder keeps the coordinate's sign.
+    const long x = (**obj).moveX, y = (**obj).moveY;
+    q7n::model::dupHooks().setMovePoint(obj, x - x % 5, y - y % 5);
 }
 
 LongPoint getRealPos() {

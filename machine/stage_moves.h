@@ -86,6 +86,8 @@ LongPoint machineOffsetPoint(LongPoint p);
 long getAptpWiatTime();
 // Stops and reports a move that failed twice.
 void couldNotMoved();
+// The X and Y acceleration as a percentage of the board's own X origin acceleration; only the
+// MMCB micro-step boards take it (false on all others, nothing sent).
 bool SetAccelerator(double percent);
 bool setRoboSpeed(double speed);
 LongPoint getRealPos();
@@ -93,6 +95,11 @@ void setRealPos(LongPoint p);
 LongPoint getRealCommandPos();
 bool moveMinimalPichByArrowKey(char key);
 bool moveSuperMinimalPichByArrowKey(char key);
+
+struct OBJ;
+// On boards without micro-steps the stage goes in steps of 5 units: the object's move point is
+// cut toward zero to a multiple of 5 in both coordinates. Micro-step boards keep it.
+void fitToQ7NResolution(OBJ** obj);
 
 // The last move commands, newest first (at most 6), each without its line end.
 std::string recordedMoveCommands();

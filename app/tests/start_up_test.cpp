@@ -21,6 +21,8 @@
 #include "imaging/filters/red_world.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
+#include "machine/origin_return.h"
+#include "machine/plate_map.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
@@ -456,4 +458,18 @@ TEST(StartUpList, ResultCommentsReachTheMessageLine) {
     if (q7n::app::getDrawMsgNamePtr()) {
         EXPECT_EQ(results.getDrawMsgName(), "Board 12");
     }
+}
+
+// The stage's questions to the up-down camera, the origin return's number panel and the sampling
+// run's adjustment window are answered in the running application.
+TEST(StartUpList, StageAndPlateMapQuestionsAreAnswered) {
+    q7n::hooks::Hooks<q7n::machine::OriginHooks>::Scoped origin;
+    q7n::hooks::Hooks<q7n::machine::PlateSamplingHooks>::Scoped sampling;
+    q7n::app::registerStartUp();
+    const auto& o = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
+    const auto& p = q7n::hooks::Hooks<q7n::machine::PlateSamplingHooks>::get();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &o.getCurrentMovePointZ, &o.isUpDownCamCalibrationPosition, &o.moveUpDownCamZeroPoint,
+             &o.inputFloatNumVuzoWithTitle, &p.adjust})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
 }

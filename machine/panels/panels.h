@@ -1,6 +1,7 @@
 // The machine's Qt windows.
 #pragma once
 
+#include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"

@@ -1,8 +1,11 @@
 #include "machine/loader_panel.h"
+#include "machine/origin_return.h"
+#include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
+#include "ui/panels/input_panels.h"
 
 namespace q7n::machine {
 
@@ -13,6 +16,11 @@ void registerMachinePanels() {
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
     panel.CloseLoaderManualWindow = [] { CloseLoaderManualWindow(); };
+    registerAdjustMapping();
+    // The origin return's slow-speed question takes the titled number panel.
+    hooks::Hooks<OriginHooks>::get().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
+        return ui::inputFloatNumVuzoWithTitle(value, title);
+    };
 }
 
 } // namespace q7n::machine
