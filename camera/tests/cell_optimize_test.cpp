@@ -21,6 +21,7 @@
 #include "camera/cell_optimize.h"
 #include "camera/tests/zoom_camera.h"
 #include "files/program_records.h"
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -152,6 +153,38 @@ TEST_F(CellOptimizeTest, ObjectsSharingAFieldEndOnOneMovePointCentredOnTheirUnio
     }
     EXPECT_EQ(mapUpdates, 4);
     EXPECT_EQ(tableClears, 4);
+}
+
+// Objects taught in the live view (without the zoom flag) are measured in the zoomed picture,
+// which doubles the view about its centre, and their pictures move by half the zoomed shift.
+TEST_F(CellOptimizeTest, ObjectsOfTheLiveViewMoveByHalfTheZoomedShift) {
+    hooks::Hooks<labelling::LabellingHooks>::Scoped labelScope;
+    labelling::labellingHooks().unZoomToZoomRect = [](Rect* r) {
+        const Rect view = kOptView;
+        const Point c = Rect2Center(r), t = Rect2Center(&view);
+        const short w = short(r->right - r->left), h = short(r->bottom - r->top);
+        const short ch = short(2 * c.h - t.h), cv = short(2 * c.v - t.v);
+        *r = Rect{short(cv - h), short(ch - w), short(cv + h), short(ch + w)};
+    };
+    // In the view one pixel is two units: the picture centre is the view's centre plus half the
+    // move point's distance to the board position.
+    auto inView = [](LongPoint p, LongPoint m) {
+        OBJ** o = newObj();
+        const short ch = short(320 + (m.h - p.h) / 2), cv = short(240 + (m.v - p.v) / 2);
+        (**o).rect = Rect{short(cv - 10), short(ch - 10), short(cv + 10), short(ch + 10)};
+        (**o).moveX = m.h;
+        (**o).moveY = m.v;
+        return o;
+    };
+    OBJ** a = inView({10020, 10000}, {10000, 10000});
+    OBJ** b = inView({10280, 9980}, {10300, 10000});
+    EXPECT_EQ(OptimizationCells(1, 0), 1);
+    // Extents: 40 zoomed pixels grown by 8 each way, 28 units either side of the positions.
+    expectPoint(move(a), {(9992 + 10308) / 2, (9952 + 10028) / 2}, "the union's centre");
+    expectPoint(move(b), move(a), "one move point");
+    expectPoint(where(a), {10020, 10000}, "a keeps its board position");
+    expectPoint(where(b), {10280, 9980}, "b keeps its board position");
+    EXPECT_EQ((**a).rect.left, 375) << "moved 65 view pixels";
 }
 
 TEST_F(CellOptimizeTest, AContainedObjectTakesTheLargerExtentAndFollowsIt) {
@@ -478,6 +511,18 @@ TEST_F(CellOptimizeTest, ViewCellRectanglesFollowTheGlobalView) {
     set_viewCellRect(Rect{0, 0, 100, 100});
     const Rect dot{97, 98, 99, 100};
     EXPECT_TRUE(EqualRect(&(**a).kindRect, &dot));
+}
+
+// The form with a view rectangle takes every visible object and records no undo.
+TEST_F(CellOptimizeTest, TheViewFormGathersEveryObjectWithoutUndo) {
+    ScopedValue<UInt8> undoOn{undoswitch, 1};
+    OBJ** a = taught({10020, 10000}, {10000, 10000});
+    OBJ** b = taught({10280, 9980}, {10300, 10000});
+    EXPECT_EQ(OptimizationCells(kOptView), 1);
+    expectPoint(move(a), move(b), "one move point");
+    expectPoint(where(a), {10020, 10000}, "a keeps its board position");
+    EXPECT_EQ(undoJob, kUndoNone);
+    EXPECT_EQ(mapUpdates, 1);
 }
 
 TEST_F(CellOptimizeTest, TheGridDrawingFormDoesNothing) {
