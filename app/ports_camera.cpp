@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "calibration/fw_modes.h"
 #include "camera/ab_continuous_check.h"
+#include "camera/cell_optimize.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -19,6 +21,7 @@
 #include "editor/boardview/find_areas.h"
 #include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_position.h"
 #include "inspection/results/result_display.h"
 #include "machine/fixed_positions.h"
 #include "model/settings/prefers.h"
@@ -77,6 +80,15 @@ void registerCameraPorts() {
     camera::kpfd32fPort().set_KP_FD32F_offset = [](int row, int level, int offset) {
         ::set_KP_FD32F_offset(row, level, offset);
     };
+    // The cell optimisation measures board positions as the inspection run does and redraws the
+    // board map afterwards. The robot layout's step table belongs to the service tools, which are
+    // not built: without it there is nothing to clear.
+    auto& cells = camera::cellOptimizeHooks();
+    cells.getObjRealLongPoint = [](OBJ** obj) { return ::getObjRealLongPoint(obj); };
+    cells.getRealLongPoint = [](LongPoint cell, const Rect* rect, unsigned char zoomed) {
+        return ::getRealLongPoint(cell, rect, zoomed);
+    };
+    cells.updateMap = [] { updateMap(); };
 }
 
 } // namespace q7n::app

@@ -11,6 +11,7 @@
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
 #include "camera/camera_worlds.h"
+#include "camera/cell_optimize.h"
 #include "camera/cl_emulation.h"
 #include "camera/digital_zoom.h"
 #include "camera/digitiser.h"

@@ -78,6 +78,8 @@ const SlotList kNotBuiltYet = {
     {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen", "IsOpenedFWCalib"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
+    // The service tools' robot layout, whose step table the cell optimisation clears.
+    {"camera.cellOptimize", {"removeRoboTypeTable"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",

@@ -16,9 +16,11 @@
 #include "app/message_line.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
+#include "camera/cell_optimize.h"
 #include "editor/boardview/draw_pass.h"
 #include "files/program_file.h"
 #include "imaging/filters/red_world.h"
+#include "inspection/board_position.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
 #include "machine/origin_return.h"
@@ -472,4 +474,19 @@ TEST(StartUpList, StageAndPlateMapQuestionsAreAnswered) {
              &o.getCurrentMovePointZ, &o.isUpDownCamCalibrationPosition, &o.moveUpDownCamZeroPoint,
              &o.inputFloatNumVuzoWithTitle, &p.adjust})
         EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The cell optimisation measures board positions as the inspection run does and redraws the map.
+TEST(StartUpList, CellOptimisationMeasuresAsTheInspectionRun) {
+    q7n::hooks::Hooks<q7n::camera::CellOptimizeHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    auto& cells = q7n::camera::cellOptimizeHooks();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &cells.getObjRealLongPoint, &cells.getRealLongPoint, &cells.updateMap})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
+    const Rect r{10, 20, 30, 40};
+    const LongPoint want = getRealLongPoint(LongPoint{100, 200}, &r, 1);
+    const LongPoint got = cells.getRealLongPoint(LongPoint{100, 200}, &r, 1);
+    EXPECT_EQ(got.h, want.h);
+    EXPECT_EQ(got.v, want.v);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "camera/camera_kind.h"
+#include "camera/cell_optimize.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -152,7 +153,7 @@ long ArrangeCell2(Boolean withUndo) {
     timerCursorSetUp();
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
         if (isMarker(o)) (**o).refCon = 1;
-    const long cells = cellHooks().OptimizationCells(0, withUndo);
+    const long cells = camera::OptimizationCells(0, withUndo ? 1 : 0);
     setCursor(0);
     return cells;
 }

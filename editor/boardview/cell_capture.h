@@ -11,7 +11,6 @@
 #include "camera/live_view_step.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -19,17 +18,11 @@
 namespace q7n::boardview {
 
 // What the cells ask of other subsystems. Until an owner registers, a slot answers as a machine
-// without that feature (no colour window, no calibration being edited, no busy review screen) or,
-// where the feature is simply not built, logs its debt once and answers its failure result.
+// without that feature (no colour window, no calibration being edited, no busy review screen).
 struct CellCaptureHooks {
     static constexpr const char* kHookBag = "editor.cellCapture";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Cameras: the cell optimiser over the unmarked objects; the number of cells.
-    Slot<long(UInt8 mode, Boolean withUndo)> OptimizationCells{"OptimizationCells", [](UInt8, Boolean) {
-                                                                   Q7N_NOT_YET("OptimizationCells");
-                                                                   return 0L;
-                                                               }};
     // Colour checks, calibration and the review application: states that hold the lighting.
     Slot<bool()> openedRorGorBWindow{"openedRorGorBWindow", [] { return false; }};
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};

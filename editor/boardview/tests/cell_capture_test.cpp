@@ -5,12 +5,18 @@
 #include <functional>
 #include <vector>
 
+#include "camera/cell_optimize.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_position.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
+#include "model/objects/dup_hooks.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -168,23 +174,57 @@ TEST_F(CellTest, AFailedUndoCopyGivesMinusOneAndEveryObjectBack) {
     EXPECT_EQ(countObj(kSideA), 3);
 }
 
-TEST_F(CellTest, TheOptimiserSeesOnlyTheActiveCellWithoutMarkers) {
-    OBJ** in = object({100, 100, 150, 150}, kCellPoint);
+// The optimiser as the application wires it: the board view's conversions and moves, the
+// inspection run's board positions. The active cell's objects, taught in fields of their own, end
+// in one field and keep their board positions; the object outside the cell and the marker stay;
+// one undo gives everything back.
+TEST_F(CellTest, TheOptimiserGathersTheActiveCellWithUndo) {
+    ScopedValue<UInt8> undoOn{undoswitch, 1};
+    hooks::Hooks<model::DupHooks>::Scoped dupScope;
+    hooks::Hooks<model::GroupHooks>::Scoped groupScope;
+    hooks::Hooks<camera::CellOptimizeHooks>::Scoped optimiseScope;
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    auto& dup = model::dupHooks();
+    dup.toBoard = [](long pixels, UInt8 zoom) { return pixelToRealZoom(pixels, zoom); };
+    dup.toPixel = [](long board, UInt8 zoom) { return realToPixelZoom(board, zoom); };
+    dup.setMovePoint = [](OBJ** o, long x, long y) { SetMovePoint(o, x, y); };
+    model::groupHooks().offsetObj = [](OBJ** o, long dh, long dv) { OffsetObj(o, dh, dv); };
+    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] {
+        inspection::ViewZoomState state;
+        state.tvRect = tv;
+        return state;
+    };
+    auto& cells = camera::cellOptimizeHooks();
+    cells.getObjRealLongPoint = [](OBJ** o) { return ::getObjRealLongPoint(o); };
+    cells.getRealLongPoint = [](LongPoint cell, const Rect* r, unsigned char zoomed) {
+        return ::getRealLongPoint(cell, r, zoomed);
+    };
+
+    const LongPoint other{kCellPoint.h + 200, kCellPoint.v};
+    OBJ** in = object({220, 300, 240, 320}, kCellPoint);
+    OBJ** in2 = object({230, 230, 250, 250}, other);
     OBJ** out = object({100, 100, 150, 150}, kCellPoint, 0);
     OBJ** marker = object({100, 100, 150, 150}, kCellPoint);
     (**marker).kind = -1;
-    std::vector<OBJ**> seen;
-    Boolean undo = false;
-    cellHooks().OptimizationCells = [&](UInt8, Boolean withUndo) {
-        undo = withUndo;
-        for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-            if ((**o).refCon == 0) seen.push_back(o);
-        return 4L;
-    };
-    EXPECT_EQ(ArrangeCell2(true), 4);
-    EXPECT_TRUE(undo);
-    EXPECT_EQ(seen, std::vector<OBJ**>{in});
-    (void)out;
+    const LongPoint at = ::getObjRealLongPoint(in), at2 = ::getObjRealLongPoint(in2);
+
+    EXPECT_EQ(ArrangeCell2(true), 2);
+    EXPECT_EQ(long((**in).moveX), long((**in2).moveX));
+    EXPECT_EQ(long((**in).moveY), long((**in2).moveY));
+    for (auto [o, p] : {std::pair{in, at}, std::pair{in2, at2}}) {
+        const LongPoint now = ::getObjRealLongPoint(o);
+        EXPECT_EQ(now.h, p.h);
+        EXPECT_EQ(now.v, p.v);
+        EXPECT_FALSE((**o).flags & kObjFlagNG);
+    }
+    EXPECT_TRUE(sameRect((**out).rect, {100, 100, 150, 150}));
+    EXPECT_EQ(long((**marker).moveX), kCellPoint.h);
+    EXPECT_EQ(long((**out).moveX), kCellPoint.h);
+
+    doUnDo();
+    EXPECT_EQ(long(byNumber(1)[0]->moveX), kCellPoint.h);
+    EXPECT_TRUE(sameRect(byNumber(1)[0]->rect, {220, 300, 240, 320}));
+    EXPECT_EQ(long(byNumber(2)[0]->moveX), other.h);
 }
 
 TEST_F(CellTest, ANewObjectSnapsToANeighbouringFieldWithinFortyNineUnits) {
