@@ -4,15 +4,21 @@
 // block for the copies, and the object store's forced quit.
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "app/start_up.h"
 #include "app/start_up_areas.h"
+#include "camera/digital_zoom.h"
+#include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
@@ -23,6 +29,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
@@ -30,7 +37,42 @@
 
 namespace q7n::app {
 
+namespace {
+
+// The robot marker editor works with the main window's buttons, the board view's selection and
+// the marker code's current marker and edit panel. No machine capability report is taken yet.
+void registerRoboMKEditAnswers() {
+    auto& robo = machine::roboMKEditHooks();
+    robo.getHilite = [](short button) { return getHilite(button); };
+    robo.hiliteButton = [](short button, short state) { hiliteButton(button, state); };
+    robo.buttonEnabled = [](short button) {
+        QWidget* b = getButton(button);
+        return b != nullptr && b->isEnabled();
+    };
+    robo.enableButton = [](short button, bool enabled) {
+        if (QWidget* b = getButton(button)) b->setEnabled(enabled);
+    };
+    robo.doUpdate = [] { doUpdate(nullptr); };
+    robo.liveViewRect = [] { return tvRect; };
+    robo.updateMap = [] { updateMap(); };
+    robo.selObj = [](OBJ** obj) { boardview::selObj(obj); };
+    robo.getMkp = [] { return mkp; };
+    robo.setMkp = [](MarkerRec* record) { mkp = record; };
+    robo.setForNewMarkerCm = [](SInt32 size) { gForNewMarkerCm = size; };
+    robo.updateMarker = [] { ::updateMarker(); };
+    robo.isOpenedMarkerEditVuzo = [] { return markers::editorPort().isOpenedMarkerEditVuzo(); };
+    robo.closeMarkerEdit = [] { markers::editorPort().closeMarkerEdit(); };
+    robo.setMarkerEditCentring = [](bool enabled) { markers::editorPort().setMarkerEditCentring(enabled); };
+    robo.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
+        return boardview::pixelToRealForDistZoom(a, zoomed);
+    };
+    robo.DZoom2 = [](unsigned char level) { camera::DZoom2(level); };
+}
+
+} // namespace
+
 void registerUpperAnswersStartUp() {
+    registerRoboMKEditAnswers();
     // The controller's identification hands the side priority and the lens distortion to the run.
     auto& identification = hooks::Hooks<machine::IdentificationHooks>::get();
     identification.setSidePriorityFastor = [](int factor) { setSidePriorityFastor(factor); };

@@ -35,6 +35,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/plate_map.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
 #include "machine/run_port.h"
 #include "machine/serial_driver.h"

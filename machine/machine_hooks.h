@@ -104,15 +104,17 @@ struct ErrorReportHooks {
 // up-down camera's type (asked of the program files' camera bag, files/file_hooks.h), the CS5260
 // camera's settings (whole-board map), the inspection
 // order's side priority and the stage distortion parameters (inspection run). Until their owners
-// register, the camera and map answers keep nothing, and the two run calls are debts.
+// register, the camera and map answers keep nothing and the run is told nothing; the running
+// application registers the run's own functions.
 struct IdentificationHooks {
     static constexpr const char* kHookBag = "machine.identification";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<void()> SetCS5260Camera{"SetCS5260Camera", [] {}};
-    Slot<void(int factor)> setSidePriorityFastor{"setSidePriorityFastor",
-                                                 [](int) { Q7N_NOT_YET("setSidePriorityFastor"); }};
-    Slot<void()> sendDistortionPrm{"sendDistortionPrm", [] { Q7N_NOT_YET("sendDistortionPrm"); }};
+    Slot<void(int factor)> setSidePriorityFastor{"setSidePriorityFastor", [](int) {}};
+    // Sends the preference record's corner tables to a controller of type 1; the robot marker
+    // editor sends them again on every way out that puts the record back.
+    Slot<void()> sendDistortionPrm{"sendDistortionPrm", [] {}};
 };
 
 } // namespace q7n::machine

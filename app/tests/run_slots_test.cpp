@@ -35,6 +35,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
+#include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
@@ -42,6 +43,8 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/machine_hooks.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
@@ -177,11 +180,10 @@ const SlotList kNotBuiltYet = {
       "Draw_FalseNG_final", "SwitchNextABAB", "doGlobalView", "doPrint"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
-    // The marker edit panel, the NC data position editor and the robot-marker editor.
+    // The marker edit panel and the NC data position editor.
     {"inspection.markers.editors",
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
-      "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win",
-      "Open_RoboMKEdit"}},
+      "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
     // The measurement checks.
     {"inspection.measure",
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
@@ -364,6 +366,43 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &model::turnHooks().resizeMarker,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The machine's questions whose answers are the run's own functions, the main window's buttons,
+// the board view and the marker code are answered in the running application; only the machine
+// capability report, not built, stays unset. The side priority reaches the run's order.
+TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) {
+    auto& identification = hooks::Hooks<machine::IdentificationHooks>::get();
+    auto& robo = machine::roboMKEditHooks();
+    const std::vector<const hooks::SlotBase*> filled = {
+        &identification.sendDistortionPrm,
+        &identification.setSidePriorityFastor,
+        &robo.showRoboMKEdit,
+        &robo.hideRoboMKEdit,
+        &robo.setRoboMKProgress,
+        &robo.enableRoboMKNext,
+        &robo.getHilite,
+        &robo.hiliteButton,
+        &robo.buttonEnabled,
+        &robo.enableButton,
+        &robo.doUpdate,
+        &robo.liveViewRect,
+        &robo.updateMap,
+        &robo.selObj,
+        &robo.getMkp,
+        &robo.setMkp,
+        &robo.setForNewMarkerCm,
+        &robo.updateMarker,
+        &robo.isOpenedMarkerEditVuzo,
+        &robo.closeMarkerEdit,
+        &robo.setMarkerEditCentring,
+        &robo.pixelToRealForDistZoom,
+        &robo.DZoom2,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+    ScopedValue<SInt32> factor{gSidePriorityFactor, 0};
+    identification.setSidePriorityFastor(4);
+    EXPECT_EQ(gSidePriorityFactor, 4);
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the

@@ -1,5 +1,6 @@
-// What the markers ask of the editors above the inspection layer: the marker edit panel, the NC
-// data position editor and the robot-marker editor.
+// What the markers ask of the editors above the inspection layer: the marker edit panel and the NC
+// data position editor. The robot marker editor lies below, in the machine layer, and is called
+// directly.
 //
 // Each question is a slot here that the editors' owner fills at start-up. Until then no panel is
 // open, none opens and nothing is hidden or told.
@@ -37,11 +38,6 @@ struct EditorPort {
     // The NC data position editor hidden (1) while a marker layout message is up, shown again (0)
     // after it; without the NC editor there is nothing to hide.
     Slot<void(short hide)> ShowHide_NCPosEdit_Win{"ShowHide_NCPosEdit_Win", [](short) {}};
-    // The robot marker editor panel; true when the operator accepted it.
-    Slot<bool(WindowRef window)> Open_RoboMKEdit{"Open_RoboMKEdit", [](WindowRef) {
-                                                     Q7N_NOT_YET("Open_RoboMKEdit");
-                                                     return false;
-                                                 }};
 };
 
 inline EditorPort& editorPort() {

@@ -27,6 +27,7 @@
 #include "machine/fixed_positions.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/robot_marker_prefs.h"
@@ -464,7 +465,7 @@ Boolean doRobotMarkers(WindowRef window, short mode) {
             eventOut(kCalibrationEvent);
             redraw(window);
             clearPosAid();
-            return q7n::markers::editorPort().Open_RoboMKEdit(window);
+            return q7n::machine::Open_RoboMKEdit(nullptr);
         }
     }
     const IdleTimerHold hold;

@@ -5,6 +5,7 @@
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/robo_mk_edit_window.h"
 #include "machine/panels/set_serial_dialog.h"
 #include "machine/panels/suggest_calib.h"
 

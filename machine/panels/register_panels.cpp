@@ -5,6 +5,7 @@
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
+#include "machine/panels/robo_mk_edit_window.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::machine {
@@ -12,6 +13,7 @@ namespace q7n::machine {
 void registerMachinePanels() {
     registerAgingPane();
     registerLoaderPanel();
+    registerRoboMKEditWindow();
     // The loader panel's manual button opens the manual windows.
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };

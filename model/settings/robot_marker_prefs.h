@@ -24,6 +24,7 @@ enum RobotMarkerPrefField : std::size_t {
     kPrefCalibrationCounter = 682,    // s32: raised when a calibration is accepted (kPrefUpdateFlag)
     kPrefNewMarkerSize = 686,         // s32: size handed to the editor for a new board marker
     kPrefRobotMarkerSize = 690,       // s32: size handed to the editor while a robot marker is taught
+    kPrefRobotSearchSetting = 1118,   // s32: the marker search's setting word (syscon2 entry 108)
     kPrefRobotPictureSettings = 1138, // 4 x 5 s32: the teaching object's flags and filter values
     kPrefRobotPictureSettingsSize = 20,
     kPrefLinearScaleOn = 1694, // s32: bit 0 stores the measured linear-scale factors

@@ -17,6 +17,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/shell_port.h"
 #include "machine/controller_identity.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/system/alert_hook.h"
@@ -241,8 +242,10 @@ TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
     const std::vector<std::uint8_t> before(*gPreH, *gPreH + kPrefersSize);
     int calibrations = 0;
     inspection::shellPort().runMessageLine = [&](const char*) { ++calibrations; };
+    // The robot marker editor's window counts its openings; the case closes it by Cancel.
+    hooks::Hooks<q7n::machine::RoboMKEditHooks>::Scoped roboScope;
     int panels = 0;
-    markers::editorPort().Open_RoboMKEdit = [&](WindowRef) {
+    q7n::machine::roboMKEditHooks().showRoboMKEdit = [&] {
         ++panels;
         return true;
     };
@@ -265,6 +268,7 @@ TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
         EXPECT_EQ(doRobotMarkers(nullptr, c.mode) != 0, c.result) << c.mode << " " << c.answers.size();
         EXPECT_EQ(panels, c.panels) << c.mode << " " << c.answers.size();
         EXPECT_EQ(calibrations, c.calibrations) << c.mode << " " << c.answers.size();
+        if (q7n::machine::gRoboMKEdit) q7n::machine::gRoboMKEdit->myAction(2);
         // Whatever happened, the record is as it was.
         EXPECT_EQ(std::memcmp(before.data(), *gPreH, before.size()), 0) << c.mode << " " << c.answers.size();
     }
