@@ -80,6 +80,11 @@ const SlotList kNotBuiltYet = {
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The DOAL item selection window.
     {"checks.color.windows", {"choiceScreenToUse"}},
+    // The timing test's picture files of the global view record, and the side lamp layer's stored
+    // level of the camera and lighting calibration.
+    {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
+    // The DOAL pane of the camera's panels.
+    {"camera.doalPane", {"Open_DOALpane", "isOpen_DOALpane"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
