@@ -18,6 +18,7 @@
 #include "camera/doal_flags.h"
 #include "camera/doal_gamma.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
 #include "camera/fhd_ctl.h"
 #include "camera/fhd_ctl_api.h"

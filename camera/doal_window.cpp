@@ -45,8 +45,14 @@ namespace q7n::camera {
 namespace {
 
 TDOALWin* gTDOALWin = nullptr;
-// Owns the open window; gTDOALWin is its plain view for the frame path.
-std::unique_ptr<TDOALWin> gDOALWinOwner;
+// Owns the open window; gTDOALWin is its plain view for the frame path. At the process's end the
+// lamps' quit sequence has put the lights back already, and the controller line may be gone: the
+// window is then let go without its closing steps.
+struct DOALWinHolder {
+    std::unique_ptr<TDOALWin> window;
+    ~DOALWinHolder() { (void)window.release(); }
+};
+DOALWinHolder gDOALWinOwner;
 unsigned char gDOALOffline = 0;
 // The colour correction controls are live.
 UInt8 gDOALColorAidMode = 0;
@@ -253,7 +259,8 @@ TDOALWin::~TDOALWin() {
 }
 
 long TDOALWin::windowClosed() {
-    if (gDOALWinOwner.get() == this) gDOALWinOwner.reset(); // this object is gone after the reset
+    if (gDOALWinOwner.window.get() == this)
+        gDOALWinOwner.window.reset(); // this object is gone after the reset
     return 0;
 }
 
@@ -754,8 +761,8 @@ TDOALWin* isOpendDOALWin() {
 void newDOALWin(unsigned char offline) {
     gDOALOffline = offline;
     if (gTDOALWin != nullptr) return;
-    gDOALWinOwner = std::make_unique<TDOALWin>();
-    gTDOALWin = gDOALWinOwner.get();
+    gDOALWinOwner.window = std::make_unique<TDOALWin>();
+    gTDOALWin = gDOALWinOwner.window.get();
 }
 
 void closeDOALWin() {

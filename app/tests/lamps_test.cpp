@@ -11,6 +11,7 @@
 #include "app/lamps.h"
 #include "app/tests/lamp_fixture.h"
 #include "camera/cl_emulation.h"
+#include "camera/doal_window.h"
 #include "camera/live_capture.h"
 #include "tests/support/scoped_value.h"
 
@@ -204,6 +205,23 @@ TEST_F(LampState, StartOnHmlBoardKeepsWorkingLevelsAndRowShutter) {
     EXPECT_EQ(gRestrainWhitePercent, 100);
     // The main level is neither sent nor recorded as sent on this board.
     EXPECT_EQ(gWLED_PWM0, -1);
+}
+
+// An open DOAL window puts its own lights back first at quit (its steady DOAL off), and stays open.
+TEST_F(LampState, QuitPutsAnOpenDOALWindowsLightsBackFirst) {
+    storeWorkingLevels();
+    doalOnly(*this);
+    camera::newDOALWin(0);
+    ASSERT_NE(camera::isOpendDOALWin(), nullptr);
+    gDOAL_Stat = 1; // lit by the window
+    lines.clear();
+    app::lightsAtQuit();
+    EXPECT_EQ(lines, (std::vector<std::string>{"O-19\r", "side lamp 0", "side lamp 0", "PWM,,5,7\r", "O-21\r",
+                                               "side lamp 0"}));
+    EXPECT_EQ(gDOAL_Stat, 0);
+    EXPECT_NE(camera::isOpendDOALWin(), nullptr);
+    camera::DOAL_windowClosed();
+    EXPECT_EQ(camera::isOpendDOALWin(), nullptr);
 }
 
 TEST_F(LampState, StartTakesTheStoredRowShutterWhenTheCameraCannotBeRead) {

@@ -307,6 +307,63 @@ TEST_F(DOALWindow, ClosingSleepsOnlyAtThePutPosition) {
     }
 }
 
+// On the RGB DOAL2 board the sleep at the put position takes the side lamp, green and blue LEDs to
+// their sleep levels (keeping the working levels) and then to 0; the white level is not sent.
+TEST_F(DOALWindow, ClosingOnTheRGBBoardSleepsTheColourLEDs) {
+    gHasDOAL2 = gMMCBIs198_RGB = 1;
+    setLEDsleepIsOff();
+    gMyPosition = 4;
+    ScopedValue<SInt32> sleepB{kSLEEP_B, 0};
+    open();
+    EXPECT_FALSE(face.isEnabled(kDOALSlider, 1));
+    EXPECT_FALSE(face.isEnabled(kDOALSlider, 3));
+    EXPECT_EQ(gWLED_PWM, 128);
+    EXPECT_EQ(face.value(kDOALCheckBox, 1), 1) << "side lamp, green and blue lit: the white";
+    slider(2, 255);
+    sideLamp.level = 30;
+    gHML_GREEN_PWM = 60;
+    gHML_BLUE_PWM = 70;
+    const std::size_t mark = sent().size();
+    camera::DOAL_windowClosed();
+    const Lines want = {
+        "O-11",      "O-12",                      // the side lamp off
+        "O-20",      "O-12",       "O11", "O-20", // white light twice: the side lamp steady
+        "PWM 5,,,7", "2PWM 5,,,7",                // red and green to their sleep levels
+        "O-24",      "2PWM ,0,,7",                // blue sleeps at 0: off
+        "PWM 0,,,7", "2PWM 0,,,7",                // then asleep
+    };
+    EXPECT_EQ(sentSince(mark), want);
+    EXPECT_EQ(gHML_RED_PWM2, 30);
+    EXPECT_EQ(gHML_GREEN_PWM2, 60);
+    EXPECT_EQ(gHML_BLUE_PWM2, 70);
+    EXPECT_EQ(gHML_BLUE_STAT, 0);
+    EXPECT_EQ(gNowLEDSleep, 1);
+}
+
+// Box 3 on a machine with the red and white side LED: with Option it lights the blue LED alone and
+// shows its level; unticked it puts the side lamp and the blue LED out.
+TEST_F(DOALWindow, SideLampBoxWithOptionLightsTheBlueLED) {
+    gHasRedWhiteSideLED = 1;
+    open();
+    gHML_BLUE_PWM = 90;
+    const std::size_t modes = sideLamp.modes.size();
+    std::size_t mark = sent().size();
+    input::inputState().keyPressed(kDOALWinOptionKey);
+    box(3, true);
+    input::inputState().reset();
+    EXPECT_EQ(sentSince(mark), (Lines{"O24"}));
+    EXPECT_EQ(face.value(kDOALSlider, 3), 90);
+    EXPECT_EQ(sideLamp.modes.size(), modes) << "the side lamp is not switched";
+    EXPECT_EQ(camera::isOpendDOALWin()->lights, 5u);
+
+    box(3, true); // without Option: the side lamp itself
+    EXPECT_EQ(sideLamp.mode, 1);
+    mark = sent().size();
+    box(3, false);
+    EXPECT_EQ(sentSince(mark), (Lines{"O-11", "O-12", "O-24"}));
+    EXPECT_EQ(camera::isOpendDOALWin()->lights, 1u);
+}
+
 // The window driven by its controls over 20 live frames: gWantsWorld stays what the window wants
 // between frames, and the board receives exactly this transcript.
 TEST_F(DOALWindow, TwentyFramesGoldenTranscript) {
