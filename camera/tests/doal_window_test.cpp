@@ -540,6 +540,36 @@ TEST_F(DOALWindow, ColourAidOnlyWithTheSteadyDOALAlone) {
     EXPECT_EQ(corrected.size(), 1u);
 }
 
+// closeDOALWin puts the lights back to white and keeps the window; the window leaves separate mode
+// with it, so the next live frame does not light the flip-flop again.
+TEST_F(DOALWindow, CloseKeepsTheWindowInWhiteLight) {
+    open();
+    box(12, true);
+    choose(2, 1);
+    frame();
+    ASSERT_EQ(gDOAL_FF_Stat, 1);
+    camera::closeDOALWin();
+    ASSERT_NE(camera::isOpendDOALWin(), nullptr);
+    EXPECT_EQ(gDOAL_FF_Stat, 0);
+    EXPECT_EQ(gWantsWorld, 0);
+    EXPECT_EQ(face.value(kDOALCheckBox, 12), 0);
+    EXPECT_FALSE(face.isEnabled(kDOALRadioGroup, 1));
+    const std::size_t mark = sent().size();
+    frame();
+    frame();
+    EXPECT_TRUE(sentSince(mark).empty());
+    EXPECT_EQ(gWantsWorld, 0);
+    EXPECT_EQ(gDOAL_FF_Stat, 0);
+
+    // A pointer move hides a showing help tag.
+    camera::isOpendDOALWin()->helpShown = 1;
+    EXPECT_EQ(camera::isOpendDOALWin()->mouseMoved(nullptr, nullptr), 0);
+    EXPECT_EQ(face.helpTagsHidden, 1);
+    EXPECT_EQ(camera::isOpendDOALWin()->helpShown, 0);
+    camera::isOpendDOALWin()->mouseMoved(nullptr, nullptr);
+    EXPECT_EQ(face.helpTagsHidden, 1);
+}
+
 // Without a pane the window exists without controls: the hits do nothing and the frames pass.
 TEST_F(DOALWindow, WithoutAPaneTheWindowHasNoControls) {
     withPane = false;
