@@ -33,6 +33,7 @@
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -321,7 +322,7 @@ bool barcodeStep(short& job) {
 
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
-                        job != kJobPause && !boardview::cellHooks().isOpendDOALWin() && getUserLevel() != 1;
+                        job != kJobPause && camera::isOpendDOALWin() == nullptr && getUserLevel() != 1;
     if (!wanted) {
         if (GetMyDockWindow()) OpenCloseMyDock(0);
         return;
@@ -526,7 +527,7 @@ void mainPart() {
 
     gNowRun = 0;
     gSideCamWindowOpenDisable = 0;
-    if (gSideLampFF_Mode && !boardview::cellHooks().isOpendDOALWin()) gNowRun = 1;
+    if (gSideLampFF_Mode && camera::isOpendDOALWin() == nullptr) gNowRun = 1;
 
     commandStep(cmd, job, active, mouse);
 

@@ -14,6 +14,7 @@
 #include "camera/cl_emulation.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_window.h"
 #include "camera/kpdf_settings.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
@@ -258,7 +259,7 @@ void lightsAtQuit() {
         setMainLevel(kSleepLevel);
         gHasDOAL = 0;
     } else if (gHasDOAL) {
-        cameraPort().closeDOALWin();
+        camera::closeDOALWin();
         ::SwitchWorld(0);
 
         gWLED_Sleep_PWM = kSleepLevel;

@@ -27,6 +27,7 @@
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "camera/doal_window.h"
 #include "camera/live_view_step.h"
 #include "camera/rgb_led.h"
 #include "checks/matching/auto_paste.h"
@@ -1129,7 +1130,7 @@ void rgbPickup(MenuItem&) {
     colorPort().openRorGorB();
 }
 void doalControl(MenuItem&) {
-    cameraPort().newDOALWin();
+    camera::newDOALWin(0);
 }
 void rgbLedControl(MenuItem&) {
     Open_VuzoRGB_LED_Win(nullptr);

@@ -153,8 +153,6 @@ struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Closes the DOAL window.
-    Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
     // The live view's screen map beside the board overview.
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
     // The side-camera view control.
@@ -168,8 +166,7 @@ struct CameraPort {
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
-    // The DOAL lighting window and the main LED level window (no such windows: nothing opens).
-    Slot<void()> newDOALWin{"newDOALWin", [] {}};
+    // The main LED level window (no such window: nothing opens).
     Slot<void()> Open_VuzoMAIN_LED_Win{"Open_VuzoMAIN_LED_Win", [] {}};
 };
 

@@ -43,6 +43,8 @@ public:
     // Static texts ('stxt' n), in the panels' C-string encoding.
     virtual std::string text(SInt32 number) const = 0;
     virtual void setText(SInt32 number, const std::string& text) = 0;
+    // Hides a help tag that the pane shows.
+    virtual void hideHelpTag() {}
 };
 
 // What the DOAL window asks of the window layer. Until it registers there is no pane: the window

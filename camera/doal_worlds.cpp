@@ -13,6 +13,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_window.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "files/file_hooks.h"
@@ -242,6 +243,10 @@ void disposeDOALWorlds() {
     clearOnDemand();
 }
 
+void setDOALReferenceTried(bool tried) {
+    gReferenceTried = tried;
+}
+
 void mixRedRows(GWorldPtr main, GWorldPtr side, GWorldPtr target, Rect r, bool vector) {
     const Rows a = rowsOf(main), b = rowsOf(side), t = rowsOf(target);
     const int width = r.right - r.left;
@@ -396,7 +401,10 @@ short GetDOALWorld2(GWorldPtr world, long hiCut, long dark, long gray, long blen
 }
 
 short GetDOALWorld(GWorldPtr world) {
-    if (gHasDOAL != 0) {
+    if (q7n::camera::isOpendDOALWin() != nullptr) {
+        // The DOAL window shows the frame its own way.
+        q7n::camera::OperationDOAL(world);
+    } else if (gHasDOAL != 0) {
         long blend = gSideLedIsBlue != 0 ? -2 : -1;
         const long onOff = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
         if (!(onOff == 2 || (q7n::camera::isRGBDOAL2() && onOff == 1))) blend = 0;

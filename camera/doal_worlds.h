@@ -74,6 +74,8 @@ SInt32 captureCountFlagFor(bool uvSideLighting, long b1, long b2, long captureCo
 bool lastDOALPairSeparated();
 // Forgets every DOAL world and flag (for tests and the end of the run).
 void disposeDOALWorlds();
+// Whether the unevenness file was tried (it is loaded at most once while this stands).
+void setDOALReferenceTried(bool tried);
 // Makes the mixed-red merge over rows [top, bottom) of the three 32-bit worlds, with the plain
 // loop when `vector` is false (both give the same bytes).
 void mixRedRows(GWorldPtr main, GWorldPtr side, GWorldPtr target, Rect rect, bool vector);

@@ -242,7 +242,6 @@ inline void IdleRecorder::recordAll() {
     record(q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber);
 
     auto& c = app::cameraPort();
-    record(boardview::cellHooks().isOpendDOALWin);
     record(c.drawScreenMap);
 
     record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);

@@ -73,8 +73,6 @@ protected:
             record("side lamp level " + std::to_string(level));
         };
         events.getSideLampLevel2 = [this] { return sideLampLevel; };
-        auto& camera = app::cameraPort();
-        camera.closeDOALWin = [this] { record("close DOAL window"); };
         // The camera's value offsets go out row by row through the calibration tools' slot: the
         // first row marks them in the list.
         camera::kpfd32fPort().set_KP_FD32F_offset = [this](int row, int, int) {

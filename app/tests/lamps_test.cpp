@@ -11,6 +11,7 @@
 #include "app/lamps.h"
 #include "app/tests/lamp_fixture.h"
 #include "camera/cl_emulation.h"
+#include "camera/doal_window.h"
 #include "camera/live_capture.h"
 #include "tests/support/scoped_value.h"
 
@@ -107,14 +108,13 @@ const LampCase kCases[] = {
     {"HmlQuit",
      Sequence::Quit,
      rgbWithHMLBurning,
-     {"close DOAL window", "O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1",
-      "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r"}},
+     {"O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "2PWM ,5,,7\r",
+      "O-21\r", "O-23\r", "O-19\r"}},
     {"HmlQuitSleepOption",
      Sequence::Quit,
      all(rgbWithHMLBurning, sleepOption),
-     {"close DOAL window", "O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1",
-      "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r", "side lamp level 0", "side lamp 1",
-      "2PWM 0,,,7\r", "2PWM ,0,,7\r"}},
+     {"O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "2PWM ,5,,7\r",
+      "O-21\r", "O-23\r", "O-19\r", "side lamp level 0", "side lamp 1", "2PWM 0,,,7\r", "2PWM ,0,,7\r"}},
     // The 198 board takes its PWM commands with one field more.
     {"CLdeLEDStart",
      Sequence::Start,
@@ -133,16 +133,16 @@ const LampCase kCases[] = {
     {"DoalQuit",
      Sequence::Quit,
      doalOnly,
-     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,5,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,5,7\r", "O-21\r", "side lamp 0"}},
     {"DoalQuitSleepOption",
      Sequence::Quit,
      all(doalOnly, sleepOption),
-     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,0,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,0,7\r", "O-21\r", "side lamp 0"}},
     // The up-down camera's sleep level wins over the preference option.
     {"DoalQuitUpDownCamera",
      Sequence::Quit,
      all(doalOnly, sleepOption, upDownCamera),
-     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,2,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,2,7\r", "O-21\r", "side lamp 0"}},
     {"Usb3Start", Sequence::Start, usb3Camera, {"PWM,,200,7\r", "O20\r", "video digitizer"}},
     {"Usb3StartWPWM",
      Sequence::Start,
@@ -205,6 +205,23 @@ TEST_F(LampState, StartOnHmlBoardKeepsWorkingLevelsAndRowShutter) {
     EXPECT_EQ(gRestrainWhitePercent, 100);
     // The main level is neither sent nor recorded as sent on this board.
     EXPECT_EQ(gWLED_PWM0, -1);
+}
+
+// An open DOAL window puts its own lights back first at quit (its steady DOAL off), and stays open.
+TEST_F(LampState, QuitPutsAnOpenDOALWindowsLightsBackFirst) {
+    storeWorkingLevels();
+    doalOnly(*this);
+    camera::newDOALWin(0);
+    ASSERT_NE(camera::isOpendDOALWin(), nullptr);
+    gDOAL_Stat = 1; // lit by the window
+    lines.clear();
+    app::lightsAtQuit();
+    EXPECT_EQ(lines, (std::vector<std::string>{"O-19\r", "side lamp 0", "side lamp 0", "PWM,,5,7\r", "O-21\r",
+                                               "side lamp 0"}));
+    EXPECT_EQ(gDOAL_Stat, 0);
+    EXPECT_NE(camera::isOpendDOALWin(), nullptr);
+    camera::DOAL_windowClosed();
+    EXPECT_EQ(camera::isOpendDOALWin(), nullptr);
 }
 
 TEST_F(LampState, StartTakesTheStoredRowShutterWhenTheCameraCannotBeRead) {

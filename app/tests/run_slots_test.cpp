@@ -83,6 +83,9 @@ const SlotList kNotBuiltYet = {
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.
     {"camera.cellOptimize", {"removeRoboTypeTable"}},
+    // The timing test's picture files of the global view record, and the side lamp layer's stored
+    // level of the camera and lighting calibration.
+    {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",

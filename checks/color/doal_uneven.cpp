@@ -4,7 +4,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
+#include "checks/color/color_filters.h"
 #include "checks/color/color_pixels_impl.h"
 #include "imaging/filters/grade.h"
 #include "imaging/formats/argb_images.h"
@@ -25,6 +27,20 @@ std::filesystem::path unevenWorldFilePath() {
 void registerDOALFileHooks() {
     hooks::Hooks<camera::DOALHooks>::get().OpenUnevenWorldFile = [](GWorldPtr world) {
         return OpenUnevenWorldFile(world) != 0;
+    };
+    // The DOAL window's reference file and colour aid.
+    auto& window = hooks::Hooks<camera::DOALWindowHooks>::get();
+    window.SaveUnevenWorldFile = [](GWorldPtr world) { return SaveUnevenWorldFile(world); };
+    window.KillUnevenWorldFile = [] { return KillUnevenWorldFile(); };
+    window.BrightnessUnevennessMinusMin = [](GWorldPtr world, Rect rect) {
+        BrightnessUnevennessMinusMin(world, rect);
+    };
+    window.ToGray = [](GWorldPtr world, Rect rect, RGBColor* mean) { ToGray(world, rect, mean); };
+    window.Aid_DOAL_Color = [](GWorldPtr world, long g, long x, long mode) {
+        Aid_DOAL_Color(world, g, x, mode);
+    };
+    window.Aid_DOAL_Color_GetDiff = [](GWorldPtr world, Rect* rect, long* g, long* x, long mode) {
+        return Aid_DOAL_Color_GetDiff(world, rect, g, x, mode);
     };
 }
 

@@ -10,6 +10,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/cell_optimize.h"
+#include "camera/doal_window.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -211,7 +212,8 @@ short SwitchWorld(OBJ** obj, Point where) {
     const std::uint32_t now = time::ticks();
     if (now - lastTick <= kSwitchWorldTicks) return 0;
     lastTick = now;
-    if (h.isOpendDOALWin()) return 0;
+    // The DOAL window holds the lighting world it shows.
+    if (camera::isOpendDOALWin() != nullptr) return 0;
     if (obj) {
         short world = (**obj).kind == kKindDONUT ? 0 : (**obj).worldNo;
         if ((**obj).kind == kKindPACK && world == 0)

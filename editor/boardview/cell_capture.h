@@ -28,8 +28,6 @@ struct CellCaptureHooks {
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};
     Slot<bool()> review_RequestMessage_IsFullScreenBusy{"review_RequestMessage_IsFullScreenBusy",
                                                         [] { return false; }};
-    // Whether the DOAL window is open, which holds the lighting world it shows (none: closed).
-    Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
 };
 
 inline CellCaptureHooks& cellHooks() {

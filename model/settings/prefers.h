@@ -181,6 +181,8 @@ enum PrefersField : std::size_t {
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
     kPrefDOALSaturation = 1734,       // DOAL saturation level of the black-and-white worlds
+    kPrefDOALGreenCorrection = 1738,  // DOAL colour correction of green (signed)
+    kPrefDOALBlueCorrection = 1742,   // DOAL colour correction of blue (signed)
     kPrefCameraGain = 646,            // 16-bit: the camera gain the RGB LED window sets
     kPrefHMLOutputLevel = 1746,       // level of the second DOAL output of the RGB board
     kPrefRowShutterCopy = 1806,       // copy of the camera row shutter

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/cell_optimize.h"
+#include "camera/doal_window.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
@@ -318,9 +319,14 @@ TEST_F(LightingTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     EXPECT_EQ(gDOAL_FF_Stat, 0);
     // States that hold the lighting.
     gWantsWorld = 0;
-    cellHooks().isOpendDOALWin = [] { return true; };
+    // The DOAL window (without its pane here) holds the lighting while it is open.
+    camera::newDOALWin(1);
+    ASSERT_NE(camera::isOpendDOALWin(), nullptr);
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(lit, where), 0);
+    EXPECT_EQ(gWantsWorld, 0);
+    camera::DOAL_windowClosed();
+    EXPECT_EQ(camera::isOpendDOALWin(), nullptr);
     cellHooks().isTempCalibEdit = [] { return true; };
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(lit, where), 0);
