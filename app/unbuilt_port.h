@@ -168,9 +168,8 @@ struct CameraPort {
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
-    // The DOAL lighting window and the main LED level window (no such windows: nothing opens).
+    // The DOAL lighting window (no such window: nothing opens).
     Slot<void()> newDOALWin{"newDOALWin", [] {}};
-    Slot<void()> Open_VuzoMAIN_LED_Win{"Open_VuzoMAIN_LED_Win", [] {}};
 };
 
 inline CameraPort& cameraPort() {

@@ -6,6 +6,7 @@
 #include "camera/panels/gamma_disp_view.h"
 #include "camera/panels/kpdf_debug_window.h"
 #include "camera/panels/lut_setup_window.h"
+#include "camera/panels/main_led_window.h"
 #include "camera/panels/side_lamp_std_window.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/video_settings_dialog.h"

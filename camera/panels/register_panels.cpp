@@ -1,5 +1,6 @@
 #include "camera/panels/panels.h"
 
+#include "camera/panels/main_led_window.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/video_settings_dialog.h"
 #include "camera/panels/z_windows.h"
@@ -21,6 +22,7 @@ void registerCameraPanels() {
     registerLutSetupWindow();
     registerVideoSettingsDialog();
     registerFHDctlWindow();
+    registerMainLEDWindow();
 }
 
 } // namespace q7n::camera
