@@ -29,6 +29,7 @@
 #include "camera/camera_kind.h"
 #include "camera/doal_window.h"
 #include "camera/live_view_step.h"
+#include "camera/main_led_panel.h"
 #include "camera/rgb_led.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
@@ -1136,7 +1137,7 @@ void rgbLedControl(MenuItem&) {
     Open_VuzoRGB_LED_Win(nullptr);
 }
 void mainLedControl(MenuItem&) {
-    cameraPort().Open_VuzoMAIN_LED_Win();
+    Open_VuzoMAIN_LED_Win(nullptr);
 }
 
 constexpr MenuCommandRow kWindowRows[] = {

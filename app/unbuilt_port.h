@@ -166,8 +166,6 @@ struct CameraPort {
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
-    // The main LED level window (no such window: nothing opens).
-    Slot<void()> Open_VuzoMAIN_LED_Win{"Open_VuzoMAIN_LED_Win", [] {}};
 };
 
 inline CameraPort& cameraPort() {

@@ -37,6 +37,7 @@
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "camera/lut_setup.h"
+#include "camera/main_led_panel.h"
 #include "camera/optional_devices.h"
 #include "camera/rgb_led.h"
 #include "camera/shell_port.h"

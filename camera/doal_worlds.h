@@ -81,6 +81,8 @@ void setDOALReferenceTried(bool tried);
 void mixRedRows(GWorldPtr main, GWorldPtr side, GWorldPtr target, Rect rect, bool vector);
 // Registers the mixed-red band kernel with the worker task pool.
 void registerMixRedJob();
+// Tile `slot` of the debug view's grid over a live view rectangle (ShowEachWorld_For_Debug).
+Rect doalDebugTile(int slot, Rect liveView);
 
 } // namespace q7n::camera
 
@@ -101,6 +103,10 @@ short SetupDOALCaptureCount();
 short RenewDOALCaptureCount();
 void setHS_DOALCheckMode(SInt32 count);
 SInt32 getHS_DOALCheckMode();
+// The debug view: each existing camera-size slot i drawn into tile i of a three-column grid over
+// the window's live view (tiles a third of its width and height; tile i at column i mod 3, row
+// i div 3, so slot 9 lies below the view). The rectangle is not used.
+void ShowEachWorld_For_Debug(WindowRef window, Rect rect);
 void invalid_stay();
 void shouldLiveImage();
 

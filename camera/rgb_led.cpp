@@ -21,9 +21,11 @@
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::camera::RgbLedWindowHooks)
 
@@ -80,6 +82,21 @@ std::size_t storedOffset(RgbLight light) {
 bool strictlyInside(double v, double low, double high) {
     return v > low && v < high;
 }
+
+// The watch cursor's frame n of eight: the watch (cursor 4), then its hand turned by 45 degrees a
+// frame (cursors 201 to 207), as the job cursor turns.
+void showRGBWatchFrame(long n) {
+    const short frame = short(n % 8);
+    setCursor(frame == 0 ? 4 : short(200 + frame));
+}
+
+// The arrow comes back however the balance ends.
+struct RGBArrowOnExit {
+    RGBArrowOnExit() = default;
+    RGBArrowOnExit(const RGBArrowOnExit&) = delete;
+    RGBArrowOnExit& operator=(const RGBArrowOnExit&) = delete;
+    ~RGBArrowOnExit() { setCursor(0); }
+};
 
 } // namespace
 
@@ -194,6 +211,7 @@ std::array<double, 3> rgbFractionsOf(GWorldPtr world) {
 
 AutoRGBResult runAutoRGB(const RGBMeasure& measure, void (*idle)()) {
     AutoRGBResult result;
+    RGBArrowOnExit arrow;
     long limit = 255;
     int extra = 0;
     std::array<long, 3> best{128, 128, 128};
@@ -248,7 +266,11 @@ AutoRGBResult runAutoRGB(const RGBMeasure& measure, void (*idle)()) {
         result.levels = level;
         time::sleepTicks(1);
         if (isRGBDOAL2()) capture();
-        if (idle) idle();
+        showRGBWatchFrame(i);
+        if (idle) {
+            idle();
+            (void)Button();
+        }
     }
     if (hasBest) {
         for (int c = 0; c < 3; ++c) applyRGBChannelLevel(c, best[c]);

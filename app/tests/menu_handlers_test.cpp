@@ -25,10 +25,12 @@
 #include "app/tests/password_typing.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "camera/main_led_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/file_hooks.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/pixels.h"
+#include "machine/command_channel.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -363,6 +365,22 @@ TEST_F(MenuActions, ObjectFrameOpensTheFrameColourWindow) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(prefs::record()->framecolor.pensize, 3);
     EXPECT_EQ(prefs::read<SInt32>(kPrefUpdateFlag), counter + 1);
+}
+
+TEST_F(MenuActions, MainLEDControlWindowOpensTheMainLEDPanel) {
+    const ScopedValue<UInt8> noSending(gSendCommand, 0);
+    prefs::write<SInt32>(kPrefWLEDSysLevel, 170);
+    choose("Main LED control window");
+    ASSERT_TRUE(camera::isOpenMainLEDPanel());
+    camera::VuzoMAIN_LED* panel = camera::VuzoMAIN_LED::sharedControllerIfMade();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->kindOfLED(), 0);
+    EXPECT_EQ(panel->level(), 170);
+    auto* window = dynamic_cast<QWidget*>(panel->mWindow());
+    ASSERT_NE(window, nullptr) << "the running application makes the panel";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->objectName(), QStringLiteral("VuzoMAIN_LED"));
+    camera::VuzoMAIN_LED::releaseSharedController();
 }
 
 TEST_F(MenuActions, ActiveHistSamplingOnlySwitchesSamplingOn) {

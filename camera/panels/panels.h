@@ -8,6 +8,7 @@
 #include "camera/panels/kpdf_debug_window.h"
 #include "camera/panels/lut_setup_window.h"
 #include "camera/panels/select_doal_item.h"
+#include "camera/panels/main_led_window.h"
 #include "camera/panels/side_lamp_std_window.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/video_settings_dialog.h"

@@ -1,6 +1,7 @@
 #include "camera/panels/panels.h"
 
 #include "camera/panels/doal_pane.h"
+#include "camera/panels/main_led_window.h"
 #include "camera/panels/up_down_cam_window.h"
 #include "camera/panels/video_settings_dialog.h"
 #include "camera/panels/z_windows.h"
@@ -23,6 +24,7 @@ void registerCameraPanels() {
     registerVideoSettingsDialog();
     registerFHDctlWindow();
     registerDOALPanels();
+    registerMainLEDWindow();
 }
 
 } // namespace q7n::camera

@@ -144,6 +144,7 @@ TEST_F(LiveStepOnDOAL, MixedRedWorldReplacesTheRejectedBoard) {
     gLvsRejectedWorld = nullptr;
     doSGIdle(window, 1);
     EXPECT_EQ(gLvsRejectedWorld, nullptr);
+    EXPECT_TRUE(lvsSameWorld(gWorld, GetTargetWorld(8, 0))) << "without the editor too, the board is world 8";
 }
 
 // --- One object's picture on the scripted camera ----------------------------------------------

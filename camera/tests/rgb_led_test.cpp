@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "camera/tests/doal_sim_fixture.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::test {
 namespace {
@@ -134,6 +136,57 @@ TEST_F(RgbLed, BalanceRules) {
     EXPECT_EQ(r.iterations, 4 + 24);
     EXPECT_TRUE(r.bestApplied);
     EXPECT_EQ(levels(), (std::array<long, 3>{100, 100, 100})) << "the first near hit was never bettered";
+}
+
+int gRgbIdleCalls = 0;
+void rgbCountingIdle() {
+    ++gRgbIdleCalls;
+}
+
+// The watch cursor turns one frame per step (frame i mod 8: the watch, then cursors 201 to 207)
+// and the arrow comes back however the balance ends: at once inside the band, after a near hit,
+// on a limit error and with the best levels applied at the end. The idle function runs once a step.
+TEST_F(RgbLed, WatchCursorTurnsAndTheArrowComesBack) {
+    std::vector<short> shown;
+    input::InputHooks recording;
+    recording.showCursor = [&](short n) { shown.push_back(n); };
+    input::inputState().setHooks(recording);
+    const auto watchThenArrow = [](int steps) {
+        std::vector<short> v;
+        for (int i = 0; i < steps; ++i) v.push_back(i % 8 == 0 ? 4 : short(200 + i % 8));
+        v.push_back(0);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::array<long, 3> start;
+        std::deque<Fractions> script;
+        int steps; // watch frames shown before the arrow
+        bool success;
+    } cases[] = {
+        {"in the band", {100, 100, 100}, {{0.5, 0.5, 0.5}}, 0, true},
+        {"after a near hit", {100, 100, 100}, {{0.49, 0.51, 0.50}, {0.5, 0.5, 0.5}}, 1, true},
+        {"limit error", {250, 100, 100}, {{0.30, 0.50, 0.50}}, 12, false},
+        {"best levels", {100, 100, 100}, {{0.49, 0.51, 0.49}}, 28, false},
+    };
+    for (const Case& c : cases) {
+        rgbBoard(c.start[0], c.start[1], c.start[2]);
+        ::setCursor(150);
+        shown.clear();
+        gRgbIdleCalls = 0;
+        const AutoRGBResult r = q7n::camera::runAutoRGB(
+            [script = c.script](int) mutable {
+                const Fractions f = script.front();
+                if (script.size() > 1) script.pop_front();
+                return f;
+            },
+            rgbCountingIdle);
+        EXPECT_EQ(r.success, c.success) << c.name;
+        EXPECT_EQ(shown, watchThenArrow(c.steps)) << c.name;
+        EXPECT_EQ(getCursorType(), 0) << c.name;
+        EXPECT_EQ(gRgbIdleCalls, c.steps) << c.name;
+    }
+    input::inputState().reset();
 }
 
 // The stored levels: the side lamp, green and blue levels go into the record (RGB DOAL2 offsets),

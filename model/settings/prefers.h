@@ -177,6 +177,7 @@ enum PrefersField : std::size_t {
     kPrefInlineCounter = 1682,        // the board counter
     kPrefRowShutter = 1706,           // camera row shutter
     kPrefWLEDSysLevel = 1710,         // white-LED system level; 0 reads as 200
+    kPrefSideWhiteLEDLevel = 2142,    // side white LED level of the red and white side LED (100 when new)
     kPrefDOALSysLevel = 1714,         // DOAL system level; 0 reads as 255
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red

@@ -236,6 +236,26 @@ TEST(SimLights, LevelsAndOutputsComeFromTheLine) {
     EXPECT_DOUBLE_EQ(f[2], 40 / 255.0); // the blue side LED's output is off
 }
 
+// A light command scripted to fail is answered by the error report in place of its reply and
+// leaves the light as it was; the same command then goes through.
+TEST(SimLights, ScriptedErrorReplyLeavesTheLightAsItWas) {
+    MachineSimulator board(mmcb198());
+    SimLights lights(board);
+    test::PtyClient client(board.slavePath());
+    board.failCommand("WPWM ,,,,", 2);
+    board.failCommand("O24", 2);
+    const LightState before = lights.state();
+    EXPECT_EQ(client.command("WPWM ,,,,120,,,\r\n"), "\x14!2\r\n>");
+    EXPECT_EQ(client.command("O24\r"), "\x14!2\r\n>");
+    EXPECT_EQ(lights.state(), before);
+    EXPECT_EQ(client.command("WPWM ,,120,,,,,\r\n"), ">") << "another light's level is not refused";
+    EXPECT_EQ(client.command("WPWM ,,,,120,,,\r\n"), ">");
+    EXPECT_EQ(client.command("O24\r"), ">");
+    EXPECT_EQ(lights.state().white, 120);
+    EXPECT_EQ(lights.state().blue, 120);
+    EXPECT_TRUE(lights.state().blueOn);
+}
+
 TEST(SimCamera, MeanAtHalfWhiteLevelFollowsTheLightLaw) {
     Rig rig({}, {5000, 4000});
     test::PtyClient client(rig.board.slavePath());
