@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine/panels/aging_pane.h"
+#include "machine/panels/auto_adjust_move_point_window.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/set_serial_dialog.h"

@@ -1,5 +1,6 @@
 #include "machine/loader_panel.h"
 #include "machine/panels/aging_pane.h"
+#include "machine/panels/auto_adjust_move_point_window.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
@@ -9,6 +10,7 @@ namespace q7n::machine {
 void registerMachinePanels() {
     registerAgingPane();
     registerLoaderPanel();
+    registerAutoAdjustMovePointWindow();
     // The loader panel's manual button opens the manual windows.
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
