@@ -26,9 +26,11 @@
 #include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/stamps.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/stage_sim.h"
@@ -230,6 +232,45 @@ protected:
         taught.push_back(t);
         return taught.back();
     }
+    // A pack of two stamps taught at a field, its frame (dh, dv) from the view's centre, with its
+    // instances made as the pack makes them.
+    TaughtObject& packPart(LongPoint field, int dh, int dv) {
+        const char* names[] = {"PA", "PB"};
+        std::vector<OBJ**> stamps;
+        for (const char* name : names) {
+            SideScope side(kSideStamp);
+            OBJ** s = newObj();
+            (**s).kind = kKindRECT;
+            (**s).rect = Rect{0, 0, 10, 10};
+            (**s).flags = kObjFlagZoomed;
+            (**s).stampNo = SInt16(countObj(kSideStamp));
+            // A stamp's data handle holds its name.
+            Handle text = NewHandleClear(long(std::strlen(name) + 1));
+            std::memcpy(*text, name, std::strlen(name));
+            (**s).dataHandle = HandleToId(text);
+            stamps.push_back(s);
+        }
+        TaughtObject& t = part(field, dh, dv);
+        OBJ** pack = t.obj;
+        (**pack).kind = kKindPACK;
+        (**pack).flags = kObjFlagZoomed;
+        (**pack).rect = adjustPartFrame(dh, dv, 20);
+        auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(2)));
+        (**rec).head.type = SymbolObjTypeUniversal;
+        (**rec).head.version = 1;
+        pack::setCount(rec, 2);
+        pack::setPackRect(rec, (**pack).rect);
+        for (long i = 0; i < 2; ++i) {
+            OBJ** stamp = stamps[std::size_t(i)];
+            pack::setEntryFlags(rec, i, uni::kPackEntryMade);
+            pack::setOffset(rec, i, i == 0 ? -8.0 : 8.0, 0.0);
+            pack::setStampNumber(rec, i, (**stamp).stampNo);
+            pack::setStampName(rec, i, names[i]);
+        }
+        addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+        EXPECT_EQ(SymObject(pack, kSymMake, nullptr), 1);
+        return t;
+    }
     // The program: the two markers first, then three parts in each of four fields.
     void teachProgram() {
         markerObject(kKindMarker1, {8000, 6000});
@@ -278,6 +319,9 @@ protected:
 // chip flag, and put the frame and margins back; the marker bit is up only during marker searches.
 TEST_F(AutoAdjustTest, EveryFieldFollowsTheShiftedBoard) {
     teachProgram();
+    TaughtObject& packed = packPart(fields[3], -150, 120);
+    updatePrevious();
+    ASSERT_EQ(pack::packEntries(pack::record(packed.obj)), 2);
     std::vector<Rect> frames;
     for (const TaughtObject& t : taught) frames.push_back((**t.obj).rect);
     machine::autoAdjustMovePoint();
@@ -294,6 +338,13 @@ TEST_F(AutoAdjustTest, EveryFieldFollowsTheShiftedBoard) {
             EXPECT_EQ(long(bm->marker.x), long((**t.obj).moveX));
             EXPECT_EQ(long(bm->marker.y), long((**t.obj).moveY));
         }
+    }
+    // The pack's instances take the pack's new move point.
+    for (long i = 0; i < 2; ++i) {
+        OBJ** instance = pack::instance(pack::record(packed.obj), i);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(long((**instance).moveX), long((**packed.obj).moveX));
+        EXPECT_EQ(long((**instance).moveY), long((**packed.obj).moveY));
     }
     EXPECT_EQ(searched.size(), taught.size());
     for (UInt16 m : marginsSeen) EXPECT_EQ(m, machine::kAutoAdjustSearchMargins);
