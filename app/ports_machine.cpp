@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cell_buttons.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
 #include "app/message_line.h"
@@ -13,9 +14,12 @@
 #include "calibration/fw_modes.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
+#include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "editor/boardview/run_blocks.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
@@ -23,6 +27,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/aging_test.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/barcode_reader.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -115,6 +120,16 @@ void registerBarcodeReaderAnswers() {
     reader.ignoreBlock = [](short block, bool on) { boardview::ignoreBlock(block, on ? 1 : 0); };
 }
 
+// The move-point adjustment: the field's move and grab into the board world, the picture of an
+// object's lighting world, the run's offsets and the overview map.
+void registerAutoAdjustAnswers() {
+    auto& adjust = machine::autoAdjustHooks();
+    adjust.moveAndCaptre = [](LongPoint p) { return camera::moveAndCaptre(gMainWin, gWorld, p) != 0; };
+    adjust.GetTargetWorld = [](UInt8 kind, UInt8 zoom) { return ::GetTargetWorld(kind, zoom); };
+    adjust.ClearOffsets = [] { ::ClearOffsets(); };
+    adjust.updateMap = [] { updateMap(); };
+}
+
 } // namespace
 
 void registerMachinePorts() {
@@ -123,6 +138,7 @@ void registerMachinePorts() {
     registerRunAnswers();
     registerLoaderAnswers();
     registerBarcodeReaderAnswers();
+    registerAutoAdjustAnswers();
 }
 
 } // namespace q7n::app

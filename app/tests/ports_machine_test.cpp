@@ -10,6 +10,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_state.h"
 #include "machine/aging_test.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/linear_encoder.h"
@@ -31,6 +32,7 @@ struct ScopedMachineBags {
     hooks::Hooks<machine::ShellHooks>::Scoped shell;
     hooks::Hooks<machine::RunPort>::Scoped run;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibration;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped autoAdjust;
 };
 
 class MachinePorts : public ::testing::Test {
@@ -53,6 +55,7 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
     auto& cam = hooks::Hooks<machine::CameraKindHooks>::get();
     auto& sh = hooks::Hooks<machine::ShellHooks>::get();
     auto& r = machine::runPort();
+    auto& adjust = machine::autoAdjustHooks();
     const std::vector<const hooks::SlotBase*> filled = {
         &cam.doSGPause,
         &cam.doSGUnPause,
@@ -71,6 +74,10 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &r.setContRun,
         &r.inspectBreak,
         &r.clearFinshed,
+        &adjust.moveAndCaptre,
+        &adjust.GetTargetWorld,
+        &adjust.ClearOffsets,
+        &adjust.updateMap,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     // The temporary calibration belongs to a tool not built yet.

@@ -2,6 +2,7 @@
 #include "machine/origin_return.h"
 #include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
+#include "machine/panels/auto_adjust_move_point_window.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/panels.h"
@@ -14,6 +15,7 @@ void registerMachinePanels() {
     registerAgingPane();
     registerLoaderPanel();
     registerRoboMKEditWindow();
+    registerAutoAdjustMovePointWindow();
     // The loader panel's manual button opens the manual windows.
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };

@@ -40,7 +40,11 @@ enum : std::size_t {
     kConfigPrefCopy45 = 45,
     kConfigPrefCopy46 = 46,
     kConfigNCImport = 49, // 1 while imported NC data's cells are not combined yet
+    // Search flags of the marker search; bit 16 is set while the move-point adjustment searches a
+    // marker object's pattern (kConfigAutoAdjustMarkerBit).
+    kConfigMarkerSearchFlags = 672,
 };
+constexpr SInt32 kConfigAutoAdjustMarkerBit = 0x10000;
 
 // Byte offsets inside myConfig.
 enum : std::size_t {
