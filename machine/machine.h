@@ -31,7 +31,6 @@
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/machine_registration.h"
-#include "machine/marker_services.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
