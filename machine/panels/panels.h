@@ -4,6 +4,8 @@
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/mmcb_panel_window.h"
+#include "machine/panels/service_setup_dialog.h"
 #include "machine/panels/set_serial_dialog.h"
 #include "machine/panels/suggest_calib.h"
 

@@ -1,8 +1,12 @@
+#include "inspection/markers/robot_markers.h"
 #include "machine/loader_panel.h"
+#include "machine/mmcb_panel.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/mmcb_panel_window.h"
 #include "machine/panels/panels.h"
+#include "machine/panels/service_setup_dialog.h"
 
 namespace q7n::machine {
 
@@ -13,6 +17,11 @@ void registerMachinePanels() {
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
     panel.CloseLoaderManualWindow = [] { CloseLoaderManualWindow(); };
+    // The controller board settings panel and the service staff's set-up dialog; the panel's corner
+    // test moves to the robot markers.
+    registerMMCBPanel();
+    registerServiceSetupDialog();
+    mmcbPanelHooks().moveToRoboMarker = [](short n) { return moveToRoboMarker(n) != 0; };
 }
 
 } // namespace q7n::machine
