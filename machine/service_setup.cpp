@@ -562,6 +562,12 @@ bool QvlStaffSetup::secondStage(short item, long word) {
 }
 
 void QvlStaffSetup::upload(short item) {
+    // Without the machine data nothing is sent: stores and a configuration word after no
+    // configuration would leave the board with its old axes under a new machine's options.
+    if (!mmcbSetupData().loaded) {
+        stopAlert(kIncomplete);
+        return;
+    }
     sent_ = true;
     long word = 0;
     const bool completeSet = complete(item, &word) || item == kQvlDoorA || item == kQvlUpload21;
