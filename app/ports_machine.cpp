@@ -18,6 +18,8 @@
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/find_areas.h"
 #include "editor/boardview/run_blocks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
@@ -41,12 +43,14 @@
 #include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"
 #include "machine/machine_hooks.h"
+#include "machine/mmcb_panel.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "model/shell_state.h"
+#include "platform/ui/alert_services.h"
 #include "ui/message_window.h"
 
 namespace q7n::app {
@@ -130,9 +134,29 @@ void registerAutoAdjustAnswers() {
     adjust.updateMap = [] { updateMap(); };
 }
 
+// The controller board settings panel: a machine button read from the controller line (or
+// forwarded by the remote-control receiver) during its corner test, the cross line over the live
+// view and the bad-marking settings.
+void registerSettingsPanelAnswers() {
+    auto& panel = machine::mmcbPanelHooks();
+    panel.serialButton = [](const char* line, short mode) {
+        const bool press =
+            line == nullptr ? hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0
+                            : gSerialEvent != 0;
+        serialButton(line, mode);
+        return short(press ? 1 : 0);
+    };
+    panel.drawCrossLine = [] {
+        Rect tv = boardview::currentTvRect();
+        boardview::drawCrossLine(gWorld, &tv, 1);
+    };
+    panel.badMarkingSetting = [] { markingPort().badMarkingSetting(gMainWin); };
+}
+
 } // namespace
 
 void registerMachinePorts() {
+    registerSettingsPanelAnswers();
     registerCameraAnswers();
     registerShellAnswers();
     registerRunAnswers();

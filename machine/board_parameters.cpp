@@ -14,7 +14,6 @@
 #include "machine/modem_line.h"
 #include "machine/serial_ports.h"
 #include "model/settings/prefers.h"
-#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
@@ -286,11 +285,6 @@ void IsUnderDevelopmentMMCB(bool on) {
 
 bool getIsUnderDevelopmentMMCB() {
     return gIsUnderDevelopmentMMCB;
-}
-
-int Open_MMCB() {
-    Q7N_NOT_YET("Open_MMCB");
-    return 2;
 }
 
 int MMCB4Setting(void*) {

@@ -74,7 +74,8 @@ void UseMMCBStoredMaxPPS(double x, double y);
 void IsUnderDevelopmentMMCB(bool on);
 bool getIsUnderDevelopmentMMCB();
 
-// The controller board settings panel; its result (1 OK, 2 Cancel).
+// The controller board settings panel (machine/mmcb_panel.h); its result: 1 OK, 2 Cancel, 10 the
+// controller terminal, 11 the command-file window.
 int MMCB4Setting(void* window);
 int Open_MMCB();
 

@@ -162,6 +162,15 @@ void MachineSimulator::addBoardCommands() {
                           }});
 }
 
+void MachineSimulator::leaveUnanswered(std::string line) {
+    addCommand(
+        std::move(line),
+        [](std::string_view) {
+            return Answer{{}, false};
+        },
+        true);
+}
+
 // "/@<axis>9=" lists the axis, "/@<axis>9=<n>" reads parameter n, "/@<axis>9=<n> <value>" writes
 // it, "/@<axis>9=99" stores the axis in the board's memory. Anything else is only acknowledged.
 Answer MachineSimulator::parameterCommand(std::string_view line) {

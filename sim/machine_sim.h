@@ -148,6 +148,11 @@ public:
     // The command table. Exact matches compare the whole line, prefix matches its beginning.
     void addCommand(std::string pattern, CommandHandler handler, bool exact = false);
 
+    // A macro program line the board takes in silence: the line (exact, as received) is recorded
+    // and answered with nothing, not even the prompt, as when the board's macro store refuses it.
+    // Every other macro line is answered with the prompt alone.
+    void leaveUnanswered(std::string line);
+
     // Parameter `number` of axis 1 to 4, as the parameter commands read and write it.
     void setParameter(int axis, int number, std::string value);
     std::string parameter(int axis, int number) const;

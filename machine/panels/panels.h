@@ -6,7 +6,9 @@
 #include "machine/panels/auto_adjust_move_point_window.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/mmcb_panel_window.h"
 #include "machine/panels/robo_mk_edit_window.h"
+#include "machine/panels/service_setup_dialog.h"
 #include "machine/panels/set_serial_dialog.h"
 #include "machine/panels/suggest_calib.h"
 

@@ -1,12 +1,16 @@
+#include "inspection/markers/robot_markers.h"
 #include "machine/loader_panel.h"
+#include "machine/mmcb_panel.h"
 #include "machine/origin_return.h"
 #include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/auto_adjust_move_point_window.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/mmcb_panel_window.h"
 #include "machine/panels/panels.h"
 #include "machine/panels/robo_mk_edit_window.h"
+#include "machine/panels/service_setup_dialog.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::machine {
@@ -25,6 +29,11 @@ void registerMachinePanels() {
     hooks::Hooks<OriginHooks>::get().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
         return ui::inputFloatNumVuzoWithTitle(value, title);
     };
+    // The controller board settings panel and the service staff's set-up dialog; the panel's corner
+    // test moves to the robot markers.
+    registerMMCBPanel();
+    registerServiceSetupDialog();
+    mmcbPanelHooks().moveToRoboMarker = [](short n) { return moveToRoboMarker(n) != 0; };
 }
 
 } // namespace q7n::machine

@@ -238,6 +238,15 @@ enum PrefersField : std::size_t {
     kPrefCustomerCode = 2049,         // byte: customer (line-interface) code; 6 the board-sensor customer
     kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
 
+    // The controller board settings panel.
+    kPrefRoboSpeedPercent = 694, // stage speed, per cent (10 .. 100)
+    kPrefPulseRatePercent = 698, // maximum pulse rate, per cent of the board's maximum (30 .. 140)
+    kPrefDistanceSpeed = 706,    // stored-version boards: speed chosen by the move's distance
+    kPrefSlowDistance = 1306,    // stored-version boards: the distance of that choice, stage units
+    kPrefUseDCommand = 1662,     // stored-version boards: moves use the board's D command
+    kPrefLinearEncoderBits =
+        1694, // bit 0 encoder fitted, bit 1 its scale factors, bit 2 set: no screen overrun
+
     // The board view's drawing pass.
     kPrefResultLabels = 124,       // 0: result labels shown on judged objects
     kPrefZoomColour = 994,         // zoom colour 0x00RRGGBB, then 12 zero bytes

@@ -1,6 +1,11 @@
 #include "platform/toolbox/file_wrappers.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include "platform/base/pascal_strings.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/sound.h"
 
 OSErr xFSClose(short refNum) {
     return FSClose(refNum);
@@ -97,4 +102,36 @@ OSErr xGetEOF(short refNum, long* logEOF) {
 
 OSErr xSetFPos(short refNum, short posMode, long posOff) {
     return FSSetForkPosition(refNum, UInt16(posMode), SInt64(UInt64(UInt32(posOff))));
+}
+
+short stringToFSSpec(const char* path, FSSpec* spec) {
+    if (path == nullptr || spec == nullptr || *path == 0) return -1;
+    std::error_code ec;
+    const std::filesystem::path full =
+        std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal();
+    const std::filesystem::path parent = full.parent_path();
+    FSRef ref{};
+    Boolean isFolder = false;
+    OSErr err =
+        ec ? OSErr(fnfErr) : FSPathMakeRef(reinterpret_cast<const UInt8*>(parent.c_str()), &ref, &isFolder);
+    if (err != noErr) {
+        SysBeep(1);
+        DebugPrintf("FSPathMakeRef:Error!(%d)\n", int(err));
+        return -1;
+    }
+    if (!isFolder) {
+        SysBeep(1);
+        DebugPrintf("FSGetCatalogInfo:Error!(%d)\n", int(dirNFErr));
+        return -1;
+    }
+    const SInt32 folderID = q7n::fm::dirIdOf(parent);
+    const std::string leaf = full.filename().string();
+    Str255 name = {};
+    const bool fits = leaf.size() <= 255;
+    if (fits) q7n::toPascal(leaf, name);
+    err = fits ? FSMakeFSSpec(kQ7NVolumeRefNum, folderID, name, spec) : OSErr(bdNamErr);
+    if (err == noErr || err == fnfErr) return 0;
+    SysBeep(1);
+    DebugPrintf("FSMakeFSSpec:Error(%d)\n", int(err));
+    return -1;
 }

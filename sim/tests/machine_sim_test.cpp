@@ -149,6 +149,20 @@ TEST(MachineSim, SilentBoardAnswersNothing) {
     EXPECT_EQ(sim.received()[0].text, "VER");
 }
 
+TEST(MachineSim, MacroLinesAreAnsweredWithThePromptUnlessLeftUnanswered) {
+    MachineSimulator sim(profileNamed("MMCB-T5"));
+    sim.leaveUnanswered("D= K10,D90");
+    PtyClient client(sim.slavePath());
+    EXPECT_EQ(client.command("/@mcd10=20\r\n"), ">");
+    EXPECT_EQ(client.command("I 5  JP 1\r\n"), ">");
+    ASSERT_TRUE(client.write("D= K10,D90\r\n"));
+    ASSERT_TRUE(sim.waitForLines(3, 5s));
+    ASSERT_TRUE(sim.waitSent(5s));
+    EXPECT_EQ(client.readCount(1, 100ms), "") << "no prompt for the silent line";
+    EXPECT_EQ(client.command("D= K1,D10\r\n"), ">");
+    EXPECT_EQ(sim.received()[2].text, "D= K10,D90");
+}
+
 TEST(MachineSim, InputsStatusOutputsAndDoors) {
     MachineSimulator sim(profileNamed("MMCB-198"));
     PtyClient client(sim.slavePath());
