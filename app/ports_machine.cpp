@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/apple_events.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_window_controller.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
@@ -29,6 +31,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
+#include "machine/controller_tools.h"
 #include "machine/doors_signals.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
@@ -41,6 +44,7 @@
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
+#include "machine/terminals.h"
 #include "model/shell_state.h"
 #include "ui/message_window.h"
 
@@ -115,6 +119,18 @@ void registerBarcodeReaderAnswers() {
     reader.ignoreBlock = [](short block, bool on) { boardview::ignoreBlock(block, on ? 1 : 0); };
 }
 
+// The service terminals: the idle step's guard the simple terminal holds while it reads the
+// controller line itself, the robot layout, and the system process that restarts and shuts down.
+void registerServiceToolAnswers() {
+    auto& terminals = machine::terminalHooks();
+    terminals.gPassMainIdle = [] { return long(gPassMainIdle); };
+    terminals.setPassMainIdle = [](long on) { gPassMainIdle = SInt32(on); };
+    terminals.isRoboType = [] { return isRoboType(); };
+    machine::controllerToolHooks().SendAppleEventToSystemProcess = [](OSType id) {
+        return SendAppleEventToSystemProcess(id);
+    };
+}
+
 } // namespace
 
 void registerMachinePorts() {
@@ -123,6 +139,7 @@ void registerMachinePorts() {
     registerRunAnswers();
     registerLoaderAnswers();
     registerBarcodeReaderAnswers();
+    registerServiceToolAnswers();
 }
 
 } // namespace q7n::app

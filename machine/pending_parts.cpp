@@ -8,7 +8,3 @@ bool WriteMMCBPenUpStroke() {
     Q7N_NOT_YET("WriteMMCBPenUpStroke");
     return false;
 }
-
-void OpenCh2EditorWindow() {
-    Q7N_NOT_YET("OpenCh2EditorWindow");
-}

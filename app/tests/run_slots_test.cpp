@@ -173,8 +173,8 @@ const SlotList kNotBuiltYet = {
     {"inspection.endOfBoard",
      {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
       "Draw_FalseNG_final", "SwitchNextABAB", "doGlobalView", "doPrint"}},
-    // The marker monitor, the global display and the marker editor.
-    {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
+    // The global display and the marker editor.
+    {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.
     {"inspection.markers.editors",
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",

@@ -4,8 +4,10 @@
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
+#include "machine/panels/monitor_windows.h"
 #include "machine/panels/set_serial_dialog.h"
 #include "machine/panels/suggest_calib.h"
+#include "machine/panels/terminal_windows.h"
 
 namespace q7n::machine {
 
