@@ -140,5 +140,17 @@ TEST_F(TerminalWindowTest, OneSimpleTerminalHoldsTheLineUntilItCloses) {
     EXPECT_EQ(passMainIdle, 0);
 }
 
+TEST_F(TerminalWindowTest, TestTerminalShowsFiveLinesInTheReceivedColour) {
+    MyTextViewTest();
+    machine::TerminalWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = dynamic_cast<machine::TerminalWindow*>(w); t != nullptr && t->isVisible()) window = t;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textView()->toPlainText(), "TEST 0\nTEST 1\nTEST 2\nTEST 3\nTEST 4\n");
+    QTextCursor cursor(window->textView()->document());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0, 0, 255));
+}
+
 } // namespace
 } // namespace q7n::test
