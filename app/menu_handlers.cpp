@@ -54,6 +54,7 @@
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_tools.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
@@ -761,7 +762,7 @@ bool controllerTTYValidation(MenuItem&) {
     return getUserLevel() == 0 && machinePort().robotController();
 }
 void controllerTTY(MenuItem&) {
-    machinePort().controllerServiceTool();
+    doSDXMacroEdit(gMainWin);
 }
 void measureStageMarkers(short job) {
     sendStampPalette(0);

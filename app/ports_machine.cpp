@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/apple_events.h"
 #include "app/cell_buttons.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_window_controller.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
@@ -36,6 +38,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
+#include "machine/controller_tools.h"
 #include "machine/doors_signals.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
@@ -49,6 +52,7 @@
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
+#include "machine/terminals.h"
 #include "model/shell_state.h"
 #include "platform/ui/alert_services.h"
 #include "ui/message_window.h"
@@ -153,6 +157,18 @@ void registerSettingsPanelAnswers() {
     panel.badMarkingSetting = [] { markingPort().badMarkingSetting(gMainWin); };
 }
 
+// The service terminals: the idle step's guard the simple terminal holds while it reads the
+// controller line itself, the robot layout, and the system process that restarts and shuts down.
+void registerServiceToolAnswers() {
+    auto& terminals = machine::terminalHooks();
+    terminals.gPassMainIdle = [] { return long(gPassMainIdle); };
+    terminals.setPassMainIdle = [](long on) { gPassMainIdle = SInt32(on); };
+    terminals.isRoboType = [] { return isRoboType(); };
+    machine::controllerToolHooks().SendAppleEventToSystemProcess = [](OSType id) {
+        return SendAppleEventToSystemProcess(id);
+    };
+}
+
 } // namespace
 
 void registerMachinePorts() {
@@ -163,6 +179,7 @@ void registerMachinePorts() {
     registerLoaderAnswers();
     registerBarcodeReaderAnswers();
     registerAutoAdjustAnswers();
+    registerServiceToolAnswers();
 }
 
 } // namespace q7n::app

@@ -18,6 +18,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
+#include "machine/controller_tools.h"
 #include "machine/modem_line.h"
 #include "machine/roll_printer.h"
 #include "model/objects/obj_copy.h"
@@ -175,7 +176,7 @@ void exitAppl() {
     DebugPrintfWithTime("%s exitAppl(%d)", processName, int(gQuit));
 
     // 11.
-    if (gQuit == 2) machinePort().doShutDown();
+    if (gQuit == 2) doShutDown();
 }
 
 } // namespace q7n::app

@@ -394,14 +394,10 @@ struct MachinePort {
     static constexpr const char* kHookBag = "app.machine";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Asks the system to shut the computer down after the program ended (no shut-down command
-    // configured: nothing is asked).
-    Slot<void()> doShutDown{"doShutDown", [] {}};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
-    // A robot-type controller is connected (none configured: no) and its service tool.
+    // A robot-type controller is connected (none configured: no).
     Slot<bool()> robotController{"robotController", [] { return false; }};
-    Slot<void()> controllerServiceTool{"controllerServiceTool", [] {}};
 };
 
 inline MachinePort& machinePort() {

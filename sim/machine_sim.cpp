@@ -70,6 +70,7 @@ MachineSimulator::MachineSimulator(BoardProfile profile) : profile_(std::move(pr
         throw std::system_error(err, std::generic_category(), "eventfd");
     }
     addBoardCommands();
+    addMonitorCommands();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -517,6 +518,7 @@ void MachineSimulator::run() {
             std::uint64_t count;
             [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof count);
         }
+        endUploadIfQuiet(monotonicMicros());
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
@@ -534,6 +536,15 @@ void MachineSimulator::run() {
 }
 
 void MachineSimulator::onBytes(const char* data, std::size_t n, std::int64_t now) {
+    bool upload = false;
+    {
+        std::lock_guard lock(mutex_);
+        upload = uploading_;
+    }
+    if (upload) {
+        uploadBytes(data, n, now);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const char c = data[i];
         if (c == kLF) continue;
@@ -542,6 +553,12 @@ void MachineSimulator::onBytes(const char* data, std::size_t n, std::int64_t now
             line.swap(partial_);
             onLine(std::move(line), inLine_ ? partialStart_ : now);
             inLine_ = false;
+            if (uploading()) {
+                // The upload's bytes follow the line end of "U" (its LF is the command's).
+                if (i + 1 < n && data[i + 1] == kLF) ++i;
+                if (i + 1 < n) uploadBytes(data + i + 1, n - i - 1, now);
+                return;
+            }
             continue;
         }
         if (!inLine_) {
@@ -576,7 +593,7 @@ void MachineSimulator::onLine(std::string text, std::int64_t start) {
         }
         record_.push_back({std::move(text), start, frame});
         changed_.notify_all();
-        if (profile_.silent) return;
+        if (profile_.silent || noReplies_) return;
         for (auto& f : failures_) {
             if (f.count == 0 || frame || key.empty() || !key.starts_with(f.prefix)) continue;
             if (f.count > 0) --f.count;
@@ -600,6 +617,72 @@ void MachineSimulator::onLine(std::string text, std::int64_t start) {
     }
     std::lock_guard lock(mutex_);
     answerLocked(answer, monotonicMicros());
+}
+
+// ---- the board's monitor
+
+namespace {
+constexpr std::size_t kUploadBlock = 256;
+constexpr std::int64_t kUploadQuietMicros = 500'000;
+constexpr char kEndOfText = 0x1A;
+} // namespace
+
+void MachineSimulator::addMonitorCommands() {
+    if (profile_.silent) return;
+    table_.push_back({"@MON", true, [this](std::string_view) {
+                          std::lock_guard lock(mutex_);
+                          inMonitor_ = true;
+                          return Answer{{"@MON", "MMCB MONITOR"}, false};
+                      }});
+    table_.push_back({"U", true, [this](std::string_view) {
+                          std::lock_guard lock(mutex_);
+                          if (!inMonitor_) return Answer{};
+                          uploading_ = true;
+                          return Answer{{"LOADING"}, false};
+                      }});
+}
+
+void MachineSimulator::uploadBytes(const char* data, std::size_t n, std::int64_t now) {
+    lastUploadByte_ = now;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < n && uploading_; ++i) {
+        uploadBlock_ += data[i];
+        ++monitorBytes_;
+        if (uploadBlock_.size() < kUploadBlock) continue;
+        ++monitorBlocks_;
+        if (uploadBlock_.find(kEndOfText) != std::string::npos) uploading_ = inMonitor_ = false;
+        uploadBlock_.clear();
+    }
+    changed_.notify_all();
+}
+
+void MachineSimulator::endUploadIfQuiet(std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    if (!uploading_ || uploadBlock_.empty() || now - lastUploadByte_ < kUploadQuietMicros) return;
+    ++monitorBlocks_;
+    uploadBlock_.clear();
+    uploading_ = inMonitor_ = false;
+    changed_.notify_all();
+}
+
+std::size_t MachineSimulator::monitorBlocks() const {
+    std::lock_guard lock(mutex_);
+    return monitorBlocks_;
+}
+
+std::size_t MachineSimulator::monitorBytes() const {
+    std::lock_guard lock(mutex_);
+    return monitorBytes_;
+}
+
+bool MachineSimulator::uploading() const {
+    std::lock_guard lock(mutex_);
+    return uploading_;
+}
+
+void MachineSimulator::stopReplying(bool on) {
+    std::lock_guard lock(mutex_);
+    noReplies_ = on;
 }
 
 // ---- the record

@@ -214,6 +214,16 @@ public:
     // been written to the line (or the line is closed); false on time-out.
     bool waitIdle(std::chrono::milliseconds timeout);
 
+    // The board's monitor, entered by "@MON" (answered by its echo and a banner line, without a
+    // prompt). There "U" (answered by one line) starts a program upload: the bytes that follow are
+    // taken raw, in blocks of 256; a block that carries 0x1A, or a pause of 0.5 s after a shorter
+    // block, ends the upload and the monitor. The counts cover every upload since the start.
+    std::size_t monitorBlocks() const;
+    std::size_t monitorBytes() const;
+    bool uploading() const;
+    // Scripted fault: while set, the board takes every byte and answers nothing at all.
+    void stopReplying(bool on);
+
     // The record.
     std::vector<ReceivedLine> received() const;
     // Blocks until at least `count` lines were received since the last clearRecord(); false on time-out.
@@ -261,6 +271,9 @@ private:
     void moveDueLocked(std::int64_t now);
     void writeLocked();
     void closeLine();
+    void addMonitorCommands();
+    void uploadBytes(const char* data, std::size_t n, std::int64_t now);
+    void endUploadIfQuiet(std::int64_t now);
 
     BoardProfile profile_;
     std::string slavePath_;
@@ -294,6 +307,13 @@ private:
     std::vector<std::int64_t> frameGaps_; // every gap since the record was cleared
     bool stopping_ = false;
     bool closed_ = false;
+    bool noReplies_ = false;
+    bool inMonitor_ = false;
+    bool uploading_ = false;
+    std::size_t monitorBlocks_ = 0;
+    std::size_t monitorBytes_ = 0;
+    std::string uploadBlock_;         // simulator thread only
+    std::int64_t lastUploadByte_ = 0; // simulator thread only
 
     // Receive state (simulator thread only).
     std::string partial_;

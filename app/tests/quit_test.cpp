@@ -15,6 +15,7 @@
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/line_port.h"
+#include "machine/controller_tools.h"
 #include "machine/lighting_state.h"
 #include "machine/roll_printer.h"
 #include "machine/serial_ports.h"
@@ -118,7 +119,10 @@ protected:
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
         app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
-        app::machinePort().doShutDown = [this] { record("doShutDown"); };
+        machine::controllerToolHooks().SendAppleEventToSystemProcess = [this](OSType id) {
+            if (id == FOUR_CHAR_CODE("shut")) record("doShutDown");
+            return OSErr(0);
+        };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
     }
 
@@ -155,6 +159,7 @@ protected:
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
+    hooks::Hooks<machine::ControllerToolHooks>::Scoped controllerToolScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
     files::ScopedSaveWriteFault writeFault;

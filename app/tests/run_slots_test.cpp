@@ -181,8 +181,8 @@ const SlotList kNotBuiltYet = {
     {"inspection.endOfBoard",
      {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
       "Draw_FalseNG_final", "SwitchNextABAB", "doGlobalView", "doPrint"}},
-    // The marker monitor, the global display and the marker editor.
-    {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
+    // The global display and the marker editor.
+    {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel and the NC data position editor.
     {"inspection.markers.editors",
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",

@@ -7,10 +7,12 @@
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/mmcb_panel_window.h"
+#include "machine/panels/monitor_windows.h"
 #include "machine/panels/robo_mk_edit_window.h"
 #include "machine/panels/service_setup_dialog.h"
 #include "machine/panels/set_serial_dialog.h"
 #include "machine/panels/suggest_calib.h"
+#include "machine/panels/terminal_windows.h"
 
 namespace q7n::machine {
 

@@ -8,9 +8,11 @@
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/mmcb_panel_window.h"
+#include "machine/panels/monitor_windows.h"
 #include "machine/panels/panels.h"
 #include "machine/panels/robo_mk_edit_window.h"
 #include "machine/panels/service_setup_dialog.h"
+#include "machine/panels/terminal_windows.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::machine {
@@ -20,6 +22,8 @@ void registerMachinePanels() {
     registerLoaderPanel();
     registerRoboMKEditWindow();
     registerAutoAdjustMovePointWindow();
+    registerTerminalWindows();
+    registerMonitorWindows();
     // The loader panel's manual button opens the manual windows.
     auto& panel = loaderPanelHooks();
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
