@@ -11,6 +11,7 @@
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
