@@ -19,6 +19,7 @@
 #include "machine/controller_tools.h"
 #include "machine/doors_signals.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/extra_axis_window.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"

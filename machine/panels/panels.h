@@ -4,6 +4,7 @@
 #include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/auto_adjust_move_point_window.h"
+#include "machine/panels/extra_axis_window_view.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/mmcb_panel_window.h"

@@ -5,6 +5,7 @@
 #include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/auto_adjust_move_point_window.h"
+#include "machine/panels/extra_axis_window_view.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/mmcb_panel_window.h"
@@ -29,6 +30,7 @@ void registerMachinePanels() {
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
     panel.CloseLoaderManualWindow = [] { CloseLoaderManualWindow(); };
     registerAdjustMapping();
+    registerExtraAxisWindow();
     // The origin return's slow-speed question takes the titled number panel.
     hooks::Hooks<OriginHooks>::get().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
         return ui::inputFloatNumVuzoWithTitle(value, title);
