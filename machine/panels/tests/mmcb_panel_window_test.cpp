@@ -69,7 +69,9 @@ TEST_F(MMCBWindowTest, PanelRunsModallyAndOkStoresTheTypedRate) {
 }
 
 TEST_F(MMCBWindowTest, PanelButtonsShowTheTestStateAndTheLowerPart) {
-    if (!gMMCB) Open_MMCB(); // without a window the panel answers Cancel
+    // Another test may have registered the window already: the panel is made without running it.
+    mmcbPanelHooks().runPanel = [] { return 2; };
+    if (!gMMCB) Open_MMCB();
     ASSERT_NE(gMMCB, nullptr);
     gMMCB->setUp();
     MMCBPanelWindow window(*gMMCB);
