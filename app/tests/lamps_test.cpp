@@ -211,6 +211,11 @@ TEST_F(LampState, StartOnHmlBoardKeepsWorkingLevelsAndRowShutter) {
 TEST_F(LampState, QuitPutsAnOpenDOALWindowsLightsBackFirst) {
     storeWorkingLevels();
     doalOnly(*this);
+    // The window without its pane: the pane's sliders would put the registered levels back too.
+    hooks::Hooks<camera::DOALPaneHooks>::Scoped noPane;
+    hooks::Hooks<camera::DOALPaneHooks>::get().Open_DOALpane = []() -> camera::DOALPaneFace* {
+        return nullptr;
+    };
     camera::newDOALWin(0);
     ASSERT_NE(camera::isOpendDOALWin(), nullptr);
     gDOAL_Stat = 1; // lit by the window
