@@ -4,6 +4,7 @@
 
 #include "camera/camera_worlds.h"
 #include "camera/doal_worlds.h"
+#include "camera/tests/pixels16.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
@@ -11,24 +12,6 @@
 
 namespace q7n::test {
 namespace {
-
-UInt16 debugViewPixel(GWorldPtr w, int x, int y) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const auto* p =
-        reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + 2 * x;
-    return UInt16((p[0] << 8) | p[1]);
-}
-
-void debugViewFill(GWorldPtr w, UInt16 value) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const Rect b = camera::worldBounds(w);
-    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
-    for (int y = 0; y < b.bottom - b.top; ++y)
-        for (int x = 0; x < b.right - b.left; ++x) {
-            base[y * GetPixRowBytes(pm) + 2 * x] = UInt8(value >> 8);
-            base[y * GetPixRowBytes(pm) + 2 * x + 1] = UInt8(value);
-        }
-}
 
 // Slot i filled with its own colour; the live view 270 x 180 at (20, 30), so each tile is 90 x 60,
 // the size of a camera frame here.
@@ -47,11 +30,11 @@ protected:
         PrepareDOALWorld(gVDWorld);
         for (int i = 0; i < kDOALSlots; ++i) {
             ASSERT_NE(gDOAL_Worlds[i], nullptr);
-            debugViewFill(gDOAL_Worlds[i], colourOf(i));
+            fill16(gDOAL_Worlds[i], colourOf(i));
         }
         Rect content{0, 0, 320, 320};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
-        debugViewFill(port, 0x7FFF);
+        fill16(port, 0x7FFF);
         hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
             return w == window ? port : nullptr;
         };
@@ -80,12 +63,12 @@ TEST_F(DOALDebugView, SlotIGoesToColumnIMod3RowIDiv3) {
         const int left = 20 + 90 * (i % 3), top = 30 + 60 * (i / 3);
         const UInt16 expected = i == 4 ? UInt16(0x7FFF) : colourOf(i);
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{89, 59}, std::pair{45, 30}})
-            EXPECT_EQ(debugViewPixel(port, left + dx, top + dy), expected)
+            EXPECT_EQ(pixel16(port, left + dx, top + dy), expected)
                 << "slot " << i << " +" << dx << "," << dy;
     }
-    EXPECT_EQ(debugViewPixel(port, 19, 30), 0x7FFF) << "nothing left of the live view";
-    EXPECT_EQ(debugViewPixel(port, 20, 29), 0x7FFF) << "nothing above it";
-    EXPECT_EQ(debugViewPixel(port, 110, 210), 0x7FFF) << "row 3 holds slot 9 alone";
+    EXPECT_EQ(pixel16(port, 19, 30), 0x7FFF) << "nothing left of the live view";
+    EXPECT_EQ(pixel16(port, 20, 29), 0x7FFF) << "nothing above it";
+    EXPECT_EQ(pixel16(port, 110, 210), 0x7FFF) << "row 3 holds slot 9 alone";
 
     // A window without a port draws nothing (and does not fail).
     ShowEachWorld_For_Debug(reinterpret_cast<WindowRef>(&port), Rect{});

@@ -12,6 +12,7 @@
 
 #include "camera/camera.h"
 #include "camera/tests/doal_sim_fixture.h"
+#include "camera/tests/pixels16.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "files/barcode_change.h"
 #include "files/recent_files.h"
@@ -33,24 +34,6 @@
 
 namespace q7n::test {
 namespace {
-
-UInt16 lvsPixel(GWorldPtr w, int x, int y) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const auto* p =
-        reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + 2 * x;
-    return UInt16((p[0] << 8) | p[1]);
-}
-
-void lvsFill(GWorldPtr w, UInt16 value) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const Rect b = camera::worldBounds(w);
-    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
-    for (int y = 0; y < b.bottom - b.top; ++y)
-        for (int x = 0; x < b.right - b.left; ++x) {
-            base[y * GetPixRowBytes(pm) + 2 * x] = UInt8(value >> 8);
-            base[y * GetPixRowBytes(pm) + 2 * x + 1] = UInt8(value);
-        }
-}
 
 // Same bounds, depth and pixel rows.
 bool lvsSameWorld(GWorldPtr a, GWorldPtr b) {
@@ -127,7 +110,7 @@ TEST_F(LiveStepOnDOAL, MixedRedWorldReplacesTheRejectedBoard) {
     resetDOAL_USE_MIX_RED();
     doSGIdle(window, 1);
     EXPECT_EQ(gLvsRejectedWorld, gWorld) << "the board world's red is rejected";
-    EXPECT_EQ(lvsPixel(gWorld, 5, 5), 0xFC1F) << "without mixed red the rejection stays";
+    EXPECT_EQ(pixel16(gWorld, 5, 5), 0xFC1F) << "without mixed red the rejection stays";
 
     setDOAL_USE_MIX_RED();
     gLvsRejectedWorld = nullptr;
@@ -137,7 +120,7 @@ TEST_F(LiveStepOnDOAL, MixedRedWorldReplacesTheRejectedBoard) {
     ASSERT_NE(mixed, nullptr);
     EXPECT_TRUE(lvsSameWorld(gWorld, mixed)) << "the board world is DOAL world 8";
     EXPECT_TRUE(lvsSameWorld(gVDWorld, GetTargetWorld(8, 1))) << "the frame world too";
-    EXPECT_NE(lvsPixel(gWorld, 5, 5), 0xFC1F);
+    EXPECT_NE(pixel16(gWorld, 5, 5), 0xFC1F);
 
     // The editor closed: nothing is rejected.
     hooks::Hooks<camera::LiveViewHooks>::get().isFilletSysEditOpened = [] { return false; };
@@ -309,8 +292,8 @@ protected:
         hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
             return w == window ? port : nullptr;
         };
-        lvsFill(port, 0x1111);
-        lvsFill(gWorld, 0x4210);
+        fill16(port, 0x1111);
+        fill16(gWorld, 0x4210);
     }
     void TearDown() override {
         clearBlendPicture();
@@ -325,7 +308,7 @@ protected:
         const Rect b = camera::worldBounds(w);
         int n = 0;
         for (int y = 0; y < b.bottom - b.top; ++y)
-            for (int x = 0; x < b.right - b.left; ++x) n += (lvsPixel(w, x, y) & 0x7FFF) == 0x03E0;
+            for (int x = 0; x < b.right - b.left; ++x) n += (pixel16(w, x, y) & 0x7FFF) == 0x03E0;
         return n;
     }
 };
@@ -338,13 +321,13 @@ TEST_F(LiveStepWindow, PassBannerOnlyInPassModeAtThePutPosition) {
         bool drawn;
     } cases[] = {{1, 1, 4, true}, {0, 1, 4, false}, {1, 0, 4, false}, {1, 1, 3, false}};
     for (const Case& c : cases) {
-        lvsFill(gWorld, 0x4210);
+        fill16(gWorld, 0x4210);
         ScopedValue<SInt32> inlineType(gVelkoraInlineType, c.inlineType);
         ScopedValue<SInt16> position(gMyPosition, c.position);
         prefs::write<SInt32>(kPrefInlinePassMode, c.passMode);
         gWorld2gMainWin(nullptr);
         EXPECT_EQ(greenPixels(gWorld) > 0, c.drawn) << c.inlineType << " " << c.passMode << " " << c.position;
-        EXPECT_EQ(lvsPixel(port, 30, 30), lvsPixel(gWorld, 10, 10)) << "shown either way";
+        EXPECT_EQ(pixel16(port, 30, 30), pixel16(gWorld, 10, 10)) << "shown either way";
     }
 }
 
@@ -364,10 +347,10 @@ TEST_F(LiveStepWindow, CustomerDisplayKeepsTheBoardOut) {
     hooks::Hooks<files::CustomerDisplayHooks>::get().buttonPressed = [](WindowRef) { return false; };
     ASSERT_EQ(GetFerrodineDisplayMessage(window), 1);
     gWorld2gMainWin(nullptr);
-    EXPECT_EQ(lvsPixel(port, 30, 30), 0x1111) << "nothing copied";
+    EXPECT_EQ(pixel16(port, 30, 30), 0x1111) << "nothing copied";
     ResetFerrodineDisplay();
     gWorld2gMainWin(nullptr);
-    EXPECT_EQ(lvsPixel(port, 30, 30), 0x4210);
+    EXPECT_EQ(pixel16(port, 30, 30), 0x4210);
     DisposeRecentListClass();
 }
 
@@ -376,18 +359,18 @@ TEST_F(LiveStepWindow, PixelMapCopyMapsItsDestination) {
     GWorldPtr source = nullptr;
     const Rect from{0, 0, 40, 80};
     ASSERT_EQ(NewGWorld(&source, 16, &from, nullptr, nullptr, 0), noErr);
-    lvsFill(source, 0x7C00);
+    fill16(source, 0x7C00);
     const Rect to{100, 100, 140, 180};
     ScopedValue<double> scale(tvRect2Scale, 0.5);
     copyPix2gMainRect(GetGWorldPixMap(source), &from, &to);
     // Half size about the mapped centre: (20, 20) + ((140, 120) - (0, 0)) / 2 = (90, 80).
-    EXPECT_EQ(lvsPixel(port, 70, 70), 0x7C00);
-    EXPECT_EQ(lvsPixel(port, 109, 89), 0x7C00);
-    EXPECT_EQ(lvsPixel(port, 110, 89), 0x1111);
-    EXPECT_EQ(lvsPixel(port, 150, 120), 0x1111) << "not at the unmapped place";
+    EXPECT_EQ(pixel16(port, 70, 70), 0x7C00);
+    EXPECT_EQ(pixel16(port, 109, 89), 0x7C00);
+    EXPECT_EQ(pixel16(port, 110, 89), 0x1111);
+    EXPECT_EQ(pixel16(port, 150, 120), 0x1111) << "not at the unmapped place";
     tvRect2Scale = 1.0;
     copyPix2gMainRect(GetGWorldPixMap(source), &from, &to);
-    EXPECT_EQ(lvsPixel(port, 150, 120), 0x7C00) << "no scale: the place as given";
+    EXPECT_EQ(pixel16(port, 150, 120), 0x7C00) << "no scale: the place as given";
     DisposeGWorld(source);
 }
 
@@ -412,7 +395,7 @@ TEST_F(LiveStepWindow, MorphingOverlayHoldsTheObjects) {
     EXPECT_EQ(drawnInto, testPic);
     EXPECT_EQ(camera::worldBounds(testPic), camera::worldBounds(gWorld));
     EXPECT_EQ(getSynthesizeStat(), 2);
-    EXPECT_NE(lvsPixel(testPic, 100, 100), 0x4210) << "the board picture is painted over";
+    EXPECT_NE(pixel16(testPic, 100, 100), 0x4210) << "the board picture is painted over";
     EXPECT_GT(greenPixels(testPic), 0);
     clearBlendPicture();
     EXPECT_EQ(getSynthesizeStat(), 0);

@@ -86,6 +86,11 @@ MonitorWindow::MonitorWindow(std::unique_ptr<My_TableView> table, bool timer)
 MonitorWindow::~MonitorWindow() {
     gTablePanels.erase(std::remove(gTablePanels.begin(), gTablePanels.end(), this), gTablePanels.end());
     table_->changed = nullptr;
+    forgetMonitor();
+}
+
+// A closed or destroyed window is no longer the monitor that collects.
+void MonitorWindow::forgetMonitor() {
     if (gSerialWindow == this) {
         gSerialWindow = nullptr;
         gSerial_Monitor = nullptr;
@@ -150,14 +155,7 @@ void MonitorWindow::timerLoop() {
 void MonitorWindow::closeEvent(QCloseEvent* event) {
     if (timer_) timer_->stop();
     hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(0);
-    if (gSerialWindow == this) {
-        gSerialWindow = nullptr;
-        gSerial_Monitor = nullptr;
-    }
-    if (gMarkerWindow == this) {
-        gMarkerWindow = nullptr;
-        gMarker_Monitor = nullptr;
-    }
+    forgetMonitor();
     QWidget::closeEvent(event);
 }
 

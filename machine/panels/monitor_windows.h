@@ -35,6 +35,7 @@ protected:
 
 private:
     void showRow(std::size_t row);
+    void forgetMonitor();
 
     std::unique_ptr<My_TableView> table_;
     QTableWidget* view_ = nullptr;
