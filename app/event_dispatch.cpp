@@ -13,6 +13,7 @@
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
 #include "inspection/markers/editor_port.h"
+#include "machine/robo_mk_edit.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
@@ -337,7 +338,7 @@ void handlePostEvent(EventRecord& event) {
     case 1:
     case 2:
         SenedStampPaletteEvent(event);
-        if (GetMainMode() != 2) markers::editorPort().closeMarkerEdit();
+        if (GetMainMode() != 2) machine::roboMKEditHooks().closeMarkerEdit();
         break;
     case 4:
         boardMapPort().openGlobalView();

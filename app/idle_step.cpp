@@ -64,6 +64,7 @@
 #include "machine/modem_line.h"
 #include "machine/panels/suggest_calib.h"
 #include "machine/pcb_sensor.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
@@ -516,7 +517,7 @@ void mainPart() {
             port.restore();
             return;
         }
-        active = mainWindowIsActive() || markers::editorPort().isOpenedMarkerEditVuzo();
+        active = mainWindowIsActive() || machine::roboMKEditHooks().isOpenedMarkerEditVuzo();
         stampDockStep(active, job);
         if (const short key = short(getMenuShortcutKey()); key != 0) runShortcutMenuKey(char(key));
         TRXLW_inspectionStartTimeout();

@@ -59,6 +59,7 @@
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_events.h"
+#include "machine/mmcb_panel.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_copy.h"
@@ -817,7 +818,7 @@ bool markingUnitValidation(MenuItem&) {
     return false;
 }
 void badMarkingSettings(MenuItem&) {
-    markingPort().badMarkingSetting(gMainWin);
+    machine::mmcbPanelHooks().badMarkingSetting();
 }
 void ngMarkPoint(MenuItem& item) {
     item.state = item.state != 0 ? 0 : 1;

@@ -58,7 +58,6 @@ void registerLiveOverlays() {
 
 void registerABContinuousCheck() {
     auto& button = camera::abSideButtonHooks();
-    button.getHilite = [](short number) { return getHilite(number); };
     button.hiliteSideButton = [](short number, short state) { hiliteButton(number, state); };
     button.displaySwitchSideButton = [] { displaySwitchSideButton(); };
     button.switchProgramSide = [](short side) { SwitchSide(side); };
@@ -84,11 +83,9 @@ void registerCameraPorts() {
     // board map afterwards. The robot layout's step table belongs to the service tools, which are
     // not built: without it there is nothing to clear.
     auto& cells = camera::cellOptimizeHooks();
-    cells.getObjRealLongPoint = [](OBJ** obj) { return ::getObjRealLongPoint(obj); };
     cells.getRealLongPoint = [](LongPoint cell, const Rect* rect, unsigned char zoomed) {
         return ::getRealLongPoint(cell, rect, zoomed);
     };
-    cells.updateMap = [] { updateMap(); };
 }
 
 } // namespace q7n::app

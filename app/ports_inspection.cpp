@@ -31,9 +31,6 @@ void registerBoardViewPort() {
     view.pixelToRealZoomLong = [](long a, unsigned char zoomed) {
         return boardview::pixelToRealZoom(a, zoomed);
     };
-    view.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
-        return boardview::pixelToRealForDistZoom(a, zoomed);
-    };
     view.SwitchZoomUnZoomV3 = [](OBJ** obj) { return boardview::SwitchZoomUnZoomV3(obj); };
     view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         boardview::drawCrossLine(port, area, atCentre);

@@ -135,7 +135,6 @@ void registerAutoAdjustAnswers() {
     adjust.moveAndCaptre = [](LongPoint p) { return camera::moveAndCaptre(gMainWin, gWorld, p) != 0; };
     adjust.GetTargetWorld = [](UInt8 kind, UInt8 zoom) { return ::GetTargetWorld(kind, zoom); };
     adjust.ClearOffsets = [] { ::ClearOffsets(); };
-    adjust.updateMap = [] { updateMap(); };
 }
 
 // The controller board settings panel: a machine button read from the controller line (or
@@ -150,11 +149,10 @@ void registerSettingsPanelAnswers() {
         serialButton(line, mode);
         return short(press ? 1 : 0);
     };
-    panel.drawCrossLine = [] {
+    panel.drawLiveViewCrossLine = [] {
         Rect tv = boardview::currentTvRect();
         boardview::drawCrossLine(gWorld, &tv, 1);
     };
-    panel.badMarkingSetting = [] { markingPort().badMarkingSetting(gMainWin); };
 }
 
 // The service terminals: the idle step's guard the simple terminal holds while it reads the

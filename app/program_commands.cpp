@@ -39,6 +39,7 @@
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -607,7 +608,7 @@ bool ShowOneStamp(OBJ** object) {
     gEditMode = 1;
     gSpListVisibed = StampPalletVisible() != 0;
     sendStampPalette(0);
-    markers::editorPort().closeMarkerEdit();
+    machine::roboMKEditHooks().closeMarkerEdit();
     updateMap();
     drawButton();
     return true;

@@ -8,7 +8,6 @@
 #include "app/program_commands.h"
 #include "app/start_up.h"
 #include "app/start_up_areas.h"
-#include "camera/digital_zoom.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
@@ -52,21 +51,15 @@ void registerRoboMKEditAnswers() {
     robo.enableButton = [](short button, bool enabled) {
         if (QWidget* b = getButton(button)) b->setEnabled(enabled);
     };
-    robo.doUpdate = [] { doUpdate(nullptr); };
+    robo.doUpdate = [](WindowRef window) { doUpdate(window); };
     robo.liveViewRect = [] { return tvRect; };
-    robo.updateMap = [] { updateMap(); };
-    robo.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     robo.getMkp = [] { return mkp; };
     robo.setMkp = [](MarkerRec* record) { mkp = record; };
     robo.setForNewMarkerCm = [](SInt32 size) { gForNewMarkerCm = size; };
     robo.updateMarker = [] { ::updateMarker(); };
-    robo.isOpenedMarkerEditVuzo = [] { return markers::editorPort().isOpenedMarkerEditVuzo(); };
-    robo.closeMarkerEdit = [] { markers::editorPort().closeMarkerEdit(); };
-    robo.setMarkerEditCentring = [](bool enabled) { markers::editorPort().setMarkerEditCentring(enabled); };
     robo.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return boardview::pixelToRealForDistZoom(a, zoomed);
     };
-    robo.DZoom2 = [](unsigned char level) { camera::DZoom2(level); };
 }
 
 } // namespace
@@ -87,10 +80,6 @@ void registerUpperAnswersStartUp() {
     };
     // The loader lights the main window's group buttons.
     machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
-    // The board view lights the main window's buttons and redraws the window.
-    auto& view = boardview::viewHooks();
-    view.hiliteButton = [](short button, short state) { hiliteButton(button, state); };
-    view.doUpdate = [](WindowRef window) { doUpdate(window); };
     // The run takes the red world of the board view's zoom.
     inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
     // The shaping and the duplicates map an object's rectangle into the view through the run's zoom.

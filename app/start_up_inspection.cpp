@@ -177,7 +177,6 @@ void registerInspectionRunServices() {
     // The marker search: the run's button after a marker failure.
     auto& markerSearch = markers::markerSearchHooks();
     markerSearch.activeRunButton = [] { activeRunButton(); };
-    markerSearch.ClearOffsets = [] { ClearOffsets(); };
     // The fillet judgement: the object's filter chain and the NG picture of the run.
     auto& fillet = inspection::fillet::filletHooks();
     fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {

@@ -18,4 +18,3 @@ Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
 Q7N_HOOK_BAG(q7n::app::StampEditorPort);
 Q7N_HOOK_BAG(q7n::app::NcTeachPort);
 Q7N_HOOK_BAG(q7n::app::ChipPort);
-Q7N_HOOK_BAG(q7n::app::MarkingPort);

@@ -620,18 +620,8 @@ inline ChipPort& chipPort() {
     return hooks::Hooks<ChipPort>::get();
 }
 
-// The NG marking's settings dialog, whose window is not built yet.
-struct MarkingPort {
-    static constexpr const char* kHookBag = "app.marking";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void(WindowRef window)> badMarkingSetting{"badMarkingSetting",
-                                                   [](WindowRef) { Q7N_NOT_YET("badMarkingSetting"); }};
-};
-
-inline MarkingPort& markingPort() {
-    return hooks::Hooks<MarkingPort>::get();
-}
+// The NG marking's settings dialog is asked of the controller board panel's bag
+// (machine::MMCBPanelHooks::badMarkingSetting), which opens it from the panel too.
 
 } // namespace q7n::app
 
@@ -653,4 +643,3 @@ extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::NcTeachPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ChipPort>;
-extern template class q7n::hooks::Hooks<q7n::app::MarkingPort>;

@@ -7,6 +7,7 @@
 #include "camera/live_capture.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -73,7 +74,7 @@ Boolean ABContinuousPutPCBPosition() {
 
 Boolean ABContinuousCheckButton() {
     auto& button = q7n::camera::abSideButtonHooks();
-    const short wasLit = button.getHilite(q7n::camera::kSideButtonNumber);
+    const short wasLit = q7n::machine::roboMKEditHooks().getHilite(q7n::camera::kSideButtonNumber);
     if (abInlineLoaderForbids()) return false;
     const auto& keys = q7n::input::inputState();
     if (!keys.keyDown(q7n::camera::kABGestureKeyA) || !keys.keyDown(q7n::camera::kABGestureKeyB))

@@ -48,8 +48,8 @@ struct ABContinuousSideButtonHooks {
     static constexpr const char* kHookBag = "camera.abSideButton";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The state of a button of the main window's row (non-zero: lit).
-    Slot<short(short number)> getHilite{"getHilite", [](short) { return short(0); }};
+    // The state of a button of the main window's row is asked of the machine's bag
+    // (machine::RoboMKEditHooks::getHilite).
     // Lights (1) or darkens (0) a button of the row.
     Slot<void(short number, short state)> hiliteSideButton{"hiliteButton", [](short, short) {}};
     // The side button drawn again.

@@ -17,7 +17,9 @@
 
 #include "camera/digital_zoom.h"
 #include "files/program_records.h"
+#include "files/variation_menu.h"
 #include "imaging/labelling/bump_objects.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_hooks.h"
@@ -173,7 +175,7 @@ std::vector<Cells> getCellsPtr_(unsigned char all, const Rect& view) {
         const long marginV = std::max<long>(margins >> 8, kCellLeastMargin);
         InsetRect(&r, SInt16(-marginH), SInt16(-marginV));
 
-        c.position = cellOptimizeHooks().getObjRealLongPoint(o);
+        c.position = numeric::imageDebugHooks().getObjRealLongPoint(o);
         const long halfW = cellToReal((r.right - r.left) / 2, zoom);
         const long halfH = cellToReal((r.bottom - r.top) / 2, zoom);
         c.extent = LongRect{SInt32(c.position.h - halfW), SInt32(c.position.v - halfH),
@@ -386,7 +388,7 @@ long OptimizationCells(unsigned char all, unsigned char undo) {
     auto& hooks = cellOptimizeHooks();
     hooks.removeRoboTypeTable();
     const long fields = cellRun(all, undo != 0, cellLiveView(), Point{0, 0});
-    if (fields > 0) hooks.updateMap();
+    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return fields;
 }
 
@@ -396,7 +398,7 @@ long OptimizationCells(Rect view) {
     const Point from = cellCentre(cellLiveView()), to = cellCentre(view);
     const Point offset{SInt16((to.v - from.v) / 2), SInt16((to.h - from.h) / 2)};
     const long fields = cellRun(1, false, view, offset);
-    if (fields > 0) hooks.updateMap();
+    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return fields;
 }
 

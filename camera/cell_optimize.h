@@ -49,17 +49,13 @@ struct CellOptimizeHooks {
     static constexpr const char* kHookBag = "camera.cellOptimize";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Inspection run: the object's real board position (its move point and rectangle).
-    Slot<LongPoint(OBJ** obj)> getObjRealLongPoint{"getObjRealLongPoint", [](OBJ** obj) {
-                                                       return LongPoint{(**obj).moveX, (**obj).moveY};
-                                                   }};
+    // The object's real board position is the picture debugger's question
+    // (numeric::ImageDebugHooks::getObjRealLongPoint), answered by the inspection run.
     // Inspection run: the real board position of a picture rectangle seen at a move point.
     Slot<LongPoint(LongPoint cell, const Rect* rect, unsigned char zoomed)> getRealLongPoint{
         "getRealLongPoint", [](LongPoint cell, const Rect*, unsigned char) { return cell; }};
     // Main window: clears the robot layout's step table before the move points change.
     Slot<void()> removeRoboTypeTable{"removeRoboTypeTable", [] {}};
-    // Main window: the board map after the move points have changed.
-    Slot<void()> updateMap{"updateMap", [] {}};
 };
 
 inline CellOptimizeHooks& cellOptimizeHooks() {

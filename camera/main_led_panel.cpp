@@ -54,7 +54,7 @@ bool VuzoMAIN_LED::open(long kind) {
     // The panel is asked for once; without a toolkit the model works alone.
     if (!faceAsked_) {
         faceAsked_ = true;
-        face_ = mainLEDPanelHooks().loadPanel(*this);
+        face_ = mainLEDPanelHooks().loadVuzoMAIN_LEDNib(*this);
     }
     gMainLEDPanelOpen = true;
     gOriginalLevel = prefs::read<SInt32>(mainLEDLevelOffset(kind));

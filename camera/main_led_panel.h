@@ -45,7 +45,7 @@ struct MainLEDPanelHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // Builds the "VuzoMAIN_LED" panel for the controller; none without a window toolkit.
-    Slot<std::unique_ptr<MainLEDFace>(VuzoMAIN_LED& owner)> loadPanel{
+    Slot<std::unique_ptr<MainLEDFace>(VuzoMAIN_LED& owner)> loadVuzoMAIN_LEDNib{
         "loadVuzoMAIN_LEDNib", [](VuzoMAIN_LED&) { return std::unique_ptr<MainLEDFace>(); }};
 };
 

@@ -30,8 +30,8 @@ struct BoardViewPort {
     // window's pixelToRealZoom answers in fractions).
     Slot<long(long a, unsigned char zoomed)> pixelToRealZoomLong{"pixelToRealZoomLong",
                                                                  [](long, unsigned char) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
-                                                                    [](long, unsigned char) { return 0L; }};
+    // A distance in pixels as stage units is asked of the machine's bag
+    // (machine::RoboMKEditHooks::pixelToRealForDistZoom), which the robot marker editor shares.
 
     // The world an object is judged in (null until the board view registers). Selecting an object
     // is asked of the variation menu's port (files/variation_menu.h), the frame colour of the

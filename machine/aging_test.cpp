@@ -413,7 +413,7 @@ void CAgingPanel::moveAging() {
     if (zStroke_ != 0 && zInterval != 0 && zCountdown_-- <= 1) {
         auto& up = agingHooks();
         const long h = zZero_ - long(agingRandom(zStroke_ / 100)) * 100;
-        const long c = up.getCurrentMovePointZ();
+        const long c = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().getCurrentMovePointZ();
         up.moveUpDownCam2(h, 1);
         agingPut(rec_, kAgingDistZ, agingGet<float>(rec_, kAgingDistZ) + float(std::labs(h - c)));
         agingPut<SInt32>(rec_, kAgingZMoves, agingGet<SInt32>(rec_, kAgingZMoves) + 1);

@@ -40,10 +40,10 @@ struct AgingHooks {
     Slot<bool()> Open_AgingPane{"Open_AgingPane", [] { return false; }};
     // Keeps the mouse pointer inside the aging window (DOAL machines while moving).
     Slot<void()> keepAgingPointer{"keepAgingPointer", [] {}};
-    // The Z axis of the up-down camera: stroke and zero point, the current height, a move.
+    // The Z axis of the up-down camera: stroke and zero point, a move (its current height is the
+    // origin return's answer).
     Slot<long()> getStrokeUpDownCam{"getStrokeUpDownCam", [] { return 0L; }};
     Slot<long()> getZeroPointUpDownCam{"getZeroPointUpDownCam", [] { return 0L; }};
-    Slot<long()> getCurrentMovePointZ{"getCurrentMovePointZ", [] { return 0L; }};
     Slot<void(long height, long flags)> moveUpDownCam2{"moveUpDownCam2", [](long, long) {}};
     // The focus adjustment window; its result (0: not opened).
     Slot<int()> Open_ForcusAdjust{"Open_ForcusAdjust", [] { return 0; }};

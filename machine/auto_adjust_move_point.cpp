@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "files/variation_menu.h"
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/plate_map.h"
@@ -151,7 +152,7 @@ void adjustGroup(const std::vector<OBJ**>& group) {
 // The end of a run, stopped or not: no work marks left behind, the map shows the new fields.
 void finishAdjustment() {
     clearRefcon(getHeadObj());
-    autoAdjustHooks().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
 }
 
 } // namespace

@@ -74,8 +74,6 @@ struct AutoAdjustHooks {
                                                            [](UInt8, UInt8) { return gWorld; }};
     // Clears the board's measured offsets (corner reference, position aid, cell aid, markers).
     Slot<void()> ClearOffsets{"ClearOffsets", [] {}};
-    // Redraws the board map after the move points changed.
-    Slot<void()> updateMap{"updateMap", [] {}};
     // The adjustment's window, made on first use; null without the window toolkit.
     Slot<AutoAdjustMovePointView*()> window{"AutoAdjustMovePointWindow",
                                             []() -> AutoAdjustMovePointView* { return nullptr; }};

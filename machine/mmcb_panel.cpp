@@ -271,7 +271,7 @@ void MMCB::timerLoop() {
             }
         }
         if (!runningStop) {
-            hooks.drawCrossLine();
+            hooks.drawLiveViewCrossLine();
             if (GetModemLen() > 1) {
                 ModemLine line;
                 if (GetModemLine(line) && hooks.serialButton(line.c_str(), 0) != 0) pressed = true;

@@ -15,6 +15,7 @@
 
 #include "machine/board_parameters.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::machine {
@@ -62,13 +63,13 @@ struct MMCBPanelHooks {
     // Moves the stage to robot marker n (0 to 3); true when the move succeeded.
     Slot<bool(short n)> moveToRoboMarker{"moveToRoboMarker", [](short) { return false; }};
     // Draws the cross line on the main window's live view.
-    Slot<void()> drawCrossLine{"drawCrossLine", [] {}};
+    Slot<void()> drawLiveViewCrossLine{"drawLiveViewCrossLine", [] {}};
     // Handles a controller line holding a machine-button event (null: a button forwarded by the
     // remote-control receiver); non-zero when a press was handled.
     Slot<short(const char* line, short mode)> serialButton{"serialButton",
                                                            [](const char*, short) { return short(0); }};
-    // Opens the bad-marking settings.
-    Slot<void()> badMarkingSetting{"badMarkingSetting", [] {}};
+    // Opens the NG marking's settings dialog (not built yet: nothing opens).
+    Slot<void()> badMarkingSetting{"badMarkingSetting", [] { Q7N_NOT_YET("badMarkingSetting"); }};
 };
 MMCBPanelHooks& mmcbPanelHooks();
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <numbers>
 
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/command_channel.h"
 #include "machine/controller_identity.h"
@@ -25,6 +26,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/geometry/rotation.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
@@ -195,7 +197,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
     // 4. The marker's number; the selection and the current marker put aside.
     setRoboMKField<SInt32>(mk_, kMarkerResult, SInt32(n));
     saveOh_ = gSelObj;
-    h.selObj(nullptr);
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
     saveMkp_ = h.getMkp();
     h.setMkp(&mk_);
     // 5. The temporary marker object carrying a copy of the marker.
@@ -204,7 +206,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
     if (!obj) {
         if (bmh_) DisposeHandle(bmh_);
         bmh_ = nullptr;
-        h.selObj(saveOh_);
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(saveOh_);
         h.setMkp(saveMkp_);
         return false;
     }
@@ -232,7 +234,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
     // 7. The object shows the marker; the operator edits it as the selection.
     (**obj).rect = roboMKField<Rect>(mk_, kMarkerSearchRect);
     std::memcpy(*bmh_, &mk_, sizeof mk_);
-    h.selObj(obj);
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(obj);
     if (zoomed) (**obj).flags |= kObjFlagZoomed;
     markerNumber_ = n;
     hooks::Hooks<CameraKindHooks>::get().SwitchWorld((**obj).worldNo);
@@ -247,7 +249,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
 
 void RoboMKEdit::disposeMarkerObject(OBJ** obj) {
     if (!obj) return;
-    if (gSelObj == obj) roboMKEditHooks().selObj(nullptr);
+    if (gSelObj == obj) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
     if (tempHead_) clearObj(tempHead_);
     tempHead_ = nullptr;
     gSelObjMem_ = nullptr;
@@ -280,10 +282,10 @@ bool RoboMKEdit::NewDistortionCorrection2() {
     q7n::prefs::write<SInt32>(at + 12, (**obj).filterParam72);
     q7n::prefs::write<SInt32>(at + 16, (**obj).filterFlags);
     disposeMarkerObject(obj);
-    h.selObj(saveOh_);
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(saveOh_);
     h.setMkp(saveMkp_);
     h.updateMarker();
-    h.doUpdate();
+    h.doUpdate(nullptr);
     h.setForNewMarkerCm(roboMKPref(kPrefNewMarkerSize));
     // 3. A filter object with those attributes goes with the search; the zoom as taught.
     OBJ** companionHead = nullptr;
@@ -298,7 +300,7 @@ bool RoboMKEdit::NewDistortionCorrection2() {
             setRoboMKField<UInt32>(mk_, kMarkerFilterObj, HandleToId(reinterpret_cast<Handle>(c)));
         }
     }
-    h.DZoom2((flags & kRoboMKZoomFlag) ? 1 : 0);
+    q7n::hooks::Hooks<q7n::model::PackHooks>::get().DZoom2((flags & kRoboMKZoomFlag) ? 1 : 0);
     // 4. The search, with the search setting word the editor wants for its duration.
     const SInt32 setting = roboMKPref(kPrefRobotSearchSetting);
     q7n::prefs::write<SInt32>(kPrefRobotSearchSetting, kRoboMKSearchSetting);
@@ -420,11 +422,11 @@ void RoboMKEdit::close() {
     // A step in work changed the selection and the current marker: both go back.
     if (gSelObjMem_) {
         disposeMarkerObject(gSelObjMem_);
-        h.selObj(saveOh_);
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(saveOh_);
         h.setMkp(saveMkp_);
     }
     h.closeMarkerEdit();
-    h.updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     if (savedButtons_) {
         for (short n = 1; n <= kRoboMKButtonCount; ++n) h.enableButton(n, buttonEnabled_[n - 1]);
         // Off first, so that the group rule of the buttons that were on has the last word.

@@ -57,15 +57,13 @@ struct RoboMKEditHooks {
     Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
     Slot<bool(short button)> buttonEnabled{"buttonEnabled", [](short) { return false; }};
     Slot<void(short button, bool enabled)> enableButton{"enableButton", [](short, bool) {}};
-    // Pending window updates drawn now.
-    Slot<void()> doUpdate{"doUpdate", [] {}};
+    // Pending updates of the window drawn now (null: every window).
+    Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     // The live view's rectangle in screen pixels.
     Slot<Rect()> liveViewRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
-    // The board overview after move points have changed.
-    Slot<void()> updateMap{"updateMap", [] {}};
+    // The board overview after move points have changed, and the board view's selection, are asked
+    // of the program file shell (files::VariationShellHooks).
 
-    // The board view's selection (null: none); the view draws the change.
-    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     // The marker code's current marker record, its new-marker size, and the markers redrawn.
     Slot<MarkerRec*()> getMkp{"mkp", []() -> MarkerRec* { return nullptr; }};
     Slot<void(MarkerRec* record)> setMkp{"setMkp", [](MarkerRec*) {}};
@@ -78,8 +76,7 @@ struct RoboMKEditHooks {
     // A distance of the live picture in pixels as stage units at the zoom.
     Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
                                                                     [](long a, unsigned char) { return a; }};
-    // The 2x digital zoom switched on (1) or off (0).
-    Slot<void(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) {}};
+    // The 2x digital zoom is switched through the stamps' bag (model::PackHooks::DZoom2).
     // The machine capability report is being taken (its markers are searched in lighting world 3).
     Slot<bool()> capabilityReportMode{"capabilityReportMode", [] { return false; }};
 };

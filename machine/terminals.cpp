@@ -181,7 +181,7 @@ void TTY_View::BitRateAction(int item) {
 
 void TTY_View::SendMCBProgram() {
     if (checkKey(kKeyMaskOption) == 0 || checkKey(kKeyMaskCommand) == 0) return;
-    const std::string path = terminalHooks().chooseFile(kSelectProgramTitle);
+    const std::string path = terminalHooks().chooseFileWithTitle(kSelectProgramTitle);
     if (path.empty()) return;
     if (!hasTextAttribute(path) && myAlert(kNoTextAttribute, "OK", "Cancel", "") != 1) return;
     sendProgramFile(path);

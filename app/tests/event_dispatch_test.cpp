@@ -12,6 +12,7 @@
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
 #include "inspection/markers/editor_port.h"
+#include "machine/robo_mk_edit.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/events.h"
@@ -268,6 +269,7 @@ TEST_F(EventDispatchTest, PostedCommands) {
     };
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     // The main window's object keeps the mode; its end clears gMainWindowClass again.
     ui::CMainWindow mainWindow;
@@ -277,7 +279,7 @@ TEST_F(EventDispatchTest, PostedCommands) {
     palette.exists = [] { return true; };
     palette.show = [this] { calls.push_back("open palette"); };
     palette.hide = [this] { calls.push_back("hide palette"); };
-    markers::editorPort().closeMarkerEdit = [this] { calls.push_back("close marker"); };
+    machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker"); };
     boardMapPort().openGlobalView = [this] { calls.push_back("global view"); };
     for (const Case& c : cases) {
         calls.clear();

@@ -41,6 +41,7 @@
 #include "machine/barcode_reader.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
@@ -209,6 +210,7 @@ private:
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReader_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboEditor_;
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
     hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellCapture_;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
@@ -260,7 +262,7 @@ inline void IdleRecorder::recordAll() {
     record(bm.EscapeEuroStampList);
     record(app::stampEditorPort().Idle_EidtFilter);
     record(app::editToolPort().Stamp_palette_event);
-    record(markers::editorPort().isOpenedMarkerEditVuzo);
+    record(machine::roboMKEditHooks().isOpenedMarkerEditVuzo);
 
     auto& rv = app::reviewPort();
     record(rv.NewCellMode_Idle);

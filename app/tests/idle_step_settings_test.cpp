@@ -402,7 +402,7 @@ protected:
         OpenCloseMyDock(0);
         prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
         // The marker editor open counts as the main window active for the dock.
-        rec.answer(markers::editorPort().isOpenedMarkerEditVuzo, true);
+        rec.answer(machine::roboMKEditHooks().isOpenedMarkerEditVuzo, true);
     }
     ~StampDockIdle() override {
         pointAt(600, 400);

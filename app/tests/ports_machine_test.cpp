@@ -77,7 +77,6 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &adjust.moveAndCaptre,
         &adjust.GetTargetWorld,
         &adjust.ClearOffsets,
-        &adjust.updateMap,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     // The temporary calibration belongs to a tool not built yet.

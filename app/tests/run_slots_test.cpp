@@ -390,17 +390,11 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
         &robo.enableButton,
         &robo.doUpdate,
         &robo.liveViewRect,
-        &robo.updateMap,
-        &robo.selObj,
         &robo.getMkp,
         &robo.setMkp,
         &robo.setForNewMarkerCm,
         &robo.updateMarker,
-        &robo.isOpenedMarkerEditVuzo,
-        &robo.closeMarkerEdit,
-        &robo.setMarkerEditCentring,
         &robo.pixelToRealForDistZoom,
-        &robo.DZoom2,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};

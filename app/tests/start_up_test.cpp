@@ -481,8 +481,8 @@ TEST(StartUpList, CellOptimisationMeasuresAsTheInspectionRun) {
     q7n::hooks::Hooks<q7n::camera::CellOptimizeHooks>::Scoped scope;
     q7n::app::registerStartUp();
     auto& cells = q7n::camera::cellOptimizeHooks();
-    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
-             &cells.getObjRealLongPoint, &cells.getRealLongPoint, &cells.updateMap})
+    for (const q7n::hooks::SlotBase* slot :
+         std::initializer_list<const q7n::hooks::SlotBase*>{&cells.getRealLongPoint})
         EXPECT_TRUE(slot->isSet()) << slot->name();
     const Rect r{10, 20, 30, 40};
     const LongPoint want = getRealLongPoint(LongPoint{100, 200}, &r, 1);

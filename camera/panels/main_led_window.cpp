@@ -84,7 +84,7 @@ void MainLEDWindow::closeEvent(QCloseEvent* event) {
 }
 
 void registerMainLEDWindow() {
-    mainLEDPanelHooks().loadPanel = [](VuzoMAIN_LED& owner) -> std::unique_ptr<MainLEDFace> {
+    mainLEDPanelHooks().loadVuzoMAIN_LEDNib = [](VuzoMAIN_LED& owner) -> std::unique_ptr<MainLEDFace> {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
         return std::make_unique<MainLEDWindow>(owner);
     };

@@ -10,6 +10,7 @@
 #include "camera/live_capture.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -34,7 +35,7 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         q7n::input::inputState().reset();
         auto& button = q7n::camera::abSideButtonHooks();
-        button.getHilite = [this](short number) {
+        q7n::machine::roboMKEditHooks().getHilite = [this](short number) {
             calls.push_back("getHilite " + std::to_string(number));
             return lit;
         };
@@ -73,6 +74,7 @@ protected:
     }
 
     Hooks<q7n::camera::ABContinuousSideButtonHooks>::Scoped buttonScope;
+    Hooks<q7n::machine::RoboMKEditHooks>::Scoped roboScope;
     Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
     ScopedValue<SInt32> inlineType{gVelkoraInlineType, 0};

@@ -21,7 +21,9 @@
 #include "camera/cell_optimize.h"
 #include "camera/tests/zoom_camera.h"
 #include "files/program_records.h"
+#include "files/variation_menu.h"
 #include "imaging/labelling/bump_objects.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -70,12 +72,12 @@ protected:
             };
             return LongPoint{cell.h + real(t.h - c.h), cell.v + real(t.v - c.v)};
         };
-        cells.getObjRealLongPoint = [](OBJ** o) {
+        numeric::imageDebugHooks().getObjRealLongPoint = [](OBJ** o) {
             const Rect r = (**o).rect;
             return cellOptimizeHooks().getRealLongPoint(LongPoint{(**o).moveX, (**o).moveY}, &r,
                                                         ((**o).flags & kObjFlagZoomed) ? 1 : 0);
         };
-        cells.updateMap = [this] { ++mapUpdates; };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
         cells.removeRoboTypeTable = [this] { ++tableClears; };
     }
     void TearDown() override {
@@ -100,7 +102,7 @@ protected:
         return o;
     }
     static LongPoint move(OBJ** o) { return LongPoint{(**o).moveX, (**o).moveY}; }
-    static LongPoint where(OBJ** o) { return cellOptimizeHooks().getObjRealLongPoint(o); }
+    static LongPoint where(OBJ** o) { return numeric::imageDebugHooks().getObjRealLongPoint(o); }
     static bool isNG(OBJ** o) { return ((**o).flags & kObjFlagNG) != 0; }
 
     GWorldPtr world_ = nullptr;
@@ -109,6 +111,8 @@ protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<CellOptimizeHooks>::Scoped cellScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
+    hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
 };
 
 void expectPoint(LongPoint got, LongPoint want, const char* what) {

@@ -44,7 +44,7 @@ protected:
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
         lights = std::make_unique<sim::SimLights>(*board);
-        camera::mainLEDPanelHooks().loadPanel = [this](VuzoMAIN_LED&) {
+        camera::mainLEDPanelHooks().loadVuzoMAIN_LEDNib = [this](VuzoMAIN_LED&) {
             auto made = std::make_unique<MainLedRecordingFace>();
             face = made.get();
             return std::unique_ptr<camera::MainLEDFace>(std::move(made));

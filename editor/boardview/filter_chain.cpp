@@ -14,6 +14,7 @@
 #include "inspection/cell_aid.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/store_hooks.h"
@@ -236,7 +237,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
     const bool analysis = inspection::shellPort().analyzeFromVuzo();
     GWorldPtr source = (zoomed && twoWorlds) ? gVDWorld : gWorld;
     if (analysis && (**obj).worldNo != 0)
-        source = zoomHooks().GetTargetWorld((**obj).worldNo, zoomed ? 1 : 0);
+        source = machine::autoAdjustHooks().GetTargetWorld(UInt8((**obj).worldNo), zoomed ? 1 : 0);
     if (!source) return;
     PixMapHandle sourcePixels = GetGWorldPixMap(source);
 

@@ -22,6 +22,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/angle_world.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
@@ -244,7 +245,8 @@ Boolean RepositionSelectObjs() {
         if (refindIsGrouped(o) && ((**o).groupFlags & kRefindGroupMovedWithIt)) continue;
 
         grab.SetTempCalibrateForObj(o);
-        GWorldPtr world = zoomHooks().GetTargetWorld((**o).worldNo, (flags & kObjFlagZoomed) ? 1 : 0);
+        GWorldPtr world =
+            machine::autoAdjustHooks().GetTargetWorld(UInt8((**o).worldNo), (flags & kObjFlagZoomed) ? 1 : 0);
         const Rect r = refindIsGrouped(o) ? GetGroupObjRect(o) : (**o).rect;
         Point offset{short(std::min(32, r.bottom - r.top)), short(std::min(32, r.right - r.left))};
         bool found = false;

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -230,8 +231,8 @@ void MarkerAdjustment::start() {
     Rect tv = currentTvRect();
     *where_ = Rect2Center(&tv);
     reLocateSGScreen(window_, tv, 1);
-    h.hiliteButton(6, 0);
-    h.doUpdate(window_);
+    machine::roboMKEditHooks().hiliteButton(6, 0);
+    machine::roboMKEditHooks().doUpdate(window_);
     h.buttonRedMask(true);
     my_CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.000001, false);
 }
@@ -260,11 +261,11 @@ short MarkerAdjustment::finish(short button) {
         LongPoint now = getRealPos();
         where_->h = short(where_->h + realToPixelZoom(long(startStage_.h) - long(now.h)));
         where_->v = short(where_->v + realToPixelZoom(long(startStage_.v) - long(now.v)));
-        h.hiliteButton(6, 1);
-        h.hiliteButton(7, 0);
+        machine::roboMKEditHooks().hiliteButton(6, 1);
+        machine::roboMKEditHooks().hiliteButton(7, 0);
     } else {
-        h.hiliteButton(6, 0);
-        h.hiliteButton(7, 1);
+        machine::roboMKEditHooks().hiliteButton(6, 0);
+        machine::roboMKEditHooks().hiliteButton(7, 1);
     }
     auto& input = input::inputState();
     input.flushButtonEvents();

@@ -23,6 +23,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/shell_port.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -228,7 +229,8 @@ Boolean addObjPicture2(GWorldPtr world) {
         const UInt32 flags = (**o).flags;
         if (!(flags & kObjFlagSelected) || (flags & kObjFlagHidden) || (**o).refCon != 0) continue;
         const short screen = (**o).kind == kKindDONUT ? 0 : (**o).worldNo;
-        GWorldPtr source = zoomHooks().GetTargetWorld(screen, (flags & kObjFlagZoomed) ? 1 : 0);
+        GWorldPtr source =
+            machine::autoAdjustHooks().GetTargetWorld(UInt8(screen), (flags & kObjFlagZoomed) ? 1 : 0);
         if (!source) source = world;
         if (source) SetGWorld(source, nullptr);
         // One new picture per stamp: every object of this stamp is passed over from now on.

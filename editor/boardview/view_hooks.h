@@ -55,11 +55,10 @@ struct BoardViewHooks {
     // The marker's record follows its object's frame by a plain call (inspection/markers) and its
     // move point through DupHooks (model/objects/dup_hooks.h).
     // Application shell, for the manual marker adjustment (the live view goes on screen and back
-    // by the camera path's reLocateSGScreen): highlight a main-window button; redraw the window;
-    // give buttons 6 and 7 their red mask or take it away; the main-window button under a global
-    // point (0 none); let the stage follow the mouse near the edge of the live view.
-    Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
-    Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
+    // by the camera path's reLocateSGScreen; a main-window button is highlighted and the window
+    // redrawn through the machine's bag, machine::RoboMKEditHooks): give buttons 6 and 7 their red mask or
+    // take it away; the main-window button under a global point (0 none); let the stage follow the mouse near
+    // the edge of the live view.
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
     // The NC editor's stage jog from a drag at the point of the window (no NC editor: nothing).

@@ -12,6 +12,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run/run_results.h"
 #include "inspection/view_placing.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -281,7 +282,7 @@ GWorldPtr GetRedWorldPtr(long zoomed) {
 
 GWorldPtr GetNoRedWorldPtr(long zoomed) {
     if (gHasDOAL && gDOAL_FF_Stat)
-        if (GWorldPtr w = zoomHooks().GetTargetWorld(0, zoomed)) return w;
+        if (GWorldPtr w = machine::autoAdjustHooks().GetTargetWorld(0, UInt8(zoomed != 0))) return w;
     if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
     return zoomed ? gVDWorld : gWorld;
 }

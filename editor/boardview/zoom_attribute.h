@@ -38,11 +38,8 @@ struct ZoomAttributeHooks {
     // geometry before the flip.
     Slot<void(OBJ** obj, OBJ** old)> changeChipParamZoom{
         "changeChipParamZoom", [](OBJ**, OBJ**) { Q7N_NOT_YET("changeChipParamZoom"); }};
-    // Cameras: the DOAL lighting picture's world for the zoom flag (null: none). A slot so that
-    // tests can hand in worlds of their own.
-    Slot<GWorldPtr(short screen, long zoomed)> GetTargetWorld{
-        "GetTargetWorld",
-        [](short screen, long zoomed) { return ::GetTargetWorld(UInt8(screen), UInt8(zoomed != 0)); }};
+    // The DOAL lighting picture's world for the zoom flag is asked of the machine's bag
+    // (machine::AutoAdjustHooks::GetTargetWorld), which the application fills from the cameras.
 };
 
 inline ZoomAttributeHooks& zoomHooks() {

@@ -17,10 +17,8 @@ struct EditorPort {
     static constexpr const char* kHookBag = "inspection.markers.editors";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Whether the marker edit panel is open.
-    Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
-    // Closes the marker edit panel (none open: nothing to do).
-    Slot<void()> closeMarkerEdit{"closeMarkerEdit", [] {}};
+    // Whether the marker edit panel is open, its closing and its centring switch are asked of the
+    // machine's bag (machine::RoboMKEditHooks), which the robot marker editor below shares.
     // Opens the marker edit panel for a marker object with the size a new marker takes; false
     // when no panel opened.
     Slot<bool(OBJ** obj, long newMarkerSize)> OpenMarkerEdit{"OpenMarkerEdit", [](OBJ**, long) {
@@ -29,9 +27,8 @@ struct EditorPort {
                                                              }};
     // Tells the open panel that the marker object's rectangle changed (none open: nothing to do).
     Slot<void(OBJ** obj)> MarkerEditResizeMarker{"MarkerEditResizeMarker", [](OBJ**) {}};
-    // The marker setting panel's robot-marker mode (1 on, 0 off), and its centring switch.
+    // The marker setting panel's robot-marker mode (1 on, 0 off).
     Slot<void(short mode)> setMarkerSettingDialogMode{"setMarkerSettingDialogMode", [](short) {}};
-    Slot<void(bool enabled)> setMarkerEditCentring{"setMarkerEditCentring", [](bool) {}};
     // One pass of the application's events while the marker edit panel is open modelessly; false
     // once the application quits.
     Slot<bool()> markerEditEvents{"markerEditEvents", [] { return false; }};

@@ -19,7 +19,9 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/view_zoom.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
@@ -189,7 +191,7 @@ void resizeMarker(OBJ** object) {
 }
 
 void disposeMarker(OBJ** object) {
-    q7n::markers::editorPort().closeMarkerEdit();
+    q7n::machine::roboMKEditHooks().closeMarkerEdit();
     if (!object || !*object) return;
     // Master, second and third follow one another in the list: each link of the chain is the
     // next kind down, and the chain ends at the first object that is not.
@@ -279,12 +281,12 @@ void updateMarker() {
         if (nowPosAiding(o)) {
             if (doCaution5_vuzo("You must release a marker offset to edit it.", "Release", "Cancel", "") ==
                 1) {
-                markerSearchHooks().ClearOffsets();
+                q7n::machine::autoAdjustHooks().ClearOffsets();
                 Aptp((**o).moveX, (**o).moveY);
             }
         }
     }
-    editor.closeMarkerEdit();
+    q7n::machine::roboMKEditHooks().closeMarkerEdit();
 }
 
 short checkInMarkerButton(WindowRef, Point) {
@@ -352,7 +354,7 @@ Boolean doChangeMarkerMacthType(OBJ** object) {
         setField<SInt16>(m, kMarkerMatchType, (**object).kindByte102 ? kMatchByPicture : SInt16(0));
         setField<UInt8>(m, kMarkerShapeFlags, field<UInt8>(m, kMarkerShapeFlags) & ~1u);
     }
-    q7n::markers::editorPort().closeMarkerEdit();
+    q7n::machine::roboMKEditHooks().closeMarkerEdit();
     return true;
 }
 

@@ -28,9 +28,8 @@ struct MarkerSearchHooks {
     // The global display and the world-list editor hidden while the operator answers a marker
     // failure (true), and the editor shown again afterwards (false).
     Slot<void(bool hide)> hideForMarkerCaution{"hideForMarkerCaution", [](bool) {}};
-    // Clears every offset of the run (the corner references, the position aid, the cell aid):
-    // without the run, only the position aid is kept here, and the marker editor clears it.
-    Slot<void()> ClearOffsets{"ClearOffsets", [] {}};
+    // Clearing every offset of the run is asked of the machine's adjustment bag
+    // (machine::AutoAdjustHooks::ClearOffsets).
     // The marker editor's display of the binarised window during a marker test.
     Slot<void(bool on)> setBinarisationDebug{"setBinarisationDebug", [](bool) {}};
 };

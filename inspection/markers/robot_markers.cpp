@@ -167,11 +167,12 @@ bool measureCorner(int k, MarkerRec& rec, WindowRef window) {
         return false;
     }
     const Point c = robotViewCentre();
-    auto& view = q7n::inspection::boardViewPort();
     const unsigned char zoomed = q7n::camera::getNowDZoom2() > 0 ? 1 : 0;
     const FloatCorner m{
-        float(field<SInt32>(rec, kMarkerX) + view.pixelToRealForDistZoom(c.h - centre.h, zoomed)),
-        float(field<SInt32>(rec, kMarkerY) + view.pixelToRealForDistZoom(c.v - centre.v, zoomed))};
+        float(field<SInt32>(rec, kMarkerX) +
+              q7n::machine::roboMKEditHooks().pixelToRealForDistZoom(c.h - centre.h, zoomed)),
+        float(field<SInt32>(rec, kMarkerY) +
+              q7n::machine::roboMKEditHooks().pixelToRealForDistZoom(c.v - centre.v, zoomed))};
     setRobotCorner(kPrefRobotMeasured, k, m);
     return true;
 }
@@ -555,10 +556,11 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
     editRobotEvent = 0;
     gForNewMarkerCm = pref32(kPrefRobotMarkerSize);
     updateMarker();
-    if (field<SInt32>(*record, kMarkerResult) != 0) editor.setMarkerEditCentring(false);
+    if (field<SInt32>(*record, kMarkerResult) != 0)
+        q7n::machine::roboMKEditHooks().setMarkerEditCentring(false);
     // The editor answers through editRobotEvent; an editor that closes, or an application that
     // quits, without an answer counts as cancelled.
-    while (editRobotEvent == 0 && editor.isOpenedMarkerEditVuzo())
+    while (editRobotEvent == 0 && q7n::machine::roboMKEditHooks().isOpenedMarkerEditVuzo())
         if (!editor.markerEditEvents()) break;
     editor.setMarkerSettingDialogMode(0);
     const short code = editRobotEvent == 0 ? short(2) : editRobotEvent;
@@ -577,7 +579,7 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
             q7n::prefs::write<SInt32>(s + 16, (**o).filterFlags);
         }
     }
-    editor.closeMarkerEdit();
+    q7n::machine::roboMKEditHooks().closeMarkerEdit();
     selectObject(nullptr);
     gSelObj = nullptr;
     disposeBlockMarkerHandle(o);

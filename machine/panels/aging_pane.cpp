@@ -237,7 +237,6 @@ void registerAgingPane() {
     };
     aging.getStrokeUpDownCam = [] { return ::getStrokeUpDownCam(); };
     aging.getZeroPointUpDownCam = [] { return long(::getZeroPointUpDownCam()); };
-    aging.getCurrentMovePointZ = [] { return ::getCurrentMovePointZ(); };
     aging.moveUpDownCam2 = [](long height, long flags) { ::moveUpDownCam2(height, flags); };
 }
 

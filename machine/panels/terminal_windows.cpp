@@ -255,7 +255,7 @@ void registerTerminalWindows() {
     hooks.Open_LoaderPanel = [] { return ::Open_LoaderPanel(); };
     hooks.loaderPanelHasWindow = [] { return gLoaderPanel != nullptr; };
     hooks.isRenewalWindowFace = [] { return long(::isRenewalWindowFace); };
-    hooks.chooseFile = [](std::string_view title) {
+    hooks.chooseFileWithTitle = [](std::string_view title) {
         QFileDialog dialog(nullptr, QString::fromUtf8(title.data(), qsizetype(title.size())));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/variation_menu.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/marker_services.h"
 #include "machine/plate_map.h"
@@ -117,7 +118,7 @@ protected:
             return moved;
         };
         adjust.ClearOffsets = [this] { ++offsetsCleared; };
-        adjust.updateMap = [this] { ++mapsDrawn; };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapsDrawn; };
         adjust.window = [this]() -> machine::AutoAdjustMovePointView* { return &window; };
         auto& finder = machine::markerServices();
         finder.FindChipPicture = [this](GWorldPtr, OBJ** o, long* score) { return findPicture(o, score); };
@@ -296,6 +297,7 @@ protected:
 
     std::unique_ptr<sim::SimStage> stage;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped adjustHooks;
+    hooks::Hooks<files::VariationShellHooks>::Scoped shellHooks;
     hooks::Hooks<machine::MarkerServices>::Scoped finderHooks;
     hooks::Hooks<machine::RunPort>::Scoped runHooks;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped controlHooks;

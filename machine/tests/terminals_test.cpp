@@ -106,7 +106,7 @@ TEST_F(TerminalTest, UploadSendsAFileOf512BytesInTwoBlocksOf256) {
     tty.setUp();
     const std::string path = programFile(512);
     std::vector<std::string> titles;
-    terminalHooks().chooseFile = [&](std::string_view title) {
+    terminalHooks().chooseFileWithTitle = [&](std::string_view title) {
         titles.emplace_back(title);
         return path;
     };
@@ -134,7 +134,7 @@ TEST_F(TerminalTest, UploadWithoutBothKeysOrWithoutAFileSendsNothing) {
     tty.attach(&view);
     const std::string path = programFile(100);
     int asked = 0;
-    terminalHooks().chooseFile = [&](std::string_view) {
+    terminalHooks().chooseFileWithTitle = [&](std::string_view) {
         ++asked;
         return std::string();
     };

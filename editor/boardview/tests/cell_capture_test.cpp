@@ -10,6 +10,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_position.h"
 #include "inspection/markers/position_aid.h"
@@ -184,6 +185,7 @@ TEST_F(CellTest, TheOptimiserGathersTheActiveCellWithUndo) {
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<model::GroupHooks>::Scoped groupScope;
     hooks::Hooks<camera::CellOptimizeHooks>::Scoped optimiseScope;
+    hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     auto& dup = model::dupHooks();
     dup.toBoard = [](long pixels, UInt8 zoom) { return pixelToRealZoom(pixels, zoom); };
@@ -195,8 +197,8 @@ TEST_F(CellTest, TheOptimiserGathersTheActiveCellWithUndo) {
         state.tvRect = tv;
         return state;
     };
+    numeric::imageDebugHooks().getObjRealLongPoint = [](OBJ** o) { return ::getObjRealLongPoint(o); };
     auto& cells = camera::cellOptimizeHooks();
-    cells.getObjRealLongPoint = [](OBJ** o) { return ::getObjRealLongPoint(o); };
     cells.getRealLongPoint = [](LongPoint cell, const Rect* r, unsigned char zoomed) {
         return ::getRealLongPoint(cell, r, zoomed);
     };

@@ -15,6 +15,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/shell_port.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/controller_flags.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -328,7 +329,7 @@ protected:
             SetGWorld(port, gd);
             previewCentre = shown.get((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         };
-        zoomHooks().GetTargetWorld = [this](short screen, long) {
+        machine::autoAdjustHooks().GetTargetWorld = [this](short screen, long) {
             screens.push_back(screen);
             return lighting.w;
         };
@@ -376,6 +377,7 @@ protected:
     hooks::Hooks<FilterTestHooks>::Scoped savedShell;
     hooks::Hooks<inspection::ShellPort>::Scoped savedInspectionShell;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
     ScopedValue<GWorldPtr> savedBoardWorld{gWorld, nullptr};
 };

@@ -13,6 +13,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -49,7 +50,7 @@ protected:
         savedLiveWorld = gVDWorld;
         gVDWorld = ownLiveWorld.w;
         // The grab double: the picture of the field under the simulated stage.
-        zoomHooks().GetTargetWorld = [this](short, long) -> GWorldPtr {
+        machine::autoAdjustHooks().GetTargetWorld = [this](short, long) -> GWorldPtr {
             const sim::StagePoint at = stage->position();
             const std::pair<long, long> board{long(kTravelX - at.x), long(at.y)};
             grabbedAt.push_back(board);
@@ -91,6 +92,7 @@ protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
 };
 
 Rect stageShifted(Rect r, int dh, int dv) {

@@ -14,6 +14,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/angle_world.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -190,6 +191,7 @@ protected:
     }
     hooks::Hooks<RefindHooks>::Scoped savedRefind;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<machine::MachineEventHooks>::Scoped savedEvents;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
 };
@@ -267,7 +269,7 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     PaintedCameraMachine machine;
     const int grabsBefore = machine.camera->grabs;
     std::vector<long> lamps, gains;
-    zoomHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
+    machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [] { return 5L; };
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [&](long n) { gains.push_back(n); };
     hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 2L; };
@@ -300,7 +302,7 @@ TEST_F(RefindTest, ATurnedObjectIsSearchedUprightAndMovedAlongTheBoard) {
     constexpr int dh = 6, dv = -3;
     PixelWorld board(kWorld, [](int h, int v) { return smoothPattern(h, v, 2); });
     PixelWorld moved(kWorld, [](int h, int v) { return smoothPattern(h - dh, v - dv, 2); });
-    zoomHooks().GetTargetWorld = [&](short, long) { return moved.w; };
+    machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return moved.w; };
     for (SInt16 angle : {SInt16(90), SInt16(-90), SInt16(180)}) {
         const Rect frame{80, 90, 140, 150};
         OBJ** o = newObj();
@@ -321,7 +323,7 @@ TEST_F(RefindTest, ATurnedObjectIsSearchedUprightAndMovedAlongTheBoard) {
 TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     ShiftedPair pair(7, -4);
     std::vector<long> lamps;
-    zoomHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
+    machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 1L; };
     hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
     refindHooks().stopPressed = [] { return true; };

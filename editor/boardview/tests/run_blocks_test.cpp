@@ -8,6 +8,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_info.h"
 #include "platform/cocoa/small_controls.h"
@@ -258,7 +259,7 @@ protected:
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         auto& h = boardview::viewHooks();
-        h.hiliteButton = [this](short button, short state) {
+        machine::roboMKEditHooks().hiliteButton = [this](short button, short state) {
             // The first highlight follows the live view's move on screen.
             if (calls.empty()) calls.push_back("view " + std::to_string(nowScreen));
             calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));
@@ -295,6 +296,7 @@ protected:
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped savedRobo;
     std::vector<Point> script;
     std::vector<std::string> calls;
     bool walked = false;

@@ -14,6 +14,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/shell_port.h"
+#include "machine/auto_adjust_move_point.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/toolbox/pictures.h"
@@ -116,6 +117,7 @@ protected:
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<ZoomAttributeHooks>::Scoped zoomScope;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     ScopedValue<UInt8> tempSize{gIsTempSizeChange, 0};
 };
 
@@ -208,7 +210,7 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
 }
 
 TEST_F(PictureTest, ThreeSelectedObjectsOfOneStampGetOnePicture) {
-    zoomHooks().GetTargetWorld = [this](short, long) { return board; };
+    machine::autoAdjustHooks().GetTargetWorld = [this](short, long) { return board; };
     OBJ** objs[3];
     for (auto& o : objs) {
         o = object(kPictureFrame);

@@ -12,6 +12,7 @@
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -72,6 +73,7 @@ protected:
 
     int beeps = 0;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardView;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
 };
@@ -278,7 +280,7 @@ TEST_F(ZoomAttributeTest, WorldForTheObjectsAttribute) {
     gRedWorldPtr = nullptr;
     gHasDOAL = 1;
     gDOAL_FF_Stat = 1;
-    zoomHooks().GetTargetWorld = [&](short, long z) { return z ? w[2] : w[3]; };
+    machine::autoAdjustHooks().GetTargetWorld = [&](short, long z) { return z ? w[2] : w[3]; };
     EXPECT_EQ(GetNoRedWorldPtr(1L), w[2]);
     gHasDOAL = 0;
     gDOAL_FF_Stat = 0;

@@ -14,6 +14,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/tests/live_camera_fixture.h"
 #include "inspection/view_zoom.h"
+#include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/obj_info.h"
@@ -97,6 +98,7 @@ protected:
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<markers::EditorPort>::Scoped editScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
 };
 
@@ -228,7 +230,7 @@ protected:
         MarkerObjects::SetUp();
         markers::registerMarkerObjects();
         markers::editorPort().MarkerEditResizeMarker = [this](OBJ** o) { resized.push_back(o); };
-        markers::editorPort().closeMarkerEdit = [this] { ++closes; };
+        machine::roboMKEditHooks().closeMarkerEdit = [this] { ++closes; };
     }
     // Master, second and third, taught on the board as the operator teaches them.
     void teachChain() {

@@ -33,6 +33,7 @@
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -158,6 +159,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<markers::EditorPort>::Scoped editorScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
     // A micro-stepping board: the offsets keep their single stage units.
     ScopedValue<Boolean> microStep{gIsMicroStepMMCB, Boolean(true)};
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
@@ -208,7 +210,7 @@ TEST_F(MarkersOnSimulator, SecondMarkerBeyondTheDeviationLimitIsMeasuredTwiceAtM
 void teachRobotMarkersInTheEditor() {
     auto& editor = markers::editorPort();
     editor.OpenMarkerEdit = [](OBJ**, long) { return true; };
-    editor.isOpenedMarkerEditVuzo = [] { return true; };
+    machine::roboMKEditHooks().isOpenedMarkerEditVuzo = [] { return true; };
     editor.markerEditEvents = [] {
         (**gSelObj).rect = Rect{220, 300, 300, 380};
         Handle h = q7n::obj::blockMarker(gSelObj);
@@ -225,7 +227,7 @@ TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
     // The stage moves take the corner tables' correction, as the application wires it.
     machine::runPort().aidDistortion = [](LongPoint* p) { aidDistortion(p); };
     machine::runPort().UnAidDistortion = [](LongPoint* p) { UnAidDistortion(p); };
-    inspection::boardViewPort().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
+    machine::roboMKEditHooks().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return a * 5 / (zoomed ? 2 : 1);
     };
     teachRobotMarkersInTheEditor();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/robot_markers.h"
 #include "machine/controller_identity.h"
@@ -50,7 +51,7 @@ protected:
         machine::registerRoboMKEditWindow();
         auto& h = machine::roboMKEditHooks();
         h.liveViewRect = [] { return kRoboTestView; };
-        h.selObj = [](OBJ** obj) { gSelObj = obj; };
+        hooks::Hooks<files::VariationShellHooks>::get().selObj = [](OBJ** obj) { gSelObj = obj; };
         h.getHilite = [this](short n) { return hilite[n]; };
         h.hiliteButton = [this](short n, short state) { hilite[n] = state; };
         h.buttonEnabled = [this](short n) { return enabled[n]; };
@@ -147,6 +148,7 @@ protected:
     }
 
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
     hooks::Hooks<machine::MarkerServices>::Scoped markerScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
