@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
+#include "files/variation_menu.h"
 #include "machine/board_parameters.h"
 #include "machine/controller_identity.h"
 #include "machine/extra_axis_unit.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
-
-Q7N_HOOK_BAG(q7n::machine::ExtraAxisWindowHooks)
 
 namespace q7n::machine {
 
@@ -43,10 +42,6 @@ int kindOfTag(int tag) {
 }
 
 } // namespace
-
-ExtraAxisWindowHooks& extraAxisWindowHooks() {
-    return hooks::Hooks<ExtraAxisWindowHooks>::get();
-}
 
 ePI04M::ePI04M() {
     for (const ExtraAxisCommandRow& row : button_table) {
@@ -247,7 +242,8 @@ void ePI04M::aging() {
         DebugPrintfWithTime("[ePI04M] aging: no axis %d", axisNo_);
         stopAging();
     }
-    extraAxisWindowHooks().refreshLiveView();
+    // The main window's live view, refreshed once after each aging step.
+    hooks::Hooks<files::VariationShellHooks>::get().refreshLiveView();
     inAging_ = false;
     notify();
 }

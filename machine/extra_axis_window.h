@@ -49,17 +49,6 @@ struct ExtraAxisCommandRow {
 };
 extern const std::array<ExtraAxisCommandRow, 6> button_table;
 
-// What the panel asks of the layers above: the main window's live view refreshed once after each
-// aging step (no live view: nothing).
-struct ExtraAxisWindowHooks {
-    static constexpr const char* kHookBag = "machine.extraAxisWindow";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<void()> refreshLiveView{"doSGIdle", [] {}};
-};
-
-ExtraAxisWindowHooks& extraAxisWindowHooks();
-
 class ePI04M : public std::enable_shared_from_this<ePI04M> {
 public:
     // Opening: the values at their initial values, then the board is asked whether it supports
@@ -128,5 +117,3 @@ private:
 };
 
 } // namespace q7n::machine
-
-extern template class q7n::hooks::Hooks<q7n::machine::ExtraAxisWindowHooks>;

@@ -48,8 +48,8 @@ struct TerminalHooks {
     Slot<bool()> isRoboType{"isRoboType", [] { return false; }};
     Slot<void()> Open_TelnetView{"Open_TelnetView", [] { Q7N_NOT_YET("Open_TelnetView"); }};
     // An open panel with the title; the chosen file's path, empty when none was chosen.
-    Slot<std::string(std::string_view title)> chooseFileWithTitle{"chooseFileWithTitle",
-                                                         [](std::string_view) { return std::string(); }};
+    Slot<std::string(std::string_view title)> chooseFileWithTitle{
+        "chooseFileWithTitle", [](std::string_view) { return std::string(); }};
 };
 
 inline TerminalHooks& terminalHooks() {

@@ -19,9 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "camera/live_view_step.h"
 #include "machine/extra_axis_window.h"
-#include "model/shell_state.h"
 #include "platform/system/user_defaults.h"
 
 namespace q7n::machine {
@@ -224,10 +222,6 @@ void openAxisWindow() {
     }
     if (!QApplication::instance()) return;
     new ExtraAxisWindowView();
-}
-
-void registerExtraAxisWindow() {
-    extraAxisWindowHooks().refreshLiveView = [] { doSGIdle(gMainWin, 6); };
 }
 
 } // namespace q7n::machine

@@ -59,7 +59,4 @@ QWidget* fetchWindow();
 // The supervisor window's axis command: the open panel brought to the front, else a new one.
 void openAxisWindow();
 
-// Fills the controller's live-view slot; the application calls it at start-up.
-void registerExtraAxisWindow();
-
 } // namespace q7n::machine

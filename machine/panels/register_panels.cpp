@@ -30,7 +30,6 @@ void registerMachinePanels() {
     panel.OpenLoaderManualWindow = [] { return OpenLoaderManualWindow(); };
     panel.CloseLoaderManualWindow = [] { CloseLoaderManualWindow(); };
     registerAdjustMapping();
-    registerExtraAxisWindow();
     // The origin return's slow-speed question takes the titled number panel.
     hooks::Hooks<OriginHooks>::get().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
         return ui::inputFloatNumVuzoWithTitle(value, title);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/variation_menu.h"
 #include "machine/controller_identity.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/extra_axis_window.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         machine::resetExtraAxesForTest();
-        machine::extraAxisWindowHooks().refreshLiveView = [this] { ++refreshes; };
+        hooks::Hooks<files::VariationShellHooks>::get().refreshLiveView = [this] { ++refreshes; };
     }
     void TearDown() override {
         machine::resetExtraAxesForTest();
@@ -69,7 +70,7 @@ protected:
     }
 
     std::unique_ptr<sim::SimExtraAxisUnit> unit;
-    hooks::Hooks<machine::ExtraAxisWindowHooks>::Scoped liveView;
+    hooks::Hooks<files::VariationShellHooks>::Scoped liveView;
     int refreshes = 0;
 };
 

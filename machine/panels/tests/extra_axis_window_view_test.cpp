@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/variation_menu.h"
 #include "machine/controller_identity.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/extra_axis_window.h"
@@ -50,8 +51,7 @@ protected:
         ensureApplication();
         SimulatedBoardTest::SetUp();
         machine::resetExtraAxesForTest();
-        machine::registerExtraAxisWindow();
-        machine::extraAxisWindowHooks().refreshLiveView = [] {};
+        hooks::Hooks<files::VariationShellHooks>::get().refreshLiveView = [] {};
     }
     void TearDown() override {
         if (QWidget* w = machine::fetchWindow()) w->close();
@@ -93,7 +93,7 @@ protected:
     }
 
     std::unique_ptr<sim::SimExtraAxisUnit> unit;
-    hooks::Hooks<machine::ExtraAxisWindowHooks>::Scoped liveView;
+    hooks::Hooks<files::VariationShellHooks>::Scoped liveView;
 };
 
 TEST_F(ExtraAxisWindowViewTest, WithoutEXSupportTheSheetShowsAndThePanelClosesAfterIt) {
