@@ -16,6 +16,7 @@
 #include "machine/serial_ports.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -188,6 +189,9 @@ void TTY_View::SendMCBProgram() {
 }
 
 long TTY_View::sendProgramFile(const std::string& path) {
+    // The chosen path must name a file of a real folder before anything goes to the board.
+    FSSpec spec{};
+    if (stringToFSSpec(path.c_str(), &spec) != 0) return 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         DebugPrintfWithTime("[TTY] cannot open %s", path.c_str());
