@@ -9,6 +9,7 @@
 #include "camera/live_capture.h"
 #include "camera/tests/doal_sim_fixture.h"
 #include "camera/tests/doal_table_face.h"
+#include "camera/tests/doal_twenty_frames.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "machine/stage_moves.h"
@@ -397,24 +398,9 @@ TEST_F(DOALWindow, TwentyFramesGoldenTranscript) {
     frames(3);
     camera::DOAL_windowClosed();
 
-    // Leaving separate mode keeps the last kind wanted until the window closes.
-    EXPECT_EQ(wanted, (std::vector<UInt8>{0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(wanted, kDOALTwentyFrameKinds);
     EXPECT_EQ(gWantsWorld, 0);
-    const Lines golden = {
-        "O-11",       "O-12",                    // opening: white light, side lamp off
-        "PWM,255,,7", "O19",                     // box 2
-        "PWM,180,,7",                            // slider 2
-        "O-20",                                  // box 1 off
-        "O-19",       "O21",                     // box 12: the DOAL flip-flop
-        "O-11",       "O12",                     // box 13: side lamp in flip-flop
-        "O-11",       "O-12",                    // box 13 off
-        "O-21",       "O19",                     // box 12 off: the steady DOAL again
-        "PWM,,200,7", "O20",                     // box 1
-        "PWM,,120,7",                            // slider 1
-        "PWM,,200,7", "PWM,255,,7", "PWM 0,,,7", // closing: the registered levels
-        "O-19",                                  // and the steady DOAL off
-    };
-    EXPECT_EQ(sentSince(mark), golden);
+    EXPECT_EQ(sentSince(mark), kDOALTwentyFrameGolden);
 }
 
 // "Save" asks before registering the levels in use as the system levels; a refusal, or a window

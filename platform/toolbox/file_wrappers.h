@@ -37,9 +37,9 @@ OSErr xFSWrite(short refNum, long* count, const void* buffPtr);
 OSErr xGetEOF(short refNum, long* logEOF);
 OSErr xSetFPos(short refNum, short posMode, long posOff);
 
-// The file specification of a path (UTF-8; a relative path counts from the working directory):
+// The FSSpec of a path (UTF-8; a relative path counts from the working directory):
 // 0 when its folder exists, whether or not the file itself does, so that a file still to be made
 // can be named; -1 otherwise, after a beep and one console line ("FSPathMakeRef:Error!(%d)" when the
 // folder cannot be reached, "FSGetCatalogInfo:Error!(%d)" when it is not a folder,
-// "FSMakeFSSpec:Error(%d)" when the name cannot be a file specification). spec is not valid after -1.
+// "FSMakeFSSpec:Error(%d)" when the name cannot make an FSSpec). spec is not valid after -1.
 short stringToFSSpec(const char* path, FSSpec* spec);

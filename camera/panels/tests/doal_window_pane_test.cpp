@@ -13,6 +13,7 @@
 #include "camera/live_capture.h"
 #include "camera/panels/doal_pane.h"
 #include "camera/tests/doal_sim_fixture.h"
+#include "camera/tests/doal_twenty_frames.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "platform/toolbox/input_state.h"
@@ -106,23 +107,9 @@ TEST_F(DOALWindowOnPane, TwentyFramesThroughThePaneGiveTheGoldenTranscript) {
     pane->close(); // the close box: the window goes with its pane
 
     EXPECT_EQ(camera::isOpendDOALWin(), nullptr);
-    EXPECT_EQ(wanted, (std::vector<UInt8>{0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(wanted, kDOALTwentyFrameKinds);
     EXPECT_EQ(gWantsWorld, 0);
-    const std::vector<std::string> golden = {
-        "O-11",       "O-12",                    // opening: white light, side lamp off
-        "PWM,255,,7", "O19",                     // box 2
-        "PWM,180,,7",                            // slider 2
-        "O-20",                                  // box 1 off
-        "O-19",       "O21",                     // box 12: the DOAL flip-flop
-        "O-11",       "O12",                     // box 13: side lamp in flip-flop
-        "O-11",       "O-12",                    // box 13 off
-        "O-21",       "O19",                     // box 12 off: the steady DOAL again
-        "PWM,,200,7", "O20",                     // box 1
-        "PWM,,120,7",                            // slider 1
-        "PWM,,200,7", "PWM,255,,7", "PWM 0,,,7", // closing: the registered levels
-        "O-19",                                  // and the steady DOAL off
-    };
-    EXPECT_EQ(sentSince(mark), golden);
+    EXPECT_EQ(sentSince(mark), kDOALTwentyFrameGolden);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Paths to file specifications: a file still to be made is accepted where its folder exists, a
+// Paths to FSSpecs: a file still to be made is accepted where its folder exists, a
 // missing or non-folder parent is refused with its console line.
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,7 @@ std::string specLog(const q7n::test::TempRoot& root) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(StringToFSSpecTest, ExistingFolderGivesTheSpecificationWhetherOrNotTheFileExists) {
+TEST(StringToFSSpecTest, ExistingFolderGivesTheFSSpecWhetherOrNotTheFileExists) {
     q7n::test::TempRoot root;
     const auto folder = root.path() / "out";
     std::filesystem::create_directories(folder);
