@@ -4,6 +4,7 @@
 #include "machine/adjust_mapping.h"
 #include "machine/aging_test.h"
 #include "machine/auto_adjust_move_point.h"
+#include "machine/bad_mark_set.h"
 #include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"

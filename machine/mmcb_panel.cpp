@@ -26,7 +26,7 @@ MMCB* gMMCB = nullptr;
 
 namespace {
 
-std::unique_ptr<MMCB>& panelOwner() {
+std::unique_ptr<MMCB>& mmcbPanelOwner() {
     static std::unique_ptr<MMCB> owner;
     return owner;
 }
@@ -293,7 +293,7 @@ void MMCB::close() {
 }
 
 void disposeMMCB() {
-    panelOwner().reset();
+    mmcbPanelOwner().reset();
     gMMCB = nullptr;
 }
 
@@ -302,8 +302,8 @@ void disposeMMCB() {
 int Open_MMCB() {
     using namespace q7n::machine;
     if (!gMMCB) {
-        panelOwner() = std::make_unique<MMCB>();
-        gMMCB = panelOwner().get();
+        mmcbPanelOwner() = std::make_unique<MMCB>();
+        gMMCB = mmcbPanelOwner().get();
     }
     gMMCB->setUp();
     const int result = mmcbPanelHooks().runPanel();
