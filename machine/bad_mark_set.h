@@ -39,8 +39,8 @@ struct BadMarkSetHooks {
     // One step of the marking thread on the list (its cooperative thread's entry); null once it
     // has ended.
     Slot<void*(void* list)> markingThread{"markingThread", [](void*) { return static_cast<void*>(nullptr); }};
-    // The marking thread's end flag: read, cleared, and set for a thread disposed of early.
-    Slot<bool()> threadEnd{"threadEnd", [] { return true; }};
+    // The marking thread's end flag is read through the copy-bits window bag's threadEnd
+    // (platform/qd/copy_bits.h); here it is cleared, and set for a thread disposed of early.
     Slot<void()> clearThreadEnd{"clearThreadEnd", [] {}};
     Slot<void()> abandonMarkingThread{"abandonMarkingThread", [] {}};
 };
