@@ -1,0 +1,9 @@
+// The chip check.
+#pragma once
+
+#include "checks/chip/chip_check.h"
+#include "checks/chip/chip_drawing.h"
+#include "checks/chip/chip_hooks.h"
+#include "checks/chip/chip_image.h"
+#include "checks/chip/chip_param.h"
+#include "checks/chip/chip_record.h"
