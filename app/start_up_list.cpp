@@ -4,6 +4,7 @@
 #include "app/menu_handlers.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
+#include "app/ports_chip.h"
 #include "app/ports_inspection.h"
 #include "app/ports_machine.h"
 #include "app/ports_periphery_fills.h"
@@ -61,6 +62,8 @@ void registerStartUp() {
     files::registerStampReferencePictures();
     registerInspectionRunServices();
     registerInspectionPorts();
+    registerChipRecordPorts();
+    registerChipCheckPorts();
     registerEndOfBoard();
     registerInspectionInfo();
     registerRunPorts();
