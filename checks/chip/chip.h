@@ -7,3 +7,4 @@
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
 #include "checks/chip/chip_record.h"
+#include "checks/chip/lead_gap.h"
