@@ -62,6 +62,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/marking/marking_settings_dialog.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
@@ -69,6 +70,7 @@
 #include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -82,6 +84,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/mmcb_panel.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
@@ -106,6 +109,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
+#include "ui/dialog_routing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
@@ -113,6 +117,7 @@
 #include "ui/qt_images.h"
 #include "ui/qt_toolkit.h"
 #include "ui/shell_port.h"
+#include "ui/window.h"
 
 namespace q7n::app {
 namespace {
@@ -251,9 +256,27 @@ void registerMarkingServices() {
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
     // A remote-control key read during the marking goes to the machine-button handling.
     marking.machineButton = [](const char* line) { serialButton(line, -1); };
-    // While the bad-marking end flag is set, copies into the main window leave out the view's
-    // redraw (the layer's new contents still show).
-    hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd = [] { return *get_threadEnd() != 0; };
+    // The marking settings: the "NG marking set..." menu item and the controller board panel open
+    // the settings panel; its test marking is answered by the inspection run, which also gives the
+    // marking's end flag (while it is set, copies into the main window leave out the view's redraw).
+    machine::mmcbPanelHooks().badMarkingSetting = [] { ::badMarkingSetting(gMainWin); };
+    marking::registerTestMarking();
+    // The older settings dialog: 'show' to the overlay companion when it is open, and the window
+    // toolkit's select routine, window parts, close-box tracking and drag.
+    marking.overlayCommand = [](UInt32 command) {
+        if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
+            boardview::bannerHooks().MessageSend_Command(command);
+    };
+    marking.myDialogSelect = [](const EventRecord* event, DialogPtr* dialog, short* item) {
+        return ::myDialogSelect(event, dialog, item);
+    };
+    marking.FindWindow = [](Point where, WindowRef* window) { return ::FindWindow(where, window); };
+    marking.TrackGoAway = [](WindowRef window, Point where) {
+        return ui::windowFrameworkHooks().trackBox(window, where, inGoAway);
+    };
+    marking.DragReferencedWindow = [](WindowRef window, Point start) {
+        ::DragReferencedWindow(window, start, nullptr);
+    };
 }
 
 // Board barcodes and the program change by barcode: the keyboard reader's codes become the board

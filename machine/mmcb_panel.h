@@ -68,8 +68,8 @@ struct MMCBPanelHooks {
     // remote-control receiver); non-zero when a press was handled.
     Slot<short(const char* line, short mode)> serialButton{"serialButton",
                                                            [](const char*, short) { return short(0); }};
-    // Opens the NG marking's settings dialog (not built yet: nothing opens).
-    Slot<void()> badMarkingSetting{"badMarkingSetting", [] { Q7N_NOT_YET("badMarkingSetting"); }};
+    // Opens the NG marking's settings panel (the inspection run's entry; without it nothing opens).
+    Slot<void()> badMarkingSetting{"badMarkingSetting", [] {}};
 };
 MMCBPanelHooks& mmcbPanelHooks();
 

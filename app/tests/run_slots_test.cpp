@@ -43,12 +43,15 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/bad_mark_set.h"
 #include "machine/machine_hooks.h"
+#include "machine/mmcb_panel.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
@@ -200,8 +203,9 @@ const SlotList kNotBuiltYet = {
      {"setRoboTypeImage", "EidtFilter_Collection", "overlayTVWindowShown", "hideOverlayTVWindow",
       "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
-    // panel's demonstration mode and the 3D review view.
-    {"inspection.marking", {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
+    // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
+    {"inspection.marking",
+     {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
     // The comment list, the length measure, the OCR, the board view's picture strip, the review
     // side and the measure layer.
     {"inspection.results",
@@ -400,6 +404,27 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};
     identification.setSidePriorityFastor(4);
     EXPECT_EQ(gSidePriorityFactor, 4);
+}
+
+// The bad-marking settings panel: the menu item and the controller board panel open it through the
+// run's entry, and the run answers its test marking and the marking's end flag.
+TEST_F(RunSlots, TheBadMarkingSettingsPanelOpensAndItsTestMarkingIsAnsweredByTheRun) {
+    auto& panel = machine::badMarkSetHooks();
+    const std::vector<const hooks::SlotBase*> filled = {
+        &machine::mmcbPanelHooks().badMarkingSetting,
+        &panel.getNgPoint,
+        &panel.ngPointCount,
+        &panel.checkTooManyNgs,
+        &panel.remakeNgPoint,
+        &panel.disposeBadNGListPtr,
+        &panel.doMarkingCap,
+        &panel.setUpTestMarking,
+        &panel.markingThread,
+        &panel.clearThreadEnd,
+        &panel.abandonMarkingThread,
+        &hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -248,7 +249,7 @@ short MarkerAdjustment::step() {
     short button = viewHooks().findButton(mouse);
     if (button == 6 || button == 7) return button;
     input.showCursor(156);
-    viewHooks().walkRoundForNCEdit(window_, mouse);
+    marking::markingHooks().walkRoundForNCEdit(window_, mouse);
     return 0;
 }
 

@@ -57,13 +57,10 @@ struct BoardViewHooks {
     // Application shell, for the manual marker adjustment (the live view goes on screen and back
     // by the camera path's reLocateSGScreen; a main-window button is highlighted and the window
     // redrawn through the machine's bag, machine::RoboMKEditHooks): give buttons 6 and 7 their red mask or
-    // take it away; the main-window button under a global point (0 none); let the stage follow the mouse near
-    // the edge of the live view.
+    // take it away; the main-window button under a global point (0 none). The stage follows the mouse near
+    // the edge of the live view through the marking's bag (marking::MarkingHooks::walkRoundForNCEdit).
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
-    // The NC editor's stage jog from a drag at the point of the window (no NC editor: nothing).
-    Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
-                                                                  [](WindowRef, Point) {}};
     // Global views: the bytes of a side's global view.
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
 };

@@ -11,6 +11,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Kinds of a sequence.
@@ -90,9 +91,10 @@ struct MarkingOptions {
     SInt32 view3DOptions = 0; // bit 1: no 3D review view during the review
 };
 
-// What the sequence asks of the layers above the inspection: the run's start mode, the loader's
-// demonstration mode, the review editor, the board view's preview, the 3D review view and the
-// machine-button handler. Until their owners register, the answers are those of a plain run
+// What the sequence and the marking settings ask of the layers above the inspection: the run's
+// start mode, the loader's demonstration mode, the review editor, the board view's preview, the 3D
+// review view, the machine-button handler, the NC editor's stage jog, the overlay companion and
+// the window toolkit. Until their owners register, the answers are those of a plain run
 // without a main window.
 struct MarkingHooks {
     static constexpr const char* kHookBag = "inspection.marking";
@@ -120,6 +122,33 @@ struct MarkingHooks {
     // follows. Without the run the operation asked for is the command.
     Slot<short(short operation, short cmd)> CommandOperationStopRunEject{
         "CommandOperationStopRunEject", [](short operation, short) { return operation; }};
+
+    // The NC editor's stage jog from a drag at the global point of the window (no NC editor:
+    // nothing).
+    Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
+                                                                  [](WindowRef, Point) {}};
+    // A four-character command ('show') to the overlay companion application when it is open
+    // (none open: nothing is sent).
+    Slot<void(UInt32 command)> overlayCommand{"MessageSend_Command", [](UInt32) {}};
+    // What the older settings dialog's loop asks of the window toolkit: its select routine for a
+    // click or key (true when an item was chosen, which it sets), the window and part under a
+    // global point (3 content, 4 drag bar, 6 close box; 0 none), the close box followed until
+    // the button is released (true when released inside) and a window dragged from a global
+    // point. Without the toolkit there is no window and nothing is chosen.
+    Slot<Boolean(const EventRecord* event, DialogPtr* dialog, short* item)> myDialogSelect{
+        "myDialogSelect", [](const EventRecord*, DialogPtr* dialog, short* item) {
+            if (dialog) *dialog = nullptr;
+            if (item) *item = -1;
+            return Boolean(false);
+        }};
+    Slot<short(Point where, WindowRef* window)> FindWindow{"FindWindow", [](Point, WindowRef* window) {
+                                                               if (window) *window = nullptr;
+                                                               return short(0);
+                                                           }};
+    Slot<Boolean(WindowRef window, Point where)> TrackGoAway{"TrackGoAway",
+                                                             [](WindowRef, Point) { return Boolean(false); }};
+    Slot<void(WindowRef window, Point start)> DragReferencedWindow{"DragReferencedWindow",
+                                                                   [](WindowRef, Point) {}};
 };
 
 inline MarkingHooks& markingHooks() {

@@ -3,6 +3,7 @@
 
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
+#include "inspection/marking/marking_settings_dialog.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/ng_points.h"
 #include "inspection/marking/recheck_drawing.h"

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_info.h"
@@ -265,7 +266,7 @@ protected:
             calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));
         };
         h.findButton = [](Point p) { return p.h == 700 ? short(p.v) : short(0); };
-        h.walkRoundForNCEdit = [this](WindowRef, Point) {
+        marking::markingHooks().walkRoundForNCEdit = [this](WindowRef, Point) {
             if (!walked) {
                 EXPECT_TRUE(Aptp(getRealPos().h + 200, getRealPos().v - 100));
             }
@@ -296,6 +297,7 @@ protected:
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
+    hooks::Hooks<marking::MarkingHooks>::Scoped savedMarking;
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped savedRobo;
     std::vector<Point> script;
     std::vector<std::string> calls;
