@@ -62,6 +62,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/marking/review_editor.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
@@ -254,6 +255,10 @@ void registerMarkingServices() {
     // While the bad-marking end flag is set, copies into the main window leave out the view's
     // redraw (the layer's new contents still show).
     hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd = [] { return *get_threadEnd() != 0; };
+    // A controller error during a remote review is shown to the partner on the review picture.
+    hooks::Hooks<machine::ErrorReportHooks>::get().SendErrorToLAN = [](std::string_view text) {
+        ::SendErrorToLAN(std::string(text).c_str());
+    };
 }
 
 // Board barcodes and the program change by barcode: the keyboard reader's codes become the board

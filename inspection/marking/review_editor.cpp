@@ -88,7 +88,7 @@ struct EditorState {
 EditorState gEditor;
 
 ReviewEditorOptions editorOptions() {
-    return reviewEditorHooks().options();
+    return reviewEditorHooks().reviewEditorOptions();
 }
 
 bool reviewDebug() {
@@ -252,7 +252,7 @@ bool tooSoon(SInt32 interval) {
 // The two-key rule: without both keys the message is shown and nothing is decided.
 bool twoKeysGiven(UInt8& flag, const char* message) {
     if ((editorOptions().twoKeyConfirm & 1) && flag != 3) {
-        reviewEditorHooks().overlayMessage(message);
+        reviewEditorHooks().reviewOverlayMessage(message);
         return false;
     }
     flag = 0;

@@ -73,7 +73,8 @@ struct ReviewEditorHooks {
     static constexpr const char* kHookBag = "inspection.reviewEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<ReviewEditorOptions()> options{"reviewEditorOptions", [] { return ReviewEditorOptions{}; }};
+    Slot<ReviewEditorOptions()> reviewEditorOptions{"reviewEditorOptions",
+                                                    [] { return ReviewEditorOptions{}; }};
     Slot<void(bool on)> setTabToggle{"setReviewTabToggle", [](bool) {}};
     Slot<void(SInt32 size)> setResultTextSize{"setReviewResultTextSize", [](SInt32) {}};
 
@@ -121,7 +122,7 @@ struct ReviewEditorHooks {
     // The overlay review application: 'show', a message, the recovery key it received (0 none)
     // and its recovery flag cleared, the review marked cancelled.
     Slot<void()> overlayShow{"reviewOverlayShow", [] {}};
-    Slot<void(const char* text)> overlayMessage{"reviewOverlayMessage", [](const char*) {}};
+    Slot<void(const char* text)> reviewOverlayMessage{"reviewOverlayMessage", [](const char*) {}};
     Slot<UInt32()> recoveryKey{"reviewOverlayRecoveryKey", [] { return UInt32(0); }};
     Slot<void()> clearRecovery{"clearReviewRecoveryFlag", [] {}};
     Slot<void()> reviewCancelled{"reviewMarkedCancelled", [] {}};

@@ -85,8 +85,8 @@ protected:
         window = ui::newWindow(kEditorWindow);
         inspection::boardViewPort().getViewMapRect = [] { return kViewMap; };
         auto& h = marking::reviewEditorHooks();
-        h.options = [this] { return options; };
-        h.overlayMessage = [this](const char* text) { messages.emplace_back(text); };
+        h.reviewEditorOptions = [this] { return options; };
+        h.reviewOverlayMessage = [this](const char* text) { messages.emplace_back(text); };
         okCombinationFlag = ngCombinationFlag = allowToClickGoodFlag = 0;
         msec1 = 0;
         gPicNo = 0;
