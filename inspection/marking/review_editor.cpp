@@ -12,6 +12,7 @@
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
@@ -84,6 +85,7 @@ struct EditorState {
     float scale = 1.0f;
     OBJ** focusedFor = nullptr;
     WindowRef window = nullptr; // the window of the open editor
+    UInt32 recoveryKey = 0;     // the overlay application's recovery key, the next call's key
 };
 EditorState gEditor;
 
@@ -675,6 +677,7 @@ void goodWithPicture(badNGList* list) {
     capture();
     const Rect saved = (**o).rect;
     const UInt32 savedFlags = (**o).flags;
+    const UInt8 savedInspected = (**o).inspected;
     const Rect cam = cameraRect();
     const short w = short(saved.right - saved.left), h = short(saved.bottom - saved.top);
     const short left = short((cam.left + cam.right - w) / 2), top = short((cam.top + cam.bottom - h) / 2);
@@ -682,6 +685,7 @@ void goodWithPicture(badNGList* list) {
     bool store = true;
     if (opt.relearnOnGood) {
         (**o).flags &= ~kObjFlag180;
+        (**o).inspected = 0;
         if (reviewEditorHooks().recheckForGood(o)) {
             store = false;
             const RGBColor green{0, 0xFFFF, 0};
@@ -691,15 +695,24 @@ void goodWithPicture(badNGList* list) {
         }
     }
     if (store) {
-        q7n::inspection::boardViewPort().addObjPicture(nullptr, o, false);
+        q7n::inspection::boardViewPort().addObjPicture(gWorld, o, false);
         if (opt.relearnOnGood) reviewEditorHooks().copyPicturesToStamp(o);
     }
     (**o).rect = saved;
     (**o).flags = savedFlags;
+    (**o).inspected = savedInspected;
 }
 
 // The next event, with the remote keys made key-down events; false when none waits.
 bool nextEditorEvent(EventRecord& e) {
+    if (gEditor.recoveryKey != 0) {
+        e = EventRecord{};
+        e.what = keyDown;
+        e.message = gEditor.recoveryKey;
+        e.when = q7n::time::ticks();
+        gEditor.recoveryKey = 0;
+        return true;
+    }
     UInt16 remote = UInt16(q7n::hooks::Hooks<q7n::ui::AlertServices>::get().remoteKey());
     if (remote == 0) remote = reviewEditorHooks().remoteControlKey();
     if (remote != 0) {
@@ -947,8 +960,10 @@ UInt16 getCommandFlaseReportEditor(badNGList* list) {
         ((editorOptions().customerMode == 3 && h.goodPasswordRefused()) || !list->goodEnabled))
         code = kScreenButtonNone;
     FlushEvents(everyEvent, 0);
+    // The overlay application's recovery key comes back as the next call's key-down event.
     if (const UInt32 recovery = h.recoveryKey(); recovery != 0) {
         DebugPrintfWithTime("Recovery Key PostEvent msg = %x", unsigned(recovery));
+        gEditor.recoveryKey = recovery;
     }
     if (code == kScreenButtonGood && list->goodPlusPicture) goodWithPicture(list);
     return code;
@@ -962,6 +977,9 @@ void disposeReviewEditorParts(badNGList* list) {
         *c = nullptr;
     }
     list->editorOpened = list->editorOpened2 = 0;
+    // The review is over: errors no longer go to the partner, and the window may go away.
+    if (gEditor.window == list->window) gEditor.window = nullptr;
+    gNowRemoConMode = 0;
 }
 
 namespace {

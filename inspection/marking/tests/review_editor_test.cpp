@@ -16,6 +16,7 @@
 #include "inspection/marking/tests/marking_fixture.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "machine/machine_hooks.h"
+#include "model/objects/obj_info.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/dialog_items.h"
@@ -331,6 +332,76 @@ TEST_F(ReviewEditorTest, OtherPassesOnlyPaintTheCamera) {
     list->passNumber = 2;
     EXPECT_EQ(answer(kUpArrow), 0);
     EXPECT_EQ(events.items.size(), 1u); // the key waits for the review pass
+}
+
+TEST_F(ReviewEditorTest, ButtonsAndArrowsByPlace) {
+    struct Case {
+        const char* name;
+        SInt32 position;
+        std::function<EventRecord(badNGList*)> event;
+        UInt16 expected;
+    };
+    auto click = [](ControlRef badNGList::*button) {
+        return [button](badNGList* l) { return editorClick(centreOf(l->*button)); };
+    };
+    auto key = [](EventRecord e) { return [e](badNGList*) { return e; }; };
+    const Case cases[] = {
+        {"NG", 1, click(&badNGList::ngButton), kScreenButtonNG},
+        {"Previous at the first place is inactive", 1, click(&badNGList::previousButton), 0},
+        {"Previous", 2, click(&badNGList::previousButton), kScreenButtonPrevious},
+        {"Next", 2, click(&badNGList::nextButton), kScreenButtonNext},
+        {"Next at the last place is inactive", 3, click(&badNGList::nextButton), 0},
+        {"left arrow", 2, key(editorKey(0x1C, 0x7B)), kScreenButtonPrevious},
+        {"left arrow at the first place", 1, key(editorKey(0x1C, 0x7B)), 0},
+        {"right arrow", 1, key(editorKey(0x1D, 0x7C)), kScreenButtonNext},
+        {"up arrow with an empty character", 1, key(editorKey(0, 0x7E)), kScreenButtonGood},
+        {"Escape", 2, key(kEscape), kScreenButtonEnd},
+        {"Command-Q", 2, key(editorKey('q', 0x0C, cmdKey)), kScreenButtonEnd},
+        {"a click beside the buttons", 2, key(editorClick(Point{40, 40})), 0},
+    };
+    for (const Case& c : cases) {
+        at(c.position);
+        getCommandFlaseReportEditor(list); // the buttons follow the place
+        EXPECT_EQ(answer(c.event(list)), c.expected) << c.name;
+    }
+}
+
+TEST_F(ReviewEditorTest, RemoteReviewSendsPicturesAndErrors) {
+    options.remoteReviewEnabled = options.lanEnabled = true;
+    options.sendWholeWindow = 1;
+    auto& h = marking::reviewEditorHooks();
+    h.lanConnected = [] { return true; };
+    std::vector<std::string> sent;
+    h.sendPicture = [&sent](SInt32 id, bool whole, OBJ**) {
+        sent.push_back(std::to_string(id) + (whole ? " window" : " small"));
+    };
+    std::vector<long> packets;
+    h.tellRemotePartner = [&packets](short type, short sub, long value) {
+        packets.push_back(type * 10000 + sub * 1000 + value);
+    };
+    list->sendPicturePending = 1;
+    getCommandFlaseReportEditor(list);
+    EXPECT_EQ(list->sendPicturePending, 0);
+    EXPECT_EQ(gNowRemoConMode, 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), std::to_string(getObjNumber(objects[0])) + " window");
+    const std::size_t before = sent.size();
+    SendErrorToLAN("12 Emergency stop");
+    EXPECT_EQ(sent.size(), before + 1);
+    // Escape ends the review and tells the partner.
+    EXPECT_EQ(answer(kEscape), kScreenButtonEnd);
+    EXPECT_EQ(packets, std::vector<long>{80027});
+    // After the review no error goes to the partner.
+    disposeReviewEditorParts(list);
+    SendErrorToLAN("12 Emergency stop");
+    EXPECT_EQ(sent.size(), before + 1);
+}
+
+TEST_F(ReviewEditorTest, RecoveryKeyComesBackAsTheNextKey) {
+    int asked = 0;
+    marking::reviewEditorHooks().recoveryKey = [&asked] { return ++asked == 1 ? UInt32(0x7E1E) : UInt32(0); };
+    EXPECT_EQ(getCommandFlaseReportEditor(list), 0);
+    EXPECT_EQ(getCommandFlaseReportEditor(list), kScreenButtonGood);
 }
 
 TEST_F(ReviewEditorTest, ShiftTitlesGoodWithThePicture) {
