@@ -25,6 +25,7 @@
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/user_levels.h"
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
@@ -354,12 +355,9 @@ UInt16 mouseDownCommand(badNGList* list, const EventRecord& e) {
     }
     const Rect camera = cameraRect();
     if (inRect(local, camera)) {
-        const auto& m = markingHooks().options();
-        // The 3D view keeps the clicks of its corner square; the rest of the camera view is the
-        // magnifier's, which shows the live frame beside the view.
-        const bool corner3D =
-            (m.view3DFlags & 1) && local.h >= camera.right - 48 && local.v < camera.top + 48;
-        (void)corner3D;
+        // The camera view's clicks belong to the 3D view's corner square and to the magnifier
+        // (and in a group judgement to the stage jog), none of which is built yet.
+        Q7N_NOT_YET("reviewMagnifier");
         return kScreenButtonNone;
     }
     // The review settings behind the little square at Good's lower-left corner.
