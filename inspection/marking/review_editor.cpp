@@ -85,8 +85,8 @@ struct EditorState {
     Rect scaleRect{};
     float scale = 1.0f;
     OBJ** focusedFor = nullptr;
-    WindowRef window = nullptr; // the window of the open editor
-    UInt32 recoveryKey = 0;     // the overlay application's recovery key, the next call's key
+    WindowRef window = nullptr;    // the window of the open editor
+    UInt32 pendingRecoveryKey = 0; // the overlay application's recovery key, the next call's key
 };
 EditorState gEditor;
 
@@ -703,12 +703,12 @@ void goodWithPicture(badNGList* list) {
 
 // The next event, with the remote keys made key-down events; false when none waits.
 bool nextEditorEvent(EventRecord& e) {
-    if (gEditor.recoveryKey != 0) {
+    if (gEditor.pendingRecoveryKey != 0) {
         e = EventRecord{};
         e.what = keyDown;
-        e.message = gEditor.recoveryKey;
+        e.message = gEditor.pendingRecoveryKey;
         e.when = q7n::time::ticks();
-        gEditor.recoveryKey = 0;
+        gEditor.pendingRecoveryKey = 0;
         return true;
     }
     UInt16 remote = UInt16(q7n::hooks::Hooks<q7n::ui::AlertServices>::get().remoteKey());
@@ -961,7 +961,7 @@ UInt16 getCommandFlaseReportEditor(badNGList* list) {
     // The overlay application's recovery key comes back as the next call's key-down event.
     if (const UInt32 recovery = h.recoveryKey(); recovery != 0) {
         DebugPrintfWithTime("Recovery Key PostEvent msg = %x", unsigned(recovery));
-        gEditor.recoveryKey = recovery;
+        gEditor.pendingRecoveryKey = recovery;
     }
     if (code == kScreenButtonGood && list->goodPlusPicture) goodWithPicture(list);
     return code;
