@@ -63,6 +63,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_settings_dialog.h"
+#include "inspection/marking/review_editor.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
@@ -276,6 +277,10 @@ void registerMarkingServices() {
     };
     marking.DragReferencedWindow = [](WindowRef window, Point start) {
         ::DragReferencedWindow(window, start, nullptr);
+    };
+    // A controller error during a remote review is shown to the partner on the review picture.
+    hooks::Hooks<machine::ErrorReportHooks>::get().SendErrorToLAN = [](std::string_view text) {
+        ::SendErrorToLAN(std::string(text).c_str());
     };
 }
 

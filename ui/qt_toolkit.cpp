@@ -80,6 +80,12 @@ constexpr QtKeyCode kQtKeyCodes[] = {
     {Qt::Key_Down, 0x7D},     {Qt::Key_Up, 0x7E},
 };
 
+// The keypad's digits (Qt gives them as the digit keys with the keypad modifier).
+constexpr QtKeyCode kQtKeypadCodes[] = {
+    {Qt::Key_0, 0x52}, {Qt::Key_1, 0x53}, {Qt::Key_2, 0x54}, {Qt::Key_3, 0x55}, {Qt::Key_4, 0x56},
+    {Qt::Key_5, 0x57}, {Qt::Key_6, 0x58}, {Qt::Key_7, 0x59}, {Qt::Key_8, 0x5B}, {Qt::Key_9, 0x5C},
+};
+
 bool isFunctionKey(int qtKey) {
     return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F15;
 }
@@ -180,7 +186,7 @@ private:
     }
 
     static void key(QKeyEvent* event, bool queue) {
-        const int code = qtKeyToKeyCode(event->key());
+        const int code = qtKeyToKeyCode(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
         const bool press = event->type() == QEvent::KeyPress;
         if (code >= 0 && !event->isAutoRepeat()) {
             if (press)
@@ -601,7 +607,10 @@ std::string ownWindowTitle(WindowRef window) {
     return it == toolkit()->titles.end() ? std::string() : it->second;
 }
 
-int qtKeyToKeyCode(int qtKey) {
+int qtKeyToKeyCode(int qtKey, bool keypad) {
+    if (keypad)
+        for (const QtKeyCode& k : kQtKeypadCodes)
+            if (k.qtKey == qtKey) return k.code;
     for (const QtKeyCode& k : kQtKeyCodes)
         if (k.qtKey == qtKey) return k.code;
     return -1;

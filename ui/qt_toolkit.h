@@ -19,8 +19,9 @@ void registerQtToolkit();
 void unregisterQtToolkit();
 
 // The older virtual key code of a Qt key (ANSI layout), -1 for a key without one. The Control
-// key counts as Command and Meta as Control, as the main window takes them.
-int qtKeyToKeyCode(int qtKey);
+// key counts as Command and Meta as Control, as the main window takes them. A digit of the keypad
+// (keypad set) has the keypad's own code, 0x52 for 0 to 0x5C for 9.
+int qtKeyToKeyCode(int qtKey, bool keypad = false);
 
 // The title a window of the window model carries itself (UTF-8), shown on its widget when it has
 // one. The main window's title goes through its glue (ui/window_glue.h), which comes here only

@@ -206,6 +206,28 @@ const SlotList kNotBuiltYet = {
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
      {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
+    // The review editor's settings (the Parts give no record offsets for them), the review
+    // subsystem's verification and group-judgement windows, the OCR text input, the 3D view, the
+    // LAN link and the remote-control partner, the customer's password, the histogram filter's
+    // adjustment, the review settings window, the overlay review application and the check of
+    // Good with the picture.
+    {"inspection.reviewEditor", {"reviewEditorOptions",         "setReviewTabToggle",
+                                 "setReviewResultTextSize",     "review_DrawVerificationWindow",
+                                 "review_IsAllowedToClickGood", "openGroupJudgeWindow",
+                                 "setGroupJudgeObject",         "groupJudgeRecord",
+                                 "groupJudgeComplete",          "groupJudgeClick",
+                                 "OCR_SetReviewObject",         "OCR_TakeReviewKey",
+                                 "OCR_TakeReviewClick",         "is3DReviewViewOpen",
+                                 "switch3DReviewView",          "isReviewLanConnected",
+                                 "lanReconnectButtonLit",       "reconnectReviewLan",
+                                 "clearReviewRemoteKeys",       "sendReviewPicture",
+                                 "remoteControlReceiverKey",    "RemoteControl_SendReviewPacket",
+                                 "reviewAutoTraceOn",           "customerGoodPasswordRefused",
+                                 "HistogramAutoAdjust",         "openReviewSettingsWindow",
+                                 "reviewOverlayShow",           "reviewOverlayMessage",
+                                 "reviewOverlayRecoveryKey",    "clearReviewRecoveryFlag",
+                                 "reviewMarkedCancelled",       "recheckObjectForGood",
+                                 "copyPicturesToStamp"}},
     // The comment list, the length measure, the OCR, the board view's picture strip, the review
     // side and the measure layer.
     {"inspection.results",

@@ -112,6 +112,27 @@ TEST_F(QtToolkitTest, KeyTheFieldLeavesToItsParentCountsOnce) {
     QTest::keyRelease(field, Qt::Key_F2);
 }
 
+TEST_F(QtToolkitTest, KeypadDigitsHaveTheKeypadCodes) {
+    // The review takes a keypad digit as an NG category by its key code; the main keyboard's
+    // digits keep their own codes.
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        UInt32 code;
+    };
+    for (const Case& c :
+         {Case{Qt::KeypadModifier, Qt::Key_0, 0x52}, Case{Qt::KeypadModifier, Qt::Key_5, 0x57},
+          Case{Qt::KeypadModifier, Qt::Key_8, 0x5B}, Case{Qt::KeypadModifier, Qt::Key_9, 0x5C},
+          Case{Qt::NoModifier, Qt::Key_5, 0x17}}) {
+        QTest::keyPress(field, Qt::Key(c.key), c.modifiers);
+        EventRecord e{};
+        ASSERT_TRUE(GetNextEvent(everyEvent, &e)) << c.key;
+        EXPECT_EQ((e.message & keyCodeMask) >> 8, c.code) << c.key;
+        EXPECT_TRUE(input::inputState().keyDown(int(c.code))) << c.key;
+        QTest::keyRelease(field, Qt::Key(c.key), c.modifiers);
+    }
+}
+
 TEST_F(QtToolkitTest, PumpDeliversAPostedKeyToThePollingLoop) {
     QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     EXPECT_FALSE(input::inputState().keyDown(0x31));
