@@ -63,6 +63,9 @@ UInt8 onState = 0;
 bool referenceBoxShown = false;
 
 constexpr int kControlKeyCode = 0x3B;
+// A point record: type, rectangle, the point (v, h), the object's id, the display rectangle.
+constexpr std::size_t kPointRecordBytes = 26;
+constexpr std::size_t kPointRecordObject = 14;
 constexpr UInt32 kFlagFilletShown = 0x200;      // bit 9: the object's fillet overlay is wanted
 constexpr UInt32 kFlagNoPictureFilter = 0x400;  // bit 10, cleared while the picture is filtered
 constexpr UInt32 kStyleTexts = 0x10000;         // bit 16 of the frame style
@@ -136,8 +139,29 @@ template <class Visit> void forNgChildren(OBJ** pack, Visit visit) {
     }
 }
 
-bool fillerRequested(OBJ** obj) {
+// The object of the first point record of type 4 (an NG lead) of obj; none without one.
+OBJ** firstNgLeadObject(OBJ** obj) {
+    Handle mem = q7n::obj::pointMem(obj);
+    if (!mem || !*mem) return nullptr;
+    const long n = GetHandleSize(mem) / long(kPointRecordBytes);
+    for (long i = 0; i < n; ++i) {
+        const auto* rec = reinterpret_cast<const UInt8*>(*mem) + i * long(kPointRecordBytes);
+        SInt16 type = 0;
+        std::memcpy(&type, rec, 2);
+        if (type != 4) continue;
+        UInt32 id = 0;
+        std::memcpy(&id, rec + kPointRecordObject, 4);
+        return q7n::obj::fromId<OBJ>(id);
+    }
+    return nullptr;
+}
+
+bool filletRequested(OBJ** obj) {
     if ((**obj).flags & kFlagFilletShown) return true;
+    if (q7n::prefs::read<UInt8>(q7n::marking::kPrefReviewDisplayBits) & 4) {
+        OBJ** lead = firstNgLeadObject(obj);
+        if (lead && *lead && ((**lead).flags & kFlagFilletShown)) return true;
+    }
     bool member = false;
     if (groupJudging(obj))
         forGroupMembers(obj, [&](OBJ** o) {
@@ -221,7 +245,6 @@ Rect drawBrackets(CGrafPtr port, const Rect& r, short angle) {
 Rect pictureBoxRect(const Rect& frame, const Rect& camera, bool grouped) {
     Rect box = frame;
     InsetRect(&box, -4, -4);
-    const short w = rectWidth(box), h = rectHeight(box);
     Rect side = box;
     if (grouped)
         OffsetRect(&side, short(frame.left - 8 - box.right), 0);
@@ -231,8 +254,6 @@ Rect pictureBoxRect(const Rect& frame, const Rect& camera, bool grouped) {
     Rect above = box;
     OffsetRect(&above, 0, short(frame.top - 8 - box.bottom));
     if (fitsIn(above, camera)) return above;
-    (void)w;
-    (void)h;
     return Rect{0, 0, 0, 0};
 }
 
@@ -317,7 +338,7 @@ void drawPackReference(OBJ** obj, const Rect& frame, const Rect& camera, short s
     });
 }
 
-void drawResultTexts(OBJ** obj, const Rect& frame, const Rect& camera, GWorldPtr target, bool phaseShown) {
+void drawResultTexts(OBJ** obj, const Rect& frame, const Rect& camera, GWorldPtr target) {
     const short size = reviewResultTextSize();
     TextSize(size);
     const Point bottom{short(frame.bottom + 6), rectCentre(frame).h};
@@ -326,10 +347,6 @@ void drawResultTexts(OBJ** obj, const Rect& frame, const Rect& camera, GWorldPtr
     if (kind == kKindPACK) forNgChildren(obj, [&](OBJ**) { packWithNg = true; });
     if (kind == kKindV45) {
         DispResult(obj, camera, bottom);
-        if (phaseShown) {
-            const Rect icon{camera.top, short(camera.right - 48), short(camera.top + 48), camera.right};
-            (void)icon; // the side-camera review never reports itself alive: the grey camera icon
-        }
     } else if (groupJudging(obj)) {
         DispGroupResult(target, obj, 0);
     } else if (kind == kKindPACK && q7n::prefs::read<SInt32>(kPrefPackReferenceText) != 0 && packWithNg) {
@@ -419,20 +436,19 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     GetPortBounds(target, &targetBounds);
     if (kind == kKindEP || kind == kKindSLBL) r = targetBounds;
     if (kind == kKindSLBL) (**obj).worldNo = 0;
-    bool fillet = fillerRequested(obj);
+    bool fillet = filletRequested(obj);
     if (!(reviewDisplayBits() & 4) || gReviewStopFFlamp || boardWorldIsLiveFrame() || !live) fillet = false;
     gfilletDisp = fillet ? 1 : 0;
 
     // 3. Lighting and a fresh capture (live only).
-    SInt32 cellAidOffset = 0;
     if (live) {
         UInt8 world = reviewWorldOf(obj);
         if (kind == kKindScratch) world = 8;
         applyReviewLighting(obj, fillet, world);
         CaptureForReportEditor(fillet);
-        cellAidOffset = CellAid2ForRealCheckMode(obj);
+        // The cell's correction is applied to the fresh picture as the check saw it.
+        CellAid2ForRealCheckMode(obj);
     }
-    (void)cellAidOffset;
 
     // 4. Shrinking and centring.
     if (((**obj).flags & kObjFlagZoomed) &&
@@ -448,7 +464,6 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     if (showDetailButton) DispResultPointMem(target, obj, 1, 0, 0);
 
     // 5. The 2x work image.
-    bool magnified = false;
     if (q7n::prefs::read<SInt32>(kPrefReviewWorkImage) != 0 && kind != kKindSolderBall135 && workWorld) {
         Rect doubled = centredIn(scaledAboutCentre(r, 2, 1), camera);
         Rect inner = camera;
@@ -458,7 +473,6 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
             const Rect half = scaledAboutCentre(camera, 1, 2);
             CopyBits(bitsOf(workWorld), bitsOf(target), &half, &camera, srcCopy, nullptr);
             r = doubled;
-            magnified = true;
         }
     }
     if (fillet) {
@@ -492,11 +506,6 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     }
     SetGWorld(target, nullptr);
 
-    // 7. The kept NG picture of a CCCC object.
-    if (kind == kKindCCCC && showDetailButton && (**obj).inspected && (**obj).errPic != 0) {
-        // The NG picture is kept as JPEG data; the check's own drawing shows it over r.
-    }
-
     // 8. The blink phase.
     const UInt32 now = q7n::time::ticks();
     if (flags && (*flags & 1)) {
@@ -521,7 +530,7 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         drawPictureBox(obj, frame, camera);
 
     // 11. The result texts.
-    drawResultTexts(obj, frame, camera, target, shown);
+    drawResultTexts(obj, frame, camera, target);
     PenNormal();
 
     // 12 and 13: the pack symbol and the kinds' own displays are drawn by their checks.
@@ -531,7 +540,6 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     if (live) gWorld2gMainWin(target);
     const int shownSize = std::max(rectWidth(r), rectHeight(r));
     const int ownSize = rectWidth(own) >= rectHeight(own) ? rectWidth(own) : rectHeight(own);
-    (void)magnified;
     return ownSize > 0 ? float(shownSize) / float(ownSize) : 1.0f;
 }
 
