@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/marking/recheck_drawing.h"
@@ -236,6 +238,40 @@ TEST_F(RecheckDrawingTest, FilletOverlayFollowsTheMeasureOffset) {
         const Argb a = pixelAt(target, h, row), b = pixelAt(picture, h, row);
         EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "right of the moved overlay, column " << h;
     }
+    DisposeGWorld(red);
+}
+
+// The same through the review drawing of the camera view itself: with the fillet overlay asked
+// for, the red picture lands over the object moved 3 pixels right by the measure offset 0x0300.
+TEST_F(RecheckDrawingTest, LiveReviewMovesTheFilletOverlayByTheMeasureOffset) {
+    OBJ** obj = place(60000, 45000);
+    (**obj).flags |= 0x200; // the fillet overlay is wanted
+    obj::set<UInt16>(obj, kObjMeasureOffset, q7n::inspection::fillet::measureOffsetWord(3, 0));
+    prefs::write<UInt8>(kPrefReviewDisplayBits, 4);
+    const Rect r = (**obj).rect;
+    GWorldPtr frame = cameraPictureWorld(), red = cameraPictureWorld();
+    ASSERT_TRUE(frame && red);
+    const auto saved = std::make_tuple(gWorld, gVDWorld, gWorld2);
+    gWorld = target;
+    gVDWorld = frame;
+    gWorld2 = red;
+    badNGList list{};
+    list.currentObject = obj;
+    copyWorld(picture, target);
+    DrawResultForObjRecheking(&list, nullptr);
+    std::tie(gWorld, gVDWorld, gWorld2) = saved;
+    EXPECT_EQ(gfilletDisp, 1);
+    // Between the brackets' rows, where only the overlay changes the picture.
+    const int row = (r.top + r.bottom) / 2;
+    EXPECT_TRUE(
+        sameArea(picture, target, Rect{short(row), short(r.left + 2), short(row + 1), short(r.left + 3)}));
+    EXPECT_FALSE(
+        sameArea(picture, target, Rect{short(row), short(r.left + 3), short(row + 1), short(r.left + 4)}));
+    EXPECT_FALSE(
+        sameArea(picture, target, Rect{short(row), short(r.right + 2), short(row + 1), short(r.right + 3)}));
+    EXPECT_TRUE(
+        sameArea(picture, target, Rect{short(row), short(r.right + 4), short(row + 1), short(r.right + 5)}));
+    DisposeGWorld(frame);
     DisposeGWorld(red);
 }
 
