@@ -275,6 +275,70 @@ TEST_F(RecheckDrawingTest, LiveReviewMovesTheFilletOverlayByTheMeasureOffset) {
     DisposeGWorld(red);
 }
 
+// With the review's work image the camera picture is magnified twice about the view's centre
+// when the doubled place still fits 32 pixels inside the view; the scale says so.
+TEST_F(RecheckDrawingTest, WorkImageMagnifiesTwiceWhenThePlaceFits) {
+    GWorldPtr work = cameraPictureWorld();
+    ASSERT_TRUE(work);
+    const struct {
+        SInt32 workImage;
+        int halfSize; // half the object's width and height
+        float scale;
+        bool magnified;
+    } cases[] = {{0, 10, 1.0f, false}, {1, 10, 2.0f, true}, {1, 100, 2.0f, true}, {1, 110, 1.0f, false}};
+    for (const auto& c : cases) {
+        prefs::write<SInt32>(kPrefReviewWorkImage, c.workImage);
+        OBJ** obj = place(60000, 45000);
+        (**obj).rect = Rect{short(240 - c.halfSize), short(320 - c.halfSize), short(240 + c.halfSize),
+                            short(320 + c.halfSize)};
+        copyWorld(picture, target);
+        UInt32 flags = 0;
+        const float scale = DrawResultForObjRecheking(
+            obj, kCamera, work, nullptr, RGBColor{65535, 65535, 65535}, &flags, nullptr, target, Point{0, 0});
+        EXPECT_FLOAT_EQ(scale, c.scale) << c.workImage << " " << c.halfSize;
+        // Away from the frame and the texts: the view's top-left corner shows the picture's
+        // point a quarter in from the corner when magnified.
+        const Argb shown = pixelAt(target, 40, 40), quarter = pixelAt(picture, 160 + 20, 120 + 20),
+                   same = pixelAt(picture, 40, 40);
+        const Argb expected = c.magnified ? quarter : same;
+        EXPECT_TRUE(shown.r == expected.r && shown.g == expected.g && shown.b == expected.b)
+            << c.workImage << " " << c.halfSize;
+    }
+    DisposeGWorld(work);
+}
+
+// The overlay picture darkens the view through the per-channel minimum; its key colour leaves
+// the picture as it is.
+TEST_F(RecheckDrawingTest, OverlayDarkensAndTheKeyColourLeavesThePicture) {
+    GWorldPtr work = cameraPictureWorld(), overlay = nullptr;
+    const Rect bounds{0, 0, 20, 20};
+    ASSERT_EQ(NewGWorld(&overlay, 32, &bounds, nullptr, nullptr, 0), noErr);
+    const RGBColor key{65535, 65535, 65535}, black{0, 0, 0};
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(overlay, nullptr);
+    RGBForeColor(&key);
+    PaintRect(&bounds);
+    const Rect dark{0, 0, 20, 10};
+    RGBForeColor(&black);
+    PaintRect(&dark); // left half black, right half the key colour
+    SetGWorld(savedPort, savedDevice);
+    OBJ** obj = place(60000, 45000);
+    const Rect r = (**obj).rect;
+    copyWorld(picture, target);
+    UInt32 flags = 0;
+    DrawResultForObjRecheking(obj, kCamera, work, overlay, key, &flags, nullptr, target, Point{0, 0});
+    const int row = (r.top + r.bottom) / 2;
+    const Argb left = pixelAt(target, r.left + 5, row), right = pixelAt(target, r.right - 5, row),
+               before = pixelAt(picture, r.right - 5, row);
+    EXPECT_TRUE(left.r == 0 && left.g == 0 && left.b == 0);
+    EXPECT_TRUE(right.r == before.r && right.g == before.g && right.b == before.b);
+    EXPECT_TRUE(sameArea(picture, target, Rect{40, 40, 60, 60})) << "the key colour elsewhere";
+    DisposeGWorld(work);
+    DisposeGWorld(overlay);
+}
+
 // The NG frames of one camera field: the NG, shown objects of that field only, each grown by 5 and
 // the pen size, in the frame colour.
 TEST_F(RecheckDrawingTest, NGFramesOfOneField) {
