@@ -15,6 +15,7 @@
 #include "app/idle_step.h"
 #include "app/main_image_views.h"
 #include "app/main_window_controller.h"
+#include "inspection/marking/recheck_drawing.h"
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
@@ -128,7 +129,7 @@ void MainMyView::drawLayer(MainMyViewLayer& layer, CGContextRef c) {
         if (layer.name == "2")
             q7n::app::drawGrayRect_Rect(c);
         else if (layer.name == "3")
-            hooks.drawScreenButtons(c, bounds);
+            drawOnScreen_Button(c);
         else if (layer.name == "4")
             hooks.drawScreenMessages(c, bounds);
     } else if (identifierOf(this) == "map") {

@@ -93,14 +93,12 @@ QImage resourcePicture(const QString& name);
 
 namespace q7n::app {
 
-// Who draws the live view's on-screen buttons (layer "3") and messages (layer "4"): the camera
-// view's button subsystem and the on-screen message subsystem register here. Until they do, the
-// layers stay empty.
+// Who draws the live view's on-screen messages (layer "4"): the on-screen message subsystem
+// registers here. Until it does, the layer stays empty. The on-screen button (layer "3") is the
+// review drawing's (drawOnScreen_Button).
 struct MainViewLayerHooks {
     static constexpr const char* kHookBag = "app.mainViewLayers";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    Slot<void(CGContextRef c, CGRect bounds)> drawScreenButtons{"drawScreenButtons",
-                                                                [](CGContextRef, CGRect) {}};
     Slot<void(CGContextRef c, CGRect bounds)> drawScreenMessages{"drawScreenMessages",
                                                                  [](CGContextRef, CGRect) {}};
 };

@@ -20,6 +20,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
@@ -64,6 +65,8 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_settings_dialog.h"
 #include "inspection/marking/review_editor.h"
+#include "inspection/marking/recheck_drawing.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
@@ -105,6 +108,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -241,6 +245,27 @@ void registerResultTexts() {
     results.inspectionNameInForm = [](short mode) { return GetInspectionName(gMainWin, mode); };
 }
 
+namespace {
+
+// The camera view's overlay layer 3 drawn afresh: a clear image of the layer's size that the
+// layer's drawing (the on-screen button) fills, then shown as the layer's contents.
+void redrawCameraViewLayer3() {
+    MainMyView* view = myMainWinQ7N != nullptr ? myMainWinQ7N->getMainMyView(2) : nullptr;
+    MainMyViewLayer* layer = view != nullptr ? view->sublayer("3") : nullptr;
+    if (layer == nullptr) return;
+    const long w = long(layer->frame.size.width), h = long(layer->frame.size.height);
+    CGImageRef image = cg::createImage(w, h, std::size_t(w) * 4);
+    if (image == nullptr) return;
+    if (CGContextRef c = getCGImageContext(image)) {
+        view->drawLayer(*layer, c);
+        CGContextRelease(c);
+    }
+    view->setLayerContents(*layer, image);
+    CGImageRelease(image);
+}
+
+} // namespace
+
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 void registerMarkingServices() {
@@ -282,6 +307,8 @@ void registerMarkingServices() {
     hooks::Hooks<machine::ErrorReportHooks>::get().SendErrorToLAN = [](std::string_view text) {
         ::SendErrorToLAN(std::string(text).c_str());
     };
+    // The review's on-screen button lives on the camera view's overlay layer 3.
+    marking::recheckHooks().redrawViewLayer3 = redrawCameraViewLayer3;
 }
 
 // Board barcodes and the program change by barcode: the keyboard reader's codes become the board

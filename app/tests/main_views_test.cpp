@@ -17,9 +17,16 @@
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
 #include "app/view_seams.h"
+#include "editor/boardview/draw_hooks.h"
 #include "files/file_hooks.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/marking/recheck_drawing.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/run/run_results.h"
+#include "machine/machine_events.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/turns/poly_shaping.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
@@ -437,6 +444,39 @@ TEST_F(ImageButton, TheHoldTimerOpensTheMenuAfterHalfASecond) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return menus == 1; }, 5000));
     release({5, 5});
     EXPECT_FALSE(button.get_ButtonStatus());
+}
+
+// The review's on-screen button reaches the live view's overlay layer 3 through the marking
+// services as the application registers them: drawn at the view's bottom-right corner, and gone
+// (the layer cleared) when the title is taken away.
+TEST_F(MainViews, TheReviewsOnScreenButtonIsDrawnOnLayerThree) {
+    hooks::Hooks<boardview::DrawPassHooks>::Scoped passScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+    hooks::Hooks<model::StampHooks>::Scoped stampScope;
+    hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped copyScope;
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped recheckScope;
+    app::registerMarkingServices();
+    MainMyViewLayer* layer = live()->sublayer("3");
+    ASSERT_NE(layer, nullptr);
+    auto drawn = [&] {
+        CGImageRef image = layer->contents;
+        if (image == nullptr) return false;
+        for (std::size_t y = 0; y < CGImageGetHeight(image); ++y) {
+            const auto* row =
+                static_cast<const std::uint8_t*>(cg::imagePixels(image)) + y * CGImageGetBytesPerRow(image);
+            for (std::size_t i = 0; i < CGImageGetWidth(image) * 4; ++i)
+                if (row[i] != 0) return true;
+        }
+        return false;
+    };
+    DrawOnscreenButton("Stop");
+    EXPECT_TRUE(drawn());
+    const Rect button = marking::onScreenButtonFrame();
+    EXPECT_EQ(button.right, tvRect.right - 16);
+    EXPECT_EQ(button.bottom, tvRect.bottom - 16);
+    eraseViewLayer3();
+    EXPECT_FALSE(drawn());
 }
 
 } // namespace

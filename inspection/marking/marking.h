@@ -7,4 +7,5 @@
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/ng_points.h"
 #include "inspection/marking/recheck_drawing.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/marking/review_editor.h"
