@@ -133,11 +133,6 @@ long badMarkPreviewHits(short width, short height, Point click) {
     return hits;
 }
 
-BadMarkSet::~BadMarkSet() {
-    if (nowMarking) stopTestMarking();
-    if (ngList) badMarkSetHooks().disposeBadNGListPtr(ngList);
-}
-
 const BadMarkSetControl& BadMarkSet::control(short tag) const {
     static const BadMarkSetControl none;
     if (tag < 0 || tag > kBadMarkLastTag) return none;
@@ -498,6 +493,11 @@ void BadMarkSet::timerLoop() {
 }
 
 void disposeBadMarkSet() {
+    // A test marking still running stops before its list goes.
+    if (gBadMarkSet) {
+        gBadMarkSet->changed = nullptr;
+        gBadMarkSet->closeBox();
+    }
     badMarkSetOwner().reset();
     gBadMarkSet = nullptr;
 }

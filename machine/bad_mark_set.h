@@ -166,7 +166,6 @@ struct BadMarkSetControl {
 class BadMarkSet {
 public:
     BadMarkSet() = default;
-    ~BadMarkSet();
     BadMarkSet(const BadMarkSet&) = delete;
     BadMarkSet& operator=(const BadMarkSet&) = delete;
 
@@ -241,7 +240,7 @@ private:
 
 // The one panel, created by the first Open_BadMarkSet.
 extern BadMarkSet* gBadMarkSet;
-// Drops the panel (tests, and the end of the program).
+// Closes and drops the panel (tests, and the end of the program).
 void disposeBadMarkSet();
 
 // Creates the one panel on first use and opens it; true when it is shown.

@@ -43,7 +43,9 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/bad_mark_set.h"
 #include "machine/machine_hooks.h"
+#include "machine/pen_lift_up_stroke.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -56,6 +58,7 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 namespace {
@@ -400,6 +403,17 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};
     identification.setSidePriorityFastor(4);
     EXPECT_EQ(gSidePriorityFactor, 4);
+}
+
+// The bad-mark marking settings and the marking pen's lift-up stroke open through the machine's
+// windows in the running application.
+TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
+    const std::vector<const hooks::SlotBase*> filled = {
+        &ui::shellPort().Open_SetMarkPenLiftUpStroke,
+        &hooks::Hooks<machine::BadMarkSetWindowHooks>::get().showBadMarkSetWindow,
+        &hooks::Hooks<machine::PenLiftUpHooks>::get().runPenLiftUpPanel,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the
