@@ -39,6 +39,7 @@
 #include "machine/monitors.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/pen_lift_up_stroke.h"
 #include "machine/plate_map.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"

@@ -44,10 +44,9 @@ struct ShellPort {
                                          return 0L;
                                      }};
     // Opens the marking pen's lift-up stroke panel for the object; its result (0 not changed).
-    Slot<long(OBJ** object)> Open_SetMarkPenLiftUpStroke{"Open_SetMarkPenLiftUpStroke", [](OBJ**) {
-                                                             Q7N_NOT_YET("Open_SetMarkPenLiftUpStroke");
-                                                             return 0L;
-                                                         }};
+    // The machine's panels fill it; without them nothing opens.
+    Slot<long(OBJ** object)> Open_SetMarkPenLiftUpStroke{"Open_SetMarkPenLiftUpStroke",
+                                                         [](OBJ**) { return 0L; }};
 };
 
 inline ShellPort& shellPort() {

@@ -46,6 +46,7 @@
 #include "machine/bad_mark_set.h"
 #include "machine/machine_hooks.h"
 #include "machine/mmcb_panel.h"
+#include "machine/pen_lift_up_stroke.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -59,6 +60,7 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 namespace {
@@ -445,6 +447,17 @@ TEST_F(RunSlots, TheBadMarkingSettingsPanelOpensAndItsTestMarkingIsAnsweredByThe
         &panel.clearThreadEnd,
         &panel.abandonMarkingThread,
         &hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The bad-mark marking settings and the marking pen's lift-up stroke open through the machine's
+// windows in the running application.
+TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
+    const std::vector<const hooks::SlotBase*> filled = {
+        &ui::shellPort().Open_SetMarkPenLiftUpStroke,
+        &hooks::Hooks<machine::BadMarkSetWindowHooks>::get().showBadMarkSetWindow,
+        &hooks::Hooks<machine::PenLiftUpHooks>::get().runPenLiftUpPanel,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -5,12 +5,14 @@
 #include "machine/panels/adjust_mapping_window.h"
 #include "machine/panels/aging_pane.h"
 #include "machine/panels/auto_adjust_move_point_window.h"
+#include "machine/panels/bad_mark_set_window.h"
 #include "machine/panels/extra_axis_window_view.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/panels/mmcb_panel_window.h"
 #include "machine/panels/monitor_windows.h"
 #include "machine/panels/panels.h"
+#include "machine/panels/pen_lift_up_window.h"
 #include "machine/panels/robo_mk_edit_window.h"
 #include "machine/panels/service_setup_dialog.h"
 #include "machine/panels/terminal_windows.h"
@@ -39,6 +41,9 @@ void registerMachinePanels() {
     registerMMCBPanel();
     registerServiceSetupDialog();
     mmcbPanelHooks().moveToRoboMarker = [](short n) { return moveToRoboMarker(n) != 0; };
+    // The bad-mark marking settings and the marking pen's lift-up stroke.
+    registerBadMarkSetWindow();
+    registerPenLiftUpWindow();
 }
 
 } // namespace q7n::machine

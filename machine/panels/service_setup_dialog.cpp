@@ -23,14 +23,14 @@ namespace {
 constexpr int kItemButton = 4;
 constexpr int kItemCheckBox = 5;
 
-struct DialogItem {
+struct SetupDialogItem {
     int kind = 0;
     QRect rect;
     QString text;
 };
 
-std::vector<DialogItem> loadDialogItems(int id) {
-    std::vector<DialogItem> items;
+std::vector<SetupDialogItem> loadDialogItems(int id) {
+    std::vector<SetupDialogItem> items;
     std::ifstream in(res::file("DITL", id));
     const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (!j.is_array()) {
@@ -38,7 +38,7 @@ std::vector<DialogItem> loadDialogItems(int id) {
         return items;
     }
     for (const auto& e : j) {
-        DialogItem item;
+        SetupDialogItem item;
         if (e.is_object() && e.contains("rect") && e["rect"].is_array() && e["rect"].size() == 4) {
             const auto& r = e["rect"];
             const int top = r[0].get<int>(), left = r[1].get<int>(), bottom = r[2].get<int>(),
@@ -69,10 +69,10 @@ QWidget* makeItem(QWidget* parent, int kind, const QString& text) {
 ServiceSetupDialog::ServiceSetupDialog(QvlStaffSetup& setup, QWidget* parent)
     : QDialog(parent), setup_(setup) {
     setObjectName("155");
-    const std::vector<DialogItem> items = loadDialogItems(155);
+    const std::vector<SetupDialogItem> items = loadDialogItems(155);
     int width = 520, height = 410;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const DialogItem& d = items[i];
+        const SetupDialogItem& d = items[i];
         QWidget* w = makeItem(this, d.kind, d.text);
         w->setGeometry(d.rect);
         w->setProperty("tag", int(i + 1));

@@ -17,6 +17,7 @@
 #include "machine/service_setup.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/user_levels.h"
+#include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/file_manager.h"
 #include "sim/extra_axis_sim.h"
