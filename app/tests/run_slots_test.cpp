@@ -24,7 +24,10 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/z_focus.h"
+#include "checks/chip/chip_drawing.h"
+#include "checks/chip/chip_record.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/inspection_port.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
@@ -96,8 +99,6 @@ const SlotList kNotBuiltYet = {
       "automatic_paste_will_start", "automatic_paste_finished"}},
     // The board view's full-automatic reposition panel.
     {"matching.boardView", {"Open_FullAutoRePos", "isOpen_FullAutoRePos", "_DrawProgress_FullAutoRePos"}},
-    // The chip checks' body colours.
-    {"matching.inspection", {"getBody_Color"}},
     // The LED package check.
     {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
@@ -369,6 +370,23 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &model::turnHooks().resizeMarker,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The colour replacement reads a chip's further body colours from the chip record, and an NG chip's
+// shift arrow is the board view's.
+TEST_F(RunSlots, TheMatchingReadsAChipsBodyColoursAndTheChipDrawsTheBoardViewsArrow) {
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(o, u);
+    ASSERT_TRUE(addBody_Color(o, 10, 20, 30));
+    UInt8 r = 0, g = 0, b = 0;
+    EXPECT_TRUE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 0));
+    EXPECT_EQ(r + 256 * g + 65536 * b, 10 + 256 * 20 + 65536 * 30);
+    EXPECT_FALSE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 1));
+    disposeObj(o);
+    EXPECT_TRUE(chip::chipDrawingHooks().ArrowLineAngle.isSet());
 }
 
 // The machine's questions whose answers are the run's own functions, the main window's buttons,
