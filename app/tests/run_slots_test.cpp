@@ -93,6 +93,10 @@ const SlotList kNotBuiltYet = {
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
       "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
+    // The chip editor's state and image hand-over, and the special stamps' integral-image search.
+    {"checks.chip",
+     {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
+      "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
     // The automatic paste of the editing tools and the NC teaching's paste and paste window.
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",

@@ -25,21 +25,21 @@ ChipDrawingHooks& chipDrawingHooks() {
 
 namespace {
 
-long gPaintView = 0;
+long gChipPaintView = 0;
 
 // A part of the object framed turned about the object's centre: its own turning-centre offsets
 // are the object's plus the difference of the two centres.
-void frameChipPart(const Rect& part, const Rect& object, int angle, int dh, int dv) {
+void frameChipPartTurned(const Rect& part, const Rect& object, int angle, int dh, int dv) {
     const Point oc = Rect2Center(&object);
     const Point pc = Rect2Center(&part);
     frameRect(&part, short(angle), short(dh + oc.h - pc.h), short(dv + oc.v - pc.v));
 }
 
-bool judgedNG(OBJ** obj) {
+bool chipJudgedNG(OBJ** obj) {
     return ((**obj).flags & kObjFlagNG) != 0 && (**obj).inspected != 0;
 }
 
-QDFloatPoint centreOf(const Rect& r) {
+QDFloatPoint chipRectCentre(const Rect& r) {
     const DoublePoint c = fRect2Center(&r);
     return QDFloatPoint{float(c.h), float(c.v)};
 }
@@ -67,11 +67,11 @@ void DrawChipParts(OBJ** obj, const Rect* viewRect, int angle, int dh, int dv) {
         if (w >= 3) OffsetRect(&second, 0, 1);
     }
     PenSize(1, 1);
-    frameChipPart(first, r, angle, dh, dv);
-    frameChipPart(second, r, angle, dh, dv);
+    frameChipPartTurned(first, r, angle, dh, dv);
+    frameChipPartTurned(second, r, angle, dh, dv);
     SetPenState(&saved);
 
-    if (judgedNG(obj) && ((**obj).flags & kObjFlagPackGeometryMark) != 0) {
+    if (chipJudgedNG(obj) && ((**obj).flags & kObjFlagPackGeometryMark) != 0) {
         GrafPtr port = nullptr;
         GetPort(&port);
         DrawChipParts_NGDisp(obj, port, viewRect, angle, dh, dv, q7n::chip::chipFoundOffsetWord(obj));
@@ -80,7 +80,7 @@ void DrawChipParts(OBJ** obj, const Rect* viewRect, int angle, int dh, int dv) {
 
 void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int angle, int dh, int dv,
                           UInt16 shifted) {
-    if (!obj || !*obj || !viewRect || !judgedNG(obj)) return;
+    if (!obj || !*obj || !viewRect || !chipJudgedNG(obj)) return;
     const Chip* chip = getChipPartsPtr(obj);
     if (!chip) return;
     RGBColor savedColour;
@@ -114,12 +114,12 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
         remembered[i] = r;
         if (!colourNG && !sizeNG) continue;
         RGBForeColor(colourNG ? &kChipColorNGColour : &kChipSizeNGColour);
-        frameChipPart(r, view, angle, dh, dv);
+        frameChipPartTurned(r, view, angle, dh, dv);
     }
 
     if (angleResult != 0) {
-        QDFloatPoint a = centreOf(remembered[kChipLeftElectrode]);
-        QDFloatPoint b = centreOf(remembered[kChipRightElectrode]);
+        QDFloatPoint a = chipRectCentre(remembered[kChipLeftElectrode]);
+        QDFloatPoint b = chipRectCentre(remembered[kChipRightElectrode]);
         if (angle != 0) {
             const DoublePoint c = fRect2Center(&view);
             for (QDFloatPoint* p : {&a, &b}) {
@@ -135,13 +135,12 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
 
     if (shiftResult != 0) {
         const Rect& body = remembered[kChipBody];
-        const QDFloatPoint start = centreOf(body);
+        const QDFloatPoint start = chipRectCentre(body);
         QDFloatPoint end = start;
         if (!upright)
             end.v += float(shiftResult > 0 ? -(body.bottom - body.top) : body.bottom - body.top);
         else
             end.h += float(shiftResult > 0 ? body.right - body.left : -(body.right - body.left));
-        RGBForeColor(&kChipColorNGColour);
         q7n::chip::chipDrawingHooks().ArrowLineAngle(start.h, start.v, end.h, end.v, start.h, start.v,
                                                      float(angle));
     }
@@ -178,9 +177,9 @@ void drawSamplingInfo(const Rect* rect) {
 }
 
 long paintView() {
-    return gPaintView;
+    return gChipPaintView;
 }
 
 void setPaintView(long mode) {
-    gPaintView = mode;
+    gChipPaintView = mode;
 }

@@ -25,16 +25,16 @@ constexpr float kChipColorLimits[5] = {0.4f, 0.6f, 0.3f, 0.6f, 0.4f};
 constexpr float kChipSizeLimits[5] = {0.5f, 0.4f, 0.3f, 0.4f, 0.5f};
 
 // Entries of the body-colour list that may be read: the stored count kept inside the table.
-int usedBodyColors(const Chip* c) {
+int chipUsedBodyColors(const Chip* c) {
     return std::clamp<int>(c->numOfBodyColor, 0, kMaxBodyColors);
 }
 
-bool bothChips(OBJ** obj, OBJ** reference) {
+bool bothChipObjects(OBJ** obj, OBJ** reference) {
     return (**obj).kind == kKindCHIP && (**reference).kind == kKindCHIP;
 }
 
 // The record's regions kept inside the object's image.
-void clipRegionsToImage(Chip* c, const Rect& image) {
+void clipChipRegionsToImage(Chip* c, const Rect& image) {
     for (ChipPart& p : c->parts) SectRect(&p.rect, &image, &p.rect);
 }
 
@@ -90,7 +90,7 @@ Boolean clearChipChecksUniversal(OBJ** obj) {
 Boolean getBody_Color(OBJ** obj, UInt8* red, UInt8* green, UInt8* blue, short index) {
     *red = *green = *blue = 0;
     const Chip* c = getChipPartsPtr(obj);
-    if (!c || index < 0 || index >= usedBodyColors(c)) return false;
+    if (!c || index < 0 || index >= chipUsedBodyColors(c)) return false;
     *red = c->bodyColor[index][1];
     *green = c->bodyColor[index][2];
     *blue = c->bodyColor[index][3];
@@ -112,7 +112,7 @@ Boolean addBody_Color(OBJ** obj, UInt8 red, UInt8 green, UInt8 blue) {
 Boolean removeBody_Color(OBJ** obj, short index) {
     Chip* c = getChipPartsPtr(obj);
     if (!c) return false;
-    const int n = usedBodyColors(c);
+    const int n = chipUsedBodyColors(c);
     if (n == 0 || index < 0 || index >= n) return false;
     std::memmove(c->bodyColor[index], c->bodyColor[index + 1], std::size_t(n - 1 - index) * 4);
     std::memset(c->bodyColor[n - 1], 0, 4);
@@ -138,7 +138,7 @@ void repositionChipParam(OBJ** obj, OBJ** reference) {
     if (!obj || !reference || !*obj || !*reference) return;
     (**obj).inspected = 0;
     (**obj).flags &= ~UInt32(kObjFlagNG);
-    if (!bothChips(obj, reference)) return;
+    if (!bothChipObjects(obj, reference)) return;
     const Rect from = chipFrameOf((**reference).rect);
     const Rect to = chipFrameOf((**obj).rect);
     const Point c1 = Rect2Center(&from);
@@ -154,14 +154,14 @@ void repositionChipParam(OBJ** obj, OBJ** reference) {
         p.gravity.h = short(p.gravity.h + dh);
         p.gravity.v = short(p.gravity.v + dv);
     }
-    clipRegionsToImage(c, to);
+    clipChipRegionsToImage(c, to);
 }
 
 void changeChipParamSize(OBJ** obj, OBJ** reference) {
     if (!obj || !reference || !*obj || !*reference) return;
     (**obj).inspected = 0;
     (**obj).flags &= ~UInt32(kObjFlagNG);
-    if (!bothChips(obj, reference)) return;
+    if (!bothChipObjects(obj, reference)) return;
     const Rect from = chipFrameOf((**reference).rect);
     const Rect to = chipFrameOf((**obj).rect);
     Chip* c = getChipPartsPtr(obj);
@@ -179,7 +179,7 @@ void changeChipParamSize(OBJ** obj, OBJ** reference) {
         MapRect(&p.rect, &from, &to);
         MapPt(&p.gravity, &from, &to);
     }
-    clipRegionsToImage(c, to);
+    clipChipRegionsToImage(c, to);
 }
 
 void changeChipParamZoom(OBJ** obj, OBJ** reference) {

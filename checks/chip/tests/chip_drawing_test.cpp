@@ -16,20 +16,20 @@ namespace {
 constexpr RGBColor kChipTestBase{0x2020, 0x2020, 0x2020};
 constexpr RGBColor kChipTestFrame{0, 0xFFFF, 0};
 
-enum class Tint { Base, Green, Red, Pink, Other };
+enum class ChipTint { Base, Green, Red, Pink, Other };
 
 // What a pixel shows; a smoothed line lying between two rows tints both at half strength, so a
 // colour is told by its leading channel.
-Tint tintOf(RGBColor c) {
+ChipTint chipTintOf(RGBColor c) {
     const int r = c.red >> 8, g = c.green >> 8, b = c.blue >> 8;
-    if (r < 0x30 && g < 0x30 && b < 0x30) return Tint::Base;
-    if (r > 0xD0 && g >= 0x60 && g < 0xB0 && b >= 0x60 && b < 0xB0) return Tint::Pink;
-    if (g > r + 0x30 && g > b + 0x30) return Tint::Green;
-    if (r > g + 0x40 && r > b + 0x40) return Tint::Red;
-    return Tint::Other;
+    if (r < 0x30 && g < 0x30 && b < 0x30) return ChipTint::Base;
+    if (r > 0xD0 && g >= 0x60 && g < 0xB0 && b >= 0x60 && b < 0xB0) return ChipTint::Pink;
+    if (g > r + 0x30 && g > b + 0x30) return ChipTint::Green;
+    if (r > g + 0x40 && r > b + 0x40) return ChipTint::Red;
+    return ChipTint::Other;
 }
 
-struct Arrow {
+struct ChipArrow {
     float x1, y1, x2, y2, cx, cy, angle;
 };
 
@@ -48,7 +48,7 @@ protected:
         PenSize(1, 1);
         q7n::chip::chipDrawingHooks().ArrowLineAngle = [this](float x1, float y1, float x2, float y2,
                                                               float cx, float cy, float angle) {
-            arrows.push_back(Arrow{x1, y1, x2, y2, cx, cy, angle});
+            arrows.push_back(ChipArrow{x1, y1, x2, y2, cx, cy, angle});
         };
     }
     void TearDown() override {
@@ -57,13 +57,13 @@ protected:
         StoreTest::TearDown();
     }
 
-    Tint at(short h, short v) {
+    ChipTint at(short h, short v) {
         RGBColor c{};
         GetCPixel(h, v, &c);
-        return tintOf(c);
+        return chipTintOf(c);
     }
     // Pixels of r (right and bottom exclusive) of the tint.
-    int count(Rect r, Tint t) {
+    int count(Rect r, ChipTint t) {
         int n = 0;
         for (short v = r.top; v < r.bottom; ++v)
             for (short h = r.left; h < r.right; ++h) n += at(h, v) == t;
@@ -71,7 +71,7 @@ protected:
     }
     // Whether the outline of r is drawn in the tint: each side mostly, probed one pixel either
     // side of the edge (the port's outline of r runs along its top - 1 and its right).
-    bool framed(Rect r, Tint t) {
+    bool framed(Rect r, ChipTint t) {
         // A line crossing a side may cover a few of its pixels.
         const short len = short(r.right - r.left - 8);
         const short hei = short(r.bottom - r.top - 8);
@@ -111,7 +111,7 @@ protected:
     GWorldPtr world = nullptr;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
-    std::vector<Arrow> arrows;
+    std::vector<ChipArrow> arrows;
     q7n::hooks::Hooks<q7n::chip::ChipDrawingHooks>::Scoped restoreHooks;
 };
 
@@ -129,20 +129,20 @@ TEST_F(ChipDrawingTest, FrameAndElectrodeBarsOnlyWithoutTheNGFlag) {
     getChipPartsPtr(o)->result[kChipBody].color_match = -500; // results alone draw nothing
     (**o).kindWord184 = 20;
     DrawChipParts(o, &kViewRect, 0, 0, 0);
-    EXPECT_TRUE(framed(kViewRect, Tint::Green));
+    EXPECT_TRUE(framed(kViewRect, ChipTint::Green));
     // Bars 3 pixels deep left and right of the frame, as tall as it: their outer sides.
-    EXPECT_GE(count(Rect{205, 196, 275, 199}, Tint::Green), 70);
-    EXPECT_GE(count(Rect{205, 402, 275, 405}, Tint::Green), 70);
-    EXPECT_EQ(count(Rect{195, 190, 285, 196}, Tint::Green), 0);
-    EXPECT_EQ(count(Rect{195, 195, 285, 405}, Tint::Red), 0);
-    EXPECT_EQ(count(Rect{195, 195, 285, 405}, Tint::Pink), 0);
+    EXPECT_GE(count(Rect{205, 196, 275, 199}, ChipTint::Green), 70);
+    EXPECT_GE(count(Rect{205, 402, 275, 405}, ChipTint::Green), 70);
+    EXPECT_EQ(count(Rect{195, 190, 285, 196}, ChipTint::Green), 0);
+    EXPECT_EQ(count(Rect{195, 195, 285, 405}, ChipTint::Red), 0);
+    EXPECT_EQ(count(Rect{195, 195, 285, 405}, ChipTint::Pink), 0);
     EXPECT_TRUE(arrows.empty());
 
     // Another kind draws nothing.
     const Rect elsewhere{300, 100, 340, 200};
     (**o).kind = kKindRECT;
     DrawChipParts(o, &elsewhere, 0, 0, 0);
-    EXPECT_EQ(count(Rect{295, 95, 345, 205}, Tint::Green), 0);
+    EXPECT_EQ(count(Rect{295, 95, 345, 205}, ChipTint::Green), 0);
 }
 
 TEST_F(ChipDrawingTest, FailedRegionsAreFramedRedForColourAndPinkForSizeWithTheAngleLine) {
@@ -153,29 +153,30 @@ TEST_F(ChipDrawingTest, FailedRegionsAreFramedRedForColourAndPinkForSizeWithTheA
     c->result[kChipLeftElectrode].color_match = 420; // passed its colour
     (**o).kindWords198[1] = 7;                       // angle result
     DrawChipParts(o, &kViewRect, 0, 0, 0);
-    EXPECT_TRUE(framed(kViewRect, Tint::Green));
-    EXPECT_TRUE(framed(kRightView, Tint::Red));
-    EXPECT_TRUE(framed(kLeftView, Tint::Pink));
+    EXPECT_TRUE(framed(kViewRect, ChipTint::Green));
+    EXPECT_TRUE(framed(kRightView, ChipTint::Red));
+    EXPECT_TRUE(framed(kLeftView, ChipTint::Pink));
     // The angle line joins the electrode centres (235, 240) and (365, 240), through the body.
-    EXPECT_GE(count(Rect{238, 260, 242, 340}, Tint::Red), 80);
+    EXPECT_GE(count(Rect{238, 260, 242, 340}, ChipTint::Red), 80);
     // The body failed nothing: remembered, not framed.
-    EXPECT_EQ(count(Rect{212, 260, 220, 340}, Tint::Red) + count(Rect{212, 260, 220, 340}, Tint::Pink), 0);
+    EXPECT_EQ(
+        count(Rect{212, 260, 220, 340}, ChipTint::Red) + count(Rect{212, 260, 220, 340}, ChipTint::Pink), 0);
     EXPECT_TRUE(arrows.empty());
     // The colour and pen are given back.
     RGBColor fore;
     GetForeColor(&fore);
-    EXPECT_EQ(tintOf(fore), Tint::Green);
+    EXPECT_EQ(chipTintOf(fore), ChipTint::Green);
 }
 
 TEST_F(ChipDrawingTest, AShiftedChipShowsTheArrowAlone) {
     OBJ** o = judgedChip(kObjectRect);
     (**o).kindWord184 = 15; // shift result, percent
     DrawChipParts(o, &kViewRect, 0, 0, 0);
-    EXPECT_EQ(count(Rect{195, 195, 285, 405}, Tint::Red), 0);
-    EXPECT_EQ(count(Rect{195, 195, 285, 405}, Tint::Pink), 0);
+    EXPECT_EQ(count(Rect{195, 195, 285, 405}, ChipTint::Red), 0);
+    EXPECT_EQ(count(Rect{195, 195, 285, 405}, ChipTint::Pink), 0);
     ASSERT_EQ(arrows.size(), 1u);
     // From the body's centre up by its height, turned about its start.
-    const Arrow& a = arrows[0];
+    const ChipArrow& a = arrows[0];
     EXPECT_FLOAT_EQ(a.x1, 300);
     EXPECT_FLOAT_EQ(a.y1, 240);
     EXPECT_FLOAT_EQ(a.x2, 300);
@@ -197,8 +198,8 @@ TEST_F(ChipDrawingTest, TheFoundOffsetMovesTheMarksLowByteAcross) {
     // 5 pixels right (low byte), 3 up (high byte): twice that in the view.
     (**o).kindWords198[2] = SInt16(UInt16(0xFD05));
     DrawChipParts(o, &kViewRect, 0, 0, 0);
-    EXPECT_TRUE(framed(Rect{210, 260, 258, 360}, Tint::Red));
-    EXPECT_FALSE(framed(kBodyView, Tint::Red));
+    EXPECT_TRUE(framed(Rect{210, 260, 258, 360}, ChipTint::Red));
+    EXPECT_FALSE(framed(kBodyView, ChipTint::Red));
 }
 
 TEST_F(ChipDrawingTest, AnUprightChipIsTurnedBackFromItsChipFrame) {
@@ -208,12 +209,12 @@ TEST_F(ChipDrawingTest, AnUprightChipIsTurnedBackFromItsChipFrame) {
     OBJ** o = judgedChip(object);
     getChipPartsPtr(o)->result[kChipBody].size_match = -100;
     DrawChipParts(o, &object, 0, 0, 0);
-    EXPECT_TRUE(framed(object, Tint::Green));
-    EXPECT_TRUE(framed(Rect{125, 308, 175, 332}, Tint::Pink));
+    EXPECT_TRUE(framed(object, ChipTint::Green));
+    EXPECT_TRUE(framed(Rect{125, 308, 175, 332}, ChipTint::Pink));
     // Bars above and below: their outer sides.
-    EXPECT_GE(count(Rect{95, 305, 98, 335}, Tint::Green), 30);
-    EXPECT_GE(count(Rect{201, 305, 204, 335}, Tint::Green), 30);
-    EXPECT_EQ(count(Rect{88, 295, 95, 345}, Tint::Green), 0);
+    EXPECT_GE(count(Rect{95, 305, 98, 335}, ChipTint::Green), 30);
+    EXPECT_GE(count(Rect{201, 305, 204, 335}, ChipTint::Green), 30);
+    EXPECT_EQ(count(Rect{88, 295, 95, 345}, ChipTint::Green), 0);
 }
 
 TEST_F(ChipDrawingTest, AWidePenDrawsTheFrameThreeWideAndIsGivenBack) {
@@ -224,9 +225,9 @@ TEST_F(ChipDrawingTest, AWidePenDrawsTheFrameThreeWideAndIsGivenBack) {
     GetPenState(&pen);
     EXPECT_EQ(pen.pnSize.h, 5);
     // The frame is at most three pixels deep: nothing green five rows in.
-    EXPECT_EQ(count(Rect{204, 220, 206, 380}, Tint::Green), 0);
+    EXPECT_EQ(count(Rect{204, 220, 206, 380}, ChipTint::Green), 0);
     // The bars reach two pixels below the frame (extra 2 for a pen of 3 or more).
-    EXPECT_GT(count(Rect{280, 195, 282, 200}, Tint::Green), 0);
+    EXPECT_GT(count(Rect{280, 195, 282, 200}, ChipTint::Green), 0);
 }
 
 TEST_F(ChipDrawingTest, TheProfileGraphShowsItsLinesAndNothingWhenEmpty) {
@@ -236,7 +237,7 @@ TEST_F(ChipDrawingTest, TheProfileGraphShowsItsLinesAndNothingWhenEmpty) {
     EXPECT_EQ(sampleCopy.object, o);
     const Rect graph{20, 20, 120, 220};
     drawSamplingInfo(&graph);
-    EXPECT_EQ(count(Rect{15, 15, 125, 225}, Tint::Base), 110 * 210);
+    EXPECT_EQ(count(Rect{15, 15, 125, 225}, ChipTint::Base), 110 * 210);
 
     sampleCopy.count = 100;
     sampleCopy.height = 100;
@@ -245,11 +246,11 @@ TEST_F(ChipDrawingTest, TheProfileGraphShowsItsLinesAndNothingWhenEmpty) {
     sampleCopy.meanPlusSigma = 80;
     drawSamplingInfo(&graph);
     // y maps onto the rectangle's rows: the profile at row 40, mu + sigma (green) at row 100.
-    EXPECT_GE(count(Rect{38, 30, 42, 210}, Tint::Red), 170);
-    EXPECT_GE(count(Rect{98, 30, 102, 210}, Tint::Green), 170);
-    EXPECT_GE(count(Rect{78, 30, 82, 210}, Tint::Other), 170); // purple threshold at mu + sigma / 2
-    EXPECT_GE(count(Rect{58, 30, 62, 210}, Tint::Other), 170); // white at mu
-    EXPECT_EQ(count(Rect{44, 30, 56, 210}, Tint::Base), 12 * 180);
+    EXPECT_GE(count(Rect{38, 30, 42, 210}, ChipTint::Red), 170);
+    EXPECT_GE(count(Rect{98, 30, 102, 210}, ChipTint::Green), 170);
+    EXPECT_GE(count(Rect{78, 30, 82, 210}, ChipTint::Other), 170); // purple threshold at mu + sigma / 2
+    EXPECT_GE(count(Rect{58, 30, 62, 210}, ChipTint::Other), 170); // white at mu
+    EXPECT_EQ(count(Rect{44, 30, 56, 210}, ChipTint::Base), 12 * 180);
     sampleCopy.count = 0;
 }
 
