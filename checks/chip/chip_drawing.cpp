@@ -71,6 +71,7 @@ void DrawChipParts(OBJ** obj, const Rect* viewRect, int angle, int dh, int dv) {
     frameChipPartTurned(second, r, angle, dh, dv);
     SetPenState(&saved);
 
+    // Bit 21 of the flag word: the object shows its result marks.
     if (chipJudgedNG(obj) && ((**obj).flags & kObjFlagPackGeometryMark) != 0) {
         GrafPtr port = nullptr;
         GetPort(&port);
