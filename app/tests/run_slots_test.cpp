@@ -24,7 +24,10 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/z_focus.h"
+#include "checks/chip/chip_drawing.h"
+#include "checks/chip/chip_record.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/inspection_port.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
@@ -95,14 +98,16 @@ const SlotList kNotBuiltYet = {
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
       "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
+    // The chip editor's state and image hand-over, and the special stamps' integral-image search.
+    {"checks.chip",
+     {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
+      "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
     // The automatic paste of the editing tools and the NC teaching's paste and paste window.
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
       "automatic_paste_will_start", "automatic_paste_finished"}},
     // The board view's full-automatic reposition panel.
     {"matching.boardView", {"Open_FullAutoRePos", "isOpen_FullAutoRePos", "_DrawProgress_FullAutoRePos"}},
-    // The chip checks' body colours.
-    {"matching.inspection", {"getBody_Color"}},
     // The LED package check.
     {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
@@ -397,6 +402,23 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &model::turnHooks().resizeMarker,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The colour replacement reads a chip's further body colours from the chip record, and an NG chip's
+// shift arrow is the board view's.
+TEST_F(RunSlots, TheMatchingReadsAChipsBodyColoursAndTheChipDrawsTheBoardViewsArrow) {
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(o, u);
+    ASSERT_TRUE(addBody_Color(o, 10, 20, 30));
+    UInt8 r = 0, g = 0, b = 0;
+    EXPECT_TRUE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 0));
+    EXPECT_EQ(r + 256 * g + 65536 * b, 10 + 256 * 20 + 65536 * 30);
+    EXPECT_FALSE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 1));
+    disposeObj(o);
+    EXPECT_TRUE(chip::chipDrawingHooks().ArrowLineAngle.isSet());
 }
 
 // The machine's questions whose answers are the run's own functions, the main window's buttons,

@@ -8,9 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/cocoa/cocoa_types.h"
 
 #pragma pack(push, 2)
 struct ChipPartResult {
@@ -58,12 +62,77 @@ enum ChipRegion : int {
     kChipRightFillet = 4,
 };
 
+// The stored form: a 32-byte attachment header, then the record.
+constexpr long kChipPayloadSize = long(sizeof(Chip));
+constexpr long kChipHandleSize = 32 + kChipPayloadSize;
+// Records made before the body-colour list existed end after `parts`.
+constexpr long kChipEarlyPayloadSize = long(offsetof(Chip, numOfBodyColor));
+constexpr int kMaxBodyColors = 24;
+// Flag bits of a body-colour entry that make it an NG colour.
+constexpr UInt8 kBodyColorNGBits = 0x10 | 0x40;
+
 // The object's record inside its attachment (valid until the attachment is resized or freed), or
-// null: no object, no attachment, or a version that is not readable (alerted).
+// null: no object, no attachment, or a version that is not readable (alerted). A shorter stored
+// record is grown in place to the full size; the bytes it held stay and only the new ones are zero.
 Chip* getChipPartsPtr(OBJ** obj);
 // The defaults of a new record.
 void initChipParam(Chip* chip);
+// Zeroes the whole stored record; false when the object has none.
+Boolean clearChipChecksUniversal(OBJ** obj);
 // The body colour at index of the further-colour list; false (outputs 0) when there is none.
 Boolean getBody_Color(OBJ** obj, UInt8* red, UInt8* green, UInt8* blue, short index);
-// Appends a further body colour; false when there is no record or the list is full.
+// Appends a further body colour (flag 0); false, changing nothing, when there is no record or the
+// list is full.
 Boolean addBody_Color(OBJ** obj, UInt8 red, UInt8 green, UInt8 blue);
+// Removes the entry at index; the later ones move down and the freed last slot is zero. False,
+// changing nothing, when there is no record or no such entry.
+Boolean removeBody_Color(OBJ** obj, short index);
+// The body region's rectangle; all zero without a record.
+Rect getChipBody_Rect(OBJ** obj);
+
+// The image the record's coordinates refer to, for an object rectangle: the rectangle moved to the
+// origin, turned a quarter when it is taller than wide (the chip always lies along the horizontal).
+Rect chipFrameOf(const Rect& objectRect);
+
+// After the object's rectangle moved or was resized without scaling: clears its judged and NG
+// flags and, for two chip objects, keeps the regions centred as they were in the reference.
+void repositionChipParam(OBJ** obj, OBJ** reference);
+// After the object's rectangle was scaled from the reference's: the regions are rescaled (sizes by
+// the area ratio, rectangles and centres mapped and kept inside the image).
+void changeChipParamSize(OBJ** obj, OBJ** reference);
+// The board view's call when an object's digital zoom flips; the same as a size change.
+void changeChipParamZoom(OBJ** obj, OBJ** reference);
+
+// No fillet point list exists: 0 and nothing filled.
+short getChipPartsFilletPoints(OBJ** obj, Point* points);
+
+// The outline of a chip as the board sees it: five points each under "pointArray" (outer corners
+// of the two electrodes) and "innerPointArray" (their inner corners), the mean of the four corners
+// first. Empty without a record.
+using ChipPointDictionary = std::map<std::string, std::vector<NSPoint>>;
+ChipPointDictionary getChipPartsPointArray(OBJ** obj, const Chip* chip, float dx, float dy);
+// Whether the chip is small enough for the height measurement.
+Boolean IsChipParts3DAvailable(OBJ** obj, const Chip* chip);
+
+// The chip check's words of the object record (kind 25).
+namespace q7n::chip {
+// Sideways shift of the body between the electrodes, percent.
+inline SInt16 chipShiftResult(OBJ** o) {
+    return (**o).kindWord184;
+}
+// Angle of the chip, degrees.
+inline SInt16 chipAngleResult(OBJ** o) {
+    return (**o).kindWords198[1];
+}
+// The found offset: its low byte the horizontal and its high byte the vertical shift, signed.
+struct ChipFoundOffset {
+    int h = 0;
+    int v = 0;
+};
+inline ChipFoundOffset chipFoundOffset(UInt16 word) {
+    return {SInt8(UInt8(word & 0xFF)), SInt8(UInt8(word >> 8))};
+}
+inline UInt16 chipFoundOffsetWord(OBJ** o) {
+    return UInt16((**o).kindWords198[2]);
+}
+} // namespace q7n::chip

@@ -1,7 +1,7 @@
 // What the drawing pass of the board view asks of the subsystems that draw their own kinds of
 // object, and of the main window it draws into.
 //
-// Shapes of other subsystems (chip, IC, histogram, special stamps, solder ball, flexible PCB,
+// Shapes of other subsystems (IC, histogram, special stamps, solder ball, flexible PCB,
 // stereo, OCR, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
 // function, each filled by the subsystem that inspects that kind. Until an owner registers, a
 // shape slot frames the object as a plain rectangle in the current colour and pen and logs its
@@ -43,10 +43,10 @@ struct DrawKindHooks {
     static constexpr const char* kHookBag = "editor.drawKinds";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Chip and IC lead inspection: lead-gap shape (ICGAP, EP), chip parts, IC type frame; the
-    // chip's widened frame for the pass (unset: the frame stays).
+    // Chip and IC lead inspection: lead-gap shape (ICGAP, EP), IC type frame; the chip's widened
+    // frame for the pass (unset: the frame stays). A chip object's frame is the chip check's own
+    // DrawChipParts (checks/chip/chip_drawing.h).
     Slot<ShapeFn> drawShortLegType{"drawShortLegType", RectShapeDebt{"drawShortLegType"}};
-    Slot<ShapeFn> DrawChipParts{"DrawChipParts", RectShapeDebt{"DrawChipParts"}};
     Slot<ShapeFn> DrawICType{"DrawICType", RectShapeDebt{"DrawICType"}};
     Slot<void(OBJ** obj)> setChipPartsRect{"setChipPartsRect", [](OBJ**) {}};
     // Inspection run: the cell-aid shape.

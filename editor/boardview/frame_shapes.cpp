@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/live_hooks.h"
+#include "checks/chip/chip_drawing.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -397,7 +398,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         slanted(port, o, r);
         break;
     case kKindCHIP:
-        k.DrawChipParts(port, o, r, mode, angle, dh, dv);
+        DrawChipParts(o, &r, angle, dh, dv);
         break;
     case kKindICType:
         k.DrawICType(port, o, r, mode, angle, dh, dv);

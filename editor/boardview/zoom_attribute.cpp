@@ -4,6 +4,7 @@
 
 #include "camera/camera_worlds.h"
 #include "camera/live_view_step.h"
+#include "checks/chip/chip_record.h"
 #include "editor/boardview/board_coords.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -147,7 +148,7 @@ int FlipZoomAtt() {
         if (obj::get<UInt8>(o, kObjResultByte)) clearFinshInObj(o);
         disposePicHandle(o);
         q7n::inspection::boardViewPort().extenButton(o, 3);
-        if ((**o).kind == kKindCHIP) zoomHooks().changeChipParamZoom(o, obj::undoPartner(o));
+        if ((**o).kind == kKindCHIP) changeChipParamZoom(o, obj::undoPartner(o));
         ++count;
     }
     // Nothing flipped: the zoom level stays as it was.

@@ -9,9 +9,7 @@
 
 #include "camera/doal_worlds.h"
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 extern SInt32 gNumOfZoomObj;
@@ -24,28 +22,11 @@ extern GWorldPtr gWorldZoomUnzoomBuffer;
 
 namespace q7n::boardview {
 
-// What a flip of the attribute asks of the parts above the board view. Until an owner registers,
-// extension buttons and chip parameters log their debt once, and the DOAL target world is unknown
-// (the plain world choice then applies). The object's results are cleared by the run's own
-// clearFinshInObj (inspection/run/run_results.h).
-struct ZoomAttributeHooks {
-    static constexpr const char* kHookBag = "editor.zoomAttribute";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The main window's extension buttons updated for a flipped object are the run's board view
-    // port's slot (inspection/board_view_port.h).
-    // Chip checks: the chip parameters of obj converted to its new size; old still holds the
-    // geometry before the flip.
-    Slot<void(OBJ** obj, OBJ** old)> changeChipParamZoom{
-        "changeChipParamZoom", [](OBJ**, OBJ**) { Q7N_NOT_YET("changeChipParamZoom"); }};
-    // The DOAL lighting picture's world for the zoom flag is asked of the machine's bag
-    // (machine::AutoAdjustHooks::GetTargetWorld), which the application fills from the cameras.
-};
-
-inline ZoomAttributeHooks& zoomHooks() {
-    return hooks::Hooks<ZoomAttributeHooks>::get();
-}
-
+// A flip of the attribute clears the object's results with the run's own clearFinshInObj
+// (inspection/run/run_results.h), updates the main window's extension buttons through the run's
+// board view port (inspection/board_view_port.h), converts a chip object's parameters to its new
+// size (changeChipParamZoom, checks/chip/chip_record.h) and takes the DOAL lighting picture's world
+// from the machine's bag (machine::AutoAdjustHooks::GetTargetWorld).
 void changeAllAZoomUnZoomObj();
 int FlipZoomAtt();
 // Converts the geometry for a zoom change: mode 1 to the zoomed picture, 0 to the unzoomed one.

@@ -15,6 +15,12 @@
 //    +1238 + 4 * i, so a record with n pictures is max(1,242, 1,238 + 4 * n) bytes long.
 //  - Words called kind-specific belong to the checks and editors; the model only keeps their
 //    place, width and byte order, and every copy, save and load keeps them.
+//  - The found offset (how far a check found the object from its taught place, two signed bytes
+//    of pixels) has one byte order per check, so each is read only through its check's accessor:
+//    a chip (kind 25) keeps it at +202 with the horizontal shift in the low byte and the vertical
+//    in the high byte; the OCR check (kind 27), like the measure offset, keeps it at +184 with the
+//    horizontal shift in the high byte; a lead gap (kind 5) keeps its lead offset at +184 with the
+//    rows (vertical) in the low byte.
 #pragma once
 
 #include <cstddef>
@@ -83,14 +89,14 @@ struct OBJ {
     UInt32 prev;              // +174  previous record of the same side list
     UInt32 cacheWorlds;       // +178  cached image worlds (image cache of the pixel layer)
     UInt16 searchMargins2;    // +182  margins used when flag bit 24 is set
-    SInt16 kindWord184;       // +184
+    SInt16 kindWord184;       // +184  chip: shift result (percent); OCR, lead gap: found offset
     SInt16 blockNo;           // +186
     SInt16 blockFlags;        // +188  bit 3: block has its own Z move point at +440
     SInt32 inspectTime;       // +190
     UInt8 kindByte194;        // +194
     UInt8 worldNo;            // +195  image world (lighting screen) the object is judged in
     SInt16 gainSet;           // +196  own camera gain and lighting set, 0 none
-    SInt16 kindWords198[3];   // +198  (+202 cleared on copy)
+    SInt16 kindWords198[3];   // +198  chip: angle limit, angle result, found offset (+202 cleared on copy)
     UInt16 flags204;          // +204  bit 7: takes no undo copy
     UInt8 kindBytes206[8];    // +206
     SInt32 kindLong214;       // +214

@@ -303,9 +303,22 @@ TEST_F(DrawPassTest, CapsLockAndOtherSidesSkipThePassWithoutTouchingObjects) {
     }
 }
 
+TEST_F(DrawPassTest, ChipObjectsShowTheirElectrodeBars) {
+    for (SInt16 kind : {kKindCHIP, kKindRECT}) {
+        SCOPED_TRACE(kind);
+        model::resetProgramState();
+        clear(kBase);
+        object(kind, Rect{100, 100, 140, 200});
+        ASSERT_TRUE(pass());
+        // The bars lie 3 pixels deep left and right of the frame.
+        EXPECT_EQ(changed(Rect{105, 95, 135, 99}) > 0, kind == kKindCHIP);
+        EXPECT_EQ(changed(Rect{105, 202, 135, 205}) > 0, kind == kKindCHIP);
+    }
+}
+
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawChipParts = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().DrawICType = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -322,7 +335,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindCHIP, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKindICType, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -379,13 +392,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawChipParts = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().DrawICType = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindCHIP, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKindICType, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);

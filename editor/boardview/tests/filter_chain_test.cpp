@@ -376,7 +376,6 @@ protected:
     UInt16 previewCentre = 0;
     hooks::Hooks<FilterTestHooks>::Scoped savedShell;
     hooks::Hooks<inspection::ShellPort>::Scoped savedInspectionShell;
-    hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
     ScopedValue<GWorldPtr> savedBoardWorld{gWorld, nullptr};

@@ -91,7 +91,6 @@ protected:
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
-    hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
 };
 

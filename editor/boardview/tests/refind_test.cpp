@@ -190,7 +190,6 @@ protected:
         (**o).picNum = SInt16(n + 1);
     }
     hooks::Hooks<RefindHooks>::Scoped savedRefind;
-    hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<machine::MachineEventHooks>::Scoped savedEvents;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;

@@ -116,7 +116,6 @@ protected:
     long warningTicks = 0;
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
-    hooks::Hooks<ZoomAttributeHooks>::Scoped zoomScope;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     ScopedValue<UInt8> tempSize{gIsTempSizeChange, 0};
 };

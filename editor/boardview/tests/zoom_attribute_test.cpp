@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/chip/chip_record.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/red_world.h"
@@ -72,7 +73,6 @@ protected:
     }
 
     int beeps = 0;
-    hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardView;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
@@ -81,6 +81,27 @@ protected:
 // TV picture 640 x 480: centre (320, 240).
 constexpr Rect kRight30{235, 340, 245, 360}; // 20 x 10, centred 30 right of the TV centre
 constexpr Rect kRight60{230, 360, 250, 400}; // 40 x 20, centred 60 right
+
+TEST_F(ZoomAttributeTest, AChipsRegionsFollowItsFlip) {
+    OBJ** o = object(kKindCHIP, kRight60);
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(o, u);
+    Chip* c = getChipPartsPtr(o);
+    initChipParam(c);
+    c->parts[kChipBody].rect = Rect{4, 10, 16, 30};
+    c->parts[kChipBody].gravity = Point{10, 20};
+    c->parts[kChipBody].size = 240;
+    c->result[kChipBody].color_match = -300;
+    EXPECT_EQ(FlipZoomAtt(), 1);
+    ASSERT_EQ(frameOf((**o).rect), frameOf(Rect{220, 400, 260, 480}));
+    c = getChipPartsPtr(o);
+    const Rect doubled{8, 20, 32, 60};
+    EXPECT_TRUE(EqualRect(&c->parts[kChipBody].rect, &doubled));
+    EXPECT_EQ(c->parts[kChipBody].gravity.h, 40);
+    EXPECT_EQ(c->parts[kChipBody].size, 960);
+    EXPECT_EQ(c->result[kChipBody].color_match, 0);
+}
 
 TEST_F(ZoomAttributeTest, FlipDoublesAboutTheTvCentreAndBack) {
     OBJ** o = object(kKindRECT, kRight30);
