@@ -121,7 +121,8 @@ struct ChipSearch {
     bool hasStored = false;
     Chip stored{};
     OwnedBuffer w;
-    int wWorld = 0; // the world W was last filled from (0: the caller's image)
+    OwnedBuffer wBlurred; // W blurred with radius 3, made on demand for the current scan
+    int wWorld = 0;       // the world W was last filled from (0: the caller's image)
     OwnedBuffer worlds[4];
     bool tried[4] = {false, false, false, false};
     bool worldMissing = false;
@@ -201,8 +202,12 @@ std::vector<ChipBand> cpBands(const std::vector<float>& p, int t) {
 
 // Top and bottom of both electrodes by the methods of the lighting; false when none fits.
 bool cpTopBottom(ChipSearch& s, const ChipBand& l, const ChipBand& r, Rect& e1, Rect& e3) {
-    OwnedBuffer blurred = q7n::chip::copyChipBuffer(*s.w.get());
-    if (blurred.valid()) vImageBlur(blurred.get(), 7);
+    // The blurred copy of method 1 is made once per scan, when a pair first gets this far.
+    if (!s.wBlurred.valid()) {
+        s.wBlurred = q7n::chip::copyChipBuffer(*s.w.get());
+        if (s.wBlurred.valid()) vImageBlur(s.wBlurred.get(), 7);
+    }
+    const OwnedBuffer& blurred = s.wBlurred;
     const int methods = s.dual ? 3 : 2;
     double bestR = -1;
     Rect best1{}, best3{};
@@ -324,6 +329,7 @@ ScanEnd cpScan(ChipSearch& s, int step, int pass, ChipPair& pair) {
     if (!cpPrepareStep(s, step, &second)) return ScanEnd::Failed;
     const bool big = s.width >= 25 && s.height >= 25;
     if (big) vImageBlur(s.w.get(), 5);
+    s.wBlurred.reset();
     const Rect sr = s.sampling;
     const int n = s.width;
     std::vector<float> p(std::size_t(n), 0.0f);

@@ -81,6 +81,41 @@ TEST(ChipImage, TargetImageIsTheChipFrame) {
     EXPECT_EQ(none.get()->data, nullptr);
 }
 
+// An object at an angle is cut out of the world turned about its base rectangle: the copy has the
+// base rectangle's size and the turn keeps its centre where it was.
+TEST(ChipImage, AngledObjectIsTurnedAboutItsBase) {
+    ChipWorlds worlds;
+    ChipScene scene;
+    scene.size = ChipSize::C1206;
+    const ChipTruth t = worlds.draw(scene);
+    OBJ& o = **worlds.obj();
+    o.rollAngle = 30;
+    o.rect2 = t.object;
+    o.rect = Rect{short(t.object.top - 20), short(t.object.left - 20), short(t.object.bottom + 20),
+                  short(t.object.right + 20)};
+    OwnedBuffer b;
+    ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, b.out()));
+    EXPECT_EQ(b.width(), t.object.right - t.object.left);
+    EXPECT_EQ(b.height(), t.object.bottom - t.object.top);
+    const chipimg::RGB body = chipimg::chipLook(1, false, false).body;
+    const std::uint8_t* centre = chipPixel(*b.get(), b.width() / 2, b.height() / 2);
+    EXPECT_NEAR(centre[1], body.r, 8);
+    EXPECT_NEAR(centre[3], body.b, 8);
+    // Away from the centre the picture is not the upright one.
+    o.rollAngle = 0;
+    const Rect turnedRect = o.rect;
+    o.rect = t.object;
+    OwnedBuffer upright;
+    ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, upright.out()));
+    o.rect = turnedRect;
+    int differing = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            differing += std::abs(chipPixel(*b.get(), x, y)[1] - chipPixel(*upright.get(), x, y)[1]) > 40;
+    EXPECT_GT(differing, b.width() * b.height() / 10);
+    EXPECT_EQ(o.rect.top, t.object.top - 20) << "the object keeps its own rectangle";
+}
+
 // The mean moves to 128, the limit caps, the stretch spreads the result over the whole range and
 // a power applies a gamma.
 TEST(ChipImage, EqualizationShiftsLimitsAndStretches) {
