@@ -10,6 +10,7 @@
 #include "checks/chip/chip.h"
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/tests/chip_images.h"
+#include "inspection/board_view_port.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -262,6 +263,80 @@ TEST(ChipParam, ResamplingSetsARegion) {
     vImage_Buffer empty{};
     Chip chip{};
     EXPECT_EQ(makeChipParam(nullptr, &empty, &chip), 0);
+}
+
+// A stored pair whose gap the chip cannot have (electrodes far too long) refuses every profile
+// step; the stored-record search then decides: it needs a pair at least 80 board units wide and
+// the special stamps' search, which is asked for both electrodes together and fails while it is
+// not there (-32768).
+TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
+    ChipWorlds worlds;
+    ChipHooksGuard hooks;
+    const q7n::inspection::BoardViewPort savedPort = q7n::inspection::boardViewPort();
+    ChipScene scene;
+    scene.size = ChipSize::C1206;
+    const ChipTruth t = worlds.draw(scene);
+    Chip* stored = getChipPartsPtr(worlds.obj());
+    if (!stored) GTEST_SKIP() << "objects keep no chip record yet";
+    // A stored pair like the drawn one changes nothing.
+    stored->parts[kChipLeftElectrode].rect = t.leftElectrode;
+    stored->parts[kChipRightElectrode].rect = t.rightElectrode;
+    {
+        OwnedBuffer image;
+        ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
+        Chip chip{};
+        ASSERT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 1);
+        expectElectrode(chip.parts[kChipLeftElectrode], t.leftElectrode, "stored left");
+        expectElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, "stored right");
+    }
+    Rect s1 = t.leftElectrode, s3 = t.rightElectrode;
+    s1.left = short(s1.left - 19);
+    s1.right = short(s1.right + 19);
+    s3.left = short(s3.left - 19);
+    s3.right = short(s3.right + 19);
+    stored->parts[kChipLeftElectrode].rect = s1;
+    stored->parts[kChipRightElectrode].rect = s3;
+    struct Case {
+        long unitsPerPixel;
+        bool registered;
+        SInt32 answer;
+        int calls;
+    } cases[] = {
+        {0, true, 0, 0},                   // narrower than 80 units: the search is not asked
+        {25, false, 0, 0},                 // no search: the step fails
+        {25, true, SInt32(0x00008000), 1}, // vertical part -32768
+    };
+    for (const Case& c : cases) {
+        q7n::inspection::boardViewPort().pixelToRealZoomLong = [&](long a, unsigned char) {
+            return a * c.unitsPerPixel;
+        };
+        int calls = 0;
+        int count = 0, rangeH = -1, step = 0, mode = 0;
+        if (c.registered)
+            q7n::chip::chipHooks().IntegralImageSearch = [&](vImage_Buffer*, Rect*, int n, int h, int, int st,
+                                                             int md) {
+                ++calls;
+                count = n;
+                rangeH = h;
+                step = st;
+                mode = md;
+                return c.answer;
+            };
+        else
+            q7n::chip::chipHooks().IntegralImageSearch = hooks.saved.IntegralImageSearch;
+        OwnedBuffer image;
+        ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
+        Chip chip{};
+        EXPECT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 0) << c.unitsPerPixel;
+        EXPECT_EQ(calls, c.calls);
+        if (calls) {
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(rangeH, std::min<int>(s1.left, t.frameWidth - s3.right));
+            EXPECT_EQ(step, 4);
+            EXPECT_EQ(mode, 1);
+        }
+    }
+    q7n::inspection::boardViewPort() = savedPort;
 }
 
 } // namespace
