@@ -32,16 +32,16 @@ using q7n::chip::OwnedBuffer;
 
 namespace {
 
-constexpr int kFilletLevelUnset = -9999;
-constexpr int kMaxFilletRecords = 100;
-constexpr short kChipKind = kKindCHIP;
+constexpr int kCiFilletLevelUnset = -9999;
+constexpr int kCiMaxFilletRecords = 100;
+constexpr short kCiChipKind = kKindCHIP;
 
 // The fillet state: the 1.5 power kernel and the two level tables.
 UInt8 gFilletKernel[256];
 bool maked_camma = false;
 UInt8 Gammma_table1[256];
 UInt8 Gammma_table2[256];
-int gLastFilletDetectLevel = kFilletLevelUnset;
+int gLastFilletDetectLevel = kCiFilletLevelUnset;
 long gFilletTableBuilds = 0;
 
 bool ciDualLighting() {
@@ -188,7 +188,7 @@ std::vector<ChipLabelRecord> ciLabelBlobs(const vImage_Buffer& mask, const vImag
             ++next;
             long count = 0;
             const Rect box = vImageFill(&mask, labels.data(), next, x, y, 255, 0, false, &count);
-            if (count <= 4 || int(out.size()) >= kMaxFilletRecords) continue;
+            if (count <= 4 || int(out.size()) >= kCiMaxFilletRecords) continue;
             ChipLabelRecord rec{};
             rec.count = count;
             rec.rect = box;
@@ -226,7 +226,7 @@ std::vector<ChipLabelRecord> ciLabelBlobs(const vImage_Buffer& mask, const vImag
     return out;
 }
 
-struct FilletCollection {
+struct CiFilletCollection {
     bool any = false;
     long count = 0;
     Rect rect{};
@@ -234,7 +234,7 @@ struct FilletCollection {
     UInt8 color[4]{};
 };
 
-void ciCollect(FilletCollection& c, const ChipLabelRecord& r, const Rect& zone) {
+void ciCollect(CiFilletCollection& c, const ChipLabelRecord& r, const Rect& zone) {
     if (!ciRectsMeet(r.rect, zone) && !(c.any && ciRectsMeet(r.rect, c.rect))) return;
     if (!c.any) {
         c.any = true;
@@ -254,7 +254,7 @@ void ciCollect(FilletCollection& c, const ChipLabelRecord& r, const Rect& zone) 
     c.rect = q7n::chip::chipUnion(c.rect, r.rect);
 }
 
-void ciStoreFillet(ChipPart& part, const FilletCollection& c) {
+void ciStoreFillet(ChipPart& part, const CiFilletCollection& c) {
     part = ChipPart{};
     if (!c.any) return;
     part.gravity = Point{short(c.row), short(c.col)};
@@ -473,7 +473,7 @@ void fillet_fill(OBJ** obj, const Rect* pole1, const Rect* pole3, vImage_Buffer*
     zone.left = short(std::max(0, zone.left - longer));
     zone.right = short(std::min(width, zone.right + longer));
 
-    FilletCollection sides[2];
+    CiFilletCollection sides[2];
     for (const ChipLabelRecord& r : records) ciCollect(sides[r.flag == 0 ? 0 : 1], r, zone);
     ciStoreFillet(chip->parts[kChipLeftFillet], sides[0]);
     ciStoreFillet(chip->parts[kChipRightFillet], sides[1]);
@@ -496,7 +496,7 @@ void fillet_fill(OBJ** obj, const Rect* pole1, const Rect* pole3, vImage_Buffer*
 }
 
 Boolean makeBodyRGB(OBJ** obj, const void* picture) {
-    if (!obj || !*obj || !picture || (**obj).kind != kChipKind) return false;
+    if (!obj || !*obj || !picture || (**obj).kind != kCiChipKind) return false;
     OwnedBuffer image;
     if (!GetTargetVimage(obj, 1, image.out())) return true;
     Chip measured{};

@@ -29,15 +29,15 @@ using q7n::chip::OwnedBuffer;
 
 namespace {
 
-constexpr int kMaxBands = 30;
-constexpr std::size_t kChipOptionWord = 378; // bit 0: electrodes' top and bottom on world 3
+constexpr int kCpMaxBands = 30;
+constexpr std::size_t kCpChipOptionWord = 378; // bit 0: electrodes' top and bottom on world 3
 
-struct ChipBand {
+struct CpBand {
     int start = 0, length = 0;
     int end() const { return start + length; }
 };
 
-struct ChipPair {
+struct CpPair {
     Rect e1{}, e3{};
     double penalty = 0;
 };
@@ -111,7 +111,7 @@ bool cpAddProfile(std::vector<float>& sum, float* p, float sign) {
 }
 
 // The state of one measurement.
-struct ChipSearch {
+struct CpSearch {
     OBJ** obj = nullptr;
     const vImage_Buffer* input = nullptr;
     Chip* chip = nullptr;
@@ -156,7 +156,7 @@ struct ChipSearch {
 };
 
 // W as the step wants it, and the second image of step 4.
-bool cpPrepareStep(ChipSearch& s, int step, const vImage_Buffer** second) {
+bool cpPrepareStep(CpSearch& s, int step, const vImage_Buffer** second) {
     *second = nullptr;
     switch (step) {
     case 0:
@@ -185,14 +185,14 @@ bool cpPrepareStep(ChipSearch& s, int step, const vImage_Buffer** second) {
     }
 }
 
-std::vector<ChipBand> cpBands(const std::vector<float>& p, int t) {
-    std::vector<ChipBand> out;
+std::vector<CpBand> cpBands(const std::vector<float>& p, int t) {
+    std::vector<CpBand> out;
     const int n = int(p.size());
-    for (int x = 0; x < n && int(out.size()) < kMaxBands;) {
+    for (int x = 0; x < n && int(out.size()) < kCpMaxBands;) {
         if (p[std::size_t(x)] > float(t)) {
             const int start = x;
             while (x < n && p[std::size_t(x)] > float(t)) ++x;
-            out.push_back(ChipBand{start, x - start});
+            out.push_back(CpBand{start, x - start});
         } else {
             ++x;
         }
@@ -201,7 +201,7 @@ std::vector<ChipBand> cpBands(const std::vector<float>& p, int t) {
 }
 
 // Top and bottom of both electrodes by the methods of the lighting; false when none fits.
-bool cpTopBottom(ChipSearch& s, const ChipBand& l, const ChipBand& r, Rect& e1, Rect& e3) {
+bool cpTopBottom(CpSearch& s, const CpBand& l, const CpBand& r, Rect& e1, Rect& e3) {
     // The blurred copy of method 1 is made once per scan, when a pair first gets this far.
     if (!s.wBlurred.valid()) {
         s.wBlurred = q7n::chip::copyChipBuffer(*s.w.get());
@@ -266,7 +266,7 @@ bool cpTopBottom(ChipSearch& s, const ChipBand& l, const ChipBand& r, Rect& e1, 
 }
 
 // True when the pair cannot be a chip.
-bool cpPairFails(const ChipSearch& s, const Rect& e1, const Rect& e3) {
+bool cpPairFails(const CpSearch& s, const Rect& e1, const Rect& e3) {
     const int l1 = cpWidth(e1), l3 = cpWidth(e3), h1 = cpHeight(e1), h3 = cpHeight(e3);
     int gap = e3.left - e1.right;
     if (l1 + l3 < 8) gap += 1;
@@ -304,7 +304,7 @@ int cpRefineEdge(const std::vector<float>& p, int inside, int outward) {
 }
 
 // The count of pixels of W in the electrode turned a quarter turn that look like the electrode.
-bool cpCrossCheckPasses(const ChipSearch& s, const Rect& e, const UInt8* colour) {
+bool cpCrossCheckPasses(const CpSearch& s, const Rect& e, const UInt8* colour) {
     Rect t = e;
     turnRect(&t, 90);
     FitRect(&t);
@@ -321,12 +321,12 @@ bool cpCrossCheckPasses(const ChipSearch& s, const Rect& e, const UInt8* colour)
     return double(n) < 0.82 * double(area);
 }
 
-enum class ScanEnd { Found, Failed };
+enum class CpScanEnd { Found, Failed };
 
 // The threshold scan of one pass of a profile step; on Found the electrodes are in regions 1, 3.
-ScanEnd cpScan(ChipSearch& s, int step, int pass, ChipPair& pair) {
+CpScanEnd cpScan(CpSearch& s, int step, int pass, CpPair& pair) {
     const vImage_Buffer* second = nullptr;
-    if (!cpPrepareStep(s, step, &second)) return ScanEnd::Failed;
+    if (!cpPrepareStep(s, step, &second)) return CpScanEnd::Failed;
     const bool big = s.width >= 25 && s.height >= 25;
     if (big) vImageBlur(s.w.get(), 5);
     s.wBlurred.reset();
@@ -342,7 +342,7 @@ ScanEnd cpScan(ChipSearch& s, int step, int pass, ChipPair& pair) {
         ok = cpAddProfile(p, vImageSampling_X(s.w.get(), sr), 1.0f);
     }
     if (ok && step == 4) ok = cpAddProfile(p, vImageSampling_X(second, sr), 1.0f);
-    if (!ok) return ScanEnd::Failed;
+    if (!ok) return CpScanEnd::Failed;
     if (s.dual && big) Sampling_LPF(p.data(), n);
     float mx = 0;
     for (float v : p) mx = std::max(mx, v);
@@ -359,26 +359,26 @@ ScanEnd cpScan(ChipSearch& s, int step, int pass, ChipPair& pair) {
 
     const int stop = int(std::rint(mu));
     const int first = int(std::rint((mu + (mu + sigma)) * 0.5));
-    if (first == stop) return ScanEnd::Failed; // a flat profile
+    if (first == stop) return CpScanEnd::Failed; // a flat profile
     const int m = int(s.width * 0.05);
     const int c = s.width / 2;
     int leftBound = 0, rightLimit = s.width;
     const int rightBound = c;
     bool restarted = false;
     for (int t = first; t > stop; --t) {
-        const std::vector<ChipBand> bands = cpBands(p, t);
-        const ChipBand* left = nullptr;
-        const ChipBand* right = nullptr;
-        for (const ChipBand& b : bands)
+        const std::vector<CpBand> bands = cpBands(p, t);
+        const CpBand* left = nullptr;
+        const CpBand* right = nullptr;
+        for (const CpBand& b : bands)
             if (b.start >= leftBound && b.end() < c && b.length >= m) left = &b;
-        for (const ChipBand& b : bands)
+        for (const CpBand& b : bands)
             if (b.start >= rightBound && b.length >= m && b.end() < rightLimit) {
                 right = &b;
                 break;
             }
         if (!left || !right) continue;
         if (left->end() > c - left->length / 2 || right->start < c + right->length / 2) {
-            if (restarted) return ScanEnd::Failed;
+            if (restarted) return CpScanEnd::Failed;
             restarted = true;
             t = int(std::rint(mu + sigma)); // the loop steps on to rint(mu + sigma) - 1
             continue;
@@ -422,12 +422,12 @@ ScanEnd cpScan(ChipSearch& s, int step, int pass, ChipPair& pair) {
         resampling_pole_param(&s.chip->parts[kChipRightElectrode], s.input, e3);
         if (!cpCrossCheckPasses(s, e1, s.chip->parts[kChipLeftElectrode].color) ||
             !cpCrossCheckPasses(s, e3, s.chip->parts[kChipRightElectrode].color))
-            return ScanEnd::Failed;
+            return CpScanEnd::Failed;
         pair.e1 = e1;
         pair.e3 = e3;
-        return ScanEnd::Found;
+        return CpScanEnd::Found;
     }
-    return ScanEnd::Failed;
+    return CpScanEnd::Failed;
 }
 
 void cpZeroElectrodes(Chip* chip) {
@@ -436,7 +436,7 @@ void cpZeroElectrodes(Chip* chip) {
 }
 
 // Acceptance 1 to 3 of a pass: margins, gap against the stored one, elongation.
-bool cpAcceptable(const ChipSearch& s, ChipPair& pair) {
+bool cpAcceptable(const CpSearch& s, CpPair& pair) {
     const int margin = int(std::rint(s.width * 0.05));
     if (pair.e1.left < margin || pair.e3.right > s.width - margin) return false;
     if (s.hasStored) {
@@ -455,10 +455,10 @@ bool cpAcceptable(const ChipSearch& s, ChipPair& pair) {
 }
 
 // One profile step with its possible second pass over the electrodes' rows.
-bool cpProfileStep(ChipSearch& s, int step, ChipPair& pair) {
+bool cpProfileStep(CpSearch& s, int step, CpPair& pair) {
     s.resetSampling();
     for (int pass = 1; pass <= 2; ++pass) {
-        if (cpScan(s, step, pass, pair) != ScanEnd::Found || !cpAcceptable(s, pair)) break;
+        if (cpScan(s, step, pass, pair) != CpScanEnd::Found || !cpAcceptable(s, pair)) break;
         if (pass == 2) return true;
         const int l1 = cpWidth(pair.e1), l3 = cpWidth(pair.e3);
         bool same;
@@ -477,7 +477,7 @@ bool cpProfileStep(ChipSearch& s, int step, ChipPair& pair) {
 }
 
 // Step 5: the stored electrodes found again by the integral-image search on world 3.
-bool cpStoredStep(ChipSearch& s, ChipPair& pair) {
+bool cpStoredStep(CpSearch& s, CpPair& pair) {
     if (!s.hasStored) return false;
     Rect rects[2] = {s.stored.parts[kChipLeftElectrode].rect, s.stored.parts[kChipRightElectrode].rect};
     const Rect u = q7n::chip::chipUnion(rects[0], rects[1]);
@@ -534,7 +534,7 @@ bool cpStoredStep(ChipSearch& s, ChipPair& pair) {
 
 // The colour extent verification: the bright area around each electrode must stay taller than
 // wide.
-bool cpColourExtentPasses(ChipSearch& s, int world, const ChipPair& pair) {
+bool cpColourExtentPasses(CpSearch& s, int world, const CpPair& pair) {
     const vImage_Buffer* src = s.world(world);
     if (!src) return false;
     OwnedBuffer b = q7n::chip::copyChipBuffer(*src);
@@ -589,14 +589,14 @@ int cpStepWorld(int step) {
     }
 }
 
-bool cpRunStep(ChipSearch& s, int step, ChipPair& pair) {
+bool cpRunStep(CpSearch& s, int step, CpPair& pair) {
     const bool found = step == 5 ? cpStoredStep(s, pair) : cpProfileStep(s, step, pair);
     if (!found) cpZeroElectrodes(s.chip);
     return found;
 }
 
 // The body between the electrodes; paints its pixels white in W when asked.
-void cpMeasureBody(ChipSearch& s, Rect& e1, Rect& e3, bool paintBody) {
+void cpMeasureBody(CpSearch& s, Rect& e1, Rect& e3, bool paintBody) {
     ChipPart& body = s.chip->parts[kChipBody];
     Rect r{std::max(e1.top, e3.top), e1.right, std::min(e1.bottom, e3.bottom), e3.left};
     FitRect(&r);
@@ -648,7 +648,7 @@ void resampling_pole_param(ChipPart* region, const vImage_Buffer* image, Rect re
 
 short makeChipParam(OBJ** obj, vImage_Buffer* image, Chip* chip) {
     if (!chip || !obj || !*obj || !q7n::chip::chipUsable(image)) return 0;
-    ChipSearch s;
+    CpSearch s;
     s.obj = obj;
     s.input = image;
     s.chip = chip;
@@ -656,7 +656,7 @@ short makeChipParam(OBJ** obj, vImage_Buffer* image, Chip* chip) {
     s.height = int(image->height);
     s.dual = gHasDOAL2 != 0 && gMMCBIs198_RGB != 0;
     UInt16 option = 0;
-    std::memcpy(&option, reinterpret_cast<const std::uint8_t*>(*obj) + kChipOptionWord, sizeof option);
+    std::memcpy(&option, reinterpret_cast<const std::uint8_t*>(*obj) + kCpChipOptionWord, sizeof option);
     s.poleOption = (option & 1) != 0;
     if (const Chip* stored = getChipPartsPtr(obj)) {
         s.stored = *stored;
@@ -677,7 +677,7 @@ short makeChipParam(OBJ** obj, vImage_Buffer* image, Chip* chip) {
         for (const short* p = s.dual ? q7n::chip::proc : q7n::chip::proc_FHD; *p >= 0; ++p)
             list.push_back(*p);
 
-    ChipPair pair;
+    CpPair pair;
     bool found = false;
     int lastStep = -1;
     bool fallbackDone = false;

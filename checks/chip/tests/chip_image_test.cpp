@@ -25,7 +25,7 @@ using q7n::chip::chipPixel;
 using q7n::chip::OwnedBuffer;
 
 // A buffer of the size, each pixel given by f(x, y) as red, green, blue.
-template <class F> OwnedBuffer chipTestBuffer(int w, int h, F f) {
+template <class F> OwnedBuffer imgTestBuffer(int w, int h, F f) {
     OwnedBuffer b = q7n::chip::newChipBuffer(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -40,7 +40,7 @@ template <class F> OwnedBuffer chipTestBuffer(int w, int h, F f) {
 }
 
 // The board-view pixel of world kind at (x, y).
-const std::uint8_t* boardPixel(UInt8 kind, int x, int y) {
+const std::uint8_t* imgBoardPixel(UInt8 kind, int x, int y) {
     GWorldPtr w = GetTargetWorld(kind, 0);
     PixMapHandle pm = GetGWorldPixMap(w);
     return reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) +
@@ -69,7 +69,7 @@ TEST(ChipImage, TargetImageIsTheChipFrame) {
                 // Frame (x, y) comes from object (ow - 1 - y, x) when turned.
                 const int sx = portrait ? ow - 1 - y : x, sy = portrait ? x : y;
                 differing += std::memcmp(chipPixel(*b.get(), x, y) + 1,
-                                         boardPixel(1, t.object.left + sx, t.object.top + sy) + 1, 3) != 0;
+                                         imgBoardPixel(1, t.object.left + sx, t.object.top + sy) + 1, 3) != 0;
             }
         EXPECT_EQ(differing, 0) << (portrait ? "portrait" : "landscape");
         // The left electrode of the chip frame is bright in world 1 either way.
@@ -129,7 +129,7 @@ TEST(ChipImage, EqualizationShiftsLimitsAndStretches) {
         {255, 2.0, 0, 255}, // gamma keeps the ends
     };
     for (const Case& c : cases) {
-        OwnedBuffer b = chipTestBuffer(8, 4, [](int x, int) {
+        OwnedBuffer b = imgTestBuffer(8, 4, [](int x, int) {
             return x < 4 ? chipimg::RGB{60, 60, 60} : chipimg::RGB{100, 100, 100};
         });
         vImage_Equalization(b.get(), c.limit, c.power);
@@ -143,7 +143,7 @@ TEST(ChipImage, EqualizationShiftsLimitsAndStretches) {
 TEST(ChipImage, PoleTopBottomFindsTheBrightBand) {
     ScopedValue dual2(gHasDOAL2, SInt32(0));
     ScopedValue dual198(gMMCBIs198_RGB, SInt32(0));
-    OwnedBuffer band = chipTestBuffer(30, 40, [](int x, int y) {
+    OwnedBuffer band = imgTestBuffer(30, 40, [](int x, int y) {
         const bool lit = y >= 12 && y < 28 && x >= 10 && x < 20;
         return lit ? chipimg::RGB{220, 220, 220} : chipimg::RGB{30, 30, 30};
     });
@@ -158,7 +158,7 @@ TEST(ChipImage, PoleTopBottomFindsTheBrightBand) {
     // everywhere.
     dual2.set(1);
     dual198.set(1);
-    OwnedBuffer white = chipTestBuffer(30, 40, [](int, int y) {
+    OwnedBuffer white = imgTestBuffer(30, 40, [](int, int y) {
         return y < 20 ? chipimg::RGB{255, 255, 255} : chipimg::RGB{250, 250, 250};
     });
     Rect w{0, 5, 40, 25};
@@ -167,7 +167,7 @@ TEST(ChipImage, PoleTopBottomFindsTheBrightBand) {
     EXPECT_EQ(w.bottom, 40);
 }
 
-void setFilletLevel(int level) {
+void imgSetFilletLevel(int level) {
     q7n::config::set<std::int8_t>(kConfigChipFilletDetectLevel, std::int8_t(level));
 }
 
@@ -183,7 +183,7 @@ TEST(ChipImage, FilletTablesFollowTheDetectLevel) {
     chip.parts[kChipRightElectrode].rect = t.rightElectrode;
     const std::int8_t saved = q7n::config::get<std::int8_t>(kConfigChipFilletDetectLevel);
 
-    setFilletLevel(0);
+    imgSetFilletLevel(0);
     fillet_fill(worlds.obj(), &t.leftElectrode, &t.rightElectrode, image.get(), &chip);
     EXPECT_EQ(lastFilletDetectLevel(), 0);
     for (int j = 0; j < 256; ++j) {
@@ -192,7 +192,7 @@ TEST(ChipImage, FilletTablesFollowTheDetectLevel) {
     }
     for (int level : {20, -20}) {
         const long before = filletTableBuilds();
-        setFilletLevel(level);
+        imgSetFilletLevel(level);
         fillet_fill(worlds.obj(), &t.leftElectrode, &t.rightElectrode, image.get(), &chip);
         fillet_fill(worlds.obj(), &t.leftElectrode, &t.rightElectrode, image.get(), &chip);
         EXPECT_EQ(filletTableBuilds() - before, 1) << level;
@@ -206,10 +206,10 @@ TEST(ChipImage, FilletTablesFollowTheDetectLevel) {
         EXPECT_GT(chip.parts[kChipLeftFillet].size, 0) << level;
         EXPECT_GT(chip.parts[kChipRightFillet].size, 0) << level;
     }
-    setFilletLevel(saved);
+    imgSetFilletLevel(saved);
 }
 
-bool chipWithin(const Rect& found, const Rect& truth, int tolerance) {
+bool imgWithin(const Rect& found, const Rect& truth, int tolerance) {
     return std::abs(found.top - truth.top) <= tolerance && std::abs(found.left - truth.left) <= tolerance &&
            std::abs(found.bottom - truth.bottom) <= tolerance &&
            std::abs(found.right - truth.right) <= tolerance;
@@ -240,7 +240,7 @@ TEST(ChipImage, FilletFillFindsBothFillets) {
             for (int i = 0; i < 2; ++i) {
                 const Rect& tr = truths[i];
                 const ChipPart& p = *parts[i];
-                EXPECT_TRUE(chipWithin(p.rect, tr, 3)) << what << " side " << i;
+                EXPECT_TRUE(imgWithin(p.rect, tr, 3)) << what << " side " << i;
                 EXPECT_NEAR(p.gravity.h, (tr.left + tr.right) / 2.0, 2.0) << what << " side " << i;
                 EXPECT_NEAR(p.gravity.v, (tr.top + tr.bottom) / 2.0, 2.0) << what << " side " << i;
                 EXPECT_GT(p.size, (tr.right - tr.left) * (tr.bottom - tr.top) / 2) << what;
@@ -319,9 +319,7 @@ TEST(ChipImage, IlluminationNormalisation) {
     PS_Equalisation(clipped.data(), clipped.size(), 1.0); // both count as 1
     EXPECT_DOUBLE_EQ(clipped[0], 1e6);
 
-    OwnedBuffer red = chipTestBuffer(3, 2, [](int x, int y) {
-        return chipimg::RGB{UInt8(x * 10 + y), 7, 9};
-    });
+    OwnedBuffer red = imgTestBuffer(3, 2, [](int x, int y) { return chipimg::RGB{UInt8(x * 10 + y), 7, 9}; });
     double* d = vImageDataToDouble(red.get());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d[2], 20.0);

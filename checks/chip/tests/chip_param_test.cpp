@@ -24,24 +24,24 @@ using q7n::chip::chipPixel;
 using q7n::chip::OwnedBuffer;
 
 // Puts the chip hooks back as they were.
-struct ChipHooksGuard {
+struct ParamHooksGuard {
     q7n::chip::ChipHooks saved = q7n::chip::chipHooks();
-    ~ChipHooksGuard() { q7n::chip::chipHooks() = saved; }
+    ~ParamHooksGuard() { q7n::chip::chipHooks() = saved; }
 };
 
-struct PaintGuard {
+struct ParamPaintGuard {
     long saved = paintView();
-    ~PaintGuard() { setPaintView(saved); }
+    ~ParamPaintGuard() { setPaintView(saved); }
 };
 
-std::string sceneName(const ChipScene& s) {
+std::string paramSceneName(const ChipScene& s) {
     return std::string(chipimg::chipName(s.size)) + (s.portrait ? " portrait" : " landscape") +
            (s.dual ? " dual" : "") + " blur " + std::to_string(s.blur) + (s.colouredBody ? " coloured" : "");
 }
 
 // The centre of the found rectangle lies within half a pixel of the drawn one and the record
 // keeps it as integer halves; each side within 2 pixels.
-void expectElectrode(const ChipPart& p, const Rect& truth, const std::string& what) {
+void expectParamElectrode(const ChipPart& p, const Rect& truth, const std::string& what) {
     const std::string found = what + " found " + std::to_string(p.rect.left) + ".." +
                               std::to_string(p.rect.right) + " x " + std::to_string(p.rect.top) + ".." +
                               std::to_string(p.rect.bottom);
@@ -74,13 +74,13 @@ TEST(ChipParam, KnownChipsAreMeasured) {
                     scene.colouredBody = (seed % 2) == 0;
                     scene.seed = seed++;
                     const ChipTruth t = worlds.draw(scene);
-                    const std::string what = sceneName(scene);
+                    const std::string what = paramSceneName(scene);
                     OwnedBuffer image;
                     ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out())) << what;
                     Chip chip{};
                     ASSERT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 1) << what;
-                    expectElectrode(chip.parts[kChipLeftElectrode], t.leftElectrode, what + " left");
-                    expectElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, what + " right");
+                    expectParamElectrode(chip.parts[kChipLeftElectrode], t.leftElectrode, what + " left");
+                    expectParamElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, what + " right");
                     const ChipPart& body = chip.parts[kChipBody];
                     EXPECT_NEAR(body.rect.left, t.body.left, 2) << what;
                     EXPECT_NEAR(body.rect.right, t.body.right, 2) << what;
@@ -114,7 +114,7 @@ TEST(ChipParam, ElectrodesAtTheBorderAreNotFound) {
             OwnedBuffer image;
             ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
             Chip chip{};
-            EXPECT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 0) << sceneName(scene);
+            EXPECT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 0) << paramSceneName(scene);
             const ChipPart zero{};
             EXPECT_EQ(std::memcmp(&chip.parts[kChipLeftElectrode], &zero, sizeof zero), 0);
             EXPECT_EQ(std::memcmp(&chip.parts[kChipRightElectrode], &zero, sizeof zero), 0);
@@ -125,8 +125,8 @@ TEST(ChipParam, ElectrodesAtTheBorderAreNotFound) {
 // the editor learns that nothing was found.
 TEST(ChipParam, FlatProfileFailsAtOnce) {
     ChipWorlds worlds;
-    ChipHooksGuard hooks;
-    PaintGuard paint;
+    ParamHooksGuard hooks;
+    ParamPaintGuard paint;
     ChipScene scene;
     scene.noise = 0;
     scene.at = Point{20, 20};
@@ -152,7 +152,7 @@ TEST(ChipParam, FlatProfileFailsAtOnce) {
 // chip; the steps of the list as a whole report the step that found it.
 TEST(ChipParam, EditorRunsTheChosenStep) {
     ChipWorlds worlds;
-    ChipHooksGuard hooks;
+    ParamHooksGuard hooks;
     ChipScene scene;
     scene.size = ChipSize::C1206;
     worlds.draw(scene);
@@ -175,7 +175,7 @@ TEST(ChipParam, EditorRunsTheChosenStep) {
 // the electrodes blue, 0x08 rings the centres; the caller's picture receives it.
 TEST(ChipParam, DebugPaintingShowsTheRegions) {
     ChipWorlds worlds;
-    PaintGuard paint;
+    ParamPaintGuard paint;
     const ChipTruth t = worlds.draw(ChipScene{});
     struct Case {
         long mode;
@@ -217,7 +217,7 @@ TEST(ChipParam, DebugPaintingShowsTheRegions) {
 
 // The graph keeps at most 2,048 profile values, whatever the width of the picture.
 TEST(ChipParam, SampleCopyKeepsAtMost2048Values) {
-    PaintGuard paint;
+    ParamPaintGuard paint;
     ChipWorlds worlds(2560, 120);
     ChipScene scene;
     scene.at = Point{10, 10};
@@ -271,7 +271,7 @@ TEST(ChipParam, ResamplingSetsARegion) {
 // not there (-32768).
 TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
     ChipWorlds worlds;
-    ChipHooksGuard hooks;
+    ParamHooksGuard hooks;
     const q7n::inspection::BoardViewPort savedPort = q7n::inspection::boardViewPort();
     ChipScene scene;
     scene.size = ChipSize::C1206;
@@ -286,8 +286,8 @@ TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
         ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
         Chip chip{};
         ASSERT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 1);
-        expectElectrode(chip.parts[kChipLeftElectrode], t.leftElectrode, "stored left");
-        expectElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, "stored right");
+        expectParamElectrode(chip.parts[kChipLeftElectrode], t.leftElectrode, "stored left");
+        expectParamElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, "stored right");
     }
     Rect s1 = t.leftElectrode, s3 = t.rightElectrode;
     s1.left = short(s1.left - 19);
