@@ -6,5 +6,6 @@
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
+#include "checks/chip/chip_pixels.h"
 #include "checks/chip/chip_record.h"
 #include "checks/chip/lead_gap.h"

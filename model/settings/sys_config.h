@@ -56,11 +56,13 @@ enum : std::size_t {
     kConfigCustomWorldByte = 21,   // inside a set: the world word's second byte
     kConfigCustomNameOffset = 32,  // 128-byte name inside a set
     kConfigCustomNameSize = 128,
-    kConfigNoteText = 1530,      // 256 bytes
-    kConfigNote2Text = 1786,     // 256 bytes
-    kConfigLotText = 2042,       // 32 bytes, at most 31 characters
-    kConfigPrefWord2074 = 2074,  // from the preference record at every load
-    kConfigFlagBytes2690 = 2690, // two bytes and a 16-bit word cleared by the defaults
+    kConfigNoteText = 1530,              // 256 bytes
+    kConfigNote2Text = 1786,             // 256 bytes
+    kConfigLotText = 2042,               // 32 bytes, at most 31 characters
+    kConfigPrefWord2074 = 2074,          // from the preference record at every load
+    kConfigFlagBytes2690 = 2690,         // two bytes and a 16-bit word cleared by the defaults
+    kConfigChipFilletDetectLevel = 2691, // signed byte: the chip fillet detection level, percent
+                                         // (-20 to 20; 0 leaves the fillet image as it is)
     kConfigWord2692 = 2692,
     kConfigUpDownStdHeight = 2694, // signed 16-bit per board side (A, B): the up-down camera's
                                    // standard height, the Z height that height 0 means
