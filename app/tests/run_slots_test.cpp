@@ -31,12 +31,14 @@
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
@@ -44,6 +46,7 @@
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/machine_hooks.h"
+#include "machine/marker_services.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -257,15 +260,14 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
+    // The IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckChipParts",  "Check_IC",        "checkLegShort",        "CheckSolderBridge",
-      "EPEditView",      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",
-      "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo",
-      "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure",
-      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
-      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",
-      "labeling_test"}},
+     {"Check_IC",        "checkLegShort",        "CheckSolderBridge",  "EPEditView",
+      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",  "CheckOCR",
+      "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo", "CheckRazuRuv",
+      "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure", "RazuRuv_By_edge",
+      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",      "CheckMatrix",
+      "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",  "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
@@ -400,6 +402,21 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};
     identification.setSidePriorityFastor(4);
     EXPECT_EQ(gSidePriorityFactor, 4);
+}
+
+// The chip check answers the run's judgement of chip objects, the capture set of a chip field (the
+// lighting worlds 1, 2 and 9) and the move-point adjustment's picture search.
+TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
+    const std::vector<const hooks::SlotBase*> filled = {
+        &inspection::checksPort().CheckChipParts,
+        &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
+        &machine::markerServices().FindChipPicture,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+    EXPECT_EQ(cellaid::cellAidWorldHooks().getCellAidWorldForChipType(nullptr), 0x206);
+    long score = 30;
+    EXPECT_EQ(machine::markerServices().FindChipPicture(nullptr, nullptr, &score), 0);
+    EXPECT_EQ(score, 30) << "no world: nothing searched";
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the
