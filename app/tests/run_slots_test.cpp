@@ -89,6 +89,10 @@ const SlotList kNotBuiltYet = {
     // The timing test's picture files of the global view record, and the side lamp layer's stored
     // level of the camera and lighting calibration.
     {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
+    // The chip editor's state and image hand-over, and the special stamps' integral-image search.
+    {"checks.chip",
+     {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
+      "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
