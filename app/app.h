@@ -33,6 +33,7 @@
 #include "app/message_line.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
+#include "app/ports_chip.h"
 #include "app/ports_inspection.h"
 #include "app/ports_machine.h"
 #include "app/ports_periphery_fills.h"

@@ -276,23 +276,23 @@ GWorldPtr chipTurnedWorld(OBJ** obj, GWorldPtr world) {
 long FindChipPicture(GWorldPtr world, OBJ** obj, long* score) {
     if (!world || !obj || !*obj) return 0;
     const long incoming = score ? *score : 0;
-    const UInt16 savedMargins = (**obj).searchMargins;
-    if (savedMargins == 0) (**obj).searchMargins = kChipDefaultMargins;
-    const int mh = (**obj).searchMargins & 0xFF, mv = (**obj).searchMargins >> 8;
-    (**obj).searchMargins = savedMargins;
-
     Rect rect = (**obj).rect;
     ChipPictureWorlds pictures(obj, rect);
     if (pictures.empty()) return 0;
+
+    // The default margins stand in the object while it is searched (the turned world reads them).
+    const UInt16 savedMargins = (**obj).searchMargins;
+    if (savedMargins == 0) (**obj).searchMargins = kChipDefaultMargins;
+    const int mh = (**obj).searchMargins & 0xFF, mv = (**obj).searchMargins >> 8;
     Rect search = rect;
     InsetRect(&search, short(-mh), short(-mv));
-
     GWorldPtr turned = chipTurnedWorld(obj, world);
     long level = incoming;
     short best = 0;
     const long move = cvVecFind16_ForChip(turned ? turned : world, pictures.list(), &search, &rect, &level,
                                           &best, incoming >= 0 ? 1 : 0);
-    if (turned) MyDisposeGWorld(turned);
+    if (turned) DisposeGWorld(turned);
+    (**obj).searchMargins = savedMargins;
 
     const short dh = SInt16(UInt16(UInt32(move) >> 16)), dv = SInt16(UInt16(UInt32(move) & 0xFFFF));
     Rect moved = (**obj).rect;

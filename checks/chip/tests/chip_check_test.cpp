@@ -474,6 +474,15 @@ TEST_F(ChipCheckTest, PictureSearchNeedsPicturesAndReachesTheFieldsEdge) {
     EXPECT_EQ(moveH(move), -4);
     EXPECT_EQ((**obj).rect.left, 0);
     EXPECT_EQ((**obj).rect.top, 0);
+
+    // An object placed at an angle is searched in a turned copy of its surroundings, which is
+    // disposed of; its margins are its own again afterwards.
+    (**obj).rect = Rect{200, 260, 260, 380};
+    (**obj).rollAngle = 30;
+    score = kChipFoundScore;
+    FindChipPicture(field.world, obj, &score);
+    EXPECT_EQ((**obj).searchMargins, 0);
+    (**obj).rollAngle = 0;
 }
 
 // The check's entry: nothing happens without a world; another kind on a machine without DOAL
