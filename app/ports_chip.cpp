@@ -1,9 +1,13 @@
 #include "app/ports_chip.h"
 
+#include "checks/chip/chip_check.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_record.h"
 #include "checks/matching/inspection_port.h"
 #include "editor/boardview/find_areas.h"
+#include "inspection/cellaid/cell_aid_worlds.h"
+#include "inspection/run/checks_port.h"
+#include "machine/marker_services.h"
 
 namespace q7n::app {
 
@@ -20,6 +24,19 @@ void registerChipRecordPorts() {
     };
 }
 
-void registerChipCheckPorts() {}
+void registerChipCheckPorts() {
+    // The run's per-object judgement of chip objects.
+    inspection::checksPort().CheckChipParts = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
+        return ::CheckChipParts(window, world, obj, analysis);
+    };
+    // The capture set of a field grabs the chip's lighting worlds for every chip object.
+    cellaid::cellAidWorldHooks().getCellAidWorldForChipType = [](OBJ** obj) {
+        return ::getCellAidWorldForChipType(obj);
+    };
+    // The move-point adjustment searches a member's pictures as the chip check does.
+    machine::markerServices().FindChipPicture = [](GWorldPtr world, OBJ** obj, long* score) {
+        return ::FindChipPicture(world, obj, score);
+    };
+}
 
 } // namespace q7n::app

@@ -34,12 +34,14 @@
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
@@ -48,6 +50,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/bad_mark_set.h"
 #include "machine/machine_hooks.h"
+#include "machine/marker_services.h"
 #include "machine/mmcb_panel.h"
 #include "machine/pen_lift_up_stroke.h"
 #include "machine/robo_mk_edit.h"
@@ -94,14 +97,14 @@ const SlotList kNotBuiltYet = {
     // The timing test's picture files of the global view record, and the side lamp layer's stored
     // level of the camera and lighting calibration.
     {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
-    // The lot control's windows and the review server.
-    {"checks.led.lot",
-     {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
-      "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The chip editor's state and image hand-over, and the special stamps' integral-image search.
     {"checks.chip",
      {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
       "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
+    // The lot control's windows and the review server.
+    {"checks.led.lot",
+     {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
+      "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The automatic paste of the editing tools and the NC teaching's paste and paste window.
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
@@ -290,15 +293,14 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
+    // The IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckChipParts",  "Check_IC",        "checkLegShort",        "CheckSolderBridge",
-      "EPEditView",      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",
-      "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo",
-      "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure",
-      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
-      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",
-      "labeling_test"}},
+     {"Check_IC",        "checkLegShort",        "CheckSolderBridge",  "EPEditView",
+      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",  "CheckOCR",
+      "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo", "CheckRazuRuv",
+      "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure", "RazuRuv_By_edge",
+      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",      "CheckMatrix",
+      "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",  "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
@@ -482,6 +484,21 @@ TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
         &hooks::Hooks<machine::PenLiftUpHooks>::get().runPenLiftUpPanel,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The chip check answers the run's judgement of chip objects, the capture set of a chip field (the
+// lighting worlds 1, 2 and 9) and the move-point adjustment's picture search.
+TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
+    const std::vector<const hooks::SlotBase*> filled = {
+        &inspection::checksPort().CheckChipParts,
+        &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
+        &machine::markerServices().FindChipPicture,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+    EXPECT_EQ(cellaid::cellAidWorldHooks().getCellAidWorldForChipType(nullptr), 0x206);
+    long score = 30;
+    EXPECT_EQ(machine::markerServices().FindChipPicture(nullptr, nullptr, &score), 0);
+    EXPECT_EQ(score, 30) << "no world: nothing searched";
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the

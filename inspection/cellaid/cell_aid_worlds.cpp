@@ -23,11 +23,13 @@ UInt32 RotatItems20 = 0;
 UInt32 XY_Items10 = 0;
 UInt32 XY_Items20 = 0;
 
-// Not built yet: the checks that own them give no lighting worlds of their own.
-long getCellAidWorldForChipType(OBJ**) {
-    Q7N_NOT_YET("getCellAidWorldForChipType");
-    return 0;
+Q7N_HOOK_BAG(q7n::cellaid::CellAidWorldHooks)
+
+q7n::cellaid::CellAidWorldHooks& q7n::cellaid::cellAidWorldHooks() {
+    return q7n::hooks::Hooks<CellAidWorldHooks>::get();
 }
+
+// Not built yet: the checks that own them give no lighting worlds of their own.
 long SolderBridge_getAidKind(OBJ**) {
     Q7N_NOT_YET("SolderBridge_getAidKind");
     return 0;
@@ -59,7 +61,7 @@ UInt32 ownBits(OBJ** o) {
     UInt32 bits = get<SInt16>(o, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
     switch ((**o).kind) {
     case kKindCHIP:
-        bits = UInt32(getCellAidWorldForChipType(o));
+        bits = UInt32(q7n::cellaid::cellAidWorldHooks().getCellAidWorldForChipType(o));
         break;
     case kKindSBRG:
         bits = UInt32(SolderBridge_getAidKind(o));
@@ -109,7 +111,8 @@ void getSelectTargetWorlds(OBJ** cellAidObj, UInt32* unzoomed, UInt32* zoomed) {
                 OBJ** child = q7n::obj::fromId<OBJ>(id);
                 if (!child || (**child).inspected) continue;
                 UInt32 bits = get<SInt16>(child, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
-                if ((**child).kind == kKindCHIP) bits = UInt32(getCellAidWorldForChipType(child));
+                if ((**child).kind == kKindCHIP)
+                    bits = UInt32(q7n::cellaid::cellAidWorldHooks().getCellAidWorldForChipType(child));
                 bits |= lightingBit(child);
                 (worldZoomed(child) ? z : u) |= bits;
             }

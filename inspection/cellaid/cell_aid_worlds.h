@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // World masks of the current cell, one bit per lighting-world number (bit 0 the board world or
@@ -28,13 +29,23 @@ void CellAid2ForOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
 // (h in the high half, v in the low half), 0 when none.
 SInt32 CellAid2ForRealCheckMode(OBJ** obj);
 
-// The lighting worlds (mask as above) a chip object (kind 25), a solder-bridge object (kind 30) and a
-// through-hole object (kind 31) needs; owned by those checks.
-long getCellAidWorldForChipType(OBJ** obj);
+// The lighting worlds (mask as above) a solder-bridge object (kind 30) and a through-hole object
+// (kind 31) needs; owned by those checks.
 long SolderBridge_getAidKind(OBJ** obj);
 long ThroughHole_getAidKind(OBJ** obj);
 
 namespace q7n::cellaid {
+
+// What the capture set of a cell asks of the chip check, which sits above the inspection layer.
+struct CellAidWorldHooks {
+    static constexpr const char* kHookBag = "inspection.cellAidWorlds";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+    // The lighting worlds (mask as above) grabbed for every chip object (kind 25) besides its own;
+    // none until the chip check answers.
+    Slot<long(OBJ** obj)> getCellAidWorldForChipType{"getCellAidWorldForChipType", [](OBJ**) { return 0L; }};
+};
+CellAidWorldHooks& cellAidWorldHooks();
+
 // The turn (hundredths of a degree, 0 none), the turn switch and record 0's offset of a cell-aid
 // object's attachment; false when it has none.
 struct StoredCorrection {
@@ -45,3 +56,5 @@ struct StoredCorrection {
 };
 bool storedCorrection(OBJ** obj, StoredCorrection* out);
 } // namespace q7n::cellaid
+
+extern template class q7n::hooks::Hooks<q7n::cellaid::CellAidWorldHooks>;

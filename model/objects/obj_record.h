@@ -354,6 +354,33 @@ inline void setMeasureOffset(OBJ** o, MeasureOffset m) {
 }
 } // namespace q7n::obj
 
+// Fields of a chip object (kind 25) that its check reads and writes, by meaning. Several share
+// their place with a member named above after another use of the same bytes.
+enum ObjChipOffset : std::size_t {
+    kObjChipShiftLimit = 182,  // SInt16: shift limit in percent, 0 no shift judgement
+    kObjChipShiftResult = 184, // SInt16: the failing shift in percent, else 0
+    kObjChipAngleLimit = 198,  // SInt16: angle limit in degrees, 0 no angle judgement
+    kObjChipAngleResult = 200, // SInt16: the failing angle in degrees, else 0
+    // Two signed bytes of pixels: the horizontal move in the LOW byte, the vertical in the high
+    // byte (the reverse of the measure offset at +184). Read and written only through
+    // chipFoundOffsetOf and setChipFoundOffset.
+    kObjChipFoundOffset = 202,
+    kObjChipColours = 350, // 5 x 4 bytes: 0, red, green, blue measured in each region
+};
+constexpr int kObjChipRegions = 5;
+
+namespace q7n::obj {
+// The chip's found offset as signed pixels.
+inline MeasureOffset chipFoundOffsetOf(OBJ** o) {
+    const UInt16 w = UInt16(get<SInt16>(o, kObjChipFoundOffset));
+    return {SInt8(UInt8(w & 0xFF)), SInt8(UInt8(w >> 8))};
+}
+// Each byte keeps the low 8 bits of its value.
+inline void setChipFoundOffset(OBJ** o, MeasureOffset m) {
+    set<SInt16>(o, kObjChipFoundOffset, SInt16(UInt16((UInt8(m.v) << 8) | UInt8(m.h))));
+}
+} // namespace q7n::obj
+
 // A new record is this long, zero-filled; slot 0 of the pictures lies inside it.
 constexpr long kObjBaseSize = 1242;
 constexpr int kMaxObjPictures = 24;
