@@ -117,6 +117,21 @@ TEST(LeadGap1Check, GapLevelSetsTheTracingLevel) {
     EXPECT_EQ(row.object.shortPoints().size(), 1u);
 }
 
+// A lead missing its gap doubles one pitch: above 1.5 x the mean pitch it is a fault at the centre
+// of its two gaps' runs, and every gap still traces open.
+TEST(LeadGap1Check, IrregularPitchIsAFault) {
+    if (!leadgap_test::shortPointsStored()) GTEST_SKIP() << "the short-point list cannot be appended to yet";
+    V1Row row;
+    row.image.paint(Rect{10, 36, 40, 40}, 0);  // no solder
+    row.image.paint(Rect{10, 56, 40, 60}, 31); // the gap after the lead at 50 is gone
+    Gap1 gap;
+    EXPECT_EQ(gap.checkLegShort(nullptr, row.image.world, row.object.obj), 1);
+    const auto points = row.object.shortPoints();
+    ASSERT_EQ(points.size(), 1u);
+    // Pitches 10, 10, 10, 20, 10: mean 12, limits 6 and 18; runs 45..49 and 65..69.
+    EXPECT_EQ(points[0].rect, (Rect{25, 57, 0, 0}));
+}
+
 // No gap along the middle line: 0x7fff, and nothing is traced.
 TEST(LeadGap1Check, NoGapIsNoUsableRow) {
     GapWorld image(32, Rect{0, 0, 60, 100});
@@ -134,6 +149,20 @@ TEST(LeadGap1Check, WorkingImageThatCannotBeMadeFails) {
     (**row.object.obj).rect = Rect{40, 90, 10, 10};
     Gap1 gap;
     EXPECT_EQ(gap.checkLegShort(nullptr, row.image.world, row.object.obj), -1);
+}
+
+// The shading copy is binarised at 65 - 5 x level: a dim lead (level 14 of 31) counts as a blob at
+// shade level 5 (binarised at 40) and is copied back bright; at shade level 1 (at 60) it stays dark
+// in the copy and the image keeps its grey.
+TEST(LeadGap1Shade, ShadeLevelSetsTheBlobLevel) {
+    for (short shade : {short(5), short(1)}) {
+        GapWorld w(16, Rect{0, 0, 40, 40});
+        w.paint(Rect{0, 0, 40, 40}, 0);
+        w.paint(Rect{10, 10, 30, 30}, 14);
+        Gap1 gap;
+        EXPECT_EQ(gap.shadeLead(w.world, Rect{0, 0, 40, 40}, shade), 0);
+        EXPECT_EQ(w.at(20, 20), shade == 5 ? w.grey(31) : w.grey(14)) << shade;
+    }
 }
 
 TEST(LeadGap1Shade, LevelZeroLeavesTheImage) {
