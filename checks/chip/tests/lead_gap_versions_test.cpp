@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checks/chip/lead_gap.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
@@ -17,8 +18,10 @@
 #include "platform/system/hooks.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -389,6 +392,56 @@ TEST_F(LeadGapPass, APitchOutsideTheToleranceIsAShortPoint) {
         EXPECT_EQ(e.rect.top, 30);
         EXPECT_EQ(e.rect.left, 91);
     }
+}
+
+// A bright bridge across the middle of gap 2 is one fault, in both versions, with and without the
+// gap revision; the settings preview's pass (analysis and preview on a copy) finds the same gaps
+// and leaves the gap count for the panel.
+TEST_F(LeadGapPass, ABridgedGapIsOneFaultInBothVersions) {
+    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
+    const Rect field{0, 0, 60, 200};
+    TestWorld w(32, field);
+    ASSERT_TRUE(w.ok());
+    lgvtLeadRow(w, 10, 16, 0);
+    // Gap 2 lies between the leads at 36 and 52: columns 44..51, bridged on rows 20..23 (above the
+    // middle line the gaps are counted on).
+    for (int h = 43; h < 53; ++h)
+        for (int v = 20; v < 24; ++v) w.setPx(h, v, lgvtGrey(30));
+    struct Case {
+        UInt16 flags;
+        UInt16 options;
+    } cases[] = {{0xC005, 0}, {0x8005, 0}, {0xC005, 0x0002}, {0xC205, 0x0001}};
+    for (const Case& c : cases) {
+        GapObject o(Rect{10, 0, 50, 170});
+        (**o.obj).filterFlags = SInt16(c.flags);
+        (**o.obj).flags204 = c.options;
+        o.leadLevel(0);
+        ICLeadGap3 third;
+        ICLeadGap2 second;
+        ICLeadGap2& gap = (c.flags & 0x4000) ? third : second;
+        EXPECT_EQ(gap.checkLegShort(nullptr, w.world(), o.obj), 1) << std::hex << c.flags << " " << c.options;
+        EXPECT_EQ(gap.gapCount, 9) << std::hex << c.flags << " " << c.options;
+        Handle list = q7n::obj::pointMem(o.obj);
+        ASSERT_NE(list, nullptr);
+        LegShortInfo e;
+        std::memcpy(&e, *list, sizeof e);
+        EXPECT_EQ(e.type, 2);
+        EXPECT_EQ(e.rect.top, 20) << "one row below the lowest dark row reached";
+        EXPECT_EQ(e.rect.left, 47) << "on the gap's middle column";
+    }
+
+    GapObject o(Rect{10, 0, 50, 170});
+    (**o.obj).filterFlags = SInt16(0xC005);
+    Rect lead{10, 0, 50, 170};
+    TestWorld copy(32, lead);
+    ASSERT_TRUE(copy.ok());
+    CopyBits(reinterpret_cast<BitMap*>(*GetGWorldPixMap(w.world())),
+             reinterpret_cast<BitMap*>(*GetGWorldPixMap(copy.world())), &lead, &lead, srcCopy, nullptr);
+    // The panel's pass refreshes its copy from the current image world.
+    q7n::test::ScopedValue current(gWorld, w.world());
+    ICLeadGap3 preview;
+    EXPECT_EQ(preview.checkLegShortSub(copy.world(), o.obj, &lead, 1, 0, 1), 1);
+    EXPECT_EQ(preview.gapCount, 9);
 }
 
 } // namespace
