@@ -101,12 +101,13 @@ long ICLeadGap3::GetSamples(OBJ** obj) {
 
     // Shading blurs the picture only for the sampling: the original is put back afterwards.
     GWorldPtr saved = nullptr;
-    if (shadeLevel != 0) {
+    const short shade = short(std::clamp<int>(shadeLevel, 0, 5)); // out-of-range levels read as the nearest
+    if (shade != 0) {
         if (NewGWorld(&saved, short(depth), &area, nullptr, nullptr, 0) != noErr) saved = nullptr;
         if (saved) {
             CopyBits(reinterpret_cast<BitMap*>(*pm), reinterpret_cast<BitMap*>(*GetGWorldPixMap(saved)),
                      &area, &area, srcCopy, nullptr);
-            GradeBig(pm, &area, shadeLevel, 0);
+            GradeBig(pm, &area, shade, 0);
         }
     }
 
@@ -164,8 +165,11 @@ SInt32 ICLeadGap3::Filtering(GWorldPtr w, OBJ** obj, Rect* r) {
     if (!lgv3LeadListReady(lines)) return 0;
     gleadCount = 0;
     world = w;
-    filterRect = *r;
-    orientation = (r->right - r->left) < (r->bottom - r->top) ? 90 : 0;
+    // Lines outside the world have no pixels: the filter keeps to the part inside it.
+    Rect bounds;
+    GetPortBounds(w, &bounds);
+    if (!SectRect(r, &bounds, &filterRect)) return 0;
+    orientation = (filterRect.right - filterRect.left) < (filterRect.bottom - filterRect.top) ? 90 : 0;
     if (GetSamples(obj) == 0) return 0;
 
     PixMapHandle pm = GetGWorldPixMap(world);

@@ -28,19 +28,19 @@ namespace {
 using q7n::test::TestWorld;
 
 // A zeroed lead-gap object over rect.
-struct GapObject {
-    explicit GapObject(Rect r) {
+struct LgvtObject {
+    explicit LgvtObject(Rect r) {
         h = NewHandleClear(kObjBaseSize);
         obj = reinterpret_cast<OBJ**>(h);
         (**obj).kind = kKindICGAP;
         (**obj).rect = r;
     }
-    ~GapObject() {
+    ~LgvtObject() {
         if (Handle list = q7n::obj::pointMem(obj)) DisposeHandle(list);
         DisposeHandle(h);
     }
-    GapObject(const GapObject&) = delete;
-    GapObject& operator=(const GapObject&) = delete;
+    LgvtObject(const LgvtObject&) = delete;
+    LgvtObject& operator=(const LgvtObject&) = delete;
     void leadLevel(SInt16 level) { (**obj).filterParam62 = SInt32(UInt16(level)); }
     Handle h = nullptr;
     OBJ** obj = nullptr;
@@ -58,8 +58,8 @@ void lgvtColumns(TestWorld& w, int from, int to, int level5) {
         for (int v = w.bounds().top; v < w.bounds().bottom; ++v) w.setPx(h, v, lgvtGrey(level5));
 }
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kLgvtWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kLgvtBlack = 0xFF000000u;
 
 // A row of 60 x 20 sampled column by column (W = 20): bright plateaus of level 31 around one test
 // plateau. The scaled value of a column of level x is 20 * 160x / 4960, so the test plateau's level
@@ -79,7 +79,7 @@ TEST(LeadGapThirdVersion, ThresholdOfTheLeadLevelOverTheColumnProfile) {
         ASSERT_TRUE(w.ok());
         lgvtColumns(w, 0, 60, 31);
         lgvtColumns(w, 20, 40, c.level5);
-        GapObject o(row);
+        LgvtObject o(row);
         o.leadLevel(c.leadLevel);
         ICLeadGap3 gap;
         Rect r = row;
@@ -88,8 +88,8 @@ TEST(LeadGapThirdVersion, ThresholdOfTheLeadLevelOverTheColumnProfile) {
         EXPECT_EQ(gap.sampleCount, 60);
         EXPECT_EQ(gap.orientation, 0);
         // The middle of the test plateau (away from the smoothing at its edges).
-        EXPECT_EQ(w.px(30, 10), c.gap ? kBlack : kWhite) << c.leadLevel << " " << c.level5;
-        EXPECT_EQ(w.px(5, 10), kWhite);
+        EXPECT_EQ(w.px(30, 10), c.gap ? kLgvtBlack : kLgvtWhite) << c.leadLevel << " " << c.level5;
+        EXPECT_EQ(w.px(5, 10), kLgvtWhite);
         EXPECT_EQ(leads, c.gap ? 2 : 1) << c.leadLevel << " " << c.level5;
         ASSERT_EQ(gleadCount, leads);
         EXPECT_EQ(gleadRectList[0].left, 0);
@@ -105,21 +105,21 @@ TEST(LeadGapThirdVersion, TallRowsAndDarkRows) {
     TestWorld w(32, tall);
     ASSERT_TRUE(w.ok());
     w.forEach([&](int h, int v) { w.setPx(h, v, lgvtGrey(v >= 20 && v < 40 ? 0 : 31)); });
-    GapObject o(tall);
+    LgvtObject o(tall);
     o.leadLevel(15);
     ICLeadGap3 gap;
     Rect r = tall;
     EXPECT_EQ(gap.Filtering(w.world(), o.obj, &r), 2);
     EXPECT_EQ(gap.orientation, 90);
     EXPECT_EQ(gap.lineLength, 20);
-    EXPECT_EQ(w.px(10, 30), kBlack);
+    EXPECT_EQ(w.px(10, 30), kLgvtBlack);
     // At T = 4 the smoothing lifts the dark rows next to a lead (a third of its brightness) into it.
     EXPECT_EQ(gleadRectList[0].bottom, 21);
     EXPECT_EQ(gleadRectList[1].top, 39);
     EXPECT_EQ(gleadRectList[1].left, 0);
     EXPECT_EQ(gleadRectList[1].right, 20);
 
-    w.forEach([&](int h, int v) { w.setPx(h, v, kBlack); });
+    w.forEach([&](int h, int v) { w.setPx(h, v, kLgvtBlack); });
     ICLeadGap3 dark;
     EXPECT_EQ(dark.Filtering(w.world(), o.obj, &r), 0);
 }
@@ -146,22 +146,70 @@ TEST(LeadGapThirdVersion, EndLeadSplitCutsAnOverWideEndLead) {
             lgvtColumns(w, start, start + lw, 31);
             start += lw + 6;
         }
-        GapObject o(row);
+        LgvtObject o(row);
         (**o.obj).kindWord44 = c.split;
         ICLeadGap3 gap;
         Rect r = row;
         EXPECT_EQ(gap.Filtering(w.world(), o.obj, &r), c.leads) << c.lastWidth << " " << c.split;
         const int last = 64;
         if (c.leads == 6) {
-            EXPECT_EQ(w.px(last + 9, 10), kWhite);
-            EXPECT_EQ(w.px(last + 10, 10), kBlack);
-            EXPECT_EQ(w.px(last + 19, 10), kBlack);
-            EXPECT_EQ(w.px(last + 20, 10), kWhite);
+            EXPECT_EQ(w.px(last + 9, 10), kLgvtWhite);
+            EXPECT_EQ(w.px(last + 10, 10), kLgvtBlack);
+            EXPECT_EQ(w.px(last + 19, 10), kLgvtBlack);
+            EXPECT_EQ(w.px(last + 20, 10), kLgvtWhite);
         }
-        EXPECT_EQ(w.px(4, 10), kWhite) << "the first lead stays whole";
+        EXPECT_EQ(w.px(4, 10), kLgvtWhite) << "the first lead stays whole";
         EXPECT_EQ(gleadRectList[0].left, 0);
         EXPECT_EQ(gleadRectList[0].right, 10);
     }
+}
+
+// Samples are 8 x the red sum of a line (5-bit levels); with option bit 1 a line where green or
+// blue leads red by more than 3 per pixel counts a quarter of its red; shading blurs only for the
+// sampling and leaves the picture as it was.
+TEST(LeadGapThirdVersion, SamplesAreTheRedSumPerLine) {
+    const Rect row{0, 0, 10, 4};
+    struct Case {
+        UInt16 options;
+        SInt16 shade;
+        std::vector<SInt32> samples;
+    } cases[] = {
+        {0, 0, {1600, 800, 800, 2480}},
+        {0x0002, 0, {1600, 200, 800, 2480}},  // the green line: red 100 / 4 = 25
+        {0x0002, -3, {1600, 200, 800, 2480}}, // a negative shade level reads as none
+    };
+    for (const Case& c : cases) {
+        TestWorld w(32, row);
+        ASSERT_TRUE(w.ok());
+        w.forEach([&](int h, int v) {
+            const std::uint32_t px[4] = {lgvtGrey(20), 0xFF000000u | 80u << 16 | 200u << 8 | 80u,
+                                         lgvtGrey(10), lgvtGrey(31)};
+            w.setPx(h, v, px[h]);
+        });
+        LgvtObject o(row);
+        (**o.obj).flags204 = c.options;
+        ICLeadGap3 gap;
+        gap.world = w.world();
+        gap.filterRect = row;
+        gap.shadeLevel = c.shade;
+        EXPECT_EQ(gap.GetSamples(o.obj), 4);
+        EXPECT_EQ(gap.samples, c.samples) << c.options << " " << c.shade;
+    }
+    TestWorld w(32, Rect{0, 0, 10, 40});
+    ASSERT_TRUE(w.ok());
+    w.forEach([&](int h, int v) { w.setPx(h, v, lgvtGrey(h < 20 ? 31 : 0)); });
+    LgvtObject o(Rect{0, 0, 10, 40});
+    ICLeadGap3 sharp, shaded;
+    for (ICLeadGap3* g : {&sharp, &shaded}) {
+        g->world = w.world();
+        g->filterRect = Rect{0, 0, 10, 40};
+    }
+    shaded.shadeLevel = 9; // reads as 5
+    sharp.GetSamples(o.obj);
+    shaded.GetSamples(o.obj);
+    EXPECT_NE(sharp.samples, shaded.samples);
+    EXPECT_EQ(w.px(19, 5), lgvtGrey(31));
+    EXPECT_EQ(w.px(20, 5), lgvtGrey(0)) << "the picture is put back after sampling";
 }
 
 TEST(LeadGapThirdVersion, ShadeReadSmoothsTheProfile) {
@@ -255,12 +303,12 @@ bool lgvtPassReady() {
     const Rect row{0, 0, 10, 30};
     TestWorld w(32, row);
     if (!w.ok()) return false;
-    w.forEach([&](int h, int v) { w.setPx(h, v, h >= 10 && h < 20 ? kBlack : kWhite); });
+    w.forEach([&](int h, int v) { w.setPx(h, v, h >= 10 && h < 20 ? kLgvtBlack : kLgvtWhite); });
     std::vector<Rect> runs(kLeadGapRuns);
     std::vector<SInt16> values(kLeadGapRuns);
     ICLeadGap3 gap;
     if (gap.countLegs(GetGWorldPixMap(w.world()), row, runs.data(), values.data()) != 1) return false;
-    GapObject o(row);
+    LgvtObject o(row);
     return gap.findBypath2(GetGWorldPixMap(w.world()), runs[0], true, o.obj, false) == 1;
 }
 
@@ -275,7 +323,7 @@ void lgvtLeadRow(TestWorld& w, int leads, int pitch, int extra) {
     }
 }
 
-class LeadGapPass : public ::testing::Test {
+class LeadGapVersionPass : public ::testing::Test {
 protected:
     void SetUp() override {
         q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
@@ -297,13 +345,13 @@ protected:
 
 // Without memory for the working image the object fails (-1, so the run marks it NG 10) instead of
 // passing unjudged; the message is shown once and the object is as it was.
-TEST_F(LeadGapPass, AWorkingImageThatCannotBeHadFailsTheObject) {
+TEST_F(LeadGapVersionPass, AWorkingImageThatCannotBeHadFailsTheObject) {
     const Rect field{0, 0, 60, 200};
     TestWorld w(32, field);
     ASSERT_TRUE(w.ok());
     lgvtLeadRow(w, 10, 16, 0);
     for (UInt16 version : {UInt16(0x8000), UInt16(0xC000)}) {
-        GapObject o(Rect{10, 0, 50, 170});
+        LgvtObject o(Rect{10, 0, 50, 170});
         (**o.obj).filterFlags = SInt16(version | 5);
         const OBJ before = **o.obj;
         alerts.clear();
@@ -330,7 +378,7 @@ TEST_F(LeadGapPass, AWorkingImageThatCannotBeHadFailsTheObject) {
 }
 
 // Learned gap counts on a clean row of 10 leads (9 gaps) through the third version.
-TEST_F(LeadGapPass, TheLearnedGapCountIsStoredThenEnforced) {
+TEST_F(LeadGapVersionPass, TheLearnedGapCountIsStoredThenEnforced) {
     if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 200};
     TestWorld w(32, field);
@@ -349,7 +397,7 @@ TEST_F(LeadGapPass, TheLearnedGapCountIsStoredThenEnforced) {
         {0, 7, 0, 7, 0},   // not checked
     };
     for (const Case& c : cases) {
-        GapObject o(Rect{10, 0, 50, 170});
+        LgvtObject o(Rect{10, 0, 50, 170});
         (**o.obj).filterFlags = SInt16(0xC000 | 5);
         o.leadLevel(0);
         (**o.obj).kindBytes206[kObjGapExpected - 206] = c.learned;
@@ -366,14 +414,14 @@ TEST_F(LeadGapPass, TheLearnedGapCountIsStoredThenEnforced) {
 // Pitches of 16 with one of 24 between gaps 4 and 5: the average is 136 / 8 = 17, so t = 50 %
 // accepts 8 .. 25 and the row passes, while 40, 30 and 20 % (upper limits 23, 22, 20) record one
 // short point at the middle of the two gaps (vertical 30, horizontal (75 + 108) / 2).
-TEST_F(LeadGapPass, APitchOutsideTheToleranceIsAShortPoint) {
+TEST_F(LeadGapVersionPass, APitchOutsideTheToleranceIsAShortPoint) {
     if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 220};
     TestWorld w(32, field);
     ASSERT_TRUE(w.ok());
     lgvtLeadRow(w, 10, 16, 8);
     for (int tolerance = 0; tolerance < 4; ++tolerance) {
-        GapObject o(Rect{10, 0, 50, 200});
+        LgvtObject o(Rect{10, 0, 50, 200});
         (**o.obj).filterFlags = SInt16(0xC000 | 5 | tolerance << 12);
         o.leadLevel(0);
         ICLeadGap3 gap;
@@ -397,7 +445,7 @@ TEST_F(LeadGapPass, APitchOutsideTheToleranceIsAShortPoint) {
 // A bright bridge across the middle of gap 2 is one fault, in both versions, with and without the
 // gap revision; the settings preview's pass (analysis and preview on a copy) finds the same gaps
 // and leaves the gap count for the panel.
-TEST_F(LeadGapPass, ABridgedGapIsOneFaultInBothVersions) {
+TEST_F(LeadGapVersionPass, ABridgedGapIsOneFaultInBothVersions) {
     if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 200};
     TestWorld w(32, field);
@@ -412,7 +460,7 @@ TEST_F(LeadGapPass, ABridgedGapIsOneFaultInBothVersions) {
         UInt16 options;
     } cases[] = {{0xC005, 0}, {0x8005, 0}, {0xC005, 0x0002}, {0xC205, 0x0001}};
     for (const Case& c : cases) {
-        GapObject o(Rect{10, 0, 50, 170});
+        LgvtObject o(Rect{10, 0, 50, 170});
         (**o.obj).filterFlags = SInt16(c.flags);
         (**o.obj).flags204 = c.options;
         o.leadLevel(0);
@@ -430,7 +478,7 @@ TEST_F(LeadGapPass, ABridgedGapIsOneFaultInBothVersions) {
         EXPECT_EQ(e.rect.left, 47) << "on the gap's middle column";
     }
 
-    GapObject o(Rect{10, 0, 50, 170});
+    LgvtObject o(Rect{10, 0, 50, 170});
     (**o.obj).filterFlags = SInt16(0xC005);
     Rect lead{10, 0, 50, 170};
     TestWorld copy(32, lead);
