@@ -492,4 +492,34 @@ TEST_F(LeadGapVersionPass, ABridgedGapIsOneFaultInBothVersions) {
     EXPECT_EQ(preview.gapCount, 9);
 }
 
+// A bright body edge over the lower half of the row lifts every gap line above the threshold, so
+// the pass finds no gaps; with the gap revision on, the band is replaced by the lead pattern above
+// it and the row passes with its 9 gaps. A revision on a row without a bright band changes nothing.
+TEST_F(LeadGapVersionPass, TheGapRevisionRepairsABodyEdgeAtTheRowsEnd) {
+    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
+    struct Case {
+        bool band;
+        UInt16 options;
+        short result;
+    } cases[] = {{true, 0, 0x7fff}, {true, 0x0002, 0}, {false, 0x0002, 0}};
+    for (const Case& c : cases) {
+        const Rect field{0, 0, 60, 200};
+        TestWorld w(32, field);
+        ASSERT_TRUE(w.ok());
+        lgvtLeadRow(w, 10, 16, 0);
+        if (c.band)
+            for (int v = 30; v < 50; ++v)
+                for (int h = 0; h < 200; ++h) w.setPx(h, v, lgvtGrey(31));
+        LgvtObject o(Rect{10, 0, 50, 170});
+        (**o.obj).filterFlags = SInt16(0xC005);
+        (**o.obj).flags204 = c.options;
+        o.leadLevel(0);
+        ICLeadGap3 gap;
+        EXPECT_EQ(gap.checkLegShort(nullptr, w.world(), o.obj), c.result) << c.band << " " << c.options;
+        if (c.result == 0) {
+            EXPECT_EQ(gap.gapCount, 9) << c.band;
+        }
+    }
+}
+
 } // namespace
