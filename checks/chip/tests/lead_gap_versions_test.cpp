@@ -61,6 +61,8 @@ void lgvtColumns(TestWorld& w, int from, int to, int level5) {
 constexpr std::uint32_t kLgvtWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kLgvtBlack = 0xFF000000u;
 
+bool lgvtPassReady();
+
 // A row of 60 x 20 sampled column by column (W = 20): bright plateaus of level 31 around one test
 // plateau. The scaled value of a column of level x is 20 * 160x / 4960, so the test plateau's level
 // decides on which side of the threshold it falls. leadLevel 15 gives lv 0 and T = 4 (levels 6 and
@@ -295,6 +297,46 @@ TEST(LeadGapSecondVersion, PitchLimitsOfEachTolerance) {
         EXPECT_EQ(l.average, c.average) << c.sum << " " << c.gaps << " " << c.tolerance;
         EXPECT_EQ(l.lower, c.lower) << c.sum << " " << c.gaps << " " << c.tolerance;
         EXPECT_EQ(l.upper, c.upper) << c.sum << " " << c.gaps << " " << c.tolerance;
+    }
+}
+
+// The second version's filter binarises the averaged row at 60 % of full scale: leads of level 25
+// come out white, a board of level 5 black; its result is always 1.
+TEST(LeadGapSecondVersion, FilteringBinarisesTheRow) {
+    const Rect row{0, 0, 20, 60};
+    TestWorld w(32, row);
+    ASSERT_TRUE(w.ok());
+    w.forEach([&](int h, int v) { w.setPx(h, v, lgvtGrey((h / 10) % 2 ? 5 : 25)); });
+    LgvtObject o(row);
+    ICLeadGap2 gap;
+    Rect r = row;
+    EXPECT_EQ(gap.Filtering(w.world(), o.obj, &r), 1);
+    EXPECT_EQ(w.px(5, 10), kLgvtWhite);
+    EXPECT_EQ(w.px(15, 10), kLgvtBlack);
+    EXPECT_EQ(w.px(45, 10), kLgvtWhite);
+}
+
+// The settings preview outlines the rectangle (and every gap) in blue in the preview world.
+TEST(LeadGapSecondVersion, PreviewOutlinesInBlue) {
+    const Rect row{0, 0, 20, 60};
+    TestWorld work(32, row);
+    TestWorld preview(32, row);
+    ASSERT_TRUE(work.ok() && preview.ok());
+    work.forEach([&](int h, int v) { work.setPx(h, v, (h / 10) % 2 ? kLgvtBlack : kLgvtWhite); });
+    preview.forEach([&](int h, int v) { preview.setPx(h, v, lgvtGrey(16)); });
+    ICLeadGap3 gap;
+    gap.wwdIsBlue2(work.world(), preview.world(), row, false);
+    constexpr std::uint32_t kBlue = 0xFF0000FFu;
+    EXPECT_EQ(preview.px(0, 10), kBlue);
+    EXPECT_EQ(preview.px(59, 10), kBlue);
+    EXPECT_EQ(preview.px(30, 0), kBlue);
+    EXPECT_EQ(preview.px(30, 19), kBlue);
+    EXPECT_EQ(preview.px(5, 10), lgvtGrey(16)) << "inside a lead nothing changes";
+    if (lgvtPassReady()) {
+        // The first gap runs from the last lead pixel (9) to the end of the dark columns (19).
+        EXPECT_EQ(preview.px(9, 10), kBlue);
+        EXPECT_EQ(preview.px(19, 10), kBlue);
+        EXPECT_EQ(preview.px(14, 10), lgvtGrey(16));
     }
 }
 
