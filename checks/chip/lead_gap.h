@@ -7,6 +7,8 @@
 // that judges it. Instances live for one call and own nothing after it.
 #pragma once
 
+#include <vector>
+
 #include "inspection/fillet/chip_port.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
@@ -71,7 +73,25 @@ public:
     Rect revisionTarget2{0, 0, 0, 0};
     Rect revisionSource{0, 0, 0, 0};
     SInt32 debugDisplay = 0;
+
+private:
+    // The first revision's target (empty: none made), the image world being judged, and the two
+    // revisions themselves.
+    Rect firstRevision{0, 0, 0, 0};
+    GWorldPtr imageWorld = nullptr;
+    bool reviseGap(GWorldPtr work);
+    void reviseGapAgain(GWorldPtr work, OBJ** obj, const Rect& lead);
 };
+
+// The pitch limits of the second version: the average pitch a = pitchSum / (gaps - 1) and the
+// accepted range trunc(a * t) .. trunc(a * (1 + t)) for the tolerance index 0..3 (t = 50, 40, 30
+// or 20 %). All 0 for fewer than two gaps.
+struct LeadGapPitchLimits {
+    long average = 0;
+    long lower = 0;
+    long upper = 0;
+};
+LeadGapPitchLimits leadGapPitchLimits(SInt16 pitchSum, int gaps, int toleranceIndex);
 
 class ICLeadGap3 : public ICLeadGap2 {
 public:
@@ -84,8 +104,8 @@ public:
 
     GWorldPtr world = nullptr;
     Rect filterRect{0, 0, 0, 0};
-    SInt16 orientation = 0; // 0 one sample per column, 90 one per row
-    SInt32* samples = nullptr;
+    SInt16 orientation = 0;      // 0 one sample per column, 90 one per row
+    std::vector<SInt32> samples; // one brightness per line
     SInt32 sampleCount = 0;
     SInt32 lineLength = 0;
 };

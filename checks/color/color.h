@@ -4,6 +4,7 @@
 #pragma once
 
 #include "checks/color/color_filters.h"
+#include "checks/color/color_up.h"
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
