@@ -39,7 +39,7 @@ bool chipJudgedNG(OBJ** obj) {
     return ((**obj).flags & kObjFlagNG) != 0 && (**obj).inspected != 0;
 }
 
-QDFloatPoint chipRectCentre(const Rect& r) {
+QDFloatPoint chipDrawCentre(const Rect& r) {
     const DoublePoint c = fRect2Center(&r);
     return QDFloatPoint{float(c.h), float(c.v)};
 }
@@ -119,8 +119,8 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
     }
 
     if (angleResult != 0) {
-        QDFloatPoint a = chipRectCentre(remembered[kChipLeftElectrode]);
-        QDFloatPoint b = chipRectCentre(remembered[kChipRightElectrode]);
+        QDFloatPoint a = chipDrawCentre(remembered[kChipLeftElectrode]);
+        QDFloatPoint b = chipDrawCentre(remembered[kChipRightElectrode]);
         if (angle != 0) {
             const DoublePoint c = fRect2Center(&view);
             for (QDFloatPoint* p : {&a, &b}) {
@@ -136,7 +136,7 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
 
     if (shiftResult != 0) {
         const Rect& body = remembered[kChipBody];
-        const QDFloatPoint start = chipRectCentre(body);
+        const QDFloatPoint start = chipDrawCentre(body);
         QDFloatPoint end = start;
         if (!upright)
             end.v += float(shiftResult > 0 ? -(body.bottom - body.top) : body.bottom - body.top);
