@@ -193,8 +193,13 @@ const SlotList kNotBuiltYet = {
     // The measurement checks.
     {"inspection.measure",
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
-    // The chip and IC checks.
-    {"inspection.fillet.chip", {"gleadRectList", "addShortPoint"}},
+    // The lead-gap check's settings panel (stamp parameter editors) and the colour boost of the
+    // colour checks.
+    {"checks.chip.leadGap", {"Open_IC_GAP", "ColorUp"}},
+    // The chip editor's state and image hand-over, and the special stamps' integral-image search.
+    {"checks.chip",
+     {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
+      "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the
@@ -263,12 +268,29 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckChipParts",  "Check_IC",        "checkLegShort",        "CheckSolderBridge",
-      "EPEditView",      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",
-      "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo",
-      "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure",
-      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
-      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",
+     {"CheckChipParts",
+      "Check_IC",
+      "CheckSolderBridge",
+      "EPEditView",
+      "EPNoise",
+      "HistDeCheck",
+      "RegistEP_ErrorPic",
+      "CheckOCR",
+      "OCR_KeyInput",
+      "OCR_SetToBarcode",
+      "CheckPackJudgeVuzo",
+      "CheckRazuRuv",
+      "FlexiPCBCheck",
+      "HistogramCheckObj",
+      "InspectAreaMeasure",
+      "RazuRuv_By_edge",
+      "SloderBallCheck",
+      "hasLengthMeasureData",
+      "CheckDoughnut",
+      "CheckMatrix",
+      "CheckScratch",
+      "CheckSlitWidth",
+      "ThroughHole_Check",
       "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.

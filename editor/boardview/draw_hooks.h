@@ -43,9 +43,9 @@ struct DrawKindHooks {
     static constexpr const char* kHookBag = "editor.drawKinds";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Chip and IC lead inspection: lead-gap shape (ICGAP, EP), chip parts, IC type frame; the
-    // chip's widened frame for the pass (unset: the frame stays).
-    Slot<ShapeFn> drawShortLegType{"drawShortLegType", RectShapeDebt{"drawShortLegType"}};
+    // Chip and IC lead inspection: chip parts, IC type frame; the chip's widened frame for the
+    // pass (unset: the frame stays). The lead-gap shape (ICGAP, EP) is the chip library's own
+    // drawShortLegType.
     Slot<ShapeFn> DrawChipParts{"DrawChipParts", RectShapeDebt{"DrawChipParts"}};
     Slot<ShapeFn> DrawICType{"DrawICType", RectShapeDebt{"DrawICType"}};
     Slot<void(OBJ** obj)> setChipPartsRect{"setChipPartsRect", [](OBJ**) {}};
