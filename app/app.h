@@ -35,6 +35,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_chip.h"
 #include "app/ports_inspection.h"
+#include "app/ports_lead_gap.h"
 #include "app/ports_machine.h"
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"

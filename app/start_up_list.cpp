@@ -6,6 +6,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_chip.h"
 #include "app/ports_inspection.h"
+#include "app/ports_lead_gap.h"
 #include "app/ports_machine.h"
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
@@ -64,6 +65,7 @@ void registerStartUp() {
     registerInspectionPorts();
     registerChipRecordPorts();
     registerChipCheckPorts();
+    registerLeadGapPorts();
     registerEndOfBoard();
     registerInspectionInfo();
     registerRunPorts();

@@ -203,8 +203,8 @@ const SlotList kNotBuiltYet = {
     // The measurement checks.
     {"inspection.measure",
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
-    // The chip and IC checks.
-    {"inspection.fillet.chip", {"gleadRectList", "addShortPoint"}},
+    // The lead-gap check's settings panel (stamp parameter editors).
+    {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the
@@ -295,7 +295,7 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"Check_IC",        "checkLegShort",        "CheckSolderBridge",  "EPEditView",
+     {"Check_IC",        "CheckSolderBridge",  "EPEditView",
       "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",  "CheckOCR",
       "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo", "CheckRazuRuv",
       "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure", "RazuRuv_By_edge",

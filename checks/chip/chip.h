@@ -9,3 +9,6 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/chip_record.h"
 #include "checks/chip/lead_gap.h"
+#include "checks/chip/lead_gap_entry.h"
+#include "checks/chip/lead_gap_hooks.h"
+#include "checks/chip/lead_gap_settings.h"

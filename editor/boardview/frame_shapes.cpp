@@ -5,6 +5,7 @@
 
 #include "camera/live_hooks.h"
 #include "checks/chip/chip_drawing.h"
+#include "checks/chip/lead_gap.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -357,7 +358,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         break;
     case kKindICGAP:
     case kKindEP:
-        k.drawShortLegType(port, o, r, mode, angle, dh, dv);
+        ::drawShortLegType(o, r, angle, dh, dv);
         break;
     case kKindCELLA:
         k.drawCellType(port, o, r, mode, angle, dh, dv);

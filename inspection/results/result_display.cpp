@@ -4,6 +4,7 @@
 #include "inspection/results/result_display.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/board_view_port.h"
+#include "inspection/fillet/chip_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
 #include "inspection/view_zoom.h"
@@ -37,15 +39,15 @@ constexpr short kResultCursor = 146;
 constexpr UInt32 kFlagPassedBit25 = 0x2000000;
 constexpr short kPointType = 2;
 constexpr short kNGLeadType = 4;
-constexpr std::size_t kPointRecordSize = 26;
-
-// A point record: type, rectangle, the point (v, h), object handle, display rectangle.
+// The point records are the lead-gap object's short-point list (LegShortInfo entries, the one
+// record its writers use): type, rectangle, the point (v, h), object handle, display rectangle.
+constexpr std::size_t kPointRecordSize = sizeof(q7n::inspection::fillet::LegShortInfo);
 struct PointRecord {
     short type;
     Rect rect;
     short v, h;
 };
-constexpr std::size_t kPointRecordDisplay = 18;
+constexpr std::size_t kPointRecordDisplay = offsetof(q7n::inspection::fillet::LegShortInfo, display);
 
 // The mouse in the main window's content coordinates: the input state reports it on the screen.
 Point mouseInMainWin() {
@@ -265,10 +267,12 @@ std::vector<PointRecord> pointRecords(OBJ** obj, Handle* memory) {
     for (std::size_t i = 0; i < n; ++i) {
         const char* p = *h + i * kPointRecordSize;
         PointRecord r{};
-        std::memcpy(&r.type, p, 2);
-        std::memcpy(&r.rect, p + 2, 8);
-        std::memcpy(&r.v, p + 10, 2);
-        std::memcpy(&r.h, p + 12, 2);
+        q7n::inspection::fillet::LegShortInfo e;
+        std::memcpy(&e, p, sizeof e);
+        r.type = e.type;
+        r.rect = e.rect;
+        r.v = e.word1;
+        r.h = e.word2;
         out.push_back(r);
     }
     return out;

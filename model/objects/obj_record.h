@@ -335,6 +335,83 @@ enum ObjResultOffset : std::size_t {
     kObjBaseLineFoundV = 382, // SInt16
     kObjMeasureValue = 436,   // SInt32: measurement (0.001 mm for 3D parts, percent for DONUT)
 };
+// Fields of an IC lead-gap object (kind 5), by meaning. They share their place with the members
+// named above; the learned and found gap counts are the bytes the result texts read
+// (kObjGapExpected, kObjGapFound).
+enum ObjLeadGapOffset : std::size_t {
+    kObjEndLeadSplit = 44,     // SInt16: end-lead split of the third version, at least 1 = on (60 when set)
+    kObjLeadLevel = 62,        // SInt16: lead level -15..15
+    kObjLeadContrast = 64,     // SInt16: the common contrast word after the lead level
+    kObjGapMark = 68,          // UInt16: 0x0201 on every lead-gap object
+    kObjGapLevel = 72,         // SInt16: binarisation level -15..15, the common filter level
+    kObjGapFlags = 74,         // UInt16: kGapFlag* below
+    kObjShadeLevel = 77,       // SInt8: shading level 0..5
+    kObjLeadSearch = 78,       // UInt16: high byte rows up and down, low byte columns left and right
+    kObjShortPoints = 166,     // handle: the short-point list (LegShortInfo entries), memory only
+    kObjLeadOffset = 184,      // UInt16: low byte rows moved, high byte columns moved (8 bits each)
+    kObjGapOptions = 204,      // UInt16: kGapOption* below
+    kObjGapCountLearned = 207, // UInt8: learned number of gaps, 0 not learned yet
+    kObjGapCountCheck = 208,   // UInt8: bit 0 compare the gap count with the learned one
+    kObjGapCountFound = 209,   // SInt8: gaps found when they differed from the learned count, else 0
+};
+// The lead-gap mark every lead-gap object carries (+68).
+constexpr UInt16 kGapMark = 0x0201;
+// Gap flag word (+74).
+enum : UInt16 {
+    kGapFlagDetourMask = 0x00FF,    // detour limit 0..15 (15: fill, shown "F")
+    kGapFlagDotSmoothing = 0x0100,  // bit 8
+    kGapFlagGrading = 0x0200,       // bit 9
+    kGapFlagLocalContrast = 0x0400, // bit 10
+    kGapFlagArrange = 0x0800,       // bit 11
+    kGapFlagPitchMask = 0x3000,     // bits 12-13: pitch tolerance index 0..3 = 50, 40, 30, 20 %
+    kGapFlagVersionMask = 0xC000,   // bits 14-15: clear first, 0x8000 second, bit 14 third
+    kGapFlagThird = 0x4000,
+    kGapFlagSecond = 0x8000,
+};
+// Option word (+204) of a lead-gap object.
+enum : UInt16 {
+    kGapOptionColourBoost = 0x0001, // grade and colour boost before tracing
+    kGapOptionRevision = 0x0002,    // gap revision at the row's end
+    kGapOptionArrowTurn = 0x0020,   // rotated object: the short-point arrow turned a further -90
+    kGapOptionFrameTurn = 0x0040,   // rotated object: included objects framed turned a further -90
+    kGapOptionTurnAlways = 0x0080,  // the common flag: taken as rotated for checking and drawing
+};
+// Flag word (+50) bits of a lead-gap object: judge the fillet objects included in it; the changed
+// mark its settings and conversion set; show the result marks (the object of the current field).
+constexpr UInt32 kObjFlagGapIncludesFillets = 0x80;
+constexpr UInt32 kObjFlagChangedMark = 0x1000;
+constexpr UInt32 kObjFlagShowMarks = 0x200000;
+
+namespace q7n::obj {
+// The lead-block search range of a lead-gap object.
+inline int leadSearchRows(OBJ** o) {
+    return get<UInt16>(o, kObjLeadSearch) >> 8;
+}
+inline int leadSearchColumns(OBJ** o) {
+    return get<UInt16>(o, kObjLeadSearch) & 0xFF;
+}
+// Where the lead-block search moved the row; each byte keeps the low 8 bits of its value.
+inline void setLeadOffset(OBJ** o, int rows, int columns) {
+    set<UInt16>(o, kObjLeadOffset, UInt16((UInt8(columns) << 8) | UInt8(rows)));
+}
+inline int leadOffsetRows(OBJ** o) {
+    return SInt8(UInt8(get<UInt16>(o, kObjLeadOffset) & 0xFF));
+}
+inline int leadOffsetColumns(OBJ** o) {
+    return SInt8(UInt8(get<UInt16>(o, kObjLeadOffset) >> 8));
+}
+// The gaps found when they differed from the learned count, read as the run reads it (signed).
+inline int gapCountFound(OBJ** o) {
+    return get<SInt8>(o, kObjGapCountFound);
+}
+inline UInt16 gapFlags(OBJ** o) {
+    return get<UInt16>(o, kObjGapFlags);
+}
+inline UInt16 gapOptions(OBJ** o) {
+    return get<UInt16>(o, kObjGapOptions);
+}
+} // namespace q7n::obj
+
 // A measured angle (kObjCellAidTheta) of this value means that no angle could be measured.
 constexpr SInt16 kNoMeasuredAngle = -3600;
 

@@ -307,6 +307,8 @@ enum PrefersField : std::size_t {
     kPrefFindAreaScale = 36,   // search area in hundreds of percent of an object without margins
     kPrefFindLevelSize = 40,   // size unit of the finder's pyramid levels; raised to 6 when below
     kPrefFindLevelDrop = 1074, // not 0: objects with flag bit 16 take one pyramid level less
+    // The same long read by the lead-gap check: the sampling divisor of its lead-block search.
+    kPrefLeadBlockSampling = 40,
 
     // The loader's manual windows (32-bit words; lengths in 0.01 mm). The clamp is
     // kPrefLoaderClampAllowance (1270), the loader bits kPrefInlineFlags (1282).

@@ -148,20 +148,15 @@ TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
 }
 
 TEST_F(DrawPassTest, JudgedLeadGapGetsTheJudgedColourButNoLabel) {
-    std::vector<RGBColor> colours;
-    drawKinds().drawShortLegType = [&](CGrafPtr, OBJ**, Rect, short, int, int, int) {
-        RGBColor c;
-        GetForeColor(&c);
-        colours.push_back(c);
-    };
     const Rect frame{100, 100, 160, 200};
     OBJ** o = object(kKindICGAP, frame);
     (**o).inspected = 1;
     (**o).ngCode = 3;
     ASSERT_TRUE(pass());
-    ASSERT_EQ(colours.size(), 1u);
-    EXPECT_TRUE(same(colours[0], RGBColor{0, 0, 0xFFFF}));
-    EXPECT_EQ(changed(frame), 0);
+    // the chip library's open-cornered frame, in the judged colour: the middle of the top edge is
+    // drawn, the corner itself is left open
+    EXPECT_TRUE(same(px(150, frame.top), RGBColor{0, 0, 0xFFFF}));
+    EXPECT_TRUE(untouched(frame.left, frame.top));
 }
 
 TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {

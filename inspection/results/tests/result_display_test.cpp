@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/chip_port.h"
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
@@ -195,20 +196,26 @@ TEST_F(ResultDisplayTest, ArrowPointsDownAtZeroAndUpAt180) {
 
 TEST_F(ResultDisplayTest, PointRecordsGetMarksAndTheirDisplayRectangles) {
     // Records: a point, an NG lead and a judged lead (which is not marked).
-    constexpr std::size_t kRecord = 26;
+    // They are the lead-gap object's short-point list, one LegShortInfo each.
+    using Entry = q7n::inspection::fillet::LegShortInfo;
+    constexpr std::size_t kRecord = sizeof(Entry);
     Handle memory = NewHandleClear(3 * kRecord);
+    OBJ** included = obj; // any object: the handle must survive the display untouched
     auto putRecord = [&](int i, short type, Rect r, short v, short h) {
-        char* p = *memory + i * kRecord;
-        std::memcpy(p, &type, 2);
-        std::memcpy(p + 2, &r, 8);
-        std::memcpy(p + 10, &v, 2);
-        std::memcpy(p + 12, &h, 2);
+        Entry e;
+        e.type = type;
+        e.rect = r;
+        e.word1 = v;
+        e.word2 = h;
+        e.obj = included;
+        std::memcpy(*memory + i * kRecord, &e, sizeof e);
     };
-    auto displayRect = [&](int i) {
-        Rect r;
-        std::memcpy(&r, *memory + i * kRecord + 18, 8);
-        return r;
+    auto entry = [&](int i) {
+        Entry e;
+        std::memcpy(&e, *memory + i * kRecord, sizeof e);
+        return e;
     };
+    auto displayRect = [&](int i) { return entry(i).display; };
     (**obj).rect = Rect{100, 100, 140, 200}; // wider than tall, centre (120, 150)
     putRecord(0, 2, Rect{}, 110, 150);
     putRecord(1, 4, Rect{110, 160, 130, 180}, 0, 0);
@@ -234,6 +241,7 @@ TEST_F(ResultDisplayTest, PointRecordsGetMarksAndTheirDisplayRectangles) {
     EXPECT_EQ(pixel(150, 140).g, 0);
     EXPECT_FALSE(lit(20, 20)); // the judged lead is not marked
     EXPECT_EQ(displayRect(2), (Rect{0, 0, 0, 0}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(entry(i).obj, included) << i;
     q7n::obj::set<UInt32>(obj, kObjPointMem, 0);
     DisposeHandle(memory);
 }
