@@ -7,3 +7,5 @@
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
 #include "checks/chip/chip_record.h"
+#include "checks/chip/ic_param.h"
+#include "checks/chip/ic_result_archive.h"
