@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -95,7 +96,59 @@ std::filesystem::path dumpFolder() {
 } // namespace q7n::numeric
 
 FFTSetup vDSP_create_fftsetup(long log2n, int) {
-    return new (std::nothrow) FFTSetupRec{log2n};
+    if (log2n < 0 || log2n > 24) return nullptr;
+    auto* setup = new (std::nothrow) FFTSetupRec{log2n};
+    if (!setup) return nullptr;
+    const std::size_t half = log2n >= 1 ? std::size_t(1) << (log2n - 1) : 0;
+    try {
+        setup->cosTable.resize(half);
+        setup->sinTable.resize(half);
+    } catch (const std::bad_alloc&) {
+        delete setup;
+        return nullptr;
+    }
+    const double step = 2.0 * std::numbers::pi / double(std::size_t(1) << log2n);
+    for (std::size_t k = 0; k < half; ++k) {
+        setup->cosTable[k] = float(std::cos(step * double(k)));
+        setup->sinTable[k] = float(std::sin(step * double(k)));
+    }
+    return setup;
+}
+
+void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n, int direction) {
+    if (!setup || !data || !data->realp || !data->imagp || log2n < 1 || log2n > setup->log2n || stride < 1)
+        return;
+    const std::size_t n = std::size_t(1) << log2n;
+    const auto st = std::size_t(stride);
+    float* re = data->realp;
+    float* im = data->imagp;
+    // Bit-reversed order first, then the butterflies of every stage in place.
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i * st], re[j * st]);
+            std::swap(im[i * st], im[j * st]);
+        }
+    }
+    const float sign = direction == kFFTDirection_Inverse ? 1.0f : -1.0f;
+    const std::size_t full = std::size_t(1) << setup->log2n;
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::size_t half = len >> 1, tstep = full / len;
+        for (std::size_t j = 0; j < half; ++j) {
+            const float wr = setup->cosTable[j * tstep], wi = sign * setup->sinTable[j * tstep];
+            for (std::size_t i = j; i < n; i += len) {
+                const std::size_t a = i * st, b = (i + half) * st;
+                const float tr = re[b] * wr - im[b] * wi;
+                const float ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        }
+    }
 }
 void vDSP_destroy_fftsetup(FFTSetup setup) {
     delete setup;
