@@ -9,3 +9,4 @@
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_param.h"
 #include "checks/chip/ic_result_archive.h"
+#include "checks/chip/lead_core.h"
