@@ -87,9 +87,13 @@ std::vector<WaveResult> LeadCore::GetLeadXY(const vImage_Buffer* image) const {
     for (long x = 0; x < width; ++x) source[std::size_t(x * n / width)] = x;
     const int channel = targetColor;
     const float channels = channel == 0 ? 3.0f : 1.0f;
-    FFTSetup setup = n >= 2 ? vDSP_create_fftsetup(log2n, 0) : nullptr;
-    std::vector<float> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n)),
-        samples(static_cast<std::size_t>(width));
+    // The N real samples travel as N/2 complex ones (even samples real, odd imaginary) through a
+    // transform of half the size, and the spectrum of the real row is unfolded from it: the same
+    // bins as a full complex transform with zero imaginary parts, at half the work.
+    FFTSetup setup = n >= 4 ? vDSP_create_fftsetup(log2n, 0) : nullptr;
+    const long m = n / 2;
+    std::vector<float> re(static_cast<std::size_t>(std::max(m, 1L))),
+        im(static_cast<std::size_t>(std::max(m, 1L))), samples(static_cast<std::size_t>(width));
     for (long y = 0; y < height; ++y) {
         const auto* row = static_cast<const UInt8*>(image->data) + std::size_t(y) * image->rowBytes;
         float rowSum = 0;
@@ -103,23 +107,26 @@ std::vector<WaveResult> LeadCore::GetLeadXY(const vImage_Buffer* image) const {
         w.lightness = rowSum / 256.0f / (channels * float(width));
         if (!setup) continue;
         float total = 0;
-        for (long j = 0; j < n; ++j) {
-            re[std::size_t(j)] = samples[std::size_t(source[std::size_t(j)])];
-            total += re[std::size_t(j)];
-        }
+        for (long j = 0; j < n; ++j) total += samples[std::size_t(source[std::size_t(j)])];
         // A black row has no spectrum to speak of.
         if (total <= 0) continue;
-        for (long j = 0; j < n; ++j) {
-            re[std::size_t(j)] /= total;
-            im[std::size_t(j)] = 0;
+        const float scale = 1.0f / total;
+        for (long j = 0; j < m; ++j) {
+            re[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j)])] * scale;
+            im[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j + 1)])] * scale;
         }
         DSPSplitComplex c{re.data(), im.data()};
-        vDSP_fft_zip(setup, &c, 1, log2n, kFFTDirection_Forward);
+        vDSP_fft_zip(setup, &c, 1, log2n - 1, kFFTDirection_Forward);
         float best = 0;
         int bin = 0;
-        for (long k = 1; k < n / 2; ++k) {
-            const float power =
-                re[std::size_t(k)] * re[std::size_t(k)] + im[std::size_t(k)] * im[std::size_t(k)];
+        for (long k = 1; k < m; ++k) {
+            const float a = re[std::size_t(k)], b = im[std::size_t(k)];
+            const float cr = re[std::size_t(m - k)], d = im[std::size_t(m - k)];
+            const float er = 0.5f * (a + cr), ei = 0.5f * (b - d);
+            const float orr = 0.5f * (b + d), oi = -0.5f * (a - cr);
+            const float cs = setup->cosTable[std::size_t(k)], sn = setup->sinTable[std::size_t(k)];
+            const float xr = er + cs * orr + sn * oi, xi = ei + cs * oi - sn * orr;
+            const float power = xr * xr + xi * xi;
             if (power > best) {
                 best = power;
                 bin = int(k);

@@ -8,6 +8,7 @@
 
 #include "checks/chip/ic_param.h"
 #include "checks/chip/ic_result_archive.h"
+#include "checks/chip/lead_core.h"
 #include "model/stamps/tests/stamp_fixture.h"
 
 namespace ic_record_test {
@@ -234,6 +235,32 @@ TEST_F(IcRecord, ResultArchiveRoundTripsAndBadAttachmentsReadAsAbsent) {
     attachParams(o, 0, 0);
     (**getUniversalHandle(o, kICLeadTypeUniversal)).type = kICCheckParamTypeUniversal;
     EXPECT_FALSE(getICResultAttachment(o));
+}
+
+// The lead image is only fetched for a record that names a lighting kind and an object; without
+// a captured image of that kind (no camera field here) the buffer stays as it was.
+TEST_F(IcRecord, LeadImageNeedsAKindAnObjectAndAnImage) {
+    OBJ** o = placed(kSideA, 0, kKindICType);
+    (**o).rect = Rect{0, 0, 20, 20};
+    struct Case {
+        SInt16 kind;
+        bool object;
+        UInt8 inspected;
+    };
+    const Case cases[] = {{0, true, 1}, {3, false, 1}, {3, true, 1}, {3, true, 68}};
+    for (const Case& c : cases) {
+        IC_Check_Param p;
+        Default_IC_Check_Param(&p);
+        p.leadKindOfWorld = c.kind;
+        setICParamObject(&p, c.object ? o : nullptr);
+        (**o).inspected = c.inspected;
+        EXPECT_EQ(icParamObject(p), c.object ? o : nullptr);
+        vImage_Buffer b{reinterpret_cast<void*>(0x1), 7, 7, 28};
+        getVimForLead(&p, &b);
+        EXPECT_EQ(b.data, reinterpret_cast<void*>(0x1))
+            << c.kind << " " << c.object << " " << int(c.inspected);
+        EXPECT_EQ(b.width, 7u);
+    }
 }
 
 } // namespace
