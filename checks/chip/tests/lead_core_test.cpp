@@ -301,5 +301,30 @@ TEST(LeadCoreWaveforms, ClusteringSkipsEmptySlots) {
     EXPECT_EQ(core.clustering(near, 12, areas), 1);
 }
 
+// The single-strip variant: the whole image is one row of leads.
+TEST(LeadCoreKnownAnswers, LeadArrayOfAWholeStrip) {
+    IcImage sop = q7n::chip::test::drawIc({IcKind::SOPTopBottom, 12, 12, 41});
+    IcImage strip;
+    strip.width = sop.width;
+    strip.height = sop.body.top;
+    strip.bytes.assign(sop.bytes.begin(), sop.bytes.begin() + std::ptrdiff_t(strip.width) * strip.height * 4);
+    const std::vector<std::uint8_t> before = strip.bytes;
+    vImage_Buffer b = strip.buffer();
+    IC_Check_Param p = defaults();
+    const auto archive = sharedLeadCore().Check_LeadArray(&b, &p);
+    ASSERT_TRUE(archive);
+    const auto sides = unarchiveICResult(*archive);
+    ASSERT_TRUE(sides);
+    ASSERT_EQ(sides->size(), 1u);
+    EXPECT_EQ(dictInteger(sides->front(), ickey::kItem), -1);
+    EXPECT_EQ(dictInteger(sides->front(), ickey::kNum), 12);
+    EXPECT_FALSE(sides->front().find(ickey::kNumofLeadResult));
+    const std::vector<double> centres = centresOf(sides->front(), 2, strip.height);
+    ASSERT_EQ(centres.size(), 12u);
+    for (std::size_t k = 0; k < 12; ++k)
+        EXPECT_NEAR(centres[k], IcImage::centreAlong(sop.leads[2][k], 2), 0.5);
+    EXPECT_EQ(strip.bytes, before) << "nothing drawn yet: the copy goes back as it was";
+}
+
 } // namespace
 } // namespace lead_core_test
