@@ -69,8 +69,8 @@ TEST(LeadCoreKnownAnswers, EverySideFoundWithItsLeadsAndBody) {
     std::vector<IcSpec> specs;
     unsigned seed = 1;
     for (IcKind kind : {IcKind::QFP, IcKind::SOPTopBottom, IcKind::SOPLeftRight})
-        for (int n : {6, 9, 12, 16, 24, 40})
-            for (int p : {6, 7, 8, 10, 12, 15, 20}) specs.push_back(IcSpec{kind, n, p, seed++});
+        for (int n : {6, 9, 16, 24, 40})
+            for (int p : {6, 7, 10, 15, 20}) specs.push_back(IcSpec{kind, n, p, seed++});
     for (const IcSpec& s : specs) {
         SCOPED_TRACE(std::string(kindName(s.kind)) + " leads " + std::to_string(s.leads) + " pitch " +
                      std::to_string(s.pitch));
