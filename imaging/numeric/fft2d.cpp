@@ -134,7 +134,16 @@ void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n
     }
     const float sign = direction == kFFTDirection_Inverse ? 1.0f : -1.0f;
     const std::size_t full = std::size_t(1) << setup->log2n;
-    for (std::size_t len = 2; len <= n; len <<= 1) {
+    // The first stage multiplies by 1 only.
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t a = i * st, b = (i + 1) * st;
+        const float tr = re[b], ti = im[b];
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
+    for (std::size_t len = 4; len <= n; len <<= 1) {
         const std::size_t half = len >> 1, tstep = full / len;
         for (std::size_t j = 0; j < half; ++j) {
             const float wr = setup->cosTable[j * tstep], wi = sign * setup->sinTable[j * tstep];
@@ -150,6 +159,7 @@ void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n
         }
     }
 }
+
 void vDSP_destroy_fftsetup(FFTSetup setup) {
     delete setup;
 }
