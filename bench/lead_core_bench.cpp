@@ -49,17 +49,23 @@ void BM_cvDftRows(benchmark::State& state) {
 }
 
 void BM_Check_IC_QFP800(benchmark::State& state) {
-    // 32 leads at pitch 20 make a QFP of about 800 x 800.
+    // 36 leads at pitch 20 make a QFP of about 800 x 800.
     q7n::chip::test::IcImage ic = q7n::chip::test::drawIc({q7n::chip::test::IcKind::QFP, 36, 20, 4});
     vImage_Buffer b = ic.buffer();
     state.counters["width"] = ic.width;
     state.counters["height"] = ic.height;
     q7n::chip::LeadCore core;
+    std::size_t sides = 0;
     for (auto _ : state) {
         IC_Check_Param param;
         Default_IC_Check_Param(&param);
-        benchmark::DoNotOptimize(core.Check_IC(&b, &param));
+        const auto archive = core.Check_IC(&b, &param);
+        benchmark::DoNotOptimize(archive);
+        const auto found = archive ? q7n::chip::unarchiveICResult(*archive) : std::nullopt;
+        sides = found ? found->size() : 0;
     }
+    // Four sides found, so that the time is that of a full check.
+    state.counters["sides"] = double(sides);
 }
 
 BENCHMARK(BM_GetLeadXY)->Unit(benchmark::kMillisecond)->MinTime(1.0);

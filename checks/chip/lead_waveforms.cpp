@@ -106,14 +106,24 @@ std::vector<WaveResult> LeadCore::GetLeadXY(const vImage_Buffer* image) const {
         WaveResult& w = out[std::size_t(y)];
         w.lightness = rowSum / 256.0f / (channels * float(width));
         if (!setup) continue;
-        float total = 0;
-        for (long j = 0; j < n; ++j) total += samples[std::size_t(source[std::size_t(j)])];
+        // A row whose width is a power of two takes every sample in place.
+        const bool whole = n == width;
+        float total = whole ? rowSum : 0.0f;
+        if (!whole)
+            for (long j = 0; j < n; ++j) total += samples[std::size_t(source[std::size_t(j)])];
         // A black row has no spectrum to speak of.
         if (total <= 0) continue;
         const float scale = 1.0f / total;
-        for (long j = 0; j < m; ++j) {
-            re[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j)])] * scale;
-            im[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j + 1)])] * scale;
+        if (whole) {
+            for (long j = 0; j < m; ++j) {
+                re[std::size_t(j)] = samples[std::size_t(2 * j)] * scale;
+                im[std::size_t(j)] = samples[std::size_t(2 * j + 1)] * scale;
+            }
+        } else {
+            for (long j = 0; j < m; ++j) {
+                re[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j)])] * scale;
+                im[std::size_t(j)] = samples[std::size_t(source[std::size_t(2 * j + 1)])] * scale;
+            }
         }
         DSPSplitComplex c{re.data(), im.data()};
         vDSP_fft_zip(setup, &c, 1, log2n - 1, kFFTDirection_Forward);

@@ -100,9 +100,12 @@ FFTSetup vDSP_create_fftsetup(long log2n, int) {
     auto* setup = new (std::nothrow) FFTSetupRec{log2n};
     if (!setup) return nullptr;
     const std::size_t half = log2n >= 1 ? std::size_t(1) << (log2n - 1) : 0;
+    const std::size_t full = std::size_t(1) << log2n;
     try {
         setup->cosTable.resize(half);
         setup->sinTable.resize(half);
+        setup->stageCos.resize(full > 1 ? full - 1 : 0);
+        setup->stageSin.resize(full > 1 ? full - 1 : 0);
     } catch (const std::bad_alloc&) {
         delete setup;
         return nullptr;
@@ -112,6 +115,11 @@ FFTSetup vDSP_create_fftsetup(long log2n, int) {
         setup->cosTable[k] = float(std::cos(step * double(k)));
         setup->sinTable[k] = float(std::sin(step * double(k)));
     }
+    for (std::size_t h = 1; h < full; h <<= 1)
+        for (std::size_t j = 0; j < h; ++j) {
+            setup->stageCos[h - 1 + j] = setup->cosTable[j * (full / (2 * h))];
+            setup->stageSin[h - 1 + j] = setup->sinTable[j * (full / (2 * h))];
+        }
     return setup;
 }
 
@@ -142,6 +150,30 @@ void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n
         im[b] = im[a] - ti;
         re[a] += tr;
         im[a] += ti;
+    }
+    if (st == 1) {
+        // Contiguous data: each stage walks its factors in order, which the compiler vectorises.
+        for (std::size_t len = 4; len <= n; len <<= 1) {
+            const std::size_t half = len >> 1;
+            const float* wc = setup->stageCos.data() + (half - 1);
+            const float* ws = setup->stageSin.data() + (half - 1);
+            for (std::size_t i = 0; i < n; i += len) {
+                float* ar = re + i;
+                float* ai = im + i;
+                float* br = re + i + half;
+                float* bi = im + i + half;
+                for (std::size_t j = 0; j < half; ++j) {
+                    const float wr = wc[j], wi = sign * ws[j];
+                    const float tr = br[j] * wr - bi[j] * wi;
+                    const float ti = br[j] * wi + bi[j] * wr;
+                    br[j] = ar[j] - tr;
+                    bi[j] = ai[j] - ti;
+                    ar[j] += tr;
+                    ai[j] += ti;
+                }
+            }
+        }
+        return;
     }
     for (std::size_t len = 4; len <= n; len <<= 1) {
         const std::size_t half = len >> 1, tstep = full / len;

@@ -30,6 +30,10 @@ struct FFTSetupRec {
     long log2n;
     std::vector<float> cosTable{};
     std::vector<float> sinTable{};
+    // The same factors stage by stage: the stage of span 2h keeps cos and sin(pi j / h), j < h, at
+    // h - 1 + j, so that every stage reads its factors in order.
+    std::vector<float> stageCos{};
+    std::vector<float> stageSin{};
 };
 using FFTSetup = FFTSetupRec*;
 inline constexpr int kFFTDirection_Forward = 1;
