@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -95,8 +96,102 @@ std::filesystem::path dumpFolder() {
 } // namespace q7n::numeric
 
 FFTSetup vDSP_create_fftsetup(long log2n, int) {
-    return new (std::nothrow) FFTSetupRec{log2n};
+    if (log2n < 0 || log2n > 24) return nullptr;
+    auto* setup = new (std::nothrow) FFTSetupRec{log2n};
+    if (!setup) return nullptr;
+    const std::size_t half = log2n >= 1 ? std::size_t(1) << (log2n - 1) : 0;
+    const std::size_t full = std::size_t(1) << log2n;
+    try {
+        setup->cosTable.resize(half);
+        setup->sinTable.resize(half);
+        setup->stageCos.resize(full > 1 ? full - 1 : 0);
+        setup->stageSin.resize(full > 1 ? full - 1 : 0);
+    } catch (const std::bad_alloc&) {
+        delete setup;
+        return nullptr;
+    }
+    const double step = 2.0 * std::numbers::pi / double(std::size_t(1) << log2n);
+    for (std::size_t k = 0; k < half; ++k) {
+        setup->cosTable[k] = float(std::cos(step * double(k)));
+        setup->sinTable[k] = float(std::sin(step * double(k)));
+    }
+    for (std::size_t h = 1; h < full; h <<= 1)
+        for (std::size_t j = 0; j < h; ++j) {
+            setup->stageCos[h - 1 + j] = setup->cosTable[j * (full / (2 * h))];
+            setup->stageSin[h - 1 + j] = setup->sinTable[j * (full / (2 * h))];
+        }
+    return setup;
 }
+
+void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n, int direction) {
+    if (!setup || !data || !data->realp || !data->imagp || log2n < 1 || log2n > setup->log2n || stride < 1)
+        return;
+    const std::size_t n = std::size_t(1) << log2n;
+    const auto st = std::size_t(stride);
+    float* re = data->realp;
+    float* im = data->imagp;
+    // Bit-reversed order first, then the butterflies of every stage in place.
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i * st], re[j * st]);
+            std::swap(im[i * st], im[j * st]);
+        }
+    }
+    const float sign = direction == kFFTDirection_Inverse ? 1.0f : -1.0f;
+    const std::size_t full = std::size_t(1) << setup->log2n;
+    // The first stage multiplies by 1 only.
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t a = i * st, b = (i + 1) * st;
+        const float tr = re[b], ti = im[b];
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
+    if (st == 1) {
+        // Contiguous data: each stage walks its factors in order, which the compiler vectorises.
+        for (std::size_t len = 4; len <= n; len <<= 1) {
+            const std::size_t half = len >> 1;
+            const float* wc = setup->stageCos.data() + (half - 1);
+            const float* ws = setup->stageSin.data() + (half - 1);
+            for (std::size_t i = 0; i < n; i += len) {
+                float* ar = re + i;
+                float* ai = im + i;
+                float* br = re + i + half;
+                float* bi = im + i + half;
+                for (std::size_t j = 0; j < half; ++j) {
+                    const float wr = wc[j], wi = sign * ws[j];
+                    const float tr = br[j] * wr - bi[j] * wi;
+                    const float ti = br[j] * wi + bi[j] * wr;
+                    br[j] = ar[j] - tr;
+                    bi[j] = ai[j] - ti;
+                    ar[j] += tr;
+                    ai[j] += ti;
+                }
+            }
+        }
+        return;
+    }
+    for (std::size_t len = 4; len <= n; len <<= 1) {
+        const std::size_t half = len >> 1, tstep = full / len;
+        for (std::size_t j = 0; j < half; ++j) {
+            const float wr = setup->cosTable[j * tstep], wi = sign * setup->sinTable[j * tstep];
+            for (std::size_t i = j; i < n; i += len) {
+                const std::size_t a = i * st, b = (i + half) * st;
+                const float tr = re[b] * wr - im[b] * wi;
+                const float ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        }
+    }
+}
+
 void vDSP_destroy_fftsetup(FFTSetup setup) {
     delete setup;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/system/hooks.h"
@@ -23,8 +24,16 @@ struct DSPSplitComplex {
     float* realp;
     float* imagp;
 };
+// A set-up for transforms of up to 2^log2n points: the twiddle factors cos and sin(2 pi k / 2^log2n)
+// for k below 2^(log2n - 1), made once so that every one-dimensional transform only reads them.
 struct FFTSetupRec {
     long log2n;
+    std::vector<float> cosTable{};
+    std::vector<float> sinTable{};
+    // The same factors stage by stage: the stage of span 2h keeps cos and sin(pi j / h), j < h, at
+    // h - 1 + j, so that every stage reads its factors in order.
+    std::vector<float> stageCos{};
+    std::vector<float> stageSin{};
 };
 using FFTSetup = FFTSetupRec*;
 inline constexpr int kFFTDirection_Forward = 1;
@@ -33,6 +42,10 @@ inline constexpr int kFFTDirection_Inverse = -1;
 FFTSetup vDSP_create_fftsetup(long log2n, int radix);
 void vDSP_destroy_fftsetup(FFTSetup setup);
 
+// In place on 2^log2n split-complex values (element i at i x stride), direction +1 forward
+// (exp(-2 pi i jk / N)), -1 inverse; unscaled. Nothing happens when log2n exceeds the set-up's
+// order, is below 1, or the data is missing.
+void vDSP_fft_zip(FFTSetup setup, DSPSplitComplex* data, long stride, long log2n, int direction);
 // In place on N x N split-complex values (N = 2^log2n), direction +1 forward, -1 inverse; neither
 // direction scales. The unnamed arguments are not used.
 void my_vDSP_fft2d_zip(FFTSetup setup, DSPSplitComplex* data, long, long, long log2n, long, int direction);

@@ -354,6 +354,24 @@ plist_t toNode(const Value& v) {
             for (const auto& [k, item] : d) plist_dict_set_item(n, k.c_str(), toNode(item));
             return n;
         }
+        plist_t operator()(const Geometry& g) const {
+            // Property lists have no geometry type: the value goes as the text Cocoa gives it.
+            auto num = [](double d) {
+                std::string t = std::to_string(d);
+                t.erase(t.find_last_not_of('0') + 1);
+                if (!t.empty() && t.back() == '.') t.pop_back();
+                return t;
+            };
+            std::string text;
+            if (g.kind == Geometry::Kind::Point)
+                text = "{" + num(g.x) + ", " + num(g.y) + "}";
+            else if (g.kind == Geometry::Kind::Size)
+                text = "{" + num(g.width) + ", " + num(g.height) + "}";
+            else
+                text =
+                    "{{" + num(g.x) + ", " + num(g.y) + "}, {" + num(g.width) + ", " + num(g.height) + "}}";
+            return plist_new_string(text.c_str());
+        }
     };
     return std::visit(Visitor{}, v.storage());
 }

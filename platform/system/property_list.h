@@ -1,6 +1,8 @@
 // Property lists: the value tree of settings files, read and written through libplist.
 //
-// A Value is one node: Boolean, integer, real, string (UTF-8), data, date, array or dictionary.
+// A Value is one node: Boolean, integer, real, string (UTF-8), data, date, array or dictionary,
+// or a geometry value (point, size or rectangle) that only object archives carry; a property-list
+// file holds a geometry value as its text "{x, y}", "{w, h}" or "{{x, y}, {w, h}}".
 // Files are read in either form (XML or binary, recognised by their content) and written as XML
 // unless binary is asked for. Bad files never crash the reader: they give no value.
 #pragma once
@@ -28,13 +30,22 @@ struct Date {
     bool operator==(const Date&) const = default;
 };
 
+// A point (x, y), a size (width, height) or a rectangle (origin x, y and size) in the units and
+// orientation of whoever archived it.
+struct Geometry {
+    enum class Kind : std::uint8_t { Point, Size, Rect };
+    Kind kind = Kind::Rect;
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
 class Value;
 using Array = std::vector<Value>;
 using Dict = std::map<std::string, Value, std::less<>>;
 
 class Value {
 public:
-    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict>;
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict, Geometry>;
 
     Value() : v_(Dict{}) {}
     Value(bool b) : v_(b) {}
@@ -51,6 +62,7 @@ public:
     Value(Date d) : v_(d) {}
     Value(Array a) : v_(std::move(a)) {}
     Value(Dict d) : v_(std::move(d)) {}
+    Value(Geometry g) : v_(g) {}
 
     const Storage& storage() const { return v_; }
 
@@ -62,6 +74,7 @@ public:
     bool isDate() const { return std::holds_alternative<Date>(v_); }
     bool isArray() const { return std::holds_alternative<Array>(v_); }
     bool isDict() const { return std::holds_alternative<Dict>(v_); }
+    bool isGeometry() const { return std::holds_alternative<Geometry>(v_); }
 
     const std::string* string() const { return std::get_if<std::string>(&v_); }
     const Data* data() const { return std::get_if<Data>(&v_); }
@@ -69,6 +82,7 @@ public:
     const Array* array() const { return std::get_if<Array>(&v_); }
     Array* array() { return std::get_if<Array>(&v_); }
     const Dict* dict() const { return std::get_if<Dict>(&v_); }
+    const Geometry* geometry() const { return std::get_if<Geometry>(&v_); }
     Dict* dict() { return std::get_if<Dict>(&v_); }
 
     // The value as a number, as the defaults system reads one: integers, reals and Booleans

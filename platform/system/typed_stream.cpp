@@ -1,5 +1,6 @@
 #include "platform/system/typed_stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,12 @@ constexpr ClassDef kStringChain[] = {{"NSString", 1}, {"NSObject", 0}};
 constexpr ClassDef kNumberChain[] = {{"NSNumber", 0}, {"NSValue", 0}, {"NSObject", 0}};
 constexpr ClassDef kDataChain[] = {{"NSData", 0}, {"NSObject", 0}};
 constexpr ClassDef kDateChain[] = {{"NSDate", 0}, {"NSObject", 0}};
+constexpr ClassDef kValueChain[] = {{"NSValue", 0}, {"NSObject", 0}};
+
+// The structure types of geometry values as a 64-bit host writes them.
+constexpr std::string_view kPointType = "{CGPoint=dd}";
+constexpr std::string_view kSizeType = "{CGSize=dd}";
+constexpr std::string_view kRectType = "{CGRect={CGPoint=dd}{CGSize=dd}}";
 
 class Writer {
 public:
@@ -179,6 +186,23 @@ private:
                     classChain(kDateChain);
                     type("d");
                     real(x.secondsSince2001);
+                } else if constexpr (std::is_same_v<T, plist::Geometry>) {
+                    classChain(kValueChain);
+                    if (x.kind == plist::Geometry::Kind::Point) {
+                        number(kPointType);
+                        real(x.x);
+                        real(x.y);
+                    } else if (x.kind == plist::Geometry::Kind::Size) {
+                        number(kSizeType);
+                        real(x.width);
+                        real(x.height);
+                    } else {
+                        number(kRectType);
+                        real(x.x);
+                        real(x.y);
+                        real(x.width);
+                        real(x.height);
+                    }
                 }
             },
             v.storage());
@@ -188,7 +212,7 @@ private:
 
 struct Damaged {};
 
-enum class Kind { Dict, Array, String, Number, Data, Date };
+enum class Kind { Dict, Array, String, Number, Data, Date, Value };
 
 std::optional<Kind> kindOfClass(std::string_view name) {
     static const std::map<std::string_view, Kind> kinds = {
@@ -197,6 +221,7 @@ std::optional<Kind> kindOfClass(std::string_view name) {
         {"NSString", Kind::String},    {"NSMutableString", Kind::String},
         {"NSNumber", Kind::Number},    {"NSData", Kind::Data},
         {"NSMutableData", Kind::Data}, {"NSDate", Kind::Date},
+        {"NSValue", Kind::Value},
     };
     auto it = kinds.find(name);
     if (it == kinds.end()) return std::nullopt;
@@ -360,6 +385,39 @@ private:
         return v;
     }
 
+    // A point, size or rectangle value, written by a 64-bit ("d") or 32-bit ("f") host under the
+    // Core Graphics or the Foundation structure names; any other structure is not read.
+    plist::Value geometry() {
+        expectType("*");
+        const std::string t = sharedString();
+        expectType(t);
+        const auto fields = std::count_if(t.begin(), t.end(), [](char c) { return c == 'd' || c == 'f'; });
+        const bool wide = t.find('d') != std::string::npos && t.find('f') == std::string::npos;
+        const int size = wide ? 8 : 4;
+        plist::Geometry g;
+        if (t.rfind("{CGRect=", 0) == 0 || t.rfind("{_NSRect=", 0) == 0) {
+            if (fields != 4) throw Damaged{};
+            g.kind = plist::Geometry::Kind::Rect;
+            g.x = real(size);
+            g.y = real(size);
+            g.width = real(size);
+            g.height = real(size);
+        } else if (t.rfind("{CGSize=", 0) == 0 || t.rfind("{_NSSize=", 0) == 0) {
+            if (fields != 2) throw Damaged{};
+            g.kind = plist::Geometry::Kind::Size;
+            g.width = real(size);
+            g.height = real(size);
+        } else if (t.rfind("{CGPoint=", 0) == 0 || t.rfind("{_NSPoint=", 0) == 0) {
+            if (fields != 2) throw Damaged{};
+            g.kind = plist::Geometry::Kind::Point;
+            g.x = real(size);
+            g.y = real(size);
+        } else {
+            throw Damaged{};
+        }
+        return g;
+    }
+
     plist::Value contents(Kind kind, int depth) {
         switch (kind) {
         case Kind::Dict: {
@@ -416,6 +474,8 @@ private:
             expectType("d");
             return plist::Date{real(8)};
         }
+        case Kind::Value:
+            return geometry();
         }
         throw Damaged{};
     }

@@ -1,5 +1,6 @@
 // The non-keyed object archive (the "typedstream" byte stream) for the value classes the system
-// archives: dictionaries with string keys, arrays, strings, numbers, data and dates. The values are
+// archives: dictionaries with string keys, arrays, strings, numbers, data, dates and the geometry
+// values (NSValue of a point, size or rectangle). The values are
 // the property-list tree of property_list.h, so that an archive and a property list carry the same
 // things.
 //
@@ -13,7 +14,9 @@
 // 0x85, or a reference to a class seen before), its contents and the end tag 0x86.
 //
 // Numbers are written as NSNumber of type 'c' (Booleans), 'i' or 'q' (integers) and 'd' (reals);
-// dates as NSDate (seconds since 2001); dictionary entries in key order. Writing, reading back and
+// dates as NSDate (seconds since 2001); geometry values as NSValue of the 64-bit Core Graphics
+// structures "{CGPoint=dd}", "{CGSize=dd}" and "{CGRect={CGPoint=dd}{CGSize=dd}}" (read also from
+// the 32-bit "_NS" structures of floats); dictionary entries in key order. Writing, reading back and
 // writing again gives the same bytes. Damaged input (truncated, wrong lengths, an unknown class,
 // nesting deeper than kMaxDepth, a dictionary key that is no string) gives no value.
 #pragma once

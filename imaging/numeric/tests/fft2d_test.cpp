@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,48 @@ void paint(Argb& a, const cv::Mat& m, int dx, int dy) {
     for (int y = 0; y < int(a.b.height); ++y)
         for (int x = 0; x < int(a.b.width); ++x)
             a.grey(x, y, UInt8(std::lround(m.at<float>(y + dy, x + dx))));
+}
+
+// The one-dimensional transform against OpenCV's on random values at every order, both directions,
+// including a set-up made for a larger order than the transform and a strided layout.
+TEST(FFTZip, MatchesTheReferenceTransformAtEveryOrder) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    FFTSetup setup = vDSP_create_fftsetup(11, 0);
+    ASSERT_TRUE(setup);
+    for (long log2n = 1; log2n <= 11; ++log2n) {
+        const int n = 1 << log2n;
+        for (int direction : {kFFTDirection_Forward, kFFTDirection_Inverse}) {
+            for (long stride : {1L, 3L}) {
+                std::vector<float> re(std::size_t(n * stride)), im(std::size_t(n * stride));
+                cv::Mat ref(1, n, CV_32FC2);
+                for (int i = 0; i < n; ++i) {
+                    re[std::size_t(i * stride)] = value(rng);
+                    im[std::size_t(i * stride)] = value(rng);
+                    ref.at<cv::Vec2f>(0, i) =
+                        cv::Vec2f(re[std::size_t(i * stride)], im[std::size_t(i * stride)]);
+                }
+                cv::dft(ref, ref, direction == kFFTDirection_Forward ? 0 : cv::DFT_INVERSE);
+                DSPSplitComplex c{re.data(), im.data()};
+                vDSP_fft_zip(setup, &c, stride, log2n, direction);
+                double worst = 0;
+                for (int i = 0; i < n; ++i) {
+                    worst = std::max(
+                        worst, double(std::abs(re[std::size_t(i * stride)] - ref.at<cv::Vec2f>(0, i)[0])));
+                    worst = std::max(
+                        worst, double(std::abs(im[std::size_t(i * stride)] - ref.at<cv::Vec2f>(0, i)[1])));
+                }
+                EXPECT_LT(worst, 1e-4 * std::sqrt(double(n))) << n << " " << direction << " " << stride;
+            }
+        }
+    }
+    // Beyond the set-up's order nothing is touched.
+    std::vector<float> re(4096, 1.0f), im(4096, 0.0f);
+    DSPSplitComplex c{re.data(), im.data()};
+    vDSP_fft_zip(setup, &c, 1, 12, kFFTDirection_Forward);
+    EXPECT_EQ(re[0], 1.0f);
+    EXPECT_EQ(re[1], 1.0f);
+    vDSP_destroy_fftsetup(setup);
 }
 
 TEST(FFT2D, ZeroFrequencyAtTheCentreAndUnscaledRoundTrip) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,53 @@ TEST(TypedStream, EachKindAsTheRoot) {
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, v);
     }
+}
+
+// Rectangles, sizes and points travel as NSValue; the NSValue class named once by a number's
+// chain is referred to afterwards, in either order of first use.
+TEST(TypedStream, GeometryValuesRoundTrip) {
+    using G = plist::Geometry;
+    const Value rect(G{G::Kind::Rect, 3, 480 - 40, 12, 30});
+    const Value size(G{G::Kind::Size, 0, 0, 640, 480});
+    const Value point(G{G::Kind::Point, -2.5, 7, 0, 0});
+    const std::vector<Value> roots = {rect, size, point, Value(Array{Value(1), rect, point}),
+                                      Value(Array{size, Value(2.5), rect})};
+    for (const Value& v : roots) {
+        const Bytes first = typedstream::archive(v);
+        const auto back = typedstream::unarchive(first);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, v);
+        EXPECT_EQ(typedstream::archive(*back), first);
+    }
+    // A 32-bit host's rectangle of floats reads as the same geometry.
+    Bytes b = typedstream::archive(rect);
+    const std::string wide = "{CGRect={CGPoint=dd}{CGSize=dd}}";
+    const std::string narrow = "{_NSRect={_NSPoint=ff}{_NSSize=ff}}";
+    auto at = std::search(b.begin(), b.end(), wide.begin(), wide.end());
+    ASSERT_NE(at, b.end());
+    at[-1] = std::uint8_t(narrow.size());
+    at = b.erase(at, at + std::ptrdiff_t(wide.size()));
+    b.insert(at, narrow.begin(), narrow.end());
+    // The four reals follow the shared type reference: rewrite them as floats.
+    const auto tail = std::size_t(b.size() - 1 - 4 * 9);
+    Bytes floats(b.begin(), b.begin() + std::ptrdiff_t(tail));
+    for (float f : {3.0f, 440.0f, 12.0f, 30.0f}) {
+        floats.push_back(0x83);
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        for (int i = 0; i < 4; ++i) floats.push_back(std::uint8_t(u >> (8 * i)));
+    }
+    floats.push_back(0x86);
+    const auto narrowBack = typedstream::unarchive(floats);
+    ASSERT_TRUE(narrowBack);
+    EXPECT_EQ(*narrowBack, rect);
+    // An unknown structure is damaged input.
+    Bytes odd = typedstream::archive(size);
+    const std::string sizeType = "{CGSize=dd}";
+    auto s = std::search(odd.begin(), odd.end(), sizeType.begin(), sizeType.end());
+    ASSERT_NE(s, odd.end());
+    s[3] = 'X';
+    EXPECT_FALSE(typedstream::unarchive(odd));
 }
 
 // A big-endian stream (the other signature) reads alike: a string "ab" as root.
