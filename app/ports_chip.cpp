@@ -6,6 +6,7 @@
 #include "checks/matching/inspection_port.h"
 #include "editor/boardview/find_areas.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "machine/marker_services.h"
 
@@ -16,6 +17,11 @@ void registerChipRecordPorts() {
     matching::inspectionPort().getBody_Color = [](OBJ** obj, UInt8* red, UInt8* green, UInt8* blue,
                                                   short index) {
         return ::getBody_Color(obj, red, green, blue, index);
+    };
+    // The review view of an NG chip shows its failing regions, angle line and shift arrow.
+    marking::recheckHooks().DrawChipParts_NGDisp = [](OBJ** obj, CGrafPtr port, const Rect* viewRect,
+                                                      int angle, int dh, int dv, UInt16 shifted) {
+        ::DrawChipParts_NGDisp(obj, port, viewRect, angle, dh, dv, shifted);
     };
     // The shift arrow of an NG chip is the board view's arrow.
     chip::chipDrawingHooks().ArrowLineAngle = [](float x1, float y1, float x2, float y2, float cx, float cy,

@@ -38,6 +38,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
@@ -216,28 +217,40 @@ const SlotList kNotBuiltYet = {
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
      {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
-    // The review editor's settings (the Parts give no record offsets for them), the review
-    // subsystem's verification and group-judgement windows, the OCR text input, the 3D view, the
+    // The review subsystem's verification and group-judgement windows, the OCR text input, the 3D view, the
     // LAN link and the remote-control partner, the customer's password, the histogram filter's
     // adjustment, the review settings window, the overlay review application and the check of
     // Good with the picture.
-    {"inspection.reviewEditor", {"reviewEditorOptions",         "setReviewTabToggle",
-                                 "setReviewResultTextSize",     "review_DrawVerificationWindow",
-                                 "review_IsAllowedToClickGood", "openGroupJudgeWindow",
-                                 "setGroupJudgeObject",         "groupJudgeRecord",
-                                 "groupJudgeComplete",          "groupJudgeClick",
-                                 "OCR_SetReviewObject",         "OCR_TakeReviewKey",
-                                 "OCR_TakeReviewClick",         "is3DReviewViewOpen",
-                                 "switch3DReviewView",          "isReviewLanConnected",
-                                 "lanReconnectButtonLit",       "reconnectReviewLan",
-                                 "clearReviewRemoteKeys",       "sendReviewPicture",
-                                 "remoteControlReceiverKey",    "RemoteControl_SendReviewPacket",
-                                 "reviewAutoTraceOn",           "customerGoodPasswordRefused",
-                                 "HistogramAutoAdjust",         "openReviewSettingsWindow",
-                                 "reviewOverlayShow",           "reviewOverlayMessage",
-                                 "reviewOverlayRecoveryKey",    "clearReviewRecoveryFlag",
-                                 "reviewMarkedCancelled",       "recheckObjectForGood",
-                                 "copyPicturesToStamp"}},
+    {"inspection.reviewEditor",
+     {"review_DrawVerificationWindow",
+      "review_IsAllowedToClickGood",
+      "openGroupJudgeWindow",
+      "setGroupJudgeObject",
+      "groupJudgeRecord",
+      "groupJudgeComplete",
+      "groupJudgeClick",
+      "OCR_SetReviewObject",
+      "OCR_TakeReviewKey",
+      "OCR_TakeReviewClick",
+      "is3DReviewViewOpen",
+      "switch3DReviewView",
+      "isReviewLanConnected",
+      "lanReconnectButtonLit",
+      "reconnectReviewLan",
+      "clearReviewRemoteKeys",
+      "sendReviewPicture",
+      "remoteControlReceiverKey",
+      "RemoteControl_SendReviewPacket",
+      "reviewAutoTraceOn",
+      "customerGoodPasswordRefused",
+      "HistogramAutoAdjust",
+      "openReviewSettingsWindow",
+      "reviewOverlayMessage",
+      "reviewOverlayRecoveryKey",
+      "clearReviewRecoveryFlag",
+      "reviewMarkedCancelled",
+      "recheckObjectForGood",
+      "copyPicturesToStamp"}},
     // The comment list, the length measure, the OCR, the board view's picture strip, the review
     // side and the measure layer.
     {"inspection.results",
@@ -295,12 +308,29 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"Check_IC",        "CheckSolderBridge",  "EPEditView",
-      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",  "CheckOCR",
-      "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo", "CheckRazuRuv",
-      "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure", "RazuRuv_By_edge",
-      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",      "CheckMatrix",
-      "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",  "labeling_test"}},
+     {"Check_IC",
+      "CheckSolderBridge",
+      "EPEditView",
+      "EPNoise",
+      "HistDeCheck",
+      "RegistEP_ErrorPic",
+      "CheckOCR",
+      "OCR_KeyInput",
+      "OCR_SetToBarcode",
+      "CheckPackJudgeVuzo",
+      "CheckRazuRuv",
+      "FlexiPCBCheck",
+      "HistogramCheckObj",
+      "InspectAreaMeasure",
+      "RazuRuv_By_edge",
+      "SloderBallCheck",
+      "hasLengthMeasureData",
+      "CheckDoughnut",
+      "CheckMatrix",
+      "CheckScratch",
+      "CheckSlitWidth",
+      "ThroughHole_Check",
+      "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
@@ -493,6 +523,7 @@ TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
         &inspection::checksPort().CheckChipParts,
         &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
         &machine::markerServices().FindChipPicture,
+        &marking::recheckHooks().DrawChipParts_NGDisp,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     EXPECT_EQ(cellaid::cellAidWorldHooks().getCellAidWorldForChipType(nullptr), 0x206);

@@ -104,7 +104,7 @@ struct MarkingHooks {
     // The run's start mode (2: a repeat run).
     Slot<short()> getContRun{"getContRun", [] { return short(0); }};
     // The review editor: opening it over the window, and the operator's command since the last
-    // call (0 none). Until the editor is built the command never comes.
+    // call (0 none); the scripted-command tests answer in its place.
     Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};
     Slot<UInt16(badNGList* list)> reviewCommand{"getCommandFlaseReportEditor", getCommandFlaseReportEditor};
     // Previews an object in the board view.

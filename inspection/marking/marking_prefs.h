@@ -23,6 +23,15 @@ enum MarkingPrefOffset : std::size_t {
     kPrefTenKeyLetterMode = 874,   // 2: letters A..Z give categories 10..35
     kPrefAutoReviewMode = 1574,    // automatic review; 1 also disables letter and keypad codes
     kPrefReviewAllObjects = 1686,  // every object, good or NG, goes to the review
+    // The review editor's settings (32-bit words beside the recheck drawing's, 2600..2620).
+    kPrefReminderInterval = 2624,   // seconds without activity before the reminder sound; 0 off
+    kPrefMinJudgeInterval = 2628,   // microseconds between two Good decisions; -1 the cursor to NG
+    kPrefTwoKeyConfirm = 2632,      // bit 0: Good needs o, k and NG n, g before it
+    kPrefRelearnOnGood = 2636,      // not 0: Good with the picture first checks the object again
+    kPrefReviewOverlay = 2640,      // not 0: the overlay picture over the recheck picture
+    kPrefRemoteReview = 2644,       // not 0: the review pictures go to the remote-review partner
+    kPrefSendWholeWindow = 2648,    // 1: the whole main window goes to the partner
+    kPrefReviewCustomerMode = 2652, // 3: Good asks for the customer's password at login level 3
     kPrefStageExtentX = kPrefStageTravelX,
     kPrefStageExtentY = kPrefStageTravelY,
 };

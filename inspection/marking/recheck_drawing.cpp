@@ -533,7 +533,10 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     drawResultTexts(obj, frame, camera, target);
     PenNormal();
 
-    // 12 and 13: the pack symbol and the kinds' own displays are drawn by their checks.
+    // 12 and 13: the pack symbol and the kinds' own displays are drawn by their checks; the
+    // chip's NG marks only with the texts and the detail button.
+    if (kind == kKindCHIP && (style & kStyleTexts) && showDetailButton)
+        recheckHooks().DrawChipParts_NGDisp(obj, target, &r, angle, 0, 0, 0);
     (**obj).worldNo = savedWorld;
 
     // 14. Shown, and the scale.

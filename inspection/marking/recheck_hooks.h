@@ -1,9 +1,11 @@
-// What the review view's drawing asks of the main window above the inspection: the redraw of the
-// camera view's overlay layer 3, where the on-screen button is drawn. Until the main window
-// registers there is no such layer and nothing is redrawn.
+// What the review view's drawing asks of the layers above the inspection: the redraw of the
+// camera view's overlay layer 3, where the on-screen button is drawn, and the chip check's NG
+// marks. Until their owners register there is no such layer and nothing is drawn.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::marking {
 
@@ -13,6 +15,10 @@ struct RecheckDrawingHooks {
 
     // Redraws the camera view's overlay layer 3 (drawOnScreen_Button draws into it).
     Slot<void()> redrawViewLayer3{"redrawViewLayer3", [] {}};
+    // The NG marks of a chip object (failing regions, angle line, shift arrow) over its place.
+    Slot<void(OBJ** obj, CGrafPtr port, const Rect* viewRect, int angle, int dh, int dv, UInt16 shifted)>
+        DrawChipParts_NGDisp{"DrawChipParts_NGDisp",
+                             [](OBJ**, CGrafPtr, const Rect*, int, int, int, UInt16) {}};
 };
 
 inline RecheckDrawingHooks& recheckHooks() {

@@ -91,7 +91,7 @@ struct EditorState {
 EditorState gEditor;
 
 ReviewEditorOptions editorOptions() {
-    return reviewEditorHooks().reviewEditorOptions();
+    return reviewEditorOptions();
 }
 
 bool reviewDebug() {
@@ -322,7 +322,7 @@ void scalePopUp(Point global) {
         q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().popUpTextMenu(items, global, 0, false);
     if (chosen == 0) return;
     const SInt32 size = std::clamp(o.resultTextSize + (chosen == 1 ? -1 : 1), SInt32(9), SInt32(48));
-    reviewEditorHooks().setResultTextSize(size);
+    q7n::prefs::write<SInt32>(kPrefResultTextSize, size);
 }
 
 UInt16 mouseDownCommand(badNGList* list, const EventRecord& e) {
@@ -556,7 +556,7 @@ UInt16 keyDownCommand(badNGList* list, const EventRecord& e) {
             return goodKey(list);
         }
         if (c == '\t') {
-            h.setTabToggle(!o.tabToggle);
+            q7n::prefs::write<SInt32>(kPrefTabToggle, o.tabToggle ? 0 : 1);
             return kScreenButtonNone;
         }
         if ((c == 'q' || c == 'Q') && (e.modifiers & cmdKey)) return kScreenButtonEnd;
@@ -765,6 +765,23 @@ ReviewEditorLayout reviewEditorLayout(const Rect& r) {
     return l;
 }
 
+ReviewEditorOptions reviewEditorOptions() {
+    ReviewEditorOptions o;
+    o.reminderInterval = pref(kPrefReminderInterval);
+    o.minJudgeInterval = pref(kPrefMinJudgeInterval);
+    o.twoKeyConfirm = pref(kPrefTwoKeyConfirm);
+    o.relearnOnGood = pref(kPrefRelearnOnGood) != 0;
+    o.reviewOverlay = pref(kPrefReviewOverlay) != 0;
+    o.reviewWorkImage = pref(kPrefReviewWorkImage) != 0;
+    o.remoteReviewEnabled = pref(kPrefRemoteReview) != 0;
+    o.lanEnabled = pref(kPrefReviewLanLink) != 0;
+    o.sendWholeWindow = pref(kPrefSendWholeWindow);
+    o.resultTextSize = pref(kPrefResultTextSize);
+    o.tabToggle = pref(kPrefTabToggle) != 0;
+    o.customerMode = pref(kPrefReviewCustomerMode);
+    return o;
+}
+
 } // namespace q7n::marking
 
 OSErr openFlaseReportEditor(badNGList* list) {
@@ -938,7 +955,7 @@ UInt16 getCommandFlaseReportEditor(badNGList* list) {
             redrawEditor(list);
             break;
         case kEditorActivate:
-            h.overlayShow();
+            markingHooks().overlayCommand(FOUR_CHAR_CODE("show"));
             break;
         default:
             break;

@@ -50,6 +50,9 @@ namespace q7n::marking {
 
 // The review's settings from the preference record (the keypad letter mode, the automatic review
 // and the review of all objects are read by offset, marking_prefs.h).
+struct ReviewEditorOptions;
+ReviewEditorOptions reviewEditorOptions();
+
 struct ReviewEditorOptions {
     SInt32 reminderInterval = 0;  // seconds without activity before the reminder sound; 0 off
     SInt32 minJudgeInterval = 0;  // microseconds between two Good decisions; -1 the cursor to NG
@@ -72,11 +75,6 @@ struct ReviewEditorOptions {
 struct ReviewEditorHooks {
     static constexpr const char* kHookBag = "inspection.reviewEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<ReviewEditorOptions()> reviewEditorOptions{"reviewEditorOptions",
-                                                    [] { return ReviewEditorOptions{}; }};
-    Slot<void(bool on)> setTabToggle{"setReviewTabToggle", [](bool) {}};
-    Slot<void(SInt32 size)> setResultTextSize{"setReviewResultTextSize", [](SInt32) {}};
 
     // The review subsystem's verification window drawn for the object; whether it is shown.
     Slot<bool(OBJ** obj)> drawVerificationWindow{"review_DrawVerificationWindow",
@@ -119,9 +117,9 @@ struct ReviewEditorHooks {
     Slot<void(OBJ** obj)> HistogramAutoAdjust{"HistogramAutoAdjust", [](OBJ**) {}};
     // The review settings window.
     Slot<void()> openReviewSettings{"openReviewSettingsWindow", [] {}};
-    // The overlay review application: 'show', a message, the recovery key it received (0 none)
-    // and its recovery flag cleared, the review marked cancelled.
-    Slot<void()> overlayShow{"reviewOverlayShow", [] {}};
+    // The overlay review application ('show' goes through the marking's MessageSend_Command): a
+    // message, the recovery key it received (0 none) and its recovery flag cleared, the review
+    // marked cancelled.
     Slot<void(const char* text)> reviewOverlayMessage{"reviewOverlayMessage", [](const char*) {}};
     Slot<UInt32()> recoveryKey{"reviewOverlayRecoveryKey", [] { return UInt32(0); }};
     Slot<void()> clearRecovery{"clearReviewRecoveryFlag", [] {}};

@@ -86,7 +86,6 @@ protected:
         window = ui::newWindow(kEditorWindow);
         inspection::boardViewPort().getViewMapRect = [] { return kViewMap; };
         auto& h = marking::reviewEditorHooks();
-        h.reviewEditorOptions = [this] { return options; };
         h.reviewOverlayMessage = [this](const char* text) { messages.emplace_back(text); };
         okCombinationFlag = ngCombinationFlag = allowToClickGoodFlag = 0;
         msec1 = 0;
@@ -127,7 +126,6 @@ protected:
     WindowRef window = nullptr;
     badNGList* list = nullptr;
     std::vector<OBJ**> objects;
-    marking::ReviewEditorOptions options;
     std::vector<std::string> messages;
     hooks::Hooks<marking::ReviewEditorHooks>::Scoped editorScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScope;
@@ -172,7 +170,7 @@ TEST_F(ReviewEditorTest, LayoutInTheViewMap) {
 }
 
 TEST_F(ReviewEditorTest, TwoKeyConfirmationOfGood) {
-    options.twoKeyConfirm = 1;
+    q7n::prefs::write<SInt32>(marking::kPrefTwoKeyConfirm, 1);
     EXPECT_EQ(answer(editorClick(centreOf(list->goodButton))), 0);
     EXPECT_EQ(messages, std::vector<std::string>{"+ok key"});
     EXPECT_EQ(answer(editorKey('o', 0x1F)), 0);
@@ -216,7 +214,7 @@ TEST_F(ReviewEditorTest, KeypadAndLetterCategories) {
 }
 
 TEST_F(ReviewEditorTest, GoodSoonerThanTheIntervalWaitsAndIsDropped) {
-    options.minJudgeInterval = 800000;
+    q7n::prefs::write<SInt32>(marking::kPrefMinJudgeInterval, 800000);
     clock.advanceMicros(60'000'000); // a minute into the run: the first Good has none before it
     EXPECT_EQ(answer(editorClick(centreOf(list->goodButton))), kScreenButtonGood);
     clock.advanceMicros(300000);
@@ -367,8 +365,9 @@ TEST_F(ReviewEditorTest, ButtonsAndArrowsByPlace) {
 }
 
 TEST_F(ReviewEditorTest, RemoteReviewSendsPicturesAndErrors) {
-    options.remoteReviewEnabled = options.lanEnabled = true;
-    options.sendWholeWindow = 1;
+    q7n::prefs::write<SInt32>(marking::kPrefRemoteReview, 1);
+    q7n::prefs::write<SInt32>(kPrefReviewLanLink, 1);
+    q7n::prefs::write<SInt32>(marking::kPrefSendWholeWindow, 1);
     auto& h = marking::reviewEditorHooks();
     h.lanConnected = [] { return true; };
     std::vector<std::string> sent;
