@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "model/settings/marking_settings.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/services/cooperative_threads.h"
@@ -105,22 +106,22 @@ enum : short {
 
 // Where the settings live in the preference record (32-bit words) and the configuration table.
 enum BadMarkPref : std::size_t {
-    kPrefBadMarkPenOffsetH = 710,
-    kPrefBadMarkPenOffsetV = 714,
-    kPrefBadMarkPenWait = 718, // hundredths of a second; at most 500 is stored
-    kPrefBadMarkOption25 = 722,
-    kPrefBadMarkPenHomeH = 774,
-    kPrefBadMarkPenHomeV = 778,
-    kPrefBadMarkLineNgCount = 782, // 0: never by lines
-    kPrefBadMarkOption26 = 1658,
+    kPrefBadMarkPenOffsetH = q7n::marking::kPrefMarkerOffsetX,
+    kPrefBadMarkPenOffsetV = q7n::marking::kPrefMarkerOffsetY,
+    kPrefBadMarkPenWait = q7n::marking::kPrefBadMarkingWaitTime, // at most 500 is stored
+    kPrefBadMarkOption25 = q7n::marking::kPrefOverMarking,
+    kPrefBadMarkPenHomeH = q7n::marking::kPrefPenHomeX,
+    kPrefBadMarkPenHomeV = q7n::marking::kPrefPenHomeY,
+    kPrefBadMarkLineNgCount = q7n::marking::kPrefTooManyNGLimit, // 0: never by lines
+    kPrefBadMarkOption26 = q7n::marking::kPrefMarkingRunOption,
 };
 enum BadMarkConfig : std::size_t {
-    kConfigBadMarkWay = 23,
-    kConfigBadMarkEdges = 24,
-    kConfigBadMarkLeft = 25,
-    kConfigBadMarkTop = 26,
-    kConfigBadMarkRight = 27,
-    kConfigBadMarkBottom = 28,
+    kConfigBadMarkWay = q7n::marking::kConfigMarkingMode,
+    kConfigBadMarkEdges = q7n::marking::kConfigEdgeMask,
+    kConfigBadMarkLeft = q7n::marking::kConfigEdgeLeft,
+    kConfigBadMarkTop = q7n::marking::kConfigEdgeTop,
+    kConfigBadMarkRight = q7n::marking::kConfigEdgeRight,
+    kConfigBadMarkBottom = q7n::marking::kConfigEdgeBottom,
     kConfigBadMarkEntry42 = 42,
 };
 

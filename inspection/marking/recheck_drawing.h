@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "inspection/marking/ng_points.h"
+#include "model/settings/marking_settings.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/qd/cg_context.h"
@@ -26,19 +27,6 @@ extern UInt8 controlKeyDown;
 extern UInt8 gfilletDisp;
 
 namespace q7n::marking {
-
-// The review display's preference words (offsets of the stored record).
-enum RecheckPrefOffset : std::size_t {
-    kPrefReviewDisplayBits = 1564,    // byte: bit value 4 fillet overlay, 64 gain also at 320 pixels
-    kPrefPackReferenceText = 1870,    // 32-bit, not 0: a pack shows its reference text above the frame
-    kPrefPackChildPicture = 2030,     // byte: bit value 4 a pack shows its first NG child's picture
-    kPrefNgFrameStyle = 2600,         // 32-bit: bit 16 texts and picture box, bit 21 no box, low 16 pen
-    kPrefNgFrameColor = 2604,         // 32-bit: 0x00RRGGBB of the NG frames
-    kPrefResultTextSize = 2608,       // 32-bit: text size of the review's result texts (9..48)
-    kPrefReviewWorkImage = 2612,      // 32-bit, not 0: the review magnifies the camera picture twice
-    kPrefReviewObjectLighting = 2616, // 32-bit: bit 0 the review applies the object's lighting world
-    kPrefTabToggle = 2620,            // 32-bit, not 0: the pack symbol is drawn over the review place
-};
 
 // Ticks of the blink period and the phase up to which the frame's brackets are shown.
 inline constexpr UInt32 kBlinkMask = 112;
