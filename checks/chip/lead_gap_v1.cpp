@@ -188,9 +188,15 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
         DisposeRgn(savedClip);
     };
 
+    // Without its working image the row was never looked at: that is a failed step, not a pass.
+    // The memory check comes first, as for every working image of the run (it shows its message).
     GWorldPtr work = nullptr;
+    const long workBytes = long(lead.bottom - lead.top) * long(((lead.right - lead.left) * 2 + 31) & ~31);
+    if (!memOverCheck(workBytes)) {
+        restoreClip();
+        return -1;
+    }
     if (NewGWorld(&work, 16, &lead, nullptr, nullptr, 0) != noErr || !work) {
-        // Without its working image the row was never looked at: that is a failed step, not a pass.
         memLessMsg();
         restoreClip();
         return -1;

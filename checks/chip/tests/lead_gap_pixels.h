@@ -151,10 +151,4 @@ struct GapObject {
     }
 };
 
-// Whether the object's short-point list can be appended to yet (a scratch object is asked).
-inline bool shortPointsStored() {
-    GapObject probe(Rect{0, 0, 1, 1});
-    return addShortPoint(probe.obj, LegShortInfo{}) != nullptr;
-}
-
 } // namespace leadgap_test

@@ -145,8 +145,6 @@ TEST_P(LeadGapTrace, CoveredRectangleOfTheSecondTracer) {
 
 TEST_P(LeadGapTrace, BypathAnswerAndShortPoint) {
     const TraceParam& p = GetParam();
-    if (p.c->bypath == 0 && !leadgap_test::shortPointsStored())
-        GTEST_SKIP() << "the short-point list cannot be appended to yet";
     TraceGap g(p.depth, p.upright);
     p.c->draw(g);
     GapObject o(kTraceWorld);
@@ -228,7 +226,6 @@ TEST(LeadGapFirstTracer, CrossesCracksAndStopsAtBridges) {
 
             TraceGap again(16, upright);
             c.draw(again);
-            if (c.bypath == 0 && !leadgap_test::shortPointsStored()) continue;
             GapObject o(kTraceWorld);
             EXPECT_EQ(tracer.findBypath(again.image.pm, again.gap, again.rowWise, o.obj), c.bypath);
             if (c.bypath == 0) {

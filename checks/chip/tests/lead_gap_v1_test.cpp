@@ -101,7 +101,6 @@ TEST(LeadGap1Check, GapLevelSetsTheTracingLevel) {
         EXPECT_EQ(gap.checkLegShort(nullptr, row.image.world, row.object.obj), 0);
         EXPECT_TRUE(row.object.shortPoints().empty());
     }
-    if (!leadgap_test::shortPointsStored()) GTEST_SKIP() << "the short-point list cannot be appended to yet";
     V1Row row;
     (**row.object.obj).filterParam72 = 16;
     Gap1 gap;
@@ -120,7 +119,6 @@ TEST(LeadGap1Check, GapLevelSetsTheTracingLevel) {
 // A lead missing its gap doubles one pitch: above 1.5 x the mean pitch it is a fault at the centre
 // of its two gaps' runs, and every gap still traces open.
 TEST(LeadGap1Check, IrregularPitchIsAFault) {
-    if (!leadgap_test::shortPointsStored()) GTEST_SKIP() << "the short-point list cannot be appended to yet";
     V1Row row;
     row.image.paint(Rect{10, 36, 40, 40}, 0);  // no solder
     row.image.paint(Rect{10, 56, 40, 60}, 31); // the gap after the lead at 50 is gone

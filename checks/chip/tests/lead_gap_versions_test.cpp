@@ -61,8 +61,6 @@ void lgvtColumns(TestWorld& w, int from, int to, int level5) {
 constexpr std::uint32_t kLgvtWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kLgvtBlack = 0xFF000000u;
 
-bool lgvtPassReady();
-
 // A row of 60 x 20 sampled column by column (W = 20): bright plateaus of level 31 around one test
 // plateau. The scaled value of a column of level x is 20 * 160x / 4960, so the test plateau's level
 // decides on which side of the threshold it falls. leadLevel 15 gives lv 0 and T = 4 (levels 6 and
@@ -332,26 +330,10 @@ TEST(LeadGapSecondVersion, PreviewOutlinesInBlue) {
     EXPECT_EQ(preview.px(30, 0), kBlue);
     EXPECT_EQ(preview.px(30, 19), kBlue);
     EXPECT_EQ(preview.px(5, 10), lgvtGrey(16)) << "inside a lead nothing changes";
-    if (lgvtPassReady()) {
-        // The first gap runs from the last lead pixel (9) to the end of the dark columns (19).
-        EXPECT_EQ(preview.px(9, 10), kBlue);
-        EXPECT_EQ(preview.px(19, 10), kBlue);
-        EXPECT_EQ(preview.px(14, 10), lgvtGrey(16));
-    }
-}
-
-// The shared operations and the tracer the pass relies on; false while they are still missing.
-bool lgvtPassReady() {
-    const Rect row{0, 0, 10, 30};
-    TestWorld w(32, row);
-    if (!w.ok()) return false;
-    w.forEach([&](int h, int v) { w.setPx(h, v, h >= 10 && h < 20 ? kLgvtBlack : kLgvtWhite); });
-    std::vector<Rect> runs(kLeadGapRuns);
-    std::vector<SInt16> values(kLeadGapRuns);
-    ICLeadGap3 gap;
-    if (gap.countLegs(GetGWorldPixMap(w.world()), row, runs.data(), values.data()) != 1) return false;
-    LgvtObject o(row);
-    return gap.findBypath2(GetGWorldPixMap(w.world()), runs[0], true, o.obj, false) == 1;
+    // The first gap runs from the last lead pixel (9) to the end of the dark columns (19).
+    EXPECT_EQ(preview.px(9, 10), kBlue);
+    EXPECT_EQ(preview.px(19, 10), kBlue);
+    EXPECT_EQ(preview.px(14, 10), lgvtGrey(16));
 }
 
 // A row of `leads` bright leads 8 wide on a pitch of `pitch` over a dark board, the gap after
@@ -421,7 +403,6 @@ TEST_F(LeadGapVersionPass, AWorkingImageThatCannotBeHadFailsTheObject) {
 
 // Learned gap counts on a clean row of 10 leads (9 gaps) through the third version.
 TEST_F(LeadGapVersionPass, TheLearnedGapCountIsStoredThenEnforced) {
-    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 200};
     TestWorld w(32, field);
     ASSERT_TRUE(w.ok());
@@ -457,7 +438,6 @@ TEST_F(LeadGapVersionPass, TheLearnedGapCountIsStoredThenEnforced) {
 // accepts 8 .. 25 and the row passes, while 40, 30 and 20 % (upper limits 23, 22, 20) record one
 // short point at the middle of the two gaps (vertical 30, horizontal (75 + 108) / 2).
 TEST_F(LeadGapVersionPass, APitchOutsideTheToleranceIsAShortPoint) {
-    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 220};
     TestWorld w(32, field);
     ASSERT_TRUE(w.ok());
@@ -488,7 +468,6 @@ TEST_F(LeadGapVersionPass, APitchOutsideTheToleranceIsAShortPoint) {
 // gap revision; the settings preview's pass (analysis and preview on a copy) finds the same gaps
 // and leaves the gap count for the panel.
 TEST_F(LeadGapVersionPass, ABridgedGapIsOneFaultInBothVersions) {
-    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     const Rect field{0, 0, 60, 200};
     TestWorld w(32, field);
     ASSERT_TRUE(w.ok());
@@ -538,7 +517,6 @@ TEST_F(LeadGapVersionPass, ABridgedGapIsOneFaultInBothVersions) {
 // the pass finds no gaps; with the gap revision on, the band is replaced by the lead pattern above
 // it and the row passes with its 9 gaps. A revision on a row without a bright band changes nothing.
 TEST_F(LeadGapVersionPass, TheGapRevisionRepairsABodyEdgeAtTheRowsEnd) {
-    if (!lgvtPassReady()) GTEST_SKIP() << "the shared gap operations and the tracer are not built yet";
     struct Case {
         bool band;
         UInt16 options;
