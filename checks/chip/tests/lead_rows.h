@@ -5,8 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "imaging/pixels/pixels.h"
@@ -27,12 +30,32 @@ struct LeadRowSpec {
     unsigned seed = 1;
 };
 
+// Owns its field: the world goes with the row on every path out of a test, early returns of a
+// failed assertion included.
 struct LeadRow {
-    GWorldPtr world = nullptr; // the field; the caller disposes it
+    LeadRow() = default;
+    LeadRow(const LeadRow&) = delete;
+    LeadRow& operator=(const LeadRow&) = delete;
+    LeadRow(LeadRow&& o) noexcept
+        : world(std::exchange(o.world, nullptr)), row(o.row), gaps(o.gaps), bridges(std::move(o.bridges)) {}
+    LeadRow& operator=(LeadRow&& o) noexcept {
+        if (this != &o) {
+            if (world) DisposeGWorld(world);
+            world = std::exchange(o.world, nullptr);
+            row = o.row;
+            gaps = o.gaps;
+            bridges = std::move(o.bridges);
+        }
+        return *this;
+    }
+    ~LeadRow() {
+        if (world) DisposeGWorld(world);
+    }
+
+    GWorldPtr world = nullptr; // the field
     Rect row{0, 0, 0, 0};      // the lead row with a margin of board on both ends
     int gaps = 0;              // gaps between the leads
-    // Each bridge: its middle across the row and its extent along the leads (image coordinates),
-    // as (h, v) with the rectangle it covers.
+    // Each bridge: its middle pixel (h, v) and the rectangle it covers (image coordinates).
     struct Bridge {
         double h = 0, v = 0;
         Rect r{0, 0, 0, 0};
@@ -46,13 +69,24 @@ struct LeadRow {
 // and only its trace is blocked.
 inline LeadRow makeLeadRow(const LeadRowSpec& s) {
     const int margin = 20, end = s.pitch; // board before the first and after the last lead
-    const int leadWidth = s.pitch / 2 + s.pitch % 2;
+    // Leads no wider than the gaps between them: the first and second versions equalise the row's
+    // histogram and binarise it at 60 %, which leaves at most about half of the row bright, so a
+    // lead wider than its gap would break up into noise there.
+    const int leadWidth = s.pitch / 2;
     const int W = end * 2 + (s.leads - 1) * s.pitch + leadWidth, H = s.height;
     std::vector<int> up(std::size_t(W) * std::size_t(H), s.board); // the upright row's levels
     auto at = [&](int x, int y) -> int& { return up[std::size_t(y) * std::size_t(W) + std::size_t(x)]; };
-    for (int i = 0; i < s.leads; ++i)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < leadWidth; ++x) at(end + i * s.pitch + x, y) = s.lead;
+    // The camera's optics round the leads off: full brightness on a lead's middle, falling smoothly
+    // to the board level halfway to the next lead. The first and second versions rank the row's
+    // levels before they cut them, so a row of two flat levels would be cut through its noise.
+    for (int x = 0; x < W; ++x) {
+        double nearest = 1e9;
+        for (int i = 0; i < s.leads; ++i)
+            nearest = std::min(nearest, std::abs(x - (end + i * s.pitch + (leadWidth - 1) / 2.0)));
+        const double f =
+            nearest < s.pitch / 2.0 ? 0.5 * (1 + std::cos(std::numbers::pi * nearest / (s.pitch / 2.0))) : 0;
+        for (int y = 0; y < H; ++y) at(x, y) = s.board + int(std::lround((s.lead - s.board) * f));
+    }
     struct UprightBridge {
         int x0, x1, y0, y1;
     };
@@ -136,8 +170,10 @@ inline LeadRow makeLeadRow(const LeadRowSpec& s) {
         LeadRow::Bridge r;
         r.r = Rect{short(margin + std::min(ay, by)), short(margin + std::min(ax, bx)),
                    short(margin + std::max(ay, by)), short(margin + std::max(ax, bx))};
-        r.h = (r.r.left + r.r.right) / 2.0;
-        r.v = (r.r.top + r.r.bottom) / 2.0;
+        // the middle in pixel coordinates (pixel i spans i .. i + 1): the middle pixel of an odd
+        // extent, halfway between the two middle pixels of an even one
+        r.h = (r.r.left + r.r.right - 1) / 2.0;
+        r.v = (r.r.top + r.r.bottom - 1) / 2.0;
         out.bridges.push_back(r);
     }
     return out;
