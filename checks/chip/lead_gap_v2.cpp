@@ -119,6 +119,26 @@ void lgv2PaintBlack(GWorldPtr w, const Rect& r) {
     lgv2Paint(w, r, 0xFF000000u);
 }
 
+// A gap revision: the target stretch across the lead row is blackened and the stretch of the same
+// length at the other end of the row copied over it; the source stretch.
+Rect lgv2ReviseTarget(GWorldPtr work, const Rect& target, bool tall, short nearEnd, short farEnd) {
+    Rect source = target;
+    const short extent = short(tall ? target.right - target.left : target.bottom - target.top);
+    const short tNear = tall ? target.left : target.top;
+    short* sNear = tall ? &source.left : &source.top;
+    short* sFar = tall ? &source.right : &source.bottom;
+    if (tNear == nearEnd) {
+        *sNear = short(nearEnd + extent);
+        *sFar = farEnd;
+    } else {
+        *sNear = nearEnd;
+        *sFar = short(farEnd - extent);
+    }
+    lgv2PaintBlack(work, target);
+    if (!EmptyRect(&source)) CopyBits(lgv2Bits(work), lgv2Bits(work), &source, &target, srcCopy, nullptr);
+    return source;
+}
+
 void lgv2InvertRect(GWorldPtr w, Rect r) {
     PixMapHandle pm = GetGWorldPixMap(w);
     const PixMap& p = **pm;
@@ -384,11 +404,9 @@ bool ICLeadGap2::reviseGap(GWorldPtr work) {
     }
     const short nearEnd = tall ? lead.left : lead.top;
     const short farEnd = tall ? lead.right : lead.bottom;
-    Rect target = lead, source = lead;
+    Rect target = lead;
     short* tNear = tall ? &target.left : &target.top;
     short* tFar = tall ? &target.right : &target.bottom;
-    short* sNear = tall ? &source.left : &source.top;
-    short* sFar = tall ? &source.right : &source.bottom;
     int e = best;
     if (best > n / 2) {
         for (int i = n / 2; i < n; ++i)
@@ -407,16 +425,7 @@ bool ICLeadGap2::reviseGap(GWorldPtr work) {
         *tNear = nearEnd;
         *tFar = short(std::min<int>(farEnd, nearEnd + e + 2));
     }
-    const short extent = short(*tFar - *tNear);
-    if (*tNear == nearEnd) {
-        *sNear = short(nearEnd + extent);
-        *sFar = farEnd;
-    } else {
-        *sNear = nearEnd;
-        *sFar = short(farEnd - extent);
-    }
-    lgv2PaintBlack(work, target);
-    if (!EmptyRect(&source)) CopyBits(lgv2Bits(work), lgv2Bits(work), &source, &target, srcCopy, nullptr);
+    const Rect source = lgv2ReviseTarget(work, target, tall, nearEnd, farEnd);
     revisionTarget = revisionTarget2 = target;
     revisionSource = source;
     firstRevision = target;
@@ -436,11 +445,9 @@ void ICLeadGap2::reviseGapAgain(GWorldPtr work, OBJ** obj, const Rect& lead) {
     const int E = farEnd - nearEnd;
     const int h = firstFar - firstNear;
     const int lines = E + 5 - h;
-    Rect target = firstRevision, source = firstRevision;
+    Rect target = firstRevision;
     short* tNear = tall ? &target.left : &target.top;
     short* tFar = tall ? &target.right : &target.bottom;
-    short* sNear = tall ? &source.left : &source.top;
-    short* sFar = tall ? &source.right : &source.bottom;
     if (firstNear == nearEnd) {
         *tFar = farEnd;
         *tNear = short(std::max<int>(nearEnd, farEnd - lines));
@@ -448,16 +455,7 @@ void ICLeadGap2::reviseGapAgain(GWorldPtr work, OBJ** obj, const Rect& lead) {
         *tNear = nearEnd;
         *tFar = short(std::min<int>(farEnd, nearEnd + lines));
     }
-    const short extent = short(*tFar - *tNear);
-    if (*tNear == nearEnd) {
-        *sNear = short(nearEnd + extent);
-        *sFar = farEnd;
-    } else {
-        *sNear = nearEnd;
-        *sFar = short(farEnd - extent);
-    }
-    lgv2PaintBlack(work, target);
-    if (!EmptyRect(&source)) CopyBits(lgv2Bits(work), lgv2Bits(work), &source, &target, srcCopy, nullptr);
+    const Rect source = lgv2ReviseTarget(work, target, tall, nearEnd, farEnd);
     revisionTarget = revisionTarget2 = target;
     revisionSource = source;
     debugRevisionGap(work);
