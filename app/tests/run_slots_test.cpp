@@ -206,6 +206,12 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
+    // The special stamp kinds' path operations that match and place the IC body traps.
+    {"checks.chip.icBody",
+     {"PathCheck", "logical2RectAngle", "rect2Logical", "rollLogicalRect", "setRect2logical",
+      "logical2Point"}},
+    // The IC type store's progress bar on the main window.
+    {"checks.chip.icStore", {"showICStoreProgress", "setICStoreProgress", "removeICStoreProgress"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the

@@ -1,0 +1,42 @@
+// What the IC body traps ask of the special stamp kinds: a trap is one of their paths, matched and
+// placed by their operations. Until they register, a trap counts NG (one log line each), and
+// nothing is masked or drawn.
+#pragma once
+
+#include "platform/qd/cg_context.h"
+#include "platform/system/hooks.h"
+#include "platform/system/property_list.h"
+#include "platform/toolbox/vimage_buffer.h"
+
+namespace q7n::chip {
+
+struct ICBodyHooks {
+    static constexpr const char* kHookBag = "checks.chip.icBody";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // 1 when the trap is NG (it has reference images and none matches); writes its "NG",
+    // "match_result" and "offPt".
+    Slot<int(plist::Dict& path, CGSize imageSize, const vImage_Buffer* image, short angle)> PathCheck{
+        "PathCheck", [](plist::Dict&, CGSize, const vImage_Buffer*, short) { return 1; }};
+    // The trap's rectangle in an image of that size turned by the angle (empty when unknown).
+    Slot<CGRect(const plist::Dict& path, CGSize size, short angle)> logical2RectAngle{
+        "logical2RectAngle", [](const plist::Dict&, CGSize, short) { return CGRect{}; }};
+    // Stores an image rectangle as the trap's logical "rect".
+    Slot<void(plist::Dict& path, CGRect r, CGSize size)> rect2Logical{"rect2Logical",
+                                                                      [](plist::Dict&, CGRect, CGSize) {}};
+    // The logical rectangle turned by the angle.
+    Slot<CGRect(const plist::Dict& path, short angle)> rollLogicalRect{
+        "rollLogicalRect", [](const plist::Dict&, short) { return CGRect{}; }};
+    // Stores a rectangle of a turned image; false when it cannot.
+    Slot<bool(plist::Dict& path, CGSize size, short angle, CGRect r)> setRect2logical{
+        "setRect2logical", [](plist::Dict&, CGSize, short, CGRect) { return false; }};
+    // A logical point in image coordinates.
+    Slot<CGPoint(float x, float y, CGSize size)> logical2Point{
+        "logical2Point", [](float, float, CGSize) { return CGPoint{}; }};
+};
+
+ICBodyHooks& icBodyHooks();
+
+} // namespace q7n::chip
+
+extern template class q7n::hooks::Hooks<q7n::chip::ICBodyHooks>;
