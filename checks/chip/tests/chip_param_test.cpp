@@ -276,8 +276,14 @@ TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
     ChipScene scene;
     scene.size = ChipSize::C1206;
     const ChipTruth t = worlds.draw(scene);
+    // the chip editor keeps a taught record in the object's type-11 attachment
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    ASSERT_NE(u, nullptr);
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(worlds.obj(), u);
     Chip* stored = getChipPartsPtr(worlds.obj());
-    if (!stored) GTEST_SKIP() << "objects keep no chip record yet";
+    ASSERT_NE(stored, nullptr);
+    initChipParam(stored);
     // A stored pair like the drawn one changes nothing.
     stored->parts[kChipLeftElectrode].rect = t.leftElectrode;
     stored->parts[kChipRightElectrode].rect = t.rightElectrode;
