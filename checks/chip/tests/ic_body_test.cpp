@@ -14,6 +14,7 @@
 #include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_result_archive.h"
 #include "checks/chip/lead_core.h"
+#include "checks/chip/tests/ic_images.h"
 #include "checks/matching/ic_image_ops.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/system/typed_stream.h"
@@ -432,6 +433,40 @@ TEST_F(IcBody, MaskBlacksTheTrapsOutOfACopy) {
     EXPECT_EQ(pixel(masked, 11, 0), black);
     EXPECT_EQ(pixel(masked, 3, 8), kept) << "the own trap is not masked";
     std::free(masked.data);
+}
+
+// The lead core searches the masked image and leaves out the gap probes a trap covers: a bright
+// bridge under a trap is no gap NG.
+TEST_F(IcBody, LeadCoreLeavesTrappedGapsOut) {
+    for (bool trapped : {false, true}) {
+        q7n::chip::test::IcImage im =
+            q7n::chip::test::drawIc({q7n::chip::test::IcKind::SOPTopBottom, 12, 20, 31});
+        const Rect a = im.leads[2][5], b = im.leads[2][6];
+        const Rect bridge{short(a.bottom - 8), a.right, short(a.bottom - 6), b.left};
+        im.fill(bridge, q7n::chip::test::IcColour{250, 250, 250});
+        OBJ** o = icObject();
+        if (trapped) {
+            plist::Dict t = trap(false, false);
+            t["rect"] = flippedRectValue(bridge, im.height);
+            store(o, {t});
+        }
+        vImage_Buffer buf = im.buffer();
+        IC_Check_Param p;
+        Default_IC_Check_Param(&p);
+        setICParamObject(&p, o);
+        const auto archive = sharedLeadCore().Check_IC(&buf, &p);
+        ASSERT_TRUE(archive) << trapped;
+        const auto sides = unarchiveICResult(*archive);
+        ASSERT_TRUE(sides);
+        bool top = false;
+        for (const plist::Value& side : *sides) {
+            if (dictInteger(side, ickey::kItem) != 2) continue;
+            top = true;
+            EXPECT_EQ(side.find(ickey::kGapErrorFrames)->array()->size(), trapped ? 0u : 1u) << trapped;
+            EXPECT_EQ(side.find(ickey::kGapFrames)->array()->size(), trapped ? 10u : 11u) << trapped;
+        }
+        EXPECT_TRUE(top);
+    }
 }
 
 // The board view's drawing of trap results on a 32-bit port (white, alpha opaque).
