@@ -20,21 +20,31 @@ namespace q7n::chip {
 int bodyTurnModeA(int angle);
 int bodyTurnModeB(int angle);
 
-// The object's own trap list (attachment 101), replaced by the archive bytes.
+// The object's own trap list (attachment 101), replaced by the archive bytes; no bytes remove it.
 void update_unihandle_ICBody(OBJ** obj, std::span<const std::uint8_t> archive);
 // The trap list of an object or stamp handle's attachment 101; absent when there is none or it
 // does not decode.
 std::optional<plist::Array> bodyTrapsOf(OBJ** objOrStamp);
 
+// Strips a trap to its result keys (a stamp holds the definitions) or to its stored keys.
 void dietBodyParam(plist::Dict& trap, bool stampGiven);
+// The OR merge of the group headed by traps[index]: the count with passed groups cleared.
 int matchOR(plist::Array& traps, std::size_t index, int ng);
-// The inspection-time judgement: the number of NG traps after the OR merge.
+// The inspection-time judgement: the number of NG traps after the OR merge. The results are kept
+// as the object's own list (stripped to results when its stamp holds the definitions).
 int checkBody(OBJ** obj, const vImage_Buffer* checkImage, Rect bodyRect);
+// The image a trap is judged on, into a new buffer; true when the object had to take lighting
+// kind 1 for it.
 bool get_kindOfWorld_forBody(OBJ** obj, const plist::Dict& trap, vImage_Buffer* out);
 
+// The trap outlines of the object's last results (its stamp's traps when it has none), placed for
+// an image of `size` and moved by (x, y).
 void drawBodyResult2ctx(CGContextRef c, OBJ** obj, float x, float y, CGSize size, int ngOnly);
+// Draws nothing.
 void drawBodyBody(CGContextRef c, OBJ** obj, float x, float y, CGSize size, int ngOnly);
 
+// Traps whose rectangle differs from their first reference image grow or shrink to it: 1 when any
+// did, -1 when one could not be written, else 0.
 int checkBodyTrapSize(plist::Array& traps, CGRect bounds, short angle);
 int BodyTrapReSize(plist::Dict& trap, CGRect bounds, short angle, float dw, float dh);
 int resizeObjBodyTrap(OBJ** obj, int execute);

@@ -10,6 +10,10 @@
 
 namespace q7n::chip {
 
+// The answer while no path matcher is registered: the trap is marked NG (so that the OR merge and
+// the drawing see what the count says) and one log line tells why.
+int pathCheckNotConfigured(plist::Dict& path);
+
 struct ICBodyHooks {
     static constexpr const char* kHookBag = "checks.chip.icBody";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -17,7 +21,8 @@ struct ICBodyHooks {
     // 1 when the trap is NG (it has reference images and none matches); writes its "NG",
     // "match_result" and "offPt".
     Slot<int(plist::Dict& path, CGSize imageSize, const vImage_Buffer* image, short angle)> PathCheck{
-        "PathCheck", [](plist::Dict&, CGSize, const vImage_Buffer*, short) { return 1; }};
+        "PathCheck",
+        [](plist::Dict& path, CGSize, const vImage_Buffer*, short) { return pathCheckNotConfigured(path); }};
     // The trap's rectangle in an image of that size turned by the angle (empty when unknown).
     Slot<CGRect(const plist::Dict& path, CGSize size, short angle)> logical2RectAngle{
         "logical2RectAngle", [](const plist::Dict&, CGSize, short) { return CGRect{}; }};

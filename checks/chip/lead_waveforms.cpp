@@ -530,12 +530,6 @@ void LeadCore::setCheckState(const IC_Check_Param& p) {
     targetColor = 0;
 }
 
-std::optional<plist::Array> LeadCore::makePathDeMask(OBJ**, const vImage_Buffer*, vImage_Buffer*) const {
-    // Body traps are not matched yet: an object has none, so nothing is masked.
-    Q7N_NOT_YET("makePathDeMask");
-    return std::nullopt;
-}
-
 namespace {
 
 OwnedVimage wf_copy(const vImage_Buffer* image) {
