@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kICTypeFolder = "~/Library/Application Support/velkora_AOI";
 constexpr const char* kICTypeFileName = "ICTypeObj.db";
 constexpr SInt16 kICTypeKind = 26;
-constexpr std::size_t kMovePointBytes = sizeof(LongPoint);
+constexpr std::size_t kICMovePointBytes = sizeof(LongPoint);
 
 constexpr const char* kCreateICTypeTable = "CREATE TABLE ICTypeObj (\tID\tINTEGER PRIMARY KEY,\n"
                                            "\t\tname    TEXT,\n"
@@ -122,9 +122,9 @@ bool icDecodeImage(const plist::Value& entry, vImage_Buffer* out) {
 
 // The row's move point matches the object's current one.
 bool icStandsWhereRecorded(OBJ** obj, const plist::Data& param) {
-    if (param.bytes.size() < kMovePointBytes) return false;
+    if (param.bytes.size() < kICMovePointBytes) return false;
     LongPoint recorded{};
-    std::memcpy(&recorded, param.bytes.data(), kMovePointBytes);
+    std::memcpy(&recorded, param.bytes.data(), kICMovePointBytes);
     const LongPoint now = icMovePointOf(obj);
     return recorded.h == now.h && recorded.v == now.v;
 }
