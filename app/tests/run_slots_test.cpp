@@ -5,6 +5,9 @@
 // reads the preference record, the configuration or a lower layer, fails here.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+#include <QWidget>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +29,7 @@
 #include "camera/z_focus.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_record.h"
+#include "checks/chip/ic_type_store.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/inspection_port.h"
 #include "editor/boardview/draw_pass.h"
@@ -210,8 +214,6 @@ const SlotList kNotBuiltYet = {
     {"checks.chip.icBody",
      {"PathCheck", "logical2RectAngle", "rect2Logical", "rollLogicalRect", "setRect2logical",
       "logical2Point"}},
-    // The IC type store's progress bar on the main window.
-    {"checks.chip.icStore", {"showICStoreProgress", "setICStoreProgress", "removeICStoreProgress"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the
@@ -438,8 +440,39 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &model::dupHooks().updateMarkerPosition,
         &model::dupHooks().disposeMarker,
         &model::turnHooks().resizeMarker,
+        // The IC type store's progress bar on the main window.
+        &chip::icStoreHooks().showICStoreProgress,
+        &chip::icStoreHooks().setICStoreProgress,
+        &chip::icStoreHooks().removeICStoreProgress,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The IC type store's re-check shows its bar over the message line, inset by 2, and takes it down.
+TEST_F(RunSlots, TheICTypeStoresProgressBarLiesOverTheMessageLine) {
+    QWidget* window = myMainWinQ7N != nullptr ? myMainWinQ7N->window() : nullptr;
+    ASSERT_NE(window, nullptr);
+    auto bars = [window] { return window->findChildren<QProgressBar*>(); };
+    const auto before = bars().size();
+    auto& store = chip::icStoreHooks();
+    store.showICStoreProgress(11);
+    ASSERT_EQ(bars().size(), before + 1);
+    QProgressBar* bar = nullptr;
+    for (QProgressBar* b : bars())
+        if (b->maximum() == 11) bar = b;
+    ASSERT_NE(bar, nullptr);
+    Rect line{};
+    app::getButtonRect(app::kButtonMessageLine, &line);
+    ASSERT_LT(line.left, line.right);
+    EXPECT_EQ(bar->geometry(),
+              QRect(line.left + 2, line.top + 2, line.right - line.left - 4, line.bottom - line.top - 4));
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    store.setICStoreProgress(3);
+    EXPECT_EQ(bar->value(), 3);
+    store.removeICStoreProgress();
+    EXPECT_EQ(bars().size(), before);
+    store.setICStoreProgress(4); // no bar: nothing
 }
 
 // The colour replacement reads a chip's further body colours from the chip record, and an NG chip's
