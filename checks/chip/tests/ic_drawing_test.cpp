@@ -240,6 +240,14 @@ TEST_F(ICDrawingTest, SideDrawingWithAndWithoutTheRecordAndNGOnly) {
         const Rect inside{short(good.top + 3), short(good.left + 4), short(good.bottom - 3),
                           short(good.right - 4)};
         EXPECT_EQ(count(inside, Tint::Yellow) > 0, c.record && !c.ngOnly);
+        // The count label's box under the middle of the leads (in the body) only with the record.
+        const Rect last = onPort(leadRectOf(top, 11));
+        const int midX = (good.left + last.right) / 2;
+        EXPECT_EQ(
+            count(Rect{short(good.bottom + 4), short(midX - 10), short(good.bottom + 14), short(midX - 8)},
+                  Tint::Yellow) > 0,
+            c.record && !c.ngOnly)
+            << "the label";
         if (c.ngOnly) {
             EXPECT_EQ(count(Tint::Yellow) + count(Tint::FaintYellow), 0)
                 << "no outline, part, probe or label";
@@ -511,6 +519,21 @@ TEST_F(ICTypeDrawingTest, TurnedObjectTurnsItsMarkAndOtherKindsAreLeftAlone) {
     (**o).kind = kKindCHIP;
     DrawICType(o, v, 0, 0, 0, 0);
     EXPECT_EQ(count(Tint::Base), int(kPortW) * kPortH);
+}
+
+// The record is turned to the unturned part before its type is drawn: an object placed a quarter
+// turn from its stamp with detect type 2 (left and right leads) shows type 3 (two lines across).
+// Needs the record turning of the IC check entry.
+TEST_F(ICTypeDrawingTest, DISABLED_QuarterTurnedPlacementShowsTheTurnedType) {
+    OBJ** o = icObject();
+    (**o).flags &= ~UInt32(kObjFlagPackGeometryMark);
+    (**o).rollFlag = 1;
+    const Rect v = view(o);
+    const int ch = (v.left + v.right) / 2, cv = (v.top + v.bottom) / 2;
+    DrawICType(o, v, 0, 0, 0, 0);
+    EXPECT_GT(along(ch - 10, cv - 12, ch + 10, cv - 12, Tint::White), 5);
+    EXPECT_GT(along(ch - 10, cv + 12, ch + 10, cv + 12, Tint::White), 5);
+    EXPECT_LT(along(ch - 12, cv - 10, ch - 12, cv + 10, Tint::White), 3);
 }
 
 // ---- The lead image overlay ----------------------------------------------------------------------
