@@ -571,6 +571,13 @@ TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
     EXPECT_EQ(score, 30) << "no world: nothing searched";
 }
 
+// The IC check draws an NG IC object's marks in the review view.
+TEST_F(RunSlots, TheICCheckDrawsTheReviewViewsICMarks) {
+    EXPECT_TRUE(marking::recheckHooks().DrawICType.isSet());
+    // Nothing to draw: no object.
+    marking::recheckHooks().DrawICType(nullptr, Rect{0, 0, 10, 10}, 0, 0, 0, 1);
+}
+
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the
 // start-up chose.
 TEST_F(RunSlots, CodeReadingFollowsTheRunsModesAndTheMesProtocol) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_core.h"
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/fills_lbp.h"
@@ -681,12 +682,12 @@ std::optional<std::vector<std::uint8_t>> LeadCore::Check_LeadArray(vImage_Buffer
         if (!side) continue;
         checkLead(copy.get(), *side, param);
         checkGap(copy.get(), *side);
-        // The lead and gap result drawing is not built yet: the copy goes back as judged.
-        Q7N_NOT_YET("drawLeadResult");
+        side->insert_or_assign(ickey::kVimSize, sizeValue(int(image->width), int(image->height)));
+        // The judged strip shows its leads, probes and NG marks where they were found.
+        drawLeadGapResult(copy.get(), *side, nullptr);
         side->erase(ickey::kGaps);
         side->erase(ickey::kLeads);
         side->erase(ickey::kLeadsLightness);
-        side->insert_or_assign(ickey::kVimSize, sizeValue(int(image->width), int(image->height)));
         auto it = side->find(ickey::kLeadFrames);
         if (it != side->end() && it->second.array())
             for (plist::Value& lead : *it->second.array())

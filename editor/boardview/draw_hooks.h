@@ -43,10 +43,9 @@ struct DrawKindHooks {
     static constexpr const char* kHookBag = "editor.drawKinds";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Chip and IC lead inspection: the IC type frame; the chip's widened frame for the pass (unset:
-    // the frame stays). The chip's and the lead-gap shape's frames are the chip library's own
-    // DrawChipParts and drawShortLegType.
-    Slot<ShapeFn> DrawICType{"DrawICType", RectShapeDebt{"DrawICType"}};
+    // Chip and IC lead inspection: the chip's widened frame for the pass (unset: the frame stays).
+    // The chip's, the IC's and the lead-gap shape's frames are the chip library's own
+    // DrawChipParts, DrawICType and drawShortLegType.
     Slot<void(OBJ** obj)> setChipPartsRect{"setChipPartsRect", [](OBJ**) {}};
     // Inspection run: the cell-aid shape.
     Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};

@@ -5,6 +5,7 @@
 
 #include "camera/live_hooks.h"
 #include "checks/chip/chip_drawing.h"
+#include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -402,7 +403,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         DrawChipParts(o, &r, angle, dh, dv);
         break;
     case kKindICType:
-        k.DrawICType(port, o, r, mode, angle, dh, dv);
+        ::DrawICType(o, r, angle, dh, dv, 0);
         break;
     case kKindThroughHole:
         if (objRegion(o)) DrawObjFrame(port, o, kKindRGN, r, mode, angle, dh, dv);

@@ -534,9 +534,14 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     PenNormal();
 
     // 12 and 13: the pack symbol and the kinds' own displays are drawn by their checks; the
-    // chip's NG marks only with the texts and the detail button.
+    // chip's and the IC's NG marks only with the texts and the detail button.
     if (kind == kKindCHIP && (style & kStyleTexts) && showDetailButton)
         recheckHooks().DrawChipParts_NGDisp(obj, target, &r, angle, 0, 0, 0);
+    if (kind == kKindICType && (style & kStyleTexts) && showDetailButton) {
+        // The IC drawing draws into the current port.
+        SetGWorld(target, nullptr);
+        recheckHooks().DrawICType(obj, r, angle, 0, 0, 1);
+    }
     (**obj).worldNo = savedWorld;
 
     // 14. Shown, and the scale.

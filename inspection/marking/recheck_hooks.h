@@ -1,6 +1,6 @@
 // What the review view's drawing asks of the layers above the inspection: the redraw of the
-// camera view's overlay layer 3, where the on-screen button is drawn, and the chip check's NG
-// marks. Until their owners register there is no such layer and nothing is drawn.
+// camera view's overlay layer 3, where the on-screen button is drawn, and the chip and IC checks'
+// NG marks. Until their owners register there is no such layer and nothing is drawn.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -19,6 +19,10 @@ struct RecheckDrawingHooks {
     Slot<void(OBJ** obj, CGrafPtr port, const Rect* viewRect, int angle, int dh, int dv, UInt16 shifted)>
         DrawChipParts_NGDisp{"DrawChipParts_NGDisp",
                              [](OBJ**, CGrafPtr, const Rect*, int, int, int, UInt16) {}};
+    // An IC object's result marks over its place in the current port (view rectangle, angle, the
+    // two offsets of the turning centre, the NG-only flag).
+    Slot<void(OBJ** obj, Rect viewRect, int angle, int dh, int dv, int ngOnly)> DrawICType{
+        "DrawICType", [](OBJ**, Rect, int, int, int, int) {}};
 };
 
 inline RecheckDrawingHooks& recheckHooks() {

@@ -323,7 +323,19 @@ TEST(LeadCoreKnownAnswers, LeadArrayOfAWholeStrip) {
     ASSERT_EQ(centres.size(), 12u);
     for (std::size_t k = 0; k < 12; ++k)
         EXPECT_NEAR(centres[k], IcImage::centreAlong(sop.leads[2][k], 2), 0.5);
-    EXPECT_EQ(strip.bytes, before) << "nothing drawn yet: the copy goes back as it was";
+    // The judged copy comes back with the leads outlined in yellow and the probes between them in
+    // cyan; no NG mark (red) on a clean strip.
+    int yellow = 0, cyan = 0, red = 0;
+    for (std::size_t i = 0; i < strip.bytes.size(); i += 4) {
+        const std::uint8_t* px = strip.bytes.data() + i;
+        yellow += px[1] == 255 && px[2] == 255 && px[3] == 0;
+        cyan += px[1] == 0 && px[2] == 255 && px[3] == 255;
+        red += px[1] == 255 && px[2] == 0 && px[3] == 0;
+    }
+    EXPECT_GT(yellow, 12 * 20);
+    EXPECT_GT(cyan, 11 * 4);
+    EXPECT_EQ(red, 0);
+    EXPECT_NE(strip.bytes, before);
 }
 
 } // namespace

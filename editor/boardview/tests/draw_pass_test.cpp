@@ -313,7 +313,7 @@ TEST_F(DrawPassTest, ChipObjectsShowTheirElectrodeBars) {
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawICType = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().DrawDoughnut = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -330,7 +330,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindICType, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKindDONUT, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -338,6 +338,27 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         EXPECT_EQ(std::memcmp(seen[0].second.pat, p25.pat, 8) == 0, c.pattern25);
         EXPECT_EQ(nearDiagonal(c.angle), c.pattern25);
     }
+}
+
+// An IC object is drawn by the IC check's own drawing: without lead parameters it shows the red
+// dashed cross of an object without result inside its frame, framed in the pass's colour.
+TEST_F(DrawPassTest, ICObjectsShowTheirTypeMarkInsideTheirFrame) {
+    const Rect frame{100, 100, 200, 300};
+    const short ch = 200, cv = 150;
+    object(kKindICType, frame);
+    ASSERT_TRUE(pass());
+    // Half size 24: the diagonals run through the centre.
+    int red = 0;
+    for (short d = 14; d <= 22; ++d)
+        for (short sign : {short(-1), short(1)}) {
+            const RGBColor c = px(short(ch + sign * d), short(cv - d));
+            red += c.red > 0xC000 && c.green < 0x4000 && c.blue < 0x4000;
+        }
+    EXPECT_GT(red, 6) << "the cross of an object without result";
+    EXPECT_TRUE(untouched(ch, short(cv - 30)));
+    int green = 0;
+    for (short h = short(frame.left + 4); h < frame.right - 4; ++h) green += same(px(h, frame.top), kGreen);
+    EXPECT_EQ(green, frame.right - frame.left - 8) << "the frame in the current field's colour";
 }
 
 TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
@@ -387,13 +408,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawICType = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().DrawDoughnut = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindICType, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKindDONUT, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);

@@ -362,6 +362,55 @@ TEST_F(RecheckDrawingTest, NGFramesOfOneField) {
     EXPECT_FALSE(framed(otherField));
 }
 
+// An NG IC object's own marks are asked of the IC check with the NG-only flag and no turning
+// offsets, over the place the view shows, into the view's world; only with the texts and the
+// detail button, as for chip objects.
+TEST_F(RecheckDrawingTest, ICMarksOnlyWithTextsAndDetailButton) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    struct Call {
+        Rect r;
+        int angle, dh, dv, ngOnly;
+        GrafPtr port;
+    };
+    std::vector<Call> calls;
+    recheckHooks().DrawICType = [&](OBJ**, Rect r, int angle, int dh, int dv, int ngOnly) {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        calls.push_back(Call{r, angle, dh, dv, ngOnly, port});
+    };
+    const UInt8 savedDetail = showDetailButton;
+    const struct {
+        SInt16 kind;
+        SInt32 style;
+        UInt8 detail;
+        bool asked;
+    } cases[] = {{kKindICType, 0x10000, 1, true},
+                 {kKindICType, 0, 1, false},
+                 {kKindICType, 0x10000, 0, false},
+                 {kKindRECT, 0x10000, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        calls.clear();
+        prefs::write<SInt32>(kPrefNgFrameStyle, c.style | 0x200000); // no picture box
+        showDetailButton = c.detail;
+        OBJ** obj = place(60000, 45000, true, c.kind);
+        (**obj).ngCode = 122;
+        draw(obj);
+        ASSERT_EQ(calls.size(), c.asked ? 1u : 0u);
+        if (!c.asked) continue;
+        EXPECT_EQ(calls[0].ngOnly, 1);
+        EXPECT_EQ(calls[0].dh, 0);
+        EXPECT_EQ(calls[0].dv, 0);
+        EXPECT_EQ(calls[0].angle, 0);
+        EXPECT_EQ(calls[0].port, reinterpret_cast<GrafPtr>(target));
+        // The object's place, centred and magnified in the camera view.
+        EXPECT_GT(calls[0].r.right - calls[0].r.left, 0);
+        EXPECT_LE(calls[0].r.left, 320);
+        EXPECT_GE(calls[0].r.right, 320);
+    }
+    showDetailButton = savedDetail;
+}
+
 // The on-screen button: placed 16 pixels in from the camera view's bottom-right corner, hovered
 // when the mouse is over it, and with an empty title nothing is drawn and its last rectangle stays.
 TEST_F(RecheckDrawingTest, OnScreenButtonOnLayerThree) {
