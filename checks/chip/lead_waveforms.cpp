@@ -17,7 +17,6 @@
 #include "checks/matching/ic_image_ops.h"
 #include "imaging/numeric/fft2d.h"
 #include "machine/controller_flags.h"
-#include "platform/base/not_yet.h"
 
 namespace q7n::chip {
 
