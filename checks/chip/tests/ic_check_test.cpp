@@ -4,6 +4,7 @@
 // stored result, the NG places as board positions, and turning and clearing objects and stamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_result_archive.h"
+#include "checks/chip/ic_type_store.h"
+#include "checks/chip/lead_core.h"
 #include "checks/chip/tests/ic_images.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -275,6 +278,15 @@ TEST_F(ICCheckTest, NoResultWithAndWithoutAnEarlierOne) {
     EXPECT_EQ(run(o, blank), kICNGCannotRecognize);
     EXPECT_FALSE(getUniversalHandle(o, kICCheckParamTypeUniversal));
     EXPECT_EQ(slotText(20), "Line 3: no IC");
+
+    // Without the lighting image the check image stays empty: no result either.
+    chip::update_unihandle(std::nullopt, o);
+    gVDWorld = nullptr;
+    vImage_Buffer none{};
+    EXPECT_EQ(getICImageFromWorld(o, &none), 0);
+    EXPECT_FALSE(none.data);
+    EXPECT_EQ(run(o, im), kICNGNoParameter);
+    gVDWorld = field.world;
 
     // Another kind is left alone.
     (**o).kind = kKindRECT;
@@ -622,7 +634,13 @@ TEST_F(ICCheckTest, TurningAStampTurnsItsRecord) {
     EXPECT_EQ(p.numofLead[1], 9);
     EXPECT_EQ(p.numofLead[2], 0);
 
+    // Traps that do not decode stay as they are; the record still turns.
+    Handle junk = NewHandleClear(long(kUniHeaderSize) + 5);
+    reinterpret_cast<UniObj*>(*junk)->type = kICLead2TypeUniversal;
+    std::memcpy(*junk + kUniHeaderSize, "junk", 5);
+    addUniversalHandleTypes(stamp, reinterpret_cast<UniObj**>(junk));
     ICType_StampTurn(stamp, -90);
+    EXPECT_EQ(getUniversalHandle(stamp, kICLead2TypeUniversal), reinterpret_cast<UniObj**>(junk));
     p = recordOf(stamp);
     EXPECT_EQ(p.IC_DetectType, 3);
     EXPECT_EQ(p.numofLead[2], 7) << "turned back by the other way round";
@@ -679,6 +697,60 @@ TEST_F(ICCheckTest, ResizeClearsTheTrapsOfTheStampOnOK) {
     EXPECT_EQ(ICResizeBodyTrap(free), 0);
     EXPECT_EQ(ICResizeBodyTrap(nullptr), 0);
     EXPECT_EQ(asked, 3);
+}
+
+// An object at a free angle is cut out of its upright copy, built around its own rectangle: the
+// cut has the object's size, and its middle is the middle of the object's place.
+TEST_F(ICCheckTest, AnAngledObjectIsCutFromItsUprightCopy) {
+    IcImage im = sopImage();
+    OBJ** o = icObject(im);
+    field.paste(im, kLeft, kTop);
+    const Rect r = (**o).rect;
+    UInt8* centre = field.px((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    centre[1] = 255; // a red dot on the body's middle
+    centre[2] = centre[3] = 0;
+    for (short angle : {short(0), short(30)}) {
+        SCOPED_TRACE(angle);
+        (**o).rollAngle = angle;
+        (**o).rect2 = r;
+        chip::OwnedVimage cut;
+        ASSERT_EQ(getICImageFromWorld(o, r, field.world, cut.get()), 1);
+        EXPECT_EQ(long(cut.get()->width), long(im.width));
+        EXPECT_EQ(long(cut.get()->height), long(im.height));
+        int reddest = -255;
+        for (int y = im.height / 2 - 2; y <= im.height / 2 + 2; ++y)
+            for (int x = im.width / 2 - 2; x <= im.width / 2 + 2; ++x)
+                reddest = std::max(reddest, int(cut.px(x, y)[1]) - int(cut.px(x, y)[2]));
+        EXPECT_GT(reddest, 100) << "the middle stays";
+        const UInt8* corner = cut.px(2, 2);
+        if (angle == 0)
+            EXPECT_EQ(corner[2], field.px(r.left + 2, r.top + 2)[2]);
+        else
+            EXPECT_NE(std::memcmp(cut.px(0, im.height / 2), field.px(r.left, (r.top + r.bottom) / 2), 4), 0)
+                << "turned";
+    }
+}
+
+// The check images of every lighting kind are recorded while the switch is on, in plain runs only.
+// Needs the IC type store.
+TEST_F(ICCheckTest, DISABLED_RecordingKeepsTheImagesOfEveryLightingKind) {
+    IcImage im = sopImage();
+    OBJ** o = icObject(im);
+    ASSERT_TRUE(addShapeObj(o, "IC/recorded"));
+    startUp_IC_DB_Clear();
+    chip::gICTypeDBSW() = 1;
+    run(o, im, 2);
+    EXPECT_EQ(read_obj_count(), 0) << "not in analysis";
+    run(o, im, 0);
+    chip::gICTypeDBSW() = 0;
+    EXPECT_EQ(read_obj_count(), 1);
+    for (int kind = 0; kind < 6; ++kind) {
+        chip::OwnedVimage recorded;
+        read_obj_image(o, recorded.get(), kind);
+        ASSERT_FALSE(recorded.empty()) << kind;
+        EXPECT_EQ(long(recorded.get()->width), long(im.width));
+        EXPECT_EQ(long(recorded.get()->height), long(im.height));
+    }
 }
 
 // The verdict of a run failing in lead, gap, body and count together: the count step is the last,
