@@ -238,7 +238,10 @@ int Check_IC(WindowRef window, GWorldPtr world, OBJ** obj, int mode) {
 
     Check_IC(obj, image.get(), &param, learn);
 
-    if (mode != -1 && learn == 1) {
+    // A run that recognised no IC has nothing to teach: learning its empty counts would make every
+    // later run of the stamp fail its counts.
+    const bool recognised = (**obj).ngCode != kICNGCannotRecognize && (**obj).ngCode != kICNGNoParameter;
+    if (mode != -1 && learn == 1 && recognised) {
         ZeroAngleCheck_Param_angle(rollFlag2Angle((**obj).rollFlag), &param, 0);
         if ((**obj).stampNo != 0)
             if (OBJ** stamp = getShapeObj2((**obj).stampNo)) LeadParams2OH(stamp, &param);

@@ -308,6 +308,11 @@ TEST_F(ICCheckTest, AStampLearnsOnItsFirstRunAndJudgesOnTheSecond) {
     EXPECT_EQ(run(o, im, -1), 0);
     EXPECT_FALSE(getUniversalHandle(stamp, kICLeadTypeUniversal)) << "mode -1 learns nothing";
 
+    IcImage blank = sopImage();
+    blank.fill(Rect{0, 0, short(blank.height), short(blank.width)}, chip::test::kBoard);
+    EXPECT_EQ(run(o, blank), kICNGCannotRecognize) << "the closing re-check left a result";
+    EXPECT_FALSE(getUniversalHandle(stamp, kICLeadTypeUniversal)) << "a run without result teaches nothing";
+
     IcImage short11 = sopImage();
     dropLead(short11, 11);
     EXPECT_EQ(run(o, short11), 0) << "the first run is not judged for counts";
