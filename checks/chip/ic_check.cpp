@@ -45,30 +45,30 @@ namespace {
 using q7n::chip::OwnedVimage;
 
 // The resolution the position search runs at.
-constexpr long kICFindResolution = -8;
+constexpr long kIccFindResolution = -8;
 // How long mode 2 shows the found place.
-constexpr long kICFoundTicks = 30;
+constexpr long kIccFoundTicks = 30;
 // The lighting kinds recorded into the IC type store.
-constexpr int kICLightingKinds = 6;
+constexpr int kIccLightingKinds = 6;
 
-struct ICCode {
+struct IccCode {
     SInt16 code;
     const char* key;
 };
-constexpr ICCode kICNoRecognition{kICNGCannotRecognize, "Cannot recognize an IC"};
-constexpr ICCode kICNoParameter{kICNGNoParameter, "There is not a parameter for ICs"};
-constexpr ICCode kICLeadNG{kICNGLead, "IC Lead NG."};
-constexpr ICCode kICCountNG{kICNGLeadCount, "The number of leads is different."};
-constexpr ICCode kICGapNG{kICNGGap, "IC Gap NG."};
-constexpr ICCode kICBodyNG{kICNGBodyTrap, "IC body trap NG"};
-constexpr ICCode kICBalanceNG{kICNGLeadBalance, "IC lead balance NG."};
+constexpr IccCode kIccNoRecognition{kICNGCannotRecognize, "Cannot recognize an IC"};
+constexpr IccCode kIccNoParameter{kICNGNoParameter, "There is not a parameter for ICs"};
+constexpr IccCode kIccLeadNG{kICNGLead, "IC Lead NG."};
+constexpr IccCode kIccCountNG{kICNGLeadCount, "The number of leads is different."};
+constexpr IccCode kIccGapNG{kICNGGap, "IC Gap NG."};
+constexpr IccCode kIccBodyNG{kICNGBodyTrap, "IC body trap NG"};
+constexpr IccCode kIccBalanceNG{kICNGLeadBalance, "IC lead balance NG."};
 
-bool icEmptyRect(const Rect& r) {
+bool iccEmptyRect(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
 // The NG code and bit, with the message in the result table's slot filled only while it is empty.
-void icNG(OBJ** obj, const ICCode& c) {
+void iccNG(OBJ** obj, const IccCode& c) {
     (**obj).ngCode = c.code;
     (**obj).flags |= kObjFlagNG;
     const int slot = c.code - 100;
@@ -80,9 +80,9 @@ void icNG(OBJ** obj, const ICCode& c) {
 
 // The object's pictures (own or borrowed from its stamp) drawn into 32-bit worlds of the search
 // rectangle, for the picture finder.
-class ICSearchPictures {
+class IccSearchPictures {
 public:
-    ICSearchPictures(OBJ** obj, const Rect& rect) {
+    IccSearchPictures(OBJ** obj, const Rect& rect) {
         const int count = std::min<int>((**obj).picNum, kMaxObjPictures);
         for (short i = 0; i < count; ++i) {
             PicHandle picture = get_copyobjPic(obj, i);
@@ -98,11 +98,11 @@ public:
             worlds_.push_back(w);
         }
     }
-    ~ICSearchPictures() {
+    ~IccSearchPictures() {
         for (GWorldPtr w : worlds_) DisposeGWorld(w);
     }
-    ICSearchPictures(const ICSearchPictures&) = delete;
-    ICSearchPictures& operator=(const ICSearchPictures&) = delete;
+    IccSearchPictures(const IccSearchPictures&) = delete;
+    IccSearchPictures& operator=(const IccSearchPictures&) = delete;
 
     short count() const { return short(worlds_.size()); }
     GWorldPtr* list() { return worlds_.data(); }
@@ -112,17 +112,17 @@ private:
 };
 
 // Step 2 of the entry: the search rectangle moved to where the object's pictures match best.
-Rect icFoundRect(OBJ** obj, GWorldPtr world) {
+Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     Rect found = (**obj).rect;
     if (!world || (**obj).picNum <= 0 || (**obj).searchMargins == 0) return found;
-    ICSearchPictures pictures(obj, found);
+    IccSearchPictures pictures(obj, found);
     if (pictures.count() == 0) return found;
     GWorldPtr turned = (**obj).rollAngle != 0 ? ForAngleWorld(obj, world, 0, 0) : nullptr;
     std::vector<Point> offsets(std::size_t(pictures.count()), Point{0, 0});
     short best = pictures.count();
     short angle = 0;
     Rect r = found;
-    FindObjNew(obj, turned ? turned : world, pictures.list(), offsets.data(), &best, &r, kICFindResolution,
+    FindObjNew(obj, turned ? turned : world, pictures.list(), offsets.data(), &best, &r, kIccFindResolution,
                &angle);
     if (turned) DisposeGWorld(turned);
     if (best >= 0 && best < pictures.count()) {
@@ -133,7 +133,7 @@ Rect icFoundRect(OBJ** obj, GWorldPtr world) {
 }
 
 // Step 3 of the entry: the found rectangle framed in red on the main window for half a second.
-void icShowFound(WindowRef window, OBJ** obj, const Rect& found) {
+void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
     if (CGrafPtr port = GetWindowPort(window)) {
         Rect view = found;
         const short angle = (**obj).rollAngle;
@@ -161,16 +161,16 @@ void icShowFound(WindowRef window, OBJ** obj, const Rect& found) {
         SetGWorld(saved, device);
     }
     (void)Button85();
-    delay(kICFoundTicks);
+    delay(kIccFoundTicks);
 }
 
 // Step 7 of the entry: the images of every lighting kind at the found place, recorded.
-void icRecordImages(OBJ** obj, const Rect& found) {
+void iccRecordImages(OBJ** obj, const Rect& found) {
     const UInt8 kind = (**obj).worldNo;
     const Rect rect = (**obj).rect;
     (**obj).rect = found;
     q7n::plist::Array images;
-    for (int k = 0; k < kICLightingKinds; ++k) {
+    for (int k = 0; k < kIccLightingKinds; ++k) {
         (**obj).worldNo = UInt8(k);
         OwnedVimage image;
         if (getICImageFromWorld(obj, image.get()) == 0 || image.empty()) continue;
@@ -189,14 +189,14 @@ void icRecordImages(OBJ** obj, const Rect& found) {
 }
 
 // The per-side values of one result.
-struct ICSideCounts {
+struct IccSideCounts {
     std::array<SInt16, 4> found{0, 0, 0, 0};
     std::array<SInt16, 4> difference{0, 0, 0, 0};
     std::array<bool, 4> present{false, false, false, false};
 };
 
 // Step 4 of the judgement: the side dictionaries' counts, gap and lead verdicts.
-void icJudgeSides(OBJ** obj, const q7n::plist::Array& sides, ICSideCounts& counts) {
+void iccJudgeSides(OBJ** obj, const q7n::plist::Array& sides, IccSideCounts& counts) {
     using namespace q7n::chip;
     for (const q7n::plist::Value& side : sides) {
         const long item = dictInteger(side, ickey::kItem, -1);
@@ -205,11 +205,11 @@ void icJudgeSides(OBJ** obj, const q7n::plist::Array& sides, ICSideCounts& count
         counts.found[std::size_t(item)] = SInt16(dictInteger(side, ickey::kNum));
         counts.difference[std::size_t(item)] = SInt16(dictInteger(side, ickey::kNumofLeadResult));
         const q7n::plist::Value* gaps = side.find(ickey::kGapErrorFrames);
-        if (gaps && gaps->array() && !gaps->array()->empty()) icNG(obj, kICGapNG);
+        if (gaps && gaps->array() && !gaps->array()->empty()) iccNG(obj, kIccGapNG);
         const q7n::plist::Value* leads = side.find(ickey::kLeadFrames);
         if (!leads || !leads->array()) continue;
         for (const q7n::plist::Value& lead : *leads->array())
-            if (dictInteger(lead, ickey::kLeadNG) != 0) icNG(obj, kICLeadNG);
+            if (dictInteger(lead, ickey::kLeadNG) != 0) iccNG(obj, kIccLeadNG);
     }
 }
 
@@ -217,8 +217,8 @@ void icJudgeSides(OBJ** obj, const q7n::plist::Array& sides, ICSideCounts& count
 
 int Check_IC(WindowRef window, GWorldPtr world, OBJ** obj, int mode) {
     if (!obj || !*obj || (**obj).kind != kKindICType) return 1;
-    const Rect found = icFoundRect(obj, world);
-    if (mode == 2) icShowFound(window, obj, found);
+    const Rect found = iccFoundRect(obj, world);
+    if (mode == 2) iccShowFound(window, obj, found);
 
     // The check image at the found place; an angled object's upright copy is built around its own
     // rectangle, which the second rectangle holds meanwhile.
@@ -234,7 +234,7 @@ int Check_IC(WindowRef window, GWorldPtr world, OBJ** obj, int mode) {
     std::memset(&param, 0, sizeof param);
     const int learn = OH2LeadParams(obj, &param);
 
-    if (mode == 0 && q7n::chip::gICTypeDBSW() != 0) icRecordImages(obj, found);
+    if (mode == 0 && q7n::chip::gICTypeDBSW() != 0) iccRecordImages(obj, found);
 
     Check_IC(obj, image.get(), &param, learn);
 
@@ -256,7 +256,7 @@ int Check_IC(OBJ** obj, vImage_Buffer* image, IC_Check_Param* param, int learn) 
     (**obj).ngCode = 0;
     setICParamObject(param, obj);
     q7n::chip::makeICController();
-    ICSideCounts counts;
+    IccSideCounts counts;
 
     param->objAngle = rollFlag2Angle((**obj).rollFlag);
     ZeroAngleCheck_Param(obj, param, 1);
@@ -267,15 +267,15 @@ int Check_IC(OBJ** obj, vImage_Buffer* image, IC_Check_Param* param, int learn) 
     if (result) {
         body = param->bodyRect;
         sides = q7n::chip::unarchiveICResult(*result);
-        if (sides) icJudgeSides(obj, *sides, counts);
+        if (sides) iccJudgeSides(obj, *sides, counts);
     }
 
     // A side pair without leads has no balance (0), which never fails.
     const SInt16 least = param->leadBalance;
     auto below = [least](SInt16 balance) { return balance != 0 && balance < least; };
-    if (least != 0 && (below(param->leadBalanceLR) || below(param->leadBalanceTB))) icNG(obj, kICBalanceNG);
+    if (least != 0 && (below(param->leadBalanceLR) || below(param->leadBalanceTB))) iccNG(obj, kIccBalanceNG);
 
-    if (q7n::chip::checkBody(obj, image, body) != 0) icNG(obj, kICBodyNG);
+    if (q7n::chip::checkBody(obj, image, body) != 0) iccNG(obj, kIccBodyNG);
 
     if (sides && !sides->empty()) {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -283,15 +283,15 @@ int Check_IC(OBJ** obj, vImage_Buffer* image, IC_Check_Param* param, int learn) 
                 param->numofLead[i] = counts.difference[i];
             } else if (counts.difference[i] != 0 || (!counts.present[i] && param->numofLead[i] != 0 &&
                                                      param->numofLead[i] != counts.found[i])) {
-                icNG(obj, kICCountNG);
+                iccNG(obj, kIccCountNG);
             }
         }
         q7n::chip::update_unihandle(std::span<const std::uint8_t>(*result), obj);
     } else if (getUniversalHandle(obj, kICCheckParamTypeUniversal)) {
-        icNG(obj, kICNoRecognition);
+        iccNG(obj, kIccNoRecognition);
         q7n::chip::update_unihandle(std::nullopt, obj);
     } else {
-        icNG(obj, kICNoParameter);
+        iccNG(obj, kIccNoParameter);
     }
     return 1;
 }
@@ -314,7 +314,7 @@ int getICImageFromWorld(OBJ** obj, Rect r, GWorldPtr world, vImage_Buffer* out) 
     if ((**obj).rollAngle != 0) {
         // The upright copy is built around the object's own rectangle while the found one is cut.
         const Rect rect = (**obj).rect, second = (**obj).rect2;
-        if (!icEmptyRect(second)) (**obj).rect = second;
+        if (!iccEmptyRect(second)) (**obj).rect = second;
         turned = ForAngleWorld(obj, world, 0, 0);
         (**obj).rect = rect;
     }

@@ -34,17 +34,17 @@ namespace {
 
 using q7n::obj::next;
 
-constexpr const char* kICTurnTooBig =
+constexpr const char* kIccTurnTooBig =
     "Rotation not possible because stamp size is too big, can not include in the view.";
 
-bool icController = false;
+bool iccController = false;
 
-bool icIsIC(OBJ** obj) {
+bool iccIsIC(OBJ** obj) {
     return obj && *obj && (**obj).kind == kKindICType;
 }
 
 // Calls f for every record of the sides whose stamp number is n.
-template <class F> void icForStampObjects(std::initializer_list<long> sides, SInt16 n, F&& f) {
+template <class F> void iccForStampObjects(std::initializer_list<long> sides, SInt16 n, F&& f) {
     for (long side : sides)
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
             if ((**o).stampNo == n) f(o);
@@ -52,18 +52,18 @@ template <class F> void icForStampObjects(std::initializer_list<long> sides, SIn
 
 // The image an object of the board lies in: the live frame for one placed at double zoom, else
 // the board image; the empty rectangle when there is none.
-Rect icViewBounds(OBJ** obj) {
+Rect iccViewBounds(OBJ** obj) {
     GWorldPtr world = ((**obj).flags & kObjFlagZoomed) ? gVDWorld : gWorld;
     if (!world) return Rect{0, 0, 0, 0};
     return (**GetGWorldPixMap(world)).bounds;
 }
 
-bool icInside(const Rect& r, const Rect& bounds) {
+bool iccInside(const Rect& r, const Rect& bounds) {
     return r.top >= bounds.top && r.left >= bounds.left && r.bottom <= bounds.bottom &&
            r.right <= bounds.right;
 }
 
-void icTurnAboutCentre(OBJ** o, short angle) {
+void iccTurnAboutCentre(OBJ** o, short angle) {
     const Rect r = (**o).rect;
     doRollObj(o, angle, (double(r.left) + r.right) / 2.0, (double(r.top) + r.bottom) / 2.0);
 }
@@ -71,7 +71,7 @@ void icTurnAboutCentre(OBJ** o, short angle) {
 // The error rectangles of a side's gap list merged along a row or column: a rectangle sharing
 // its origin x or y with the run so far joins it; any other ends the run. The run still open at
 // the end of the list is a place too, so that a single gap error is never lost.
-void icMergeGapPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geometry>& places) {
+void iccMergeGapPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geometry>& places) {
     const q7n::plist::Value* gaps = side.find(q7n::chip::ickey::kGapErrorFrames);
     if (!gaps || !gaps->array()) return;
     bool open = false;
@@ -95,7 +95,7 @@ void icMergeGapPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geo
     if (open) places.push_back(run);
 }
 
-void icNGLeadPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geometry>& places) {
+void iccNGLeadPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geometry>& places) {
     using namespace q7n::chip;
     const q7n::plist::Value* leads = side.find(ickey::kLeadFrames);
     if (!leads || !leads->array()) return;
@@ -110,13 +110,13 @@ void icNGLeadPlaces(const q7n::plist::Value& side, std::vector<q7n::plist::Geome
 
 int GetICType_LeadRealPos(OBJ** obj, LongPoint** places) {
     if (places) *places = nullptr;
-    if (!places || !icIsIC(obj) || ((**obj).flags & kObjFlagNG) == 0) return 0;
+    if (!places || !iccIsIC(obj) || ((**obj).flags & kObjFlagNG) == 0) return 0;
     const auto sides = q7n::chip::unihandle2Array(obj);
     if (!sides) return 0;
     std::vector<q7n::plist::Geometry> rects;
     for (const q7n::plist::Value& side : *sides) {
-        icMergeGapPlaces(side, rects);
-        icNGLeadPlaces(side, rects);
+        iccMergeGapPlaces(side, rects);
+        iccNGLeadPlaces(side, rects);
     }
     if (rects.empty()) return 0;
     auto* out = static_cast<LongPoint*>(std::malloc(rects.size() * sizeof(LongPoint)));
@@ -136,24 +136,24 @@ int GetICType_LeadRealPos(OBJ** obj, LongPoint** places) {
 }
 
 void ICType_LocateTurn(OBJ** obj, int angle) {
-    if (!icIsIC(obj)) return;
+    if (!iccIsIC(obj)) return;
     q7n::chip::makeICController();
     q7n::chip::roll_ICTypeObj(obj, angle);
 }
 
 void ICType_StampTurn(OBJ** obj, int angle) {
-    if (angle == 0 || !icIsIC(obj)) return;
+    if (angle == 0 || !iccIsIC(obj)) return;
     q7n::chip::makeICController();
     q7n::chip::roll_ICTypeStamp(obj, angle);
 }
 
 int ICResizeBodyTrap(OBJ** obj) {
-    if (!icIsIC(obj) || !q7n::chip::icControllerMade()) return 0;
+    if (!iccIsIC(obj) || !q7n::chip::icControllerMade()) return 0;
     const std::string text = q7n::res::localizedString("all_trap_clear").value_or("all_trap_clear");
     if (_Q7N_NSRunAlertPanel(text.c_str(), "", "OK", "Cancel", "") == 0) return -1;
     const SInt16 n = (**obj).stampNo;
     if (n != 0)
-        icForStampObjects({kSideA, kSideB, kSideStamp}, n, [](OBJ** o) {
+        iccForStampObjects({kSideA, kSideB, kSideStamp}, n, [](OBJ** o) {
             disposeUniversalType(o, kICLead2TypeUniversal);
             disposeUniversalType(o, kICCheckParamTypeUniversal);
         });
@@ -172,11 +172,11 @@ int& gICTypeDBSW() {
 }
 
 bool icControllerMade() {
-    return icController;
+    return iccController;
 }
 
 void makeICController() {
-    icController = true;
+    iccController = true;
 }
 
 void update_unihandle(std::optional<std::span<const std::uint8_t>> result, OBJ** obj) {
@@ -198,18 +198,18 @@ void roll_ICTypeObj(OBJ** obj, int angle) {
     if (n == 0 || !getShapeObj2(n)) return;
     const auto turn = short(angle);
     bool fits = true;
-    icForStampObjects({kSideA, kSideB}, n, [&](OBJ** o) {
+    iccForStampObjects({kSideA, kSideB}, n, [&](OBJ** o) {
         Rect r = (**o).rect;
         turnRect(&r, turn);
-        const Rect bounds = icViewBounds(o);
-        if (!EmptyRect(&bounds) && !icInside(r, bounds)) fits = false;
+        const Rect bounds = iccViewBounds(o);
+        if (!EmptyRect(&bounds) && !iccInside(r, bounds)) fits = false;
     });
     if (!fits) {
-        _Q7N_NSRunAlertPanel(kICTurnTooBig, "", "OK", "", "");
+        _Q7N_NSRunAlertPanel(kIccTurnTooBig, "", "OK", "", "");
         return;
     }
-    icForStampObjects({kSideA, kSideB}, n, [&](OBJ** o) {
-        icTurnAboutCentre(o, turn);
+    iccForStampObjects({kSideA, kSideB}, n, [&](OBJ** o) {
+        iccTurnAboutCentre(o, turn);
         disposeUniversalType(o, kICLeadTypeUniversal);
         disposeUniversalType(o, kICLead2TypeUniversal);
     });
@@ -246,7 +246,7 @@ void roll_ICTypeStamp(OBJ** obj, int angle) {
         disposeUniversalType(obj, kICLeadTypeUniversal);
         disposeUniversalType(obj, kICLead2TypeUniversal);
     }
-    icTurnAboutCentre(stamp, short(angle));
+    iccTurnAboutCentre(stamp, short(angle));
     (**stamp).rollFlag = 0;
     update_copyobjPic(obj);
     ZeroAngleCheck_Param_angle(short(angle), &param, 0);
