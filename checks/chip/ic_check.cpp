@@ -111,7 +111,7 @@ private:
     std::vector<GWorldPtr> worlds_;
 };
 
-// Step 2 of the entry: the search rectangle moved to where the object's pictures match best.
+// The position search: the search rectangle moved to where the object's pictures match best.
 Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     Rect found = (**obj).rect;
     if (!world || (**obj).picNum <= 0 || (**obj).searchMargins == 0) return found;
@@ -132,7 +132,7 @@ Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     return found;
 }
 
-// Step 3 of the entry: the found rectangle framed in red on the main window for half a second.
+// The analysis display: the found rectangle framed in red on the main window for half a second.
 void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
     if (CGrafPtr port = GetWindowPort(window)) {
         Rect view = found;
@@ -164,7 +164,7 @@ void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
     delay(kIccFoundTicks);
 }
 
-// Step 7 of the entry: the images of every lighting kind at the found place, recorded.
+// Recording: the images of every lighting kind at the found place, recorded.
 void iccRecordImages(OBJ** obj, const Rect& found) {
     const UInt8 kind = (**obj).worldNo;
     const Rect rect = (**obj).rect;
@@ -195,7 +195,7 @@ struct IccSideCounts {
     std::array<bool, 4> present{false, false, false, false};
 };
 
-// Step 4 of the judgement: the side dictionaries' counts, gap and lead verdicts.
+// The side dictionaries' counts, gap and lead verdicts.
 void iccJudgeSides(OBJ** obj, const q7n::plist::Array& sides, IccSideCounts& counts) {
     using namespace q7n::chip;
     for (const q7n::plist::Value& side : sides) {
