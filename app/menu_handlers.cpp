@@ -31,6 +31,7 @@
 #include "camera/live_view_step.h"
 #include "camera/main_led_panel.h"
 #include "camera/rgb_led.h"
+#include "checks/chip/ic_check.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
@@ -527,7 +528,7 @@ void rotate(short angle) {
     if (o == nullptr) return;
     if (optionAtMenuOpening()) {
         if (kindOf(o) == kKindICType)
-            chipPort().ICType_LocateTurn(o, angle);
+            ICType_LocateTurn(o, angle);
         else
             RollStampAll(o, angle);
     } else {

@@ -17,4 +17,3 @@ Q7N_HOOK_BAG(q7n::app::ReviewPort);
 Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
 Q7N_HOOK_BAG(q7n::app::StampEditorPort);
 Q7N_HOOK_BAG(q7n::app::NcTeachPort);
-Q7N_HOOK_BAG(q7n::app::ChipPort);

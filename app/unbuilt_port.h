@@ -607,19 +607,6 @@ inline NcTeachPort& ncTeachPort() {
     return hooks::Hooks<NcTeachPort>::get();
 }
 
-// The chip and IC lead checks: an IC-type object turned to an angle.
-struct ChipPort {
-    static constexpr const char* kHookBag = "app.chip";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void(OBJ** object, short angle)> ICType_LocateTurn{
-        "ICType_LocateTurn", [](OBJ**, short) { Q7N_NOT_YET("ICType_LocateTurn"); }};
-};
-
-inline ChipPort& chipPort() {
-    return hooks::Hooks<ChipPort>::get();
-}
-
 // The NG marking's settings dialog is asked of the controller board panel's bag
 // (machine::MMCBPanelHooks::badMarkingSetting), which opens it from the panel too.
 
@@ -642,4 +629,3 @@ extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::NcTeachPort>;
-extern template class q7n::hooks::Hooks<q7n::app::ChipPort>;

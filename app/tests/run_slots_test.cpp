@@ -121,7 +121,7 @@ const SlotList kNotBuiltYet = {
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
-    // the angle measure, the IC database, the stereo, solder-ball and DLS checks and the side camera.
+    // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
      {"closeEditorsForArming",
       "closeEditorsAfterEvents",
@@ -149,7 +149,6 @@ const SlotList kNotBuiltYet = {
       "setABABPanelBarcode",
       "SwitchABAB",
       "Send_Angle_Measure_Clear",
-      "startUp_IC_DB_Clear",
       "isFW_GainOver",
       "arrangeForSloderBallType",
       "resetStereoMatching",
@@ -314,31 +313,14 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
+    // The character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"Check_IC",
-      "CheckSolderBridge",
-      "EPEditView",
-      "EPNoise",
-      "HistDeCheck",
-      "RegistEP_ErrorPic",
-      "CheckOCR",
-      "OCR_KeyInput",
-      "OCR_SetToBarcode",
-      "CheckPackJudgeVuzo",
-      "CheckRazuRuv",
-      "FlexiPCBCheck",
-      "HistogramCheckObj",
-      "InspectAreaMeasure",
-      "RazuRuv_By_edge",
-      "SloderBallCheck",
-      "hasLengthMeasureData",
-      "CheckDoughnut",
-      "CheckMatrix",
-      "CheckScratch",
-      "CheckSlitWidth",
-      "ThroughHole_Check",
-      "labeling_test"}},
+     {"CheckSolderBridge",  "EPEditView",      "EPNoise",         "HistDeCheck",
+      "RegistEP_ErrorPic",  "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",
+      "CheckPackJudgeVuzo", "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",
+      "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData",
+      "CheckDoughnut",      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",
+      "ThroughHole_Check",  "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
@@ -576,6 +558,15 @@ TEST_F(RunSlots, TheICCheckDrawsTheReviewViewsICMarks) {
     EXPECT_TRUE(marking::recheckHooks().DrawICType.isSet());
     // Nothing to draw: no object.
     marking::recheckHooks().DrawICType(nullptr, Rect{0, 0, 10, 10}, 0, 0, 0, 1);
+}
+
+// The IC check answers the run's judgement of IC objects and clears its type store at every run
+// start.
+TEST_F(RunSlots, TheICCheckAnswersTheRunAndItsStart) {
+    EXPECT_TRUE(inspection::checksPort().Check_IC.isSet());
+    EXPECT_TRUE(inspection::armingHooks().startUp_IC_DB_Clear.isSet());
+    EXPECT_TRUE(inspection::checksPort().Check_IC(nullptr, nullptr, nullptr, 0))
+        << "nothing to judge: passes";
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the

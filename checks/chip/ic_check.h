@@ -16,6 +16,17 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
+// NG codes of the IC check; each has its message in slot (code - 100) of the inspection result
+// message table, filled only while that slot is empty. Of several failures in one run the code of
+// the last step stays: lead and gap (per side), balance, body, count; no result overrides them.
+inline constexpr SInt16 kICNGCannotRecognize = 120; // no result although an earlier one was stored
+inline constexpr SInt16 kICNGNoParameter = 121;     // no result and none stored
+inline constexpr SInt16 kICNGLead = 122;            // a lead's colour failed
+inline constexpr SInt16 kICNGLeadCount = 123;       // a side's lead count differs
+inline constexpr SInt16 kICNGGap = 124;             // bright points bridge a gap
+inline constexpr SInt16 kICNGBodyTrap = 125;        // a body trap failed
+inline constexpr SInt16 kICNGLeadBalance = 126;     // left/right or top/bottom lead lengths differ
+
 // The run's entry for an IC object; always 1. mode: 0 plain inspection, 2 also shows the found
 // position, -1 the editor's closing re-check (learns nothing).
 int Check_IC(WindowRef window, GWorldPtr world, OBJ** obj, int mode);
@@ -29,8 +40,9 @@ int getICImage_vImage_FromWorld(OBJ** obj, vImage_Buffer* out);
 // A rectangle cut out of a given image (out of the object's turned image for an angled object).
 int getICImageFromWorld(OBJ** obj, Rect r, GWorldPtr world, vImage_Buffer* out);
 
-// Turns the side-dependent parts of a record by the object's placement angle (its opposite when
-// negate is non-zero), or by an angle in degrees.
+// Turns the side-dependent parts of a record (the expected lead counts by side, and the detect
+// type across a quarter turn) by the object's placement angle (its opposite when negate is
+// non-zero), or by an angle in degrees; a negative angle turns as its rest of a full turn.
 void ZeroAngleCheck_Param(OBJ** obj, IC_Check_Param* param, signed char negate);
 void ZeroAngleCheck_Param_angle(short angle, IC_Check_Param* param, signed char unused);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "checks/chip/ic_check.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/cache/cache_world.h"
@@ -228,6 +229,13 @@ Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams) {
 
 Boolean ReSizeObj(OBJ** obj, Rect newFrame) {
     return ResizeObjParam(obj, newFrame, false);
+}
+
+Boolean ICFrameResized(OBJ** obj, Rect oldFrame) {
+    if (!obj || !*obj || (**obj).kind != kKindICType) return true;
+    if (::ICResizeBodyTrap(obj) != -1) return true;
+    ReSizeObj(obj, oldFrame);
+    return false;
 }
 
 void ClearObjRefcon() {

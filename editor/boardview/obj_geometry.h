@@ -22,6 +22,10 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy);
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint);
 Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams);
 Boolean ReSizeObj(OBJ** obj, Rect newFrame);
+// The follow-up of an operator's resize of an IC object: the operator is asked whether the body
+// traps of its stamp go (they no longer fit the new frame); on Cancel the object gets oldFrame
+// back. False when the resize was refused; true for every other object and answer.
+Boolean ICFrameResized(OBJ** obj, Rect oldFrame);
 void ClearObjRefcon();
 long GetObjSize(OBJ** obj);
 std::int64_t GetSideObjSize(long side);

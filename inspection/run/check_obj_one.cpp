@@ -318,7 +318,9 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
     clearNG(obj);
     const SInt16 kind = (**obj).kind;
-    const int mode = kind == kKindCHIP ? int(Analysis) : int(analysingOrRechecking());
+    // The IC and character checks take the analysis state combined with the re-check flag, so that
+    // an analysis begun with the button down (2) reaches them as such.
+    const int mode = kind == kKindCHIP ? int(Analysis) : (int(Analysis) | int(gRechekStart));
     Boolean passed = false;
     if (kind == kKindCHIP)
         passed = q7n::inspection::checksPort().CheckChipParts(window, world, obj, mode);

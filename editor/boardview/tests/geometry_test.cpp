@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checks/chip/ic_check.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/cache/cache_world.h"
@@ -12,6 +13,7 @@
 #include "model/imaging_access.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/universal_handle.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/cell_list.h"
@@ -231,6 +233,32 @@ TEST_F(GeometryTest, ResizeCases) {
     EXPECT_TRUE(ReSizeObj(same, Rect{0, 0, 50, 100}));
     EXPECT_TRUE(cached(same)) << "the same frame changes nothing";
     EXPECT_EQ(get<UInt8>(same, kObjFilterState), 0);
+}
+
+// After the operator resized an IC object its stamp's body traps no longer fit: Cancel puts the
+// old frame back, OK keeps the new one; other kinds are not asked.
+TEST_F(GeometryTest, ResizedICObjectAsksAboutItsTrapsAndCancelPutsTheFrameBack) {
+    int answer = 0, asked = 0;
+    hooks::Hooks<ui::AlertHooks>::Scoped keepAlerts;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        ++asked;
+        return panel.buttons.at(std::size_t(answer)).code;
+    };
+    chip::makeICController();
+    const Rect old{10, 10, 60, 110};
+    for (int button : {1, 0}) { // Cancel, then OK
+        answer = button;
+        OBJ** o = shaped(kKindICType, old);
+        ASSERT_TRUE(ResizeObjParam(o, Rect{10, 10, 80, 150}, false));
+        EXPECT_EQ(ICFrameResized(o, old), button == 0);
+        EXPECT_EQ((**o).rect.right, button == 0 ? 150 : 110);
+        EXPECT_EQ(maskBox(o).right, button == 0 ? 150 : 110) << "the whole geometry goes back";
+    }
+    OBJ** rect = shaped(kKindRECT, old);
+    ResizeObjParam(rect, Rect{10, 10, 80, 150}, false);
+    EXPECT_TRUE(ICFrameResized(rect, old));
+    EXPECT_EQ((**rect).rect.right, 150);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(GeometryTest, SizeParameterAndMarginScalingBounds) {

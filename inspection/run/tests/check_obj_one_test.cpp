@@ -328,6 +328,38 @@ TEST_F(CheckObjOneTest, CharacterReadingAndKeyedText) {
     }
 }
 
+// The analysis state each check receives: the chip check the analysis value alone, the IC and
+// character checks the analysis value combined with the re-check flag (so an analysis begun with
+// the button down reaches them as 2).
+TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
+    struct Case {
+        SInt16 analysis;
+        UInt8 recheck;
+        int chipMode, icMode;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 1, 1}, {2, 0, 2, 2}, {0, 1, 0, 1}, {2, 1, 2, 3}};
+    auto& checks = inspection::checksPort();
+    int seen = -1;
+    checks.CheckChipParts = [&](WindowRef, GWorldPtr, OBJ**, int mode) {
+        seen = mode;
+        return Boolean(true);
+    };
+    checks.Check_IC = checks.CheckChipParts;
+    checks.CheckOCR = checks.CheckChipParts;
+    const UInt8 savedRecheck = gRechekStart;
+    for (const Case& c : cases) {
+        Analysis = c.analysis;
+        gRechekStart = c.recheck;
+        for (SInt16 kind : {SInt16(kKindCHIP), SInt16(kKindICType), SInt16(kKindOCR)}) {
+            seen = -1;
+            EXPECT_TRUE(checkObjOne(nullptr, world, object(kind)));
+            EXPECT_EQ(seen, kind == kKindCHIP ? c.chipMode : c.icMode)
+                << "kind " << kind << " analysis " << c.analysis << " re-check " << int(c.recheck);
+        }
+    }
+    gRechekStart = savedRecheck;
+}
+
 TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
     OBJ** o = object(kKindANGLE);
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
