@@ -738,7 +738,7 @@ TEST_F(ICCheckTest, AnAngledObjectIsCutFromItsUprightCopy) {
 
 // The check images of every lighting kind are recorded while the switch is on, in plain runs only.
 // Needs the IC type store.
-TEST_F(ICCheckTest, DISABLED_RecordingKeepsTheImagesOfEveryLightingKind) {
+TEST_F(ICCheckTest, RecordingKeepsTheImagesOfEveryLightingKind) {
     IcImage im = sopImage();
     OBJ** o = icObject(im);
     ASSERT_TRUE(addShapeObj(o, "IC/recorded"));
@@ -756,11 +756,13 @@ TEST_F(ICCheckTest, DISABLED_RecordingKeepsTheImagesOfEveryLightingKind) {
         EXPECT_EQ(long(recorded.get()->width), long(im.width));
         EXPECT_EQ(long(recorded.get()->height), long(im.height));
     }
+    // The store outlives the test: its connection must not point into this test's root.
+    new_ICTypeObj_DB();
 }
 
 // The verdict of a run failing in lead, gap, body and count together: the count step is the last,
 // and all four messages are filled. Needs the body traps' judgement.
-TEST_F(ICCheckTest, DISABLED_LeadGapBodyAndCountTogether) {
+TEST_F(ICCheckTest, LeadGapBodyAndCountTogether) {
     hooks::Hooks<chip::ICBodyHooks>::Scoped keepBody;
     chip::icBodyHooks().PathCheck = [](plist::Dict&, CGSize, const vImage_Buffer*, short) { return 1; };
     IcImage im = sopImage();

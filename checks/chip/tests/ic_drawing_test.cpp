@@ -524,7 +524,7 @@ TEST_F(ICTypeDrawingTest, TurnedObjectTurnsItsMarkAndOtherKindsAreLeftAlone) {
 // The record is turned to the unturned part before its type is drawn: an object placed a quarter
 // turn from its stamp with detect type 2 (left and right leads) shows type 3 (two lines across).
 // Needs the record turning of the IC check entry.
-TEST_F(ICTypeDrawingTest, DISABLED_QuarterTurnedPlacementShowsTheTurnedType) {
+TEST_F(ICTypeDrawingTest, QuarterTurnedPlacementShowsTheTurnedType) {
     OBJ** o = icObject();
     (**o).flags &= ~UInt32(kObjFlagPackGeometryMark);
     (**o).rollFlag = 1;

@@ -324,7 +324,7 @@ TEST_F(IcStore, AFileThatIsNoDatabaseIsLoggedAndClearedAtTheRunsStart) {
 
 // The re-check judges the recorded check image: a generated QFP leaves its result on the object.
 // Needs the IC check's judgement on an image.
-TEST_F(IcStore, DISABLED_ARecheckLeavesTheJudgementOfTheRecordedImage) {
+TEST_F(IcStore, ARecheckLeavesTheJudgementOfTheRecordedImage) {
     stamp(7, "QFP-100", kKindICType);
     OBJ** o = ic(7);
     q7n::chip::test::IcImage qfp = q7n::chip::test::drawIc(q7n::chip::test::IcSpec{});
