@@ -70,6 +70,8 @@ constexpr int kMovedBy = 6;
 constexpr double kTurnedBy = 8.0;
 // The limits of the turned and the shifted chip.
 constexpr SInt16 kAngleLimit = 6, kShiftLimit = 20;
+// The body size limit of the turned chip.
+constexpr float kTightBodySize = 0.9f;
 // The recoloured body: a strongly chromatic brown-red in every lighting.
 constexpr RGB kRecolouredBody[4] = {{120, 50, 30}, {110, 45, 28}, {100, 40, 25}, {90, 35, 22}};
 
@@ -335,6 +337,8 @@ protected:
                 part.size = m.size;
                 std::memcpy(part.color, m.color, sizeof part.color);
             }
+            // The editor tightened the turned chip's body size limit: a turned body measures short.
+            if (p.fault == ChipFault::Turned) stored->parts[kChipBody].sizeLimit = kTightBodySize;
             obj::set<SInt16>(o, kObjChipAngleLimit, p.fault == ChipFault::Turned ? kAngleLimit : 0);
             obj::set<SInt16>(o, kObjChipShiftLimit, p.fault == ChipFault::Shifted ? kShiftLimit : 0);
             ASSERT_TRUE(addPic(o, GWorld2PicHandle(gVDWorld, &r)));

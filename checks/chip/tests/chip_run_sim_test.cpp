@@ -1,6 +1,7 @@
 // The chip check in the run on the simulated machine: five chips taught on a good board, then a
 // board where one lies 6 pixels off its place, one is turned, one is moved across its pads, one
-// has another body colour and one is missing.
+// has another body colour and one is missing. The turned chip's body size limit is tightened, so
+// that it also fails its size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,21 @@ TEST_F(ChipBoardOnSimulator, FiveChipsAreJudgedWithTheirCodes) {
         EXPECT_EQ((**objects[i]).rect.left, taught[i].left) << "the taught place again";
         EXPECT_EQ((**objects[i]).rect.top, taught[i].top);
     }
+    // The regions that failed: the recoloured body its colour, the turned body its tightened
+    // size; the shifted chip's regions all pass.
+    const auto negative = [&](std::size_t i, bool colour) {
+        std::string out;
+        const Chip* c = getChipPartsPtr(objects[i]);
+        for (int j = 0; j < 5; ++j)
+            if ((colour ? c->result[j].color_match : c->result[j].size_match) < 0) out += char('0' + j);
+        return out;
+    };
+    EXPECT_EQ(negative(3, true), "2");
+    EXPECT_EQ(negative(3, false), "");
+    EXPECT_EQ(negative(1, false), "2");
+    EXPECT_EQ(negative(2, true), "");
+    EXPECT_EQ(negative(2, false), "");
+    EXPECT_EQ(negative(0, true) + negative(0, false), "");
     // The good chip is found where it lies.
     const auto moved = obj::chipFoundOffsetOf(objects[0]);
     EXPECT_NEAR(moved.h, kMovedBy, 0.5);
@@ -49,6 +65,7 @@ TEST_F(ChipBoardOnSimulator, FiveChipsAreJudgedWithTheirCodes) {
     EXPECT_LE(obj::get<SInt16>(objects[1], kObjChipAngleResult), 10);
     EXPECT_GT(obj::get<SInt16>(objects[2], kObjChipShiftResult), kShiftLimit);
     EXPECT_EQ(obj::get<SInt16>(objects[2], kObjChipAngleResult), 0);
+    EXPECT_EQ(chipSlotText(17), "The part size of the Chip are different.");
     EXPECT_EQ(chipSlotText(15), "There is no chip.");
     EXPECT_EQ(chipSlotText(16), "The colors of the Chip are different.");
     EXPECT_EQ(chipSlotText(18), "Chip angle over.");
