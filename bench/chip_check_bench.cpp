@@ -17,6 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "checks/chip/chip.h"
 #include "imaging/imaging.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/diff_cell_grid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -98,14 +99,20 @@ cv::Mat ccbMat(GWorldPtr w) {
 // field at the chip's place.
 struct ChipBench {
     ChipBench() : world(ccbField()), obj(newDefaultObj(kObjBaseSize)) {
+        // The field is the camera frame and the object is judged on it (zoomed): the measurement
+        // reads the frame through GetTargetWorld.
+        gVDWorld = world;
         (**obj).kind = kKindCHIP;
+        (**obj).flags |= kObjFlagZoomed;
         (**obj).rect = kChipAt;
         if (!addPic(obj, ccbPicture(world, kChipAt))) std::abort();
         Chip learned{};
         initChipParam(&learned);
         vImage_Buffer image{nullptr, 0, 0, 0};
-        if (GetTargetVimage(obj, (**obj).worldNo, &image) && image.data) makeChipParam(obj, &image, &learned);
+        const bool measured = GetTargetVimage(obj, (**obj).worldNo, &image) && image.data &&
+                              makeChipParam(obj, &image, &learned) == 1;
         std::free(image.data);
+        if (!measured) std::abort();
         UniObj** att = reinterpret_cast<UniObj**>(NewHandleClear(Size(kUniHeaderSize + sizeof(Chip))));
         if (!att) std::abort();
         (**att).type = kChipDataTypeUniversal;
@@ -118,6 +125,7 @@ struct ChipBench {
         iniDiffCell();
     }
     ~ChipBench() {
+        gVDWorld = nullptr;
         EraseObj(obj);
         DisposeGWorld(world);
     }
@@ -133,10 +141,17 @@ ChipBench& ccbFixture() {
 
 void BM_Ours_CheckChipParts(benchmark::State& s) {
     ChipBench& f = ccbFixture();
-    for (auto _ : s) benchmark::DoNotOptimize(CheckChipParts(nullptr, f.world, f.obj, 0));
+    bool passed = true;
+    for (auto _ : s) {
+        const Boolean good = CheckChipParts(nullptr, f.world, f.obj, 0);
+        passed = passed && good;
+        benchmark::DoNotOptimize(good);
+    }
     const auto found = q7n::obj::chipFoundOffsetOf(f.obj);
     if (found.h != kChipAt.left - kTaught.left || found.v != kChipAt.top - kTaught.top)
         s.SkipWithError("the chip was not found at its place");
+    else if (!passed)
+        s.SkipWithError("the chip was not measured and judged good");
 }
 
 void BM_OpenCV_MatchTemplatePlusMeans(benchmark::State& s) {
