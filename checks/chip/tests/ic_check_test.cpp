@@ -50,13 +50,10 @@ IcImage sopImage() {
 // A recoloured tip part of top lead 4 (colour NG) and a bright bridge between top leads 5 and 6
 // (gap NG).
 void recolourLead(IcImage& im) {
-    const Rect lead = im.leads[2][4];
-    im.fill(Rect{short(lead.bottom - 10), lead.left, short(lead.bottom - 8), lead.right},
-            IcColour{40, 40, 40});
+    chip::test::spoilLeadPart(im, 2, 4);
 }
 void bridgeGap(IcImage& im) {
-    const Rect a = im.leads[2][5], b = im.leads[2][6];
-    im.fill(Rect{short(a.bottom - 8), a.right, short(a.bottom - 6), b.left}, IcColour{250, 250, 250});
+    chip::test::bridgeLeads(im, 2, 5);
 }
 // Lead k of a side painted over with the board.
 void dropLead(IcImage& im, int k, int item = 2) {

@@ -72,11 +72,8 @@ const LeadResult& leadResult() {
     static const LeadResult r = [] {
         LeadResult out;
         out.im = q7n::chip::test::drawIc({IcKind::SOPTopBottom, 12, 20, 31});
-        const Rect lead = out.im.leads[2][kNGLead];
-        out.im.fill(Rect{short(lead.bottom - 10), lead.left, short(lead.bottom - 8), lead.right},
-                    IcColour{40, 40, 40});
-        const Rect a = out.im.leads[2][5], b = out.im.leads[2][6];
-        out.im.fill(Rect{short(a.bottom - 8), a.right, short(a.bottom - 6), b.left}, IcColour{250, 250, 250});
+        q7n::chip::test::spoilLeadPart(out.im, 2, kNGLead);
+        q7n::chip::test::bridgeLeads(out.im, 2, 5);
         Default_IC_Check_Param(&out.param);
         out.param.numofLead[2] = 11;
         out.param.numofLead[3] = 12;
@@ -304,14 +301,10 @@ TEST_F(ICDrawingTest, CountLabelWidensForTwoDigits) {
 TEST_F(ICDrawingTest, MarkCountIsNGPartsPlusGapGroupsOnEverySide) {
     // A QFP with a darkened part on a left and a bottom lead and bridges on the right and top.
     IcImage im = q7n::chip::test::drawIc({IcKind::QFP, 10, 20, 7});
-    const auto dark = IcColour{40, 40, 40};
-    const Rect l = im.leads[0][3], b = im.leads[3][6];
-    im.fill(Rect{l.top, short(l.right - 10), l.bottom, short(l.right - 8)}, dark);
-    im.fill(Rect{short(b.top + 8), b.left, short(b.top + 10), b.right}, dark);
-    const Rect r1 = im.leads[1][2], r2 = im.leads[1][3];
-    im.fill(Rect{r1.bottom, short(r1.left + 6), r2.top, short(r1.left + 8)}, IcColour{250, 250, 250});
-    const Rect t1 = im.leads[2][7], t2 = im.leads[2][8];
-    im.fill(Rect{short(t1.bottom - 8), t1.right, short(t1.bottom - 6), t2.left}, IcColour{250, 250, 250});
+    q7n::chip::test::spoilLeadPart(im, 0, 3);
+    q7n::chip::test::spoilLeadPart(im, 3, 6);
+    q7n::chip::test::bridgeLeads(im, 1, 2);
+    q7n::chip::test::bridgeLeads(im, 2, 7);
     vImage_Buffer buf = im.buffer();
     IC_Check_Param p;
     Default_IC_Check_Param(&p);

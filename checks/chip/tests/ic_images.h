@@ -120,4 +120,34 @@ inline IcImage drawIc(const IcSpec& s) {
     return im;
 }
 
+// The band of a lead (side item, rectangle) from d0 to d1 pixels out from the body's edge, across
+// the lead's whole width.
+inline Rect leadBand(const Rect& l, int item, int d0, int d1) {
+    switch (item) {
+    case 0: // left: the body is at the right end
+        return Rect{l.top, short(l.right - d1), l.bottom, short(l.right - d0)};
+    case 1:
+        return Rect{l.top, short(l.left + d0), l.bottom, short(l.left + d1)};
+    case 2: // top: the body is below
+        return Rect{short(l.bottom - d1), l.left, short(l.bottom - d0), l.right};
+    default:
+        return Rect{short(l.top + d0), l.left, short(l.top + d1), l.right};
+    }
+}
+
+// Lead k of a side with a darkened band 8 to 10 pixels out from the body (colour NG).
+inline void spoilLeadPart(IcImage& im, int item, int k, IcColour c = IcColour{40, 40, 40}) {
+    im.fill(leadBand(im.leads[std::size_t(item)][std::size_t(k)], item, 8, 10), c);
+}
+
+// A bright solder bridge 6 to 8 pixels out from the body between leads k and k + 1 of a side (gap
+// NG).
+inline void bridgeLeads(IcImage& im, int item, int k) {
+    const Rect a = leadBand(im.leads[std::size_t(item)][std::size_t(k)], item, 6, 8);
+    const Rect b = leadBand(im.leads[std::size_t(item)][std::size_t(k + 1)], item, 6, 8);
+    const Rect gap =
+        item >= 2 ? Rect{a.top, a.right, a.bottom, b.left} : Rect{a.bottom, a.left, b.top, a.right};
+    im.fill(gap, IcColour{250, 250, 250});
+}
+
 } // namespace q7n::chip::test

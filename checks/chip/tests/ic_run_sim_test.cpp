@@ -1,0 +1,274 @@
+// IC objects on the simulated machine: the controller simulator moves the stage, the camera
+// simulator shows a board whose field holds four QFPs placed at 0, 90, 180 and 270 degrees, and the
+// run's per-object judgement inspects them. The objects are taught on the clean board (their
+// picture, a search margin and the editor's record with eight leads a side); on the second board
+// every IC lies 3 pixels right of its taught place with one darkened lead and one bridged gap on
+// the side that the placement turns to the top.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/live_view_step.h"
+#include "camera/tests/sim_camera_path.h"
+#include "checks/chip/chip.h"
+#include "checks/chip/tests/ic_images.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/board_position.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
+#include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "sim/camera_sim.h"
+
+namespace q7n::test {
+namespace {
+
+using chip::test::IcImage;
+using chip::test::IcKind;
+
+constexpr LongPoint kICField{24500, 4000};
+// The board pixel the field is centred on, and a white square the test finds the field's
+// placement by.
+constexpr int kICCentreX = 2000, kICCentreY = 1600;
+constexpr int kICMarkX = kICCentreX - 300, kICMarkY = kICCentreY - 220, kICMarkSize = 8;
+constexpr int kLeadsASide = 8, kICShift = 3;
+// The side each placement turns to the top of the part, where its faults lie.
+constexpr int kFaultSide[4] = {2, 1, 3, 0};
+
+struct PlacedIC {
+    int quarter = 0;  // placement angle / 90
+    int x = 0, y = 0; // top-left on the clean board
+    IcImage clean, faulty;
+};
+
+class ICOnSimulator : public RunOnSimulatorTest {
+protected:
+    void SetUp() override {
+        RunOnSimulatorTest::SetUp();
+        iniSysConfig();
+        iniDiffCell(); // the result message table
+        prepareRunJudgement();
+        inspection::checksPort().Check_IC = [](WindowRef w, GWorldPtr world, OBJ** obj, int mode) {
+            return Boolean(::Check_IC(w, world, obj, mode) != 0);
+        };
+        for (int slot = 20; slot <= 26; ++slot) setUniInspectionResultMessage(slot, "");
+
+        cv::Mat clean(3072, 4096, CV_8UC3, cv::Scalar(40, 70, 30));
+        cv::Mat faulty = clean.clone();
+        for (int q = 0; q < 4; ++q) {
+            PlacedIC p;
+            p.quarter = q;
+            p.clean = chip::test::drawIc({IcKind::QFP, kLeadsASide, 20, unsigned(40 + q)});
+            p.faulty = p.clean;
+            chip::test::spoilLeadPart(p.faulty, kFaultSide[q], 2);
+            chip::test::bridgeLeads(p.faulty, kFaultSide[q], 5);
+            p.x = kICCentreX - 215 + (q % 2) * 230;
+            p.y = kICCentreY - 215 + (q / 2) * 230;
+            paste(clean, p.clean, p.x, p.y);
+            paste(faulty, p.faulty, p.x + kICShift, p.y);
+            ics.push_back(std::move(p));
+        }
+        for (cv::Mat* m : {&clean, &faulty})
+            (*m)(cv::Rect(kICMarkX, kICMarkY, kICMarkSize, kICMarkSize)).setTo(cv::Scalar(255, 255, 255));
+        ASSERT_TRUE(cv::imwrite(cleanPath.string(), clean));
+        ASSERT_TRUE(cv::imwrite(faultyPath.string(), faulty));
+    }
+    void TearDown() override {
+        closeCamera();
+        clearObj();
+        for (int slot = 20; slot <= 26; ++slot) setUniInspectionResultMessage(slot, "");
+        std::filesystem::remove(cleanPath);
+        std::filesystem::remove(faultyPath);
+        RunOnSimulatorTest::TearDown();
+    }
+
+    static void paste(cv::Mat& board, const IcImage& im, int left, int top) {
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const std::uint8_t* p =
+                    im.bytes.data() + (std::size_t(y) * std::size_t(im.width) + std::size_t(x)) * 4;
+                board.at<cv::Vec3b>(top + y, left + x) = cv::Vec3b(p[3], p[2], p[1]);
+            }
+    }
+
+    void openCamera(const std::filesystem::path& board) {
+        closeCamera();
+        static std::atomic<int> n{0};
+        socket = (std::filesystem::temp_directory_path() /
+                  ("q7n-icsim-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+                     .string();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 0;
+        o.boardImagePath = board.string();
+        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+    }
+    void closeCamera() {
+        if (!camera) return;
+        closeSimulatedCameraPath();
+        camera.reset();
+    }
+    void capture() {
+        ASSERT_TRUE(Aptp(kICField.h, kICField.v));
+        doSGIdleIdle();
+        ASSERT_NE(gVDWorld, nullptr);
+    }
+
+    // Where board pixel (0, 0) lies in the captured field: found by the white square, the only
+    // pixels of the field that bright.
+    bool fieldOrigin(int& dx, int& dy) {
+        PixMapHandle pm = GetGWorldPixMap(gVDWorld);
+        const Rect b = (**pm).bounds;
+        int top = -1, left = 1 << 20;
+        for (int v = b.top; v < b.bottom; ++v)
+            for (int h = b.left; h < b.right; ++h) {
+                const UInt8* a = pixelAddress(pm, h, v);
+                const UInt32 px = (**pm).pixelSize == 16 ? _16to32(short(load16(a))) : load32(a);
+                if (((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) > 240 && (px & 0xFF) > 240) {
+                    if (top < 0) top = v;
+                    left = std::min(left, h);
+                }
+            }
+        if (top < 0) return false;
+        dx = left - kICMarkX;
+        dy = top - kICMarkY;
+        return true;
+    }
+
+    // Taught as the IC editor leaves a free object: its place, its picture, a search margin of 8
+    // pixels, its placement angle, and its record expecting eight leads on every side.
+    OBJ** icObject(const PlacedIC& p, int dx, int dy) {
+        OBJ** o = newObj();
+        (**o).kind = kKindICType;
+        (**o).rect = Rect{short(p.y + dy), short(p.x + dx), short(p.y + dy + p.clean.height),
+                          short(p.x + dx + p.clean.width)};
+        (**o).moveX = kICField.h;
+        (**o).moveY = kICField.v;
+        (**o).flags |= kObjFlagZoomed;
+        (**o).rollFlag = SInt16(p.quarter);
+        (**o).searchMargins = (8 << 8) | 8;
+        EXPECT_TRUE(addPic(o, GWorld2PicHandle(gVDWorld, &(**o).rect)));
+        IC_Check_Param param;
+        Default_IC_Check_Param(&param);
+        for (SInt16& n : param.numofLead) n = kLeadsASide;
+        LeadParams2OH(o, &param);
+        return o;
+    }
+
+    SInt16 judge(OBJ** o) {
+        (**o).inspected = 0;
+        (**o).flags &= ~kObjFlagNG;
+        EXPECT_TRUE(checkObjOne(nullptr, gVDWorld, o));
+        return (**o).ngCode;
+    }
+
+    std::vector<PlacedIC> ics;
+    std::string socket;
+    std::unique_ptr<sim::SimCamera> camera;
+    std::filesystem::path cleanPath =
+        std::filesystem::temp_directory_path() / ("q7n-icsim-clean-" + std::to_string(::getpid()) + ".bmp");
+    std::filesystem::path faultyPath =
+        std::filesystem::temp_directory_path() / ("q7n-icsim-faulty-" + std::to_string(::getpid()) + ".bmp");
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
+};
+
+TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
+    openCamera(cleanPath);
+    capture();
+    int dx = 0, dy = 0;
+    ASSERT_TRUE(fieldOrigin(dx, dy)) << "the field shows the marked board";
+    std::vector<OBJ**> objects;
+    for (const PlacedIC& p : ics) objects.push_back(icObject(p, dx, dy));
+    for (std::size_t i = 0; i < ics.size(); ++i) {
+        SCOPED_TRACE("clean, placed at " + std::to_string(ics[i].quarter * 90));
+        EXPECT_EQ(judge(objects[i]), 0);
+        EXPECT_FALSE((**objects[i]).flags & kObjFlagNG);
+    }
+
+    openCamera(faultyPath);
+    capture();
+    for (std::size_t i = 0; i < ics.size(); ++i) {
+        const PlacedIC& p = ics[i];
+        OBJ** o = objects[i];
+        SCOPED_TRACE("faulty, placed at " + std::to_string(p.quarter * 90));
+        const SInt16 code = judge(o);
+        EXPECT_TRUE((**o).flags & kObjFlagNG);
+        EXPECT_TRUE(code == kICNGLead || code == kICNGLeadCount || code == kICNGGap) << code;
+        EXPECT_EQ((**o).rect.left, p.x + dx) << "the taught place again";
+
+        // The result was measured where the IC lies: every lead within half a pixel of its drawn
+        // place along its side, so the search found the 3-pixel offset (the two leads the bridge
+        // joins look wider by its solder).
+        const auto sides = chip::unihandle2Array(o);
+        ASSERT_TRUE(sides);
+        ASSERT_EQ(sides->size(), 4u);
+        for (const plist::Value& s : *sides) {
+            const long item = chip::dictInteger(s, chip::ickey::kItem);
+            const plist::Value* leads = s.find(chip::ickey::kLeadFrames);
+            ASSERT_TRUE(leads && leads->array());
+            ASSERT_EQ(leads->array()->size(), std::size_t(kLeadsASide)) << "side " << item;
+            for (std::size_t k = 0; k < std::size_t(kLeadsASide); ++k) {
+                if (item == kFaultSide[p.quarter] && (k == 5 || k == 6)) continue;
+                const Rect r = chip::rectFromFlippedValue(*(*leads->array())[k].find(chip::ickey::kLeadRect),
+                                                          p.faulty.height);
+                EXPECT_NEAR(IcImage::centreAlong(r, int(item)),
+                            IcImage::centreAlong(p.faulty.leads[std::size_t(item)][k], int(item)), 0.5)
+                    << "side " << item << " lead " << k;
+            }
+        }
+
+        // Both NG places as board positions: the darkened lead and the bridged gap. The places are
+        // counted from the taught frame, so they lie the search offset beside the fault.
+        LongPoint* places = nullptr;
+        const int n = GetICType_LeadRealPos(o, &places);
+        ASSERT_GE(n, 2);
+        ASSERT_TRUE(places);
+        const LongPoint move{(**o).moveX, (**o).moveY};
+        auto boardOf = [&](Rect r) {
+            OffsetRect(&r, short(p.x + dx), short(p.y + dy));
+            return getRealLongPoint(move, &r, 1);
+        };
+        const int side = kFaultSide[p.quarter];
+        const LongPoint lead = boardOf(p.faulty.leads[std::size_t(side)][2]);
+        const Rect a = p.faulty.leads[std::size_t(side)][5], b = p.faulty.leads[std::size_t(side)][6];
+        Rect gapRect = a;
+        UnionRect(&a, &b, &gapRect);
+        const LongPoint gap = boardOf(gapRect);
+        auto listed = [&](LongPoint want, long within) {
+            for (int k = 0; k < n; ++k)
+                if (std::abs(places[k].h - want.h) <= within && std::abs(places[k].v - want.v) <= within)
+                    return true;
+            return false;
+        };
+        // 5 stage units a pixel at double zoom: the lead's centre within a pixel, the gap's within
+        // half a pitch.
+        EXPECT_TRUE(listed(lead, 5)) << "the darkened lead";
+        EXPECT_TRUE(listed(gap, 50)) << "the bridged gap";
+        std::free(places);
+    }
+    for (int slot : {22, 24}) EXPECT_STRNE(getUniInspectionResultMessage(slot), "") << slot;
+}
+
+} // namespace
+} // namespace q7n::test
