@@ -212,7 +212,7 @@ protected:
         ASSERT_TRUE(cv::imwrite(faultyPath.string(), chipBoardPicture(faulty[0])));
     }
     void TearDown() override {
-        closeCamera();
+        closeFieldCamera();
         clearObj();
         q7n::camera::disposeDOALWorlds();
         gHasDOAL = savedDOAL;
@@ -225,24 +225,8 @@ protected:
         RunOnSimulatorTest::TearDown();
     }
 
-    void openCamera(const std::filesystem::path& boardPath) {
-        closeCamera();
-        static std::atomic<int> n{0};
-        socket = (std::filesystem::temp_directory_path() /
-                  ("q7n-chipcam-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
-                     .string();
-        sim::SimCameraOptions o;
-        o.socketPath = socket;
-        o.boardImagePath = boardPath.string();
-        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
-        openSimulatedCameraPath(socket);
-        ASSERT_EQ(gCameraOpenError, 0);
-    }
-    void closeCamera() {
-        if (!camera) return;
-        closeSimulatedCameraPath();
-        camera.reset();
-    }
+    // The camera simulator over a board picture, at its highest format.
+    void openCamera(const std::filesystem::path& boardPath) { openFieldCamera(boardPath, 2); }
 
     // The field as the run captures it (the stage moved there and one frame grabbed), then its
     // lighting worlds in the DOAL slots.
@@ -357,8 +341,6 @@ protected:
         }
     }
 
-    std::string socket;
-    std::unique_ptr<sim::SimCamera> camera;
     std::array<cv::Mat, 4> good, faulty;
     std::array<OBJ**, 5> objects{};
     std::array<Rect, 5> taught{}; // in the captured world's coordinates

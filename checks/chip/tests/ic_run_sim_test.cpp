@@ -91,7 +91,6 @@ protected:
         ASSERT_TRUE(cv::imwrite(faultyPath.string(), faulty));
     }
     void TearDown() override {
-        closeCamera();
         clearObj();
         for (int slot = 20; slot <= 26; ++slot) setUniInspectionResultMessage(slot, "");
         std::filesystem::remove(cleanPath);
@@ -108,50 +107,10 @@ protected:
             }
     }
 
-    void openCamera(const std::filesystem::path& board) {
-        closeCamera();
-        static std::atomic<int> n{0};
-        socket = (std::filesystem::temp_directory_path() /
-                  ("q7n-icsim-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
-                     .string();
-        sim::SimCameraOptions o;
-        o.socketPath = socket;
-        o.format = 0;
-        o.boardImagePath = board.string();
-        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
-        openSimulatedCameraPath(socket);
-        ASSERT_EQ(gCameraOpenError, 0);
-    }
-    void closeCamera() {
-        if (!camera) return;
-        closeSimulatedCameraPath();
-        camera.reset();
-    }
     void capture() {
         ASSERT_TRUE(Aptp(kICField.h, kICField.v));
         doSGIdleIdle();
         ASSERT_NE(gVDWorld, nullptr);
-    }
-
-    // Where board pixel (0, 0) lies in the captured field: found by the white square, the only
-    // pixels of the field that bright.
-    bool fieldOrigin(int& dx, int& dy) {
-        PixMapHandle pm = GetGWorldPixMap(gVDWorld);
-        const Rect b = (**pm).bounds;
-        int top = -1, left = 1 << 20;
-        for (int v = b.top; v < b.bottom; ++v)
-            for (int h = b.left; h < b.right; ++h) {
-                const UInt8* a = pixelAddress(pm, h, v);
-                const UInt32 px = (**pm).pixelSize == 16 ? _16to32(short(load16(a))) : load32(a);
-                if (((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) > 240 && (px & 0xFF) > 240) {
-                    if (top < 0) top = v;
-                    left = std::min(left, h);
-                }
-            }
-        if (top < 0) return false;
-        dx = left - kICMarkX;
-        dy = top - kICMarkY;
-        return true;
     }
 
     // Taught as the IC editor leaves a free object: its place, its picture, a search margin of 8
@@ -182,8 +141,6 @@ protected:
     }
 
     std::vector<PlacedIC> ics;
-    std::string socket;
-    std::unique_ptr<sim::SimCamera> camera;
     std::filesystem::path cleanPath =
         std::filesystem::temp_directory_path() / ("q7n-icsim-clean-" + std::to_string(::getpid()) + ".bmp");
     std::filesystem::path faultyPath =
@@ -194,10 +151,10 @@ protected:
 };
 
 TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
-    openCamera(cleanPath);
+    openFieldCamera(cleanPath);
     capture();
     int dx = 0, dy = 0;
-    ASSERT_TRUE(fieldOrigin(dx, dy)) << "the field shows the marked board";
+    ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
     std::vector<OBJ**> objects;
     for (const PlacedIC& p : ics) objects.push_back(icObject(p, dx, dy));
     for (std::size_t i = 0; i < ics.size(); ++i) {
@@ -206,7 +163,7 @@ TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
         EXPECT_FALSE((**objects[i]).flags & kObjFlagNG);
     }
 
-    openCamera(faultyPath);
+    openFieldCamera(faultyPath);
     capture();
     for (std::size_t i = 0; i < ics.size(); ++i) {
         const PlacedIC& p = ics[i];

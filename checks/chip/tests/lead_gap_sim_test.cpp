@@ -86,10 +86,6 @@ protected:
         ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
     }
     void TearDown() override {
-        if (camera) {
-            closeSimulatedCameraPath();
-            camera.reset();
-        }
         clearObj();
         std::filesystem::remove(boardPath);
         RunOnSimulatorTest::TearDown();
@@ -105,41 +101,6 @@ protected:
                 board.at<cv::Vec3b>(p.y + v, p.x + h) =
                     cv::Vec3b(UInt8(px & 0xFF), UInt8((px >> 8) & 0xFF), UInt8((px >> 16) & 0xFF));
             }
-    }
-
-    void openCamera() {
-        static std::atomic<int> n{0};
-        socket = (std::filesystem::temp_directory_path() /
-                  ("q7n-leadgap-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
-                     .string();
-        sim::SimCameraOptions o;
-        o.socketPath = socket;
-        o.format = 0;
-        o.boardImagePath = boardPath.string();
-        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
-        openSimulatedCameraPath(socket);
-        ASSERT_EQ(gCameraOpenError, 0);
-    }
-
-    // Where board pixel (0, 0) lies in the captured field: found by the white square, the only
-    // pixels of the field that bright.
-    bool fieldOrigin(int& dx, int& dy) {
-        PixMapHandle pm = GetGWorldPixMap(gVDWorld);
-        const Rect b = (**pm).bounds;
-        int top = -1, left = 1 << 20;
-        for (int v = b.top; v < b.bottom; ++v)
-            for (int h = b.left; h < b.right; ++h) {
-                const UInt8* a = pixelAddress(pm, h, v);
-                const UInt32 px = (**pm).pixelSize == 16 ? _16to32(short(load16(a))) : load32(a);
-                if (((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) > 240 && (px & 0xFF) > 240) {
-                    if (top < 0) top = v;
-                    left = std::min(left, h);
-                }
-            }
-        if (top < 0) return false;
-        dx = left - kMarkX;
-        dy = top - kMarkY;
-        return true;
     }
 
     OBJ** gapObject(const PlacedRow& p, UInt16 flags, int dx, int dy) {
@@ -159,8 +120,6 @@ protected:
     }
 
     std::vector<PlacedRow> rows;
-    std::string socket;
-    std::unique_ptr<sim::SimCamera> camera;
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-leadgap-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
@@ -170,12 +129,12 @@ protected:
 };
 
 TEST_F(LeadGapOnSimulator, CleanRowsPassAndBridgedOnesAreNG9AtTheBridge) {
-    openCamera();
+    openFieldCamera(boardPath);
     ASSERT_TRUE(Aptp(kGapField.h, kGapField.v));
     doSGIdleIdle();
     ASSERT_NE(gVDWorld, nullptr);
     int dx = 0, dy = 0;
-    ASSERT_TRUE(fieldOrigin(dx, dy)) << "the field shows the marked board";
+    ASSERT_TRUE(markedFieldOrigin(kMarkX, kMarkY, dx, dy)) << "the field shows the marked board";
     for (const PlacedRow& p : rows)
         for (UInt16 flags : kGapVersions) {
             SCOPED_TRACE("turned " + std::to_string(p.angle) + (p.bridged ? ", bridged" : ", clean") +

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "camera/live_capture.h"
 #include "camera/shell_port.h"
 #include "camera/tests/sim_camera_path.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
 
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
@@ -55,10 +58,7 @@ protected:
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
     }
     void TearDown() override {
-        if (fieldCamera) {
-            closeSimulatedCameraPath();
-            fieldCamera.reset();
-        }
+        closeFieldCamera();
         stage.reset();
         model::resetProgramState();
         memory::setMemorySource(nullptr);
@@ -68,9 +68,11 @@ protected:
         BoardSafetyTest::TearDown();
     }
 
-    // The simulated camera (the generated board, 640 x 480 at 30 frames a second) with the
-    // system's camera path opened on it, so that the field capture grabs real frames.
-    void openFieldCamera() {
+    // The simulated camera (the generated board, or the given board picture; 640 x 480 at 30 frames
+    // a second in format 0) with the system's camera path opened on it, so that the field capture
+    // grabs real frames. A camera already open is closed first.
+    void openFieldCamera(const std::filesystem::path& boardPicture = {}, int format = 0) {
+        closeFieldCamera();
         static std::atomic<int> n{0};
         const std::string socket =
             (std::filesystem::temp_directory_path() /
@@ -78,11 +80,38 @@ protected:
                 .string();
         sim::SimCameraOptions o;
         o.socketPath = socket;
-        o.format = 0;
+        o.format = format;
+        o.boardImagePath = boardPicture.string();
         fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
+    }
+    void closeFieldCamera() {
+        if (!fieldCamera) return;
+        closeSimulatedCameraPath();
+        fieldCamera.reset();
+    }
+
+    // Where board-picture pixel (0, 0) lies in the captured frame, found by a white square whose
+    // top-left corner is at (markX, markY) of the picture: the only pixels of the frame that bright.
+    static bool markedFieldOrigin(int markX, int markY, int& dx, int& dy) {
+        PixMapHandle pm = GetGWorldPixMap(gVDWorld);
+        const Rect b = (**pm).bounds;
+        int top = -1, left = 1 << 20;
+        for (int v = b.top; v < b.bottom; ++v)
+            for (int h = b.left; h < b.right; ++h) {
+                const UInt8* a = pixelAddress(pm, h, v);
+                const UInt32 px = (**pm).pixelSize == 16 ? _16to32(short(load16(a))) : load32(a);
+                if (((px >> 16) & 0xFF) > 240 && ((px >> 8) & 0xFF) > 240 && (px & 0xFF) > 240) {
+                    if (top < 0) top = v;
+                    left = std::min(left, h);
+                }
+            }
+        if (top < 0) return false;
+        dx = left - markX;
+        dy = top - markY;
+        return true;
     }
 
     std::unique_ptr<sim::SimStage> stage;
