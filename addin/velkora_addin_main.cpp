@@ -159,6 +159,7 @@ int main() {
         std::vector<std::uint8_t> packet;
         if (receive(fd, packet)) {
             const std::vector<std::uint8_t> reply = addin.answer(packet, quit);
+            localSocketFitPacket(fd, reply.size());
             [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
         ::close(fd);

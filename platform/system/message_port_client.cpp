@@ -96,7 +96,8 @@ SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes
         if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros) return msgport::kSendTimeout;
         waitStep();
     }
-    // Delivering the packet.
+    // Delivering the packet: a request must fit the send buffer whole.
+    if (!localSocketFitPacket(fd, packet.size())) return msgport::kTransportError;
     for (;;) {
         const ssize_t sent = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent == ssize_t(packet.size())) break;

@@ -23,7 +23,8 @@ namespace q7n::msgport {
 
 // Statuses of a send: 0 success; -1 no port of that name (or the send timed out); -2 no reply
 // within the receive time-out; -3 the port is invalid; -4 transport error; -5 the port went away
-// while the reply was awaited.
+// while the reply was awaited. A message larger than the system lets one packet be is a
+// transport error.
 inline constexpr SInt16 kSendOK = 0;
 inline constexpr SInt16 kSendTimeout = -1;
 inline constexpr SInt16 kNoSuchPort = -1;

@@ -4,7 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -47,7 +47,8 @@ public:
         server_ = std::thread([this, reply = std::move(reply)] {
             const int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0) return;
-            std::vector<std::uint8_t> packet(4096);
+            const ssize_t size = ::recv(c, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+            std::vector<std::uint8_t> packet(size > 0 ? std::size_t(size) : 0);
             const ssize_t n = ::recv(c, packet.data(), packet.size(), 0);
             packet.resize(n > 0 ? std::size_t(n) : 0);
             request = std::move(packet);
@@ -93,6 +94,19 @@ TEST_F(MessagePortClient, DeliversTheIdAndACopyOfTheBytesAndTakesTheReply) {
     EXPECT_EQ(id, kDataMessageId);
     EXPECT_EQ(std::vector<std::uint8_t>(port.request.begin() + 4, port.request.end()),
               std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+}
+
+// A picture-sized message goes as one packet, larger than a socket's default send buffer.
+TEST_F(MessagePortClient, AMessageOfAMebibyteArrivesWhole) {
+    ListeningPort port("com.example.big");
+    port.answerOnce({1});
+    std::vector<std::uint8_t> bytes(std::size_t(1) << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7);
+    EXPECT_EQ(SendMessageWait("com.example.big", kDataMessageId, bytes.data(), bytes.size(), nullptr),
+              msgport::kSendOK);
+    port.join();
+    ASSERT_EQ(port.request.size(), 4 + bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), port.request.begin() + 4));
 }
 
 TEST_F(MessagePortClient, AnEmptyReplyIsASuccessWithoutData) {
