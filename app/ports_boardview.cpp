@@ -5,6 +5,7 @@
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "checks/matching/boardview_port.h"
+#include "checks/matching/ocr_client.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -29,6 +30,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
+#include "review/velkora_addin.h"
 #include "ui/message_window.h"
 #include "ui/panels/frame_colour_window.h"
 
@@ -41,6 +43,10 @@ void registerMatchingPorts() {
     auto& view = matching::boardViewPort();
     view.realToPixel = [](long a) { return boardview::realToPixel(a); };
     view.drawObj = [](CGrafPtr port) { return boardview::drawObj(port); };
+    // Finding the code-reading add-in asks which machine-vision framework is installed.
+    review::addinHooks().HalconFrameworkVersion = [](int* major, int* minor, int* revision) {
+        return matching::HalconFrameworkVersion(major, minor, revision);
+    };
 }
 
 // The board view's questions to the shell: whether the floating warning message of the picture

@@ -9,6 +9,7 @@
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "checks/matching/ocr_client.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
@@ -104,7 +105,7 @@ void QuitProgram(SInt16 code) {
 
     serviceToolsPort().closeSupervisorWindow();
     reviewPort().close_iq7n();
-    matchingPort().closeOCRApp();
+    matching::closeOCRApp();
     line.BTQ_terminateBTQServer();
     line.NeximInterface_closeInterface();
     measurePort().Send_Angle_Measure_WindowOrder(-1);

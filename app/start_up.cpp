@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "checks/matching/ocr_client.h"
 #include "files/program_file.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "inspection/diff_cell_grid.h"
@@ -298,7 +299,7 @@ SInt16 initAppl() {
     review::initMessagePort(kMessagePortName);
 
     // 22. The OCR add-in and the customer trace-system server.
-    matchingPort().hasOCRApp();
+    matching::hasOCRApp();
     linePort().BTQ_launchBTQServer();
 
     // 23.

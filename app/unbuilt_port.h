@@ -408,10 +408,6 @@ struct MatchingPort {
     static constexpr const char* kHookBag = "app.matching";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Notes whether the OCR add-in is installed; true when it is.
-    Slot<Boolean()> hasOCRApp{"hasOCRApp", [] { return Boolean(false); }};
-    // Ends the OCR add-in.
-    Slot<void()> closeOCRApp{"closeOCRApp", [] {}};
     // Whether the QR-picture editor is open.
     Slot<bool()> isOpenQRPicEdit{"isOpenQRPicEdit", [] { return false; }};
 };

@@ -17,5 +17,10 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+# The code-reading and OCR add-in (addin/), a program of its own: OCR, Data Matrix, and QR and
+# linear barcodes.
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+pkg_check_modules(DMTX REQUIRED IMPORTED_TARGET libdmtx)
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 
 include(${CMAKE_CURRENT_LIST_DIR}/OpenCVModules.cmake)

@@ -2,3 +2,4 @@
 #pragma once
 
 #include "review/message_port.h"
+#include "review/velkora_addin.h"

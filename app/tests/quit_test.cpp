@@ -85,7 +85,6 @@ protected:
         auto& review = app::reviewPort();
         review.close_iq7n = [this] { record("close_iq7n"); };
         review.CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
-        app::matchingPort().closeOCRApp = [this] { record("closeOCRApp"); };
         auto& line = app::linePort();
         line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
         line.NeximInterface_closeInterface = [this] { record("NeximInterface::closeInterface"); };
@@ -312,7 +311,6 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
             "RemoteControl_SendPacketNoWait 65535 " + std::to_string(code == 2 ? 4 : 2) + " nodata 0",
             "closeSupervisorWindow",
             "close_iq7n",
-            "closeOCRApp",
             "BTQ_terminateBTQServer",
             "NeximInterface::closeInterface",
             "Send_Angle_Measure_WindowOrder -1",

@@ -270,8 +270,7 @@ const SlotList kNotBuiltYet = {
     // The OCR lighting.
     {"inspection.runSteps", {"OCR_ResetInspectionLighting", "OCR_SetInspectionLighting"}},
     // The OCR add-in and the QR picture editor.
-    {"services.matching",
-     {"hasOCRApp", "closeOCRApp", "isOpenQRPicEdit", "CheckOCR", "OCR_KeyInput", "OCR_SetToBarcode"}},
+    {"services.matching", {"isOpenQRPicEdit", "CheckOCR", "OCR_KeyInput", "OCR_SetToBarcode"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",

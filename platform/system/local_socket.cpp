@@ -1,5 +1,7 @@
 #include "platform/system/local_socket.h"
 
+#include <climits>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +24,22 @@ bool localSocketHeld(const sockaddr_un& address, int type) {
     const bool held = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(probe);
     return held;
+}
+
+bool localSocketFitPacket(int fd, std::size_t bytes) {
+    // Room for the kernel's own bookkeeping of the packet beside its bytes.
+    constexpr std::size_t kOverhead = 64 * 1024;
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0) return false;
+    if (std::size_t(size) >= bytes + kOverhead) return true;
+    if (bytes > std::size_t(INT_MAX / 2) - kOverhead) return false;
+    // The kernel doubles what it is asked for and caps it at its limit.
+    const int wanted = int(bytes + kOverhead);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof wanted);
+    length = sizeof size;
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0) return false;
+    return std::size_t(size) >= bytes + kOverhead;
 }
 
 } // namespace q7n

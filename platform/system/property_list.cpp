@@ -354,6 +354,9 @@ plist_t toNode(const Value& v) {
             for (const auto& [k, item] : d) plist_dict_set_item(n, k.c_str(), toNode(item));
             return n;
         }
+        plist_t operator()(const Image& i) const {
+            return plist_new_data(reinterpret_cast<const char*>(i.tiff.data()), i.tiff.size());
+        }
         plist_t operator()(const Geometry& g) const {
             // Property lists have no geometry type: the value goes as the text Cocoa gives it.
             auto num = [](double d) {

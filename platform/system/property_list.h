@@ -1,7 +1,7 @@
 // Property lists: the value tree of settings files, read and written through libplist.
 //
 // A Value is one node: Boolean, integer, real, string (UTF-8), data, date, array or dictionary,
-// or a geometry value (point, size or rectangle) that only object archives carry; a property-list
+// or a geometry value (point, size or rectangle) or an image that only object archives carry; a property-list
 // file holds a geometry value as its text "{x, y}", "{w, h}" or "{{x, y}, {w, h}}".
 // Files are read in either form (XML or binary, recognised by their content) and written as XML
 // unless binary is asked for. Bad files never crash the reader: they give no value.
@@ -39,13 +39,21 @@ struct Geometry {
     bool operator==(const Geometry&) const = default;
 };
 
+// A picture as object archives carry it (an image object): its bitmap as TIFF bytes. A property
+// list has no such type and holds the bytes as data.
+struct Image {
+    std::vector<std::uint8_t> tiff;
+    bool operator==(const Image&) const = default;
+};
+
 class Value;
 using Array = std::vector<Value>;
 using Dict = std::map<std::string, Value, std::less<>>;
 
 class Value {
 public:
-    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict, Geometry>;
+    using Storage =
+        std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict, Geometry, Image>;
 
     Value() : v_(Dict{}) {}
     Value(bool b) : v_(b) {}
@@ -63,6 +71,7 @@ public:
     Value(Array a) : v_(std::move(a)) {}
     Value(Dict d) : v_(std::move(d)) {}
     Value(Geometry g) : v_(g) {}
+    Value(Image i) : v_(std::move(i)) {}
 
     const Storage& storage() const { return v_; }
 
@@ -75,6 +84,7 @@ public:
     bool isArray() const { return std::holds_alternative<Array>(v_); }
     bool isDict() const { return std::holds_alternative<Dict>(v_); }
     bool isGeometry() const { return std::holds_alternative<Geometry>(v_); }
+    bool isImage() const { return std::holds_alternative<Image>(v_); }
 
     const std::string* string() const { return std::get_if<std::string>(&v_); }
     const Data* data() const { return std::get_if<Data>(&v_); }
@@ -83,6 +93,7 @@ public:
     Array* array() { return std::get_if<Array>(&v_); }
     const Dict* dict() const { return std::get_if<Dict>(&v_); }
     const Geometry* geometry() const { return std::get_if<Geometry>(&v_); }
+    const Image* image() const { return std::get_if<Image>(&v_); }
     Dict* dict() { return std::get_if<Dict>(&v_); }
 
     // The value as a number, as the defaults system reads one: integers, reals and Booleans

@@ -14,6 +14,7 @@
 #include "platform/system/local_socket.h"
 #include "platform/system/master_password.h"
 #include "platform/system/memory_budget.h"
+#include "platform/system/message_port_client.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
 #include "platform/system/record_fields.h"

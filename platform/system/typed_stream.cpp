@@ -44,6 +44,7 @@ constexpr ClassDef kNumberChain[] = {{"NSNumber", 0}, {"NSValue", 0}, {"NSObject
 constexpr ClassDef kDataChain[] = {{"NSData", 0}, {"NSObject", 0}};
 constexpr ClassDef kDateChain[] = {{"NSDate", 0}, {"NSObject", 0}};
 constexpr ClassDef kValueChain[] = {{"NSValue", 0}, {"NSObject", 0}};
+constexpr ClassDef kImageChain[] = {{"NSImage", 0}, {"NSObject", 0}};
 
 // The structure types of geometry values as a 64-bit host writes them.
 constexpr std::string_view kPointType = "{CGPoint=dd}";
@@ -186,6 +187,13 @@ private:
                     classChain(kDateChain);
                     type("d");
                     real(x.secondsSince2001);
+                } else if constexpr (std::is_same_v<T, plist::Image>) {
+                    // The picture's TIFF bytes as the contents of the image object.
+                    classChain(kImageChain);
+                    type("i");
+                    integer(std::int64_t(x.tiff.size()));
+                    type("[" + std::to_string(x.tiff.size()) + "c]");
+                    out.insert(out.end(), x.tiff.begin(), x.tiff.end());
                 } else if constexpr (std::is_same_v<T, plist::Geometry>) {
                     classChain(kValueChain);
                     if (x.kind == plist::Geometry::Kind::Point) {
@@ -212,7 +220,7 @@ private:
 
 struct Damaged {};
 
-enum class Kind { Dict, Array, String, Number, Data, Date, Value };
+enum class Kind { Dict, Array, String, Number, Data, Date, Value, Image };
 
 std::optional<Kind> kindOfClass(std::string_view name) {
     static const std::map<std::string_view, Kind> kinds = {
@@ -221,7 +229,7 @@ std::optional<Kind> kindOfClass(std::string_view name) {
         {"NSString", Kind::String},    {"NSMutableString", Kind::String},
         {"NSNumber", Kind::Number},    {"NSData", Kind::Data},
         {"NSMutableData", Kind::Data}, {"NSDate", Kind::Date},
-        {"NSValue", Kind::Value},
+        {"NSValue", Kind::Value},      {"NSImage", Kind::Image},
     };
     auto it = kinds.find(name);
     if (it == kinds.end()) return std::nullopt;
@@ -463,12 +471,15 @@ private:
             if (t == "d") return real(8);
             throw Damaged{};
         }
-        case Kind::Data: {
+        case Kind::Data:
+        case Kind::Image: {
             expectType("i");
             const std::size_t n = length();
             expectType("[" + std::to_string(n) + "c]");
             const std::string s = bytes(n);
-            return plist::Data{std::vector<std::uint8_t>(s.begin(), s.end())};
+            std::vector<std::uint8_t> b(s.begin(), s.end());
+            if (kind == Kind::Image) return plist::Image{std::move(b)};
+            return plist::Data{std::move(b)};
         }
         case Kind::Date: {
             expectType("d");

@@ -242,3 +242,29 @@ TEST(TypedStream, DamagedInputGivesNoValue) {
 
 } // namespace
 } // namespace typed_stream_test
+
+namespace {
+
+// The image object of the add-in's requests: its TIFF bytes come back as an image, not as data,
+// beside the other values of a request.
+TEST(TypedStreamImage, AnImageObjectRoundTripsAsTheNSImageClass) {
+    using namespace q7n;
+    const std::vector<std::uint8_t> tiff = {0x49, 0x49, 0x2A, 0x00, 1, 2, 3, 0, 255};
+    const plist::Value request = plist::Dict{{"messageId", plist::Value(101)},
+                                             {"image", plist::Value(plist::Image{tiff})},
+                                             {"data", plist::Value(plist::Data{tiff})}};
+    const std::vector<std::uint8_t> bytes = typedstream::archive(request);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("NSImage"), std::string::npos);
+    const auto back = typedstream::unarchive(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, request);
+    ASSERT_TRUE(back->find("image") && back->find("image")->isImage());
+    EXPECT_EQ(back->find("image")->image()->tiff, tiff);
+    EXPECT_TRUE(back->find("data")->isData());
+    // Cut anywhere inside the picture's bytes, the archive is refused.
+    for (std::size_t cut = bytes.size() - 12; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(typedstream::unarchive(std::span(bytes).first(cut))) << cut;
+}
+
+} // namespace

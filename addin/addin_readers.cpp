@@ -1,0 +1,213 @@
+#include "addin/addin_readers.h"
+
+#include <dmtx.h>
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <zbar.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace q7n::addin {
+
+namespace {
+
+// 8-bit grey of the picture, row after row without padding.
+std::vector<std::uint8_t> greyOf(const NSBitmapImageRep& picture) {
+    const long w = picture.pixelsWide(), h = picture.pixelsHigh();
+    std::vector<std::uint8_t> grey(std::size_t(w) * std::size_t(h));
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            std::uint8_t p[4];
+            picture.rgbaAt(x, y, p);
+            grey[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                std::uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+        }
+    return grey;
+}
+
+plist::Data rectData(int left, int top, int right, int bottom) {
+    const std::int16_t r[4] = {std::int16_t(top), std::int16_t(left), std::int16_t(bottom),
+                               std::int16_t(right)};
+    plist::Data d;
+    d.bytes.resize(sizeof r);
+    std::memcpy(d.bytes.data(), r, sizeof r);
+    return d;
+}
+
+std::string decodeDataMatrix(std::vector<std::uint8_t>& grey, long w, long h) {
+    std::string text;
+    DmtxImage* image = dmtxImageCreate(grey.data(), int(w), int(h), DmtxPack8bppK);
+    if (image == nullptr) return text;
+    DmtxDecode* decode = dmtxDecodeCreate(image, 1);
+    if (decode != nullptr) {
+        DmtxTime limit = dmtxTimeAdd(dmtxTimeNow(), 2000);
+        DmtxRegion* region = dmtxRegionFindNext(decode, &limit);
+        if (region != nullptr) {
+            DmtxMessage* message = dmtxDecodeMatrixRegion(decode, region, DmtxUndefined);
+            if (message != nullptr) {
+                text.assign(reinterpret_cast<const char*>(message->output), std::size_t(message->outputIdx));
+                dmtxMessageDestroy(&message);
+            }
+            dmtxRegionDestroy(&region);
+        }
+        dmtxDecodeDestroy(&decode);
+    }
+    dmtxImageDestroy(&image);
+    return text;
+}
+
+std::string decodeZbar(const std::vector<std::uint8_t>& grey, long w, long h, bool qr) {
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    if (qr) {
+        scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    } else {
+        for (zbar::zbar_symbol_type_t t :
+             {zbar::ZBAR_CODE128, zbar::ZBAR_CODE39, zbar::ZBAR_CODE93, zbar::ZBAR_EAN13, zbar::ZBAR_EAN8,
+              zbar::ZBAR_UPCA, zbar::ZBAR_UPCE, zbar::ZBAR_I25, zbar::ZBAR_CODABAR})
+            scanner.set_config(t, zbar::ZBAR_CFG_ENABLE, 1);
+    }
+    zbar::Image image(unsigned(w), unsigned(h), "Y800", grey.data(), static_cast<unsigned long>(grey.size()));
+    if (scanner.scan(image) <= 0) return {};
+    for (auto s = image.symbol_begin(); s != image.symbol_end(); ++s) return s->get_data();
+    return {};
+}
+
+} // namespace
+
+struct CharacterReader::Impl {
+    tesseract::TessBaseAPI api;
+    bool ready = false;
+};
+
+CharacterReader::CharacterReader() : impl_(std::make_unique<Impl>()) {
+    impl_->ready = impl_->api.Init(nullptr, "eng") == 0;
+    if (impl_->ready) impl_->api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+}
+
+CharacterReader::~CharacterReader() {
+    impl_->api.End();
+}
+
+bool CharacterReader::ready() const {
+    return impl_->ready;
+}
+
+plist::Array CharacterReader::read(const NSBitmapImageRep& picture) {
+    plist::Array results;
+    if (!impl_->ready) return results;
+    const long w = picture.pixelsWide(), h = picture.pixelsHigh();
+    std::vector<std::uint8_t> grey = greyOf(picture);
+    tesseract::TessBaseAPI& api = impl_->api;
+    api.SetImage(grey.data(), int(w), int(h), 1, int(w));
+    api.SetSourceResolution(300);
+    if (api.Recognize(nullptr) != 0) return results;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return results;
+    plist::Dict line;
+    std::string text;
+    plist::Array confidences, rects;
+    auto flush = [&] {
+        if (text.empty()) return;
+        results.push_back(plist::Dict{{"ocr_text", plist::Value(text)},
+                                      {"ocr_confidences", plist::Value(confidences)},
+                                      {"ocr_rect", plist::Value(rects)},
+                                      {"ocr_angle", plist::Value(0)}});
+        text.clear();
+        confidences.clear();
+        rects.clear();
+    };
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) flush();
+        std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol || symbol[0] == 0) continue;
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
+        text += symbol.get();
+        plist::Array candidates;
+        candidates.push_back(
+            plist::Dict{{"class", plist::Value(symbol.get())},
+                        {"confidence", plist::Value(double(it->Confidence(tesseract::RIL_SYMBOL)) / 100.0)}});
+        tesseract::ChoiceIterator choice(*it);
+        do {
+            const char* c = choice.GetUTF8Text();
+            if (c == nullptr || std::strcmp(c, symbol.get()) == 0) continue;
+            candidates.push_back(
+                plist::Dict{{"class", plist::Value(c)},
+                            {"confidence", plist::Value(double(choice.Confidence()) / 100.0)}});
+        } while (choice.Next());
+        confidences.push_back(std::move(candidates));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom);
+        rects.push_back(rectData(left, top, right, bottom));
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    flush();
+    return results;
+}
+
+plist::Array CharacterReader::fonts() {
+    plist::Array fonts;
+    if (!impl_->ready) return fonts;
+    std::vector<std::string> languages;
+    impl_->api.GetAvailableLanguagesAsVector(&languages);
+    for (const std::string& language : languages) {
+        if (language == "osd") continue;
+        fonts.push_back(plist::Dict{{"fontname", plist::Value(language)},
+                                    {"has0-9", plist::Value(true)},
+                                    {"hasA-Z", plist::Value(true)}});
+    }
+    return fonts;
+}
+
+std::string decodeCode(const NSBitmapImageRep& picture, int codeType) {
+    long w = picture.pixelsWide(), h = picture.pixelsHigh();
+    std::vector<std::uint8_t> grey = greyOf(picture);
+    if (codeType == 1) return decodeDataMatrix(grey, w, h);
+    if (codeType == 2 || codeType == 3) return decodeZbar(grey, w, h, true);
+    if (codeType != 4) return {};
+    if (h > w) {
+        // A quarter turn clockwise: the bars run across the wider side.
+        std::vector<std::uint8_t> turned(grey.size());
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                turned[std::size_t(x) * std::size_t(h) + std::size_t(h - 1 - y)] =
+                    grey[std::size_t(y * w + x)];
+        grey.swap(turned);
+        std::swap(w, h);
+    }
+    return decodeZbar(grey, w, h, false);
+}
+
+std::shared_ptr<NSBitmapImageRep> stretchedPicture(const NSBitmapImageRep& picture) {
+    const long w = picture.pixelsWide(), h = picture.pixelsHigh();
+    auto out = NSBitmapImageRep::make(w, h, 4, NSBitmapFormatAlphaNonpremultiplied);
+    if (!out) return nullptr;
+    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            std::uint8_t p[4];
+            picture.rgbaAt(x, y, p);
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min<int>(low[c], p[c]);
+                high[c] = std::max<int>(high[c], p[c]);
+            }
+        }
+    for (long y = 0; y < h; ++y) {
+        std::uint8_t* row = out->row(y);
+        for (long x = 0; x < w; ++x, row += 4) {
+            std::uint8_t p[4];
+            picture.rgbaAt(x, y, p);
+            for (int c = 0; c < 3; ++c) {
+                const int span = high[c] - low[c];
+                row[c] = span == 0 ? p[c] : std::uint8_t(((p[c] - low[c]) * 255 + span / 2) / span);
+            }
+            row[3] = 255;
+        }
+    }
+    return out;
+}
+
+} // namespace q7n::addin

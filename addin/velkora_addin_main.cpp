@@ -1,0 +1,170 @@
+// The code-reading and OCR add-in: a program of its own that the system starts from its resource
+// folder. It listens on its message port (review/velkora_addin.h) and answers one request per
+// connection, as the system's OCR and code-reading clients send them: a 'data' message whose
+// Message_Data carries 'ocr_', the length of the whole request and an archived dictionary with
+// `messageId`:
+//   1     {isHalconExist: YES}: codes can be decoded here
+//   101   the characters of `image` (Tesseract)
+//   102   the installed languages as fonts
+//   103   `image` with each channel stretched to the full range (TIFF, R, G, B, A)
+//   111   {decode_text} of the code in `image` of the type `attribute`.`decode`
+//   9999  quits after its (empty) answer
+// Every answer is 'ocr_', its length and the reply. It ends with the process that started it, so
+// that no add-in outlives its system, and it leaves a port that another live add-in holds alone.
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addin/addin_readers.h"
+#include "platform/system/local_socket.h"
+#include "platform/system/message_port_client.h"
+#include "platform/system/typed_stream.h"
+#include "review/velkora_addin.h"
+
+namespace {
+
+using namespace q7n;
+
+constexpr std::uint32_t kDataId = 0x64617461;     // 'data'
+constexpr std::uint32_t kOcrCommand = 0x6F63725F; // 'ocr_'
+constexpr int kRequestPatienceMs = 5000;
+constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
+
+std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& reply) {
+    std::vector<std::uint8_t> out(8 + reply.size());
+    const std::uint32_t command = kOcrCommand, length = std::uint32_t(reply.size() + 8);
+    std::memcpy(out.data(), &command, 4);
+    std::memcpy(out.data() + 4, &length, 4);
+    if (!reply.empty()) std::memcpy(out.data() + 8, reply.data(), reply.size());
+    return out;
+}
+
+std::shared_ptr<NSBitmapImageRep> pictureOf(const plist::Value* image) {
+    if (image == nullptr || !image->isImage()) return nullptr;
+    std::string error;
+    return cocoa::decodeTiff(image->image()->tiff, &error);
+}
+
+class Addin {
+public:
+    // The reply to one request; quit set for the request to quit.
+    std::vector<std::uint8_t> answer(const std::vector<std::uint8_t>& packet, bool& quit) {
+        if (packet.size() < 4 + 8) return {};
+        std::uint32_t id = 0, command = 0, length = 0;
+        std::memcpy(&id, packet.data(), 4);
+        std::memcpy(&command, packet.data() + 4, 4);
+        std::memcpy(&length, packet.data() + 8, 4);
+        const std::size_t message = packet.size() - 4;
+        if (id != kDataId || command != kOcrCommand || length != message) return {};
+        const auto request = typedstream::unarchive(std::span<const std::uint8_t>(packet).subspan(4 + 8));
+        if (!request || !request->isDict()) return framed({});
+        const plist::Value* code = request->find("messageId");
+        const auto number = code ? code->number() : std::nullopt;
+        if (!number) return framed({});
+        const plist::Value* attribute = request->find("attribute");
+        switch (int(*number)) {
+        case 1:
+            return framed(typedstream::archive(plist::Dict{{"isHalconExist", plist::Value(true)}}));
+        case 101: {
+            auto picture = pictureOf(request->find("image"));
+            if (!picture) return framed({});
+            return framed(typedstream::archive(plist::Value(reader_.read(*picture))));
+        }
+        case 102:
+            return framed(typedstream::archive(plist::Value(reader_.fonts())));
+        case 103: {
+            auto picture = pictureOf(request->find("image"));
+            auto stretched = picture ? addin::stretchedPicture(*picture) : nullptr;
+            auto tiff = stretched ? cocoa::encodeTiff(*stretched) : std::nullopt;
+            return framed(tiff ? *tiff : std::vector<std::uint8_t>{});
+        }
+        case 111: {
+            auto picture = pictureOf(request->find("image"));
+            const plist::Value* type = attribute ? attribute->find("decode") : nullptr;
+            const auto kind = type ? type->number() : std::nullopt;
+            const std::string text =
+                picture && kind ? addin::decodeCode(*picture, int(*kind)) : std::string();
+            return framed(typedstream::archive(plist::Dict{{"decode_text", plist::Value(text)}}));
+        }
+        case 9999:
+            quit = true;
+            return framed({});
+        default:
+            return framed({});
+        }
+    }
+
+private:
+    addin::CharacterReader reader_;
+};
+
+// Reads the one request of a connection (waiting a while for it).
+bool receive(int fd, std::vector<std::uint8_t>& packet) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kRequestPatienceMs) <= 0) return false;
+    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (size <= 0 || std::size_t(size) > kMaxRequestBytes) return false;
+    packet.resize(std::size_t(size));
+    return ::recv(fd, packet.data(), packet.size(), 0) == size;
+}
+
+} // namespace
+
+int main() {
+    // Ends with the process that started it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string path = msgport::portPath(review::kVelkoraAddinPortName).string();
+    sockaddr_un address{};
+    if (!localSocketAddress(path, address)) {
+        std::fprintf(stderr, "VelkoraAddin: port path too long: %s\n", path.c_str());
+        return 1;
+    }
+    // The languages load before the port opens, so a request never waits for them.
+    Addin addin;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+            std::fprintf(stderr, "VelkoraAddin: %s is in use\n", path.c_str());
+            return 1;
+        }
+        ::unlink(path.c_str());
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (listener < 0) return 1;
+    const mode_t oldMask = ::umask(0177);
+    const bool bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(listener, 16) != 0) {
+        std::fprintf(stderr, "VelkoraAddin: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    bool quit = false;
+    while (!quit) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        std::vector<std::uint8_t> packet;
+        if (receive(fd, packet)) {
+            const std::vector<std::uint8_t> reply = addin.answer(packet, quit);
+            localSocketFitPacket(fd, reply.size());
+            [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    }
+    ::close(listener);
+    ::unlink(path.c_str());
+    return 0;
+}

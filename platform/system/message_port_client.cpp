@@ -1,0 +1,135 @@
+// Threading: main thread only (the waits fire the main run loop's timers).
+#include "platform/system/message_port_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/system/clock.h"
+#include "platform/system/folders.h"
+#include "platform/system/local_socket.h"
+#include "platform/system/run_loop.h"
+
+namespace q7n::msgport {
+
+std::filesystem::path portPath(std::string_view name) {
+    return folders::path(folders::Folder::Runtime) / std::string(name);
+}
+
+} // namespace q7n::msgport
+
+namespace {
+
+using namespace q7n;
+
+class SocketCloser {
+public:
+    explicit SocketCloser(int fd) : fd_(fd) {}
+    ~SocketCloser() { ::close(fd_); }
+    SocketCloser(const SocketCloser&) = delete;
+    SocketCloser& operator=(const SocketCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// Whether the socket has something to read (or hung up) right now.
+short readyEvents(int fd, short wanted) {
+    pollfd p{fd, wanted, 0};
+    if (::poll(&p, 1, 0) <= 0) return 0;
+    return p.revents;
+}
+
+// One step of a wait: the main run loop's due timers, then a short sleep on the clock in use.
+void waitStep() {
+    runloop::RunLoop::main().fireDueTimers();
+    time::sleepMicros(msgport::kWaitStepMicros);
+}
+
+} // namespace
+
+SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                       std::vector<std::uint8_t>* reply) {
+    if (reply) reply->clear();
+    if (portName == nullptr || *portName == 0) return msgport::kNoSuchPort;
+    if (bytes == nullptr && length != 0) return msgport::kPortInvalid;
+    const std::string path = msgport::portPath(portName).string();
+    sockaddr_un address{};
+    if (!localSocketAddress(path, address)) return msgport::kNoSuchPort;
+
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return msgport::kTransportError;
+    SocketCloser closer(fd);
+
+    // The message as one packet: the id, then a copy of the caller's bytes.
+    std::vector<std::uint8_t> packet(sizeof messageId + length);
+    std::memcpy(packet.data(), &messageId, sizeof messageId);
+    if (length != 0) std::memcpy(packet.data() + sizeof messageId, bytes, length);
+
+    auto& clock = time::clock();
+    const std::int64_t sendStart = clock.monotonicMicros();
+    // Connecting: a missing port (no file, or a file nobody listens on) answers at once; a port
+    // whose queue is full is retried until the send time-out.
+    bool connected = false;
+    while (!connected) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+            errno == EISCONN) {
+            connected = true;
+        } else if (errno == EINPROGRESS || errno == EALREADY) {
+            if (readyEvents(fd, POLLOUT) & POLLOUT) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err != 0) return msgport::kNoSuchPort;
+                connected = true;
+                continue;
+            }
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return msgport::kNoSuchPort;
+        }
+        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros) return msgport::kSendTimeout;
+        waitStep();
+    }
+    // Delivering the packet: a request must fit the send buffer whole.
+    if (!localSocketFitPacket(fd, packet.size())) return msgport::kTransportError;
+    for (;;) {
+        const ssize_t sent = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == ssize_t(packet.size())) break;
+        if (sent >= 0) return msgport::kTransportError;
+        if (errno == EPIPE || errno == ECONNRESET) return msgport::kPortInvalid;
+        if (errno == EMSGSIZE) return msgport::kTransportError;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return msgport::kTransportError;
+        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros) return msgport::kSendTimeout;
+        waitStep();
+    }
+    // Awaiting the one reply packet.
+    const std::int64_t replyStart = clock.monotonicMicros();
+    for (;;) {
+        const short ev = readyEvents(fd, POLLIN);
+        if (ev & POLLIN) {
+            const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+            if (size < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+                return errno == ECONNRESET ? msgport::kPortBecameInvalid : msgport::kTransportError;
+            }
+            // A packet of no bytes and a hang-up read alike here: either way there is no reply
+            // data, and the exchange ended without a fault of the sender's.
+            if (size == 0) return msgport::kSendOK;
+            if (std::size_t(size) > msgport::kMaxReplyBytes) return msgport::kTransportError;
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+            if (::recv(fd, data.data(), data.size(), MSG_DONTWAIT) != size) return msgport::kTransportError;
+            if (reply) *reply = std::move(data);
+            return msgport::kSendOK;
+        }
+        if (ev & (POLLHUP | POLLERR)) return msgport::kPortBecameInvalid;
+        if (clock.monotonicMicros() - replyStart >= msgport::kReplyTimeoutMicros)
+            return msgport::kReceiveTimeout;
+        waitStep();
+    }
+}

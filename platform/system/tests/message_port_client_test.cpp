@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/system/local_socket.h"
+#include "platform/system/message_port_client.h"
+#include "platform/system/run_loop.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace q7n;
+
+constexpr UInt32 kDataMessageId = 0x64617461; // 'data'
+
+// A listening port under the runtime folder; the caller decides whether it ever answers.
+class ListeningPort {
+public:
+    explicit ListeningPort(const char* name) {
+        path_ = msgport::portPath(name).string();
+        sockaddr_un address{};
+        EXPECT_TRUE(localSocketAddress(path_, address));
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+    }
+    ~ListeningPort() {
+        if (server_.joinable()) server_.join();
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    ListeningPort(const ListeningPort&) = delete;
+    ListeningPort& operator=(const ListeningPort&) = delete;
+
+    // Answers the next request with reply (taking the request's packet).
+    void answerOnce(std::vector<std::uint8_t> reply) {
+        server_ = std::thread([this, reply = std::move(reply)] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            const ssize_t size = ::recv(c, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+            std::vector<std::uint8_t> packet(size > 0 ? std::size_t(size) : 0);
+            const ssize_t n = ::recv(c, packet.data(), packet.size(), 0);
+            packet.resize(n > 0 ? std::size_t(n) : 0);
+            request = std::move(packet);
+            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    void join() {
+        if (server_.joinable()) server_.join();
+    }
+    // Closes the listening socket, leaving its file behind as a dead process would.
+    void closeKeepingFile() {
+        ::close(fd_);
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    }
+
+    std::vector<std::uint8_t> request;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::thread server_;
+};
+
+class MessagePortClient : public ::testing::Test {
+protected:
+    test::TempRoot root_;
+};
+
+TEST_F(MessagePortClient, DeliversTheIdAndACopyOfTheBytesAndTakesTheReply) {
+    ListeningPort port("com.example.echo");
+    port.answerOnce({9, 8, 7});
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+    std::vector<std::uint8_t> reply = {42};
+    EXPECT_EQ(SendMessageWait("com.example.echo", kDataMessageId, bytes, sizeof bytes, &reply),
+              msgport::kSendOK);
+    port.join();
+    EXPECT_EQ(reply, (std::vector<std::uint8_t>{9, 8, 7}));
+    // The id first, in host order, then the bytes.
+    ASSERT_EQ(port.request.size(), 4u + sizeof bytes);
+    UInt32 id = 0;
+    std::memcpy(&id, port.request.data(), 4);
+    EXPECT_EQ(id, kDataMessageId);
+    EXPECT_EQ(std::vector<std::uint8_t>(port.request.begin() + 4, port.request.end()),
+              std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+}
+
+// A picture-sized message goes as one packet, larger than a socket's default send buffer.
+TEST_F(MessagePortClient, AMessageOfAMebibyteArrivesWhole) {
+    ListeningPort port("com.example.big");
+    port.answerOnce({1});
+    std::vector<std::uint8_t> bytes(std::size_t(1) << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7);
+    EXPECT_EQ(SendMessageWait("com.example.big", kDataMessageId, bytes.data(), bytes.size(), nullptr),
+              msgport::kSendOK);
+    port.join();
+    ASSERT_EQ(port.request.size(), 4 + bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), port.request.begin() + 4));
+}
+
+TEST_F(MessagePortClient, AnEmptyReplyIsASuccessWithoutData) {
+    ListeningPort port("com.example.empty");
+    port.answerOnce({});
+    std::vector<std::uint8_t> reply = {1};
+    EXPECT_EQ(SendMessageWait("com.example.empty", kDataMessageId, nullptr, 0, &reply), msgport::kSendOK);
+    EXPECT_TRUE(reply.empty());
+}
+
+// Neither a missing port nor one whose owner died costs any time: the fake clock stands still.
+TEST_F(MessagePortClient, AMissingOrDeadPortAnswersAtOnce) {
+    test::FakeClock clock;
+    const std::int64_t before = time::clock().monotonicMicros();
+    std::vector<std::uint8_t> reply;
+    EXPECT_EQ(SendMessageWait("com.example.nobody", kDataMessageId, "x", 1, &reply), msgport::kNoSuchPort);
+    {
+        ListeningPort dead("com.example.dead");
+        dead.closeKeepingFile();
+        EXPECT_EQ(SendMessageWait("com.example.dead", kDataMessageId, "x", 1, &reply), msgport::kNoSuchPort);
+    }
+    EXPECT_EQ(SendMessageWait("", kDataMessageId, "x", 1, &reply), msgport::kNoSuchPort);
+    EXPECT_EQ(SendMessageWait(nullptr, kDataMessageId, "x", 1, nullptr), msgport::kNoSuchPort);
+    EXPECT_EQ(time::clock().monotonicMicros(), before);
+}
+
+// A port that takes the request and never answers: the receive time-out on the clock, with the
+// main run loop's timers kept firing meanwhile.
+TEST_F(MessagePortClient, ASilentPortTimesOutAfterFiveSecondsWhileTimersFire) {
+    test::FakeClock clock;
+    ListeningPort port("com.example.silent");
+    int fired = 0;
+    auto& loop = runloop::RunLoop::main();
+    const runloop::TimerId timer = loop.addTimer(1.0, 1.0, true, [&fired] { ++fired; });
+    const std::int64_t before = time::clock().monotonicMicros();
+    std::vector<std::uint8_t> reply = {1};
+    EXPECT_EQ(SendMessageWait("com.example.silent", kDataMessageId, "hello", 5, &reply),
+              msgport::kReceiveTimeout);
+    loop.invalidate(timer);
+    const std::int64_t waited = time::clock().monotonicMicros() - before;
+    EXPECT_GE(waited, msgport::kReplyTimeoutMicros);
+    EXPECT_LT(waited, msgport::kReplyTimeoutMicros + 10 * msgport::kWaitStepMicros);
+    EXPECT_TRUE(reply.empty());
+    EXPECT_GE(fired, 4);
+}
+
+TEST_F(MessagePortClient, APortPathIsTheNameInTheRuntimeFolder) {
+    EXPECT_EQ(msgport::portPath("com.example.x").filename(), "com.example.x");
+    EXPECT_EQ(msgport::portPath("com.example.x").parent_path().filename(), "run");
+}
+
+} // namespace
