@@ -25,6 +25,7 @@
 #include "checks/matching/joint_tv.h"
 #include "checks/matching/led_port.h"
 #include "checks/matching/local_offset.h"
+#include "checks/matching/marker_shape.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/point_ops.h"
