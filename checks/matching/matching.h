@@ -5,6 +5,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/barcode_gray.h"
+#include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
