@@ -39,6 +39,7 @@
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "checks/led/lot_control.h"
+#include "checks/matching/barcode_gray_editor.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
@@ -371,7 +372,7 @@ void editToolStep(short job, bool active, Point mouse) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
-            if (matchingPort().isOpenQRPicEdit() && selectedHasLightingWorld())
+            if (::isOpenQRPicEdit() && selectedHasLightingWorld())
                 boardview::SwitchWorld(gSelObj, mouse);
             else
                 boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);

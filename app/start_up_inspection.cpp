@@ -36,6 +36,7 @@
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/point_ops.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
@@ -168,6 +169,8 @@ void registerInspectionRunServices() {
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
+    // A run never starts under an open editor: the code picture editor closes without saving.
+    arming.closeEditorsForArming = [] { CloseQRPicEdit(); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };

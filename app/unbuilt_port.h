@@ -4,9 +4,11 @@
 // its slot is deleted and the application calls it.
 #pragma once
 
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/unconfigured_check.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/system_levels.h"
 #include "model/shell_state.h"
@@ -84,8 +86,15 @@ struct BoardViewPort {
     // The object editors: the selected object cut, its parameter editor, its rectangles moved by
     // the minimal pitch of an arrow key.
     Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
-    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
-                                              [](OBJ**) { Q7N_NOT_YET("editObjectFilter"); }};
+    // Of the editors by kind only the code objects' grey-filter editor is built; it opens on the
+    // selected object.
+    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
+                                                  if (object && *object && isBarcodeObject(object)) {
+                                                      OpenQRPicEdit();
+                                                      return;
+                                                  }
+                                                  Q7N_NOT_YET("editObjectFilter");
+                                              }};
     Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
     // balance rectangle, walking round the board, jumping to the cell under the point; each
@@ -408,8 +417,6 @@ struct MatchingPort {
     static constexpr const char* kHookBag = "app.matching";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Whether the QR-picture editor is open.
-    Slot<bool()> isOpenQRPicEdit{"isOpenQRPicEdit", [] { return false; }};
 };
 
 inline MatchingPort& matchingPort() {

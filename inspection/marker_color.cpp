@@ -13,7 +13,6 @@
 
 short gMarkerErrorType = 0;
 SInt32 mType = 0;
-DoublePoint gAutoCenter{0, 0};
 
 short GetMarkerErrorType() {
     return gMarkerErrorType;

@@ -4,6 +4,7 @@
 // a 16-bit value (widened with _16to32 for 32-bit maps).
 #pragma once
 
+#include "checks/matching/marker_shape.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -15,8 +16,6 @@ void ClearMarkerErrorType();
 // The machine type; only 313 matters here (its pixels carry marks that must be cleared first).
 // The machine set-up sets it.
 extern SInt32 mType;
-// The sub-pixel centre (y, x) of the last colour-binarised marker search.
-extern DoublePoint gAutoCenter;
 
 // Binarises the window against the ground colour of its top-left 8 x 8 pixels (of the window
 // before its widening by inset: a negative inset has grown it): a pixel whose three channels all

@@ -247,7 +247,6 @@ inline void IdleRecorder::recordAll() {
     record(c.drawScreenMap);
 
     record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
-    record(app::matchingPort().isOpenQRPicEdit);
     record(app::histogramPort().Is_VuzoHistDe_KeyWindow);
     auto& me = app::measurePort();
     record(me.Launch_measurementq7n);

@@ -5,7 +5,9 @@
 // reads the preference record, the configuration or a lower layer, fails here.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -31,7 +33,9 @@
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
@@ -120,11 +124,15 @@ const SlotList kNotBuiltYet = {
     {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
+    // The special stamp kinds' region labeller, which the marker shape check labels with.
+    {"matching.markerShape", {"labeling_Group"}},
+    // The camera and lighting set window of the calibration, the stamp editors' new picture and
+    // the board view's stamp icon, which the code picture editor opens and redraws.
+    {"matching.barcodeGray", {"Open_TempCalibVuzo", "TakeNewPicture2", "ShowGoldStamp"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
-     {"closeEditorsForArming",
-      "closeEditorsAfterEvents",
+     {"closeEditorsAfterEvents",
       "GetInspect_AT_hide",
       "lanConnectionPasses",
       "reviewLinkUp",
@@ -402,6 +410,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::firstObjectHooks().showSideButton,
         &arming.unlightEjectButton,
         &arming.lightCommandButton,
+        &arming.closeEditorsForArming,
         &arming.runButtonTimer,
         &code.analysisOrRecheck,
         &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
@@ -454,6 +463,32 @@ TEST_F(RunSlots, TheICTypeStoresProgressBarLiesOverTheMessageLine) {
     store.removeICStoreProgress();
     EXPECT_EQ(bars().size(), before);
     store.setICStoreProgress(4); // no bar: nothing
+}
+
+// Arming a board closes the code picture editor the operator left open, without saving it.
+TEST_F(RunSlots, ArmingABoardClosesTheCodePictureEditor) {
+    OBJ** o = newObj();
+    (**o).kind = 205;
+    obj::set<UInt16>(o, kObjCodeGrayFlags, 0x01);
+    ScopedValue<OBJ**> selected{gSelObj, o};
+    bool wasOpen = false;
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [&wasOpen, poll] {
+        matching::BarCodeGray* panel = matching::sharedBarCodeGray();
+        if (!panel || !panel->isRunning()) return;
+        wasOpen = isOpenQRPicEdit() != 0;
+        panel->myAction(matching::kBarCodeGrayInvert);
+        inspection::armingHooks().closeEditorsForArming();
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+    app::boardViewPort().editObjectFilter(o);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(isOpenQRPicEdit());
+    EXPECT_EQ(obj::get<UInt16>(o, kObjCodeGrayFlags), 0x01);
+    disposeObj(o);
 }
 
 // The colour replacement reads a chip's further body colours from the chip record, and an NG chip's

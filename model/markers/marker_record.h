@@ -54,6 +54,7 @@ enum MarkerOffset : std::size_t {
     kMarkerBWType = 24,         // s16: binarisation method
     kMarkerColor = 26,          // s16: 0x7FFF bright marker, 0 dark marker
     kMarkerMatchType = 28,      // s16: centre finder
+    kMarkerDrawStyle = 28,      // s16: the same word read as the target's drawing style (1 filled, diagonals)
     kMarkerFilterObj = 30,      // u32: the run-time pointer word (the filter object)
     kMarkerNominalSize = 42,    // Point: expected height, width
     kMarkerMaxHeight = 46,      // s16: not 0 selects absolute size limits

@@ -299,6 +299,15 @@ enum ObjBumpOffset : std::size_t {
 };
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
+// Fields of the code objects (kinds 204, 205, 207, 208), by meaning. They share their place with
+// the members named above.
+enum ObjCodeOffset : std::size_t {
+    kObjCodeOptions = 72,   // UInt16: bit 0 the decoded text is the part number
+    kObjCodeGrayFlags = 74, // UInt16: the grey-filter flag word
+    kObjCodeSheetNo = 496,  // UInt8: block sheet number, 0 none; one object of a side per number
+};
+constexpr UInt16 kObjCodeUseForPartsNo = 0x1;
+
 // Block flags (+188).
 enum : UInt16 {
     kObjBlockHidden = 0x1,

@@ -11,6 +11,8 @@
 namespace {
 
 QApplication& fbApp() {
+    // Another test of the program may have made the one application already.
+    if (auto* existing = qobject_cast<QApplication*>(QApplication::instance())) return *existing;
     static int argc = 1;
     static char name[] = "focus_bar_test";
     static char* argv[] = {name, nullptr};
