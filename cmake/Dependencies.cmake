@@ -17,5 +17,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+# Tests only: the code pictures' tests encode and read real Data Matrix symbols.
+pkg_check_modules(DMTX REQUIRED IMPORTED_TARGET libdmtx)
 
 include(${CMAKE_CURRENT_LIST_DIR}/OpenCVModules.cmake)

@@ -282,6 +282,13 @@ constexpr UInt16 kObjLedCrackFound = 0x8;
 // Bit 3 of +263 on a z-focus stamp: the stamp is disabled.
 constexpr UInt8 kObjZFocusDisabled = 0x8;
 
+// Fields of the code objects (kinds 204, 205, 207, 208), by meaning; the grey-filter flag word is
+// the member filterFlags (+74), the code-pack marker of a pack kObjBarcodePack (+392).
+enum ObjCodeOffset : std::size_t {
+    kObjCodeOptions = 72, // UInt16: bit 0 the decoded text is the part number (and goes to the line)
+};
+constexpr UInt16 kObjCodeUseForPartsNo = 0x1;
+
 // Fields of the bump check (kind 23) and the image cache, by meaning. Several share their place
 // with a member named above after another use of the same bytes.
 enum ObjBumpOffset : std::size_t {
