@@ -1,9 +1,9 @@
-// The grey filter. The grey conversion averages the kept planes with one table per call (the sum
-// of the three planes indexes it); erosion and dilation, when asked, run on a single grey plane of
-// the rectangle, which gives what a per-channel erosion of the grey ARGB picture gives since its
-// three colour bytes are equal; the rectangle's edges count as the picture's edges, as they did on
-// the temporary world the filter was first written with. Binarisation works on a temporary 32-bit
-// world of the rectangle; when that world cannot be made, the step is skipped and logged.
+// The grey filter. The grey conversion averages the kept planes without a branch per pixel; erosion and
+// dilation, when asked, run on a single grey plane of the rectangle, which gives what a per-channel erosion
+// of the grey ARGB picture gives since its three colour bytes are equal; the rectangle's edges count as the
+// picture's edges, as they did on the temporary world the filter was first written with. Binarisation works
+// on a temporary 32-bit world of the rectangle; when that world cannot be made, the step is skipped and
+// logged.
 #include "checks/matching/barcode_gray.h"
 
 #include <array>
@@ -38,29 +38,30 @@ bool cellRebuildWanted(UInt16 flags, SInt16 kind, UInt8 lightingKind) {
     return !(gBarCodeGrayOpen && q7n::input::inputState().keyDown(kGrayShiftKeyCode));
 }
 
-// Sum of the kept (and, with bit 3, inverted) planes -> grey, for sums 0 .. 3 × maxValue.
-std::vector<UInt8> greyTable(int kept, int maxValue) {
-    std::vector<UInt8> t(std::size_t(3 * maxValue + 1));
-    for (std::size_t s = 0; s < t.size(); ++s) t[s] = UInt8(int(s) / kept);
-    return t;
-}
-
 struct GreyPlan {
     int kept;
     bool invert;
     bool useR, useG, useB;
 };
 
-template <int Max> inline int greySum(const GreyPlan& p, int r, int g, int b) {
-    if (p.invert) r = Max - r, g = Max - g, b = Max - b;
-    return (p.useR ? r : 0) + (p.useG ? g : 0) + (p.useB ? b : 0);
-}
+// Branch-free grey of one pixel: each plane inverted by an exclusive or with its maximum (max - v
+// for v in 0..max), masked out when left out, and the sum divided by the kept count with a
+// multiply and shift (exact for sums up to 3 × 255).
+struct GreyMath {
+    UInt32 flip, maskR, maskG, maskB, magic;
+    GreyMath(const GreyPlan& p, UInt32 max)
+        : flip(p.invert ? max : 0), maskR(p.useR ? max : 0), maskG(p.useG ? max : 0), maskB(p.useB ? max : 0),
+          magic((65536u + UInt32(p.kept) - 1) / UInt32(p.kept)) {}
+    UInt32 operator()(UInt32 r, UInt32 g, UInt32 b) const {
+        return ((((r ^ flip) & maskR) + ((g ^ flip) & maskG) + ((b ^ flip) & maskB)) * magic) >> 16;
+    }
+};
 
 // Grey of every pixel of r; with plane, into the plane (row by row, r's width) instead of the world.
 void greyPixels(PixMap& pm, const Rect& r, const GreyPlan& plan, UInt8* plane) {
     const int w = r.right - r.left;
     const int depth = pm.pixelSize;
-    const std::vector<UInt8> table = greyTable(plan.kept, depth == 16 ? 31 : 255);
+    const GreyMath grey(plan, depth == 16 ? 31 : 255);
     for (int v = r.top; v < r.bottom; ++v) {
         UInt8* row =
             reinterpret_cast<UInt8*>(pm.baseAddr) + std::size_t(v - pm.bounds.top) * std::size_t(pm.rowBytes);
@@ -68,24 +69,23 @@ void greyPixels(PixMap& pm, const Rect& r, const GreyPlan& plan, UInt8* plane) {
         if (depth == 16) {
             UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 2;
             for (int x = 0; x < w; ++x, p += 2) {
-                const int word = (p[0] << 8) | p[1];
-                const UInt8 g =
-                    table[std::size_t(greySum<31>(plan, (word >> 10) & 31, (word >> 5) & 31, word & 31))];
+                const UInt32 word = UInt32(p[0] << 8) | p[1];
+                const UInt32 g = grey((word >> 10) & 31, (word >> 5) & 31, word & 31);
                 if (out) {
-                    out[x] = g;
+                    out[x] = UInt8(g);
                 } else {
-                    const int grey = (g << 10) | (g << 5) | g;
-                    p[0] = UInt8(grey >> 8), p[1] = UInt8(grey);
+                    const UInt32 grey16 = (g << 10) | (g << 5) | g;
+                    p[0] = UInt8(grey16 >> 8), p[1] = UInt8(grey16);
                 }
             }
         } else {
             UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
-            for (int x = 0; x < w; ++x, p += 4) {
-                const UInt8 g = table[std::size_t(greySum<255>(plan, p[1], p[2], p[3]))];
-                if (out) {
-                    out[x] = g;
-                } else {
-                    p[0] = 255, p[1] = p[2] = p[3] = g;
+            if (out) {
+                for (int x = 0; x < w; ++x) out[x] = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const UInt8 g = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
+                    p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = g;
                 }
             }
         }
@@ -106,13 +106,9 @@ void planeToWorld(PixMap& pm, const Rect& r, const UInt8* plane) {
                 p[0] = UInt8(grey >> 8), p[1] = UInt8(grey);
             }
         } else {
-            UInt32* p = reinterpret_cast<UInt32*>(row + std::size_t(r.left - pm.bounds.left) * 4);
-            for (int x = 0; x < w; ++x) {
-                const UInt32 g = in[x];
-                // Memory order alpha, red, green, blue.
-                const UInt8 px[4] = {255, UInt8(g), UInt8(g), UInt8(g)};
-                std::memcpy(p + x, px, 4);
-            }
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
+            // Memory order alpha, red, green, blue.
+            for (int x = 0; x < w; ++x) p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = in[x];
         }
     }
 }
