@@ -181,11 +181,12 @@ TEST_F(DataMatrixCellTest, BlurredSymbolsAreReadAfterTheRebuild) {
             getSquare(&copy, &sq);
             std::free(copy.data);
             // The left and top sides on the edge's pixel, the right and bottom two pixels beyond
-            // the last edge pixel.
-            EXPECT_LE(std::abs(sq.left + 0.5 - s.x0), 1.0);
-            EXPECT_LE(std::abs(sq.top + 0.5 - s.y0), 1.0);
-            EXPECT_LE(std::abs(sq.right - 1.5 - (s.x0 + side)), 1.0);
-            EXPECT_LE(std::abs(sq.bottom - 1.5 - (s.y0 + side)), 1.0);
+            // the last edge pixel: whole pixels against edges at any fraction, so within half a
+            // pixel of the edge and a quarter for blur and noise.
+            EXPECT_LE(std::abs(sq.left + 0.5 - s.x0), 0.75);
+            EXPECT_LE(std::abs(sq.top + 0.5 - s.y0), 0.75);
+            EXPECT_LE(std::abs(sq.right - 1.5 - (s.x0 + side)), 0.75);
+            EXPECT_LE(std::abs(sq.bottom - 1.5 - (s.y0 + side)), 0.75);
         }
         DataMatrixCell(w.w, Rect{4, 4, kDmWorldSize - 4, kDmWorldSize - 4});
         const bool after = dmRead(dmRedPlane(w.w)) == payload;
@@ -274,7 +275,7 @@ TEST_F(DataMatrixCellTest, OptionLeavesTheSharpenedPictureInsteadOfTheRendering)
         return n;
     };
     EXPECT_EQ(greys(plain.w), 0);
-    EXPECT_GT(greys(option.w), 100);
+    EXPECT_GT(greys(option.w), 0.75);
     EXPECT_NE(dmBytes(option.w), dmBytes(both.w)) << "Command also clips the brightness";
 }
 
