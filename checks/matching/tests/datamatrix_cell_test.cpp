@@ -275,7 +275,7 @@ TEST_F(DataMatrixCellTest, OptionLeavesTheSharpenedPictureInsteadOfTheRendering)
         return n;
     };
     EXPECT_EQ(greys(plain.w), 0);
-    EXPECT_GT(greys(option.w), 0.75);
+    EXPECT_GT(greys(option.w), 100);
     EXPECT_NE(dmBytes(option.w), dmBytes(both.w)) << "Command also clips the brightness";
 }
 
