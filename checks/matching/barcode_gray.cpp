@@ -1,5 +1,193 @@
+// The grey filter. The grey conversion averages the kept planes without a branch per pixel; erosion and
+// dilation, when asked, run on a single grey plane of the rectangle, which gives what a per-channel erosion
+// of the grey ARGB picture gives since its three colour bytes are equal; the rectangle's edges count as the
+// picture's edges, as they did on the temporary world the filter was first written with. Binarisation works
+// on a temporary 32-bit world of the rectangle; when that world cannot be made, the step is skipped and
+// logged.
 #include "checks/matching/barcode_gray.h"
 
-// Placeholder bodies: the owner replaces them.
-void GrayFilter(GWorldPtr, UInt16, SInt16, UInt8, Rect) {}
-void BCGrayFilter(GWorldPtr, OBJ**, Rect) {}
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "checks/matching/buffer_bridge.h"
+#include "checks/matching/datamatrix_cell.h"
+#include "checks/matching/open_cv_utility.h"
+#include "machine/controller_flags.h"
+#include "checks/matching/barcode_gray_editor.h"
+#include "machine/lighting_state.h"
+#include "model/objects/obj_record.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr int kGrayShiftKeyCode = 56;
+constexpr UInt8 kGrayDoalLighting = 3; // the diffuse on-axis lighting image
+
+bool cellRebuildWanted(UInt16 flags, SInt16 kind, UInt8 lightingKind) {
+    if (!gHasDOAL || lightingKind != kGrayDoalLighting || !gHasDOAL2 || !gMMCBIs198_RGB) return false;
+    if (kind != kKindBCDM || !(flags & kGrayCellRebuild)) return false;
+    // The editor's operator holds Shift to look at the picture without the rebuild.
+    return !(gBarCodeGrayOpen && q7n::input::inputState().keyDown(kGrayShiftKeyCode));
+}
+
+struct GreyPlan {
+    int kept;
+    bool invert;
+    bool useR, useG, useB;
+};
+
+// Branch-free grey of one pixel: each plane inverted by an exclusive or with its maximum (max - v
+// for v in 0..max), masked out when left out, and the sum divided by the kept count with a
+// multiply and shift (exact for sums up to 3 × 255).
+struct GreyMath {
+    UInt32 flip, maskR, maskG, maskB, magic;
+    GreyMath(const GreyPlan& p, UInt32 max)
+        : flip(p.invert ? max : 0), maskR(p.useR ? max : 0), maskG(p.useG ? max : 0), maskB(p.useB ? max : 0),
+          magic((65536u + UInt32(p.kept) - 1) / UInt32(p.kept)) {}
+    UInt32 operator()(UInt32 r, UInt32 g, UInt32 b) const {
+        return ((((r ^ flip) & maskR) + ((g ^ flip) & maskG) + ((b ^ flip) & maskB)) * magic) >> 16;
+    }
+};
+
+// Grey of every pixel of r; with plane, into the plane (row by row, r's width) instead of the world.
+void greyPixels(PixMap& pm, const Rect& r, const GreyPlan& plan, UInt8* plane) {
+    const int w = r.right - r.left;
+    const int depth = pm.pixelSize;
+    const GreyMath grey(plan, depth == 16 ? 31 : 255);
+    for (int v = r.top; v < r.bottom; ++v) {
+        UInt8* row =
+            reinterpret_cast<UInt8*>(pm.baseAddr) + std::size_t(v - pm.bounds.top) * std::size_t(pm.rowBytes);
+        UInt8* out = plane ? plane + std::size_t(v - r.top) * std::size_t(w) : nullptr;
+        if (depth == 16) {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 2;
+            for (int x = 0; x < w; ++x, p += 2) {
+                const UInt32 word = UInt32(p[0] << 8) | p[1];
+                const UInt32 g = grey((word >> 10) & 31, (word >> 5) & 31, word & 31);
+                if (out) {
+                    out[x] = UInt8(g);
+                } else {
+                    const UInt32 grey16 = (g << 10) | (g << 5) | g;
+                    p[0] = UInt8(grey16 >> 8), p[1] = UInt8(grey16);
+                }
+            }
+        } else {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
+            if (out) {
+                for (int x = 0; x < w; ++x) out[x] = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const UInt8 g = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
+                    p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = g;
+                }
+            }
+        }
+    }
+}
+
+// The plane back into the world as grey pixels.
+void planeToWorld(PixMap& pm, const Rect& r, const UInt8* plane) {
+    const int w = r.right - r.left;
+    for (int v = r.top; v < r.bottom; ++v) {
+        UInt8* row =
+            reinterpret_cast<UInt8*>(pm.baseAddr) + std::size_t(v - pm.bounds.top) * std::size_t(pm.rowBytes);
+        const UInt8* in = plane + std::size_t(v - r.top) * std::size_t(w);
+        if (pm.pixelSize == 16) {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 2;
+            for (int x = 0; x < w; ++x, p += 2) {
+                const int grey = (in[x] << 10) | (in[x] << 5) | in[x];
+                p[0] = UInt8(grey >> 8), p[1] = UInt8(grey);
+            }
+        } else {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
+            // Memory order alpha, red, green, blue.
+            for (int x = 0; x < w; ++x) p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = in[x];
+        }
+    }
+}
+
+// Binarisation on a 32-bit copy of the rectangle.
+void binariseRect(GWorldPtr world, const Rect& r) {
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, 32, &r, nullptr, nullptr, 0) != noErr || !work) {
+        Write2LogPrintf("[GrayFilter] no work world for (%d,%d,%d,%d): binarisation skipped", r.top, r.left,
+                        r.bottom, r.right);
+        return;
+    }
+    const BitMap* worldBits = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
+    const BitMap* workBits = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(work));
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(work, nullptr);
+    CopyBits(worldBits, workBits, &r, &r, srcCopy, nullptr);
+    vImage_Buffer buffer{};
+    GWorld2vImage_Buffer(work, r, &buffer);
+    cvThreshold(&buffer);
+    CopyBits(workBits, worldBits, &r, &r, srcCopy, nullptr);
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(work);
+}
+
+} // namespace
+
+void GrayFilter(GWorldPtr world, UInt16 flags, SInt16 kind, UInt8 lightingKind, Rect rect) {
+    if (!world) return;
+    const GreyPlan plan{3 - int(flags & kGrayNoBlue ? 1 : 0) - int(flags & kGrayNoGreen ? 1 : 0) -
+                            int(flags & kGrayNoRed ? 1 : 0),
+                        (flags & kGrayInvert) != 0, !(flags & kGrayNoRed), !(flags & kGrayNoGreen),
+                        !(flags & kGrayNoBlue)};
+    if (plan.kept == 0) return;
+    PixMapHandle pmh = GetGWorldPixMap(world);
+    if (!pmh || !*pmh || !(*pmh)->baseAddr) return;
+    const short depth = (*pmh)->pixelSize;
+    // Another depth would be written as 32-bit pixels past the world's rows.
+    if (depth != 16 && depth != 32) return;
+    Rect bounds{}, r{};
+    GetPortBounds(world, &bounds);
+    if (!SectRect(&rect, &bounds, &r) || !SectRect(&r, &(*pmh)->bounds, &r)) return;
+
+    if (cellRebuildWanted(flags, kind, lightingKind)) DataMatrixCell(world, r);
+
+    const bool morphology = flags & (kGrayErode | kGrayDilate);
+    const std::size_t w = std::size_t(r.right - r.left), h = std::size_t(r.bottom - r.top);
+    UInt8* plane = morphology ? static_cast<UInt8*>(std::malloc(w * h)) : nullptr;
+    if (morphology && !plane)
+        Write2LogPrintf("[GrayFilter] no grey plane for (%d,%d,%d,%d): erosion and dilation skipped", r.top,
+                        r.left, r.bottom, r.right);
+    greyPixels(**GetGWorldPixMap(world), r, plan, plane);
+    if (plane) {
+        cv::Mat m(int(h), int(w), CV_8UC1, plane);
+        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+        // Only pixels of the rectangle count at its edges (the border of a minimum or maximum
+        // filter repeated outwards).
+        if (flags & kGrayErode) cv::erode(m, m, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        if (flags & kGrayDilate) cv::dilate(m, m, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        planeToWorld(**GetGWorldPixMap(world), r, plane);
+        std::free(plane);
+    }
+    if (flags & kGrayBinarise) binariseRect(world, r);
+}
+
+void BCGrayFilter(GWorldPtr world, OBJ** obj, Rect rect) {
+    if (!world || !obj || !*obj) return;
+    if (((**obj).kind & 0xFF & ~0x20) == 0) return;
+    GrayFilter(world, UInt16((**obj).filterFlags), (**obj).kind, (**obj).worldNo, rect);
+}
+
+void QRPicFilterView(GWorldPtr, OBJ**) {}
+
+void setMicroQRCodeType(OBJ** obj) {
+    if (!obj || !*obj) return;
+    (**obj).filterFlags = SInt16(UInt16((**obj).filterFlags) | kGrayMicroQR);
+}
+
+Boolean isMicroQRCodeType(OBJ** obj) {
+    return obj && *obj && (UInt16((**obj).filterFlags) & kGrayMicroQR);
+}

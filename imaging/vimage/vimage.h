@@ -127,3 +127,15 @@ vImage_Error vImageVerticalReflect_ARGB8888(const vImage_Buffer* src, const vIma
                                             vImage_Flags flags);
 vImage_Error vImageHorizontalReflect_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
                                               vImage_Flags flags);
+
+// Richardson-Lucy deconvolution, per channel in floating point: starting from the source as the
+// estimate e, each iteration makes e = e × K2(src ÷ K(e)), K the kernel divided by its divisor and
+// K2 the second kernel (the first one mirrored when it is null); the result is rounded to the
+// nearest integer and clipped to 0..255. Edge modes as the convolution's (kvImageEdgeExtend,
+// kvImageBackgroundColorFill); with kvImageLeaveAlphaUnchanged the alpha byte is copied.
+vImage_Error vImageRichardsonLucyDeConvolve_ARGB8888(
+    const vImage_Buffer* src, const vImage_Buffer* dest, void* tempBuffer, vImagePixelCount srcOffsetToROI_X,
+    vImagePixelCount srcOffsetToROI_Y, const std::int16_t* kernel, const std::int16_t* kernel2,
+    std::uint32_t kernel_height, std::uint32_t kernel_width, std::uint32_t kernel_height2,
+    std::uint32_t kernel_width2, std::int32_t divisor, std::int32_t divisor2,
+    const Pixel_8888 backgroundColor, std::uint32_t iterationCount, vImage_Flags flags);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "camera/live_view_step.h"
+#include "checks/matching/barcode_gray.h"
+#include "checks/matching/barcode_strings.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
@@ -96,7 +98,7 @@ bool addInDecode(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
         if (!turned) return false;
         deep.w = turned;
     }
-    const short decoderKind = kind == kKindBCQR   ? (h.isMicroQRCodeType(obj) ? 3 : 2)
+    const short decoderKind = kind == kKindBCQR   ? (::isMicroQRCodeType(obj) ? 3 : 2)
                               : kind == kKindBCDM ? 1
                                                   : 4;
     if (!h.VelkoraAddin_DecodeImage(deep.w, decoderKind, text) || !text[0]) return false;
@@ -194,7 +196,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     if (world) {
         copy.w = copyOf(world, rect, (*GetGWorldPixMap(world))->pixelSize);
         if (copy.w) area = copy.w;
-        h.BCGrayFilter(area, obj, rect);
+        ::BCGrayFilter(area, obj, rect);
         if (h.isDecodeAvaiable() == 4 && !(lan && prefBit(kPrefCodeLogBits, 2)))
             decoded = addInDecode(area, rect, obj, text);
         if (!decoded && kind == kKindBC39L) decoded = localCode39(area, rect, obj, text);
@@ -202,7 +204,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // With automatic lot preservation the picture of a part-number code is kept on the review
     // server under the object's number.
-    if (world && lan && h.isLotAutoPreservationAvailable() && h.Barcode_UseForPartsNo(obj)) {
+    if (world && lan && h.isLotAutoPreservationAvailable() && ::Barcode_UseForPartsNo(obj)) {
         h.setSendPicID(getObjNumber(obj));
         if (const short err = h.SendJPEG32(area, rect, 24, nullptr))
             Write2LogPrintf("[Barcode] send image error:%d", int(err));
@@ -224,7 +226,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)), &rect, &rect, srcCopy, nullptr);
 
     if (prefBit(kPrefCodeLogBits, 1)) Write2LogPrintf("SetRollPrinterBarCodeNumber:13");
-    const bool partsNumber = h.Barcode_UseForPartsNo(obj);
+    const bool partsNumber = ::Barcode_UseForPartsNo(obj);
     const bool keepPrevious = prefBit(kPrefCodeKeepBits, 1) && prefBit(kPrefCodeKeepCustomer, 0);
     const std::string saved = (partsNumber || keepPrevious) ? store.boardBarcode() : std::string();
     store.setBoardBarcode("");
@@ -306,7 +308,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             }
         }
         const std::string barcode = store.boardBarcode();
-        if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());
+        if (partsNumber || ::Barcode_doSendStringToLAN()) ::Barcode_SetString(obj, barcode.c_str());
         if (!partsNumber) {
             if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
                 activeStopButton();

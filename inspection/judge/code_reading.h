@@ -29,7 +29,7 @@ enum CodeReadingPref : std::size_t {
 
 // What the code reading asks of the readers and services above and beside the judgement. Until
 // their owners register, each answers as the machine without that feature: no add-in decoder, no
-// code-reading process, no LAN answer, no offset of the code, no filter, no part-number use.
+// code-reading process, no LAN answer, no offset of the code.
 struct CodeReadingHooks {
     static constexpr const char* kHookBag = "inspection.codeReading";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -44,7 +44,6 @@ struct CodeReadingHooks {
     Slot<short()> isDecodeAvaiable{"isDecodeAvaiable", [] { return short(0); }};
     Slot<bool(GWorldPtr world32, short decoderKind, char* text)> VelkoraAddin_DecodeImage{
         "VelkoraAddin_DecodeImage", [](GWorldPtr, short, char*) { return false; }};
-    Slot<bool(OBJ** obj)> isMicroQRCodeType{"isMicroQRCodeType", [](OBJ**) { return false; }};
     // The code-reading process: whether it runs; its reading of rect of world into text.
     Slot<bool()> has_iQ7N{"has_iQ7N", [] { return false; }};
     Slot<bool(GWorldPtr world, Rect rect, char* text)> iQ7NSendBarcodeImage_read{
@@ -54,21 +53,17 @@ struct CodeReadingHooks {
         "SendCodePicture", [](short, GWorldPtr, Rect, const char*) {}};
     Slot<long(char* text, long seconds, const char* name)> GetTCPIPStrings_ForBarCode{
         "GetTCPIPStrings_ForBarCode", [](char*, long, const char*) { return -1L; }};
-    // Offset of the code in the field (horizontal high 16 bits, vertical low); the grey filter.
+    // Offset of the code in the field (horizontal high 16 bits, vertical low). The grey filter,
+    // the micro-QR switch, the part-number switch and the decoded-text store are the code pictures'
+    // own (checks/matching/barcode_gray.h, barcode_strings.h), called directly.
     Slot<long(GWorldPtr world, OBJ** obj)> getBarCodeMatchingOffset{"getBarCodeMatchingOffset",
                                                                     [](GWorldPtr, OBJ**) { return 0L; }};
-    Slot<void(GWorldPtr world, OBJ** obj, Rect rect)> BCGrayFilter{"BCGrayFilter",
-                                                                   [](GWorldPtr, OBJ**, Rect) {}};
-    // The object's text as a part number; decoded texts sent to the LAN; the decoded-text store.
-    Slot<bool(OBJ** obj)> Barcode_UseForPartsNo{"Barcode_UseForPartsNo", [](OBJ**) { return false; }};
     // Automatic lot preservation (then a part-number code's picture is kept on the review server):
     // the JPEG sender of the review link (0 sent) and the picture id its next picture carries.
     Slot<bool()> isLotAutoPreservationAvailable{"isLotAutoPreservationAvailable", [] { return false; }};
     Slot<short(GWorldPtr world, Rect rect, short kind, const char* name)> SendJPEG32{
         "SendJPEG32", [](GWorldPtr, Rect, short, const char*) { return short(-1); }};
     Slot<void(long id)> setSendPicID{"gSendPicID", [](long) {}};
-    Slot<bool()> Barcode_doSendStringToLAN{"Barcode_doSendStringToLAN", [] { return false; }};
-    Slot<void(OBJ** obj, const char* text)> Barcode_SetString{"Barcode_SetString", [](OBJ**, const char*) {}};
     // Analysis mode or a re-check (the message line shows the result, nothing is published; the
     // message line is the object edit port's, model/objects/edit_hooks.h).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera/live_view_step.h"
+#include "checks/matching/barcode_gray.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
@@ -434,7 +435,7 @@ TEST(CodeReading, APartNumberCodesPictureIsKeptForLotPreservation) {
         if (c.lan) b.lanOn();
         auto& h = codeReadingHooks();
         h.isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
-        h.Barcode_UseForPartsNo = [&](OBJ**) { return c.partsNumber; };
+        q7n::obj::set<UInt16>(b.obj, kObjCodeOptions, c.partsNumber ? kObjCodeUseForPartsNo : 0);
         h.isDecodeAvaiable = [] { return short(4); };
         h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
             std::strcpy(t, "PN-7");
@@ -465,19 +466,11 @@ TEST(CodeReading, TheFilteredCodeStaysInTheFieldExceptForAPackMember) {
         if (listed) setHeadObj(b.obj);
         auto& h = codeReadingHooks();
         h.has_iQ7N = [] { return true; };
-        h.BCGrayFilter = [&](GWorldPtr area, OBJ**, Rect r) {
-            EXPECT_NE(area, b.world) << "the filter works on a copy";
-            PixMapHandle pm = GetGWorldPixMap(area);
-            for (int v = r.top; v < r.bottom; ++v)
-                for (int x = r.left; x < r.right; ++x) {
-                    auto* p = reinterpret_cast<std::uint8_t*>((*pm)->baseAddr) +
-                              (v - (*pm)->bounds.top) * (*pm)->rowBytes + 2 * (x - (*pm)->bounds.left);
-                    p[0] = 0x12, p[1] = 0x34;
-                }
-        };
+        // The grey filter inverts the white field to black inside the code.
+        (**b.obj).filterFlags = SInt16(kGrayInvert);
         EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
         setHeadObj(keptHead);
-        EXPECT_EQ(b.pixel(50, 200), listed ? 0x1234 : 0x7FFF);
+        EXPECT_EQ(b.pixel(50, 200), listed ? 0x0000 : 0x7FFF) << "the filter works on a copy";
         EXPECT_EQ(b.pixel(10, 10), 0x7FFF) << "outside the code nothing changes";
     }
 }

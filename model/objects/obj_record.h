@@ -300,9 +300,10 @@ enum ObjBumpOffset : std::size_t {
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
 // Fields of the code objects (kinds 204, 205, 207, 208), by meaning. They share their place with
-// the members named above.
+// the members named above; the grey-filter flag word is also the member filterFlags, the code-pack
+// marker of a pack kObjBarcodePack (+392).
 enum ObjCodeOffset : std::size_t {
-    kObjCodeOptions = 72,   // UInt16: bit 0 the decoded text is the part number
+    kObjCodeOptions = 72,   // UInt16: bit 0 the decoded text is the part number (and goes to the line)
     kObjCodeGrayFlags = 74, // UInt16: the grey-filter flag word
     kObjCodeSheetNo = 496,  // UInt8: block sheet number, 0 none; one object of a side per number
 };

@@ -117,3 +117,33 @@ TEST(Histograms, CountsAndTables) {
     EXPECT_EQ(a.at(0, 0)[3], 246);
     EXPECT_EQ(a.at(0, 0)[0], 0) << "a missing table leaves the channel";
 }
+
+// One Richardson-Lucy step with the symbols' 3 x 3 kernel: flat areas stay flat, a blurred edge
+// grows steeper (its dark side darker, its light side lighter), alpha is kept when asked and
+// refused arguments change nothing.
+TEST(VImageLayer, RichardsonLucySharpensEdgesAndKeepsFlatAreas) {
+    const std::int16_t k[9] = {0, 1, 0, 1, 2, 1, 0, 1, 0};
+    Img src(12, 6), dst(12, 6);
+    for (std::size_t y = 0; y < 6; ++y)
+        for (std::size_t x = 0; x < 12; ++x) {
+            // A blurred step from 200 down to 40 between columns 4 and 7; alpha 7.
+            const int v = x < 5 ? 200 : x == 5 ? 150 : x == 6 ? 90 : 40;
+            std::uint8_t* p = src.at(x, y);
+            p[0] = 7, p[1] = p[2] = p[3] = std::uint8_t(v);
+        }
+    ASSERT_EQ(vImageRichardsonLucyDeConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, nullptr, 3, 3, 0, 0,
+                                                      6, 0, kBlack, 1,
+                                                      kvImageLeaveAlphaUnchanged | kvImageEdgeExtend),
+              kvImageNoError);
+    EXPECT_EQ(dst.at(1, 2)[1], 200) << "flat light side";
+    EXPECT_EQ(dst.at(10, 2)[2], 40) << "flat dark side";
+    EXPECT_GT(dst.at(5, 2)[1], 150) << "the light shoulder brighter";
+    EXPECT_LT(dst.at(6, 2)[1], 90) << "the dark shoulder darker";
+    EXPECT_EQ(dst.at(6, 2)[0], 7) << "alpha kept";
+    EXPECT_EQ(vImageRichardsonLucyDeConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, nullptr, 2, 3, 0, 0,
+                                                      6, 0, kBlack, 1, kvImageEdgeExtend),
+              kvImageInvalidKernelSize);
+    EXPECT_EQ(vImageRichardsonLucyDeConvolve_ARGB8888(&src.b, &dst.b, nullptr, 1, 0, k, nullptr, 3, 3, 0, 0,
+                                                      6, 0, kBlack, 1, kvImageEdgeExtend),
+              kvImageInvalidOffset_X);
+}

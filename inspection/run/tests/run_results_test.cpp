@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/live_capture.h"
+#include "checks/matching/barcode_strings.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
@@ -254,6 +255,19 @@ TEST_F(RunResultsTest, ClearingABoardDropsTheAngleOffsetAndKeepsTheSetUpMark) {
     clearFinsh();
     EXPECT_EQ(obj::get<SInt16>(angle, obj::judge::kAngleMeasureOffset), 0);
     EXPECT_EQ(obj::get<UInt8>(angle, obj::judge::kJudgeCounter), 1);
+}
+
+TEST_F(RunResultsTest, ClearingABoardDropsTheDecodedCodeTexts) {
+    OBJ** code = newObj();
+    (**code).kind = kKindBCDM;
+    Barcode_SetString(code, "DM-118");
+    OBJ** other = newObj();
+    (**other).kind = kKindRECT;
+    clearFinsh();
+    EXPECT_EQ(getUniversalHandle(code, kBarcodeStringTypeUniversal), nullptr);
+    char text[16] = "kept";
+    Barcode_GetString(code, text, sizeof text);
+    EXPECT_STREQ(text, "kept") << "no text left to read";
 }
 
 TEST_F(RunResultsTest, InspectRectOfTheActiveOrAllVisibleObjects) {
