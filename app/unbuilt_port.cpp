@@ -11,7 +11,6 @@ Q7N_HOOK_BAG(q7n::app::EditToolPort);
 Q7N_HOOK_BAG(q7n::app::HistogramPort);
 Q7N_HOOK_BAG(q7n::app::LinePort);
 Q7N_HOOK_BAG(q7n::app::MachinePort);
-Q7N_HOOK_BAG(q7n::app::MatchingPort);
 Q7N_HOOK_BAG(q7n::app::MeasurePort);
 Q7N_HOOK_BAG(q7n::app::ReviewPort);
 Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);

@@ -413,16 +413,6 @@ inline MachinePort& machinePort() {
     return hooks::Hooks<MachinePort>::get();
 }
 
-struct MatchingPort {
-    static constexpr const char* kHookBag = "app.matching";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-};
-
-inline MatchingPort& matchingPort() {
-    return hooks::Hooks<MatchingPort>::get();
-}
-
 struct MeasurePort {
     static constexpr const char* kHookBag = "app.measure";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -626,7 +616,6 @@ extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
-extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
 extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;

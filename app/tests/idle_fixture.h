@@ -199,7 +199,6 @@ private:
     hooks::Hooks<app::HistogramPort>::Scoped histogram_;
     hooks::Hooks<app::LinePort>::Scoped line_;
     hooks::Hooks<app::MachinePort>::Scoped machine_;
-    hooks::Hooks<app::MatchingPort>::Scoped matching_;
     hooks::Hooks<app::MeasurePort>::Scoped measure_;
     hooks::Hooks<app::ReviewPort>::Scoped review_;
     hooks::Hooks<app::ServiceToolsPort>::Scoped tools_;

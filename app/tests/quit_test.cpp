@@ -148,7 +148,6 @@ protected:
     ScopedValue<SInt32> fullField{gDOAL_FF_Stat, 0};
     hooks::Hooks<app::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<app::ReviewPort>::Scoped reviewScope;
-    hooks::Hooks<app::MatchingPort>::Scoped matchingScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
     hooks::Hooks<app::MeasurePort>::Scoped measureScope;

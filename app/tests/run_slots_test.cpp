@@ -272,8 +272,6 @@ const SlotList kNotBuiltYet = {
       "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
     // The OCR lighting.
     {"inspection.runSteps", {"OCR_ResetInspectionLighting", "OCR_SetInspectionLighting"}},
-    // The OCR add-in and the QR picture editor.
-    {"services.matching", {"isOpenQRPicEdit", "CheckOCR", "OCR_KeyInput", "OCR_SetToBarcode"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -344,7 +342,6 @@ const SlotList kNotWiredYet = {
 bool isRunBag(std::string_view bag) {
     for (std::string_view prefix : {"inspection.", "checks.", "camera.", "matching.", "color."})
         if (bag.starts_with(prefix)) return true;
-    if (bag == "services.matching") return true;
     return false;
 }
 

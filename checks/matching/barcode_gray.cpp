@@ -13,11 +13,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/datamatrix_cell.h"
 #include "checks/matching/open_cv_utility.h"
 #include "machine/controller_flags.h"
-#include "checks/matching/barcode_gray_editor.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_record.h"
 #include "platform/log/debug_log.h"
