@@ -30,9 +30,6 @@ namespace q7n::chip {
 
 namespace {
 
-// The inspected flag while the IC type store judges a recorded object again.
-constexpr UInt8 kBodyInspectedFromStore = 68;
-
 constexpr const char* kTrapRect = "rect";
 constexpr const char* kTrapTool = "tool";
 constexpr const char* kTrapVimDatas = "vimDatas";
@@ -201,7 +198,7 @@ int checkBody(OBJ** obj, const vImage_Buffer* checkImage, Rect bodyRect) {
         plist::Dict* trap = v.dict();
         if (!trap) continue;
         vImage_Buffer image{};
-        if ((**obj).inspected == kBodyInspectedFromStore)
+        if ((**obj).inspected == kICStoreRecheckFlag)
             read_obj_image(obj, &image, int(bt_number(*trap, kTrapKindOfWorld).value_or(0)));
         else
             get_kindOfWorld_forBody(obj, *trap, &image);
