@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,7 +121,14 @@ bool receive(int fd, std::vector<std::uint8_t>& packet) {
 
 } // namespace
 
-int main() {
+int main(int, char** argv) {
+    // The OCR engine's OpenMP threads spin while they wait: on a machine busy with other work a
+    // small picture then takes longer than the client waits for its reply. One thread reads it in
+    // time. The OpenMP runtime reads its settings as it loads, so the setting takes a fresh start.
+    if (!std::getenv("OMP_THREAD_LIMIT")) {
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::execv("/proc/self/exe", argv);
+    }
     // Ends with the process that started it.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::signal(SIGPIPE, SIG_IGN);
