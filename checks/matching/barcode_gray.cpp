@@ -7,8 +7,10 @@
 #include "checks/matching/barcode_gray.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -56,11 +58,59 @@ struct GreyMath {
     }
 };
 
+// A 32-bit pixel (memory order alpha, red, green, blue) read and written as one word, so that the
+// compiler can run the loops below over several pixels at a time.
+constexpr bool kGrayLittle = std::endian::native == std::endian::little;
+constexpr int kGrayShiftR = kGrayLittle ? 8 : 16, kGrayShiftG = kGrayLittle ? 16 : 8,
+              kGrayShiftB = kGrayLittle ? 24 : 0;
+constexpr UInt32 kGrayAlphaWord = kGrayLittle ? 0xFFu : 0xFF000000u;
+constexpr UInt32 kGrayRgbOnes = (1u << kGrayShiftR) | (1u << kGrayShiftG) | (1u << kGrayShiftB);
+
+// The word form of GreyMath for 32-bit pixels: the inversion and the masks act on the three colour
+// bytes at once.
+struct GreyWordMath {
+    UInt32 flip, mask;
+    // The same multiply and shift in single precision, which vectorises better than a 32-bit
+    // integer multiply: sum × magic stays below 2^24, so the product is exact and truncating it
+    // gives the same grey.
+    float scale;
+    explicit GreyWordMath(const GreyPlan& p)
+        : flip(p.invert ? 255u * kGrayRgbOnes : 0),
+          mask((p.useR ? 255u << kGrayShiftR : 0) | (p.useG ? 255u << kGrayShiftG : 0) |
+               (p.useB ? 255u << kGrayShiftB : 0)),
+          scale(float((65536u + UInt32(p.kept) - 1) / UInt32(p.kept)) / 65536.0f) {}
+    UInt32 operator()(UInt32 px) const {
+        const UInt32 q = (px ^ flip) & mask;
+        return UInt32(int(
+            float(int(((q >> kGrayShiftR) & 255) + ((q >> kGrayShiftG) & 255) + ((q >> kGrayShiftB) & 255))) *
+            scale));
+    }
+};
+
+// Words go through memcpy: a pixel map's rows need not be aligned for a word.
+void greyRow32(UInt8* p, int w, const GreyWordMath& grey, UInt8* out) {
+    if (out) {
+        for (int x = 0; x < w; ++x) {
+            UInt32 px;
+            std::memcpy(&px, p + 4 * x, 4);
+            out[x] = UInt8(grey(px));
+        }
+    } else {
+        for (int x = 0; x < w; ++x) {
+            UInt32 px;
+            std::memcpy(&px, p + 4 * x, 4);
+            px = kGrayAlphaWord | grey(px) * kGrayRgbOnes;
+            std::memcpy(p + 4 * x, &px, 4);
+        }
+    }
+}
+
 // Grey of every pixel of r; with plane, into the plane (row by row, r's width) instead of the world.
 void greyPixels(PixMap& pm, const Rect& r, const GreyPlan& plan, UInt8* plane) {
     const int w = r.right - r.left;
     const int depth = pm.pixelSize;
-    const GreyMath grey(plan, depth == 16 ? 31 : 255);
+    const GreyMath grey(plan, 31);
+    const GreyWordMath greyWord(plan);
     for (int v = r.top; v < r.bottom; ++v) {
         UInt8* row =
             reinterpret_cast<UInt8*>(pm.baseAddr) + std::size_t(v - pm.bounds.top) * std::size_t(pm.rowBytes);
@@ -78,15 +128,7 @@ void greyPixels(PixMap& pm, const Rect& r, const GreyPlan& plan, UInt8* plane) {
                 }
             }
         } else {
-            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
-            if (out) {
-                for (int x = 0; x < w; ++x) out[x] = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const UInt8 g = UInt8(grey(p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]));
-                    p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = g;
-                }
-            }
+            greyRow32(row + std::size_t(r.left - pm.bounds.left) * 4, w, greyWord, out);
         }
     }
 }
@@ -106,11 +148,30 @@ void planeToWorld(PixMap& pm, const Rect& r, const UInt8* plane) {
             }
         } else {
             UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
-            // Memory order alpha, red, green, blue.
-            for (int x = 0; x < w; ++x) p[4 * x] = 255, p[4 * x + 1] = p[4 * x + 2] = p[4 * x + 3] = in[x];
+            for (int x = 0; x < w; ++x) {
+                const UInt32 px = kGrayAlphaWord | UInt32(in[x]) * kGrayRgbOnes;
+                std::memcpy(p + 4 * x, &px, 4);
+            }
         }
     }
 }
+
+// The grey plane and its morphology target, kept per thread between calls: a fresh plane of a
+// whole picture costs more in first-touch page faults than the filter's own work.
+struct GreyPlanes {
+    UInt8* bytes = nullptr;
+    std::size_t size = 0;
+    ~GreyPlanes() { std::free(bytes); }
+    // Two planes of n bytes each, or nullptr when they cannot be had.
+    UInt8* get(std::size_t n) {
+        if (2 * n > size) {
+            std::free(bytes);
+            bytes = static_cast<UInt8*>(std::malloc(2 * n));
+            size = bytes ? 2 * n : 0;
+        }
+        return bytes;
+    }
+};
 
 // Binarisation on a 32-bit copy of the rectangle.
 void binariseRect(GWorldPtr world, const Rect& r) {
@@ -157,7 +218,8 @@ void GrayFilter(GWorldPtr world, UInt16 flags, SInt16 kind, UInt8 lightingKind, 
 
     const bool morphology = flags & (kGrayErode | kGrayDilate);
     const std::size_t w = std::size_t(r.right - r.left), h = std::size_t(r.bottom - r.top);
-    UInt8* plane = morphology ? static_cast<UInt8*>(std::malloc(w * h)) : nullptr;
+    thread_local GreyPlanes planes;
+    UInt8* plane = morphology ? planes.get(w * h) : nullptr;
     if (morphology && !plane)
         Write2LogPrintf("[GrayFilter] no grey plane for (%d,%d,%d,%d): erosion and dilation skipped", r.top,
                         r.left, r.bottom, r.right);
@@ -167,10 +229,17 @@ void GrayFilter(GWorldPtr world, UInt16 flags, SInt16 kind, UInt8 lightingKind, 
         const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
         // Only pixels of the rectangle count at its edges (the border of a minimum or maximum
         // filter repeated outwards).
-        if (flags & kGrayErode) cv::erode(m, m, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-        if (flags & kGrayDilate) cv::dilate(m, m, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        cv::Mat other(int(h), int(w), CV_8UC1, plane + w * h);
+        if (flags & kGrayErode) {
+            cv::erode(m, other, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            std::swap(m, other);
+        }
+        if (flags & kGrayDilate) {
+            cv::dilate(m, other, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            std::swap(m, other);
+        }
+        plane = m.data;
         planeToWorld(**GetGWorldPixMap(world), r, plane);
-        std::free(plane);
     }
     if (flags & kGrayBinarise) binariseRect(world, r);
 }
