@@ -19,6 +19,7 @@
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
+#include "checks/chip/picture_worlds.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
@@ -215,50 +216,6 @@ void chipHandToEditor(const vImage_Buffer& image, const Chip& measured, bool fou
     editor.setChipParam(measured);
 }
 
-// The reference pictures drawn into 16-bit worlds placed at the object's rectangle; the list is
-// null-ended and index[i] is the object's picture number of worlds[i].
-class ChipPictureWorlds {
-public:
-    ChipPictureWorlds(OBJ** obj, const Rect& rect) {
-        const int count = std::clamp<int>((**obj).picNum, 0, kMaxObjPictures);
-        for (short i = 0; i < count; ++i) {
-            PicHandle picture = get_copyobjPic(obj, i);
-            if (!picture) continue;
-            GWorldPtr w = nullptr;
-            if (MyNewGWorld(&w, 16, &rect) != noErr || !w) continue;
-            PixMapHandle pm = GetGWorldPixMap(w);
-            std::memset((**pm).baseAddr, 0,
-                        std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(rect.bottom - rect.top));
-            CGrafPtr port = nullptr;
-            GDHandle gd = nullptr;
-            GetGWorld(&port, &gd);
-            SetGWorld(w, nullptr);
-            DrawPicture(picture, &rect);
-            SetGWorld(port, gd);
-            worlds_.push_back(w);
-            index_.push_back(i);
-        }
-        worlds_.push_back(nullptr);
-    }
-    ~ChipPictureWorlds() {
-        for (GWorldPtr w : worlds_)
-            if (w) MyDisposeGWorld(w);
-    }
-    ChipPictureWorlds(const ChipPictureWorlds&) = delete;
-    ChipPictureWorlds& operator=(const ChipPictureWorlds&) = delete;
-
-    bool empty() const { return worlds_.size() <= 1; }
-    GWorldPtr* list() { return worlds_.data(); }
-    short pictureOf(short listIndex) const {
-        return listIndex >= 0 && std::size_t(listIndex) < index_.size() ? index_[std::size_t(listIndex)]
-                                                                        : short(-1);
-    }
-
-private:
-    std::vector<GWorldPtr> worlds_;
-    std::vector<short> index_;
-};
-
 // The world turned to the object's angle, built around its second rectangle when it has one;
 // none for an object at a multiple of 90 degrees.
 GWorldPtr chipTurnedWorld(OBJ** obj, GWorldPtr world) {
@@ -277,7 +234,7 @@ long FindChipPicture(GWorldPtr world, OBJ** obj, long* score) {
     if (!world || !obj || !*obj) return 0;
     const long incoming = score ? *score : 0;
     Rect rect = (**obj).rect;
-    ChipPictureWorlds pictures(obj, rect);
+    q7n::chip::ObjectPictureWorlds pictures(obj, rect, 16);
     if (pictures.empty()) return 0;
 
     // The default margins stand in the object while it is searched (the turned world reads them).

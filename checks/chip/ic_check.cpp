@@ -19,6 +19,7 @@
 #include "checks/chip/ic_result_archive.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_core.h"
+#include "checks/chip/picture_worlds.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/picture_search.h"
 #include "files/stamp_reference_pictures.h"
@@ -78,44 +79,11 @@ void iccNG(OBJ** obj, const IccCode& c) {
     setUniInspectionResultMessage(slot, text);
 }
 
-// The object's pictures (own or borrowed from its stamp) drawn into 32-bit worlds of the search
-// rectangle, for the picture finder.
-class IccSearchPictures {
-public:
-    IccSearchPictures(OBJ** obj, const Rect& rect) {
-        const int count = std::min<int>((**obj).picNum, kMaxObjPictures);
-        for (short i = 0; i < count; ++i) {
-            PicHandle picture = get_copyobjPic(obj, i);
-            if (!picture) continue;
-            GWorldPtr w = nullptr;
-            if (NewGWorld(&w, 32, &rect, nullptr, nullptr, 0) != noErr || !w) continue;
-            CGrafPtr port = nullptr;
-            GDHandle gd = nullptr;
-            GetGWorld(&port, &gd);
-            SetGWorld(w, nullptr);
-            DrawPicture(picture, &rect);
-            SetGWorld(port, gd);
-            worlds_.push_back(w);
-        }
-    }
-    ~IccSearchPictures() {
-        for (GWorldPtr w : worlds_) DisposeGWorld(w);
-    }
-    IccSearchPictures(const IccSearchPictures&) = delete;
-    IccSearchPictures& operator=(const IccSearchPictures&) = delete;
-
-    short count() const { return short(worlds_.size()); }
-    GWorldPtr* list() { return worlds_.data(); }
-
-private:
-    std::vector<GWorldPtr> worlds_;
-};
-
 // The position search: the search rectangle moved to where the object's pictures match best.
 Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     Rect found = (**obj).rect;
     if (!world || (**obj).picNum <= 0 || (**obj).searchMargins == 0) return found;
-    IccSearchPictures pictures(obj, found);
+    q7n::chip::ObjectPictureWorlds pictures(obj, found, 32);
     if (pictures.count() == 0) return found;
     GWorldPtr turned = (**obj).rollAngle != 0 ? ForAngleWorld(obj, world, 0, 0) : nullptr;
     std::vector<Point> offsets(std::size_t(pictures.count()), Point{0, 0});

@@ -1,0 +1,40 @@
+#include "checks/chip/picture_worlds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/stamp_reference_pictures.h"
+#include "imaging/pixels/pixels.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::chip {
+
+ObjectPictureWorlds::ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth) {
+    const int count = std::clamp<int>((**obj).picNum, 0, kMaxObjPictures);
+    for (short i = 0; i < count; ++i) {
+        PicHandle picture = get_copyobjPic(obj, i);
+        if (!picture) continue;
+        GWorldPtr w = nullptr;
+        if (MyNewGWorld(&w, depth, &rect) != noErr || !w) continue;
+        PixMapHandle pm = GetGWorldPixMap(w);
+        std::memset((**pm).baseAddr, 0,
+                    std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(rect.bottom - rect.top));
+        CGrafPtr port = nullptr;
+        GDHandle gd = nullptr;
+        GetGWorld(&port, &gd);
+        SetGWorld(w, nullptr);
+        DrawPicture(picture, &rect);
+        SetGWorld(port, gd);
+        worlds_.push_back(w);
+        index_.push_back(i);
+    }
+    worlds_.push_back(nullptr);
+}
+
+ObjectPictureWorlds::~ObjectPictureWorlds() {
+    for (GWorldPtr w : worlds_)
+        if (w) MyDisposeGWorld(w);
+}
+
+} // namespace q7n::chip
