@@ -25,6 +25,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
+#include "platform/system/tests/listening_port.h"
 #include "platform/system/typed_stream.h"
 #include "review/velkora_addin.h"
 #include "tests/support/test_support.h"
@@ -60,59 +61,23 @@ std::vector<std::uint8_t> ocrReply(const std::vector<std::uint8_t>& payload) {
 
 // A fake add-in: listed as a running "VelkoraAddin" in a process table of the test's own, and
 // listening on the add-in's port, answering the next request with a scripted reply or not at all.
-class OcrFakeAddin {
+class OcrFakeAddin : public test::ListeningPort {
 public:
-    explicit OcrFakeAddin(const fs::path& root, bool listed = true) : table_(root / "proc") {
+    explicit OcrFakeAddin(const fs::path& root, bool listed = true)
+        : test::ListeningPort(review::kVelkoraAddinPortName), table_(root / "proc") {
         fs::remove_all(table_);
         fs::create_directories(table_ / "4242");
         if (listed)
             fs::create_symlink("/opt/addin/VelkoraAddin.app/Contents/MacOS/VelkoraAddin",
                                table_ / "4242" / "exe");
         setProcessTableRoot(table_);
-        path_ = msgport::portPath(review::kVelkoraAddinPortName).string();
-        sockaddr_un address{};
-        EXPECT_TRUE(localSocketAddress(path_, address));
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(fd_, 4), 0);
     }
-    ~OcrFakeAddin() {
-        join();
-        ::close(fd_);
-        ::unlink(path_.c_str());
-        setProcessTableRoot("/proc");
-    }
+    ~OcrFakeAddin() { setProcessTableRoot("/proc"); }
     OcrFakeAddin(const OcrFakeAddin&) = delete;
     OcrFakeAddin& operator=(const OcrFakeAddin&) = delete;
 
-    void answerOnce(std::vector<std::uint8_t> reply) {
-        server_ = std::thread([this, reply = std::move(reply)] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            std::vector<std::uint8_t> packet(1 << 20);
-            const ssize_t n = ::recv(c, packet.data(), packet.size(), 0);
-            packet.resize(n > 0 ? std::size_t(n) : 0);
-            request = std::move(packet);
-            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(c);
-        });
-    }
-    void join() {
-        if (server_.joinable()) server_.join();
-    }
-    // The request's Message_Data (after the 32-bit message id).
-    std::vector<std::uint8_t> message() const {
-        return request.size() < 4 ? std::vector<std::uint8_t>()
-                                  : std::vector<std::uint8_t>(request.begin() + 4, request.end());
-    }
-
-    std::vector<std::uint8_t> request;
-
 private:
     fs::path table_;
-    std::string path_;
-    int fd_ = -1;
-    std::thread server_;
 };
 
 class OCRClientTest : public ::testing::Test {
