@@ -20,6 +20,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/system/local_socket.h"
+#include "platform/system/message_port_client.h"
 #include "platform/system/run_loop.h"
 
 Q7N_HOOK_BAG(q7n::review::MessageHubHooks)
@@ -154,14 +155,10 @@ void dispatchData(std::span<const std::uint8_t> data) {
 
 } // namespace
 
-std::filesystem::path messagePortPath(std::string_view name) {
-    return folders::path(folders::Folder::Runtime) / std::string(name);
-}
-
 void initMessagePort(const char* name) {
     Port& p = port();
     if (p.fd >= 0 || name == nullptr || *name == 0) return;
-    const std::string path = messagePortPath(name).string();
+    const std::string path = msgport::portPath(name).string();
     sockaddr_un address{};
     if (!localSocketAddress(path, address)) {
         DebugPrintfWithTime("message port: path too long: %s", path.c_str());

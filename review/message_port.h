@@ -92,9 +92,6 @@ inline MessageHubHooks& messageHubHooks() {
 // The last buffered count the overlay window application reported ('bufN').
 extern SInt32 gOLWQ7N_Bufferd_Count;
 
-// "<runtime folder>/<name>".
-std::filesystem::path messagePortPath(std::string_view name);
-
 // Opens the system's own port under that name and lets the main run loop take what arrives. A
 // port of that name that another live process holds is left alone (the port stays closed and the
 // reason is logged); a stale one is replaced.

@@ -15,6 +15,7 @@
 
 #include "model/settings/prefers.h"
 #include "platform/system/folders.h"
+#include "platform/system/message_port_client.h"
 #include "platform/toolbox/memory.h"
 #include "review/message_port.h"
 #include "tests/support/test_support.h"
@@ -79,7 +80,7 @@ protected:
 TEST_F(MessageHubTest, ARequestOverThePortIsDispatchedAndAnsweredEmpty) {
     initMessagePort("com.example.test.port");
     ASSERT_TRUE(messagePortOpen());
-    const std::string path = messagePortPath("com.example.test.port").string();
+    const std::string path = msgport::portPath("com.example.test.port").string();
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
