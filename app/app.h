@@ -38,6 +38,7 @@
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
 #include "app/ports_machine.h"
+#include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"

@@ -38,6 +38,12 @@ const char* velkoraAddinProcessName();
 // and answers whether the start succeeded.
 bool find_VelkoraAddin_app(unsigned char launch);
 
+// 1 when the add-in's reading is usable, -1 otherwise: asked once (starting the add-in when it does
+// not run) and remembered for the life of the process.
+int VelkoraAddin_isHalconAvaiable();
+// Usable, and the installed framework's major version is at least n.
+bool VelkoraAddin_isHalconVersionAvaiable(int n);
+
 } // namespace q7n::review
 
 extern template class q7n::hooks::Hooks<q7n::review::AddinHooks>;

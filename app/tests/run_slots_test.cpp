@@ -324,6 +324,11 @@ const SlotList kNotBuiltYet = {
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
+    // The OCR check's questions to the run and to its setting editor (being built).
+    {"matching.ocrRun", {"OCR_getResultMessage", "OCR_setResultMessage"}},
+    {"matching.ocrEditor",
+     {"OCRSetting_current_obj", "OCRSetting_selectedFilterIndex", "OCRSetting_clearDebugLog",
+      "OCRSetting_showDebugLog"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not
