@@ -227,7 +227,7 @@ const SlotList kNotBuiltYet = {
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
      {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
-    // The review subsystem's verification and group-judgement windows, the OCR text input, the 3D view, the
+    // The review subsystem's verification and group-judgement windows, the 3D view, the
     // LAN link and the remote-control partner, the customer's password, the histogram filter's
     // adjustment, the review settings window, the overlay review application and the check of
     // Good with the picture.
@@ -239,9 +239,6 @@ const SlotList kNotBuiltYet = {
       "groupJudgeRecord",
       "groupJudgeComplete",
       "groupJudgeClick",
-      "OCR_SetReviewObject",
-      "OCR_TakeReviewKey",
-      "OCR_TakeReviewClick",
       "is3DReviewViewOpen",
       "switch3DReviewView",
       "isReviewLanConnected",

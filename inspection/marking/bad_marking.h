@@ -113,6 +113,8 @@ struct MarkingHooks {
     Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
     Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};
     Slot<void()> close3DReviewView{"close3DReviewView", [] {}};
+    // The OCR text input of the review closed with the NG list (none open without it).
+    Slot<void()> ReleaseOCRTextInput{"ReleaseOCRTextInput", [] {}};
     // Records whether the last sequence ended with Stop (1) or not (0); the flag is the result
     // banner's, which lives above the inspection.
     Slot<void(SInt16 stop)> setScreenButtonIsStop{"setScreenButtonIsStop", [](SInt16) {}};
