@@ -51,6 +51,14 @@ QFont ocrInputFont(bool bold) {
     return f;
 }
 
+// The text of the object's last result; empty without one.
+QString ocrLastResultText(const plist::Dict& param) {
+    auto it = param.find("result_string");
+    const plist::Array* results = it == param.end() ? nullptr : it->second.array();
+    if (!results || results->empty() || !results->back().dict()) return {};
+    return QString::fromStdString(ocrString(*results->back().dict(), "ocr_text"));
+}
+
 bool ocrObjectIsNG(OBJ** obj) {
     return obj && *obj && ((**obj).flags & kObjFlagNG) != 0;
 }
@@ -88,6 +96,7 @@ void OCRTextInput::makePanel() {
     auto* w = new QWidget(nullptr, Qt::Tool);
     w->setWindowTitle(QStringLiteral("OCR"));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     myWindow_ = w;
     myButton_ = new QPushButton(ui::TMUtility::localizedStringForKey(QStringLiteral("SET"), QString()), w);
     myButton_->setFlat(true);
@@ -123,9 +132,9 @@ void OCRTextInput::placePanel() {
 bool OCRTextInput::openEditor(OBJ** obj) {
     if (obj == myoh_ && myWindow_) return false;
     if (!myWindow_) makePanel();
+    // In front, but without taking the keys from the review, which forwards them here.
     myWindow_->show();
     myWindow_->raise();
-    myWindow_->activateWindow();
     myoh_ = obj;
     return true;
 }
@@ -219,17 +228,29 @@ SInt16 OCRTextInput::callFromInLine(SInt16 command, QPoint globalPoint) {
     return result;
 }
 
+void OCRTextInput::showObject(OBJ** obj) {
+    // The same object again keeps what the operator has typed; a panel the operator closed with
+    // its close box comes back with the object's text.
+    if (obj == myoh_) {
+        if (isVisible()) return;
+        hideEditor();
+    }
+    const std::optional<plist::Dict> param = paramFromObj(obj);
+    if (!param || ocrInt(*param, "ocr_proc") != 1) {
+        if (isVisible()) hideEditor();
+        return;
+    }
+    const QString text = ocrLastResultText(*param);
+    if (!openEditor(obj)) return;
+    setStringValue(text);
+    if (QWidget* focus = myWindow_->focusWidget()) focus->clearFocus();
+    myTextField_->cursorPos = kOCRCursorAtEnd;
+    myTextField_->update();
+}
+
 } // namespace q7n::matching
 
 namespace {
-
-// The text of the object's last result; empty without one.
-QString ocrLastResultText(const q7n::plist::Dict& param) {
-    auto it = param.find("result_string");
-    const q7n::plist::Array* results = it == param.end() ? nullptr : it->second.array();
-    if (!results || results->empty() || !results->back().dict()) return {};
-    return QString::fromStdString(q7n::matching::ocrString(*results->back().dict(), "ocr_text"));
-}
 
 void ocrShowHide(OBJ** obj) {
     using namespace q7n::matching;
@@ -240,19 +261,7 @@ void ocrShowHide(OBJ** obj) {
         if (in.isVisible()) in.hideEditor();
         return;
     }
-    // The same object again keeps what the operator has typed.
-    if (obj == in.currentObject()) return;
-    const std::optional<q7n::plist::Dict> param = paramFromObj(obj);
-    if (!param || ocrInt(*param, "ocr_proc") != 1) {
-        if (in.isVisible()) in.hideEditor();
-        return;
-    }
-    const QString text = ocrLastResultText(*param);
-    if (!in.openEditor(obj)) return;
-    in.setStringValue(text);
-    if (QWidget* focus = in.myWindow()->focusWidget()) focus->clearFocus();
-    in.myTextField()->cursorPos = kOCRCursorAtEnd;
-    in.myTextField()->update();
+    in.showObject(obj);
 }
 
 } // namespace

@@ -51,6 +51,10 @@ public:
     // The one instance, made on first request and kept for the life of the application.
     static OCRTextInput& defaultObject();
 
+    // An NG point's object the review wants the panel for: a read-process object is shown with
+    // the text of its last result (the current one is left as the operator has edited it);
+    // another hides the panel.
+    void showObject(OBJ** obj);
     bool openEditor(OBJ** obj);
     void closeEditor();
     void hideEditor();

@@ -59,9 +59,9 @@ protected:
     static std::string resultText(OBJ** o, std::size_t i) {
         const std::optional<plist::Dict> p = paramFromObj(o);
         if (!p) return "<no record>";
-        const plist::Value* rs = plist::Value(*p).find("result_string");
-        if (!rs || !rs->array() || rs->array()->size() <= i) return "<no result>";
-        return q7n::matching::ocrString(*(*rs->array())[i].dict(), "ocr_text");
+        auto rs = p->find("result_string");
+        if (rs == p->end() || !rs->second.array() || rs->second.array()->size() <= i) return "<no result>";
+        return q7n::matching::ocrString(*(*rs->second.array())[i].dict(), "ocr_text");
     }
     static OCRTextInput& input() { return OCRTextInput::defaultObject(); }
     // Opens the panel on a plain object with the text, the cursor at the end.
@@ -164,34 +164,46 @@ TEST_F(OcrTextInputTest, DISABLED_ReturnAndSetStoreTheTextAsEveryResult) {
     EXPECT_EQ(resultText(match, 0), "ABX");
 }
 
-// Needs the OCR parameter record and the add-in's availability.
-TEST_F(OcrTextInputTest, DISABLED_ReviewShowsReadObjectsOnlyAndKeepsUnsavedEdits) {
-    OCR_setKeyInput(2);
-    ASSERT_EQ(OCR_HasKeyInput(), 2);
-    ASSERT_EQ(isOCRAvaiable(), 2);
+// Needs the OCR parameter record (paramFromObj / setParamToObj).
+TEST_F(OcrTextInputTest, DISABLED_ReadObjectsShowTheirLastTextAndKeepUnsavedEdits) {
     OBJ** read = ocrObject(1, {"12", "R47"});
     OBJ** match = ocrObject(0, {"12"});
-    ShowHideOCRTextInput(read);
+    input().showObject(read);
     ASSERT_TRUE(input().isVisible());
     EXPECT_EQ(input().stringValue(), "R47"); // the last result
     EXPECT_EQ(input().myTextField()->palette().color(QPalette::Text), QColor(Qt::blue));
     OCR_CallFromInLine('X');
-    ShowHideOCRTextInput(read);
+    input().showObject(read);
     EXPECT_EQ(input().stringValue(), "R47X");
-    ShowHideOCRTextInput(match);
+    input().showObject(match);
     EXPECT_FALSE(input().isVisible());
     EXPECT_EQ(input().currentObject(), nullptr);
-    ShowHideOCRTextInput(read);
+    input().showObject(read);
     EXPECT_EQ(input().stringValue(), "R47"); // shown afresh after hiding
+    // Closed with its close box, the panel comes back for the same object.
+    input().myWindow()->close();
+    input().showObject(read);
+    EXPECT_TRUE(input().isVisible());
+}
 
-    // Another mode, or the preference that turns the panel off, hides it.
+// Needs the OCR parameter record, the key-input mode and the add-in's availability.
+TEST_F(OcrTextInputTest, DISABLED_ReviewShowsThePanelOnlyWhenKeyInputAndReadingAreOn) {
+    OCR_setKeyInput(2);
+    ASSERT_EQ(OCR_HasKeyInput(), 2);
+    ASSERT_EQ(isOCRAvaiable(), 2);
+    OBJ** read = ocrObject(1, {"12"});
+    ShowHideOCRTextInput(read);
+    EXPECT_TRUE(input().isVisible());
     OCR_setKeyInput(1);
     ShowHideOCRTextInput(read);
     EXPECT_FALSE(input().isVisible());
     OCR_setKeyInput(2);
-    q7n::prefs::write<UInt32>(1574, 1);
+    q7n::prefs::write<UInt32>(1574, 1); // the panel switched off
     ShowHideOCRTextInput(read);
     EXPECT_FALSE(input().isVisible());
+    q7n::prefs::write<UInt32>(1574, 0);
+    ShowHideOCRTextInput(read);
+    EXPECT_TRUE(input().isVisible());
 }
 
 } // namespace
