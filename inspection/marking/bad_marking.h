@@ -93,9 +93,9 @@ struct MarkingOptions {
 
 // What the sequence and the marking settings ask of the layers above the inspection: the run's
 // start mode, the loader's demonstration mode, the review editor, the board view's preview, the 3D
-// review view, the machine-button handler, the NC editor's stage jog, the overlay companion and
-// the window toolkit. Until their owners register, the answers are those of a plain run
-// without a main window.
+// review view, the OCR text input, the machine-button handler, the NC editor's stage jog, the overlay
+// companion and the window toolkit. Until their owners register, the answers are those of a plain run without
+// a main window.
 struct MarkingHooks {
     static constexpr const char* kHookBag = "inspection.marking";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
