@@ -133,8 +133,7 @@ TEST_F(OcrTextInputTest, ClicksInsideAreConsumedAndOutsideReturnTheValueGiven) {
     EXPECT_EQ(input().callFromInLine(SInt16(7), onField), 7);
 }
 
-// Needs the OCR parameter record (paramFromObj / setParamToObj).
-TEST_F(OcrTextInputTest, DISABLED_ReturnAndSetStoreTheTextAsEveryResult) {
+TEST_F(OcrTextInputTest, ReturnAndSetStoreTheTextAsEveryResult) {
     OBJ** o = ocrObject(1, {"ABX", "ABD"}, true);
     const SInt16 ngCode = (**o).ngCode;
     openWith(o, "ABX");
@@ -164,8 +163,7 @@ TEST_F(OcrTextInputTest, DISABLED_ReturnAndSetStoreTheTextAsEveryResult) {
     EXPECT_EQ(resultText(match, 0), "ABX");
 }
 
-// Needs the OCR parameter record (paramFromObj / setParamToObj).
-TEST_F(OcrTextInputTest, DISABLED_ReadObjectsShowTheirLastTextAndKeepUnsavedEdits) {
+TEST_F(OcrTextInputTest, ReadObjectsShowTheirLastTextAndKeepUnsavedEdits) {
     OBJ** read = ocrObject(1, {"12", "R47"});
     OBJ** match = ocrObject(0, {"12"});
     input().showObject(read);
@@ -186,7 +184,7 @@ TEST_F(OcrTextInputTest, DISABLED_ReadObjectsShowTheirLastTextAndKeepUnsavedEdit
     EXPECT_TRUE(input().isVisible());
 }
 
-// Needs the OCR parameter record, the key-input mode and the add-in's availability.
+// Needs the review layer's answer to the availability question (review::VelkoraAddin_isHalconAvaiable).
 TEST_F(OcrTextInputTest, DISABLED_ReviewShowsThePanelOnlyWhenKeyInputAndReadingAreOn) {
     OCR_setKeyInput(2);
     ASSERT_EQ(OCR_HasKeyInput(), 2);
