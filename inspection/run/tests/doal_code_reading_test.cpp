@@ -1,7 +1,7 @@
 // The code reading of a blurred Data Matrix object on an RGB machine with DOAL, judged in the DOAL
 // lighting: the add-in decoder is libdmtx on the filtered area. With the cell-rebuild bit of the
 // grey filter the symbol, which libdmtx cannot read as the camera saw it, is read and its text kept
-// on the object; without the bit it is not read and the object is NG.
+// on the object; without the bit, or in another lighting, it is not read and the object is NG.
 #include <gtest/gtest.h>
 
 #include <dmtx.h>
@@ -159,8 +159,11 @@ TEST(DoalCodeReading, TheCellRebuildLetsTheDecoderReadABlurredDataMatrix) {
     struct Case {
         const char* name;
         SInt16 filterFlags;
+        UInt8 lighting;
         bool read;
-    } cases[] = {{"with the cell rebuild", SInt16(kGrayCellRebuild), true}, {"without it", 0, false}};
+    } cases[] = {{"with the cell rebuild", SInt16(kGrayCellRebuild), kDoalLightingWorld, true},
+                 {"without it", 0, kDoalLightingWorld, false},
+                 {"with it, judged in the white lighting", SInt16(kGrayCellRebuild), 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
@@ -186,7 +189,7 @@ TEST(DoalCodeReading, TheCellRebuildLetsTheDecoderReadABlurredDataMatrix) {
         (**obj).kind = kKindBCDM;
         (**obj).rect =
             Rect{kDoalAreaAt, kDoalAreaAt, kDoalAreaAt + kDoalSymbolArea, kDoalAreaAt + kDoalSymbolArea};
-        (**obj).worldNo = kDoalLightingWorld;
+        (**obj).worldNo = c.lighting;
         (**obj).filterFlags = c.filterFlags;
 
         checkCodeObj(nullptr, field, obj);
