@@ -44,6 +44,11 @@ const char* velkoraAddinProcessName() {
     return addinName().process.c_str();
 }
 
+int velkoraAddinVersion() {
+    chooseAddinName();
+    return addinName().version;
+}
+
 bool find_VelkoraAddin_app(unsigned char launch) {
     const char* name = velkoraAddinProcessName();
     const bool running = FindLaunchedApp(name) != 0;

@@ -180,8 +180,6 @@ const SlotList kNotBuiltYet = {
       "checkMES",
       "SetTorvaOrderID",
       "clearRollPrinterBarCodeNumberLast",
-      "isDecodeAvaiable",
-      "VelkoraAddin_DecodeImage",
       "has_iQ7N",
       "iQ7NSendBarcodeImage_read",
       "SendCodePicture",

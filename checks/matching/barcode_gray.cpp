@@ -1,11 +1,13 @@
 // The grey filter. The grey conversion averages the kept planes without a branch per pixel; erosion and
 // dilation, when asked, run on a single grey plane of the rectangle, which gives what a per-channel erosion
 // of the grey ARGB picture gives since its three colour bytes are equal; the rectangle's edges count as the
-// picture's edges, as they did on the temporary world the filter was first written with. Binarisation works
+// picture's edges, as they did on the temporary world the filter was first written with; the dilation, the
+// last step, writes its maxima straight into the world. Binarisation works
 // on a temporary 32-bit world of the rectangle; when that world cannot be made, the step is skipped and
 // logged.
 #include "checks/matching/barcode_gray.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -63,8 +65,16 @@ struct GreyMath {
 constexpr bool kGrayLittle = std::endian::native == std::endian::little;
 constexpr int kGrayShiftR = kGrayLittle ? 8 : 16, kGrayShiftG = kGrayLittle ? 16 : 8,
               kGrayShiftB = kGrayLittle ? 24 : 0;
-constexpr UInt32 kGrayAlphaWord = kGrayLittle ? 0xFFu : 0xFF000000u;
 constexpr UInt32 kGrayRgbOnes = (1u << kGrayShiftR) | (1u << kGrayShiftG) | (1u << kGrayShiftB);
+
+// A grey 32-bit pixel stored byte by byte in memory order (alpha, red, green, blue): the compiler
+// turns a loop of these into byte unpacks, several times faster than building each word.
+inline void storeGrey(UInt8* p, UInt8 g) {
+    p[0] = 0xFF;
+    p[1] = g;
+    p[2] = g;
+    p[3] = g;
+}
 
 // The word form of GreyMath for 32-bit pixels: the inversion and the masks act on the three colour
 // bytes at once.
@@ -99,8 +109,7 @@ void greyRow32(UInt8* p, int w, const GreyWordMath& grey, UInt8* out) {
         for (int x = 0; x < w; ++x) {
             UInt32 px;
             std::memcpy(&px, p + 4 * x, 4);
-            px = kGrayAlphaWord | grey(px) * kGrayRgbOnes;
-            std::memcpy(p + 4 * x, &px, 4);
+            storeGrey(p + 4 * x, UInt8(grey(px)));
         }
     }
 }
@@ -148,11 +157,54 @@ void planeToWorld(PixMap& pm, const Rect& r, const UInt8* plane) {
             }
         } else {
             UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
-            for (int x = 0; x < w; ++x) {
-                const UInt32 px = kGrayAlphaWord | UInt32(in[x]) * kGrayRgbOnes;
-                std::memcpy(p + 4 * x, &px, 4);
-            }
+            for (int x = 0; x < w; ++x) storeGrey(p + 4 * x, in[x]);
         }
+    }
+}
+
+// The 3 × 3 maximum of a plane (rows and columns beyond its edges repeat the edge ones, as
+// cv::dilate with BORDER_REPLICATE gives) written straight into the world as grey pixels, which
+// saves a pass over the plane. rows holds three rows of the plane's width.
+void dilateToWorld(PixMap& pm, const Rect& r, const UInt8* plane, UInt8* rows) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    // The horizontal maximum of plane row y into out.
+    auto across = [&](int y, UInt8* out) {
+        const UInt8* in = plane + std::size_t(y) * std::size_t(w);
+        if (w == 1) {
+            out[0] = in[0];
+            return;
+        }
+        out[0] = std::max(in[0], in[1]);
+        for (int x = 1; x < w - 1; ++x) out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+        out[w - 1] = std::max(in[w - 2], in[w - 1]);
+    };
+    UInt8* above = rows;
+    UInt8* here = rows + w;
+    UInt8* below = rows + 2 * w;
+    across(0, here);
+    std::memcpy(above, here, std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        if (y + 1 < h)
+            across(y + 1, below);
+        else
+            std::memcpy(below, here, std::size_t(w));
+        UInt8* row = reinterpret_cast<UInt8*>(pm.baseAddr) +
+                     std::size_t(r.top + y - pm.bounds.top) * std::size_t(pm.rowBytes);
+        if (pm.pixelSize == 16) {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 2;
+            for (int x = 0; x < w; ++x, p += 2) {
+                const int g = std::max(std::max(above[x], here[x]), below[x]);
+                const int grey = (g << 10) | (g << 5) | g;
+                p[0] = UInt8(grey >> 8), p[1] = UInt8(grey);
+            }
+        } else {
+            UInt8* p = row + std::size_t(r.left - pm.bounds.left) * 4;
+            for (int x = 0; x < w; ++x) storeGrey(p + 4 * x, std::max(std::max(above[x], here[x]), below[x]));
+        }
+        UInt8* spare = above;
+        above = here;
+        here = below;
+        below = spare;
     }
 }
 
@@ -235,11 +287,18 @@ void GrayFilter(GWorldPtr world, UInt16 flags, SInt16 kind, UInt8 lightingKind, 
             std::swap(m, other);
         }
         if (flags & kGrayDilate) {
-            cv::dilate(m, other, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-            std::swap(m, other);
+            // The plane not holding m has room for the three rows the dilation keeps when the
+            // rectangle is at least three rows high.
+            thread_local std::vector<UInt8> spareRows;
+            UInt8* rows = other.data;
+            if (h < 3) {
+                spareRows.resize(3 * w);
+                rows = spareRows.data();
+            }
+            dilateToWorld(**GetGWorldPixMap(world), r, m.data, rows);
+        } else {
+            planeToWorld(**GetGWorldPixMap(world), r, m.data);
         }
-        plane = m.data;
-        planeToWorld(**GetGWorldPixMap(world), r, plane);
     }
     if (flags & kGrayBinarise) binariseRect(world, r);
 }

@@ -3,13 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/log/debug_log.h"
-#include "platform/system/message_port_client.h"
 #include "platform/system/typed_stream.h"
-#include "review/message_port.h"
 #include "review/velkora_addin.h"
 
 namespace q7n::matching {
@@ -26,49 +23,9 @@ plist::Dict requestOf(unsigned code) {
 
 } // namespace
 
-std::optional<plist::Value> vImage2NSImage(const vImage_Buffer* buffer) {
-    if (buffer == nullptr || buffer->data == nullptr || buffer->width == 0 || buffer->height == 0 ||
-        buffer->rowBytes < buffer->width * 4)
-        return std::nullopt;
-    auto rep = NSBitmapImageRep::make(long(buffer->width), long(buffer->height), 4,
-                                      NSBitmapFormatAlphaNonpremultiplied);
-    if (!rep) return std::nullopt;
-    const auto* base = static_cast<const std::uint8_t*>(buffer->data);
-    for (vImagePixelCount y = 0; y < buffer->height; ++y) {
-        const std::uint8_t* from = base + y * buffer->rowBytes;
-        std::uint8_t* to = rep->row(long(y));
-        for (vImagePixelCount x = 0; x < buffer->width; ++x, from += 4, to += 4) {
-            to[0] = from[1];
-            to[1] = from[2];
-            to[2] = from[3];
-            to[3] = from[0];
-        }
-    }
-    auto tiff = cocoa::encodeTiff(*rep);
-    if (!tiff) return std::nullopt;
-    return plist::Value(plist::Image{std::move(*tiff)});
-}
-
 bool OCRClient::send(const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>* reply) {
-    try {
-        if (!review::find_VelkoraAddin_app(0)) return false;
-        std::vector<std::uint8_t> message(kOCRHeaderBytes + payload.size());
-        const UInt32 command = kOCRCommand;
-        // The length word counts the header too.
-        const UInt32 length = UInt32(payload.size() + kOCRHeaderBytes);
-        std::memcpy(message.data(), &command, 4);
-        std::memcpy(message.data() + 4, &length, 4);
-        if (!payload.empty()) std::memcpy(message.data() + kOCRHeaderBytes, payload.data(), payload.size());
-        std::vector<std::uint8_t> answer;
-        const SInt16 status = SendMessageWait(review::kVelkoraAddinPortName, review::kMessageIdData,
-                                              message.data(), message.size(), &answer);
-        if (status != 0 || answer.size() < kOCRHeaderBytes) return false;
-        if (reply) reply->assign(answer.begin() + std::ptrdiff_t(kOCRHeaderBytes), answer.end());
-        return true;
-    } catch (const std::exception& e) {
-        DebugPrintfWithTime("%s", e.what());
-        return false;
-    }
+    // The envelope is the add-in client's, shared by every request to the add-in.
+    return review::VelkoraAddinClient().send(payload, reply);
 }
 
 std::optional<std::vector<std::uint8_t>> OCRClient::ocrImage(unsigned code, const vImage_Buffer* image,

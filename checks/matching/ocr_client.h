@@ -1,14 +1,11 @@
 // The client of the OCR add-in: character reading, the add-in's OCR fonts, the filtered preview
 // image, and the add-in's presence at start-up and its end at quit.
 //
-// The add-in is a separate program (review/velkora_addin.h) reached through its message port
-// (platform/system/message_port_client.h). A request is the command word 'ocr_' (bytes 5F 72 63 6F
-// on this little-endian machine), the length word (payload length + 8: it counts the header),
-// then the payload, a dictionary in the non-keyed archive (platform/system/typed_stream.h) with
-// `messageId` (the request code) and, for pictures, `image` (the picture's TIFF bytes) and
-// `attribute` (the reading options). A reply's first 8 bytes are skipped; a reply missing or
-// shorter than 8 bytes is no reply. Requests never start the add-in: when it does not run they
-// answer none at once; otherwise each waits up to 5 s to send and 5 s for the reply.
+// The add-in is a separate program reached through its message port; its requests travel in the
+// add-in client's envelope (review/velkora_addin.h): a dictionary with `messageId` (the request
+// code) and, for pictures, `image` (the picture's TIFF bytes) and `attribute` (the reading
+// options). Requests never start the add-in: when it does not run they answer none at once;
+// otherwise each waits up to 5 s to send and 5 s for the reply.
 //
 // Request codes: 101 read the characters (reply: archived array of result dictionaries with
 // `ocr_text`, `ocr_confidences`, `ocr_rect`, `ocr_angle`), 102 the installed fonts (archived array
@@ -24,26 +21,26 @@
 #include "platform/base/mac_types.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/vimage_buffer.h"
+#include "review/velkora_addin.h"
 
 namespace q7n::matching {
 
-inline constexpr UInt32 kOCRCommand = 0x6F63725F; // 'ocr_'
-inline constexpr std::size_t kOCRHeaderBytes = 8;
+inline constexpr UInt32 kOCRCommand = review::kAddinCommand; // 'ocr_'
+inline constexpr std::size_t kOCRHeaderBytes = review::kAddinHeaderBytes;
 inline constexpr unsigned kOCRReadRequest = 101;
 inline constexpr unsigned kOCRFontsRequest = 102;
 inline constexpr unsigned kOCRFilterRequest = 103;
-inline constexpr unsigned kOCRQuitRequest = 9999;
+inline constexpr unsigned kOCRQuitRequest = review::kAddinQuitRequest;
 // The font sent when a caller gives no reading options.
 inline constexpr const char* kOCRDefaultFontFile = "Industrial.omc";
 
-// The image object of a 32-bit (A, R, G, B) buffer: its pixels as an R, G, B, A bitmap in TIFF
-// form; none for a buffer without pixels or one that cannot be encoded.
-std::optional<plist::Value> vImage2NSImage(const vImage_Buffer* buffer);
+// The image object of a 32-bit (A, R, G, B) buffer (the add-in client's).
+using review::vImage2NSImage;
 
 class OCRClient {
 public:
-    // Sends one request with the payload; true when a reply payload (possibly empty) was stored
-    // into reply.
+    // Sends one request with the payload in the add-in client's envelope; true when a reply
+    // payload (possibly empty) was stored into reply.
     bool send(const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>* reply);
     // Request code with the picture and the options (none: {fontName: "Industrial.omc"}); the
     // reply payload, none when the picture has no pixels or the send failed.

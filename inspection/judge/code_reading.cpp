@@ -16,6 +16,7 @@
 #include "checks/matching/ocr_check.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/pixels.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
@@ -31,6 +32,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "review/velkora_addin.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
 
@@ -90,7 +92,6 @@ struct WorldOwner {
 
 // The add-in decoder on a 32-bit copy (a linear code taller than wide turned a quarter first).
 bool addInDecode(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
-    auto& h = codeReadingHooks();
     const short kind = (**obj).kind;
     WorldOwner deep{copyOf(source, rect, 32)};
     if (!deep.w) return false;
@@ -99,10 +100,16 @@ bool addInDecode(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
         if (!turned) return false;
         deep.w = turned;
     }
-    const short decoderKind = kind == kKindBCQR   ? (::isMicroQRCodeType(obj) ? 3 : 2)
-                              : kind == kKindBCDM ? 1
-                                                  : 4;
-    if (!h.VelkoraAddin_DecodeImage(deep.w, decoderKind, text) || !text[0]) return false;
+    const int decoderKind = kind == kKindBCQR
+                                ? (::isMicroQRCodeType(obj) ? review::kAddinMicroQR : review::kAddinQR)
+                            : kind == kKindBCDM ? review::kAddinDataMatrix
+                                                : review::kAddinLinear;
+    PixMapHandle pm = GetGWorldPixMap(deep.w);
+    const Rect& b = (**pm).bounds;
+    const vImage_Buffer picture{pixelAddress(pm, b.left, b.top), vImagePixelCount(b.bottom - b.top),
+                                vImagePixelCount(b.right - b.left), std::size_t(GetPixRowBytes(pm))};
+    review::VelkoraAddin_DecodeImage(&picture, decoderKind, text);
+    if (!text[0]) return false;
     Write2LogPrintf("VelkoraAddin decode(%d):%s", decoderKind, text);
     return true;
 }
@@ -173,7 +180,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     const bool process = h.has_iQ7N();
 
     // No reader at hand: the object stays good; only an operator looking at it is told.
-    if (!process && !lan && kind != kKindBC39L && h.isDecodeAvaiable() != 4) {
+    if (!process && !lan && kind != kKindBC39L && review::isDecodeAvaiable() != review::kDecodeWithAddin) {
         if (h.analysisOrRecheck()) drawMsg("Have to connect to LAN.");
         return true;
     }
@@ -198,7 +205,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         copy.w = copyOf(world, rect, (*GetGWorldPixMap(world))->pixelSize);
         if (copy.w) area = copy.w;
         ::BCGrayFilter(area, obj, rect);
-        if (h.isDecodeAvaiable() == 4 && !(lan && prefBit(kPrefCodeLogBits, 2)))
+        if (review::isDecodeAvaiable() == review::kDecodeWithAddin && !(lan && prefBit(kPrefCodeLogBits, 2)))
             decoded = addInDecode(area, rect, obj, text);
         if (!decoded && kind == kKindBC39L) decoded = localCode39(area, rect, obj, text);
     }

@@ -28,8 +28,9 @@ enum CodeReadingPref : std::size_t {
 };
 
 // What the code reading asks of the readers and services above and beside the judgement. Until
-// their owners register, each answers as the machine without that feature: no add-in decoder, no
-// code-reading process, no LAN answer, no offset of the code.
+// their owners register, each answers as the machine without that feature: no code-reading
+// process, no LAN answer, no offset of the code. The add-in decoder is the add-in client's
+// (review/velkora_addin.h), called directly.
 struct CodeReadingHooks {
     static constexpr const char* kHookBag = "inspection.codeReading";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -39,11 +40,6 @@ struct CodeReadingHooks {
     Slot<Boolean(GWorldPtr world, OBJ** obj)> GetObjectPicture{
         "GetObjectPicture", [](GWorldPtr, OBJ**) { return Boolean(true); }};
 
-    // The add-in decoder: 4 when usable; decodes a 32-bit buffer of the area (turned already for a
-    // linear code taller than wide) with the decoder kind into text (1,024 bytes); true on success.
-    Slot<short()> isDecodeAvaiable{"isDecodeAvaiable", [] { return short(0); }};
-    Slot<bool(GWorldPtr world32, short decoderKind, char* text)> VelkoraAddin_DecodeImage{
-        "VelkoraAddin_DecodeImage", [](GWorldPtr, short, char*) { return false; }};
     // The code-reading process: whether it runs; its reading of rect of world into text.
     Slot<bool()> has_iQ7N{"has_iQ7N", [] { return false; }};
     Slot<bool(GWorldPtr world, Rect rect, char* text)> iQ7NSendBarcodeImage_read{

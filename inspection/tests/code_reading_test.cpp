@@ -1,9 +1,9 @@
-// Code reading of objects during the run, with recording doubles of the readers and services: an
-// empty text is NG although the reader succeeded, a local decode asks no one else, keep-previous
-// puts the board barcode back, the local Code 39 reader answers for its kind, the last barcode is
-// emptied, a part-number code's picture is kept for lot preservation, a code pack's members leave
-// the checks to its last code object, and the stop on code NG reaches the in-line conveyor through
-// the one loader-frame sender on a controller line.
+// Code reading of objects during the run, with recording doubles of the readers and services and a
+// fake add-in on the add-in's port as the decoder: an empty text is NG although the reader succeeded, a local
+// decode asks no one else, keep-previous puts the board barcode back, the local Code 39 reader answers for
+// its kind, the last barcode is emptied, a part-number code's picture is kept for lot preservation, a code
+// pack's members leave the checks to its last code object, and the stop on code NG reaches the in-line
+// conveyor through the one loader-frame sender on a controller line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +29,8 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "review/tests/fake_addin.h"
+#include "review/velkora_addin.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -36,8 +38,15 @@ namespace {
 
 using inspection::codeReadingHooks;
 
+// The add-in, present with its code reading, is asked once for the whole program, as on a machine
+// that has it; whether the run decodes with it is the preference switch.
+[[maybe_unused]] ::testing::Environment* const kCodeReadingAddin =
+    ::testing::AddGlobalTestEnvironment(new AddinPresentEnvironment);
+
 // A loaded preference record, a 16-bit field picture, a code object and recording services.
 struct CodeBench {
+    TempRoot root;
+    std::optional<FakeAddin> addin;
     Handle keptPrefs = gPreH;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped keptBarcode;
@@ -83,6 +92,7 @@ struct CodeBench {
         };
     }
     ~CodeBench() {
+        addin.reset();
         DisposeHandle(reinterpret_cast<Handle>(obj));
         DisposeGWorld(world);
         DisposeHandle(gPreH);
@@ -116,6 +126,23 @@ struct CodeBench {
         const auto* p = reinterpret_cast<const std::uint8_t*>((*pm)->baseAddr) + v * (*pm)->rowBytes + 2 * x;
         return std::uint16_t(p[0] << 8 | p[1]);
     }
+    // Codes decoded by the add-in, which reads text from every picture.
+    void decodeAs(const std::string& text) {
+        prefs::write<UInt32>(kPrefAddInSwitch, review::kAddinDecodeSwitch);
+        addin.emplace(root.path(), FakeAddin::decoding(text));
+    }
+    // The code type and the picture of each decode request.
+    std::vector<int> decodedTypes() const {
+        std::vector<int> out;
+        for (const plist::Dict& r : addin->requests())
+            if (r.at("messageId") == plist::Value(review::kAddinDecodeRequest))
+                out.push_back(int(*r.at("attribute").find("decode")->number()));
+        return out;
+    }
+    std::shared_ptr<NSBitmapImageRep> decodedPicture() const {
+        const auto requests = addin->requests();
+        return requests.empty() ? nullptr : FakeAddin::picture(requests.back());
+    }
     void lanOn() {
         prefs::write<SInt32>(inspection::kPrefCodeLanSwitch, 1);
         gConnected = 1;
@@ -132,11 +159,7 @@ TEST(CodeReading, AnEmptyTextIsNGAlthoughTheReaderSucceeded) {
         CodeBench b(kKindBCQR);
         auto& h = codeReadingHooks();
         if (c.addIn) {
-            h.isDecodeAvaiable = [] { return short(4); };
-            h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
-                t[0] = 0;
-                return true;
-            };
+            b.decodeAs("");
         } else {
             h.has_iQ7N = [] { return true; };
             h.iQ7NSendBarcodeImage_read = [](GWorldPtr, Rect, char* t) {
@@ -157,16 +180,10 @@ TEST(CodeReading, ALocalDecodeAsksNoOneElse) {
     b.lanOn();
     auto& h = codeReadingHooks();
     h.has_iQ7N = [] { return true; };
-    h.isDecodeAvaiable = [] { return short(4); };
-    short kindSeen = 0;
-    h.VelkoraAddin_DecodeImage = [&](GWorldPtr, short kind, char* t) {
-        kindSeen = kind;
-        std::strcpy(t, "LOT-77");
-        return true;
-    };
+    b.decodeAs("LOT-77");
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
     EXPECT_TRUE(b.calls.empty()) << b.calls.front();
-    EXPECT_EQ(kindSeen, 1);
+    EXPECT_EQ(b.decodedTypes(), std::vector<int>{review::kAddinDataMatrix});
     EXPECT_EQ((**b.obj).ngCode, 0);
     EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
     EXPECT_EQ(b.board, "LOT-77");
@@ -184,12 +201,7 @@ TEST(CodeReading, KeepPreviousPutsTheBoardBarcodeBack) {
         CodeBench b(kKindBCQR);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
         prefs::write<UInt8>(inspection::kPrefCodeKeepCustomer, c.bits2122);
-        auto& h = codeReadingHooks();
-        h.isDecodeAvaiable = [] { return short(4); };
-        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
-            std::strcpy(t, "NEW-1");
-            return true;
-        };
+        b.decodeAs("NEW-1");
         EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
         EXPECT_EQ(b.board, c.after);
         ASSERT_EQ(b.blocks.size(), 1u);
@@ -227,13 +239,8 @@ TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
         auto& h = codeReadingHooks();
         const int w = c.rect.right - c.rect.left, hgt = c.rect.bottom - c.rect.top;
         auto turned = [&](const Rect& r) { return r.right - r.left == hgt && r.bottom - r.top == w; };
-        bool addInTurned = false, processTurned = false;
-        h.isDecodeAvaiable = [] { return short(4); };
-        h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
-            addInTurned = turned((*GetGWorldPixMap(deep))->bounds);
-            t[0] = 0;
-            return false;
-        };
+        bool processTurned = false;
+        b.decodeAs("");
         h.has_iQ7N = [] { return true; };
         h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect r, char* t) {
             processTurned = turned(r) && w != hgt;
@@ -241,6 +248,10 @@ TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
             return true;
         };
         EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        const auto picture = b.decodedPicture();
+        ASSERT_TRUE(picture);
+        const bool addInTurned =
+            turned(Rect{0, 0, short(picture->pixelsHigh()), short(picture->pixelsWide())});
         EXPECT_EQ(addInTurned, c.turnedForAddIn);
         EXPECT_EQ(processTurned, c.turnedForProcess);
         EXPECT_EQ(b.board, "X1");
@@ -273,11 +284,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
         machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long which) { return which == 1 && c.variantV; };
         auto& h = codeReadingHooks();
-        h.isDecodeAvaiable = [] { return short(4); };
-        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
-            std::strcpy(t, "P-9");
-            return true;
-        };
+        b.decodeAs("P-9");
         std::vector<std::string> asked;
         auto answer = [&](const char* which) {
             asked.push_back(which);
@@ -345,11 +352,7 @@ TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
         };
         int stops = 0;
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
-        h.isDecodeAvaiable = [] { return short(4); };
-        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
-            std::strcpy(t, "B-1");
-            return true;
-        };
+        b.decodeAs("B-1");
         EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
         EXPECT_EQ(stops, c.result ? 0 : 1);
         EXPECT_EQ(b.board, c.board);
@@ -377,18 +380,22 @@ TEST(CodeReading, TheCodeIsReadWhereTheOffsetSearchFoundItWithoutTheCellRebuild)
         flagsSeen = (**o).filterFlags;
         return long((3 << 16) | 2); // 3 right, 2 down
     };
-    h.isDecodeAvaiable = [] { return short(4); };
-    Rect read{};
-    h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
-        read = (*GetGWorldPixMap(deep))->bounds;
-        std::strcpy(t, "DM-1");
-        return true;
-    };
+    b.decodeAs("DM-1");
+    // A dark mark at the found place's corner.
+    b.fill(Rect{22, 23, 26, 27}, 0);
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
     EXPECT_EQ(flagsSeen, 0x01) << "the search runs without the cell rebuild";
     EXPECT_EQ((**b.obj).filterFlags, 0x41) << "and the bit comes back";
-    const Rect moved{22, 23, 102, 383};
-    EXPECT_TRUE(EqualRect(&read, &moved));
+    // The decoder saw the moved area: the object's size with the mark in its corner.
+    const auto picture = b.decodedPicture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelsWide(), 360);
+    EXPECT_EQ(picture->pixelsHigh(), 80);
+    std::uint8_t corner[4], beyond[4];
+    picture->rgbaAt(1, 1, corner);
+    picture->rgbaAt(6, 6, beyond);
+    EXPECT_LT(corner[0], 64);
+    EXPECT_GT(beyond[0], 192);
     const Rect taught{20, 20, 100, 380};
     EXPECT_TRUE(EqualRect(&(**b.obj).rect, &taught)) << "the object itself stays where it was taught";
 }
@@ -430,15 +437,12 @@ void checkLotPreservation(const LotPreservationCase& c) {
     ASSERT_TRUE(setBeginningDay(b.obj));
     ASSERT_TRUE(setObjNumber(b.obj, 42));
     if (c.lan) b.lanOn();
-    prefs::write<UInt32>(kPrefAddInSwitch, 1);
+    b.decodeAs("PN-7");
+    // The add-in's switch for characters too: lot auto-preservation needs the OCR reading on.
+    prefs::write<UInt32>(kPrefAddInSwitch, prefs::read<UInt32>(kPrefAddInSwitch) | 1);
     prefs::write<UInt32>(kPrefCustomerOptions, c.lotAuto ? 0x20 : 0);
     auto& h = codeReadingHooks();
     q7n::obj::set<UInt16>(b.obj, kObjCodeOptions, c.partsNumber ? kObjCodeUseForPartsNo : 0);
-    h.isDecodeAvaiable = [] { return short(4); };
-    h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
-        std::strcpy(t, "PN-7");
-        return true;
-    };
     long picID = 0;
     h.setSendPicID = [&](long id) { picID = id; };
     std::vector<short> kinds;
@@ -461,9 +465,7 @@ TEST(CodeReading, WithoutLotPreservationNoCodePictureIsKept) {
         checkLotPreservation(c);
 }
 
-// Needs the add-in's reading to be usable (availability 2), which this test program cannot
-// answer without a stand-in add-in on the review layer's port.
-TEST(CodeReading, DISABLED_APartNumberCodesPictureIsKeptForLotPreservation) {
+TEST(CodeReading, APartNumberCodesPictureIsKeptForLotPreservation) {
     for (const LotPreservationCase& c :
          {LotPreservationCase{true, true, true, true}, LotPreservationCase{true, true, false, false}})
         checkLotPreservation(c);

@@ -104,39 +104,45 @@ TEST(GrayFilter, PlaneBitsInversionAndDepths) {
         }
 }
 
+// Both depths, and rectangles down to one row or column, whose edges are all border.
 TEST(GrayFilter, ErodeThenDilateIsOpenCVsOpening) {
-    for (const UInt16 morph : {UInt16(kGrayErode), UInt16(kGrayDilate), UInt16(kGrayErode | kGrayDilate)}) {
-        SCOPED_TRACE(morph);
-        GrayWorld w{grayRandomWorld(32, 3)}, ref{grayRandomWorld(32, 3)};
-        const Rect r{4, 6, 26, 33};
-        GrayFilter(ref.w, kGrayInvert, kKindBCDM, 0, r);
-        GrayFilter(w.w, UInt16(kGrayInvert | morph), kKindBCDM, 0, r);
-        const auto grey = grayBytes(ref.w), got = grayBytes(w.w);
-        cv::Mat plane(r.bottom - r.top, r.right - r.left, CV_8UC1);
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                plane.at<UInt8>(y - r.top, x - r.left) = UInt8(grayAt(grey, ref.w, x, y).r);
-        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-        const int op = morph == kGrayErode    ? cv::MORPH_ERODE
-                       : morph == kGrayDilate ? cv::MORPH_DILATE
-                                              : cv::MORPH_OPEN;
-        cv::Mat expected;
-        cv::morphologyEx(plane, expected, op, square);
-        for (int y = 0; y < kGrayH; ++y)
-            for (int x = 0; x < kGrayW; ++x) {
-                const bool inside = y >= r.top && y < r.bottom && x >= r.left && x < r.right;
-                const GrayRGB c = grayAt(got, w.w, x, y);
-                if (inside) {
-                    const int v = expected.at<UInt8>(y - r.top, x - r.left);
-                    ASSERT_EQ(c.r, v) << x << "," << y;
-                    ASSERT_EQ(c.g, v);
-                    ASSERT_EQ(c.b, v);
-                } else {
-                    const GrayRGB o = grayAt(grey, ref.w, x, y);
-                    ASSERT_TRUE(c.a == o.a && c.r == o.r && c.g == o.g && c.b == o.b) << "outside untouched";
-                }
+    const Rect rects[] = {{4, 6, 26, 33}, {4, 6, 5, 33}, {4, 6, 6, 33}, {4, 6, 26, 7}, {4, 6, 26, 8}};
+    for (const short depth : {short(32), short(16)})
+        for (const Rect& r : rects)
+            for (const UInt16 morph :
+                 {UInt16(kGrayErode), UInt16(kGrayDilate), UInt16(kGrayErode | kGrayDilate)}) {
+                SCOPED_TRACE(testing::Message() << "depth " << depth << " rect " << r.top << "," << r.left
+                                                << "," << r.bottom << "," << r.right << " morph " << morph);
+                GrayWorld w{grayRandomWorld(depth, 3)}, ref{grayRandomWorld(depth, 3)};
+                GrayFilter(ref.w, kGrayInvert, kKindBCDM, 0, r);
+                GrayFilter(w.w, UInt16(kGrayInvert | morph), kKindBCDM, 0, r);
+                const auto grey = grayBytes(ref.w), got = grayBytes(w.w);
+                cv::Mat plane(r.bottom - r.top, r.right - r.left, CV_8UC1);
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        plane.at<UInt8>(y - r.top, x - r.left) = UInt8(grayAt(grey, ref.w, x, y).r);
+                const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+                const int op = morph == kGrayErode    ? cv::MORPH_ERODE
+                               : morph == kGrayDilate ? cv::MORPH_DILATE
+                                                      : cv::MORPH_OPEN;
+                cv::Mat expected;
+                cv::morphologyEx(plane, expected, op, square);
+                for (int y = 0; y < kGrayH; ++y)
+                    for (int x = 0; x < kGrayW; ++x) {
+                        const bool inside = y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+                        const GrayRGB c = grayAt(got, w.w, x, y);
+                        if (inside) {
+                            const int v = expected.at<UInt8>(y - r.top, x - r.left);
+                            ASSERT_EQ(c.r, v) << x << "," << y;
+                            ASSERT_EQ(c.g, v);
+                            ASSERT_EQ(c.b, v);
+                        } else {
+                            const GrayRGB o = grayAt(grey, ref.w, x, y);
+                            ASSERT_TRUE(c.a == o.a && c.r == o.r && c.g == o.g && c.b == o.b)
+                                << "outside untouched";
+                        }
+                    }
             }
-    }
 }
 
 TEST(GrayFilter, OnlyTheInsideOfARectanglePartlyOutsideChanges) {
