@@ -84,6 +84,10 @@ struct OCRRunHooks {
     // The result table's message slots (read, and written).
     Slot<std::string(int slot)> resultMessage{"OCR_getResultMessage", [](int) { return std::string(); }};
     Slot<void(int slot, const char* text)> setResultMessage{"OCR_setResultMessage", [](int, const char*) {}};
+    // The board view's arrow at a point of the current port, in a direction, scaled (no board
+    // view: no arrow).
+    Slot<void(Point at, short angle, short distance, float scale)> drawArrow{
+        "OCR_drawArrow2", [](Point, short, short, float) {}};
 };
 inline OCRRunHooks& ocrRunHooks() {
     return hooks::Hooks<OCRRunHooks>::get();
