@@ -161,8 +161,8 @@ void OCR_DrawObject(OBJ** obj, const Rect* frame, short angle, short, short, sho
     try {
         const auto param = paramFromObj(obj);
         if (!param) return;
-        const int direction = q7n::matching::ocrEffectiveDirection(obj);
-        const int iconIndex = q7n::matching::ocrDirectionIconIndex(obj);
+        const int direction = q7n::matching::ocrEffectiveDirection(obj, *param);
+        const int iconIndex = q7n::matching::ocrDirectionIconIndex(obj, *param);
         const short availability = isOCRAvaiable();
 
         GrafPtr port = nullptr;

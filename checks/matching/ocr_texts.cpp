@@ -59,13 +59,6 @@ bool ocrPassingCode(SInt16 code) {
     return code == kOCRNGMatchOK || code == kOCRNGReadOK;
 }
 
-// The effective direction of a dictionary's object.
-int ocrDirectionOf(OBJ** obj, const Dict& d) {
-    const int stored = int(q7n::matching::ocrInt(d, "ocr_direction"));
-    if (q7n::matching::ocrEditorOpenOn(obj)) return stored;
-    return (((stored + ((**obj).rollFlag & 3)) % 4) + 4) % 4;
-}
-
 } // namespace
 
 void OCR_GetInspectionResultString(OBJ** obj, char* text, long size, Boolean shortForm) {
@@ -203,17 +196,27 @@ Boolean OCR_GetRecommendStampName(OBJ** obj, char* name) {
 
 namespace q7n::matching {
 
+int ocrEffectiveDirection(OBJ** obj, const plist::Dict& param) {
+    if (!obj || !*obj) return 0;
+    const int stored = int(ocrInt(param, "ocr_direction"));
+    if (ocrEditorOpenOn(obj)) return stored;
+    return (((stored + ((**obj).rollFlag & 3)) % 4) + 4) % 4;
+}
+
 int ocrEffectiveDirection(OBJ** obj) {
     if (!obj || !*obj) return 0;
     const auto param = paramFromObj(obj);
-    return param ? ocrDirectionOf(obj, *param) : 0;
+    return param ? ocrEffectiveDirection(obj, *param) : 0;
+}
+
+int ocrDirectionIconIndex(OBJ** obj, const plist::Dict& param) {
+    return (ocrInt(param, "sendToLAN") != 0 ? 4 : 0) + ocrEffectiveDirection(obj, param);
 }
 
 int ocrDirectionIconIndex(OBJ** obj) {
     if (!obj || !*obj) return 2;
     const auto param = paramFromObj(obj);
-    if (!param) return 2;
-    return (ocrInt(*param, "sendToLAN") != 0 ? 4 : 0) + ocrDirectionOf(obj, *param);
+    return param ? ocrDirectionIconIndex(obj, *param) : 2;
 }
 
 std::string ocrDirectionIconName(int index) {
