@@ -107,8 +107,7 @@ protected:
 
 // ---- The result phrase -------------------------------------------------------------------------
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_ThePhraseOfEachVerdictAndProcess) {
+TEST_F(OCRTextsTest, ThePhraseOfEachVerdictAndProcess) {
     struct Case {
         int proc;
         SInt16 code;
@@ -138,8 +137,7 @@ TEST_F(OCRTextsTest, DISABLED_ThePhraseOfEachVerdictAndProcess) {
     }
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_ThePhraseLeavesTheBufferWhereItHasNothingToSay) {
+TEST_F(OCRTextsTest, ThePhraseLeavesTheBufferWhereItHasNothingToSay) {
     OBJ** o = ocrObject(ocrtParam(0, {ocrtEntry("ABX")}), kOCRNGMatch);
     // The check's own message in slot 31 (the caller's buffer holds it already).
     messages_[kOCRMessageSlot] = "OCR is not available";
@@ -156,8 +154,7 @@ TEST_F(OCRTextsTest, DISABLED_ThePhraseLeavesTheBufferWhereItHasNothingToSay) {
     EXPECT_EQ(phrase(nullptr, false, 512, "held"), "held");
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_ThePhraseIsCutAtTheBufferSize) {
+TEST_F(OCRTextsTest, ThePhraseIsCutAtTheBufferSize) {
     OBJ** o = ocrObject(ocrtParam(1, {ocrtEntry(std::string(600, 'Z'))}), kOCRNGRead);
     EXPECT_EQ(phrase(o, false, 8), "OCR Rea") << "seven characters and the end";
     const std::string full = phrase(o, false, 512);
@@ -168,8 +165,7 @@ TEST_F(OCRTextsTest, DISABLED_ThePhraseIsCutAtTheBufferSize) {
 
 // ---- The line strings --------------------------------------------------------------------------
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_TheLineStringsOfAPassedRead) {
+TEST_F(OCRTextsTest, TheLineStringsOfAPassedRead) {
     Dict param = ocrtParam(1, {ocrtEntry("AB", {{'A', 0.995, {}}, {'B', 0.971, {}}})});
     OBJ** o = ocrObject(param, kOCRNGReadOK);
     // Without a HALCON 12 framework there are no scores.
@@ -193,8 +189,7 @@ TEST_F(OCRTextsTest, DISABLED_TheLineStringsOfAPassedRead) {
     EXPECT_FALSE(lan(o).made);
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_TheLineStringsOfFailedChecksAndTheirContents) {
+TEST_F(OCRTextsTest, TheLineStringsOfFailedChecksAndTheirContents) {
     OBJ** read = ocrObject(ocrtParam(1, {ocrtEntry("A"), ocrtEntry("B")}, false), kOCRNGRead);
     Lan l = lan(read);
     EXPECT_TRUE(l.made) << "a failed object reports whatever sendToLAN says";
@@ -223,8 +218,7 @@ TEST_F(OCRTextsTest, DISABLED_TheLineStringsOfFailedChecksAndTheirContents) {
     EXPECT_FALSE(lan(bare).made);
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_APackSpeaksThroughItsFirstOCRMember) {
+TEST_F(OCRTextsTest, APackSpeaksThroughItsFirstOCRMember) {
     std::vector<std::pair<OBJ**, std::pair<double, double>>> entries;
     entries.push_back({makeStamp("body", Rect{0, 0, 20, 60}, kKindRECT), {-60.0, 0.0}});
     entries.push_back({makeStamp("mark", Rect{0, 0, 20, 60}, kKindOCR), {0.0, 0.0}});
@@ -246,8 +240,7 @@ TEST_F(OCRTextsTest, DISABLED_APackSpeaksThroughItsFirstOCRMember) {
 
 // ---- Clearing and the stamp-name proposal ------------------------------------------------------
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_ClearingRemovesOnlyTheResult) {
+TEST_F(OCRTextsTest, ClearingRemovesOnlyTheResult) {
     OBJ** o = ocrObject(ocrtParam(0, {ocrtEntry("ABC")}), kOCRNGMatchOK);
     OCR_ClearInspectionResult(o);
     const auto param = paramFromObj(o);
@@ -258,8 +251,7 @@ TEST_F(OCRTextsTest, DISABLED_ClearingRemovesOnlyTheResult) {
     OCR_ClearInspectionResult(nullptr);
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_TheStampNameIsProposedOnce) {
+TEST_F(OCRTextsTest, TheStampNameIsProposedOnce) {
     Dict param = ocrtParam(0, {});
     param["recommendName"] = "R47";
     OBJ** o = ocrObject(param, 0);
@@ -283,8 +275,7 @@ TEST_F(OCRTextsTest, DISABLED_TheStampNameIsProposedOnce) {
 
 // ---- Direction and icons -----------------------------------------------------------------------
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRTextsTest, DISABLED_TheDirectionIconIndex) {
+TEST_F(OCRTextsTest, TheDirectionIconIndex) {
     struct Case {
         bool sendToLAN;
         int stored;
@@ -367,8 +358,7 @@ protected:
     GDHandle savedDevice_ = nullptr;
 };
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRDrawingTest, DISABLED_TheBoxesLandWhereTheCharactersWereRead) {
+TEST_F(OCRDrawingTest, TheBoxesLandWhereTheCharactersWereRead) {
     // The object, 100 wide and 40 high, drawn twice its size at (20, 10) of the port.
     const Rect object{100, 200, 140, 300};
     const Rect frame{10, 20, 90, 220};
@@ -408,8 +398,7 @@ TEST_F(OCRDrawingTest, DISABLED_TheBoxesLandWhereTheCharactersWereRead) {
     }
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(OCRDrawingTest, DISABLED_TheBoardViewShowsTheDirectionIconCrossedOutWithoutOCR) {
+TEST_F(OCRDrawingTest, TheBoardViewShowsTheDirectionIconCrossedOutWithoutOCR) {
     const Rect frame{10, 20, 90, 220};
     OBJ** o = ocrObject(ocrtParam(1, {ocrtEntry("A")}), kOCRNGReadOK, Rect{100, 200, 140, 300});
     OCR_DrawObject(o, &frame, 0, 0, 0, 0);

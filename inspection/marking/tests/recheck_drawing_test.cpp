@@ -416,8 +416,7 @@ TEST_F(RecheckDrawingTest, ICMarksOnlyWithTextsAndDetailButton) {
 // An NG OCR object points at the text it read with the board view's arrow, turned a quarter
 // back from the reading direction and scaled with the view; only with the texts and the detail
 // button, and never without a read text to point at.
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(RecheckDrawingTest, DISABLED_OCRArrowOnlyWithTextsAndDetailButton) {
+TEST_F(RecheckDrawingTest, OCRArrowOnlyWithTextsAndDetailButton) {
     hooks::Hooks<matching::OCRRunHooks>::Scoped scope;
     struct Arrow {
         short angle;

@@ -192,8 +192,7 @@ TEST_F(ResultTextTest, FreeTextCommentsAndTheResultBoxForm) {
     EXPECT_EQ(std::string(dst), list138(16) + "5%");
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(ResultTextTest, DISABLED_OCRCodesTakeTheOCRPhraseUnlessTheCheckLeftItsOwnMessage) {
+TEST_F(ResultTextTest, OCRCodesTakeTheOCRPhraseUnlessTheCheckLeftItsOwnMessage) {
     Hooks<q7n::matching::OCRRunHooks>::Scoped ocrScope;
     q7n::matching::ocrRunHooks().resultMessage = [](int slot) {
         return std::string(getUniInspectionResultMessage(slot));

@@ -271,8 +271,7 @@ TEST_F(RunResultsTest, ClearingABoardDropsTheDecodedCodeTexts) {
     EXPECT_STREQ(text, "kept") << "no text left to read";
 }
 
-// Disabled until the OCR parameter record stores dictionaries (setParamToObj is a placeholder).
-TEST_F(RunResultsTest, DISABLED_ClearingABoardDropsTheReadOCRTextsAndKeepsTheSettings) {
+TEST_F(RunResultsTest, ClearingABoardDropsTheReadOCRTextsAndKeepsTheSettings) {
     OBJ** ocr = newObj();
     (**ocr).kind = kKindOCR;
     const q7n::plist::Dict param{{"ocr_proc", 0},
