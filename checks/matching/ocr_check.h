@@ -102,6 +102,10 @@ struct OCRRunHooks {
                                                           [] { return std::string(); }};
     Slot<void(const char* text)> OCR_SetRollPrinterBarCodeSheetStr{"OCR_SetRollPrinterBarCodeSheetStr",
                                                                    [](const char*) {}};
+    // The board view's arrow at a point of the current port, in a direction, scaled (no board
+    // view: no arrow).
+    Slot<void(Point at, short angle, short distance, float scale)> drawArrow{
+        "OCR_drawArrow2", [](Point, short, short, float) {}};
 };
 inline OCRRunHooks& ocrRunHooks() {
     return hooks::Hooks<OCRRunHooks>::get();

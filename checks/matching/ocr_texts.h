@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/base/mac_types.h"
+#include "platform/cocoa/bitmap_image.h"
+#include "platform/system/property_list.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 struct OBJ;
@@ -24,6 +26,8 @@ Boolean OCR_GetInspectionResultStringForLAN(OBJ** obj, char* ocr, long ocrSize, 
                                             char* ocs, long ocsSize);
 // Removes the stored result.
 void OCR_ClearInspectionResult(OBJ** obj);
+// The size of the stamp-name buffer the stamp-creation step passes.
+inline constexpr long kOCRStampNameSize = 256;
 // The stamp name proposed once for an object without stamp number; false when there is none.
 Boolean OCR_GetRecommendStampName(OBJ** obj, char* name);
 
@@ -32,9 +36,18 @@ namespace q7n::matching {
 // The reading direction: ocr_direction plus the rotation's quarter turns, unless the editor is
 // open on this object.
 int ocrEffectiveDirection(OBJ** obj);
+int ocrEffectiveDirection(OBJ** obj, const plist::Dict& param);
+// The direction icon of the object: sendToLAN (0 or 1) x 4 + effective direction; 2 for an
+// object without dictionary.
+int ocrDirectionIconIndex(OBJ** obj);
+int ocrDirectionIconIndex(OBJ** obj, const plist::Dict& param);
+// The picture resource of an icon index ("OCR_DIR%d"; "OCR_DIR2" for an index outside 0..7).
+std::string ocrDirectionIconName(int index);
 // The gain-set mark of the editor's bindings: image "145" up to 100, else "144".
 struct TempCalibIconTransformer {
     static const char* transformedValue(long value);
+    // The picture of that name from the resources' images (null when it is missing).
+    static NSImagePtr transformedImage(long value);
 };
 
 } // namespace q7n::matching

@@ -2,7 +2,7 @@
 // object, and of the main window it draws into.
 //
 // Shapes of other subsystems (IC, histogram, special stamps, solder ball, flexible PCB,
-// stereo, OCR, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
+// stereo, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
 // function, each filled by the subsystem that inspects that kind. Until an owner registers, a
 // shape slot frames the object as a plain rectangle in the current colour and pen and logs its
 // debt once; an overlay slot (drawn over a frame already drawn) only logs its debt.
@@ -60,10 +60,10 @@ struct DrawKindHooks {
     // Measurement: solder balls and flexible PCB.
     Slot<ShapeFn> drawSloderBallType{"drawSloderBallType", RectShapeDebt{"drawSloderBallType"}};
     Slot<ShapeFn> drawFlexiPCBType{"drawFlexiPCBType", RectShapeDebt{"drawFlexiPCBType"}};
-    // Overlays drawn over the rectangle: stereo matching, OCR.
+    // Overlay drawn over the rectangle: stereo matching. The OCR overlay is the matching
+    // library's own OCR_DrawObject.
     Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",
                                             OverlayDebt{"StereoMatching_DrawObject"}};
-    Slot<ShapeFn> OCR_DrawObject{"OCR_DrawObject", OverlayDebt{"OCR_DrawObject"}};
     // Model: the continuous-NG counter. A pack's members and the group frame are drawn by the
     // model's own DrawSymbolObj and DrawGroupFrame.
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};

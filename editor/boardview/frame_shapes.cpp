@@ -7,6 +7,7 @@
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
+#include "checks/matching/ocr_texts.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -338,7 +339,7 @@ void rectangleFamily(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char m
     frameShapeRect(r, angle, dh, dv);
     if (kind == kKind3DCA || kind == kKind3D)
         drawKinds().StereoMatching_DrawObject(port, o, r, mode, angle, dh, dv);
-    if (kind == kKindOCR) drawKinds().OCR_DrawObject(port, o, r, mode, angle, dh, dv);
+    if (kind == kKindOCR) ::OCR_DrawObject(o, &r, short(angle), short(dh), short(dv), 0);
     if (obj::get<SInt16>(o, kObjCellAidTheta) != 0 && ((**o).flags & kFlagCurrentField))
         drawThetaLine(r, obj::get<SInt16>(o, kObjCellAidTheta));
 }

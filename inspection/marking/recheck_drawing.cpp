@@ -15,6 +15,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
+#include "checks/matching/ocr_texts.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
@@ -534,13 +535,20 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     PenNormal();
 
     // 12 and 13: the pack symbol and the kinds' own displays are drawn by their checks; the
-    // chip's and the IC's NG marks only with the texts and the detail button.
+    // chip's and the IC's NG marks and the OCR result only with the texts and the detail button.
     if (kind == kKindCHIP && (style & kStyleTexts) && showDetailButton)
         recheckHooks().DrawChipParts_NGDisp(obj, target, &r, angle, 0, 0, 0);
     if (kind == kKindICType && (style & kStyleTexts) && showDetailButton) {
         // The IC drawing draws into the current port.
         SetGWorld(target, nullptr);
         recheckHooks().DrawICType(obj, r, angle, 0, 0, 1);
+    }
+    if (kind == kKindOCR && (style & kStyleTexts) && showDetailButton) {
+        // The OCR result, in blue, with the arrow to the text read.
+        SetGWorld(target, nullptr);
+        const RGBColor blue{0, 0, 0xFFFF};
+        RGBForeColor(&blue);
+        ::OCR_DrawObject(obj, &r, angle, 0, 0, 1);
     }
     (**obj).worldNo = savedWorld;
 

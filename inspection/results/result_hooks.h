@@ -1,7 +1,7 @@
 // What the result texts, the result box and the review pictures ask of the layers above the
 // inspection run: the message line and the inspection name of the main window, the preview strip
-// of the board view, the inspection comments and the review link, and the own result texts of
-// the length measure and the OCR check. Each slot answers as a machine without that feature
+// of the board view, the inspection comments and the review link, and the own result text of
+// the length measure. Each slot answers as a machine without that feature
 // until its owner registers at start-up.
 #pragma once
 
@@ -28,9 +28,6 @@ struct ResultHooks {
         LengthMeasure_GetInspectionResultString{
             "LengthMeasure_GetInspectionResultString",
             [](OBJ**, char*, long, unsigned char, unsigned char) -> Boolean { return false; }};
-    // The OCR check's result text into dst; false when the object holds no OCR result.
-    Slot<Boolean(OBJ** obj, char* dst, long size, unsigned char detail)> OCR_GetInspectionResultString{
-        "OCR_GetInspectionResultString", [](OBJ**, char*, long, unsigned char) -> Boolean { return false; }};
     // The message line: a text in a style (drawMsg with a style; the plain one is the object edit
     // port's), cleared, and the name buffer of the present message.
     Slot<void(std::string_view text, short style)> drawMsgWithStyle{"drawMsgWithStyle",

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "checks/matching/ocr_texts.h"
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
@@ -181,8 +182,11 @@ std::string freeText(OBJ** obj, int c, unsigned char& detail) {
         if (hooks.LengthMeasure_GetInspectionResultString(obj, buffer, 512, 1, detail)) text = buffer;
         detail = 0;
     } else if (c == 131 || c == 134 || c == 138 || c == 139) {
-        if (q7n::inspection::resultHooks().OCR_GetInspectionResultString(obj, buffer, 512, detail))
-            text = buffer;
+        // The OCR text replaces the message, except where the check left its own message in the
+        // slot (the buffer then keeps it).
+        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        ::OCR_GetInspectionResultString(obj, buffer, 512, detail);
+        text = buffer;
     }
     return text;
 }

@@ -8,6 +8,7 @@
 
 #include "camera/live_capture.h"
 #include "checks/matching/barcode_strings.h"
+#include "checks/matching/ocr_texts.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
 #include "inspection/board_position.h"
@@ -160,8 +161,9 @@ void clearFinshInObj(OBJ** o) {
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
     q7n::inspection::clearJudgeResults(o);
-    // A code object's decoded text belongs to the board just judged.
+    // A code object's decoded text and an OCR object's read text belong to the board just judged.
     Barcode_ClearString(o);
+    if ((**o).kind == kKindOCR) OCR_ClearInspectionResult(o);
     if ((**o).kind == kKindV45C) disposeUniversalType(o, kUniversalPerRun);
 }
 

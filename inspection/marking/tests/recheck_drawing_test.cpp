@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "checks/matching/ocr_check.h"
+#include "checks/matching/ocr_param.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
@@ -407,6 +409,52 @@ TEST_F(RecheckDrawingTest, ICMarksOnlyWithTextsAndDetailButton) {
         EXPECT_GT(calls[0].r.right - calls[0].r.left, 0);
         EXPECT_LE(calls[0].r.left, 320);
         EXPECT_GE(calls[0].r.right, 320);
+    }
+    showDetailButton = savedDetail;
+}
+
+// An NG OCR object points at the text it read with the board view's arrow, turned a quarter
+// back from the reading direction and scaled with the view; only with the texts and the detail
+// button, and never without a read text to point at.
+TEST_F(RecheckDrawingTest, OCRArrowOnlyWithTextsAndDetailButton) {
+    hooks::Hooks<matching::OCRRunHooks>::Scoped scope;
+    struct Arrow {
+        short angle;
+        float scale;
+    };
+    std::vector<Arrow> arrows;
+    matching::ocrRunHooks().drawArrow = [&](Point, short angle, short, float scale) {
+        arrows.push_back(Arrow{angle, scale});
+    };
+    Rect box{2, 2, 10, 18};
+    plist::Data boxData;
+    boxData.bytes.resize(sizeof box);
+    std::memcpy(boxData.bytes.data(), &box, sizeof box);
+    const plist::Dict read{{"ocr_text", "R4"}, {"ocr_angle", 0}, {"ocr_rect", plist::Array{boxData}}};
+    const UInt8 savedDetail = showDetailButton;
+    const struct {
+        SInt32 style;
+        UInt8 detail;
+        bool withText;
+        bool drawn;
+    } cases[] = {
+        {0x10000, 1, true, true}, {0, 1, true, false}, {0x10000, 0, true, false}, {0x10000, 1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style + c.detail * 2 + c.withText * 4);
+        arrows.clear();
+        prefs::write<SInt32>(kPrefNgFrameStyle, c.style | 0x200000); // no picture box
+        showDetailButton = c.detail;
+        OBJ** obj = place(60000, 45000, true, kKindOCR);
+        (**obj).ngCode = 131;
+        (**obj).inspected = 1;
+        plist::Dict param{{"ocr_proc", 0}, {"ocr_direction", 0}, {"match_string", "R47"}};
+        if (c.withText) param["result_string"] = plist::Array{read};
+        setParamToObj(obj, &param);
+        draw(obj);
+        ASSERT_EQ(arrows.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        EXPECT_EQ(arrows[0].angle, -90);
+        EXPECT_GE(arrows[0].scale, 1.0f) << "the place is shown magnified";
     }
     showDetailButton = savedDetail;
 }

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "checks/matching/ocr_check.h"
+#include "checks/matching/ocr_param.h"
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
@@ -188,6 +190,28 @@ TEST_F(ResultTextTest, FreeTextCommentsAndTheResultBoxForm) {
     q7n::obj::set<SInt16>(obj, kObjCellAidTheta, 15);
     GetResult_ResultStr(obj, dst);
     EXPECT_EQ(std::string(dst), list138(16) + "5%");
+}
+
+TEST_F(ResultTextTest, OCRCodesTakeTheOCRPhraseUnlessTheCheckLeftItsOwnMessage) {
+    Hooks<q7n::matching::OCRRunHooks>::Scoped ocrScope;
+    q7n::matching::ocrRunHooks().resultMessage = [](int slot) {
+        return std::string(getUniInspectionResultMessage(slot));
+    };
+    (**obj).kind = kKindOCR;
+    const q7n::plist::Dict param{{"ocr_proc", 0},
+                                 {"match_string", "ABC"},
+                                 {"result_string", q7n::plist::Array{q7n::plist::Dict{{"ocr_text", "ABC"}}}}};
+    setParamToObj(obj, &param);
+    (**obj).ngCode = kOCRNGMatchOK;
+    setUniInspectionResultMessage(kOCRNGMatchOK - 100, "OCR");
+    EXPECT_EQ(text(0, 0, 4), "OCR Match OK [ABC]ABC");
+    EXPECT_EQ(text(0, 1, 4), "OCR Match OK") << "the short form";
+    (**obj).ngCode = kOCRNGMatch;
+    (**obj).flags |= kObjFlagNG;
+    EXPECT_EQ(text(0, 0, 4), "OCR Match NG [ABC]ABC");
+    setUniInspectionResultMessage(kOCRMessageSlot, "OCR is not available");
+    EXPECT_EQ(text(0, 0, 4), "OCR is not available");
+    setParamToObj(obj, nullptr);
 }
 
 TEST_F(ResultTextTest, LongTextsAreCutToTheBuffer) {

@@ -8,6 +8,7 @@
 
 #include "camera/live_capture.h"
 #include "checks/matching/barcode_strings.h"
+#include "checks/matching/ocr_param.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
@@ -268,6 +269,20 @@ TEST_F(RunResultsTest, ClearingABoardDropsTheDecodedCodeTexts) {
     char text[16] = "kept";
     Barcode_GetString(code, text, sizeof text);
     EXPECT_STREQ(text, "kept") << "no text left to read";
+}
+
+TEST_F(RunResultsTest, ClearingABoardDropsTheReadOCRTextsAndKeepsTheSettings) {
+    OBJ** ocr = newObj();
+    (**ocr).kind = kKindOCR;
+    const q7n::plist::Dict param{{"ocr_proc", 0},
+                                 {"match_string", "R47"},
+                                 {"result_string", q7n::plist::Array{q7n::plist::Dict{{"ocr_text", "R47"}}}}};
+    setParamToObj(ocr, &param);
+    clearFinsh();
+    const auto left = paramFromObj(ocr);
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->contains("result_string"));
+    EXPECT_EQ(q7n::matching::ocrString(*left, "match_string"), "R47");
 }
 
 TEST_F(RunResultsTest, InspectRectOfTheActiveOrAllVisibleObjects) {
