@@ -26,6 +26,7 @@
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_param.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
@@ -413,6 +414,130 @@ TEST_F(OCRSettingPanelTest, DISABLED_CapsLockRefreshesThePreviewWhileItIsOn) {
         press(e, matching::kOCRSettingCancel);
     });
     EXPECT_EQ(asks, (std::vector<int>{0, 1, 2, 2}));
+}
+
+// The camera and lighting set window (tag 7): a chosen set becomes the object's gain set with
+// lighting kind 0, a new picture is taken with the stamp number cleared, and the dictionary's
+// "kindOfWorld" names the set; a cancelled window changes nothing. Cancel of the editor puts the
+// object's own set back.
+// Waits for the OCR record and the add-in availability check being built.
+TEST_F(OCRSettingPanelTest, DISABLED_TheCameraSetWindowGivesTheObjectItsGainSet) {
+    hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped calib;
+    hooks::Hooks<matching::OCRSettingPanelHooks>::Scoped panels;
+    for (int chosen : {4, -1}) {
+        OBJ** o = ocrObject(0, 7, {{"ocr_proc", plist::Value(1)}});
+        (**o).worldNo = 2;
+        std::vector<int> asked;
+        SInt16 stampDuringPicture = -1;
+        matching::barCodeGrayPanelHooks().Open_TempCalibVuzo = [&](QWidget*, int set, short dialog) {
+            asked = {set, dialog};
+            return chosen;
+        };
+        matching::ocrSettingPanelHooks().TakeNewPicture = [&](OBJ** obj) {
+            stampDuringPicture = (**obj).stampNo;
+            return true;
+        };
+        std::int64_t kindOfWorld = -1;
+        SInt16 gain = -1;
+        UInt8 lighting = 9;
+        runOn(o, [&](OCRSetting& e) {
+            press(e, matching::kOCRSettingCameraSet);
+            kindOfWorld = matching::ocrInt(*e.settingController().selection(), "kindOfWorld", -1);
+            gain = (**o).gainSet;
+            lighting = (**o).worldNo;
+            press(e, matching::kOCRSettingCancel);
+        });
+        EXPECT_EQ(asked, (std::vector<int>{0, 197}));
+        EXPECT_EQ(gain, chosen == -1 ? 0 : chosen) << chosen;
+        EXPECT_EQ(lighting, chosen == -1 ? 2 : 0) << chosen;
+        EXPECT_EQ(kindOfWorld, chosen == -1 ? 2 : 104) << chosen;
+        EXPECT_EQ(stampDuringPicture, chosen == -1 ? -1 : 0) << "the picture is taken as of no stamp";
+        EXPECT_EQ((**o).stampNo, 7);
+        EXPECT_EQ((**o).gainSet, 0) << "cancelled editor: the object's own set";
+        EXPECT_EQ((**o).worldNo, 2);
+    }
+}
+
+// The advanced format sheet's end: the rows' formats make "format_string", "advancedFormat" stays
+// only with letters; no rows turn the advanced settings off. Turning them off by hand with letters
+// set asks first: OK removes the rows, Cancel turns the setting back on.
+// Waits for the OCR record and the add-in availability check being built.
+TEST_F(OCRSettingPanelTest, DISABLED_TheAdvancedFormatEndsAndItsSwitchingOff) {
+    auto row = [](const char* format, const char* letters) {
+        return plist::Value(
+            plist::Dict{{"format", plist::Value(format)}, {"letters", plist::Value(letters)}});
+    };
+    OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}, {"is_advanced_settings", plist::Value(true)}});
+    plist::Dict plain, lettered, none, offOK, offCancel;
+    runOn(o, [&](OCRSetting& e) {
+        plist::Dict& d = *e.settingController().selection();
+        e.advancedFormatEnded(1, {row("$", ""), row("?", "")});
+        plain = d;
+        e.advancedFormatEnded(0, {});
+        e.advancedFormatEnded(1, {row("$", "12"), row("@", "")});
+        lettered = d;
+        answer_ = 1;
+        e.setSettingValue("is_advanced_settings", plist::Value(false));
+        offOK = d;
+        e.advancedFormatEnded(1, {row("$", "12")});
+        e.setSettingValue("is_advanced_settings", plist::Value(true));
+        answer_ = 0;
+        e.setSettingValue("is_advanced_settings", plist::Value(false));
+        offCancel = *e.settingController().selection();
+        e.advancedFormatEnded(1, {});
+        none = *e.settingController().selection();
+        press(e, matching::kOCRSettingCancel);
+    });
+    EXPECT_EQ(matching::ocrString(plain, "format_string"), "$?");
+    EXPECT_EQ(plain.count("advancedFormat"), 0u);
+    EXPECT_EQ(matching::ocrString(lettered, "format_string"), "$@");
+    ASSERT_EQ(lettered.count("advancedFormat"), 1u);
+    EXPECT_EQ(lettered.at("advancedFormat").array()->size(), 2u);
+    EXPECT_EQ(offOK.count("advancedFormat"), 0u);
+    EXPECT_FALSE(matching::ocrBool(offOK, "is_advanced_settings", true));
+    EXPECT_EQ(offCancel.count("advancedFormat"), 1u);
+    EXPECT_TRUE(matching::ocrBool(offCancel, "is_advanced_settings", false));
+    EXPECT_EQ(alerts_.size(), 2u);
+    EXPECT_FALSE(matching::ocrBool(none, "is_advanced_settings", true));
+    EXPECT_EQ(none.count("format_string") + none.count("advancedFormat"), 0u);
+}
+
+// The filter list's end with lot auto-preservation: the sets replace the menu's, each completed
+// ("setting 1", level 0, the object's lighting); an empty list leaves one new set. Choosing a set
+// in the menu takes its lighting into the object.
+// Waits for the OCR record and the add-in availability check being built.
+TEST_F(OCRSettingPanelTest, DISABLED_TheFilterListEndsAndTheMenuChoosesASet) {
+    prefs::write<UInt32>(kOspPrefLot, kOspLotBit);
+    OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}});
+    (**o).worldNo = 1;
+    std::vector<QString> items;
+    plist::Array sets, single;
+    UInt8 lighting = 9;
+    SInt16 gain = -1;
+    runOn(o, [&](OCRSetting& e) {
+        e.filterListEnded(1, {plist::Value(plist::Dict{{"filterName", plist::Value("A")}}),
+                              plist::Value(plist::Dict{{"filterName", plist::Value("B")},
+                                                       {"kindOfWorld", plist::Value(105)}})});
+        sets = e.filterController().content;
+        auto* menu = qobject_cast<QComboBox*>(e.searchTagID(e.window(), matching::kOCRSettingFilterMenu));
+        for (int i = 0; i < menu->count(); ++i) items.push_back(menu->itemText(i));
+        menu->setCurrentIndex(1);
+        e.myAction(matching::kOCRSettingFilterMenu);
+        lighting = (**o).worldNo;
+        gain = (**o).gainSet;
+        e.filterListEnded(1, {});
+        single = e.filterController().content;
+        press(e, matching::kOCRSettingCancel);
+    });
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(matching::ocrInt(*sets[0].dict(), "kindOfWorld", -1), 1);
+    EXPECT_EQ(matching::ocrInt(*sets[0].dict(), "binary_level", -1), 0);
+    EXPECT_EQ(matching::ocrInt(*sets[1].dict(), "kindOfWorld", -1), 105);
+    EXPECT_EQ(items, (std::vector<QString>{"A", "B", "", "Edit"}));
+    EXPECT_EQ(lighting, 0);
+    EXPECT_EQ(gain, 5);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(matching::ocrString(*single[0].dict(), "filterName"), "setting 1");
 }
 
 } // namespace
