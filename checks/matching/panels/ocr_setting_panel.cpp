@@ -249,6 +249,7 @@ void OCRSetting::buildWindow() {
     auto* match = new QLineEdit(w);
     match->setProperty("tag", kOCRSettingMatchField);
     match->setObjectName(QStringLiteral("match_string"));
+    QObject::connect(match, &QLineEdit::editingFinished, w, [this] { commitEditing(); });
     grid->addWidget(match, row, 0);
     grid->addWidget(button("Use result", kOCRSettingTakeResult), row++, 1);
 
@@ -608,6 +609,8 @@ void OCRSetting::commitEditing() {
 }
 
 void OCRSetting::setSettingValue(const std::string& key, plist::Value value) {
+    // The text being typed is taken first, so that showing the values again does not lose it.
+    commitEditing();
     plist::Dict* d = settingController_.selection();
     if (!d) return;
     (*d)[key] = std::move(value);
@@ -618,6 +621,7 @@ void OCRSetting::setSettingValue(const std::string& key, plist::Value value) {
 }
 
 void OCRSetting::setFilterValue(const std::string& key, plist::Value value) {
+    commitEditing();
     plist::Dict* d = filterController_.selection();
     if (!d) return;
     (*d)[key] = std::move(value);

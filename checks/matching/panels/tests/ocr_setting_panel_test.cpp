@@ -327,12 +327,15 @@ TEST_F(OCRSettingPanelTest, DISABLED_OKInTheMatchProcessWithoutTextKeepsTheWindo
         press(e, matching::kOCRSettingOK);
         stillRunning = e.isRunning() && e.window()->isVisible();
         qobject_cast<QLineEdit*>(e.searchTagID(e.window(), matching::kOCRSettingMatchField))->setText("12AB");
+        // A value changed meanwhile shows the values again without losing the text being typed.
+        e.setSettingValue("image_erode", plist::Value(true));
         press(e, matching::kOCRSettingOK);
     });
     EXPECT_TRUE(stillRunning);
     EXPECT_EQ(alerts_, std::vector<std::string>{"Please input correct letter"});
     EXPECT_EQ(r, 1);
     EXPECT_EQ(matching::ocrString(ospParam(o), "match_string"), "12AB");
+    EXPECT_TRUE(matching::ocrBool(ospParam(o), "image_erode", false));
 }
 
 // The confidence text: the characters numbered from 1 in each result entry, each with its best
