@@ -28,18 +28,21 @@
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
+#include "platform/qd/cg_context.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "review/velkora_addin.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -541,6 +544,53 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheFilterListEndsAndTheMenuChoosesASet) {
     EXPECT_EQ(gain, 5);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(matching::ocrString(*single[0].dict(), "filterName"), "setting 1");
+}
+
+// The preview draws the object's area of its lighting image, through the grey-filter flags being
+// edited, into the main view's layer 2 at the object's place: black left and white right as on
+// the board, swapped with "color_negative"; nothing outside the object.
+// Waits for the OCR record and the add-in availability check being built.
+TEST_F(OCRSettingPanelTest, DISABLED_ThePreviewDrawsTheFilteredAreaIntoLayerTwo) {
+    hooks::Hooks<qd::MainWindowHooks>::Scoped restore;
+    const Rect board{0, 0, 120, 160};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &board, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    for (int v = 0; v < 120; ++v)
+        for (int h = 0; h < 160; ++h) {
+            auto* p = reinterpret_cast<std::uint8_t*>((*pm)->baseAddr) + std::ptrdiff_t(v) * (*pm)->rowBytes +
+                      4 * h;
+            const std::uint8_t c = h < 60 ? 0 : 255;
+            p[0] = 255;
+            p[1] = p[2] = p[3] = c;
+        }
+    GWorldPtr savedWorld = gWorld, savedLive = gVDWorld;
+    gWorld = world;
+    gVDWorld = nullptr;
+    CGImageRef layer = cg::createImage(160, 120, 160 * 4);
+    int anchor = 0;
+    auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
+    main.mainView = [&](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&anchor) : nullptr; };
+    main.viewImage = [&](MainMyView*) { return layer; };
+    auto grey = [&](int h, int v) {
+        std::vector<std::uint8_t> row(160 * 4);
+        cg::readPremultipliedRow(layer, std::size_t(v), row.data());
+        return int(row[std::size_t(4 * h + 1)]);
+    };
+    OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}}, Rect{40, 40, 60, 80});
+    std::vector<int> seen;
+    runOn(o, [&](OCRSetting& e) {
+        e.setSettingValue("image_erode", plist::Value(false)); // a filter value: the preview turns on
+        seen.insert(seen.end(), {grey(45, 50), grey(75, 50), grey(100, 50), grey(45, 20)});
+        e.setSettingValue("color_negative", plist::Value(true));
+        seen.insert(seen.end(), {grey(45, 50), grey(75, 50)});
+        press(e, matching::kOCRSettingCancel);
+    });
+    EXPECT_EQ(seen, (std::vector<int>{0, 255, 0, 0, 255, 0}));
+    gWorld = savedWorld;
+    gVDWorld = savedLive;
+    DisposeGWorld(world);
+    CGImageRelease(layer);
 }
 
 } // namespace
