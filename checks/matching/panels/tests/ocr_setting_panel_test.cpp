@@ -593,4 +593,26 @@ TEST_F(OCRSettingPanelTest, DISABLED_ThePreviewDrawsTheFilteredAreaIntoLayerTwo)
     CGImageRelease(layer);
 }
 
+// An attachment of another version is refused with the alert: the editor runs without a
+// dictionary, OK cannot store, and the object keeps its attachment.
+// Waits for the OCR record and the add-in availability check being built.
+TEST_F(OCRSettingPanelTest, DISABLED_AnAttachmentOfAnotherVersionIsNotEdited) {
+    OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}});
+    UniObj** u = getUniversalHandle(o, 16);
+    ASSERT_NE(u, nullptr);
+    (**u).version = 1;
+    bool noDictionary = false;
+    const short r = runOn(o, [&](OCRSetting& e) {
+        noDictionary = e.settingController().selection() == nullptr;
+        press(e, matching::kOCRSettingOK);
+        press(e, matching::kOCRSettingCancel);
+    });
+    EXPECT_EQ(r, 2);
+    EXPECT_TRUE(noDictionary);
+    EXPECT_EQ(alerts_,
+              (std::vector<std::string>{"this version is not readable.", "Please input correct letter"}));
+    ASSERT_EQ(getUniversalHandle(o, 16) != nullptr, true);
+    EXPECT_EQ((**getUniversalHandle(o, 16)).version, 1);
+}
+
 } // namespace
