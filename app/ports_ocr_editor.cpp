@@ -1,8 +1,34 @@
 #include "app/ports_ocr.h"
 
+#include "app/unbuilt_port.h"
+#include "checks/matching/ocr_check.h"
+#include "checks/matching/panels/ocr_setting_panel.h"
+
 namespace q7n::app {
 
-// Placeholder body: being built.
-void registerOCREditorPorts() {}
+void registerOCREditorPorts() {
+    using matching::OCRSetting;
+    auto& editor = matching::ocrEditorHooks();
+    // The OCR check and the result texts ask the open setting editor for its object and filter set,
+    // and show the read's confidences in it.
+    editor.current_obj = [] {
+        OCRSetting* e = OCRSetting::shared();
+        return e ? e->current_obj() : static_cast<OBJ**>(nullptr);
+    };
+    editor.selectedFilterIndex = [] {
+        OCRSetting* e = OCRSetting::shared();
+        return e ? e->selectedFilterIndex() : INT_MAX;
+    };
+    editor.clearDebugLog = [] {
+        if (OCRSetting* e = OCRSetting::shared()) e->showDebugLog({});
+    };
+    editor.showDebugLog = [](const plist::Array& results) {
+        if (OCRSetting* e = OCRSetting::shared()) e->showDebugLog(results);
+    };
+    // The general filter editor the setting editor opens is the stamp editors' one.
+    matching::ocrSettingPanelHooks().openFilterEditor = [](OBJ** obj, short mode) {
+        stampEditorPort().Open_EidtFilter(obj, mode);
+    };
+}
 
 } // namespace q7n::app

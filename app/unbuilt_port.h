@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/matching/panels/ocr_setting_panel.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/unconfigured_check.h"
@@ -86,11 +87,15 @@ struct BoardViewPort {
     // The object editors: the selected object cut, its parameter editor, its rectangles moved by
     // the minimal pitch of an arrow key.
     Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
-    // Of the editors by kind only the code objects' grey-filter editor is built; it opens on the
-    // selected object.
+    // Of the editors by kind the code objects' grey-filter editor (on the selected object) and
+    // the OCR setting editor are built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
                                                   if (object && *object && isBarcodeObject(object)) {
                                                       OpenQRPicEdit();
+                                                      return;
+                                                  }
+                                                  if (object && *object && (**object).kind == kKindOCR) {
+                                                      openOCRSetting(object, 0);
                                                       return;
                                                   }
                                                   Q7N_NOT_YET("editObjectFilter");

@@ -314,15 +314,15 @@ const SlotList kNotBuiltYet = {
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
-    // The OCR check's questions to the run and to its setting editor (being built).
+    // The OCR check's questions to the run (being built).
     {"matching.ocrRun",
      {"OCR_getResultMessage", "OCR_setResultMessage", "OCR_GetMainMode",
       // The print-out's barcode store (printing, not built).
       "OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
       "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr"}},
-    {"matching.ocrEditor",
-     {"OCRSetting_current_obj", "OCRSetting_selectedFilterIndex", "OCRSetting_clearDebugLog",
-      "OCRSetting_showDebugLog"}},
+    // The lighting selection sheet of the colour and fillet checks and the stamp editors' new
+    // picture, which the OCR setting editor opens.
+    {"matching.ocrSettingPanels", {"LightingSelection_openEditor", "TakeNewPicture"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not
