@@ -324,8 +324,9 @@ const SlotList kNotBuiltYet = {
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
-    // The OCR check's questions to the run and to its setting editor (being built).
-    {"matching.ocrRun", {"OCR_getResultMessage", "OCR_setResultMessage"}},
+    // The OCR check's picture for the review server: the review-server link is not built.
+    {"matching.ocrRun", {"OCR_connectedLAN", "OCR_setSendPicID", "OCR_SendJPEG32"}},
+    // The OCR check's questions to its setting editor (being built).
     {"matching.ocrEditor",
      {"OCRSetting_current_obj", "OCRSetting_selectedFilterIndex", "OCRSetting_clearDebugLog",
       "OCRSetting_showDebugLog"}},
