@@ -187,7 +187,6 @@ const SlotList kNotBuiltYet = {
       "SendCodePicture",
       "GetTCPIPStrings_ForBarCode",
       "getBarCodeMatchingOffset",
-      "isLotAutoPreservationAvailable",
       "SendJPEG32",
       "gSendPicID",
       "BTQ_isEnabledBTQJM",
@@ -270,8 +269,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
       "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
-    // The OCR lighting.
-    {"inspection.runSteps", {"OCR_ResetInspectionLighting", "OCR_SetInspectionLighting"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -315,17 +312,20 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckSolderBridge",  "EPEditView",      "EPNoise",         "HistDeCheck",
-      "RegistEP_ErrorPic",  "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",
-      "CheckPackJudgeVuzo", "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",
-      "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData",
-      "CheckDoughnut",      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",
-      "ThroughHole_Check",  "labeling_test"}},
+     {"CheckSolderBridge", "EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo",
+      "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge",
+      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch",
+      "CheckSlitWidth", "ThroughHole_Check", "labeling_test"}},
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
-    // The OCR check's picture for the review server: the review-server link is not built.
-    {"matching.ocrRun", {"OCR_connectedLAN", "OCR_setSendPicID", "OCR_SendJPEG32"}},
+    // The OCR check's questions to the run: the main window's mode (being built), the print-out's
+    // barcode store (printing, not built) and its picture for the review server (the
+    // review-server link, not built).
+    {"matching.ocrRun",
+     {"OCR_GetMainMode", "OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
+      "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
+      "OCR_setSendPicID", "OCR_SendJPEG32"}},
     // The OCR check's questions to its setting editor (being built).
     {"matching.ocrEditor",
      {"OCRSetting_current_obj", "OCRSetting_selectedFilterIndex", "OCRSetting_clearDebugLog",

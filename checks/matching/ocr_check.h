@@ -23,8 +23,13 @@ inline constexpr SInt16 kOCRNGMatchOK = 134;
 inline constexpr SInt16 kOCRNGMatch = 131;
 inline constexpr SInt16 kOCRNGReadOK = 138;
 inline constexpr SInt16 kOCRNGRead = 139;
-// The result table's slot of the OCR messages.
+// The result table's slot of the OCR messages, and the messages the check puts there (only into
+// an empty slot).
 inline constexpr int kOCRMessageSlot = 31;
+inline constexpr const char* kOCRNotAvailableMessage = "OCR is not available";
+inline constexpr const char* kOCRNoImageMessage = "OCR image could not be made";
+// The result entry of a read that returned nothing.
+inline constexpr const char* kOCRReadError = "Read Error";
 
 // 2 usable and switched on, 1 usable but switched off, anything else not usable.
 short isOCRAvaiable();
@@ -84,6 +89,19 @@ struct OCRRunHooks {
     // The result table's message slots (read, and written).
     Slot<std::string(int slot)> resultMessage{"OCR_getResultMessage", [](int) { return std::string(); }};
     Slot<void(int slot, const char* text)> setResultMessage{"OCR_setResultMessage", [](int, const char*) {}};
+    // The main window's mode (0 without a main window): in mode 1 a new dictionary is not marked new.
+    Slot<short()> OCR_GetMainMode{"OCR_GetMainMode", [] { return short(0); }};
+    // The print-out's last non-empty barcode text and its barcode sheet text, which the key input
+    // backs up around the keyboard panel (the board's own barcode text is the machine's). Without
+    // the print-out store they read empty and keep nothing.
+    Slot<std::string()> OCR_GetRollPrinterBarCodeNumberLast{"OCR_GetRollPrinterBarCodeNumberLast",
+                                                            [] { return std::string(); }};
+    Slot<void(const char* text)> OCR_SetRollPrinterBarCodeNumberLast{"OCR_SetRollPrinterBarCodeNumberLast",
+                                                                     [](const char*) {}};
+    Slot<std::string()> OCR_GetRollPrinterBarCodeSheetStr{"OCR_GetRollPrinterBarCodeSheetStr",
+                                                          [] { return std::string(); }};
+    Slot<void(const char* text)> OCR_SetRollPrinterBarCodeSheetStr{"OCR_SetRollPrinterBarCodeSheetStr",
+                                                                   [](const char*) {}};
     // The run's upright copy of an object placed at an angle (disposed with DisposeGWorld); none:
     // the object is read in the world itself.
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world, short dh, short dv)> OCR_ForAngleWorld{

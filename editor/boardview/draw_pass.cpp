@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "camera/up_down_button.h"
+#include "checks/matching/ocr_check.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
@@ -14,7 +15,6 @@
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/view_zoom.h"
@@ -208,7 +208,7 @@ bool drawObj(CGrafPtr port) {
     const Point tc = centre(tv), zc = centre(gZoomRect);
     const short sh = short(tc.h - zc.h), sv = short(tc.v - zc.v);
     const bool liveWorld = boardWorldIsLiveFrame();
-    const bool lotAuto = inspection::codeReadingHooks().isLotAutoPreservationAvailable();
+    const bool lotAuto = ::isLotAutoPreservationAvailable();
     const bool markingEdit = passHooks().getMarkingEdit();
     long count = 0;
     struct FieldShift {

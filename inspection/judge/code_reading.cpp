@@ -13,6 +13,7 @@
 #include "checks/matching/barcode_gray.h"
 #include "checks/matching/barcode_strings.h"
 #include "checks/matching/code39.h"
+#include "checks/matching/ocr_check.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
 #include "machine/controller_events.h"
@@ -204,7 +205,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // With automatic lot preservation the picture of a part-number code is kept on the review
     // server under the object's number.
-    if (world && lan && h.isLotAutoPreservationAvailable() && ::Barcode_UseForPartsNo(obj)) {
+    if (world && lan && ::isLotAutoPreservationAvailable() && ::Barcode_UseForPartsNo(obj)) {
         h.setSendPicID(getObjNumber(obj));
         if (const short err = h.SendJPEG32(area, rect, 24, nullptr))
             Write2LogPrintf("[Barcode] send image error:%d", int(err));

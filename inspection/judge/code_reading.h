@@ -58,9 +58,9 @@ struct CodeReadingHooks {
     // own (checks/matching/barcode_gray.h, barcode_strings.h), called directly.
     Slot<long(GWorldPtr world, OBJ** obj)> getBarCodeMatchingOffset{"getBarCodeMatchingOffset",
                                                                     [](GWorldPtr, OBJ**) { return 0L; }};
-    // Automatic lot preservation (then a part-number code's picture is kept on the review server):
-    // the JPEG sender of the review link (0 sent) and the picture id its next picture carries.
-    Slot<bool()> isLotAutoPreservationAvailable{"isLotAutoPreservationAvailable", [] { return false; }};
+    // The review server under automatic lot preservation (checks/matching/ocr_check.h, asked
+    // directly): the JPEG sender of the review link (0 sent) and the picture id its next picture
+    // carries.
     Slot<short(GWorldPtr world, Rect rect, short kind, const char* name)> SendJPEG32{
         "SendJPEG32", [](GWorldPtr, Rect, short, const char*) { return short(-1); }};
     Slot<void(long id)> setSendPicID{"gSendPicID", [](long) {}};

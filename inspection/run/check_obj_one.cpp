@@ -11,6 +11,7 @@
 #include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
+#include "checks/matching/ocr_check.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
@@ -327,19 +328,18 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
     else if (kind == kKindICType)
         passed = q7n::inspection::checksPort().Check_IC(window, world, obj, mode);
     else
-        passed = q7n::inspection::checksPort().CheckOCR(window, world, obj, mode);
+        passed = ::CheckOCR(window, world, obj, mode);
     finish(obj);
     storeTime(obj);
     Boolean result = true;
     if (!passed) {
-        const bool keyed =
-            kind == kKindOCR && !analysingOrRechecking() && q7n::inspection::checksPort().OCR_KeyInput(obj);
+        const bool keyed = kind == kKindOCR && !analysingOrRechecking() && ::OCR_KeyInput(obj);
         if (!keyed) {
             setNG(obj);
             result = registErrorPic(obj, world);
         }
     }
-    if (kind == kKindOCR && !analysingOrRechecking()) q7n::inspection::checksPort().OCR_SetToBarcode(obj);
+    if (kind == kKindOCR && !analysingOrRechecking()) ::OCR_SetToBarcode(obj);
     return result;
 }
 

@@ -1,5 +1,5 @@
 // What the per-object judgement of the run asks of the checks not built yet: the chip and IC
-// checks, character reading, the measurement checks, the learned-difference (histogram) checks, the
+// checks, the measurement checks, the learned-difference (histogram) checks, the
 // special stamp kinds and the solder-bridge check. Until one answers, an object it would judge
 // comes out NG (never passed unseen), nothing is measured or read, and the matrix check, which
 // judges nothing itself, reports success.
@@ -41,13 +41,6 @@ struct ChecksPort {
     Slot<void(GWorldPtr world, OBJ** obj)> HistDeCheck{
         "HistDeCheck", [](GWorldPtr, OBJ** obj) { services::markUncheckedNG(obj); }};
     Slot<void(OBJ** obj, GWorldPtr world)> RegistEP_ErrorPic{"RegistEP_ErrorPic", [](OBJ**, GWorldPtr) {}};
-    // Character reading of the per-object judgement: false when the text was not read (without
-    // the reader nothing is read); the operator's keyed text (none accepted without the reader);
-    // the read text handed to the barcode store.
-    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckOCR{
-        "CheckOCR", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
-    Slot<Boolean(OBJ** obj)> OCR_KeyInput{"OCR_KeyInput", [](OBJ**) { return Boolean(false); }};
-    Slot<void(OBJ** obj)> OCR_SetToBarcode{"OCR_SetToBarcode", [](OBJ**) {}};
     Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
     // The corner reference measured at the start of a side: true when it was found. Until the
     // measurement registers, the side stops (the corner cannot be measured).

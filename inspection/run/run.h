@@ -23,7 +23,6 @@
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"

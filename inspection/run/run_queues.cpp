@@ -18,6 +18,7 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/change_pic.h"
+#include "checks/matching/ocr_check.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -26,7 +27,6 @@
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
@@ -96,9 +96,6 @@ bool isPack(OBJ** o) {
 }
 bool typeThreeUpDownCam() {
     return ::getHasUpDownCam() == 3;
-}
-RunStepHooks& steps() {
-    return runStepHooks();
 }
 
 // Objects deferred by a focus check of the given kind and taken back at the present camera setup.
@@ -223,7 +220,6 @@ long retryStep() {
 }
 
 void cameraSetupStep(long* count, int type) {
-    auto& h = steps();
     long found = 0;
     OBJ** first = nullptr;
     SInt16 setup = 0;
@@ -232,7 +228,7 @@ void cameraSetupStep(long* count, int type) {
         forSide([&](OBJ** o) {
             if (!eligibleForSetups(o, type)) return;
             if ((**o).kind == kKindOCR && (!(**o).inspected || isNG(o)) &&
-                h.OCR_SetInspectionLighting(o, index) == 1)
+                ::OCR_SetInspectionLighting(o, index))
                 (**o).flags |= kFlagDeferred;
             long use = 0;
             if ((**o).gainSet == index && deferred(o) && !((**o).flags204 & kKeepOutOfSetups) &&

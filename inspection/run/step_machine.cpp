@@ -14,6 +14,7 @@
 #include "camera/live_view_step.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
+#include "checks/matching/ocr_check.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
@@ -33,7 +34,6 @@
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
@@ -88,9 +88,6 @@ std::size_t sNGCellCount = 0;
 std::array<OBJ**, kLinkedListMax> sLinkedList{};
 std::size_t sLinkedCount = 0;
 
-q7n::inspection::RunStepHooks& steps() {
-    return q7n::inspection::runStepHooks();
-}
 q7n::inspection::BoardViewPort& boardView() {
     return q7n::inspection::boardViewPort();
 }
@@ -746,7 +743,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         pending = ::popRetryObj();
         gRechekStart20 = gRechekStart10 = 1;
     }
-    if (!pending) steps().OCR_ResetInspectionLighting();
+    if (!pending) ::OCR_ResetInspectionLighting();
     if (gBrevanderblockRunCount == 0 && !pending) ::CheckFwGainIndexPendeing(&pending, 1);
     if (!pending) ::popBrevanderBlock(&pending, 1);
     if (!pending) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/matching/ocr_check.h"
+#include "checks/matching/ocr_param.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
@@ -19,6 +21,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/shell_port.h"
+#include "machine/barcode_reader.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
@@ -293,44 +296,40 @@ TEST_F(CheckObjOneTest, KindsActedOnElsewhere) {
     }
 }
 
-// Character reading: a failed reading is NG unless the operator keys the text in, which is asked
-// only outside analysis; the text goes to the barcode store only outside analysis.
-TEST_F(CheckObjOneTest, CharacterReadingAndKeyedText) {
-    struct Case {
-        Boolean read;
-        Boolean keyed;
-        SInt16 analysis;
-        bool ng;
-        int keyAsked;
-        int stored;
+// Character reading on a machine whose add-in cannot read: the object is NG with code 131 and the
+// reason in message slot 31, in the run and in analysis alike; outside analysis the read process
+// hands its text to the board's barcode (emptied, since nothing was read), in analysis it does not.
+TEST_F(CheckObjOneTest, CharacterReadingWithoutTheReaderAndTheBarcodeHandOver) {
+    hooks::Hooks<machine::BarcodeReaderHooks>::Scoped readerScope;
+    hooks::Hooks<matching::OCRRunHooks>::Scoped ocrScope;
+    std::string message;
+    auto& ocr = matching::ocrRunHooks();
+    ocr.resultMessage = [&](int slot) { return slot == kOCRMessageSlot ? message : std::string(); };
+    ocr.setResultMessage = [&](int slot, const char* text) {
+        if (slot == kOCRMessageSlot) message = text;
     };
-    const Case cases[] = {
-        {true, false, 0, false, 0, 1},
-        {false, true, 0, false, 1, 1},
-        {false, false, 0, true, 1, 1},
-        {false, true, 1, true, 0, 0},
-    };
-    for (const Case& c : cases) {
-        int keyAsked = 0, stored = 0;
-        auto& matching = inspection::checksPort();
-        matching.CheckOCR = [&](WindowRef, GWorldPtr, OBJ**, int) { return c.read; };
-        matching.OCR_KeyInput = [&](OBJ**) {
-            ++keyAsked;
-            return c.keyed;
+    for (SInt16 analysis : {SInt16(0), SInt16(1)}) {
+        std::vector<std::string> stored;
+        machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [&](const char* code) {
+            stored.push_back(code);
         };
-        matching.OCR_SetToBarcode = [&](OBJ**) { ++stored; };
-        Analysis = c.analysis;
+        message.clear();
+        Analysis = analysis;
         OBJ** o = object(kKindOCR);
+        const plist::Dict param{{"ocr_proc", plist::Value(1)}, {"toBarcode", plist::Value(true)}};
+        setParamToObj(o, &param);
         EXPECT_TRUE(checkObjOne(nullptr, world, o));
-        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng) << int(c.read) << int(c.keyed) << c.analysis;
-        EXPECT_EQ(keyAsked, c.keyAsked) << int(c.read) << int(c.keyed) << c.analysis;
-        EXPECT_EQ(stored, c.stored) << int(c.read) << int(c.keyed) << c.analysis;
+        EXPECT_TRUE((**o).flags & kObjFlagNG) << analysis;
+        EXPECT_EQ((**o).ngCode, kOCRNGMatch) << analysis;
+        EXPECT_EQ(message, kOCRNotAvailableMessage) << analysis;
+        EXPECT_EQ(stored, analysis == 0 ? std::vector<std::string>{""} : std::vector<std::string>{})
+            << analysis;
     }
 }
 
-// The analysis state each check receives: the chip check the analysis value alone, the IC and
-// character checks the analysis value combined with the re-check flag (so an analysis begun with
-// the button down reaches them as 2).
+// The analysis state each check receives: the chip check the analysis value alone, the IC check
+// the analysis value combined with the re-check flag (so an analysis begun with the button down
+// reaches it as 2).
 TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
     struct Case {
         SInt16 analysis;
@@ -345,12 +344,11 @@ TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
         return Boolean(true);
     };
     checks.Check_IC = checks.CheckChipParts;
-    checks.CheckOCR = checks.CheckChipParts;
     const UInt8 savedRecheck = gRechekStart;
     for (const Case& c : cases) {
         Analysis = c.analysis;
         gRechekStart = c.recheck;
-        for (SInt16 kind : {SInt16(kKindCHIP), SInt16(kKindICType), SInt16(kKindOCR)}) {
+        for (SInt16 kind : {SInt16(kKindCHIP), SInt16(kKindICType)}) {
             seen = -1;
             EXPECT_TRUE(checkObjOne(nullptr, world, object(kind)));
             EXPECT_EQ(seen, kind == kKindCHIP ? c.chipMode : c.icMode)

@@ -128,12 +128,6 @@ protected:
         iniSysConfig();
         iniDiffCell(); // the result message table
         prepareRunJudgement();
-        // The run's per-object judgement reaches the OCR check through its checks' port.
-        inspection::checksPort().CheckOCR = [](WindowRef w, GWorldPtr world, OBJ** obj, int mode) {
-            return ::CheckOCR(w, world, obj, mode);
-        };
-        inspection::checksPort().OCR_KeyInput = [](OBJ** obj) { return ::OCR_KeyInput(obj); };
-        inspection::checksPort().OCR_SetToBarcode = [](OBJ** obj) { ::OCR_SetToBarcode(obj); };
         setUniInspectionResultMessage(kOCRMessageSlot, "");
         prefs::write<SInt32>(kPrefAddInSwitch, 1);
         startAddin();
@@ -251,7 +245,7 @@ protected:
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
 };
 
-// Waits for the OCR check itself and the add-in's availability, being built.
+// Needs the review layer's answer to the availability question (review::VelkoraAddin_isHalconAvaiable).
 TEST_F(OCROnSimulator, DISABLED_MovedMarkingsAreFoundReadAndPassedAndAWrongOneFailsWithItsText) {
     openFieldCamera(cleanPath);
     capture();

@@ -22,7 +22,6 @@
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/taught_board.h"
 #include "inspection/shell_port.h"
@@ -52,9 +51,6 @@ class StepMachineTest : public TaughtBoardTest {
 protected:
     void SetUp() override {
         TaughtBoardTest::SetUp();
-        inspection::runStepHooks().OCR_ResetInspectionLighting = [this] {
-            calls.push_back("OCR_ResetInspectionLighting");
-        };
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
             calls.push_back("board end");
@@ -164,7 +160,6 @@ protected:
         main.viewImage = [this](MainMyView*) { return layer; };
     }
 
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<files::VariationShellHooks>::Scoped selectionScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
@@ -214,9 +209,7 @@ TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoa
         EXPECT_EQ(+(**o).inspected, 1);
         EXPECT_FALSE(isNG(o)) << "the taught board is good";
     }
-    // After the last field the queues find nothing, the OCR lighting goes back, and the board ends
-    // once, in the last tick.
-    EXPECT_EQ(count("OCR_ResetInspectionLighting"), 1);
+    // After the last field the queues find nothing and the board ends once, in the last tick.
     EXPECT_EQ(count("board end"), 1);
     EXPECT_EQ(calls.back(), "board end");
     EXPECT_EQ(gBrevanderblockRunCount, 1);
