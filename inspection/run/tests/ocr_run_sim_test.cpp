@@ -3,7 +3,8 @@
 // 0, 90, 180 and 270 degrees, and the stand-in add-in reads them. The objects are taught on the
 // clean board as the system teaches them (a new OCR object, its picture taken, the expected text
 // and the reading direction that with the placement makes the text upright); on the second board
-// every marking lies up to 6 pixels off its taught place; on the third one marking is wrong.
+// every marking lies up to 6 pixels off its taught place, and its picture goes to the review
+// server in reading direction; on the third one marking is wrong.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -31,6 +32,7 @@
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/stage_moves.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
@@ -170,6 +172,8 @@ protected:
     void TearDown() override {
         clearObj();
         setUniInspectionResultMessage(kOCRMessageSlot, "");
+        for (long word : {long(kPrefAddInSwitch), long(kPrefReviewLanLink), long(kPrefCustomerOptions)})
+            prefs::write<SInt32>(word, 0);
         matching::closeOCRApp();
         res::setFolder(savedResources);
         fs::remove_all(scratch);
@@ -243,6 +247,14 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
+    hooks::Hooks<matching::OCRRunHooks>::Scoped ocrRunScope;
+};
+
+// A picture the review-server link was handed: its size, kind and the picture id it carried.
+struct OcrSentPicture {
+    long id = 0;
+    short kind = 0;
+    int width = 0, height = 0;
 };
 
 // Needs the review layer's answer to the availability question (review::VelkoraAddin_isHalconAvaiable).
@@ -253,6 +265,22 @@ TEST_F(OCROnSimulator, DISABLED_MovedMarkingsAreFoundReadAndPassedAndAWrongOneFa
     ASSERT_TRUE(markedFieldOrigin(kOcrMarkX, kOcrMarkY, dx, dy)) << "the field shows the marked board";
     std::vector<OBJ**> objects;
     for (const OcrMarking& m : markings) objects.push_back(ocrObject(m, dx, dy));
+
+    // With lot auto-preservation and the review-server link on, every read also sends the picture
+    // around the marking (the search margins included) in reading direction.
+    prefs::write<SInt32>(kPrefReviewLanLink, 1);
+    prefs::write<SInt32>(kPrefCustomerOptions, 0x20);
+    std::vector<OcrSentPicture> sent;
+    long picID = 0;
+    auto& link = matching::ocrRunHooks();
+    link.OCR_connectedLAN = [] { return true; };
+    link.OCR_setSendPicID = [&](long id) { picID = id; };
+    link.OCR_SendJPEG32 = [&](GWorldPtr world, Rect r, short kind, const char*) {
+        const Rect b = (**GetGWorldPixMap(world)).bounds;
+        EXPECT_EQ(std::memcmp(&r, &b, sizeof r), 0) << "the whole picture";
+        sent.push_back({picID, kind, r.right - r.left, r.bottom - r.top});
+        return short(0);
+    };
 
     openFieldCamera(shiftedPath);
     capture();
@@ -267,6 +295,11 @@ TEST_F(OCROnSimulator, DISABLED_MovedMarkingsAreFoundReadAndPassedAndAWrongOneFa
         EXPECT_NEAR(found.h, kOcrShift[i][0], 0.5);
         EXPECT_NEAR(found.v, kOcrShift[i][1], 0.5);
         EXPECT_EQ((**o).rect.left, m.x + dx) << "the taught place again";
+        ASSERT_EQ(sent.size(), i + 1);
+        EXPECT_EQ(sent[i].id, getObjNumber(o));
+        EXPECT_EQ(sent[i].kind, 24);
+        EXPECT_EQ(sent[i].width, kOcrLabelW + 16);
+        EXPECT_EQ(sent[i].height, kOcrLabelH + 16);
     }
 
     openFieldCamera(wrongPath);
