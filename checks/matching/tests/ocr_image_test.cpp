@@ -163,6 +163,41 @@ TEST_F(OCRImageTest, ThePlacementTurnsThePictureIntoReadingDirection) {
     }
 }
 
+// The stored reading direction adds to the placement (a quarter more on a part placed at a
+// quarter: a half turn); the set binarises at its level, and its erosion wipes out a white speck.
+TEST_F(OCRImageTest, TheReadingDirectionAddsToThePlacementAndTheSetBinarises) {
+    const Rect r{10, 20, 20, 50};
+    OBJ** o = ocrObject(1);
+    const plist::Dict turned = {{"ocr_direction", plist::Value(1)}};
+    matching::OCRImage image;
+    ASSERT_EQ(matching::prepareOCRImage(nullptr, gVDWorld, o, turned, set, 1, &image),
+              matching::OCRImageStatus::Ready);
+    EXPECT_EQ(image.buffer.width, 30u);
+    EXPECT_EQ(image.buffer.height, 10u);
+    EXPECT_EQ(pixelOf(image.buffer, 0, 0), ocrBoardPixel(r.right - 1, r.bottom - 1));
+    matching::freeOCRImage(&image);
+
+    // A dark area with one bright pixel: at level 50 the brighter half turns white; eroded, the
+    // speck is gone.
+    live.forEach(
+        [&](int h, int v) { live.setPx(h, v, 0xFF000000u | std::uint32_t((h + v) % 2 ? 0x101010 : 0)); });
+    live.setPx(30, 15, 0xFFFFFFFFu);
+    (**o).rollFlag = 0;
+    const plist::Dict upright = {{"ocr_direction", plist::Value(0)}};
+    for (const bool erode : {false, true}) {
+        const plist::Dict filter = {{"binary_level", plist::Value(50)}, {"image_erode", plist::Value(erode)}};
+        ASSERT_EQ(matching::prepareOCRImage(nullptr, gVDWorld, o, upright, filter, 1, &image),
+                  matching::OCRImageStatus::Ready);
+        EXPECT_EQ(pixelOf(image.buffer, 10, 5), erode ? 0xFF000000u : 0xFFFFFFFFu) << erode;
+        for (std::size_t y = 0; y < 10; ++y)
+            for (std::size_t x = 0; x < 30; ++x) {
+                const std::uint32_t px = pixelOf(image.buffer, x, y);
+                EXPECT_TRUE(px == 0xFF000000u || px == 0xFFFFFFFFu) << x << "," << y;
+            }
+        matching::freeOCRImage(&image);
+    }
+}
+
 // Taught where it lies, the part is then found 3 pixels right and 2 up: the picture read is the
 // part's own, and the found offset says where it was.
 TEST_F(OCRImageTest, ThePositionSearchFollowsAMovedPart) {
