@@ -314,12 +314,12 @@ const SlotList kNotBuiltYet = {
     // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
     // objects and the editing tools' extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
-    // The OCR check's questions to the run (being built).
+    // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
+    // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",
-     {"OCR_getResultMessage", "OCR_setResultMessage", "OCR_GetMainMode",
-      // The print-out's barcode store (printing, not built).
-      "OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
-      "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr"}},
+     {"OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
+      "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
+      "OCR_setSendPicID", "OCR_SendJPEG32"}},
     // The lighting selection sheet of the colour and fillet checks and the stamp editors' new
     // picture, which the OCR setting editor opens.
     {"matching.ocrSettingPanels", {"LightingSelection_openEditor", "TakeNewPicture"}},

@@ -106,6 +106,20 @@ struct OCRRunHooks {
     // view: no arrow).
     Slot<void(Point at, short angle, short distance, float scale)> drawArrow{
         "OCR_drawArrow2", [](Point, short, short, float) {}};
+    // The run's upright copy of an object placed at an angle (disposed with DisposeGWorld); none:
+    // the object is read in the world itself.
+    Slot<GWorldPtr(OBJ** obj, GWorldPtr world, short dh, short dv)> OCR_ForAngleWorld{
+        "OCR_ForAngleWorld", [](OBJ**, GWorldPtr, short, short) { return GWorldPtr(nullptr); }};
+    // An object rectangle converted to the main window's view; the factor from view to object
+    // lengths. Without a view the rectangle stays as it is.
+    Slot<double(Rect* rect, OBJ** obj)> OCR_RectToViewRect{"OCR_RectToViewRect",
+                                                           [](Rect*, OBJ**) { return 1.0; }};
+    // The review-server link: whether it is open, the picture id its next picture carries, and its
+    // JPEG sender (0 sent). Without the link nothing is sent.
+    Slot<bool()> OCR_connectedLAN{"OCR_connectedLAN", [] { return false; }};
+    Slot<void(long id)> OCR_setSendPicID{"OCR_setSendPicID", [](long) {}};
+    Slot<short(GWorldPtr world, Rect rect, short kind, const char* name)> OCR_SendJPEG32{
+        "OCR_SendJPEG32", [](GWorldPtr, Rect, short, const char*) { return short(-1); }};
 };
 inline OCRRunHooks& ocrRunHooks() {
     return hooks::Hooks<OCRRunHooks>::get();

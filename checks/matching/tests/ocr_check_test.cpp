@@ -36,11 +36,17 @@
 #include "platform/system/message_port_client.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/memory.h"
+#include "review/tests/fake_addin.h"
 #include "review/velkora_addin.h"
 #include "sim/machine_sim.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The add-in, present with its reading, is asked once for the whole program, as on a machine that
+// has it; whether OCR is on is the preference switch.
+[[maybe_unused]] ::testing::Environment* const kOcrCheckAddinAsked =
+    ::testing::AddGlobalTestEnvironment(new q7n::test::AddinPresentEnvironment);
 
 using namespace q7n;
 using namespace q7n::matching;
@@ -339,10 +345,9 @@ TEST_F(OCRCheckTest, WithoutTheReaderTheObjectIsNGWithTheReasonInSlot31) {
     EXPECT_FALSE(isLotAutoPreservationAvailable());
 }
 
-// Needs the review layer's answer to the availability question (review::VelkoraAddin_isHalconAvaiable).
 // An object without a dictionary passes unread with code 0; one whose only filter set belongs to
 // gain set 2 passes untouched while no gain set (or another) is applied.
-TEST_F(OCRCheckTest, DISABLED_NothingToReadOrAnotherGainSetPassesUntouched) {
+TEST_F(OCRCheckTest, NothingToReadOrAnotherGainSetPassesUntouched) {
     ASSERT_EQ(isOCRAvaiable(), 2);
     EXPECT_TRUE(CheckOCR(nullptr, nullptr, obj, 0));
     EXPECT_FALSE((**obj).flags & kObjFlagNG);
@@ -367,10 +372,9 @@ TEST_F(OCRCheckTest, DISABLED_NothingToReadOrAnotherGainSetPassesUntouched) {
     EXPECT_EQ(message, "");
 }
 
-// Needs the availability answer and the picture steps (prepareOCRImage) to refuse a world for an
-// object whose rectangle cannot make one: not read is not passed. The object is NG with the
+// A picture the object's rectangle cannot make: not read is not passed. The object is NG with the
 // process's code and the reason in slot 31.
-TEST_F(OCRCheckTest, DISABLED_APictureThatCannotBeMadeMakesTheObjectNG) {
+TEST_F(OCRCheckTest, APictureThatCannotBeMadeMakesTheObjectNG) {
     ASSERT_EQ(isOCRAvaiable(), 2);
     GWorldPtr field = nullptr;
     const Rect bounds{0, 0, 120, 160};
@@ -392,10 +396,10 @@ TEST_F(OCRCheckTest, DISABLED_APictureThatCannotBeMadeMakesTheObjectNG) {
     DisposeGWorld(field);
 }
 
-// Needs the availability answer (lot auto-preservation rests on it). An object switches to the
+// An object switches to the
 // lighting of its filter set of a gain set and back; at the end of the run every OCR object of the
 // side on the applied gain set goes back to its standard set.
-TEST_F(OCRCheckTest, DISABLED_ObjectsSwitchToTheFilterSetOfAGainSetAndBack) {
+TEST_F(OCRCheckTest, ObjectsSwitchToTheFilterSetOfAGainSetAndBack) {
     ASSERT_EQ(isOCRAvaiable(), 2);
     OBJ** plain = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
     (**plain).kind = kKindOCR;
@@ -535,7 +539,7 @@ protected:
     int answer = 1;
 };
 
-TEST_F(OCRKeyInputTest, DISABLED_TheTypedTextIsStoredWith138BetweenLoaderFrames28msApart) {
+TEST_F(OCRKeyInputTest, TheTypedTextIsStoredWith138BetweenLoaderFrames28msApart) {
     using namespace std::chrono_literals;
     ASSERT_EQ(isOCRAvaiable(), 2);
     const plist::Dict param{{"ocr_proc", plist::Value(1)},
@@ -576,7 +580,7 @@ TEST_F(OCRKeyInputTest, DISABLED_TheTypedTextIsStoredWith138BetweenLoaderFrames2
 
 // Cancelled, or not the run's key input, or not the read process: nothing is stored; only a
 // cancelled panel was on the line.
-TEST_F(OCRKeyInputTest, DISABLED_ACancelledPanelOrAnotherModeStoresNothing) {
+TEST_F(OCRKeyInputTest, ACancelledPanelOrAnotherModeStoresNothing) {
     using namespace std::chrono_literals;
     ASSERT_EQ(isOCRAvaiable(), 2);
     struct Case {

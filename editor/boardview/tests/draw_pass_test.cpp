@@ -29,9 +29,15 @@
 #include "model/stamps/stamp_hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "review/tests/fake_addin.h"
 
 namespace q7n::test {
 namespace {
+
+// The add-in, present with its reading, is asked once for the whole program, as on a machine that
+// has it; whether OCR is on is the preference switch.
+[[maybe_unused]] ::testing::Environment* const kDrawPassAddinAsked =
+    ::testing::AddGlobalTestEnvironment(new q7n::test::AddinPresentEnvironment);
 
 using namespace q7n::boardview;
 
@@ -459,9 +465,7 @@ TEST_F(DrawPassLotTest, RunningNumbersWithoutLotAutoPreservation) {
     numberObjects(false, {1, 0, 2, 0, 77, -2, 3, 0, 4});
 }
 
-// Needs the add-in's reading to be usable (availability 2), which this test program cannot answer
-// without a stand-in add-in on the review layer's port.
-TEST_F(DrawPassLotTest, DISABLED_RunningNumbersWithLotAutoPreservation) {
+TEST_F(DrawPassLotTest, RunningNumbersWithLotAutoPreservation) {
     numberObjects(true, {1, 2, 3, 4, 77, -2, 5, 0, 6});
 }
 

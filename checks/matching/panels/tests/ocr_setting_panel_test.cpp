@@ -168,8 +168,7 @@ TEST_F(OCRSettingPanelTest, WithoutOCRTheEditorDoesNotOpen) {
 // The test read stores the edited dictionary in the object and judges it through the board view's
 // test command; the read is shown (red for a failed match) and Cancel puts back the object as it
 // was at opening: its dictionary without the read, its verdict.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_CancelAfterATestReadRestoresTheObject) {
+TEST_F(OCRSettingPanelTest, CancelAfterATestReadRestoresTheObject) {
     const plist::Dict param = {{"ocr_proc", plist::Value(0)},
                                {"match_string", plist::Value("ABC")},
                                {"binary_level", plist::Value(10)}};
@@ -210,8 +209,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_CancelAfterATestReadRestoresTheObject) {
 
 // An object turned one quarter shows "ocr_direction" 3 as 0 and stores 3 again; the editor's own
 // keys do not reach the object, and the direction is remembered for objects of its shape.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_AQuarterTurnedObjectShowsItsDirectionTurnedAndStoresItBack) {
+TEST_F(OCRSettingPanelTest, AQuarterTurnedObjectShowsItsDirectionTurnedAndStoresItBack) {
     OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}, {"ocr_direction", plist::Value(3)}},
                         Rect{0, 0, 15, 10});
     (**o).rollFlag = 1;
@@ -237,8 +235,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_AQuarterTurnedObjectShowsItsDirectionTurned
 // OK on an object of stamp 5 copies its dictionary into the stamp and into every other object and
 // pack child of stamp 5 on both board sides, clearing their verdicts there; other stamps keep
 // theirs.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_OKOnStampFiveReachesEveryObjectAndPackChildOfStampFive) {
+TEST_F(OCRSettingPanelTest, OKOnStampFiveReachesEveryObjectAndPackChildOfStampFive) {
     const plist::Dict old = {{"ocr_proc", plist::Value(0)}, {"match_string", plist::Value("OLD")}};
     OBJ** stamp = ocrObject(2, 5, old);
     OBJ** edited = ocrObject(0, 5, old);
@@ -294,8 +291,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_OKOnStampFiveReachesEveryObjectAndPackChild
 // With lot auto-preservation, filter sets of "kindOfWorld" 103 then 2: the editor opens on gain
 // set 3 and the object is stored with lighting kind 2 and no gain set; the first set's filter
 // values become the dictionary's.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_FilterSetsOf103Then2StoreLightingKindTwoWithoutGainSet) {
+TEST_F(OCRSettingPanelTest, FilterSetsOf103Then2StoreLightingKindTwoWithoutGainSet) {
     prefs::write<UInt32>(kOspPrefLot, kOspLotBit);
     const plist::Dict first = {{"filterName", plist::Value("setting 1")},
                                {"kindOfWorld", plist::Value(103)},
@@ -322,8 +318,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_FilterSetsOf103Then2StoreLightingKindTwoWit
 
 // OK in the match process with no expected text keeps the window open with the alert; typed text
 // then lets it close and is stored.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_OKInTheMatchProcessWithoutTextKeepsTheWindowOpen) {
+TEST_F(OCRSettingPanelTest, OKInTheMatchProcessWithoutTextKeepsTheWindowOpen) {
     OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(0)}});
     bool stillRunning = false;
     const short r = runOn(o, [&](OCRSetting& e) {
@@ -343,8 +338,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_OKInTheMatchProcessWithoutTextKeepsTheWindo
 
 // The confidence text: the characters numbered from 1 in each result entry, each with its best
 // candidate and its confidence in percent, lines joined inside an entry only.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_TheConfidenceTextNumbersTheCharactersOfEachEntry) {
+TEST_F(OCRSettingPanelTest, TheConfidenceTextNumbersTheCharactersOfEachEntry) {
     auto candidate = [](const char* c, double confidence) {
         return plist::Value(plist::Array{
             plist::Value(plist::Dict{{"class", plist::Value(c)}, {"confidence", plist::Value(confidence)}}),
@@ -368,8 +362,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheConfidenceTextNumbersTheCharactersOfEach
 
 // The configuration sheet: Cancel puts the three values back from their backups, OK keeps the
 // edited ones; no backup is left in the dictionary.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_TheConfigurationSheetCancelsBackToItsBackups) {
+TEST_F(OCRSettingPanelTest, TheConfigurationSheetCancelsBackToItsBackups) {
     for (SInt32 end : {matching::kOCRConfigCancel, matching::kOCRConfigOK}) {
         OBJ** o = ocrObject(0, 0,
                             {{"ocr_proc", plist::Value(1)},
@@ -396,8 +389,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheConfigurationSheetCancelsBackToItsBackup
 
 // Caps Lock in the editor window refreshes the preview into the main view's layer 2 while the
 // preview is on (a filter value changed turns it on; a test read turns it off).
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_CapsLockRefreshesThePreviewWhileItIsOn) {
+TEST_F(OCRSettingPanelTest, CapsLockRefreshesThePreviewWhileItIsOn) {
     hooks::Hooks<qd::MainWindowHooks>::Scoped restore;
     int layerAsks = 0;
     hooks::Hooks<qd::MainWindowHooks>::get().mainView = [&](int n) -> MainMyView* {
@@ -426,8 +418,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_CapsLockRefreshesThePreviewWhileItIsOn) {
 // lighting kind 0, a new picture is taken with the stamp number cleared, and the dictionary's
 // "kindOfWorld" names the set; a cancelled window changes nothing. Cancel of the editor puts the
 // object's own set back.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_TheCameraSetWindowGivesTheObjectItsGainSet) {
+TEST_F(OCRSettingPanelTest, TheCameraSetWindowGivesTheObjectItsGainSet) {
     hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped calib;
     hooks::Hooks<matching::OCRSettingPanelHooks>::Scoped panels;
     for (int chosen : {4, -1}) {
@@ -467,8 +458,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheCameraSetWindowGivesTheObjectItsGainSet)
 // The advanced format sheet's end: the rows' formats make "format_string", "advancedFormat" stays
 // only with letters; no rows turn the advanced settings off. Turning them off by hand with letters
 // set asks first: OK removes the rows, Cancel turns the setting back on.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_TheAdvancedFormatEndsAndItsSwitchingOff) {
+TEST_F(OCRSettingPanelTest, TheAdvancedFormatEndsAndItsSwitchingOff) {
     auto row = [](const char* format, const char* letters) {
         return plist::Value(
             plist::Dict{{"format", plist::Value(format)}, {"letters", plist::Value(letters)}});
@@ -511,8 +501,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheAdvancedFormatEndsAndItsSwitchingOff) {
 // The filter list's end with lot auto-preservation: the sets replace the menu's, each completed
 // ("setting 1", level 0, the object's lighting); an empty list leaves one new set. Choosing a set
 // in the menu takes its lighting into the object.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_TheFilterListEndsAndTheMenuChoosesASet) {
+TEST_F(OCRSettingPanelTest, TheFilterListEndsAndTheMenuChoosesASet) {
     prefs::write<UInt32>(kOspPrefLot, kOspLotBit);
     OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}});
     (**o).worldNo = 1;
@@ -549,8 +538,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_TheFilterListEndsAndTheMenuChoosesASet) {
 // The preview draws the object's area of its lighting image, through the grey-filter flags being
 // edited, into the main view's layer 2 at the object's place: black left and white right as on
 // the board, swapped with "color_negative"; nothing outside the object.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_ThePreviewDrawsTheFilteredAreaIntoLayerTwo) {
+TEST_F(OCRSettingPanelTest, ThePreviewDrawsTheFilteredAreaIntoLayerTwo) {
     hooks::Hooks<qd::MainWindowHooks>::Scoped restore;
     const Rect board{0, 0, 120, 160};
     GWorldPtr world = nullptr;
@@ -595,8 +583,7 @@ TEST_F(OCRSettingPanelTest, DISABLED_ThePreviewDrawsTheFilteredAreaIntoLayerTwo)
 
 // An attachment of another version is refused with the alert: the editor runs without a
 // dictionary, OK cannot store, and the object keeps its attachment.
-// Waits for the add-in availability check being built (passes with it answering usable).
-TEST_F(OCRSettingPanelTest, DISABLED_AnAttachmentOfAnotherVersionIsNotEdited) {
+TEST_F(OCRSettingPanelTest, AnAttachmentOfAnotherVersionIsNotEdited) {
     OBJ** o = ocrObject(0, 0, {{"ocr_proc", plist::Value(1)}});
     UniObj** u = getUniversalHandle(o, 16);
     ASSERT_NE(u, nullptr);

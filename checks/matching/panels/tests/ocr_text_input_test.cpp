@@ -184,8 +184,7 @@ TEST_F(OcrTextInputTest, ReadObjectsShowTheirLastTextAndKeepUnsavedEdits) {
     EXPECT_TRUE(input().isVisible());
 }
 
-// Needs the review layer's answer to the availability question (review::VelkoraAddin_isHalconAvaiable).
-TEST_F(OcrTextInputTest, DISABLED_ReviewShowsThePanelOnlyWhenKeyInputAndReadingAreOn) {
+TEST_F(OcrTextInputTest, ReviewShowsThePanelOnlyWhenKeyInputAndReadingAreOn) {
     OCR_setKeyInput(2);
     ASSERT_EQ(OCR_HasKeyInput(), 2);
     ASSERT_EQ(isOCRAvaiable(), 2);
