@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "app/program_commands.h"
 #include "checks/matching/ocr_check.h"
 #include "inspection/angle_world.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/view_zoom.h"
-#include "app/program_commands.h"
 
 namespace q7n::app {
 

@@ -173,24 +173,10 @@ const SlotList kNotBuiltYet = {
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
     {"inspection.codeReading",
-     {"getMESEnable",
-      "getMESMode",
-      "checkTORVA",
-      "setMESMode",
-      "checkMES",
-      "SetTorvaOrderID",
-      "clearRollPrinterBarCodeNumberLast",
-      "has_iQ7N",
-      "iQ7NSendBarcodeImage_read",
-      "SendCodePicture",
-      "GetTCPIPStrings_ForBarCode",
-      "getBarCodeMatchingOffset",
-      "SendJPEG32",
-      "gSendPicID",
-      "BTQ_isEnabledBTQJM",
-      "DOVA_InquirySerialCode",
-      "iTacSystem::getInstance",
-      "iTacSystem::machineIN",
+     {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
+      "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "SendCodePicture",
+      "GetTCPIPStrings_ForBarCode", "getBarCodeMatchingOffset", "SendJPEG32", "gSendPicID",
+      "BTQ_isEnabledBTQJM", "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the length measure, the review
     // server and false-NG window, the A/B check, the global view and
