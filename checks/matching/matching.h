@@ -31,6 +31,7 @@
 #include "checks/matching/marker_shape.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_client.h"
+#include "checks/matching/ocr_format.h"
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/ocr_texts.h"
 #include "checks/matching/open_cv_utility.h"

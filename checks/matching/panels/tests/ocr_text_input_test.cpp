@@ -185,6 +185,7 @@ TEST_F(OcrTextInputTest, ReadObjectsShowTheirLastTextAndKeepUnsavedEdits) {
 }
 
 TEST_F(OcrTextInputTest, ReviewShowsThePanelOnlyWhenKeyInputAndReadingAreOn) {
+    q7n::prefs::write<UInt32>(kPrefAddInSwitch, 1); // OCR on
     OCR_setKeyInput(2);
     ASSERT_EQ(OCR_HasKeyInput(), 2);
     ASSERT_EQ(isOCRAvaiable(), 2);
