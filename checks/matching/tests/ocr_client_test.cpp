@@ -27,6 +27,7 @@
 #include "platform/system/message_port_client.h"
 #include "platform/system/tests/listening_port.h"
 #include "platform/system/typed_stream.h"
+#include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
 #include "tests/support/test_support.h"
 
@@ -312,6 +313,7 @@ bool waitFor(const std::function<bool()>& done) {
 
 // The stand-in, started from a resource folder of the test's own as the application starts it.
 TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
+    const test::StandInLock onlyStandIn;
     const fs::path resources = root_.path() / "resources";
     const fs::path bundle = resources / "VelkoraAddin.app" / "Contents" / "MacOS";
     fs::create_directories(bundle);

@@ -52,6 +52,7 @@
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
 #include "review/tests/fake_addin.h"
+#include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
 
 extern char** environ;
@@ -163,10 +164,10 @@ protected:
         auto& store = hooks::Hooks<files::BarcodeInputHooks>::get();
         store.setBoardBarcode = [this](const std::string& t) { board = t; };
         store.boardBarcode = [this] { return board; };
-        startAddin();
+        addin.start(Q7N_ADDIN_PROGRAM, root.path() / "addin-proc");
     }
     void TearDown() override {
-        stopAddin();
+        addin.stop();
         closeFieldCamera();
         clearObj();
         q7n::camera::disposeDOALWorlds();
@@ -175,43 +176,6 @@ protected:
         gMMCBIs198_RGB = saved198;
         std::filesystem::remove(boardPath);
         RunOnSimulatorTest::TearDown();
-    }
-
-    // The stand-in add-in, started as a process of this test and listed alone in the process
-    // table the system looks for it in; its port opens under this test's runtime folder.
-    void startAddin() {
-        const std::filesystem::path table = root.path() / "addin-proc";
-        std::vector<char> program(Q7N_ADDIN_PROGRAM, Q7N_ADDIN_PROGRAM + std::strlen(Q7N_ADDIN_PROGRAM) + 1);
-        char* argv[] = {program.data(), nullptr};
-        ASSERT_EQ(::posix_spawn(&addinPid, program.data(), nullptr, nullptr, argv, environ), 0);
-        std::filesystem::create_directories(table / std::to_string(addinPid));
-        std::filesystem::create_symlink(Q7N_ADDIN_PROGRAM, table / std::to_string(addinPid) / "exe");
-        setProcessTableRoot(table);
-        sockaddr_un address{};
-        ASSERT_TRUE(localSocketAddress(msgport::portPath(review::kVelkoraAddinPortName).string(), address));
-        bool open = false;
-        for (int i = 0; i < 600 && !open; ++i) {
-            open = localSocketHeld(address, SOCK_SEQPACKET);
-            if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(open) << "the add-in's port never opened";
-    }
-    void stopAddin() {
-        if (addinPid <= 0) return;
-        EXPECT_TRUE(review::terminateVelkoraAddin());
-        int exitStatus = 0;
-        bool ended = false;
-        for (int i = 0; i < 200 && !ended; ++i) {
-            ended = ::waitpid(addinPid, &exitStatus, WNOHANG) == addinPid;
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        EXPECT_TRUE(ended) << "the add-in did not quit when asked";
-        if (!ended) {
-            ::kill(addinPid, SIGKILL);
-            ::waitpid(addinPid, &exitStatus, 0);
-        }
-        addinPid = -1;
-        setProcessTableRoot("/proc");
     }
 
     // The light board with the symbol's area in the field and the white mark.
@@ -267,7 +231,7 @@ protected:
     }
 
     std::string board;
-    pid_t addinPid = -1;
+    StandInAddin addin;
     SInt32 savedDOAL = 0, savedDOAL2 = 0, saved198 = 0;
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-doal-code-" + std::to_string(::getpid()) + ".bmp");

@@ -38,9 +38,8 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
-#include "platform/resources/resources.h"
-#include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
+#include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
 
 namespace q7n::test {
@@ -115,14 +114,6 @@ cv::Mat ocrLabel(const char* text, int quarter) {
     }
 }
 
-bool ocrWaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 600; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 class OCROnSimulator : public RunOnSimulatorTest {
 protected:
     void SetUp() override {
@@ -174,25 +165,13 @@ protected:
         setUniInspectionResultMessage(kOCRMessageSlot, "");
         for (long word : {long(kPrefAddInSwitch), long(kPrefReviewLanLink), long(kPrefCustomerOptions)})
             prefs::write<SInt32>(word, 0);
-        matching::closeOCRApp();
-        res::setFolder(savedResources);
+        addin.stop();
         fs::remove_all(scratch);
         RunOnSimulatorTest::TearDown();
     }
 
-    // The stand-in add-in, started from a resource folder of the test's own as the application
-    // starts it.
     void startAddin() {
-        const fs::path bundle = scratch / "resources" / "VelkoraAddin.app" / "Contents" / "MacOS";
-        fs::create_directories(bundle);
-        fs::create_symlink(Q7N_ADDIN_PROGRAM, bundle / "VelkoraAddin");
-        res::setFolder(scratch / "resources");
-        const std::string port = msgport::portPath(review::kVelkoraAddinPortName).string();
-        sockaddr_un address{};
-        ASSERT_TRUE(localSocketAddress(port, address));
-        ASSERT_TRUE(matching::hasOCRApp());
-        ASSERT_TRUE(ocrWaitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET); }))
-            << "the add-in's port never opened";
+        addin.start(Q7N_ADDIN_PROGRAM, scratch / "addin-proc");
         ASSERT_EQ(isOCRAvaiable(), 2);
     }
 
@@ -243,7 +222,7 @@ protected:
     fs::path cleanPath = scratch / "clean.bmp";
     fs::path shiftedPath = scratch / "shifted.bmp";
     fs::path wrongPath = scratch / "wrong.bmp";
-    fs::path savedResources = res::folder();
+    StandInAddin addin;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;

@@ -43,6 +43,7 @@
 #include "platform/system/message_port_client.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -62,6 +63,7 @@ constexpr UInt32 kOspLotBit = 0x20;
 class OspAddinEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        lock_ = std::make_unique<test::StandInLock>();
         root_ = std::make_unique<test::TempRoot>();
         const fs::path resources = root_->path() / "resources";
         const fs::path bundle = resources / "VelkoraAddin.app" / "Contents" / "MacOS";
@@ -79,9 +81,11 @@ public:
         matching::closeOCRApp();
         res::setFolder(saved_);
         root_.reset();
+        lock_.reset();
     }
 
 private:
+    std::unique_ptr<test::StandInLock> lock_;
     std::unique_ptr<test::TempRoot> root_;
     fs::path saved_;
 };
