@@ -44,7 +44,11 @@ public:
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
+    // Held until the stand-in has really ended: one still exiting (its port already gone) would be
+    // found by the next test as the add-in it should launch.
     ~StandInLock() {
+        for (int i = 0; i < 400 && review::find_VelkoraAddin_app(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         if (fd_ >= 0) ::close(fd_);
     }
     StandInLock(const StandInLock&) = delete;
