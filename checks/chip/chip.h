@@ -20,4 +20,3 @@
 #include "checks/chip/lead_gap_entry.h"
 #include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/lead_gap_settings.h"
-#include "checks/chip/picture_worlds.h"

@@ -19,7 +19,7 @@
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
-#include "checks/chip/picture_worlds.h"
+#include "checks/matching/object_picture_worlds.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
@@ -234,7 +234,7 @@ long FindChipPicture(GWorldPtr world, OBJ** obj, long* score) {
     if (!world || !obj || !*obj) return 0;
     const long incoming = score ? *score : 0;
     Rect rect = (**obj).rect;
-    q7n::chip::ObjectPictureWorlds pictures(obj, rect, 16);
+    q7n::matching::ObjectPictureWorlds pictures(obj, rect, 16);
     if (pictures.empty()) return 0;
 
     // The default margins stand in the object while it is searched (the turned world reads them).

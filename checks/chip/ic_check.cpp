@@ -19,8 +19,8 @@
 #include "checks/chip/ic_result_archive.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_core.h"
-#include "checks/chip/picture_worlds.h"
 #include "checks/matching/buffer_bridge.h"
+#include "checks/matching/object_picture_worlds.h"
 #include "checks/matching/picture_search.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/formats/argb_images.h"
@@ -83,7 +83,7 @@ void iccNG(OBJ** obj, const IccCode& c) {
 Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     Rect found = (**obj).rect;
     if (!world || (**obj).picNum <= 0 || (**obj).searchMargins == 0) return found;
-    q7n::chip::ObjectPictureWorlds pictures(obj, found, 32);
+    q7n::matching::ObjectPictureWorlds pictures(obj, found, 32);
     if (pictures.count() == 0) return found;
     GWorldPtr turned = (**obj).rollAngle != 0 ? ForAngleWorld(obj, world, 0, 0) : nullptr;
     std::vector<Point> offsets(std::size_t(pictures.count()), Point{0, 0});

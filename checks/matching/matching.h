@@ -29,6 +29,7 @@
 #include "checks/matching/led_port.h"
 #include "checks/matching/local_offset.h"
 #include "checks/matching/marker_shape.h"
+#include "checks/matching/object_picture_worlds.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_format.h"

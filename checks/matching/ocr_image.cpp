@@ -17,10 +17,10 @@
 #include "camera/doal_worlds.h"
 #include "checks/matching/barcode_gray.h"
 #include "checks/matching/buffer_bridge.h"
+#include "checks/matching/object_picture_worlds.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/template_diff.h"
-#include "files/stamp_reference_pictures.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -89,43 +89,6 @@ OcrWorld ocrCopiedWorld(GWorldPtr source, const Rect& rect) {
     return copy;
 }
 
-// The object's pictures drawn into cleared 32-bit worlds of its rectangle; the list ends with null.
-class OcrPictureWorlds {
-public:
-    OcrPictureWorlds(OBJ** obj, const Rect& rect) {
-        const int count = std::clamp<int>((**obj).picNum, 0, kMaxObjPictures);
-        for (short i = 0; i < count; ++i) {
-            PicHandle picture = get_copyobjPic(obj, i);
-            if (!picture) continue;
-            GWorldPtr w = nullptr;
-            if (MyNewGWorld(&w, 32, &rect) != noErr || !w) continue;
-            PixMapHandle pm = GetGWorldPixMap(w);
-            std::memset((**pm).baseAddr, 0,
-                        std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(rect.bottom - rect.top));
-            CGrafPtr port = nullptr;
-            GDHandle gd = nullptr;
-            GetGWorld(&port, &gd);
-            SetGWorld(w, nullptr);
-            DrawPicture(picture, &rect);
-            SetGWorld(port, gd);
-            worlds_.push_back(w);
-        }
-        worlds_.push_back(nullptr);
-    }
-    ~OcrPictureWorlds() {
-        for (GWorldPtr w : worlds_)
-            if (w) MyDisposeGWorld(w);
-    }
-    OcrPictureWorlds(const OcrPictureWorlds&) = delete;
-    OcrPictureWorlds& operator=(const OcrPictureWorlds&) = delete;
-
-    std::size_t count() const { return worlds_.size() - 1; }
-    GWorldPtr* list() { return worlds_.data(); }
-
-private:
-    std::vector<GWorldPtr> worlds_;
-};
-
 struct OcrFound {
     short score = 100;
     Point offset{0, 0}; // v, h
@@ -137,7 +100,7 @@ OcrFound ocrSearch(OBJ** obj, GWorldPtr working) {
     const UInt16 margins = (**obj).searchMargins;
     if ((**obj).picNum <= 0 || margins == 0) return found;
     Rect rect = (**obj).rect;
-    OcrPictureWorlds pictures(obj, rect);
+    ObjectPictureWorlds pictures(obj, rect, 32);
     found.score = 0;
     if (pictures.count() == 0) return found;
     Rect search = rect;

@@ -1,4 +1,4 @@
-#include "checks/chip/picture_worlds.h"
+#include "checks/matching/object_picture_worlds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
-namespace q7n::chip {
+namespace q7n::matching {
 
 ObjectPictureWorlds::ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth) {
     const int count = std::clamp<int>((**obj).picNum, 0, kMaxObjPictures);
@@ -37,4 +37,4 @@ ObjectPictureWorlds::~ObjectPictureWorlds() {
         if (w) MyDisposeGWorld(w);
 }
 
-} // namespace q7n::chip
+} // namespace q7n::matching

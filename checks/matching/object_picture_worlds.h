@@ -8,7 +8,7 @@
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-namespace q7n::chip {
+namespace q7n::matching {
 
 class ObjectPictureWorlds {
 public:
@@ -30,4 +30,4 @@ private:
     std::vector<short> index_;
 };
 
-} // namespace q7n::chip
+} // namespace q7n::matching
