@@ -11,6 +11,7 @@
 #include "checks/matching/replace_color.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -19,12 +20,16 @@
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
+#include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/object_state.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
@@ -156,6 +161,12 @@ void registerServices() {
     dup.checkMoveLimit = [](LongPoint p, long margin) { return checkMoveLimit(p, margin); };
     dup.realPos = [] { return getRealPos(); };
     dup.offsetMarkingLine = [](LongPoint d) { offsetMarkingLine(d); };
+
+    registerObjectClipboard();
+    registerStampPaste();
+    registerBoardSides();
+    registerKeyMoves();
+    registerObjectState();
 }
 
 } // namespace q7n::boardview

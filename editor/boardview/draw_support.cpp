@@ -18,7 +18,7 @@ namespace q7n::boardview::draw {
 
 namespace {
 
-using Picture = std::optional<codec::ArgbImage>;
+using IconPicture = std::optional<codec::ArgbImage>;
 
 // A file of the resource folder by its path inside it.
 std::optional<std::vector<std::uint8_t>> resourceFile(const std::filesystem::path& relative) {
@@ -29,11 +29,11 @@ std::optional<std::vector<std::uint8_t>> resourceFile(const std::filesystem::pat
     return bytes;
 }
 
-const Picture& cachedPicture(const std::string& file) {
-    static std::map<std::string, Picture> cache;
+const IconPicture& cachedPicture(const std::string& file) {
+    static std::map<std::string, IconPicture> cache;
     auto it = cache.find(file);
     if (it != cache.end()) return it->second;
-    Picture picture;
+    IconPicture picture;
     if (auto bytes = resourceFile(file)) {
         picture = codec::decodePng(*bytes);
         if (!picture || picture->width <= 0 || picture->height <= 0) {
@@ -45,7 +45,7 @@ const Picture& cachedPicture(const std::string& file) {
 }
 
 // Pixels with alpha below one half are transparent; the rest are written opaque.
-void plot(const Picture& picture, const Rect& box) {
+void plot(const IconPicture& picture, const Rect& box) {
     if (!picture || box.right <= box.left || box.bottom <= box.top) return;
     const long w = box.right - box.left, h = box.bottom - box.top;
     for (long y = 0; y < h; ++y) {

@@ -1,0 +1,7 @@
+#include "editor/boardview/stamp_paste.h"
+
+namespace q7n::boardview {
+
+void registerStampPaste() {}
+
+} // namespace q7n::boardview
