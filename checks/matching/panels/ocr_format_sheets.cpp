@@ -93,24 +93,131 @@ int selectedOCRRow(const QTableWidget* table) {
 
 } // namespace
 
-// ---- advanced format ------------------------------------------------------------------------------
+// What a sheet makes of its rows: how a row shows in the table, what an edit of a cell does to its
+// row (true: the row is shown again), the row "+" inserts, and what a row loses before it is
+// handed back (none: it goes back as it is).
+struct OCRSheetKind {
+    void (*fillRow)(QTableWidget& table, int r, const plist::Value& row);
+    bool (*applyEdit)(plist::Dict& row, const QTableWidgetItem& item);
+    plist::Value (*newRow)(const plist::Array& rows);
+    void (*stripRow)(plist::Dict& row);
+};
 
-struct OCR_AdvancedFormat::Impl {
+// The part both sheets share: the dialog and its table, the rows while the sheet is open, and the
+// handling of its buttons, its edits and its end. It stands outside the anonymous namespace because
+// the two sheets' own parts are built on it.
+struct OCRSheetCore {
+    using EndHandler = std::function<void(int returnCode, const plist::Array& rows)>;
+
+    explicit OCRSheetCore(const OCRSheetKind& k) : kind(k) {}
+
+    const OCRSheetKind& kind;
     OCRSheetParts parts;
     plist::Array rows;
     EndHandler onEnd;
     bool open = false;
     bool filling = false;
 
-    void fillRow(int r);
-    void fillTable();
-    void edited(QTableWidgetItem* item);
-    void end(int code);
+    void makeWindow(QWidget* parent, const QString& title, const QStringList& columns,
+                    const std::function<void(int)>& action) {
+        if (!parts.dialog) parts = makeOCRSheet(parent, title, columns, action);
+    }
+    // The dialog itself is the owner's to delete, before anything of the sheet goes.
+    void deleteWindow() {
+        if (parts.dialog) delete parts.dialog.data();
+    }
+
+    void fillRow(int r) { kind.fillRow(*parts.table, r, rows[std::size_t(r)]); }
+
+    void fillTable() {
+        filling = true;
+        parts.table->setRowCount(int(rows.size()));
+        for (int r = 0; r < int(rows.size()); ++r) fillRow(r);
+        filling = false;
+    }
+
+    // Opens the sheet on the rows already in place.
+    void show(EndHandler handler) {
+        OCRSheetTable* t = parts.table;
+        onEnd = std::move(handler);
+        fillTable();
+        t->clearSelection();
+        QObject::disconnect(t, &QTableWidget::itemChanged, nullptr, nullptr);
+        QObject::connect(t, &QTableWidget::itemChanged, t, [this](QTableWidgetItem* i) { edited(i); });
+        open = true;
+        parts.dialog->open();
+    }
+
+    void edited(QTableWidgetItem* item) {
+        if (filling || !open || !item) return;
+        const int r = item->row();
+        if (r < 0 || r >= int(rows.size()) || !rows[std::size_t(r)].dict()) return;
+        if (!kind.applyEdit(*rows[std::size_t(r)].dict(), *item)) return;
+        filling = true;
+        fillRow(r);
+        filling = false;
+    }
+
+    void action(int tag) {
+        if (!open) return;
+        OCRSheetTable* t = parts.table;
+        switch (tag) {
+        case kOCRSheetOK:
+            t->endEditing(true);
+            end(1);
+            break;
+        case kOCRSheetCancel:
+            t->endEditing(false);
+            end(0);
+            break;
+        case kOCRSheetAdd: {
+            const int at = selectedOCRRow(t);
+            const int r = at < 0 ? int(rows.size()) : at;
+            rows.insert(rows.begin() + r, kind.newRow(rows));
+            fillTable();
+            if (at < 0)
+                t->clearSelection();
+            else
+                t->selectRow(r);
+            break;
+        }
+        case kOCRSheetRemove: {
+            const int at = selectedOCRRow(t);
+            if (at < 0 || at >= int(rows.size())) break;
+            rows.erase(rows.begin() + at);
+            fillTable();
+            t->clearSelection();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void end(int code) {
+        if (!open) return;
+        open = false;
+        if (parts.dialog) parts.dialog->hide();
+        plist::Array handed = std::move(rows);
+        rows.clear();
+        if (kind.stripRow)
+            for (plist::Value& v : handed)
+                if (plist::Dict* d = v.dict()) kind.stripRow(*d);
+        filling = true;
+        if (parts.table) parts.table->setRowCount(0);
+        filling = false;
+        // The handler may end the sheet's owner: nothing of the sheet is touched after it.
+        EndHandler handler = std::move(onEnd);
+        onEnd = nullptr;
+        if (handler) handler(code, handed);
+    }
 };
 
-void OCR_AdvancedFormat::Impl::fillRow(int r) {
-    QTableWidget* t = parts.table;
-    const plist::Value& row = rows[std::size_t(r)];
+namespace {
+
+// ---- advanced format ------------------------------------------------------------------------------
+
+void fillFormatRow(QTableWidget& t, int r, const plist::Value& row) {
     const std::string* f = ocrSheetString(row, "format");
     const std::string* l = ocrSheetString(row, "letters");
     auto* fi = new QTableWidgetItem(QString::fromStdString(f ? *f : std::string()));
@@ -123,56 +230,52 @@ void OCR_AdvancedFormat::Impl::fillRow(int r) {
         li->setFlags(li->flags() & ~Qt::ItemIsEditable);
         li->setBackground(kOCRLiteralLetterBack);
     }
-    t->setItem(r, 0, fi);
-    t->setItem(r, 1, li);
+    t.setItem(r, 0, fi);
+    t.setItem(r, 1, li);
 }
 
-void OCR_AdvancedFormat::Impl::fillTable() {
-    filling = true;
-    parts.table->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) fillRow(r);
-    filling = false;
-}
-
-void OCR_AdvancedFormat::Impl::edited(QTableWidgetItem* item) {
-    if (filling || !open || !item) return;
-    const int r = item->row();
-    if (r < 0 || r >= int(rows.size()) || !rows[std::size_t(r)].dict()) return;
-    plist::Dict& row = *rows[std::size_t(r)].dict();
-    const std::string text = item->text().toStdString();
-    if (item->column() == 0) {
+bool editFormatRow(plist::Dict& row, const QTableWidgetItem& item) {
+    const std::string text = item.text().toStdString();
+    if (item.column() == 0) {
         row["format"] = text;
         ocrChangeFormatValue(row);
     } else {
         row["letters"] = text;
         ocrAdjustLetters(row);
     }
-    filling = true;
-    fillRow(r);
-    filling = false;
+    return true;
 }
 
-void OCR_AdvancedFormat::Impl::end(int code) {
-    if (!open) return;
-    open = false;
-    if (parts.dialog) parts.dialog->hide();
-    plist::Array handed = std::move(rows);
-    rows.clear();
-    for (plist::Value& v : handed)
-        if (plist::Dict* d = v.dict()) ocrStripFormatRow(*d);
-    filling = true;
-    if (parts.table) parts.table->setRowCount(0);
-    filling = false;
-    // The handler may end the sheet's owner: nothing of the sheet is touched after it.
-    EndHandler handler = std::move(onEnd);
-    onEnd = nullptr;
-    if (handler) handler(code, handed);
-}
+const OCRSheetKind kOCRFormatSheet{fillFormatRow, editFormatRow,
+                                   [](const plist::Array&) { return plist::Value(ocrFormatRow("#")); },
+                                   ocrStripFormatRow};
+
+// ---- filter list ----------------------------------------------------------------------------------
+
+const OCRSheetKind kOCRFilterSheet{
+    [](QTableWidget& t, int r, const plist::Value& row) {
+        const std::string* name = ocrSheetString(row, "filterName");
+        t.setItem(r, 0, new QTableWidgetItem(QString::fromStdString(name ? *name : std::string())));
+    },
+    [](plist::Dict& row, const QTableWidgetItem& item) {
+        row["filterName"] = item.text().toStdString();
+        return false;
+    },
+    [](const plist::Array& sets) {
+        return plist::Value(plist::Dict{{"filterName", ocrNextFilterName(sets)}});
+    },
+    nullptr};
+
+} // namespace
+
+struct OCR_AdvancedFormat::Impl : OCRSheetCore {
+    Impl() : OCRSheetCore(kOCRFormatSheet) {}
+};
 
 OCR_AdvancedFormat::OCR_AdvancedFormat() : d_(std::make_unique<Impl>()) {}
 
 OCR_AdvancedFormat::~OCR_AdvancedFormat() {
-    if (d_->parts.dialog) delete d_->parts.dialog.data();
+    d_->deleteWindow();
 }
 
 bool OCR_AdvancedFormat::isFormatCharEditable(std::string_view s) {
@@ -181,12 +284,10 @@ bool OCR_AdvancedFormat::isFormatCharEditable(std::string_view s) {
 
 void OCR_AdvancedFormat::showWindowForModalWindow(QWidget* parent, const std::string& formatString,
                                                   const plist::Array* advancedFormat, EndHandler onEnd) {
-    if (!d_->parts.dialog)
-        d_->parts = makeOCRSheet(parent, QStringLiteral("Advanced Format"),
-                                 {QStringLiteral("Format"), QString::fromUtf8(kOCRLetterColumn)},
-                                 [this](int tag) { advancedAction(tag); });
-    OCRSheetTable* t = d_->parts.table;
-    t->horizontalHeaderItem(1)->setData(Qt::UserRole, QString::fromUtf8(kOCRLetterColumn));
+    d_->makeWindow(parent, QStringLiteral("Advanced Format"),
+                   {QStringLiteral("Format"), QString::fromUtf8(kOCRLetterColumn)},
+                   [this](int tag) { advancedAction(tag); });
+    d_->parts.table->horizontalHeaderItem(1)->setData(Qt::UserRole, QString::fromUtf8(kOCRLetterColumn));
     if (advancedFormat) {
         d_->rows = *advancedFormat;
     } else if (!formatString.empty()) {
@@ -207,51 +308,11 @@ void OCR_AdvancedFormat::showWindowForModalWindow(QWidget* parent, const std::st
         row["last_format"] = format;
         row["editable"] = ocrIsFormatCharEditable(format);
     }
-    d_->onEnd = std::move(onEnd);
-    d_->fillTable();
-    t->clearSelection();
-    QObject::disconnect(t, &QTableWidget::itemChanged, nullptr, nullptr);
-    QObject::connect(t, &QTableWidget::itemChanged, t,
-                     [impl = d_.get()](QTableWidgetItem* i) { impl->edited(i); });
-    d_->open = true;
-    d_->parts.dialog->open();
+    d_->show(std::move(onEnd));
 }
 
 void OCR_AdvancedFormat::advancedAction(int tag) {
-    Impl& d = *d_;
-    if (!d.open) return;
-    OCRSheetTable* t = d.parts.table;
-    switch (tag) {
-    case kOCRSheetOK:
-        t->endEditing(true);
-        d.end(1);
-        break;
-    case kOCRSheetCancel:
-        t->endEditing(false);
-        d.end(0);
-        break;
-    case kOCRSheetAdd: {
-        const int at = selectedOCRRow(t);
-        const int r = at < 0 ? int(d.rows.size()) : at;
-        d.rows.insert(d.rows.begin() + r, plist::Value(ocrFormatRow("#")));
-        d.fillTable();
-        if (at < 0)
-            t->clearSelection();
-        else
-            t->selectRow(r);
-        break;
-    }
-    case kOCRSheetRemove: {
-        const int at = selectedOCRRow(t);
-        if (at < 0 || at >= int(d.rows.size())) break;
-        d.rows.erase(d.rows.begin() + at);
-        d.fillTable();
-        t->clearSelection();
-        break;
-    }
-    default:
-        break;
-    }
+    d_->action(tag);
 }
 
 void OCR_AdvancedFormat::changeFormatValue() {
@@ -278,109 +339,26 @@ const plist::Array& OCR_AdvancedFormat::rows() const {
 
 // ---- filter list ----------------------------------------------------------------------------------
 
-struct OCR_FilterList::Impl {
-    OCRSheetParts parts;
-    plist::Array sets;
-    EndHandler onEnd;
-    bool open = false;
-    bool filling = false;
-
-    void fillTable();
-    void edited(QTableWidgetItem* item);
-    void end(int code);
+struct OCR_FilterList::Impl : OCRSheetCore {
+    Impl() : OCRSheetCore(kOCRFilterSheet) {}
 };
-
-void OCR_FilterList::Impl::fillTable() {
-    filling = true;
-    QTableWidget* t = parts.table;
-    t->setRowCount(int(sets.size()));
-    for (int r = 0; r < int(sets.size()); ++r) {
-        const std::string* name = ocrSheetString(sets[std::size_t(r)], "filterName");
-        t->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(name ? *name : std::string())));
-    }
-    filling = false;
-}
-
-void OCR_FilterList::Impl::edited(QTableWidgetItem* item) {
-    if (filling || !open || !item) return;
-    const int r = item->row();
-    if (r < 0 || r >= int(sets.size()) || !sets[std::size_t(r)].dict()) return;
-    (*sets[std::size_t(r)].dict())["filterName"] = item->text().toStdString();
-}
-
-void OCR_FilterList::Impl::end(int code) {
-    if (!open) return;
-    open = false;
-    if (parts.dialog) parts.dialog->hide();
-    plist::Array handed = std::move(sets);
-    sets.clear();
-    filling = true;
-    if (parts.table) parts.table->setRowCount(0);
-    filling = false;
-    EndHandler handler = std::move(onEnd);
-    onEnd = nullptr;
-    if (handler) handler(code, handed);
-}
 
 OCR_FilterList::OCR_FilterList() : d_(std::make_unique<Impl>()) {}
 
 OCR_FilterList::~OCR_FilterList() {
-    if (d_->parts.dialog) delete d_->parts.dialog.data();
+    d_->deleteWindow();
 }
 
 void OCR_FilterList::showWindowForModalWindow(QWidget* parent, const plist::Array& paramArray,
                                               EndHandler onEnd) {
-    if (!d_->parts.dialog)
-        d_->parts = makeOCRSheet(parent, QStringLiteral("Filter List"), {QStringLiteral("Name")},
-                                 [this](int tag) { myAction(tag); });
-    OCRSheetTable* t = d_->parts.table;
-    d_->sets = paramArray;
-    d_->onEnd = std::move(onEnd);
-    d_->fillTable();
-    t->clearSelection();
-    QObject::disconnect(t, &QTableWidget::itemChanged, nullptr, nullptr);
-    QObject::connect(t, &QTableWidget::itemChanged, t,
-                     [impl = d_.get()](QTableWidgetItem* i) { impl->edited(i); });
-    d_->open = true;
-    d_->parts.dialog->open();
+    d_->makeWindow(parent, QStringLiteral("Filter List"), {QStringLiteral("Name")},
+                   [this](int tag) { myAction(tag); });
+    d_->rows = paramArray;
+    d_->show(std::move(onEnd));
 }
 
 void OCR_FilterList::myAction(int tag) {
-    Impl& d = *d_;
-    if (!d.open) return;
-    OCRSheetTable* t = d.parts.table;
-    switch (tag) {
-    case kOCRSheetOK:
-        t->endEditing(true);
-        d.end(1);
-        break;
-    case kOCRSheetCancel:
-        t->endEditing(false);
-        d.end(0);
-        break;
-    case kOCRSheetAdd: {
-        const int at = selectedOCRRow(t);
-        const int r = at < 0 ? int(d.sets.size()) : at;
-        d.sets.insert(d.sets.begin() + r,
-                      plist::Value(plist::Dict{{"filterName", ocrNextFilterName(d.sets)}}));
-        d.fillTable();
-        if (at < 0)
-            t->clearSelection();
-        else
-            t->selectRow(r);
-        break;
-    }
-    case kOCRSheetRemove: {
-        const int at = selectedOCRRow(t);
-        if (at < 0 || at >= int(d.sets.size())) break;
-        d.sets.erase(d.sets.begin() + at);
-        d.fillTable();
-        t->clearSelection();
-        break;
-    }
-    default:
-        break;
-    }
+    d_->action(tag);
 }
 
 QDialog* OCR_FilterList::window() const {
@@ -390,7 +368,7 @@ QTableWidget* OCR_FilterList::table() const {
     return d_->parts.table;
 }
 const plist::Array& OCR_FilterList::sets() const {
-    return d_->sets;
+    return d_->rows;
 }
 
 } // namespace q7n::matching
