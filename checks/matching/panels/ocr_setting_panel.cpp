@@ -153,6 +153,14 @@ void ocrsCopyToSameStamp(OBJ** from, OBJ** stamp, OBJ** to, long side) {
     (**to).changeBits = 0;
 }
 
+// A bound control's write into the row its controller has chosen; false when none is chosen.
+bool ocrsStoreChosen(OCRArrayController& controller, const std::string& key, plist::Value value) {
+    plist::Dict* d = controller.selection();
+    if (!d) return false;
+    (*d)[key] = std::move(value);
+    return true;
+}
+
 void ocrsPutStandardSetBack() {
     machine::calibrationPort().ResetTempCalibrate();
 }
@@ -611,24 +619,16 @@ void OCRSetting::commitEditing() {
 void OCRSetting::setSettingValue(const std::string& key, plist::Value value) {
     // The text being typed is taken first, so that showing the values again does not lose it.
     commitEditing();
-    plist::Dict* d = settingController_.selection();
-    if (!d) return;
-    (*d)[key] = std::move(value);
-    if (!noNeedObserver_) {
-        showControls();
-        observeValue(false, key);
-    }
+    if (!ocrsStoreChosen(settingController_, key, std::move(value)) || noNeedObserver_) return;
+    showControls();
+    observeValue(false, key);
 }
 
 void OCRSetting::setFilterValue(const std::string& key, plist::Value value) {
     commitEditing();
-    plist::Dict* d = filterController_.selection();
-    if (!d) return;
-    (*d)[key] = std::move(value);
-    if (!noNeedObserver_) {
-        showControls();
-        observeValue(true, key);
-    }
+    if (!ocrsStoreChosen(filterController_, key, std::move(value)) || noNeedObserver_) return;
+    showControls();
+    observeValue(true, key);
 }
 
 void OCRSetting::observeValue(bool filterController, const std::string& key) {
