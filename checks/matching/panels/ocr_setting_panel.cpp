@@ -153,6 +153,13 @@ void ocrsCopyToSameStamp(OBJ** from, OBJ** stamp, OBJ** to, long side) {
     (**to).changeBits = 0;
 }
 
+// The configuration window's values and the keys they are kept under while the window is open, so
+// that Cancel can put them back.
+const std::pair<const char*, const char*> kOCRConfigBackups[] = {
+    {"sendToLAN", "backup_sendToLAN"},
+    {"black_level", "backup_black_level"},
+    {"stretch_width_level", "backup_stretch_width_level"}};
+
 // A bound control's write into the row its controller has chosen; false when none is chosen.
 bool ocrsStoreChosen(OCRArrayController& controller, const std::string& key, plist::Value value) {
     plist::Dict* d = controller.selection();
@@ -735,11 +742,7 @@ void OCRSetting::showConfigWindow() {
     plist::Dict* d = settingController_.selection();
     if (!d) return;
     noNeedObserver_ = true;
-    const std::pair<const char*, const char*> keys[] = {
-        {"sendToLAN", "backup_sendToLAN"},
-        {"black_level", "backup_black_level"},
-        {"stretch_width_level", "backup_stretch_width_level"}};
-    for (const auto& [key, backup] : keys)
+    for (const auto& [key, backup] : kOCRConfigBackups)
         if (d->count(key)) (*d)[backup] = d->at(key);
     noNeedObserver_ = false;
     showControls();
@@ -752,11 +755,7 @@ void OCRSetting::configAction(SInt32 tag) {
     plist::Dict* d = settingController_.selection();
     if (!d) return;
     noNeedObserver_ = true;
-    const std::pair<const char*, const char*> keys[] = {
-        {"sendToLAN", "backup_sendToLAN"},
-        {"black_level", "backup_black_level"},
-        {"stretch_width_level", "backup_stretch_width_level"}};
-    for (const auto& [key, backup] : keys) {
+    for (const auto& [key, backup] : kOCRConfigBackups) {
         if (tag == kOCRConfigCancel && d->count(backup)) (*d)[key] = d->at(backup);
         d->erase(backup);
     }
