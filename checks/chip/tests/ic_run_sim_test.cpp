@@ -107,12 +107,6 @@ protected:
             }
     }
 
-    void capture() {
-        ASSERT_TRUE(Aptp(kICField.h, kICField.v));
-        doSGIdleIdle();
-        ASSERT_NE(gVDWorld, nullptr);
-    }
-
     // Taught as the IC editor leaves a free object: its place, its picture, a search margin of 8
     // pixels, its placement angle, and its record expecting eight leads on every side.
     OBJ** icObject(const PlacedIC& p, int dx, int dy) {
@@ -151,8 +145,7 @@ protected:
 };
 
 TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
-    openFieldCamera(cleanPath);
-    capture();
+    captureField(cleanPath, kICField);
     int dx = 0, dy = 0;
     ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
     std::vector<OBJ**> objects;
@@ -163,8 +156,7 @@ TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
         EXPECT_FALSE((**objects[i]).flags & kObjFlagNG);
     }
 
-    openFieldCamera(faultyPath);
-    capture();
+    captureField(faultyPath, kICField);
     for (std::size_t i = 0; i < ics.size(); ++i) {
         const PlacedIC& p = ics[i];
         OBJ** o = objects[i];

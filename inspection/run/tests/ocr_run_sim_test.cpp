@@ -175,12 +175,6 @@ protected:
         ASSERT_EQ(isOCRAvaiable(), 2);
     }
 
-    void capture() {
-        ASSERT_TRUE(Aptp(kOcrField.h, kOcrField.v));
-        doSGIdleIdle();
-        ASSERT_NE(gVDWorld, nullptr);
-    }
-
     // Taught as the system teaches an OCR object: a new object placed over the marking in the
     // live frame, its picture taken, and the match process expecting the marking's text.
     OBJ** ocrObject(const OcrMarking& m, int dx, int dy) {
@@ -237,8 +231,7 @@ struct OcrSentPicture {
 };
 
 TEST_F(OCROnSimulator, MovedMarkingsAreFoundReadAndPassedAndAWrongOneFailsWithItsText) {
-    openFieldCamera(cleanPath);
-    capture();
+    captureField(cleanPath, kOcrField);
     int dx = 0, dy = 0;
     ASSERT_TRUE(markedFieldOrigin(kOcrMarkX, kOcrMarkY, dx, dy)) << "the field shows the marked board";
     std::vector<OBJ**> objects;
@@ -260,8 +253,7 @@ TEST_F(OCROnSimulator, MovedMarkingsAreFoundReadAndPassedAndAWrongOneFailsWithIt
         return short(0);
     };
 
-    openFieldCamera(shiftedPath);
-    capture();
+    captureField(shiftedPath, kOcrField);
     for (std::size_t i = 0; i < markings.size(); ++i) {
         const OcrMarking& m = markings[i];
         OBJ** o = objects[i];
@@ -280,8 +272,7 @@ TEST_F(OCROnSimulator, MovedMarkingsAreFoundReadAndPassedAndAWrongOneFailsWithIt
         EXPECT_EQ(sent[i].height, kOcrLabelH + 16);
     }
 
-    openFieldCamera(wrongPath);
-    capture();
+    captureField(wrongPath, kOcrField);
     OBJ** r47 = objects[4];
     EXPECT_EQ(judge(r47), kOCRNGMatch);
     EXPECT_TRUE((**r47).flags & kObjFlagNG);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "camera/live_capture.h"
+#include "camera/live_view_step.h"
 #include "camera/shell_port.h"
 #include "camera/tests/sim_camera_path.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -91,6 +92,15 @@ protected:
         if (!fieldCamera) return;
         closeSimulatedCameraPath();
         fieldCamera.reset();
+    }
+
+    // The camera opened on the board picture, the stage moved to the field and one round of the
+    // live view, so that the view world holds the field's frame.
+    void captureField(const std::filesystem::path& boardPicture, LongPoint field) {
+        openFieldCamera(boardPicture);
+        ASSERT_TRUE(Aptp(field.h, field.v));
+        doSGIdleIdle();
+        ASSERT_NE(gVDWorld, nullptr);
     }
 
     // Where board-picture pixel (0, 0) lies in the captured frame, found by a white square whose
