@@ -148,10 +148,11 @@ bool exchangeSides(long a, long b, bool rebind) {
     return true;
 }
 
-void finishSideEdit() {
+// A side edit that changed nothing leaves nothing to save.
+void finishSideEdit(bool changed) {
     setCursor(kArrowCursor);
     hooks::Hooks<files::VariationShellHooks>::get().updateMap();
-    ++upeddata;
+    if (changed) ++upeddata;
 }
 
 } // namespace
@@ -187,15 +188,11 @@ void SwapABSide() {
     clearUndo(nullptr);
     gSide = kSideScratch;
     clearSideObj();
-    if (exchangeSides(kSideA, kSideB, true)) {
-        files::swapValicationData();
-        gGView[kSideA] = viewB;
-        gGView[kSideB] = viewA;
-    } else {
-        gGView[kSideA] = viewA;
-        gGView[kSideB] = viewB;
-    }
-    finishSideEdit();
+    const bool swapped = exchangeSides(kSideA, kSideB, true);
+    if (swapped) files::swapValicationData();
+    gGView[kSideA] = swapped ? viewB : viewA;
+    gGView[kSideB] = swapped ? viewA : viewB;
+    finishSideEdit(swapped);
 }
 
 void CopyABSide() {
@@ -224,7 +221,7 @@ void CopyABSide() {
         if ((**o).kind == sideBoundKind(s)) (**o).kind = sideBoundKind(t);
 
     gGView[t] = gGView[s];
-    finishSideEdit();
+    finishSideEdit(true);
 }
 
 void InitABABsequence() {

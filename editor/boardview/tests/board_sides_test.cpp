@@ -101,6 +101,7 @@ TEST_F(BoardSidesTest, SwapWithSideBEmptyMovesTheObjectsAndTheViewsAcross) {
     gGView[kSideA].worldPtr = 77;
     gGView[kSideB].moveMinX = 22;
     gSide = kSideB;
+    upeddata = 0;
 
     boardview::SwapABSide();
 
@@ -112,6 +113,7 @@ TEST_F(BoardSidesTest, SwapWithSideBEmptyMovesTheObjectsAndTheViewsAcross) {
     EXPECT_EQ(+gGView[kSideB].worldPtr, 77u) << "the picture goes with its view";
     EXPECT_EQ(+gGView[kSideA].moveMinX, 22);
     EXPECT_EQ(gSide, kSideB);
+    EXPECT_EQ(upeddata, 1);
     EXPECT_EQ(alerts("Swap side A and side B?"), 1);
 }
 
@@ -142,6 +144,7 @@ TEST_F(BoardSidesTest, FailedSwapPutsBothSidesBack) {
         gGView[kSideB].worldPtr = 32;
         const auto a = handles(kSideA);
         const auto b = handles(kSideB);
+        upeddata = 0;
         setFreeMemory(kMemoryReserve + 100000);
 
         boardview::SwapABSide();
@@ -154,6 +157,7 @@ TEST_F(BoardSidesTest, FailedSwapPutsBothSidesBack) {
         EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
         EXPECT_EQ(+gGView[kSideA].worldPtr, 31u);
         EXPECT_EQ(+gGView[kSideB].worldPtr, 32u);
+        EXPECT_EQ(upeddata, 0) << "nothing changed, nothing to save";
         for (long side : {long(kSideA), long(kSideB)}) clearObj(gObj[side]), gObj[side] = nullptr;
     }
 }
