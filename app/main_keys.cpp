@@ -17,6 +17,7 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/barcode_change.h"
@@ -408,7 +409,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         if (existDataAtOppositeSide(&other) == 1) doOpen(gMainWin, &other);
         return;
     }
-    if (button == kButtonSide && (ABContinuousCheckButton() || view.ABABsequenceButton(local))) return;
+    if (button == kButtonSide && (ABContinuousCheckButton() || boardview::ABABsequenceButton())) return;
     if (button == kButtonLan) {
         linePort().ReConnectionLAN(kButtonLan);
         return;

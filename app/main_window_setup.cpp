@@ -8,6 +8,7 @@
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
 #include "camera/live_capture.h"
+#include "editor/boardview/board_sides.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -173,7 +174,7 @@ void CMainVuzoWindow() {
     tools.StartUpHourMeterWindow();
     tools.CloseHourMeterWindow();
     IdleAlertEnable = 1;
-    boardViewPort().StartUpABAB();
+    boardview::StartUpABAB();
 
     resetSideLamp();
 

@@ -35,6 +35,7 @@
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
@@ -580,11 +581,11 @@ bool sidesPassPackCheck(MenuItem&) {
 }
 void swapSides(MenuItem&) {
     boardMapPort().closeGlobalDp();
-    boardViewPort().SwapABSide();
+    boardview::SwapABSide();
 }
 void copySide(MenuItem&) {
     boardMapPort().closeGlobalDp();
-    boardViewPort().CopyABSide();
+    boardview::CopyABSide();
 }
 void assignFiducial(MenuItem&) {
     changeToMaker(selected());

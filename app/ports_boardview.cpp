@@ -3,6 +3,7 @@
 
 #include "app/command_row.h"
 #include "app/main_window_functions.h"
+#include "app/main_window_shell_steps.h"
 #include "app/program_commands.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/ocr_client.h"
@@ -74,7 +75,13 @@ void registerMainWindowAnswers() {
     };
     // The frame colour settings window of the toolkit's panels.
     pass.setMyFrameColor = [] { ui::setMyFrameColor(); };
-    boardview::viewHooks().findButton = [](Point global) {
+    // The A/B sequence's side button: redrawn, the display switched to the side it shows, and its
+    // mark drawn by the side switch's own drawing.
+    auto& view = boardview::viewHooks();
+    view.sideButtonDraw = [] { sideButtonDraw(); };
+    view.SwitchSideMain = [](short flag) { SwitchSideMain(flag); };
+    view.drawSideSequenceMark = [](Rect) { DrawABABsequenceX_vuzo(nullptr, QRectF()); };
+    view.findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
         GrafPtr saved = nullptr;
         GetPort(&saved);

@@ -73,8 +73,6 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "app.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Restores the A/B side mode at start.
-    Slot<void()> StartUpABAB{"StartUpABAB", [] {}};
     // The NC teaching idle.
     Slot<void()> NCIdle{"NCIdle", [] {}};
     // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
@@ -109,8 +107,6 @@ struct BoardViewPort {
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
-    // The A/B sequence button beside the side switch; true when it took the click.
-    Slot<bool(Point where)> ABABsequenceButton{"ABABsequenceButton", [](Point) { return false; }};
     // The customer safety option that keeps Run and Eject from the main window's buttons.
     Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
     // Chooses the message line's debug item.
@@ -132,13 +128,10 @@ struct BoardViewPort {
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
     // The edit menu's board operations not built yet: the selection copied to the object
-    // clipboard, the clipboard pasted, sides A and B swapped or the current side copied to the
-    // other, an object turned into a side-check stamp, the objects of both sides reset to blank
-    // (the caution's answer as mode), and the main window printed.
+    // clipboard, the clipboard pasted, an object turned into a side-check stamp, the objects of both sides
+    // reset to blank (the caution's answer as mode), and the main window printed.
     Slot<void(OBJ** object)> doCopy{"doCopy", [](OBJ**) { Q7N_NOT_YET("doCopy"); }};
     Slot<void()> doPaste{"doPaste", [] { Q7N_NOT_YET("doPaste"); }};
-    Slot<void()> SwapABSide{"SwapABSide", [] { Q7N_NOT_YET("SwapABSide"); }};
-    Slot<void()> CopyABSide{"CopyABSide", [] { Q7N_NOT_YET("CopyABSide"); }};
     Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
                                                [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
     Slot<void(short mode)> resetBlance{"resetBlance", [](short) { Q7N_NOT_YET("resetBlance"); }};

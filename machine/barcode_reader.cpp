@@ -42,6 +42,8 @@ constexpr std::size_t kBlockFieldRoom = 255;
 constexpr long kBarCodeReadTicks = 120;
 constexpr short kBarCodeReadSound = 130;
 constexpr long kDiscardRoom = 1023;
+// The multi-block text kept by setMultiBarcodeToBuffer holds at most this many characters.
+constexpr std::size_t kMultiBarcodeRoom = 1023;
 constexpr long kBurstChunk = 1024;
 
 std::optional<std::string> gMultiBarcode;
@@ -321,7 +323,7 @@ void setMultiBarcode(const char* text) {
 
 void setMultiBarcodeToBuffer(const char* text) {
     gMultiBarcode.reset();
-    if (text) gMultiBarcode = std::string(text);
+    if (text) gMultiBarcode = std::string(text, strnlen(text, kMultiBarcodeRoom));
 }
 
 bool hasMultiBarcode() {

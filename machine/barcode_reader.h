@@ -54,6 +54,7 @@ bool BarCodeReading();
 bool ReadBarCode(OBJ** object);
 
 void setMultiBarcode(const char* text);
+// Keeps at most the first 1,023 characters of the text.
 void setMultiBarcodeToBuffer(const char* text);
 bool hasMultiBarcode();
 const char* getMultiBarcodeBuffer();

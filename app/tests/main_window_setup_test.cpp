@@ -13,6 +13,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
+#include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -125,7 +126,11 @@ protected:
         auto& tools = app::serviceToolsPort();
         tools.StartUpHourMeterWindow = step("hour meter open");
         tools.CloseHourMeterWindow = step("hour meter close");
-        app::boardViewPort().StartUpABAB = step("A/B side");
+        // The A/B sequence's start shows the side it wants through the main window's side switch
+        // (told whether the camera is not a USB3 one).
+        boardview::viewHooks().SwitchSideMain = [this](short flag) {
+            lines.push_back("A/B side " + std::to_string(flag));
+        };
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
             lines.push_back("side lamp " + std::to_string(mode));
         };
@@ -162,6 +167,7 @@ protected:
     ScopedValue<SInt32> blue_{gSideLedIsBlue, 0};
     ScopedValue<long> contType_{gContType, 0L};
     ScopedValue<SInt32> doubleSide_{gIsDoubleSideModel, 0};
+    hooks::Hooks<boardview::BoardViewHooks>::Scoped viewHooks_;
     ScopedValue<SInt16> winHeight_{gWinHight, SInt16(0)};
     ScopedValue<SInt16> winHeight2_{gWinHight2, SInt16(0)};
     ScopedValue<OSType> usbSerial_{gIsUSBSerial, OSType(0)};
@@ -397,6 +403,9 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     setPref(kPrefStopTableMove, 1);
     setPref(kPrefInlineOptions, 1);
     setPref(kPrefSideLedIsBlue, 1);
+    // The A/B sequence armed with side B wanted for the next board.
+    setPref(kPrefABAlternating, 1);
+    setPref(kPrefABABWantedSide, 1);
     prefs::write<UInt16>(kPrefResultServerPort, 5021);
     prefs::write<UInt8>(kPrefResultServerTimeout, 9);
 
@@ -416,7 +425,7 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
         (std::vector<std::string>{"lamp life 0", "\x02LC\r\n",
                                   "\x02"
                                   "A0\r\n",
-                                  "hour meter open", "hour meter close", "A/B side", "WPWM ,,200,,,,,\r\n",
+                                  "hour meter open", "hour meter close", "A/B side 0", "WPWM ,,200,,,,,\r\n",
                                   "O20\r", "video digitizer", "placement link open", "result server 5021 9",
                                   "line server off", "line server on"}));
     EXPECT_TRUE(isLoaderWindowOpened()) << "the in-line machine shows its loader panel";

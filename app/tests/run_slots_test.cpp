@@ -154,8 +154,6 @@ const SlotList kNotBuiltYet = {
       "clearBlockBarcodes",
       "blockBarcode",
       "multiBarcodeCount",
-      "setABABPanelBarcode",
-      "SwitchABAB",
       "Send_Angle_Measure_Clear",
       "isFW_GainOver",
       "arrangeForSloderBallType",
@@ -183,7 +181,7 @@ const SlotList kNotBuiltYet = {
     // the board printout.
     {"inspection.endOfBoard",
      {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
-      "Draw_FalseNG_final", "SwitchNextABAB", "doGlobalView", "doPrint"}},
+      "Draw_FalseNG_final", "doGlobalView", "doPrint"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel and the NC data position editor.

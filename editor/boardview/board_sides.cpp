@@ -1,7 +1,318 @@
+// Side copies and swaps, and the A/B alternating sequence.
+//
+// Invariants: every function gives gSide back as it found it (SideScope); a swap of the board
+// sides never leaves a side without its objects: the lists as they were are set aside, not
+// cleared, until every copy of the swap is made, and a failed copy puts them back.
 #include "editor/boardview/board_sides.h"
+
+#include <string>
+
+#include "camera/camera_kind.h"
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/cell_map.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/view_hooks.h"
+#include "files/model_variation.h"
+#include "files/program_records.h"
+#include "files/variation_menu.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "machine/barcode_reader.h"
+#include "machine/loader_hooks.h"
+#include "machine/robo_mk_edit.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::boardview {
 
-void registerBoardSides() {}
+namespace {
+
+constexpr short kCautionList = 129;
+constexpr short kCautionCopyOntoObjects = 55;
+constexpr short kCautionSwapSides = 56;
+constexpr short kCautionCopyOntoEmpty = 57;
+constexpr short kCautionStartSequence = 67;
+constexpr short kFirstButton = 1;
+constexpr short kArrowCursor = 0;
+constexpr short kBusyCursor = 4;
+// The main window's side button.
+constexpr short kSideButton = 11;
+// Bit of kPrefABContinuousFlags: the A/B continuous check is on, which takes the side button
+// from the alternating sequence.
+constexpr UInt32 kSequenceButtonDisabled = 0x2;
+// Work mark of an object to copy.
+constexpr SInt32 kCopyMark = 1;
+constexpr char kBarcodeSeparator = ',';
+
+enum SequenceMode : SInt32 { kSequenceOff = 0, kSequenceArmed = 1, kSequenceFromSideA = 2 };
+
+SInt32 sequenceMode() {
+    return prefs::read<SInt32>(kPrefABAlternating);
+}
+SInt32 wantedSide() {
+    return prefs::read<SInt32>(kPrefABABWantedSide);
+}
+void setWantedSide(SInt32 side) {
+    prefs::write<SInt32>(kPrefABABWantedSide, side);
+}
+
+short sideButtonHilite() {
+    return machine::roboMKEditHooks().getHilite(kSideButton);
+}
+void hiliteSideButton(short on) {
+    machine::roboMKEditHooks().hiliteButton(kSideButton, on);
+}
+
+long otherBoardSide(long side) {
+    return side == kSideA ? kSideB : kSideA;
+}
+
+// The side-bound kind of a board side (128 for A, 129 for B).
+SInt16 sideBoundKind(long side) {
+    return side == kSideA ? kKindIcon133 : kKindIcon134;
+}
+
+// The first object of a side takes the other side's bound kind when it holds this side's.
+void rebindFirst(long side, long boundTo) {
+    OBJ** first = getHeadObjSide(side);
+    if (first && (**first).kind == sideBoundKind(otherBoardSide(boundTo)))
+        (**first).kind = sideBoundKind(boundTo);
+}
+
+void forgetSelection() {
+    gSelObj = nullptr;
+    selectionHooks().resetSelPicNum();
+}
+
+// Side `to` replaced by copies of the objects of `from` that `take` accepts; false (side `to`
+// empty) when a copy failed. The caller keeps the current side.
+bool replaceSide(long from, long to, const std::function<bool(OBJ**)>& take = {}) {
+    forgetSelection();
+    gSide = to;
+    clearObj();
+    return model::plainCopySideToSide(from, to, take);
+}
+
+// Takes a side's list out of the side, leaving it empty; the list stays whole.
+OBJ** setAside(long side) {
+    OBJ** head = gObj[side];
+    gObj[side] = nullptr;
+    return head;
+}
+
+// Gives a side back a list set aside, disposing of whatever the side held meanwhile.
+void putBack(long side, OBJ** head) {
+    clearObj(gObj[side]);
+    gObj[side] = head;
+}
+
+void clearScratch() {
+    clearObj(setAside(kSideScratch));
+}
+
+// Exchanges the objects of sides a and b by copies through the scratch side. With `rebind` the
+// side-bound kinds of the first objects follow their new sides. A failed copy puts both sides
+// back as they were.
+bool exchangeSides(long a, long b, bool rebind) {
+    if (!replaceSide(a, kSideScratch)) {
+        clearScratch();
+        return false;
+    }
+    if (rebind) rebindFirst(kSideScratch, b);
+    OBJ** keptA = setAside(a);
+    if (!replaceSide(b, a)) {
+        putBack(a, keptA);
+        clearScratch();
+        return false;
+    }
+    if (rebind) rebindFirst(a, a);
+    OBJ** keptB = setAside(b);
+    if (!replaceSide(kSideScratch, b)) {
+        putBack(b, keptB);
+        putBack(a, keptA);
+        clearScratch();
+        return false;
+    }
+    clearObj(keptA);
+    clearObj(keptB);
+    clearScratch();
+    return true;
+}
+
+// A side edit that changed nothing leaves nothing to save.
+void finishSideEdit(bool changed) {
+    setCursor(kArrowCursor);
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    if (changed) ++upeddata;
+}
+
+} // namespace
+
+std::int64_t CopySideToSide(long from, long to) {
+    if (from == to || from < 0 || to < 0 || from >= kSideCount || to >= kSideCount) return 0;
+    const std::int64_t size = GetSideObjSize(from);
+    SideScope keep(gSide);
+    return replaceSide(from, to) ? size : 0;
+}
+
+std::int64_t SwapSideToSide(long a, long b) {
+    if (a == b || a < 0 || b < 0 || a >= kSideCount || b >= kSideCount || a == kSideScratch ||
+        b == kSideScratch)
+        return 0;
+    const std::int64_t sizeA = GetSideObjSize(a);
+    const std::int64_t sizeB = GetSideObjSize(b);
+    SideScope keep(gSide);
+    exchangeSides(a, b, false);
+    return sizeB > sizeA ? sizeB : sizeA;
+}
+
+void SwapABSide() {
+    if (doCaution(kCautionList, kCautionSwapSides) != kFirstButton) return;
+    setCursor(kBusyCursor);
+    SideScope keep(gSide);
+    // The views go with their sides; while the lists are copied they own no picture, so that
+    // clearing a side leaves the pictures alone.
+    const GlobalView viewA = gGView[kSideA];
+    const GlobalView viewB = gGView[kSideB];
+    gGView[kSideA].worldPtr = 0;
+    gGView[kSideB].worldPtr = 0;
+    clearUndo(nullptr);
+    gSide = kSideScratch;
+    clearSideObj();
+    const bool swapped = exchangeSides(kSideA, kSideB, true);
+    if (swapped) files::swapValicationData();
+    gGView[kSideA] = swapped ? viewB : viewA;
+    gGView[kSideB] = swapped ? viewA : viewB;
+    finishSideEdit(swapped);
+}
+
+void CopyABSide() {
+    const long s = gSide;
+    if (s != kSideA && s != kSideB) return;
+    const long t = otherBoardSide(s);
+    const short caution = getHeadObjSide(t) ? kCautionCopyOntoObjects : kCautionCopyOntoEmpty;
+    if (doCaution(kCautionList, caution) != kFirstButton) return;
+    setCursor(kBusyCursor);
+    SideScope keep(gSide);
+    clearUndo(nullptr);
+    gSide = t;
+    clearSideObj();
+
+    bool activeCells = false;
+    for (OBJ** o = getHeadObjSide(s); o; o = obj::next(o)) {
+        (**o).refCon = kCopyMark;
+        activeCells = activeCells || ((**o).flags & kObjFlagActiveCell);
+    }
+    if (activeCells && gDrawCellMsg)
+        for (OBJ** o = getHeadObjSide(s); o; o = obj::next(o))
+            if (!((**o).flags & kObjFlagActiveCell)) (**o).refCon = 0;
+
+    model::plainCopySideToSide(s, t, [](OBJ** o) { return (**o).refCon == kCopyMark; });
+    for (OBJ** o = getHeadObjSide(t); o; o = obj::next(o))
+        if ((**o).kind == sideBoundKind(s)) (**o).kind = sideBoundKind(t);
+
+    gGView[t] = gGView[s];
+    finishSideEdit(true);
+}
+
+void InitABABsequence() {
+    prefs::write<SInt32>(kPrefABAlternating, kSequenceOff);
+    setWantedSide(gSide == kSideA ? 1 : 0);
+    prefs::write<SInt32>(kPrefABABThirdValue, 0);
+}
+
+void StartUpABAB() {
+    if (sequenceMode() == kSequenceOff) {
+        setWantedSide(0);
+        return;
+    }
+    if (wantedSide() != 1) return;
+    hiliteSideButton(1);
+    viewHooks().SwitchSideMain(isUSB3Video == 0 ? 1 : 0);
+}
+
+bool ABABsequenceButton() {
+    if (prefs::read<UInt32>(kPrefABContinuousFlags) & kSequenceButtonDisabled) return false;
+    const short before = sideButtonHilite() != 0 ? 1 : 0;
+    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
+    if (checkKey(kKeyMaskOption)) {
+        hiliteSideButton(before ? 0 : 1);
+        if (sequenceMode() != kSequenceOff) {
+            prefs::write<SInt32>(kPrefABAlternating, kSequenceOff);
+            edit.drawMsg("");
+        } else if (doCaution(kCautionList, kCautionStartSequence) == kFirstButton) {
+            prefs::write<SInt32>(kPrefABAlternating, kSequenceArmed);
+            viewHooks().sideButtonDraw();
+        }
+        setWantedSide(before);
+        return true;
+    }
+    if (checkKey(kKeyMaskControl) && sequenceMode() == kSequenceArmed && gSide == kSideA) {
+        hiliteSideButton(before ? 0 : 1);
+        prefs::write<SInt32>(kPrefABAlternating, kSequenceFromSideA);
+        edit.drawMsg("");
+        return true;
+    }
+    setWantedSide(before ? 0 : 1);
+    return false;
+}
+
+void SwitchABAB() {
+    if (sequenceMode() == kSequenceOff) return;
+    const short shown = sideButtonHilite() != 0 ? 1 : 0;
+    if (shown == wantedSide()) return;
+    hiliteSideButton(shown ? 0 : 1);
+    inspection::boardCountHooks().SwitchSide(short(otherBoardSide(gSide)));
+    clearFinsh();
+}
+
+void SwitchNextABAB() {
+    if (sequenceMode() == kSequenceOff) return;
+    setWantedSide(wantedSide() ? 0 : 1);
+}
+
+void prepareABABBarcode() {
+    if (sequenceMode() == kSequenceOff || gSide != kSideA) return;
+    std::string text = viewHooks().GetBarcodeForInspectionResult();
+    auto& store = machine::loaderHooks();
+    const int blocks = getMaxBlockNo();
+    for (int block = 1; block <= blocks; ++block) {
+        text += kBarcodeSeparator;
+        text += store.getBlockBarCodeNumber(block);
+    }
+    setMultiBarcodeToBuffer(text.c_str());
+}
+
+void setABABPanelBarcode() {
+    if (sequenceMode() == kSequenceOff || wantedSide() != 1 || gSide != kSideA) return;
+    const char* buffer = getMultiBarcodeBuffer();
+    if (!buffer) return;
+    const std::string_view all(buffer);
+    const std::string board(all.substr(0, all.find(kBarcodeSeparator)));
+    if (!board.empty()) machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(board.c_str());
+}
+
+void DrawABABsequenceX(Rect r) {
+    viewHooks().drawSideSequenceMark(r);
+}
+
+void registerBoardSides() {
+    auto& arming = inspection::armingHooks();
+    arming.SwitchABAB = [] { SwitchABAB(); };
+    arming.setABABPanelBarcode = [] { setABABPanelBarcode(); };
+    auto& end = inspection::endOfBoardHooks();
+    end.prepareABABBarcode = [] { prepareABABBarcode(); };
+    end.SwitchNextABAB = [] { SwitchNextABAB(); };
+    hooks::Hooks<model::SettingsHooks>::get().initABABsequence = [] { InitABABsequence(); };
+}
 
 } // namespace q7n::boardview

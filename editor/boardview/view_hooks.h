@@ -63,6 +63,17 @@ struct BoardViewHooks {
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
     // Global views: the bytes of a side's global view.
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
+    // Application shell, for the A/B alternating sequence (the side button's highlight is read
+    // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
+    // display switched to the side the side button shows (flag: the camera is not a USB3 one); the
+    // sequence mark drawn in a rectangle of the side button. Without a main window nothing shows.
+    Slot<void()> sideButtonDraw{"sideButtonDraw", [] {}};
+    Slot<void(short flag)> SwitchSideMain{"SwitchSideMain", [](short) {}};
+    Slot<void(Rect r)> drawSideSequenceMark{"DrawABABsequenceX_vuzo", [](Rect) {}};
+    // Printout store: the board barcode the result is reported under; without the store no
+    // barcode was kept, so the text is empty.
+    Slot<std::string()> GetBarcodeForInspectionResult{"GetBarcodeForInspectionResult",
+                                                      [] { return std::string(); }};
 };
 
 inline BoardViewHooks& viewHooks() {

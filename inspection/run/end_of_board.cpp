@@ -942,6 +942,7 @@ Boolean endOfInspects(WindowRef window) {
     doSGIdleIdle();
     h.showStampListTotals();
     q7n::inspection::ledPort().TRXLW_checkNumberOfNG();
+    h.prepareABABBarcode();
     h.SwitchNextABAB();
     if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
 

@@ -43,7 +43,10 @@ struct EndOfBoardHooks {
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
 
-    // The A/B panel advanced (the A/B continuous check's side is the camera's ABContinuousCheckSide).
+    // The A/B alternating sequence at the end of a board: the barcodes read on side A kept for the
+    // side-B run of the same board, then the wanted side advanced (the A/B continuous check's side
+    // is the camera's ABContinuousCheckSide). Without the board view there is no sequence.
+    Slot<void()> prepareABABBarcode{"prepareABABBarcode", [] {}};
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
     // Global view: shown with a text (whether it is shown, erasing and waking it are the board

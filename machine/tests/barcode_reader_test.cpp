@@ -179,6 +179,15 @@ TEST_F(BarcodeReaderTest, StoredMultiBlockTextBecomesThePrintoutCode) {
     EXPECT_FALSE(hasMultiBarcode());
 }
 
+TEST_F(BarcodeReaderTest, MultiBlockBufferKeepsAtMost1023Characters) {
+    for (std::size_t length : {std::size_t(1023), std::size_t(1024), std::size_t(3000)}) {
+        const std::string text(length, 'Z');
+        setMultiBarcodeToBuffer(text.c_str());
+        EXPECT_EQ(std::string(getMultiBarcodeBuffer()), text.substr(0, 1023)) << length;
+    }
+    clearMultiBarcode();
+}
+
 TEST(BarcodeFramingTest, RateParityAndSizeFromTheSettingsWord) {
     struct Row {
         SInt32 word;

@@ -46,11 +46,12 @@ std::int64_t plainSideObjSize(long side) {
     return total;
 }
 
-bool plainCopySideToSide(long from, long to) {
+bool plainCopySideToSide(long from, long to, const std::function<bool(OBJ** obj)>& take) {
     if (from == to || from < 0 || to < 0 || from >= kSideCount || to >= kSideCount) return false;
     OBJ** oldTail = getTailObj(to);
     bool ok = true;
     for (OBJ** o = getHeadObjSide(from); o && ok; o = q7n::obj::next(o)) {
+        if (take && !take(o)) continue;
         OBJ** copy = newObj(&gObj[to]);
         ok = copy && copyObj(o, copy);
     }

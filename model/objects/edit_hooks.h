@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -23,9 +24,11 @@
 
 namespace q7n::model {
 
-// The plain model forms of the board view's side operations, which the default hooks use.
+// The plain model forms of the board view's side operations, which the default hooks use. The
+// side copy appends copies of the objects of `from` that `take` accepts (every one without it) to
+// `to`; a failed copy leaves `to` as it was.
 std::int64_t plainSideObjSize(long side);
-bool plainCopySideToSide(long from, long to);
+bool plainCopySideToSide(long from, long to, const std::function<bool(OBJ** obj)>& take = {});
 
 struct ObjectEditHooks {
     static constexpr const char* kHookBag = "model.edit";

@@ -213,6 +213,8 @@ enum PrefersField : std::size_t {
     kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
     kPrefBoardPutY = 52,            // board put position Y
     kPrefABAlternating = 1106,      // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
+    kPrefABABWantedSide = 1110,     // A/B alternating inspection: 1 side B wanted for the next board
+    kPrefABABThirdValue = 1114,     // A/B alternating inspection: zeroed when the sequence starts anew
     kPrefMagnifierMode = 1686,      // message-line magnifier: 0 off, 1, 2 (stepped by clicks on its icon)
     kPrefStopLiveImage = 1966,      // not 0: the live image is stopped
     kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
