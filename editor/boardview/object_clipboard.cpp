@@ -23,6 +23,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
@@ -474,6 +475,7 @@ void doPaste() {
     clearUndo(nullptr);
     AutoIncrementGroupSubNum(nullptr);
     auto& dup = model::dupHooks();
+    long pasted = 0;
 
     for (; source; source = next(source)) {
         OBJ** copy = newObj();
@@ -502,7 +504,7 @@ void doPaste() {
         // A placed copy is an object of its own: it takes a new identity.
         files::clearObjectId(copy);
         files::addObjectId(copy);
-        dup.appendDuplicateLM(source, copy, 0);
+        dup.appendDuplicateLM(source, copy, pasted++);
         dup.autoSymbol(copy);
         gSelObj = copy;
         selectionHooks().resetSelPicNum();
@@ -556,10 +558,10 @@ void clearAllObj() {
     clearMovePointBuffer();
     ClearGroupID();
     updateShapeMenu();
-    // The object-type list, the extra-part learn list and the block barcode table have no
-    // services yet.
+    // The object-type list and the extra-part learn list have no services yet.
     gHitObj = nullptr;
     ClearDOALFlags();
+    inspection::armingHooks().clearBlockBarcodes();
     camera::cellOptimizeHooks().removeRoboTypeTable();
 }
 

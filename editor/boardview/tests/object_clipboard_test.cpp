@@ -161,6 +161,18 @@ TEST_F(ObjectClipboardTest, CutHidesTheSelectionForUndoAndTheNextCutDisposesItFo
     EXPECT_EQ(count(kSidePaste), 1);
 }
 
+TEST_F(ObjectClipboardTest, ACutWhoseClipboardCopyFailsDeletesTheSelectionAtOnceWithoutUndo) {
+    askBeforeDeleting(false);
+    OBJ** a = placed({100, 100, 120, 120}, kKindRECT, kObjFlagSelected);
+    OBJ** b = placed({200, 200, 220, 220});
+    setFreeMemory(0); // no room for the clipboard's copy
+    doCut(a);
+    setFreeMemory(std::int64_t(1) << 40);
+    EXPECT_EQ(sideObjects(), std::vector<OBJ**>{b});
+    EXPECT_EQ(count(kSidePaste), 0);
+    EXPECT_EQ(undoJob, kUndoNone);
+}
+
 TEST_F(ObjectClipboardTest, CutAsksFirstWhenTheSwitchIsOnAndCancelKeepsEverything) {
     askBeforeDeleting(true);
     OBJ** a = placed({100, 100, 120, 120}, kKindRECT, kObjFlagSelected);
