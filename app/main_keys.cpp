@@ -20,6 +20,7 @@
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/object_clipboard.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "inspection/markers/marker_objects.h"
@@ -190,7 +191,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
 
     if (c == kBackspace || c == kForwardDelete) {
         event->modifiers = EventModifiers(event->modifiers | cmdKey);
-        if (object && *object && (*object)->kind >= 0) view.doCut(object);
+        if (object && *object && (*object)->kind >= 0) boardview::doCut(object);
         return 0;
     }
 

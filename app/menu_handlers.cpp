@@ -38,6 +38,7 @@
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/barcode_change.h"
@@ -472,16 +473,16 @@ void undo(MenuItem&) {
     doUnDo();
 }
 void cut(MenuItem&) {
-    boardViewPort().doCut(selected());
+    boardview::doCut(selected());
 }
 void copy(MenuItem&) {
-    boardViewPort().doCopy(selected());
+    boardview::doCopy();
 }
 bool clipboardFilled(MenuItem&) {
     return getPasteObj() != nullptr;
 }
 void paste(MenuItem&) {
-    boardViewPort().doPaste();
+    boardview::doPaste();
 }
 bool screenKnown(MenuItem&) {
     return gMainWin != nullptr;
@@ -558,7 +559,7 @@ void clearLocalMasterPictures(MenuItem&) {
     const short answer = doCaution(129, 5);
     if (answer == 0 || answer == 2) return;
     markModified();
-    boardViewPort().resetBlance(answer);
+    boardview::resetBlance(answer);
 }
 void clearObjects(MenuItem&) {
     if (optionAtMenuOpening()) {

@@ -82,9 +82,8 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // The object editors: the selected object cut, its parameter editor, its rectangles moved by
-    // the minimal pitch of an arrow key.
-    Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
+    // The object editors: the selected object's parameter editor, its rectangles moved by the
+    // minimal pitch of an arrow key.
     // Of the editors by kind the code objects' grey-filter editor (on the selected object) and
     // the OCR setting editor are built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
@@ -127,14 +126,9 @@ struct BoardViewPort {
     // The main window's extension button action for an object.
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
-    // The edit menu's board operations not built yet: the selection copied to the object
-    // clipboard, the clipboard pasted, an object turned into a side-check stamp, the objects of both sides
-    // reset to blank (the caution's answer as mode), and the main window printed.
-    Slot<void(OBJ** object)> doCopy{"doCopy", [](OBJ**) { Q7N_NOT_YET("doCopy"); }};
-    Slot<void()> doPaste{"doPaste", [] { Q7N_NOT_YET("doPaste"); }};
+    // The edit menu's board operation not built yet: an object turned into a side-check stamp.
     Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
                                                [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
-    Slot<void(short mode)> resetBlance{"resetBlance", [](short) { Q7N_NOT_YET("resetBlance"); }};
 };
 
 inline BoardViewPort& boardViewPort() {

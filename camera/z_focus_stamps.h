@@ -26,7 +26,6 @@
 #include "camera/z_scale.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -179,10 +178,7 @@ struct ZFocusStampHooks {
 
     // A new object on the current side at a rectangle of the view, with undo, in the view's cell;
     // null when none was made.
-    Slot<OBJ**(Rect* rect)> addNewObj{"addNewObj", [](Rect*) -> OBJ** {
-                                          Q7N_NOT_YET("addNewObj");
-                                          return nullptr;
-                                      }};
+    Slot<OBJ**(Rect* rect)> addNewObj{"addNewObj", [](Rect*) -> OBJ** { return nullptr; }};
 };
 
 ZFocusStampHooks& zFocusStampHooks();

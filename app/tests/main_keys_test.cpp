@@ -75,7 +75,6 @@ protected:
         gMainWindowClass = mainWindow.get();
         savedMouse = input::inputState().mouse();
         auto& view = boardViewPort();
-        view.doCut = [this](OBJ**) { note("doCut"); };
         view.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
         linePort().ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
         // The information line, in blue when drawn with the groups of a program that holds packs.
@@ -186,13 +185,20 @@ TEST_F(MainKeysTest, BackspaceAndDeleteCutTheSelectedObjectUnlessItsKindHasTheTo
         bool cuts;
     } cases[] = {{8, 3, true}, {127, 3, true}, {8, SInt16(0x8001), false}, {127, -2, false}};
     for (const auto& c : cases) {
-        calls.clear();
-        select(c.kind);
+        // A selected object of the board, as the board view lists it; the preference record
+        // does not ask before deleting.
+        model::resetProgramState();
+        gSelObj = newObj();
+        (*gSelObj)->kind = c.kind;
+        (*gSelObj)->flags = kObjFlagSelected;
         EventRecord e = key(c.key);
         EXPECT_EQ(MainVuzoKeyDownMain(&e), 0);
-        EXPECT_EQ(called("doCut"), c.cuts) << int(c.key) << " kind " << c.kind;
+        const bool hidden = ((*getHeadObj())->flags & kObjFlagHidden) != 0;
+        EXPECT_EQ(hidden, c.cuts) << int(c.key) << " kind " << c.kind;
         EXPECT_TRUE(e.modifiers & cmdKey) << "the key counts as a command key";
     }
+    model::resetProgramState();
+    gSelObj = nullptr;
 }
 
 TEST_F(MainKeysTest, ReturnOpensTheEditorByLevelAndKind) {

@@ -165,9 +165,6 @@ const SlotList kNotBuiltYet = {
      {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
-    // The board view's new object at a rectangle of the view, which the z-focus block editor
-    // places a first stamp with.
-    {"camera.zFocusStamps", {"addNewObj"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
     {"inspection.codeReading",

@@ -175,16 +175,21 @@ void FitAidPosoition(LongPoint* point, long range) {
         }
 }
 
+LongPoint stageBoardPoint() {
+    LongPoint p = getRealPos();
+    const LongPoint machine = p;
+    ::unAidPosition(&p);
+    if (p.h != machine.h || p.v != machine.v) FitAidPosoition(&p, 3);
+    return p;
+}
+
 LongPoint GetNearMovePoint() {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if (!((**o).flags & kObjFlagOnStageField)) continue;
         if ((**o).moveX != -1 || (**o).moveY != -1) return LongPoint{(**o).moveX, (**o).moveY};
         break;
     }
-    LongPoint p = getRealPos();
-    const LongPoint machine = p;
-    ::unAidPosition(&p);
-    if (p.h != machine.h || p.v != machine.v) FitAidPosoition(&p, 3);
+    const LongPoint p = stageBoardPoint();
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if (!((**o).flags & kObjFlagNeighbourField)) continue;
         if (std::labs(long((**o).moveX) - p.h) < 50 && std::labs(long((**o).moveY) - p.v) < 50)

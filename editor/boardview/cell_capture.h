@@ -48,6 +48,9 @@ long ArrangeCell2(Boolean withUndo);
 void ArrangeCell_storeTempLongPoint();
 // The move point a new object on the current field takes.
 LongPoint GetNearMovePoint();
+// The stage position as a board point: the marker correction removed, and when one applied, the
+// point nudged so that the correction maps it back onto the stage exactly.
+LongPoint stageBoardPoint();
 // Nudges a board point within +-range so that the marker correction maps it exactly onto the
 // stage position; unchanged when no candidate does.
 void FitAidPosoition(LongPoint* point, long range);

@@ -40,6 +40,15 @@ OBJ** plainDupNewObj(Rect r, OBJ** from) {
     return copy;
 }
 
+void leaveStandInGroup(OBJ** copy) {
+    if ((**copy).groupNo != 0 && ((**copy).groupFlags & kObjGroupFlagStandIn) != 0) {
+        (**copy).groupFlags = 0;
+        (**copy).groupNo = 0;
+        (**copy).groupSubNo = 0;
+        disposeUniversalType(copy, kGroupTypeUniversal);
+    }
+}
+
 void plainDupStopAlert(const char* text) {
     Str255 p{};
     const std::size_t n = std::min<std::size_t>(std::strlen(text), 255);
@@ -78,16 +87,6 @@ bool deleted(OBJ** o) {
 // A placed copy is a new object: it gets its id when it is first saved.
 void clearId(OBJ** o) {
     std::memset((**o).objId, 0, sizeof((**o).objId));
-}
-
-// A copy that was an ungrouped stand-in for its group (group flag bit 0) leaves the group.
-void leaveStandInGroup(OBJ** copy) {
-    if ((**copy).groupNo != 0 && ((**copy).groupFlags & 1) != 0) {
-        (**copy).groupFlags = 0;
-        (**copy).groupNo = 0;
-        (**copy).groupSubNo = 0;
-        disposeUniversalType(copy, kGroupTypeUniversal);
-    }
 }
 
 bool isPlacedMarker(OBJ** o) {
@@ -241,7 +240,7 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
             hooks.updateMarkerPosition(copy);
         }
     }
-    dpl::leaveStandInGroup(copy);
+    q7n::model::leaveStandInGroup(copy);
     setBeginningDay(copy);
     return copy;
 }
@@ -283,7 +282,7 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
             dupMarker(o, copy);
             hooks.updateMarkerPosition(copy);
         }
-        dpl::leaveStandInGroup(copy);
+        q7n::model::leaveStandInGroup(copy);
         setBeginningDay(copy);
         (**copy).groupSubNo = AddMaxGroupSubNum(0);
         made = copy;

@@ -15,6 +15,9 @@ namespace q7n::model {
 // Appends to the current side a copy of the record with its own pictures, data and marker
 // cleared, at rectangle r; null when memory is short.
 OBJ** plainDupNewObj(Rect r, OBJ** from);
+// A copy that was an ungrouped stand-in for its group (group flag bit 0) leaves the group: group
+// flags and numbers 0, its group attachment removed.
+void leaveStandInGroup(OBJ** copy);
 // The error panel with the text of a C string.
 void plainDupStopAlert(const char* text);
 // The operator's stop: the button held with the mouse inside the rectangle.

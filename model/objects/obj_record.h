@@ -496,6 +496,13 @@ enum : UInt32 {
     kObjFlagPackGeometryMark = 0x200000, // bit 21
     kObjFlagSearchMargin182 = 0x1000000, // bit 24
 };
+// Flag bits a new object and a pasted copy start without: hidden to pack view mark (bits 0 to 6)
+// and the placement point (bit 8).
+constexpr UInt32 kObjFlagsClearedOnPlacing = 0x17F;
+// Flag bits a copy of another object's settings keeps (bits 7, 9 to 18, 20, 24, 26, 30 and 31).
+constexpr UInt32 kObjFlagsKeptBySettingsCopy = 0xC517FE80;
+// +172: a member that stands for its group alone; pasted, it leaves the group.
+constexpr SInt16 kObjGroupFlagStandIn = 0x1;
 
 // +204: a record that takes no undo copy.
 constexpr UInt16 kObjFlags204NoUndo = 0x80;

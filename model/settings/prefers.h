@@ -87,6 +87,8 @@ enum PrefersField : std::size_t {
     kPrefersSize = 9078,
     kPrefDefaultObjParam = 20,     // 16-bit: default of a new object's word +66 (its cell size)
     kPrefNgCellPercent = 24,       // NG cells an object may have, percent of its difference cells
+    kPrefMinObjectArea = 12,       // smallest area of a drawn object, square pixels (with the limits on)
+    kPrefMaxObjectArea = 16,       // largest area of a drawn object, square pixels
     kPrefOperationLog = 2046,      // byte: bit value 2 switches the operation log on
     kPrefABContinuousFlags = 2066, // 32-bit: bit 1 the A/B continuous check on; other bits are other settings
     kPrefSeparatedFlags = 2074,    // byte: bit 1 separated inspection on

@@ -26,10 +26,11 @@ extern SInt16 upedconfig;
 
 // Entries of the table with a known role.
 enum : std::size_t {
-    kConfigFirst = 0,        // a table whose entry 0 is 0 counts as empty
-    kConfigShortestTour = 9, // camera fields in shortest-tour order
-    kConfigHiSpeed = 10,     // high-speed (turbo) mode
-    kConfigDate = 11,        // date and time of the last reset or load (seconds since 1904)
+    kConfigFirst = 0,         // a table whose entry 0 is 0 counts as empty
+    kConfigObjAreaLimits = 8, // not 0: a drawn object's area must lie within the preference limits
+    kConfigShortestTour = 9,  // camera fields in shortest-tour order
+    kConfigHiSpeed = 10,      // high-speed (turbo) mode
+    kConfigDate = 11,         // date and time of the last reset or load (seconds since 1904)
     kConfigTime = 12,
     kGVNoErase = 16,      // global-view no-erase
     kConfigLogFirst = 32, // board totals of the run log, 32 .. 39
