@@ -36,6 +36,7 @@
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
@@ -590,7 +591,7 @@ void assignFiducial(MenuItem&) {
     changeToMaker(selected());
 }
 void assignSideMarker(MenuItem&) {
-    boardViewPort().changeToSideCheck(selected());
+    boardview::changeToSideCheck(selected());
 }
 void combineCells(MenuItem&) {
     EditToolPort& tools = editToolPort();

@@ -84,8 +84,7 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // The object editors: the selected object cut, its parameter editor, its rectangles moved by
-    // the minimal pitch of an arrow key.
+    // The object editors: the selected object cut, its parameter editor.
     Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
     // Of the editors by kind the code objects' grey-filter editor (on the selected object) and
     // the OCR setting editor are built.
@@ -100,7 +99,6 @@ struct BoardViewPort {
                                                   }
                                                   Q7N_NOT_YET("editObjectFilter");
                                               }};
-    Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
     // balance rectangle, walking round the board, jumping to the cell under the point; each
     // answers true when it took the click.
@@ -111,10 +109,6 @@ struct BoardViewPort {
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     // The A/B sequence button beside the side switch; true when it took the click.
     Slot<bool(Point where)> ABABsequenceButton{"ABABsequenceButton", [](Point) { return false; }};
-    // The customer safety option that keeps Run and Eject from the main window's buttons.
-    Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
-    // Chooses the message line's debug item.
-    Slot<void()> SelectDrawMsgDebugItem{"SelectDrawMsgDebugItem", [] {}};
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure, replace colour), the
     // object-type list marked for refresh.
@@ -133,14 +127,12 @@ struct BoardViewPort {
                                                                  [](OBJ**, short) {}};
     // The edit menu's board operations not built yet: the selection copied to the object
     // clipboard, the clipboard pasted, sides A and B swapped or the current side copied to the
-    // other, an object turned into a side-check stamp, the objects of both sides reset to blank
-    // (the caution's answer as mode), and the main window printed.
+    // other, the objects of both sides reset to blank (the caution's answer as mode), and the main
+    // window printed.
     Slot<void(OBJ** object)> doCopy{"doCopy", [](OBJ**) { Q7N_NOT_YET("doCopy"); }};
     Slot<void()> doPaste{"doPaste", [] { Q7N_NOT_YET("doPaste"); }};
     Slot<void()> SwapABSide{"SwapABSide", [] { Q7N_NOT_YET("SwapABSide"); }};
     Slot<void()> CopyABSide{"CopyABSide", [] { Q7N_NOT_YET("CopyABSide"); }};
-    Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
-                                               [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
     Slot<void(short mode)> resetBlance{"resetBlance", [](short) { Q7N_NOT_YET("resetBlance"); }};
 };
 
