@@ -29,7 +29,7 @@ namespace q7n::boardview {
 namespace {
 
 // Texts of list 128 and cautions of list 129.
-constexpr short kEditErrors = 128, kEditCautions = 129;
+constexpr short kSideCheckErrors = 128, kSideCheckCautions = 129;
 constexpr short kMarkerNoSideCheck = 21, kSideCheckExists = 22, kBlockMemberSideCheck = 35;
 // Byte 39 of an extended version-2 picture header: bit 0 marks an NG picture.
 constexpr long kPictNGByte = 39;
@@ -134,16 +134,16 @@ Boolean changeToSideCheck(OBJ** obj) {
     if (!obj || !*obj || (gSide != kSideA && gSide != kSideB)) return false;
     if (BookingZfocusSta2(obj, 1, 4, 0, "side check stamp can't be put") == 0) return false;
     if ((**obj).kind < 0) {
-        doError(kEditErrors, kMarkerNoSideCheck);
+        doError(kSideCheckErrors, kMarkerNoSideCheck);
         return false;
     }
     const auto sideCheckKind = SInt16(kKindIcon133 + gSide);
     if (otherVisibleSideCheck(obj, sideCheckKind)) {
-        doError(kEditErrors, kSideCheckExists);
+        doError(kSideCheckErrors, kSideCheckExists);
         return false;
     }
     if ((**obj).blockNo != 0) {
-        if (doCaution(kEditCautions, kBlockMemberSideCheck) != 1) return false;
+        if (doCaution(kSideCheckCautions, kBlockMemberSideCheck) != 1) return false;
         (**obj).blockNo = 0;
     }
     (**obj).kind = sideCheckKind;

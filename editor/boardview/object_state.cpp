@@ -43,11 +43,11 @@ enum : short {
     kDebugItemClearScale = 4
 };
 constexpr SInt32 kEncoderOption = 0x1;
-constexpr int kShiftKeyCode = 56, kCommandKeyCode = 55;
+constexpr int kDebugShiftKey = 56, kDebugCommandKey = 55;
 // The orange outline of a turned object that leaves its picture.
 constexpr RGBColor kOutsideColour{0xBDC0, 0x6000, 0};
 
-void drawMsg(std::string_view text) {
+void showOnMessageLine(std::string_view text) {
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
 }
 
@@ -141,11 +141,12 @@ void SelectDrawMsgDebugItem() {
     case kDebugItemEncoderOnOff:
         if ((prefs::read<SInt32>(kPrefLinearEncoderBits) & kEncoderOption) == 0) break;
         isHasEncoder = isHasEncoder ? 0 : 1;
-        drawMsg(isHasEncoder ? "Encoder ON" : "Encoder OFF");
+        showOnMessageLine(isHasEncoder ? "Encoder ON" : "Encoder OFF");
         break;
     case kDebugItemEncoderDiff: {
         const auto& input = input::inputState();
-        gDrawMsgDebugItemSub = SInt16(input.keyDown(kShiftKeyCode) && input.keyDown(kCommandKeyCode) ? 2 : 0);
+        gDrawMsgDebugItemSub =
+            SInt16(input.keyDown(kDebugShiftKey) && input.keyDown(kDebugCommandKey) ? 2 : 0);
         gDrawMsgDebugItem = kDebugItemEncoderDiff;
         break;
     }
@@ -164,7 +165,7 @@ void stop_spendtime_measurement() {
     const auto spent = std::uint32_t(measurement_uSec2 - measurement_uSec);
     char text[64];
     std::snprintf(text, sizeof text, "spendtime = %0.1f", double(spent) / 1000.0);
-    drawMsg(text);
+    showOnMessageLine(text);
 }
 
 void DebugForPicture(PicHandle pic) {
