@@ -104,7 +104,6 @@ SInt16 gCursorUse = 0;
 SInt16 gLanCommandKey = 0;
 UInt8 gGoldStampDrawed = 0;
 UInt32 gReviewWaitStart = 0;
-SInt16 gDrawMsgDebugItem = 0;
 SInt32 gSideCamWindowOpenDisable = 0;
 
 namespace q7n::app {

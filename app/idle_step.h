@@ -10,8 +10,9 @@
 // caused) returns at once. Main thread only.
 #pragma once
 
-#include "imaging/cache/sleep_queue.h" // gSleepWakeUp: the wake mark the idle step clears
-#include "machine/loader_channel.h"    // gExtraBarcodeEraceReserve
+#include "editor/boardview/object_state.h" // gDrawMsgDebugItem: the message line's debug item
+#include "imaging/cache/sleep_queue.h"     // gSleepWakeUp: the wake mark the idle step clears
+#include "machine/loader_channel.h"        // gExtraBarcodeEraceReserve
 #include "platform/base/mac_types.h"
 
 // Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
@@ -39,9 +40,6 @@ extern SInt16 gLanCommandKey;
 extern UInt8 gGoldStampDrawed;
 // Tick count until which the side-camera wait window may stay; 0 none.
 extern UInt32 gReviewWaitStart;
-// Set while the message line's debug item is chosen: the encoder's camera offset then follows the
-// Tab key.
-extern SInt16 gDrawMsgDebugItem;
 // Cleared by every pass of the command step; the side-camera window may not open while it is set.
 extern SInt32 gSideCamWindowOpenDisable;
 

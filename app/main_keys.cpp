@@ -19,8 +19,10 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/object_state.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "inspection/markers/marker_objects.h"
@@ -232,7 +234,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
                 boardview::selObj(nullptr);
                 ::moveMinimalPichByArrowKey(c);
             } else {
-                view.moveRectByArrowKey(c);
+                boardview::moveRectMinimalPichByArrowKey(c);
             }
             ::doSGIdle();
         }
@@ -310,7 +312,7 @@ void clickOnMessageLine(Point local) {
         const Rect icon{r.top, r.left, short(r.top + kMagnifierIcon), short(r.left + kMagnifierIcon)};
         if (inRect(local, icon)) prefs::write<SInt16>(kPrefMagnifierMode, mode == 1 ? 2 : 0);
     }
-    if ((modifiersNow() & optionKey) && debugCamera()) boardViewPort().SelectDrawMsgDebugItem();
+    if ((modifiersNow() & optionKey) && debugCamera()) boardview::SelectDrawMsgDebugItem();
     ::dispInfo(gMainWin, contentsOfPack);
     contentsOfPack = contentsOfPack ? 0 : 1;
     // The extra barcode's text when one has been read.
@@ -330,7 +332,7 @@ void actOnButton(short button, short command) {
     switch (button) {
     case kButtonEject:
     case kButtonRun:
-        if (boardViewPort().customerSafety()) {
+        if (boardview::PELVAR_Safety() != 0) {
             hiliteButton(command, 1);
             return;
         }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/menu_model.h"
+#include "model/settings/prefers.h"
 #include "platform/base/mac_types.h"
 
 namespace q7n::app {
@@ -54,7 +55,7 @@ void ModelVatiationAction(const ScratchMenu& menu, short position);
 void workerAction(long number);
 // The preference record's print destination (32-bit): 0 a page with the NG shapes, 1 a page with
 // the global view, 2 or more the roll-paper printer.
-inline constexpr std::size_t kPrefPrintDestination = 100;
+inline constexpr std::size_t kPrefPrintDestination = kPrefPrintMode;
 
 // The 22-point rule: the y the window's frame must take so that its top stays below the menu
 // bar; its own y when it already does.

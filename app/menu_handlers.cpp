@@ -37,6 +37,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/refind.h"
@@ -592,7 +593,7 @@ void assignFiducial(MenuItem&) {
     changeToMaker(selected());
 }
 void assignSideMarker(MenuItem&) {
-    boardViewPort().changeToSideCheck(selected());
+    boardview::changeToSideCheck(selected());
 }
 void combineCells(MenuItem&) {
     EditToolPort& tools = editToolPort();

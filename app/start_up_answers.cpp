@@ -9,7 +9,6 @@
 #include "app/start_up.h"
 #include "app/start_up_areas.h"
 #include "editor/boardview/board_coords.h"
-#include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
@@ -91,8 +90,6 @@ void registerUpperAnswersStartUp() {
         GetVDClip(obj, &clip);
         return clip;
     };
-    // Array copies take the block of the field the board view shows.
-    dup.nowScreenBlockNo = [] { return short(gNowBlockNo); };
     // The object store's low-memory stop: when the operator chose to exit, the program ends at once.
     hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] { shellSystem().endProcess(0); };
     // Machine numbers given to cells show on the overview map at once.

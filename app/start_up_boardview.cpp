@@ -56,10 +56,6 @@ void registerDrawPassState() {
 void registerRefinding() {
     auto& refind = boardview::refindHooks();
     refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
-    refind.keepEncoderOffset = [] {
-        constexpr int kTabKeyCode = 48;
-        return gDrawMsgDebugItem != 0 && input::inputState().keyDown(kTabKeyCode);
-    };
     auto& test = boardview::filterTestHooks();
     test.selPicNum = [] { return gSelPicNum; };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };

@@ -82,10 +82,8 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // The object editors: the selected object's parameter editor, its rectangles moved by the
-    // minimal pitch of an arrow key.
-    // Of the editors by kind the code objects' grey-filter editor (on the selected object) and
-    // the OCR setting editor are built.
+    // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
+    // grey-filter editor (on the selected object) and the OCR setting editor are built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
                                                   if (object && *object && isBarcodeObject(object)) {
                                                       OpenQRPicEdit();
@@ -97,7 +95,6 @@ struct BoardViewPort {
                                                   }
                                                   Q7N_NOT_YET("editObjectFilter");
                                               }};
-    Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
     // balance rectangle, walking round the board, jumping to the cell under the point; each
     // answers true when it took the click.
@@ -106,10 +103,6 @@ struct BoardViewPort {
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
-    // The customer safety option that keeps Run and Eject from the main window's buttons.
-    Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
-    // Chooses the message line's debug item.
-    Slot<void()> SelectDrawMsgDebugItem{"SelectDrawMsgDebugItem", [] {}};
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure, replace colour), the
     // object-type list marked for refresh.
@@ -126,9 +119,6 @@ struct BoardViewPort {
     // The main window's extension button action for an object.
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
-    // The edit menu's board operation not built yet: an object turned into a side-check stamp.
-    Slot<void(OBJ** object)> changeToSideCheck{"changeToSideCheck",
-                                               [](OBJ**) { Q7N_NOT_YET("changeToSideCheck"); }};
 };
 
 inline BoardViewPort& boardViewPort() {

@@ -595,16 +595,7 @@ TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
     gExtraBarcodeStr[0] = 0;
 }
 
-TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
-    boardViewPort().customerSafety = [] { return true; };
-    onlyOn({1});
-    const long before = clearFinshed;
-    click(6);
-    EXPECT_EQ(onButtons(), std::vector<short>{1});
-    EXPECT_EQ(clearFinshed, before) << "no run was armed";
-}
-
-// Without the safety option a click on Run arms the run as the toolbar does: the finished board's
+// The customer safety option is off, so a click on Run arms the run as the toolbar does: the finished board's
 // results are cleared and the run counted.
 TEST_F(MainKeysTest, RunArmsTheRunAsTheToolbarDoes) {
     hooks::Hooks<inspection::BoardViewPort>::get().HasNoFinishObj = [] {

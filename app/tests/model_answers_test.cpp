@@ -120,19 +120,25 @@ TEST_F(ModelAnswers, ClearingTheTotalsClearsTheObjectsRunData) {
     EXPECT_EQ(SInt32((**o).ngStopCounters[0]), 0);
 }
 
-TEST_F(ModelAnswers, ArrayCopiesTakeTheBlockOfTheFieldShown) {
+// Only a stored field on view has a block; the live view's last drawn block does not count.
+TEST_F(ModelAnswers, ArrayCopiesTakeTheBlockOfTheStoredFieldShown) {
     hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     test::ScopedValue block(gNowBlockNo, SInt16(4));
-    OBJ** o = placed(kSideA, 1);
-    (**o).rect = Rect{100, 100, 120, 120};
-    (**o).flags |= kObjFlagSelected;
-    ASSERT_EQ(dupArrayObjSub(2, 0.0, 0.0, nullptr, 0), 1);
-    int copies = 0;
-    for (OBJ** c = q7n::obj::next(o); c; c = q7n::obj::next(c)) {
-        EXPECT_EQ((**c).blockNo, 4);
-        ++copies;
+    for (const UInt8 stored : {UInt8(1), UInt8(0)}) {
+        SCOPED_TRACE(int(stored));
+        test::ScopedValue shown(gNowScreenTrue, stored);
+        OBJ** o = placed(kSideA, 1);
+        (**o).rect = Rect{100, 100, 120, 120};
+        (**o).flags |= kObjFlagSelected;
+        ASSERT_EQ(dupArrayObjSub(2, 0.0, 0.0, nullptr, 0), 1);
+        int copies = 0;
+        for (OBJ** c = q7n::obj::next(o); c; c = q7n::obj::next(c)) {
+            EXPECT_EQ((**c).blockNo, stored ? 4 : 0);
+            ++copies;
+        }
+        EXPECT_EQ(copies, 2);
+        clearObj();
     }
-    EXPECT_EQ(copies, 2);
 }
 
 // Answers the text panel once it shows: the text typed, then OK (tag 1) or Cancel (tag 2).

@@ -174,11 +174,10 @@ const SlotList kNotBuiltYet = {
       "BTQ_isEnabledBTQJM", "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the length measure, the review
-    // server and false-NG window, the A/B check, the global view and
-    // the board printout.
+    // server and false-NG window and the global view.
     {"inspection.endOfBoard",
      {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
-      "Draw_FalseNG_final", "doGlobalView", "doPrint"}},
+      "Draw_FalseNG_final", "doGlobalView"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel and the NC data position editor.
@@ -292,9 +291,9 @@ const SlotList kNotBuiltYet = {
       "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge",
       "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch",
       "CheckSlitWidth", "ThroughHole_Check", "labeling_test"}},
-    // The NC placement state, the view map's rectangle, the re-check's hiding of NG area-type
-    // objects and the editing tools' extension buttons.
-    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType", "extenButton"}},
+    // The NC placement state, the view map's rectangle and the editing tools'
+    // extension buttons.
+    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",

@@ -17,6 +17,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/object_state.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/numeric/image_difference.h"
@@ -34,6 +35,7 @@
 #include "model/objects/undo.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -51,6 +53,7 @@ constexpr SInt16 kRefindGroupMovedWithIt = 0x8;     // group flags bit 3
 constexpr SInt16 kRefindGroupMayTurn180 = 0x20;     // group flags bit 5
 constexpr SInt16 kRefindGroupSelection = 0x4;       // group flags bit 2
 constexpr UInt32 kRefindFlagAtStage = 0x200000;     // bit 21
+constexpr int kTabKeyCode = 48;                     // the key that keeps the encoder offset
 constexpr UInt32 kRefindFlagNeighbour = 0x40;       // bit 6
 constexpr short kRefindKeyShift = 0x1;
 constexpr short kRefindLoadPosition = 4;
@@ -311,7 +314,10 @@ Boolean RepositionObjsFullAuto() {
             const bool answered = WriteEncoderCommand();
             idle();
             if (answered) {
-                SetCameraOffsetWithReading(!refindHooks().keepEncoderOffset());
+                // With the message line's debug item on, Tab keeps the reading from moving the
+                // camera offset.
+                const bool keepOffset = gDrawMsgDebugItem != 0 && input::inputState().keyDown(kTabKeyCode);
+                SetCameraOffsetWithReading(!keepOffset);
                 idle();
                 idle();
             }

@@ -23,11 +23,8 @@ struct RefindHooks {
 
     // The button is down over the main window's stop-button area.
     Slot<bool()> stopPressed{"checkStopButtonArea2", [] { return false; }};
-    // The debug message item is on and Tab is held: the encoder's reading is taken without
-    // setting the camera offset from it.
     // The cell map's area in the main window (empty: no cell map is shown).
     Slot<Rect()> cellMapArea{"cellMapArea", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<bool()> keepEncoderOffset{"gDrawMsgDebugItem", [] { return false; }};
 };
 
 inline RefindHooks& refindHooks() {

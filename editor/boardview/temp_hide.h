@@ -6,6 +6,11 @@
 
 namespace q7n::boardview {
 
+// When the current side has NG solder (SOLD) objects, they lose their result and every shown
+// object of kinds 0 to 9 is hidden for the moment; the number of NG solder objects (0, with
+// nothing hidden, when there is none).
+int PushTempHideForNGAreaType();
+
 // Every object of the current side marked hidden for the moment is shown again and unmarked;
 // how many.
 int PopTempHide();

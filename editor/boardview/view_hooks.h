@@ -1,10 +1,11 @@
 // Calls from the board view to the parts of the system that are built above it or not yet at all:
 // the run's zoomed object frame, the position display, the millimetre-to-dot panel, the block menu
 // (menu 159), the block information and height panels of the up-down camera, the block order
-// window, the cell map's redraw and the pack records that follow a moved object.
+// window, the cell map's redraw, the pack records that follow a moved object, the mask painting
+// editor and the page printer.
 //
 // Until an owner registers, each slot answers as a cancelled panel or menu (no choice, nothing
-// changed) and logs its debt once; the redraws and record updates do nothing.
+// changed) and logs its debt once; the redraws, record updates and printouts do nothing.
 #pragma once
 
 #include <string>
@@ -74,7 +75,23 @@ struct BoardViewHooks {
     // barcode was kept, so the text is empty.
     Slot<std::string()> GetBarcodeForInspectionResult{"GetBarcodeForInspectionResult",
                                                       [] { return std::string(); }};
+    // Special stamp kinds: the mask painting editor on an object (1 OK, 2 cancelled, 0 not
+    // started).
+    Slot<short(OBJ** obj)> Open_MaskEdit_Win{"Open_MaskEdit_Win", [](OBJ**) {
+                                                 Q7N_NOT_YET("Open_MaskEdit_Win");
+                                                 return short(0);
+                                             }};
+    // Printing: a window through the page printer with one of the page printouts (the NG shapes
+    // of the board, or the global view), flag handed to the printout; and every object's current
+    // and pushed result flags swapped (around a printout while the overlay application is open).
+    // Without printing nothing is printed or swapped.
+    Slot<void(WindowRef window, short page, unsigned char flag)> doPrintMain{
+        "doPrintMain", [](WindowRef, short, unsigned char) { Q7N_NOT_YET("doPrintMain"); }};
+    Slot<void()> swapFlags{"swapFlags", [] {}};
 };
+
+// The page printouts of doPrintMain.
+enum : short { kPrintNGShapes = 0, kPrintGlovalView = 1 };
 
 inline BoardViewHooks& viewHooks() {
     return hooks::Hooks<BoardViewHooks>::get();

@@ -252,6 +252,7 @@ enum PrefersField : std::size_t {
         1694, // bit 0 encoder fitted, bit 1 its scale factors, bit 2 set: no screen overrun
 
     // The board view's drawing pass.
+    kPrefPrintMode = 100,          // 32-bit: 0 NG shapes, 1 global view, else the roll paper
     kPrefResultLabels = 124,       // 0: result labels shown on judged objects
     kPrefZoomColour = 994,         // zoom colour 0x00RRGGBB, then 12 zero bytes
     kPrefCameraSubPicture = 1010,  // camera sub-picture option (1 by default)
