@@ -12,6 +12,7 @@
 
 #include "camera/live_hooks.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "inspection/board_view_port.h"
@@ -339,6 +340,21 @@ TEST_F(StampPasteTest, TheFilledSlotsReachTheBoardView) {
     gNowScreenTrue = 0;
     PushPopStampStatic(0, 0);
     EXPECT_EQ(gShowStampPastePreview, 1);
+}
+
+TEST_F(StampPasteTest, SelAndUpdateDropFrameShowsTheFirstPictureOfTheObject) {
+    OBJ** o = placed(3, Rect{100, 100, 120, 140});
+    int refreshes = 0, pictureResets = 0;
+    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [&](bool) { ++refreshes; };
+    hooks::Hooks<SelectionHooks>::Scoped keptSelection;
+    selectionHooks().resetSelPicNum = [&] { ++pictureResets; };
+    const short changes = upeddata;
+    selAndUpdateDropFrame(o);
+    EXPECT_EQ(gSelObj, o);
+    EXPECT_TRUE((**o).flags & kObjFlagSelected);
+    EXPECT_GE(pictureResets, 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(upeddata, short(changes + 1));
 }
 
 TEST_F(StampPasteTest, MakeStampFrameOutlinesEveryMemberOnTheTvCentre) {
