@@ -8,8 +8,9 @@
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/draw_hooks.h"
-#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/stamp_paste.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
 #include "inspection/run/run_results.h"
@@ -52,18 +53,14 @@ void registerStampListStartUp() {
             QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
     };
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
-    // The stamp cursor sets the board view's field-shown mark aside while a stamp is placed and
-    // puts it back after.
-    hooks::Hooks<model::StampCursorHooks>::get().nowScreenTrue = [] { return ::gNowScreenTrue; };
-    hooks::Hooks<model::StampCursorHooks>::get().setNowScreenTrue = [](UInt8 value) {
-        ::gNowScreenTrue = value;
-    };
     // The stamp renumbering names the program (the main window's title) in its log lines.
     hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
         return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();
     };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
+    // The code picture editor shows the gold-stamp icon of an object it set apart from its stamp.
+    matching::barCodeGrayPanelHooks().ShowGoldStamp = [] { boardview::ShowGoldStamp(); };
     // The board view draws an object's continuous-NG count.
     boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
 }

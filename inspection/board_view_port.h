@@ -96,10 +96,7 @@ struct BoardViewPort {
     // current side (object coordinates unless inView) at the stamp cursor's angle; the first
     // object pasted, or none.
     Slot<OBJ**(OBJ** stamp, DoublePoint where, Boolean inView)> StampPastes{
-        "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** {
-            Q7N_NOT_YET("StampPastes");
-            return nullptr;
-        }};
+        "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** { return nullptr; }};
 
     // Marker objects: the object's rectangle resized for the digital zoom, the main window's
     // extension buttons updated for it (code 3: after a zoom flip; an answer of the editing tools,

@@ -90,12 +90,10 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
-    // Stereo inspection; the channel-pick window; the board view's stamp placement tracking (the
-    // snapping it drives is built); the whole-board map's screen map; the pack editing view, which
-    // outlines the pack being edited instead of showing the board world.
+    // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
+    // editing view, which outlines the pack being edited instead of showing the board world.
     {"camera.liveOverlays",
-     {"stereoArea", "gSideLampFF_Mode_PicUpRed", "absorptionStamp", "screenMap", "gPackInObj",
-      "outlinePackOrSelection"}},
+     {"stereoArea", "gSideLampFF_Mode_PicUpRed", "screenMap", "gPackInObj", "outlinePackOrSelection"}},
     // The fillet system editor, the channel-pick view, the whole-board scan's virtual screen and
     // the camera calibration window, whose open state darkens the grabs.
     {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen", "IsOpenedFWCalib"}},
@@ -126,9 +124,9 @@ const SlotList kNotBuiltYet = {
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The special stamp kinds' region labeller, which the marker shape check labels with.
     {"matching.markerShape", {"labeling_Group"}},
-    // The camera and lighting set window of the calibration, the stamp editors' new picture and
-    // the board view's stamp icon, which the code picture editor opens and redraws.
-    {"matching.barcodeGray", {"Open_TempCalibVuzo", "TakeNewPicture2", "ShowGoldStamp"}},
+    // The camera and lighting set window of the calibration and the stamp editors' new picture,
+    // which the code picture editor opens.
+    {"matching.barcodeGray", {"Open_TempCalibVuzo", "TakeNewPicture2"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
@@ -310,12 +308,11 @@ const SlotList kNotBuiltYet = {
 const SlotList kNotWiredYet = {
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
-    // The board view's drawing of an ordinary check, its red world, its stamp paste and the main
-    // window's buttons and rubber band for marker objects.
+    // The board view's drawing of an ordinary check, its red world and the main window's buttons
+    // and rubber band for marker objects.
     {"inspection.boardView",
      {"placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
-      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "StampPastes", "mainButtonAt",
-      "getGrayRect"}},
+      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "mainButtonAt", "getGrayRect"}},
 };
 
 bool isRunBag(std::string_view bag) {

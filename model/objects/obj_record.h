@@ -510,6 +510,8 @@ constexpr UInt16 kObjFlags204NoUndo = 0x80;
 // edit.
 constexpr UInt16 kObjFlags204PackMember = 0x80;
 constexpr UInt16 kObjFlags204PackUnderEdit = 0x400;
+// +204: the object carries a symbol-edit reference (attachment type 8).
+constexpr UInt16 kObjFlags204SymbolEditRef = 0x80;
 // +204: mirror marks of a placed object, mirrored after it took its stamp: bit 2 top to bottom
 // (flip direction 1), bit 3 left to right (flip direction 0).
 constexpr UInt16 kObjFlags204MirrorV = 0x4;
