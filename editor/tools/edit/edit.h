@@ -2,5 +2,6 @@
 // they ask of the palette window.
 #pragma once
 
+#include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"

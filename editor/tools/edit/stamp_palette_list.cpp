@@ -344,7 +344,7 @@ void CSpList::AutoShowNode(CSpListNode* node) {
 
 // ---- Names --------------------------------------------------------------------------------------
 
-CSpListNode* CSpList::FindSameNameNode(char* name) {
+CSpListNode* CSpList::FindSameNameNode(const char* name) {
     if (!name) return nullptr;
     for (CNode* n = GetNode(0); n; n = NextNode(n))
         if (std::strcmp(static_cast<CSpListNode*>(n)->name, name) == 0) return static_cast<CSpListNode*>(n);

@@ -128,7 +128,7 @@ public:
     void AutoShowNode(CSpListNode* node);
     void DrawAll();
     void DrawStampPic(CSpListNode* node, Rect box, unsigned char usesPicture);
-    CSpListNode* FindSameNameNode(char* name);
+    CSpListNode* FindSameNameNode(const char* name);
     // The entry's stamp's name text inside the stamp's name handle; null when missing.
     char* GetCashObjName(CSpListNode* node);
     // Whether some stamp with a use count of 0 has exactly the folder part of the path.

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "files/file_hooks.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -122,22 +125,22 @@ TEST_F(PaletteList, EntriesCarryTheirStampAndTheMark) {
     columns(2);
     std::string top;
     column(0)->ModifyStamp(top.data(), reinterpret_cast<void**>(x));
-    CSpListNode* folder = column(0)->FindSameNameNode(const_cast<char*>("A"));
+    CSpListNode* folder = column(0)->FindSameNameNode("A");
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->stamp, x) << "a folder holds its first stamp in name order";
-    EXPECT_EQ(column(0)->FindSameNameNode(const_cast<char*>("a")), nullptr);
+    EXPECT_EQ(column(0)->FindSameNameNode("a"), nullptr);
     EXPECT_STREQ(column(0)->GetCashObjName(folder), "A:x");
 
     std::string path = "A:";
     column(1)->ModifyStamp(path.data(), reinterpret_cast<void**>(x));
-    CSpListNode* marked = column(1)->FindSameNameNode(const_cast<char*>("x"));
+    CSpListNode* marked = column(1)->FindSameNameNode("x");
     ASSERT_NE(marked, nullptr);
     EXPECT_TRUE(marked->state & kEntryFocused);
-    CSpListNode* styled = column(1)->FindSameNameNode(const_cast<char*>("y"));
+    CSpListNode* styled = column(1)->FindSameNameNode("y");
     ASSERT_NE(styled, nullptr);
     EXPECT_EQ(styled->textStyle, bold | italic);
     EXPECT_FALSE(styled->state & kEntryFocused);
-    CSpListNode* plain = column(0)->FindSameNameNode(const_cast<char*>("B"));
+    CSpListNode* plain = column(0)->FindSameNameNode("B");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->noPicture, 1);
     EXPECT_EQ(plain->textStyle, outline) << "no bold or italic without a stamp picture";
@@ -220,6 +223,24 @@ TEST_F(PaletteList, FolderNamesCountOnlyUnusedStamps) {
     EXPECT_TRUE(column(0)->IsFolderName(inA));
 }
 
+TEST_F(PaletteList, TheRenameDialogAsksTheListThroughTheRegisteredSlots) {
+    hooks::Hooks<model::StampPaletteHooks>::Scoped palette;
+    hooks::Hooks<files::EditingFileHooks>::Scoped files;
+    registerStampPaletteList();
+    stamp(1, "A:x");
+    columns(2);
+    std::string path = "A:";
+    column(1)->ModifyStamp(path.data(), nullptr);
+    column(1)->separator = '/';
+    auto& slots = hooks::Hooks<model::StampPaletteHooks>::get();
+    EXPECT_TRUE(slots.findSameNameNode(column(1), "x"));
+    EXPECT_FALSE(slots.findSameNameNode(column(1), "A:x"));
+    EXPECT_EQ(slots.listSeparator(column(1)), '/');
+    OBJ** later = stamp(9, "B");
+    hooks::Hooks<files::EditingFileHooks>::get().setupStampNameList();
+    EXPECT_EQ(CSpList::getStampFromSearchList(9), later);
+}
+
 // ---- Drawing --------------------------------------------------------------------------------------
 
 class PaletteDrawing : public PaletteList {
@@ -285,7 +306,7 @@ TEST_F(PaletteDrawing, AColumnEqualsItsReferencePixelForPixel) {
     CSpList* c = column(0);
     std::string top;
     c->ModifyStamp(top.data(), nullptr);
-    c->FindSameNameNode(const_cast<char*>("B"))->state = kEntryMarked;
+    c->FindSameNameNode("B")->state = kEntryMarked;
     c->Draw();
 
     // The reference, from the cell rectangles and colours alone.
