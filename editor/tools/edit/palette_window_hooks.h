@@ -13,7 +13,7 @@ struct StampPaletteWindowHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Whether the palette window is shown.
-    Slot<bool()> windowVisible{"IsWindowVisible", [] { return false; }};
+    Slot<bool()> paletteVisible{"isVisibleStampPalette", [] { return false; }};
     // Draws the column's offscreen world into the list box view at (listRect.left, 0), at the
     // size of listRect, source over, full opacity.
     Slot<void(GWorldPtr world, Rect listRect)> drawIntoListBoxView{"drawIntoListBoxView",

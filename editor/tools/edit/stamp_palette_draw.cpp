@@ -109,7 +109,7 @@ void CSpList::DrawAll() {
 }
 
 void CSpList::Draw() {
-    if (!offWorld || !paletteWindow().windowVisible()) return;
+    if (!offWorld || !paletteWindow().paletteVisible()) return;
     if (infoState == 2) {
         infoState = 1;
     } else if (infoState == 1) {

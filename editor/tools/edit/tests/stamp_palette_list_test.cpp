@@ -247,7 +247,7 @@ class PaletteDrawing : public PaletteList {
 protected:
     void SetUp() override {
         PaletteList::SetUp();
-        paletteWindow().windowVisible = [] { return true; };
+        paletteWindow().paletteVisible = [] { return true; };
         paletteWindow().drawIntoListBoxView = [this](GWorldPtr, Rect r) { copied.push_back(r); };
     }
     static RGBColor pixel(GWorldPtr world, short h, short v) {
@@ -291,7 +291,7 @@ TEST_F(PaletteDrawing, PictureDotsCountTheFurtherPictures) {
     (**s).picNum = 24;
 
     // Without a window nothing is drawn.
-    paletteWindow().windowVisible = [] { return false; };
+    paletteWindow().paletteVisible = [] { return false; };
     c->Draw();
     EXPECT_EQ(copied.size(), 2u);
 }
