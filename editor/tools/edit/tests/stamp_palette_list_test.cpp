@@ -290,10 +290,32 @@ TEST_F(PaletteDrawing, PictureDotsCountTheFurtherPictures) {
     EXPECT_EQ(dots, 0) << "a stamp with more than 24 pictures draws none";
     (**s).picNum = 24;
 
+    // A stamp that does not use its stamp picture has its picture washed half with white.
+    c->Draw();
+    const RGBColor plain = pixel(c->offWorld, short(box.left + 7), short(box.top + 7));
+    (**s).flags = 0;
+    c->Draw();
+    const RGBColor washed = pixel(c->offWorld, short(box.left + 7), short(box.top + 7));
+    EXPECT_EQ(washed.red, UInt16(((plain.red >> 8) + 255) / 2 * 257));
+    EXPECT_EQ(washed.blue, UInt16(((plain.blue >> 8) + 255) / 2 * 257));
+    EXPECT_FALSE(c->entryAt(0)->textStyle & bold);
+
+    // The information view covering the column: one full draw, then only the frame.
+    long frames = 0;
+    paletteWindow().frameInListBoxView = [&](Rect) { ++frames; };
+    c->infoState = 2;
+    c->Draw();
+    EXPECT_EQ(c->infoState, 1);
+    EXPECT_EQ(copied.size(), 5u);
+    c->Draw();
+    EXPECT_EQ(copied.size(), 5u);
+    EXPECT_EQ(frames, 2);
+
     // Without a window nothing is drawn.
     paletteWindow().paletteVisible = [] { return false; };
+    c->infoState = 0;
     c->Draw();
-    EXPECT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied.size(), 5u);
 }
 
 TEST_F(PaletteDrawing, AColumnEqualsItsReferencePixelForPixel) {
