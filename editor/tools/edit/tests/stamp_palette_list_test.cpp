@@ -353,7 +353,7 @@ TEST_F(PaletteDrawing, AColumnEqualsItsReferencePixelForPixel) {
         RGBForeColor(&kPaletteWhite);
         MoveTo(cell.left, short(cell.bottom - 1));
         LineTo(short(cell.right - 1), short(cell.bottom - 1));
-        Style face = outline; // every kind from 5 up
+        const Style face = (i == 1 || i == 2) ? outline : 0; // kinds 5 to 208 are outlined
         if (i == 1) {
             const RGBColor pen{52428, 52428, 52428};
             RGBForeColor(&pen);
