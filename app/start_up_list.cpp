@@ -18,6 +18,7 @@
 #include "camera/camera_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/tools/edit/edit_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -63,6 +64,8 @@ void registerStartUp() {
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
     // program load.
     files::registerStampReferencePictures();
+    // The stamp palette's list names and the stamp search table.
+    edit::registerStampPaletteList();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerChipRecordPorts();

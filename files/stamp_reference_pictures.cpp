@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "files/program_file.h"
 #include "files/program_load.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_judge.h"
@@ -30,6 +32,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_forwarders.h"
 #include "platform/ui/progress_bar.h"
 
 using namespace q7n::obj;
@@ -157,18 +160,36 @@ void set_firstPriorityPics(OBJ** obj, int n) {
     (*t)[0] = moving;
 }
 
+namespace {
+
+// Moves the element at `from` to `to` among `count` elements of `size` bytes; the others keep
+// their order. Nothing when either position is outside the count.
+void moveElement(char* base, std::size_t size, short count, short from, short to) {
+    if (count <= 0 || from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+    char moving[4];
+    std::memcpy(moving, base + size * std::size_t(from), size);
+    if (from < to)
+        std::memmove(base + size * std::size_t(from), base + size * std::size_t(from + 1),
+                     size * std::size_t(to - from));
+    else
+        std::memmove(base + size * std::size_t(to + 1), base + size * std::size_t(to),
+                     size * std::size_t(from - to));
+    std::memcpy(base + size * std::size_t(to), moving, size);
+}
+
+} // namespace
+
 void change_firstPriorityPics(OBJ** obj, short from, short to) {
     if (!obj) return;
     Handle t = priorityTable(obj);
-    const short count = std::min<short>((**obj).picNum, kReferRows);
-    if (!t || count <= 0 || from < 0 || from >= count || to < 0 || to >= count) return;
-    char* b = *t;
-    const char moving = b[from];
-    if (from < to)
-        std::memmove(b + from, b + from + 1, std::size_t(to - from));
-    else
-        std::memmove(b + to + 1, b + to, std::size_t(from - to));
-    b[to] = moving;
+    if (!t) return;
+    moveElement(*t, 1, std::min<short>((**obj).picNum, kReferRows), from, to);
+}
+
+void change_picHandle(OBJ** obj, short from, short to) {
+    if (!obj) return;
+    // Only slots the record holds take part.
+    moveElement(reinterpret_cast<char*>(*obj) + kObjPicSlots, 4, pictureCount(obj), from, to);
 }
 
 void update_copyobjPic(OBJ** obj) {
@@ -183,6 +204,12 @@ void update_copyobjPic(OBJ** obj) {
     forSidesABStamp([&](OBJ** o, long) {
         if (UInt16((**o).stampNo) == number && o != stamp) {
             for (long i = (**o).picNum; i < picSlotCapacity(o); ++i) setPicSlotId(o, int(i), 0);
+            // Own pictures beyond the stamp's count would be cut off with the record's end.
+            for (short i = n; i < pictureCount(o); ++i)
+                if (PicHandle p = picSlot(o, i)) {
+                    DisposeHandle(reinterpret_cast<Handle>(p));
+                    setPicSlotId(o, i, 0);
+                }
             (**o).picNum = n;
             FitObjHandleSizeWithNumPic(o, n);
             if (!pack) {
@@ -223,6 +250,83 @@ short add_copyobjPic(OBJ** obj, PicHandle picture) {
     }
     if (!added) return -1;
     update_copyobjPic(obj);
+    return 1;
+}
+
+UInt8 gUpdate_stampPicture = 0;
+
+void setReferStampPicNoUpdate(Boolean flag) {
+    gUpdate_stampPicture = flag;
+}
+
+void update_stampPicture(OBJ** obj) {
+    if (gUpdate_stampPicture || !obj || (**obj).stampNo == 0) return;
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!stamp) return;
+    const short angle = rollFlag2Angle((**obj).rollFlag);
+    const short n = pictureCount(obj);
+    const short e = pictureCount(stamp);
+    if (n > 0 && n < e) {
+        for (short i = n; i < e; ++i)
+            if (PicHandle p = picSlot(stamp, i)) {
+                DisposeHandle(reinterpret_cast<Handle>(p));
+                setPicSlotId(stamp, i, 0);
+            }
+    }
+    if (n > e) {
+        if (setHandleSize(reinterpret_cast<Handle>(stamp), objSizeForPictures(n))) {
+            for (short i = e; i < n; ++i) setPicSlotId(stamp, i, 0);
+        } else {
+            char name[kStampNameBufferSize];
+            getStampNameText(stamp, name);
+            DebugPrintfWithTime("update_stampPicture memory error %s %d->%d\n", name, e, n);
+            // The stamp keeps its pictures and the users theirs: bringing them in step with a
+            // stamp that could not take the object's pictures would cut the object's own.
+            return;
+        }
+    }
+    (**stamp).picNum = n;
+    for (short i = 0; i < n; ++i) {
+        PicHandle own = picSlot(obj, i);
+        if (!own) continue;
+        if (PicHandle old = picSlot(stamp, i)) DisposeHandle(reinterpret_cast<Handle>(old));
+        setPicSlotId(stamp, i, 0);
+        if (PicHandle turned = RollPicture(own, angle)) setPicSlot(stamp, i, turned);
+    }
+    update_copyobjPic(obj);
+}
+
+namespace {
+
+// The stamp picture an object shows at position n: its first-priority entry n when it has a
+// table, else n itself.
+short shownStampPicture(OBJ** obj, short n) {
+    Handle t = priorityTable(obj);
+    if (!t || n < 0 || n >= kReferRows) return n;
+    return short(std::clamp(int(SInt8((*t)[n])), 0, kReferRows - 1));
+}
+
+} // namespace
+
+void cut_copyobjPic(OBJ** obj, short n) {
+    if (!obj) return;
+    cutPicHandle(obj, n);
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!stamp) return;
+    cutPicHandle(stamp, shownStampPicture(obj, n));
+    update_copyobjPic(obj);
+}
+
+short cutPicHandle_pack(OBJ** pack, short n) {
+    if (!pack || (**pack).kind != kKindPACK || !get_copyobjPic(pack, n)) return 0;
+    Str255 question;
+    GetPStringsByKey("It is a reference picture from the stamp.\rDo you delete it from the stamp?", question);
+    if (CautionX(question) != 1) return 0;
+    OBJ** stamp = getShapeObj2((**pack).stampNo);
+    // Nothing was removed from a stamp that is not there: the caller must not count it as done.
+    if (!stamp) return 0;
+    cutPicHandle(stamp, shownStampPicture(pack, n));
+    update_copyobjPic(pack);
     return 1;
 }
 
@@ -493,4 +597,74 @@ long set_referStampPics_all(long showProgress) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
             if (q7n::pack::record(o)) recoveryOffset(o);
     return count;
+}
+
+// ---- Diagnostics --------------------------------------------------------------------------------
+
+void zdataDupCheckForStampList() {
+    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = next(s)) {
+        char name[kStampNameBufferSize];
+        getStampNameText(s, name);
+        DebugPrintfWithTime("check stamp:%s", name);
+        SymbolObjUni** rec = q7n::pack::record(s);
+        for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+            const std::string child(q7n::pack::stampName(rec, i));
+            OBJ** found = getStampWithName(child.c_str());
+            rec = q7n::pack::record(s);
+            if (!found) {
+                DebugPrintfWithTime("child stamp not found:%s", child.c_str());
+                continue;
+            }
+            const SInt16 listed = q7n::pack::stampNumber(rec, i);
+            if (listed == (**found).stampNo) continue;
+            DebugPrintfWithTime("child stamp zdata unmatched:%s[list:%d:%d]", child.c_str(), listed,
+                                (**found).stampNo);
+            q7n::pack::setStampNumber(rec, i, (**found).stampNo);
+            if (q7n::pack::instance(rec, i)) {
+                q7n::pack::eraseInstance(rec, i);
+                SymObject(s, kSymMake, nullptr);
+                rec = q7n::pack::record(s);
+            }
+        }
+    }
+}
+
+namespace {
+
+bool sameChildren(SymbolObjUni** a, SymbolObjUni** b) {
+    if (q7n::pack::count(a) != q7n::pack::count(b)) return false;
+    const long n = q7n::pack::packEntries(a);
+    if (n != q7n::pack::packEntries(b)) return false;
+    for (long i = 0; i < n; ++i)
+        if (q7n::pack::stampName(a, i) != q7n::pack::stampName(b, i)) return false;
+    return true;
+}
+
+void logRect(const char* label, const Rect& r) {
+    DebugPrintfWithTime("%s:%d %d %d %d", label, r.top, r.left, r.bottom, r.right);
+}
+
+} // namespace
+
+void sameStampList(OBJ** pack) {
+    const std::uint64_t start = q7n::time::microseconds();
+    if (!pack || (**pack).kind != kKindPACK) return;
+    SymbolObjUni** rec = q7n::pack::record(pack);
+    if (!rec) return;
+    long compared = 0, matched = 0;
+    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = next(s)) {
+        ++compared;
+        SymbolObjUni** other = q7n::pack::record(s);
+        if (!other || !sameChildren(rec, other)) continue;
+        ++matched;
+        char name[kStampNameBufferSize];
+        getStampNameText(s, name);
+        DebugPrintfWithTime("Matched Stamp::[%s]", name);
+        logRect("selectedlastBouds", q7n::pack::packRect(rec));
+        logRect("selectedRect", (**pack).rect);
+        logRect("symohlastBouds", (**s).rect);
+    }
+    DebugPrintfWithTime("compareCount:%ld", compared);
+    DebugPrintfWithTime("matchCount:%ld", matched);
+    std::printf("compare:time =%ld\n", long((q7n::time::microseconds() - start) / 1000));
 }

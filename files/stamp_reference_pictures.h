@@ -36,12 +36,26 @@ void release_firstPriorityPics(OBJ** obj);
 void set_firstPriorityPics(OBJ** obj, int n);
 // Moves the entry at `from` to `to` among the first picture-count entries.
 void change_firstPriorityPics(OBJ** obj, short from, short to);
+// The same with the object's own picture handles.
+void change_picHandle(OBJ** obj, short from, short to);
 // Brings every user of the object's stamp (sides A, B and the stamp side, and pack children) in
 // step with the stamp's pictures.
 void update_copyobjPic(OBJ** obj);
 // Adds a picture taken on the object to its stamp (a turned copy; the picture stays the
 // caller's): 1 added, 0 no stamp, -1 the stamp is full or adding failed.
 short add_copyobjPic(OBJ** obj, PicHandle picture);
+// While non-zero, update_stampPicture does nothing; callers set it around bulk placements.
+extern UInt8 gUpdate_stampPicture;
+void setReferStampPicNoUpdate(Boolean flag);
+// Makes the object's pictures its stamp's (turned back by the object's angle), then brings every
+// user of the stamp in step. A stamp record that cannot grow to the object's count keeps the
+// slots it holds and is logged.
+void update_stampPicture(OBJ** obj);
+// Removes the object's own picture n and the matching picture of its stamp.
+void cut_copyobjPic(OBJ** obj, short n);
+// Asks, then removes from the stamp the picture a pack borrows at n: 1 removed, else 0 (also
+// when the pack has no stamp to remove it from).
+short cutPicHandle_pack(OBJ** pack, short n);
 // Closes the holes of stamp z's picture list and resets the users whose count no longer matches.
 void RepairStampPics(short z);
 // Re-checks all stamps, packs and pack children of the program: repairs every stamp's picture
@@ -51,5 +65,11 @@ void RepairStampPics(short z);
 // child on side A or B names.
 long set_referStampPics_all(long showProgress);
 long set_referStampPics_all();
+// Diagnostics of pack records, to the log: every stamp's pack children are looked up by name,
+// and a child under another number takes the stamp's.
+void zdataDupCheckForStampList();
+// Diagnostics: the stamps whose pack children name the same stamps, in the same order, as the
+// given pack's.
+void sameStampList(OBJ** pack);
 // Fills the object's empty picture slots with copies of the pictures it borrows.
 void fillBorrowedPictures(OBJ** obj);

@@ -121,9 +121,9 @@ void refreshStampPicture(OBJ** o) {
     if (!gIsTempSizeChange) {
         const short kind = (**o).kind;
         const bool reference = kind == kKindICGAP || kind == kKindSOLD || kind == kKindSOLDM;
-        if (reference) pictureHooks().setReferStampPicNoUpdate(true);
-        pictureHooks().update_stampPicture(o);
-        if (reference) pictureHooks().setReferStampPicNoUpdate(false);
+        if (reference) setReferStampPicNoUpdate(true);
+        update_stampPicture(o);
+        if (reference) setReferStampPicNoUpdate(false);
     }
     gIsTempSizeChange = 0;
 }

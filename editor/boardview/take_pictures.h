@@ -15,8 +15,8 @@ extern UInt8 gIsTempSizeChange;
 
 namespace q7n::boardview {
 
-// What taking pictures asks of other subsystems. Until an owner registers, the colour measure,
-// the stamp-picture refresh and the lighting-set query log their debt once; the preview shows
+// What taking pictures asks of other subsystems. Until an owner registers, the colour measure
+// and the lighting-set query log their debt once; the preview shows
 // nothing; a borrowed picture is the stamp's picture of that index.
 struct ObjPictureHooks {
     static constexpr const char* kHookBag = "editor.objPictures";
@@ -28,13 +28,8 @@ struct ObjPictureHooks {
                                                                 Q7N_NOT_YET("FilletRedPercent");
                                                                 return 50L;
                                                             }};
-    // Editing tools: the stamp's shared picture refreshed from the object; the switch that holds
-    // back reference updates. The picture an object borrows from its stamp is the program files'
-    // get_copyobjPic.
-    Slot<void(OBJ** obj)> update_stampPicture{"update_stampPicture",
-                                              [](OBJ**) { Q7N_NOT_YET("update_stampPicture"); }};
-    Slot<void(Boolean on)> setReferStampPicNoUpdate{"setReferStampPicNoUpdate",
-                                                    [](Boolean) { Q7N_NOT_YET("setReferStampPicNoUpdate"); }};
+    // The stamp's shared picture refreshed from the object, the switch that holds back reference
+    // updates and the picture an object borrows are the program files' (stamp_reference_pictures.h).
     // Configuration: whether lighting set 1..8 uses the DOAL light.
     Slot<bool(short lightingSet)> lightingSetUsesDOAL{"lightingSetUsesDOAL", [](short) {
                                                           Q7N_NOT_YET("lightingSetUsesDOAL");

@@ -5,11 +5,14 @@
 
 #include "files/stamp_reference_pictures.h"
 #include "files/stamp_reference_registration.h"
+#include "model/objects/obj_memory.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "model/turns/obj_turns.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -182,6 +185,134 @@ TEST_F(BorrowedPictures, TheWholeProgramPassGivesOutdatedChildrenTheirNumberAndP
     EXPECT_EQ(picSlot(later, 0), nullptr) << "the walk of a stamp no child names reaches every pack";
     (void)chip;
     (void)packStamp;
+}
+
+TEST_F(BorrowedPictures, ReorderingOwnPicturesAndCuttingFromTheStamp) {
+    // An object's own pictures move as the first-priority entries do.
+    OBJ** s = stampWithPictures(4);
+    OBJ** mover = borrower(0, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addPic(mover, picture(short(20 + i), 3)));
+    PicHandle first = picSlot(mover, 0), last = picSlot(mover, 3);
+    change_picHandle(mover, 0, 3);
+    EXPECT_EQ(picSlot(mover, 3), first);
+    EXPECT_EQ(picSlot(mover, 2), last);
+    change_picHandle(mover, 3, 4); // beyond the count: nothing
+    EXPECT_EQ(picSlot(mover, 3), first);
+
+    // Cutting a borrowed picture removes the stamp's picture the object shows there, and every
+    // user follows the stamp.
+    OBJ** o = borrower(0, 4);
+    OBJ** other = borrower(1, 4);
+    PicHandle second = picSlot(s, 1), third = picSlot(s, 2);
+    ASSERT_EQ(get_copyobjPic(o, 0), picSlot(s, 0)); // makes the identity table
+    set_firstPriorityPics(o, 2);                    // shows the stamp's picture 2 first
+    cut_copyobjPic(o, 0);
+    EXPECT_EQ((**s).picNum, 3);
+    EXPECT_EQ(picSlot(s, 1), second);
+    EXPECT_NE(picSlot(s, 2), third);
+    EXPECT_EQ((**o).picNum, 3);
+    EXPECT_EQ((**other).picNum, 3);
+    // A user's own picture beyond the stamp's new count is freed, not cut off with the record
+    // (the fixture counts the handles).
+    EXPECT_EQ((**mover).picNum, 3);
+}
+
+TEST_F(BorrowedPictures, APacksBorrowedPictureIsCutOnlyWhenConfirmed) {
+    OBJ** s = stamp(2, "P", kKindPACK);
+    ASSERT_TRUE(addPic(s, picture(8, 4)));
+    ASSERT_TRUE(addPic(s, picture(9, 4)));
+    OBJ** pack = placed(kSideA, 2, kKindPACK);
+    ASSERT_EQ(FitObjHandleSizeWithNumPic(pack, 2), 1);
+    (**pack).picNum = 2;
+    int answer = 1; // the second button
+    std::string asked;
+    hooks::Hooks<ui::AlertHooks>::Scoped alerts;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        asked = panel.message;
+        return panel.buttons.at(std::size_t(answer)).code;
+    };
+    EXPECT_EQ(cutPicHandle_pack(pack, 1), 0) << "declined";
+    EXPECT_NE(asked.find("It is a reference picture from the stamp."), std::string::npos);
+    EXPECT_EQ((**s).picNum, 2);
+    answer = 0;
+    EXPECT_EQ(cutPicHandle_pack(pack, 1), 1);
+    EXPECT_EQ((**s).picNum, 1);
+    EXPECT_EQ((**pack).picNum, 1);
+    // A pack showing its own picture, with no stamp to remove it from: nothing removed, so 0.
+    OBJ** orphan = placed(kSideA, 9, kKindPACK);
+    ASSERT_TRUE(addPic(orphan, picture(6, 6)));
+    EXPECT_EQ(cutPicHandle_pack(orphan, 0), 0);
+    EXPECT_EQ((**orphan).picNum, 1);
+    // Not a pack, or nothing at n: not asked.
+    asked.clear();
+    EXPECT_EQ(cutPicHandle_pack(placed(kSideA, 2), 0), 0);
+    EXPECT_EQ(cutPicHandle_pack(pack, 5), 0);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(BorrowedPictures, TheObjectsPicturesBecomeTheStamps) {
+    OBJ** s = stampWithPictures(3);
+    OBJ** o = placed(kSideA, 1);
+    (**o).rollFlag = 1;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(addPic(o, picture(short(12 + i), 5)));
+    OBJ** user = borrower(0, 3);
+
+    // Held back while the switch is on.
+    setReferStampPicNoUpdate(true);
+    update_stampPicture(o);
+    EXPECT_EQ((**s).picNum, 3);
+    setReferStampPicNoUpdate(false);
+
+    // Fewer pictures: the stamp drops the rest; each picture is the object's turned by its angle
+    // (a 12 x 5 picture turned a quarter becomes 5 x 12).
+    update_stampPicture(o);
+    ASSERT_EQ((**s).picNum, 2);
+    Rect frame{};
+    QDGetPictureBounds(picSlot(s, 0), &frame);
+    EXPECT_EQ(frame.right - frame.left, 5);
+    EXPECT_EQ(frame.bottom - frame.top, 12);
+    EXPECT_EQ((**user).picNum, 2) << "users follow";
+
+    // More pictures than the stamp's record can grow to: logged, no slot beyond the record is
+    // written (the sanitiser would see it), and neither side loses a picture.
+    for (int i = 2; i < 24; ++i) ASSERT_TRUE(addPic(o, picture(4, 4)));
+    const long size = GetHandleSize(reinterpret_cast<Handle>(s));
+    const long slots = picSlotCapacity(s);
+    ASSERT_LT(slots, 24L);
+    setFreeMemory(0);
+    update_stampPicture(o);
+    setFreeMemory(std::int64_t(1) << 40);
+    gQuit = 0;
+    EXPECT_TRUE(logged("update_stampPicture memory error S 2->24"));
+    EXPECT_EQ((**s).picNum, 2);
+    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(s)), size);
+    EXPECT_EQ((**o).picNum, 24);
+
+    // Growing works with memory to spare.
+    update_stampPicture(o);
+    EXPECT_EQ((**s).picNum, 24);
+}
+
+TEST_F(BorrowedPictures, PackDiagnosticsCorrectAndReport) {
+    stamp(1, "S");
+    OBJ** packStamp = stamp(2, "P", kKindPACK);
+    setPackChildren(packStamp, {"S", "Gone"});
+    q7n::pack::setStampNumber(q7n::pack::record(packStamp), 0, 7);
+    zdataDupCheckForStampList();
+    EXPECT_TRUE(logged("check stamp:P"));
+    EXPECT_TRUE(logged("child stamp not found:Gone"));
+    EXPECT_TRUE(logged("child stamp zdata unmatched:S[list:7:1]"));
+    EXPECT_EQ(q7n::pack::stampNumber(q7n::pack::record(packStamp), 0), 1);
+
+    OBJ** pack = placed(kSideA, 2, kKindPACK);
+    setPackChildren(pack, {"S", "Gone"});
+    OBJ** otherOrder = stamp(3, "Q", kKindPACK);
+    setPackChildren(otherOrder, {"Gone", "S"});
+    sameStampList(pack);
+    EXPECT_TRUE(logged("Matched Stamp::[P]"));
+    EXPECT_FALSE(logged("Matched Stamp::[Q]"));
+    EXPECT_TRUE(logged("compareCount:3"));
+    EXPECT_TRUE(logged("matchCount:1"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/shell_port.h"
 #include "machine/auto_adjust_move_point.h"
@@ -82,8 +83,6 @@ protected:
         for (int v = kPictureBoard.top; v < kPictureBoard.bottom; ++v)
             for (int h = kPictureBoard.left; h < kPictureBoard.right; ++h)
                 store16(pixelAddress(pm, h, v), boardPixel(h, v));
-        pictureHooks().update_stampPicture = [this](OBJ**) { ++stampRefreshes; };
-        pictureHooks().setReferStampPicNoUpdate = [](Boolean) {};
         pictureHooks().FilletRedPercent = [this](GWorldPtr, Rect) { return red; };
         // The shell's warning message: the text shown, until it is closed.
         inspection::shellPort().OpenWarningMessage = [this](const char* text) { warning = text; };
@@ -111,7 +110,6 @@ protected:
 
     GWorldPtr board = nullptr;
     long red = 50;
-    int stampRefreshes = 0;
     std::optional<std::string> warning;
     long warningTicks = 0;
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
@@ -244,18 +242,30 @@ TEST_F(PictureTest, NoPictureAddedIsReportedAsFalse) {
 }
 
 TEST_F(PictureTest, TheHalfTurnedPictureFollowsWhenAsked) {
+    OBJ** stamp = nullptr;
+    {
+        SideScope side(kSideStamp);
+        stamp = newObj();
+        (**stamp).stampNo = 1;
+    }
     OBJ** o = object(kPictureFrame);
+    (**o).stampNo = 1;
     ASSERT_TRUE(addObjPicture(board, o, true));
     ASSERT_EQ((**o).picNum, 2);
     PictureReader straight(obj::picSlot(o, 0)), half(obj::picSlot(o, 1));
     for (const auto& p : {std::pair{0, 0}, std::pair{10, 40}, std::pair{99, 49}, std::pair{60, 5}})
         EXPECT_EQ(half.at(p.first, p.second), straight.at(99 - p.first, 49 - p.second));
-    EXPECT_EQ(stampRefreshes, 1);
+    // The stamp's shared pictures follow the object's.
+    EXPECT_EQ((**stamp).picNum, 2);
     // A caller that changes the size for one capture leaves the stamp's picture alone once.
     gIsTempSizeChange = 1;
     ASSERT_TRUE(addObjPicture(board, o, false));
-    EXPECT_EQ(stampRefreshes, 1);
+    EXPECT_EQ((**o).picNum, 3);
+    EXPECT_EQ((**stamp).picNum, 2);
     EXPECT_EQ(gIsTempSizeChange, 0);
+    release_referStampPics(stamp);
+    SideScope side(kSideStamp);
+    disposeObj(stamp);
 }
 
 TEST_F(PictureTest, AnObjectShowingItsStampsPicturesTakesNone) {

@@ -1,0 +1,7 @@
+// The program editing tools without windows: the stamp palette's lists and entries, and what
+// they ask of the palette window.
+#pragma once
+
+#include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/edit/palette_window_hooks.h"
+#include "editor/tools/edit/stamp_palette_list.h"
