@@ -27,6 +27,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/run/run_results.h"
+#include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/run_loop.h"
@@ -79,6 +80,7 @@ void registerMainWindowAnswers() {
     // mark drawn by the side switch's own drawing.
     auto& view = boardview::viewHooks();
     view.sideButtonDraw = [] { sideButtonDraw(); };
+    view.clearStampMyDock = [] { clearStampMyDock(); };
     view.SwitchSideMain = [](short flag) { SwitchSideMain(flag); };
     view.drawSideSequenceMark = [](Rect) { DrawABABsequenceX_vuzo(nullptr, QRectF()); };
     view.findButton = [](Point global) {

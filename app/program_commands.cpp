@@ -22,6 +22,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
+#include "editor/boardview/object_clipboard.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -229,7 +230,7 @@ void doNew(WindowRef window) {
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
-    files::plainClearAllObj();
+    boardview::clearAllObj();
     boardViewPort().resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;

@@ -10,6 +10,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "checks/matching/ocr_client.h"
+#include "editor/boardview/object_clipboard.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
@@ -144,7 +145,7 @@ void exitAppl() {
     DisposeProgListClass();
     DisposeRecentListClass();
     inspection::linePort().RemoveLAN();
-    files::plainClearAllObj();
+    boardview::clearAllObj();
     clearPasteObj();
 
     // 6. Ports, the video path, the difference cells and the area-measure worlds.

@@ -151,7 +151,9 @@ struct PanelFileHooks {
 };
 
 // The board view: the stamp list and zoom objects, the global side cleared, the set-up numbers,
-// the automatic gold stamp pictures, objects hidden for the moment, the edit mode.
+// the automatic gold stamp pictures, objects hidden for the moment, the edit mode; all objects of
+// the program and those of the current side cleared (without the board view, the files' own
+// clearing of the object lists).
 struct BoardViewFileHooks {
     static constexpr const char* kHookBag = "files.boardView";
     Slot<void()> closeStampList{"closeStampList", [] {}};
@@ -161,6 +163,8 @@ struct BoardViewFileHooks {
     Slot<void()> refreshGoldStampPictures{"refreshGoldStampPictures", [] {}};
     Slot<void()> popTempHide{"popTempHide", [] {}};
     Slot<bool()> editMode{"editMode", [] { return false; }};
+    Slot<void()> clearAllObj{"clearAllObj", plainClearAllObj};
+    Slot<void()> clearSideObj{"clearSideObj", plainClearSideObj};
 };
 
 // The inspection run: the markers of a side made current, the position aid, the finished marks,

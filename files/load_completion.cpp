@@ -361,7 +361,7 @@ void plainClearSideObj() {
 }
 
 void clearProgramObjects() {
-    plainClearAllObj();
+    Hooks<BoardViewFileHooks>::get().clearAllObj();
 }
 
 UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {

@@ -188,7 +188,7 @@ void emptyCurrent(ProgNode* keeper) {
 void clearShownProgram() {
     ProgList* list = gProgList;
     gProgList = nullptr;
-    q7n::files::plainClearAllObj();
+    q7n::hooks::Hooks<q7n::files::BoardViewFileHooks>::get().clearAllObj();
     gProgList = list;
 }
 

@@ -1253,7 +1253,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     const long savedSide = gSide;
     auto clearSideB = [&] {
         SideScope scope(kSideB);
-        plainClearSideObj();
+        Hooks<BoardViewFileHooks>::get().clearSideObj();
         Hooks<BoardViewFileHooks>::get().clearGlobalSide();
     };
     clearSideB();

@@ -16,8 +16,11 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/view_hooks.h"
+#include "files/file_hooks.h"
 #include "files/model_variation.h"
 #include "files/program_list.h"
+#include "files/program_records.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/marker_objects.h"
@@ -521,7 +524,9 @@ void clearSideObj() {
     selectionHooks().resetSelPicNum();
     clearUndo(nullptr);
     clearObjHiSpeed();
-    // The global view has no service yet: nothing of the side is kept there.
+    // A board side's whole-board picture goes with its objects, so that a cleared program never
+    // saves the picture of the one before it.
+    if (gSide >= 0 && gSide < kGlobalViewCount) files::plainClearWholeBoardWorld(gSide);
     iniPosAid();
 }
 
@@ -550,7 +555,8 @@ void clearAllObj() {
         clearSideObj();
     }
     clearPasteObj();
-    // The global view's side and the stamp dock have no services below the windows yet.
+    hooks::Hooks<files::BoardViewFileHooks>::get().clearGlobalSide();
+    viewHooks().clearStampMyDock();
     gSide = side;
     loadStdConfig();
     switchMarker(gSide);
@@ -583,6 +589,9 @@ void resetBlance(long mode) {
 
 void registerObjectClipboard() {
     camera::zFocusStampHooks().addNewObj = [](Rect* r) { return addNewObj(r); };
+    auto& files = hooks::Hooks<files::BoardViewFileHooks>::get();
+    files.clearAllObj = [] { clearAllObj(); };
+    files.clearSideObj = [] { clearSideObj(); };
 }
 
 } // namespace q7n::boardview

@@ -68,6 +68,8 @@ struct BoardViewHooks {
     // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
     // display switched to the side the side button shows (flag: the camera is not a USB3 one); the
     // sequence mark drawn in a rectangle of the side button. Without a main window nothing shows.
+    // Stamp dock: its pictures freed when the program is cleared; without the dock nothing is kept.
+    Slot<void()> clearStampMyDock{"clearStampMyDock", [] {}};
     Slot<void()> sideButtonDraw{"sideButtonDraw", [] {}};
     Slot<void(short flag)> SwitchSideMain{"SwitchSideMain", [](short) {}};
     Slot<void(Rect r)> drawSideSequenceMark{"DrawABABsequenceX_vuzo", [](Rect) {}};
