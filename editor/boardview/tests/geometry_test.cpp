@@ -45,14 +45,7 @@ protected:
         RgnHandle mask = NewRgn();
         RectRgn(mask, &frame);
         (**o).maskRgn = q7n::obj::toId(mask);
-        PolyHandle poly = OpenPoly();
-        MoveTo(frame.left, frame.top);
-        LineTo(frame.right, frame.top);
-        LineTo(frame.right, frame.bottom);
-        LineTo(frame.left, frame.bottom);
-        LineTo(frame.left, frame.top);
-        ClosePoly();
-        (**o).poly = q7n::obj::toId(poly);
+        (**o).poly = q7n::obj::toId(rectanglePolygon(frame));
         set<UInt16>(o, kObjFindMargins, 0x0A14);
         set<UInt16>(o, kObjFindMargins2, 0x0102);
         set<SInt16>(o, kObjSizeParam, 100);

@@ -45,17 +45,7 @@ public:
         RectRgn(m, &(**o).rect);
         (**o).maskRgn = q7n::obj::toId(m);
     }
-    void polygon(OBJ** o) {
-        const Rect f = (**o).rect;
-        PolyHandle p = OpenPoly();
-        MoveTo(f.left, f.top);
-        LineTo(f.right, f.top);
-        LineTo(f.right, f.bottom);
-        LineTo(f.left, f.bottom);
-        LineTo(f.left, f.top);
-        ClosePoly();
-        (**o).poly = q7n::obj::toId(p);
-    }
+    void polygon(OBJ** o) { (**o).poly = q7n::obj::toId(rectanglePolygon((**o).rect)); }
     hooks::Hooks<HitTestHooks>::Scoped savedHit;
 };
 

@@ -153,20 +153,7 @@ TEST_F(KeyMovesTest, ANewFrameTakesTheMaskOrPolygonAlongAndForgetsTheBoardPositi
         RectRgn(mask, &inner);
         (**o).maskRgn = obj::toId(mask);
         if (c.polygon) {
-            // Polygons are recorded in the current port.
-            PixelWorld port(Rect{0, 0, 10, 10});
-            CGrafPtr savedPort = nullptr;
-            GDHandle savedDevice = nullptr;
-            GetGWorld(&savedPort, &savedDevice);
-            SetGWorld(port.w, nullptr);
-            PolyHandle poly = OpenPoly();
-            MoveTo(from.left, from.top);
-            LineTo(from.right, from.top);
-            LineTo(from.right, from.bottom);
-            LineTo(from.left, from.top);
-            ClosePoly();
-            SetGWorld(savedPort, savedDevice);
-            (**o).poly = obj::toId(poly);
+            (**o).poly = obj::toId(rectanglePolygon(from));
         }
         obj::set<SInt32>(o, kObjRealCentreX, 1234);
         Rect frame = to;

@@ -67,23 +67,7 @@ protected:
         return v;
     }
     static void askBeforeDeleting(bool on) { prefs::write<SInt32>(kPrefRunOptions2062, on ? 1 : 0); }
-    // A rectangular polygon, recorded in a world of the TV picture's size.
-    void addPolygon(OBJ** o, Rect r) {
-        PixelWorld world(tv);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(world.w, nullptr);
-        PolyHandle poly = OpenPoly();
-        MoveTo(r.left, r.top);
-        LineTo(r.right, r.top);
-        LineTo(r.right, r.bottom);
-        LineTo(r.left, r.bottom);
-        LineTo(r.left, r.top);
-        ClosePoly();
-        SetGWorld(port, device);
-        (**o).poly = q7n::obj::toId(poly);
-    }
+    void addPolygon(OBJ** o, Rect r) { (**o).poly = q7n::obj::toId(rectanglePolygon(r)); }
 
     int beeps = 0;
     hooks::Hooks<SoundHooks>::Scoped savedSound;

@@ -47,6 +47,25 @@ private:
     Rect bounds_;
 };
 
+// A closed polygon along the rectangle's edges. Polygons are recorded in the current port, so it
+// is recorded in a small world of its own, whatever port the test has made current.
+inline PolyHandle rectanglePolygon(Rect r) {
+    PixelWorld port(Rect{0, 0, 10, 10});
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port.w, nullptr);
+    PolyHandle poly = OpenPoly();
+    MoveTo(r.left, r.top);
+    LineTo(r.right, r.top);
+    LineTo(r.right, r.bottom);
+    LineTo(r.left, r.bottom);
+    LineTo(r.left, r.top);
+    ClosePoly();
+    SetGWorld(savedPort, savedDevice);
+    return poly;
+}
+
 // Value noise on a grid of 6 pixels, interpolated: smooth enough for the coarse searches, with no
 // repeat within any search range of the tests. seed picks another pattern.
 inline UInt16 smoothPattern(int h, int v, unsigned seed = 1) {

@@ -141,15 +141,8 @@ TEST_F(StampPasteTest, TheCursorAngleTurnsThePastedStamp) {
     };
     for (const Case c : {Case{0, 0}, Case{1, 270}, Case{3, 90}, Case{45, 315}}) {
         OBJ** s = stamp(short(10 + c.cursor), 40, 20);
-        PolyHandle poly = OpenPoly();
-        MoveTo(0, 0);
-        LineTo(40, 0);
-        LineTo(40, 20);
-        LineTo(0, 20);
-        LineTo(0, 0);
-        ClosePoly();
         (**s).kind = kKindPOLY;
-        (**s).poly = obj::toId(poly);
+        (**s).poly = obj::toId(rectanglePolygon(Rect{0, 0, 20, 40}));
         (**s).rollRectFlag = 1;
         (**s).rect2 = (**s).rect;
         stampAngle = c.cursor;
