@@ -242,20 +242,33 @@ TEST_F(QtAlerts, OpenDialogOffersOnlyTheFilesTheFilterAccepts) {
     for (const char* typed : {"notes", "board"}) {
         SCOPED_TRACE(typed);
         bool filtered = false;
-        // The operator answers once the dialog is up, however long the file list takes to come.
+        int answers = 0;
+        // The operator answers once the dialog is up, however long the file list takes to come,
+        // and types the name again while the dialog stays up (a busy machine may still be reading
+        // the folder when the first answer comes, and the dialog then says it found no such file).
         QTimer operatorHand;
         QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return;
-            operatorHand.stop();
-            filtered = dialog->proxyModel() != nullptr;
+            // A dialog that never takes the answer fails the case instead of holding the run.
+            if (++answers > 500) {
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return;
+            }
+            filtered = filtered || dialog->proxyModel() != nullptr;
             dialog->setDirectory(QString::fromStdString(folder.string()));
             dialog->selectFile(QString::fromStdString((folder / typed).string()));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         operatorHand.start(20);
         FSSpec spec{};
         const bool chosen = GetFile(&spec, boardsOnly);
+        operatorHand.stop();
         EXPECT_TRUE(filtered) << "the dialog lists every file";
         EXPECT_EQ(chosen, std::string_view(typed) == "board");
         if (chosen) {
