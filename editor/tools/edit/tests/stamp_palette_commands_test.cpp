@@ -268,6 +268,48 @@ TEST_F(PaletteCommands, TheStampUpdateKeepsThePictureFlagOfSomeKinds) {
     }
 }
 
+TEST_F(PaletteCommands, PictureAnd180DegreeFlagsFollowTheEntry) {
+    OBJ** a = stamp(1, "A");
+    OBJ** b = stamp(2, "B");
+    (**b).flags = kObjFlag180;
+    addPic(a, picture(8, 8));
+    columns(1);
+    focus(0, "A");
+    column(0)->SelectStamp();
+    CSpListNode* entry = column(0)->FindSameNameNode("A");
+    OBJ** user = placed(kSideA, 1);
+
+    column(0)->SelectStampUsePic();
+    EXPECT_TRUE((**a).flags & kObjFlagStampPicLocked);
+    EXPECT_TRUE(entry->textStyle & bold);
+    EXPECT_TRUE((**user).flags & kObjFlagStampPicLocked) << "the users follow the stamp";
+    column(0)->SelectStampUsePic();
+    EXPECT_FALSE((**a).flags & kObjFlagStampPicLocked);
+    EXPECT_FALSE(entry->textStyle & bold);
+
+    column(0)->SelectStamp180();
+    EXPECT_TRUE((**a).flags & kObjFlag180);
+    EXPECT_TRUE(entry->textStyle & italic);
+    EXPECT_TRUE(column(0)->FindSameNameNode("B")->textStyle & italic) << "every entry is refreshed";
+}
+
+TEST_F(PaletteCommands, AGroupTurnsOnEverySide) {
+    grouped(1, "G:x");
+    stamp(2, "P");
+    columns(2);
+    OBJ** onA = placed(kSideA, 1);
+    OBJ** onB = placed(kSideB, 1);
+    OBJ** other = placed(kSideA, 2);
+    (**onA).groupNo = (**onB).groupNo = 1;
+    focus(0, "G");
+    column(0)->SelectGroup180();
+    for (OBJ** o : {onA, onB, getShapeObj2(1)}) EXPECT_TRUE((**o).groupFlags & 0x20);
+    EXPECT_FALSE((**other).groupFlags & 0x20);
+    EXPECT_TRUE(column(0)->FindSameNameNode("G")->textStyle & italic);
+    column(0)->SelectGroup180();
+    for (OBJ** o : {onA, onB, getShapeObj2(1)}) EXPECT_FALSE((**o).groupFlags & 0x20);
+}
+
 TEST_F(PaletteCommands, ALockOnAForeignStampIsRefused) {
     stamp(1, "A");
     columns(1);
