@@ -14,6 +14,7 @@
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"
+#include "files/file_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
@@ -362,6 +363,42 @@ TEST_F(PaletteCommands, UnusedMarksAndTheDelete) {
     EXPECT_EQ(main->noUseMarked, 0);
     main->DelStamp();
     EXPECT_EQ(deletedWith, 0) << "without marks the selected stamp is deleted";
+}
+
+TEST_F(PaletteCommands, StampFilesAndShowingOneStamp) {
+    OBJ** x = stamp(1, "A:x");
+    stamp(2, "P");
+    columns(2);
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    int panels = 0, files = 0;
+    files::StampDatabaseHooks& db = hooks::Hooks<files::StampDatabaseHooks>::get();
+    db.openClientPanel = [&] { ++panels; };
+    bool allowed = false;
+    paletteCommands().canOpenStampFile = [&] { return allowed; };
+    paletteCommands().openStampFileNow = [&] {
+        ++files;
+        return 1L;
+    };
+    main->OpenStamp();
+    EXPECT_EQ(panels + files, 0) << "not now";
+    allowed = true;
+    main->OpenStamp();
+    EXPECT_EQ(panels, 1) << "the database client first";
+    EXPECT_EQ(files, 0) << "its panel opened";
+
+    OBJ** shown = nullptr;
+    int calls = 0;
+    paletteCommands().showOneStamp = [&](OBJ** s) {
+        shown = s;
+        ++calls;
+        return true;
+    };
+    main->ShowOneStamp();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(shown, nullptr) << "no folder focused";
+    focus(0, "A");
+    main->ShowOneStamp();
+    EXPECT_EQ(shown, x);
 }
 
 TEST_F(PaletteCommands, TheResetAndTheStoredState) {
