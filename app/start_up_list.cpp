@@ -13,6 +13,7 @@
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
+#include "app/ports_stamp_palette_commands.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
@@ -66,6 +67,7 @@ void registerStartUp() {
     files::registerStampReferencePictures();
     // The stamp palette's list names and the stamp search table.
     edit::registerStampPaletteList();
+    registerStampPaletteCommandPorts();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerChipRecordPorts();

@@ -2,7 +2,9 @@
 #include "editor/tools/edit/edit_registration.h"
 
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "editor/tools/edit/stamp_palette_params.h"
 #include "files/file_hooks.h"
+#include "model/settings/settings_hooks.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 
@@ -15,6 +17,8 @@ void registerStampPaletteList() {
     };
     palette.listSeparator = [](CSpList* list) { return list ? list->separator : stampFolderSeparator(); };
     hooks::Hooks<files::EditingFileHooks>::get().setupStampNameList = [] { CSpList::setupStampNameList(); };
+    // Commands: the reset of the palette parameters.
+    hooks::Hooks<model::SettingsHooks>::get().initStampPaletteParam = [] { InitStampPaletteParam(); };
 }
 
 } // namespace q7n::edit

@@ -145,6 +145,33 @@ public:
     // The entry at index i (0 the first in list order); null past the end.
     CSpListNode* entryAt(long i) const { return static_cast<CSpListNode*>(GetNode(i)); }
 
+    // ---- Commands ----
+    // Main list: reloads the columns and selects the current stamp (true when there is one).
+    Boolean LoadStamp();
+    // Main list: follows the object's stamp through the columns (true when it became current).
+    Boolean SelectObj(void** obj, unsigned char scroll);
+    void ResetSelect(unsigned char redraw);
+    // Registers the edited object as a stamp: the stamp, null or renamedStampResult().
+    OBJ** UpdateStamp();
+    void OpenStamp();
+    void DelStamp();
+    void SetNoUse(unsigned char mark);
+    void ShowOneStamp();
+    // Main list: stores the palette state in the preference record as it is destroyed.
+    void RemoveParam();
+    // Main list: appends 12,500 test stamps with their names as pictures (nothing calls it).
+    void MakeManyManyStamp();
+    // Column: chooses the first focused entry: 0 a stamp, 1 a folder, 2 a group folder.
+    short SelectStamp();
+    OBJ** GetEditStamp();
+    void SelectStampUsePic();
+    void SelectStamp180();
+    void SelectGroup180();
+    void FolderReName();
+    void GroupStampReName();
+    // The information view's area over the column after a selected plain stamp (empty: hidden).
+    Rect infoRect{};
+
     // ---- Fields ----
     Rect listRect{};
     SInt16 columnCount = 0;

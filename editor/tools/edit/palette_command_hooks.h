@@ -1,0 +1,45 @@
+// What the stamp palette's commands ask of the layers above them: the application's tools and
+// stamp-file commands, the folder rename dialog, and the items of the palette window. Until an
+// owner registers, the rename dialog is cancelled, stamp files cannot be opened, nothing is
+// deleted or shown, and the window items (there is no window) ignore what they are told.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::edit {
+
+// The rename dialog's answer that accepts the new name; every other answer cancels.
+constexpr short kRenameAccepted = 2;
+
+struct StampPaletteCommandHooks {
+    static constexpr const char* kHookBag = "editor.stampPaletteCommands";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Stamp library tools: the folder rename dialog, showing name (256 bytes, replaced by the
+    // new name when accepted) and refusing names longer than maxLength.
+    Slot<short(char* name, short maxLength)> openStampFRename{"Open_StampFRename",
+                                                              [](char*, short) { return short(0); }};
+    // Application: the stamp tool becomes the current tool; the selected tool's name.
+    Slot<bool()> changeToStampTool{"changeToStampTool", [] { return false; }};
+    Slot<const char*()> selectToolName{"getSelectToolName", [] { return ""; }};
+    // Application: stamp files and the stamp commands of the stamp menu.
+    Slot<bool()> canOpenStampFile{"can_openStampFile", [] { return false; }};
+    Slot<long()> openStampFileNow{"openStampFile", [] { return 0L; }};
+    Slot<void(short unusedOnly, short ask)> doDelStamp{"doDelStamp", [](short, short) {}};
+    Slot<bool(OBJ** stamp)> showOneStamp{"ShowOneStamp", [](OBJ**) { return false; }};
+    // Palette window: the tool-name text (item 12), the update-stamp button (item 7) and the
+    // stamp information view (an empty area hides it).
+    Slot<void(const char* text)> setToolNameText{"setToolNameText", [](const char*) {}};
+    Slot<void(bool enabled)> enableUpdateButton{"enableUpdateButton", [](bool) {}};
+    Slot<void(OBJ** stamp, Rect area)> showInformationView{"showInformationView", [](OBJ**, Rect) {}};
+};
+
+inline StampPaletteCommandHooks& paletteCommands() {
+    return q7n::hooks::Hooks<StampPaletteCommandHooks>::get();
+}
+
+} // namespace q7n::edit
+
+extern template class q7n::hooks::Hooks<q7n::edit::StampPaletteCommandHooks>;
