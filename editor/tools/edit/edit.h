@@ -3,5 +3,6 @@
 #pragma once
 
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/edit/palette_drag_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
