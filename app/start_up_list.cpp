@@ -1,6 +1,7 @@
 #include "app/start_up_list.h"
 
 #include "app/inspection_info.h"
+#include "app/main_window_functions.h"
 #include "app/menu_handlers.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
@@ -19,6 +20,7 @@
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/palette_drag_window.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -66,6 +68,9 @@ void registerStartUp() {
     files::registerStampReferencePictures();
     // The stamp palette's list names and the stamp search table.
     edit::registerStampPaletteList();
+    // The overlay that shows a drag from the stamp palette.
+    edit::registerPaletteDragWindow();
+    registerPaletteDragMainWindow();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerChipRecordPorts();

@@ -71,6 +71,7 @@ protected:
     void columns(const std::vector<std::string>& paths) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const short left = short(kColumnWidth * short(i));
+            std::unique_ptr<CSpList> earlier(main->columns[i]);
             main->columns[i] =
                 std::make_unique<CSpList>(nullptr, Rect{0, left, 160, short(left + kColumnWidth)}).release();
         }
@@ -253,7 +254,7 @@ TEST_F(PaletteDrag, ClicksAndStillHoldsMoveNothing) {
     EXPECT_EQ(windowsOpened, windowsClosed);
 }
 
-TEST_F(PaletteDrag, ADropOnAnObjectOfTheSameStampIsRefused) {
+TEST_F(PaletteDrag, ADropOnABoardObjectIsRefusedForItsOwnStampAndAskedOtherwise) {
     OBJ** s = stamp(5, "A:x");
     OBJ** placed = object(kKindRECT, Rect{100, 100, 140, 180});
     (**placed).stampNo = 5;
@@ -265,6 +266,15 @@ TEST_F(PaletteDrag, ADropOnAnObjectOfTheSameStampIsRefused) {
     EXPECT_EQ(getHeadObjSide(kSideA), placed);
     EXPECT_EQ(obj::next(placed), nullptr) << "nothing replaced";
     EXPECT_EQ(nameOf(s), "A:x");
+
+    // Another stamp asks first, naming both; declined, nothing is replaced.
+    stamp(6, "A:y");
+    columns({"", "A:"});
+    presenter.answer = 2;
+    EXPECT_EQ(drag(column(1), "y", onBand), CSpList::DragEnd::dropped);
+    EXPECT_EQ(alerts("Replace the stamp A:x by y on every object that uses it?"), 1);
+    EXPECT_EQ((**placed).stampNo, 5);
+    EXPECT_EQ(obj::next(placed), nullptr);
 }
 
 } // namespace
