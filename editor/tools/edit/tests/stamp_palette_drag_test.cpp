@@ -11,6 +11,7 @@
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/tools/edit/palette_drag_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "files/stamp_identity.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
@@ -100,6 +101,19 @@ protected:
         CSpList::DragMoved(Point{short((press.v + to.v) / 2), short((press.h + to.h) / 2)});
         CSpList::DragMoved(to);
         return CSpList::DragReleased(to);
+    }
+    // A pack stamp whose one child names a stamp by name and number.
+    OBJ** pack(short number, const char* child, short childNumber) {
+        OBJ** p = stamp(number, "P");
+        (**p).kind = kKindPACK;
+        Handle h = NewHandleClear(long(uni::kPackHeadSize + uni::kPackEntrySize));
+        auto** u = reinterpret_cast<UniObj**>(h);
+        (**u).type = SymbolObjTypeUniversal;
+        uni::put32(u, uni::kPackCount, 1);
+        std::memcpy(uni::bytes(u) + uni::kPackHeadSize + uni::kPackStampName, child, std::strlen(child) + 1);
+        addUniversalHandleTypes(p, u);
+        q7n::pack::setStampNumber(q7n::pack::record(p), 0, childNumber);
+        return p;
     }
     std::vector<std::string> stampNames() {
         std::vector<std::string> out;
@@ -198,22 +212,36 @@ TEST_F(PaletteDrag, DropsRenameStampsAndFolders) {
 TEST_F(PaletteDrag, PacksFollowTheMovedStamps) {
     OBJ** x = stamp(1, "A:x");
     stamp(2, "B:y");
-    OBJ** pack = stamp(3, "P");
-    (**pack).kind = kKindPACK;
-    {
-        using namespace q7n::uni;
-        Handle h = NewHandleClear(long(kPackHeadSize + kPackEntrySize));
-        auto** u = reinterpret_cast<UniObj**>(h);
-        (**u).type = SymbolObjTypeUniversal;
-        put32(u, kPackCount, 1);
-        std::memcpy(bytes(u) + kPackHeadSize + kPackStampName, "A:x", 4);
-        addUniversalHandleTypes(pack, u);
-        q7n::pack::setStampNumber(q7n::pack::record(pack), 0, 1);
-    }
+    OBJ** p = pack(3, "A:x", 1);
     columns({"", "A:"});
     EXPECT_EQ(drag(column(1), "x", on(column(0), "B")), CSpList::DragEnd::dropped);
     EXPECT_EQ(nameOf(x), "B:x");
-    EXPECT_EQ(q7n::pack::stampName(q7n::pack::record(pack), 0), "B:x");
+    EXPECT_EQ(q7n::pack::stampName(q7n::pack::record(p), 0), "B:x");
+}
+
+// A folder whose stamps carry database identifiers and are named by packs moves only when the
+// operator forces it.
+TEST_F(PaletteDrag, PackedStampsMoveOnlyByForce) {
+    for (int answer : {1, 2}) {
+        SCOPED_TRACE(answer == 1 ? "No action" : "Force action");
+        main.reset();
+        model::resetProgramState();
+        presenter.messages.clear();
+        main = std::make_unique<CSpList>();
+        OBJ** x = stamp(1, "A:C:x");
+        setNewUuid(x);
+        OBJ** p = pack(2, "A:C:x", 1);
+        columns({"", "A:", "A:C:"});
+        presenter.answer = answer;
+        const bool forced = answer == 2;
+        EXPECT_EQ(drag(column(1), "C", below(0)),
+                  forced ? CSpList::DragEnd::dropped : CSpList::DragEnd::abandoned);
+        EXPECT_EQ(presenter.messages.size(), 1u);
+        EXPECT_EQ(nameOf(x), forced ? "C:x" : "A:C:x");
+        EXPECT_EQ(q7n::pack::stampName(q7n::pack::record(p), 0), forced ? "C:x" : "A:C:x");
+        EXPECT_EQ(uuidOf(x).empty(), forced) << "a moved stamp loses its database identifier";
+        EXPECT_EQ(logged("CSpList::DandD::ForceAction:Folder:A:C:"), forced);
+    }
 }
 
 TEST_F(PaletteDrag, ClicksAndStillHoldsMoveNothing) {
