@@ -15,6 +15,7 @@
 #include "app/main_window_controller.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "editor/tools/edit/palette_drag_hooks.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
@@ -126,6 +127,24 @@ void AddChildWindow(QWidget* window) {
 void RemoveChildWindow(QWidget* window) {
     if (window == nullptr || window->parentWidget() != mainWindow() || mainWindow() == nullptr) return;
     window->setParent(nullptr, window->windowFlags() | Qt::Window);
+}
+
+void registerPaletteDragMainWindow() {
+    auto& drag = edit::paletteDrag();
+    drag.mainWindowFrame = [] {
+        QWidget* main = mainWindow();
+        if (main == nullptr) return Rect{};
+        const QRect f = main->frameGeometry();
+        return Rect{short(f.top()), short(f.left()), short(f.top() + f.height()),
+                    short(f.left() + f.width())};
+    };
+    drag.GlobalToLocal_MainContent = [](Point* p) {
+        QWidget* main = mainWindow();
+        if (main == nullptr || p == nullptr) return;
+        const QPoint local = main->mapFromGlobal(QPoint(p->h, p->v));
+        p->h = short(local.x());
+        p->v = short(local.y());
+    };
 }
 
 QWidget* makeTempMainWin() {

@@ -43,6 +43,9 @@ QWidget* getMainNSWindow();
 void ParentLoaderWindow(QWidget* window);
 void AddChildWindow(QWidget* window);
 void RemoveChildWindow(QWidget* window);
+// Fills where a drag from the stamp palette finds the main window: its frame and its content
+// coordinates.
+void registerPaletteDragMainWindow();
 // A borderless, clear window at the main window's origin with its content size, shown in front;
 // an earlier one is removed first.
 QWidget* makeTempMainWin();

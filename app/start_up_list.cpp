@@ -1,6 +1,7 @@
 #include "app/start_up_list.h"
 
 #include "app/inspection_info.h"
+#include "app/main_window_functions.h"
 #include "app/menu_handlers.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
@@ -20,6 +21,7 @@
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/palette_drag_window.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -68,6 +70,9 @@ void registerStartUp() {
     // The stamp palette's list names and the stamp search table.
     edit::registerStampPaletteList();
     registerStampPaletteCommandPorts();
+    // The overlay that shows a drag from the stamp palette.
+    edit::registerPaletteDragWindow();
+    registerPaletteDragMainWindow();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerChipRecordPorts();

@@ -4,6 +4,7 @@
 
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_command_hooks.h"
+#include "editor/tools/edit/palette_drag_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"

@@ -171,6 +171,25 @@ public:
     void GroupStampReName();
     // The information view's area over the column after a selected plain stamp (empty: hidden).
     Rect infoRect{};
+    // Drag and drop.
+    // How a drag ended: released before it moved (a click), given up (held still too long, or
+    // the drop refused before any change), or dropped.
+    enum class DragEnd { click, abandoned, dropped };
+    // The press on an entry of this column at a global point: begins the drag of the entry; false
+    // when there is nothing to drag (no entry, a grouped stamp entry, a drag already running).
+    Boolean DandD(Point where, CSpListNode* node);
+    // The steps of the running drag: the mouse moved (global point), a tick passed with the button
+    // held, the space key turned the outline, the button was released (the drop is applied).
+    static void DragMoved(Point where);
+    static void DragIdle();
+    static void DragTurn();
+    static DragEnd DragReleased(Point where);
+    static Boolean isDragging();
+    // Brings the child references of every pack up to the current names of their stamps.
+    static void ReNewSymbolObjStampRefNameForDD2();
+    // Without a selector: one reference renamed (the count renamed); with one: every pack
+    // refreshed (0).
+    static int ReNewSymbolObjStampRefNameForDD(char* selector, char* oldName, char* newName);
 
     // ---- Fields ----
     Rect listRect{};
