@@ -1,0 +1,245 @@
+// The stamp palette's main list in a window: columns from the stored counts and widths, adding
+// and removing columns, and sliding aside on a fake clock, against a test window standing in for
+// the palette window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/edit/palette_window_hooks.h"
+#include "editor/tools/edit/stamp_palette_list.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/tests/stamp_fixture.h"
+#include "platform/system/user_defaults.h"
+#include "platform/toolbox/tests/scripted_input.h"
+#include "platform/ui/keyboard_mouse.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::edit;
+
+constexpr Rect kScreen{0, 0, 1080, 1920};
+
+// The palette window: a frame, a list box view 40 pixels narrower than the window and 40 shorter,
+// and the main window beside it.
+struct TestPaletteWindow {
+    Rect frame{100, 1700, 600, 1900};
+    Rect mainStructure{0, 0, 1000, 1880};
+    Rect mainContent{20, 0, 1000, 1878};
+    bool visible = true;
+
+    void install() {
+        auto& w = paletteWindow();
+        w.paletteVisible = [this] { return visible; };
+        w.Open_StampPalette = [] { return true; };
+        w.windowFrame = [this] { return frame; };
+        w.setWindowFrame = [this](Rect r) { frame = r; };
+        w.GetListBoxView = [this] {
+            return Rect{30, 0, short(frame.bottom - frame.top - 10), short(frame.right - frame.left - 40)};
+        };
+        w.mainWindowStructure = [this] { return mainStructure; };
+        w.mainWindowContent = [this] { return mainContent; };
+        w.orderOut = [this] { visible = false; };
+        w.makeKeyAndOrderFront = [this] { visible = true; };
+        hooks::Hooks<ui::UiInputHooks>::get().mainScreenRect = [] { return kScreen; };
+    }
+    short width() const { return short(frame.right - frame.left); }
+};
+
+class PaletteWindow : public StampTest {
+protected:
+    void SetUp() override {
+        StampTest::SetUp();
+        setSeparator(':');
+        host.install();
+    }
+    void TearDown() override {
+        DeleteStampPalette();
+        CSpList::disposeStampNameList();
+        StampTest::TearDown();
+    }
+    static void store(SInt32 count, std::vector<SInt32> widths, SInt32 autoSlide = 1) {
+        prefs::write<SInt32>(kPrefStampPaletteColumns, count);
+        prefs::write<SInt32>(kPrefStampPaletteAutoSlide, autoSlide);
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            prefs::write<SInt32>(kPrefStampPaletteColumnWidths + 4 * i, widths[i]);
+    }
+    static SInt32 storedWidth(std::size_t i) {
+        return prefs::read<SInt32>(kPrefStampPaletteColumnWidths + 4 * i);
+    }
+    static std::vector<short> columnWidths() {
+        std::vector<short> out;
+        for (CSpList* c : gMainCList->columns)
+            if (c) out.push_back(short(c->listRect.right - c->listRect.left + kPaletteScrollBarWidth));
+        return out;
+    }
+
+    ScriptedInput input; // the fake clock and the mouse
+    hooks::Hooks<StampPaletteWindowHooks>::Scoped windowScope;
+    hooks::Hooks<ui::UiInputHooks>::Scoped uiScope;
+    TestPaletteWindow host;
+};
+
+TEST_F(PaletteWindow, ColumnsTakeTheStoredCountAndWidthsRepaired) {
+    struct Case {
+        const char* what;
+        SInt32 count;
+        std::vector<SInt32> stored;
+        std::vector<short> widths;
+        std::vector<SInt32> storedAfter;
+        SInt32 countAfter;
+    };
+    const Case cases[] = {
+        {"a narrow first column widens, a wide second is cut", 2, {100, 300}, {139, 256}, {100, 256}, 2},
+        {"widths in range stay", 3, {150, 120, 200}, {150, 120, 200}, {150, 120, 200}, 3},
+        {"a negative width becomes the widest", 2, {160, -5}, {160, 256}, {160, 256}, 2},
+        {"a stored count of 9 opens four",
+         9,
+         {140, 100, 100, 100, 100},
+         {140, 100, 100, 100},
+         {140, 100, 100, 100, 100},
+         4},
+        {"a stored count of 0 opens one", 0, {140}, {140}, {140}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.frame = Rect{100, 1700, 600, 1900};
+        store(c.count, c.stored);
+        NewCSpList_();
+        ASSERT_NE(gMainCList, nullptr);
+        EXPECT_EQ(columnWidths(), c.widths);
+        EXPECT_EQ(gMainCList->columnCount, short(c.widths.size()));
+        EXPECT_EQ(gMainCList->columns[4], nullptr);
+        EXPECT_EQ(prefs::read<SInt32>(kPrefStampPaletteColumns), c.countAfter);
+        for (std::size_t i = 0; i < c.storedAfter.size(); ++i)
+            EXPECT_EQ(storedWidth(i), c.storedAfter[i]) << i;
+        // The window holds the columns side by side: its base width less the list box plus them.
+        short sum = 0;
+        for (short w : c.widths) sum = short(sum + w);
+        EXPECT_EQ(host.width(), 200 - 160 + sum);
+        DeleteStampPalette();
+    }
+}
+
+TEST_F(PaletteWindow, NoFifthColumnAndTheLastStays) {
+    store(3, {140, 120, 120});
+    NewCSpList_();
+    const short before = host.width();
+    gMainCList->AddLayer();
+    EXPECT_EQ(gMainCList->columnCount, 4);
+    EXPECT_EQ(host.width(), before + 120);
+    EXPECT_EQ(gMainCList->columns[3]->listRect.left,
+              gMainCList->columns[2]->listRect.right + kPaletteScrollBarWidth);
+    gMainCList->HandleItemHit(11);
+    EXPECT_EQ(gMainCList->columnCount, 4);
+    EXPECT_EQ(gMainCList->columns[4], nullptr);
+
+    for (int i = 0; i < 3; ++i) gMainCList->HandleItemHit(10);
+    EXPECT_EQ(gMainCList->columnCount, 1);
+    gMainCList->DelLayer();
+    EXPECT_EQ(gMainCList->columnCount, 1);
+    ASSERT_NE(gMainCList->columns[0], nullptr);
+    EXPECT_EQ(gMainCList->columns[1], nullptr);
+    // Down to the base width, the one column fills the list box as it was first laid out.
+    EXPECT_EQ(host.width(), gMainCList->baseWidth);
+    EXPECT_EQ(gMainCList->columns[0]->listRect.right + kPaletteScrollBarWidth, gMainCList->baseRect.right);
+}
+
+TEST_F(PaletteWindow, SlidesAsideOneSecondAfterTheMouseLeaves) {
+    store(1, {160});
+    NewCSpList_();
+    // Made beside a main window that nearly fills the screen: aside at once, 50 pixels showing.
+    EXPECT_EQ(gMainCList->slidAside, 1);
+    EXPECT_EQ(host.frame.left, kScreen.right - 50);
+
+    // The mouse comes in: back fully on screen.
+    input::inputState().mouseMoved(Point{300, short(host.frame.left + 10)});
+    Stamp_palette_event(0);
+    EXPECT_EQ(gMainCList->slidAside, 0);
+    EXPECT_EQ(host.frame.right, kScreen.right);
+
+    // The mouse leaves and keeps moving: nothing for 60 ticks, aside on the 61st.
+    for (short t = 1; t <= 61; ++t) {
+        input.tick();
+        input::inputState().mouseMoved(Point{300, short(400 + t)});
+        Stamp_palette_event(0);
+        if (t < 61) {
+            ASSERT_EQ(gMainCList->slidAside, 0) << t;
+        }
+    }
+    EXPECT_EQ(gMainCList->slidAside, 1);
+    EXPECT_EQ(kScreen.right - host.frame.left, 50);
+
+    // Still outside, the mouse standing still: aside after four idle calls, not before.
+    input::inputState().mouseMoved(Point{300, short(host.frame.left + 10)});
+    Stamp_palette_event(0);
+    input::inputState().mouseMoved(Point{300, 400});
+    Stamp_palette_event(0); // the point noted
+    for (int i = 1; i <= 4; ++i) {
+        Stamp_palette_event(0);
+        EXPECT_EQ(gMainCList->slidAside, i == 4 ? 1 : 0) << i;
+    }
+}
+
+TEST_F(PaletteWindow, WithRoomBesideTheMainWindowItStopsAtItsEdge) {
+    host.mainStructure = Rect{0, 0, 1000, 1600};
+    host.mainContent = Rect{20, 0, 1000, 1598};
+    host.frame = Rect{100, 1500, 600, 1700};
+    store(1, {160});
+    NewCSpList_();
+    EXPECT_EQ(host.frame.left, 1602);
+}
+
+TEST_F(PaletteWindow, WithoutAWindowTheListHasNoColumns) {
+    paletteWindow().Open_StampPalette = [] { return false; };
+    store(9, {300, 300});
+    NewCSpList_();
+    ASSERT_NE(gMainCList, nullptr);
+    EXPECT_EQ(gMainCList->columns[0], nullptr);
+    EXPECT_EQ(gMainCList->columnCount, 4);
+    gMainCList->AddLayer();
+    gMainCList->WheelAction(1.0f);
+    gMainCList->KeyAction(125);
+    EXPECT_EQ(gMainCList->columns[0], nullptr);
+    EXPECT_EQ(GetSeparateChar_(), ':');
+    disposeStampPallet_();
+    EXPECT_EQ(gMainCList, nullptr);
+    EXPECT_EQ(GetSeparateChar_(), ':');
+}
+
+TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
+    store(1, {160});
+    NewCSpList_();
+    setCopyStampState(0);
+    gMainCList->copyButtonShown = 1;
+    gMainCList->HandleItemHit(9);
+    EXPECT_EQ(GetCopyStampButtonStat_(), 1);
+    EXPECT_TRUE(getCopyStampState());
+    SetShowCopyButtonState_(0);
+    EXPECT_EQ(GetCopyStampButtonStat_(), 0);
+    gMainCList->HandleItemHit(9);
+    EXPECT_FALSE(getCopyStampState());
+}
+
+// The running system: the model's change of the stamp library reaches the columns through the
+// palette's loading, which the palette commands provide.
+TEST_F(PaletteWindow, DISABLED_ModelStampChangesShowAtTheNextIdleStep) {
+    hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
+    registerStampPaletteList();
+    store(2, {160, 160});
+    NewCSpList_();
+    OBJ** a = stamp(1, "A:x");
+    ::updateShapeMenu();
+    Stamp_palette_event(0);
+    ASSERT_NE(gMainCList->columns[0]->FindSameNameNode("A"), nullptr);
+    setName(a, "B");
+    ::updateShapeMenu();
+    Stamp_palette_event(0);
+    EXPECT_NE(gMainCList->columns[0]->FindSameNameNode("B"), nullptr);
+    EXPECT_EQ(gMainCList->columns[0]->FindSameNameNode("A"), nullptr);
+}
+
+} // namespace
+} // namespace q7n::test
