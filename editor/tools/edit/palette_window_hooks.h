@@ -32,8 +32,8 @@ struct StampPaletteWindowHooks {
     // Moves and sizes the window without redisplaying it.
     Slot<void(Rect frame)> setWindowFrame{"setStampPaletteFrame", [](Rect) {}};
     Slot<Rect()> GetListBoxView{"GetListBoxView", [] { return Rect{}; }};
-    Slot<void()> makeKeyAndOrderFront{"makeKeyAndOrderFront", [] {}};
-    Slot<void()> orderOut{"orderOut", [] {}};
+    Slot<void()> bringPaletteToFront{"stampPaletteMakeKeyAndOrderFront", [] {}};
+    Slot<void()> orderPaletteOut{"stampPaletteOrderOut", [] {}};
     // The main window's structure and content frames and the board view's height.
     Slot<Rect()> mainWindowStructure{"mainWindowStructure", [] { return Rect{}; }};
     Slot<Rect()> mainWindowContent{"mainWindowContent", [] { return Rect{}; }};

@@ -155,7 +155,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
         frame.bottom = short(frame.top + height(main) - kShorterThanMain);
         window.setWindowFrame(frame);
     }
-    window.makeKeyAndOrderFront();
+    window.bringPaletteToFront();
     restoreHeight = height(window.windowFrame());
     listRect = baseRect = window.GetListBoxView();
 
@@ -602,12 +602,12 @@ void CSpList::Show() {
     copyButtonShown = q7n::boardview::passHooks().GetMainMode() == 1 ? 1 : 0;
     window.showItem(kItemCopyStamp, copyButtonShown != 0);
     if (copyButtonShown) window.enableItem(kItemCopyStamp, true);
-    window.makeKeyAndOrderFront();
+    window.bringPaletteToFront();
     window.stampPalletDisplay();
 }
 
 void CSpList::Hide() {
-    if (isVisible()) paletteWindow().orderOut();
+    if (isVisible()) paletteWindow().orderPaletteOut();
     CloseDBQ7NClient();
 }
 

@@ -41,8 +41,8 @@ struct TestPaletteWindow {
         };
         w.mainWindowStructure = [this] { return mainStructure; };
         w.mainWindowContent = [this] { return mainContent; };
-        w.orderOut = [this] { visible = false; };
-        w.makeKeyAndOrderFront = [this] { visible = true; };
+        w.orderPaletteOut = [this] { visible = false; };
+        w.bringPaletteToFront = [this] { visible = true; };
         hooks::Hooks<ui::UiInputHooks>::get().mainScreenRect = [] { return kScreen; };
     }
     short width() const { return short(frame.right - frame.left); }
