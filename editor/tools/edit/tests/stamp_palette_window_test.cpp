@@ -3,6 +3,7 @@
 // the palette window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "editor/tools/edit/edit_registration.h"
@@ -207,6 +208,80 @@ TEST_F(PaletteWindow, WithoutAWindowTheListHasNoColumns) {
     disposeStampPallet_();
     EXPECT_EQ(gMainCList, nullptr);
     EXPECT_EQ(GetSeparateChar_(), ':');
+}
+
+// The mouse at a point of the list box view.
+void mouseAtListBox(const TestPaletteWindow& host, short h, short v) {
+    input::inputState().mouseMoved(Point{short(host.frame.top + 30 + v), short(host.frame.left + h)});
+}
+
+TEST_F(PaletteWindow, WheelAndArrowKeysScrollTheColumnUnderTheMouse) {
+    store(1, {160}, 0);
+    for (short i = 0; i < 60; ++i) stamp(short(i + 1), ("s" + std::to_string(100 + i)).c_str());
+    NewCSpList_();
+    CSpList* column = gMainCList->columns[0];
+    column->ModifyStamp(nullptr, nullptr);
+    PaletteScroller& s = *column->scroller;
+    s.page = column->visibleRows; // 28 rows shown of 60
+    ASSERT_EQ(s.maximum - s.page, 32);
+
+    mouseAtListBox(host, 20, 20);
+    gMainCList->WheelAction(-5.0f);
+    EXPECT_EQ(s.value, 16);
+    gMainCList->KeyAction(125);
+    EXPECT_EQ(s.value, 17);
+    gMainCList->KeyAction(126);
+    gMainCList->KeyAction(126);
+    EXPECT_EQ(s.value, 15);
+    gMainCList->KeyAction(36); // not an arrow
+    EXPECT_EQ(s.value, 15);
+    gMainCList->WheelAction(-100.0f);
+    EXPECT_EQ(s.value, 32);
+
+    mouseAtListBox(host, 170, 20); // right of the column
+    gMainCList->WheelAction(10.0f);
+    EXPECT_EQ(s.value, 32);
+}
+
+TEST_F(PaletteWindow, DraggingAColumnEdgeMovesItAndTheNextColumnsLeftEdge) {
+    store(2, {160, 160}, 0);
+    NewCSpList_();
+    CSpList* first = gMainCList->columns[0];
+    CSpList* second = gMainCList->columns[1];
+    ASSERT_EQ(first->listRect.right, 144);
+    const short secondRight = second->listRect.right;
+
+    // Over the top of the first column's edge the resize cursor shows; away from it, not.
+    mouseAtListBox(host, 143, 40);
+    Stamp_palette_event(0);
+    EXPECT_NE(getCursorType(), kResizeCursor);
+    mouseAtListBox(host, 143, 5);
+    Stamp_palette_event(0);
+    EXPECT_EQ(getCursorType(), kResizeCursor);
+
+    // Dragged 30 pixels right, then 500 (stopped 64 short of the next column's right edge).
+    struct Drag {
+        std::vector<short> moves;
+        short edge;
+    };
+    for (const Drag& d : {Drag{{150, 173}, 173}, Drag{{400, 700}, short(secondRight - 64)}}) {
+        mouseAtListBox(host, short(first->listRect.right - 1), 5);
+        Stamp_palette_event(0);
+        ASSERT_EQ(getCursorType(), kResizeCursor);
+        std::vector<short> moves = d.moves;
+        paletteWindow().trackMouseDrag = [&](Point* global) {
+            if (moves.empty()) return false;
+            *global = Point{short(host.frame.top + 35), short(host.frame.left + moves.front())};
+            moves.erase(moves.begin());
+            return true;
+        };
+        gMainCList->HandleItemHit(1);
+        EXPECT_EQ(first->listRect.right, d.edge);
+        EXPECT_EQ(second->listRect.left, d.edge + kPaletteScrollBarWidth);
+        EXPECT_EQ(second->listRect.right, secondRight);
+        EXPECT_EQ(stampPalette_resizeBoxLineX, 0);
+        EXPECT_NE(getCursorType(), kResizeCursor);
+    }
 }
 
 TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
