@@ -284,6 +284,69 @@ TEST_F(PaletteWindow, DraggingAColumnEdgeMovesItAndTheNextColumnsLeftEdge) {
     }
 }
 
+TEST_F(PaletteWindow, ResizeNoticesAndZoomSpreadTheChangeOverTheColumns) {
+    store(2, {160, 160}, 0);
+    NewCSpList_();
+    CSpList* first = gMainCList->columns[0];
+    CSpList* second = gMainCList->columns[1];
+    const Rect firstBefore = first->listRect, secondBefore = second->listRect,
+               mainBefore = gMainCList->listRect;
+
+    // The window grew 40 wide and 50 tall: every column takes the height, the last the width.
+    host.frame.right = short(host.frame.right + 40);
+    host.frame.bottom = short(host.frame.bottom + 50);
+    EventRecord notice{};
+    notice.when = 1;
+    notice.where = Point{-50, -40};
+    gMainCList->HandleResize(notice);
+    EXPECT_EQ(first->listRect.right, firstBefore.right);
+    EXPECT_EQ(first->listRect.bottom, firstBefore.bottom + 50);
+    EXPECT_EQ(second->listRect.right, secondBefore.right + 40);
+    EXPECT_EQ(second->listRect.bottom, secondBefore.bottom + 50);
+    EXPECT_EQ(gMainCList->listRect.right, mainBefore.right + 40);
+    EXPECT_EQ(gMainCList->restoreHeight, 550);
+
+    // Zoom: as tall as the screen allows, then back to the height before.
+    const Rect before = host.frame;
+    gMainCList->HandleZoom(0);
+    EXPECT_EQ(host.frame.bottom, kScreen.bottom - 5);
+    EXPECT_EQ(second->listRect.bottom, secondBefore.bottom + 50 + (kScreen.bottom - 5 - before.bottom));
+    gMainCList->HandleZoom(0);
+    EXPECT_EQ(host.frame.bottom, before.bottom);
+    EXPECT_EQ(second->listRect.bottom, secondBefore.bottom + 50);
+}
+
+TEST_F(PaletteWindow, AClickOnAStampShowsItsInformationOverTheNextColumn) {
+    store(2, {160, 160}, 0);
+    OBJ** b = stamp(2, "B");
+    stamp(1, "A:x");
+    NewCSpList_();
+    CSpList* first = gMainCList->columns[0];
+    CSpList* second = gMainCList->columns[1];
+    first->ModifyStamp(nullptr, nullptr);
+    ASSERT_STREQ(first->entryAt(0)->name, "A");
+    ASSERT_STREQ(first->entryAt(1)->name, "B");
+    std::vector<std::string> info;
+    paletteWindow().showInformationView = [&](Rect r, OBJ** s) {
+        info.push_back("show " + std::to_string(r.left) + " " + (s == b ? "B" : "?"));
+    };
+    paletteWindow().removeInformationView = [&] { info.push_back("remove"); };
+
+    mouseAtListBox(host, 60, 20); // the second row: B
+    gMainCList->HandleItemHit(1);
+    EXPECT_NE(first->entryAt(1)->state & kEntryFocused, 0);
+    EXPECT_EQ(first->entryAt(0)->state & kEntryFocused, 0);
+    EXPECT_EQ(second->infoState, 1);
+    EXPECT_EQ(info, (std::vector<std::string>{"show " + std::to_string(second->listRect.left) + " B"}));
+
+    info.clear();
+    mouseAtListBox(host, 60, 4); // the first row: the folder A
+    gMainCList->HandleItemHit(1);
+    EXPECT_EQ(first->lastHitKind, 1);
+    EXPECT_EQ(second->infoState, 0);
+    EXPECT_EQ(info, (std::vector<std::string>{"remove"}));
+}
+
 TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
     store(1, {160});
     NewCSpList_();
