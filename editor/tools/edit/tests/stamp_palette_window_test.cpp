@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -345,6 +347,41 @@ TEST_F(PaletteWindow, AClickOnAStampShowsItsInformationOverTheNextColumn) {
     EXPECT_EQ(first->lastHitKind, 1);
     EXPECT_EQ(second->infoState, 0);
     EXPECT_EQ(info, (std::vector<std::string>{"remove"}));
+}
+
+TEST_F(PaletteWindow, BesideATallBoardViewItOpensAtTheMainWindowsRightEdge) {
+    paletteWindow().gTVHight = [] { return short(241); };
+    host.mainStructure = Rect{40, 0, 1000, 1500};
+    store(1, {160}, 0);
+    NewCSpList_();
+    EXPECT_EQ(host.frame.left, 1500);
+    EXPECT_EQ(host.frame.top, 56);
+    EXPECT_EQ(host.frame.bottom - host.frame.top, 960 - 52);
+    EXPECT_EQ(gMainCList->restoreHeight, 960 - 52);
+    EXPECT_EQ(gMainCList->columns[0]->listRect.bottom, 960 - 52 - 40);
+}
+
+TEST_F(PaletteWindow, ShowingOffersTheCopyStampBoxOnlyInMainModeOne) {
+    hooks::Hooks<boardview::DrawPassHooks>::Scoped passScope;
+    store(1, {160}, 0);
+    NewCSpList_();
+    std::vector<std::pair<short, bool>> shown;
+    paletteWindow().showItem = [&](short item, bool on) { shown.emplace_back(item, on); };
+    for (short mode : {short(1), short(0)}) {
+        SCOPED_TRACE(mode);
+        boardview::passHooks().GetMainMode = [mode] { return mode; };
+        shown.clear();
+        gMainCList->copyStamp = 1;
+        HideStampPalette_();
+        EXPECT_FALSE(isVisibletampPalette_());
+        ShowStampPalette_();
+        EXPECT_TRUE(isVisibletampPalette_());
+        EXPECT_EQ(shown, (std::vector<std::pair<short, bool>>{{9, mode == 1}}));
+        EXPECT_EQ(showCopyButtonState_(), mode == 1 ? 1 : 0);
+        EXPECT_EQ(GetCopyStampButtonStat_(), mode == 1 ? 1 : 0);
+        ShowStampPalette_(); // already shown: nothing
+        EXPECT_EQ(shown.size(), 1u);
+    }
 }
 
 TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
