@@ -12,6 +12,7 @@
 #include "app/quit.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "inspection/markers/editor_port.h"
 #include "machine/robo_mk_edit.h"
 #include "model/shell_state.h"
@@ -420,7 +421,7 @@ EventKind EventLoop3() {
 
 void handleExitToShell() {
     reviewPort().closeGroupJudge();
-    editToolPort().disposeStampPallet_();
+    disposeStampPallet_();
     // An object may take other windows with it (a palette, a child dialog), so the window behind
     // it is looked up again after each deletion rather than kept from before it.
     std::vector<ui::CWindow*> deleted;

@@ -43,6 +43,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "files/barcode_change.h"
 #include "files/program_save.h"
 #include "imaging/cache/sleep_queue.h"
@@ -639,7 +640,7 @@ void closingSteps() {
 }
 
 void passBody() {
-    if (gNowRun == 0) editToolPort().Stamp_palette_event(0);
+    if (gNowRun == 0) Stamp_palette_event(0);
     review::arrival_OLWQ7N_Flash();
 
     if (gAlertDialogCount != 0) {

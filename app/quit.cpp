@@ -11,6 +11,7 @@
 #include "camera/live_capture.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
@@ -119,7 +120,7 @@ void QuitProgram(SInt16 code) {
 
 void exitAppl() {
     // 1. The stamp palette and the main window's object.
-    editToolPort().disposeStampPallet_();
+    disposeStampPallet_();
     delete gMainWindowClass;
     gMainWindowClass = nullptr;
 

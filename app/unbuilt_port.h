@@ -245,10 +245,6 @@ struct EditToolPort {
     static constexpr const char* kHookBag = "app.editTool";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Disposes of the stamp palette (none made: nothing to do).
-    Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};
-    // Lets the stamp palette handle its pending events (flag 0: an idle pass).
-    Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
     // The program editing tools: the arrange-objects dialog, the automatic cell arrangement (true
     // when it ran), the partial arrangement offered after a failed one (true when it ran), the
     // stamp-copy window. Without the tools nothing arranges.

@@ -30,6 +30,8 @@
 #include "camera/live_hooks.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/tools/edit/palette_window_hooks.h"
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/editor_port.h"
@@ -93,6 +95,7 @@ public:
         recordAll();
     }
     ~IdleRecorder() {
+        DeleteStampPalette();
         if (row_) {
             app::releaseButtons();
             row_.reset();
@@ -196,6 +199,7 @@ private:
     hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
     hooks::Hooks<app::CameraPort>::Scoped camera_;
     hooks::Hooks<app::EditToolPort>::Scoped editTool_;
+    hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindow_;
     hooks::Hooks<app::HistogramPort>::Scoped histogram_;
     hooks::Hooks<app::LinePort>::Scoped line_;
     hooks::Hooks<app::MachinePort>::Scoped machine_;
@@ -259,7 +263,12 @@ inline void IdleRecorder::recordAll() {
     record(bm.doCheckLampLifeInterval);
     record(bm.EscapeEuroStampList);
     record(app::stampEditorPort().Idle_EidtFilter);
-    record(app::editToolPort().Stamp_palette_event);
+    // The stamp palette's idle event asks its window once whether it is shown (here it is not).
+    NewCSpList_();
+    edit::paletteWindow().paletteVisible = [this] {
+        note("Stamp_palette_event", short(0));
+        return false;
+    };
     record(machine::roboMKEditHooks().isOpenedMarkerEditVuzo);
 
     auto& rv = app::reviewPort();

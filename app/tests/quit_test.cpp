@@ -11,6 +11,8 @@
 #include "app/quit.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "editor/tools/edit/palette_window_hooks.h"
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/diff_cell_grid.h"
@@ -63,6 +65,7 @@ protected:
         recordServices();
     }
     void TearDown() override {
+        DeleteStampPalette();
         app::shellSystem() = savedSystem;
         app::resetApplicationTerminated();
         cocoaMainMain = nullptr;
@@ -105,7 +108,9 @@ protected:
         };
         measure.DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
         measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
-        app::editToolPort().disposeStampPallet_ = [this] { record("disposeStampPallet_"); };
+        // A stamp palette shown (each test makes it): leaving hides it and destroys it.
+        edit::paletteWindow().paletteVisible = [] { return true; };
+        edit::paletteWindow().orderPaletteOut = [this] { record("disposeStampPallet_"); };
         app::colorPort().CloseReplaceColorEditClass = [this] {
             calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
                                              : "CloseReplaceColorEditClass");
@@ -151,6 +156,7 @@ protected:
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
     hooks::Hooks<app::MeasurePort>::Scoped measureScope;
+    hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindowScope;
     hooks::Hooks<app::EditToolPort>::Scoped editScope;
     hooks::Hooks<app::ColorPort>::Scoped colorScope;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
@@ -341,6 +347,7 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         SCOPED_TRACE(code);
         calls.clear();
         gQuit = code;
+        NewCSpList_();
         gMainWindowClass = new ui::CMainWindow;
         SetSleepQ();
         {

@@ -16,6 +16,16 @@ void registerStampPaletteList() {
         return list && list->FindSameNameNode(name) != nullptr;
     };
     palette.listSeparator = [](CSpList* list) { return list ? list->separator : stampFolderSeparator(); };
+    // The palette window's entry points.
+    palette.exists = [] { return gMainCList != nullptr; };
+    palette.make = [] { NewCSpList_(); };
+    palette.loadStamp = [] { return LoadStamp_(); };
+    palette.drawAll = [] { StampDrawAll_(); };
+    palette.show = [] { ShowStampPalette_(); };
+    palette.hide = [] { HideStampPalette_(); };
+    palette.visible = [] { return isVisibletampPalette_(); };
+    palette.idleUntil = [](UInt32 until) { inWinTick_(long(until)); };
+    palette.separateChar = [] { return GetSeparateChar_(); };
     hooks::Hooks<files::EditingFileHooks>::get().setupStampNameList = [] { CSpList::setupStampNameList(); };
     // Commands: the reset of the palette parameters.
     hooks::Hooks<model::SettingsHooks>::get().initStampPaletteParam = [] { InitStampPaletteParam(); };

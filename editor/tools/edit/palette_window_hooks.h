@@ -3,6 +3,7 @@
 // framing and redisplaying do nothing.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -23,6 +24,32 @@ struct StampPaletteWindowHooks {
     // Redisplays the list box view; the second asks it to display only where needed.
     Slot<void()> stampPalletDisplay{"stampPalletDisplay", [] {}};
     Slot<void()> displayIfNeeded{"setNeedsDisplay", [] {}};
+
+    // The window itself. Opening answers whether a window exists; frames are global, top left
+    // origin; the list box view's rectangle is in the window's own coordinates.
+    Slot<bool()> Open_StampPalette{"Open_StampPalette", [] { return false; }};
+    Slot<Rect()> windowFrame{"stampPaletteFrame", [] { return Rect{}; }};
+    // Moves and sizes the window without redisplaying it.
+    Slot<void(Rect frame)> setWindowFrame{"setStampPaletteFrame", [](Rect) {}};
+    Slot<Rect()> GetListBoxView{"GetListBoxView", [] { return Rect{}; }};
+    Slot<void()> bringPaletteToFront{"stampPaletteMakeKeyAndOrderFront", [] {}};
+    Slot<void()> orderPaletteOut{"stampPaletteOrderOut", [] {}};
+    // The main window's structure and content frames and the board view's height.
+    Slot<Rect()> mainWindowStructure{"mainWindowStructure", [] { return Rect{}; }};
+    Slot<Rect()> mainWindowContent{"mainWindowContent", [] { return Rect{}; }};
+    Slot<short()> gTVHight{"gTVHight", [] { return short(0); }};
+    // The window's controls by item number: value, shown, enabled.
+    Slot<void(short item, short value)> setItemValue{"setItemValue", [](short, short) {}};
+    Slot<void(short item, bool shown)> showItem{"showItem", [](short, bool) {}};
+    Slot<void(short item, bool enabled)> enableItem{"enableItem", [](short, bool) {}};
+    // The information view over a column: removed, hidden, or shown at a rectangle of the list
+    // box view with a stamp (none: only placed).
+    Slot<void()> removeInformationView{"removeInformationView", [] {}};
+    Slot<void()> hideInformationView{"hideInformationView", [] {}};
+    Slot<void(Rect r, OBJ** stamp)> showInformationView{"showInformationView", [](Rect, OBJ**) {}};
+    // Event tracking while a column edge is dragged: the next dragged mouse point (global);
+    // false at mouse-up.
+    Slot<bool(Point* global)> trackMouseDrag{"trackMouseDrag", [](Point*) { return false; }};
 };
 
 inline StampPaletteWindowHooks& paletteWindow() {

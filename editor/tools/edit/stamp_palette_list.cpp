@@ -94,10 +94,6 @@ CSpListNode::~CSpListNode() {
 
 // ---- Construction -------------------------------------------------------------------------------
 
-CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
-    gMainCList = this;
-}
-
 CSpList::CSpList(NSWindow* window, Rect rect)
     : drawWindow(window), controlWindow(window), frameWindow(window),
       itemWindow(gMainCList ? gMainCList->itemWindow : window), separator(stampFolderSeparator()) {
@@ -158,30 +154,6 @@ short CSpList::columnIndex() const {
 // ---- Events the window handles ------------------------------------------------------------------
 
 void CSpList::Update(EventRecord&) {}
-void CSpList::HandleResize(EventRecord&) {
-    Q7N_NOT_YET("CSpList::HandleResize");
-}
-void CSpList::HandleZoom(short) {
-    Q7N_NOT_YET("CSpList::HandleZoom");
-}
-void CSpList::HandleItemHit(short) {
-    Q7N_NOT_YET("CSpList::HandleItemHit");
-}
-void CSpList::HandleGoAway(EventRecord&) {
-    Q7N_NOT_YET("CSpList::HandleGoAway");
-}
-void CSpList::HandleClick(EventRecord&) {
-    Q7N_NOT_YET("CSpList::HandleClick");
-}
-void CSpList::Idle() {
-    Q7N_NOT_YET("CSpList::Idle");
-}
-void CSpList::HandleDragWindow(EventRecord&) {
-    Q7N_NOT_YET("CSpList::HandleDragWindow");
-}
-void CSpList::HandleOffsetHelp() {
-    Q7N_NOT_YET("CSpList::HandleOffsetHelp");
-}
 
 // ---- Entries --------------------------------------------------------------------------------------
 

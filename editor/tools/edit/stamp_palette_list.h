@@ -190,6 +190,32 @@ public:
     // Without a selector: one reference renamed (the count renamed); with one: every pack
     // refreshed (0).
     static int ReNewSymbolObjStampRefNameForDD(char* selector, char* oldName, char* newName);
+    // ---- The palette window: columns, sizes, sliding aside, clicks, wheel and keys ----
+    // Slides the window aside (1) or back (0).
+    void MoveWin(unsigned char aside);
+    void NewGrowLimit();
+    // Spreads a change of the window's size from its old frame; the columns follow when asked.
+    void AdjustControl(Rect oldFrame, unsigned char adjustColumns);
+    void AddLayer();
+    void DelLayer();
+    void AdjustControl_zoom(short part);
+    // A click at a list box point on this column: 0 outside, 2 after a column resize, else
+    // 2 for a rename request plus 1 for a hit entry.
+    unsigned char Hit(Point where);
+    void ResizeListBox(Point where);
+    void ScrollAction(q7n::edit::PaletteScroller* s);
+    void WheelAction(float delta);
+    void KeyAction(int keyCode);
+    void Show();
+    void Hide();
+    bool isVisible();
+    UInt8 GetCopyStampButtonStat();
+    void SetCopyStampButtonStat(unsigned char state);
+    void resetInfoStage();
+    void SetHelp();
+    // The mouse in list box coordinates, now / for a global point.
+    Point GetMouse_ListBox();
+    Point GetMouse_ListBox2(Point global);
 
     // ---- Fields ----
     Rect listRect{};
@@ -237,3 +263,37 @@ private:
 
 // The main list; null until made.
 extern CSpList* gMainCList;
+
+// ---- The palette window's preference words and entry points ----
+namespace q7n::edit {
+constexpr std::size_t kPrefStampPaletteColumns = 910;
+constexpr std::size_t kPrefStampPaletteAutoSlide = 914;
+constexpr std::size_t kPrefStampPaletteColumnWidths = 918; // five words
+constexpr short kPaletteMaxColumns = 4;
+constexpr short kResizeCursor = 159;
+} // namespace q7n::edit
+
+// The x of the column resize guide line in the list box view; 0: none.
+extern short stampPalette_resizeBoxLineX;
+
+CSpList* NewCSpList_();
+void ShowStampPalette_();
+void HideStampPalette_();
+bool isVisibletampPalette_();
+short Stamp_palette_event(int flag);
+short LoadStamp_();
+void StampDrawAll_();
+void SelectObj_StampPalette_(void** obj);
+long UpdateStamp_();
+char GetSeparateChar_();
+UInt8 GetCopyStampButtonStat_();
+UInt8 showCopyButtonState_();
+void SetShowCopyButtonState_(unsigned char shown);
+void inWinTick_(long tick);
+void disposeStampPallet_();
+void disposeStampPallet();
+void DeleteStampPalette();
+CSpListNode* FindSameNameNode_(char* name);
+void SelectGroup180_();
+void SelectStamp180_();
+void StampDraw_();
