@@ -57,12 +57,6 @@ constexpr long kTestOuter = 100;
 constexpr long kTestInner = 5;
 constexpr long kTestProgressEvery = 10;
 
-std::string nameOf(OBJ** stamp) {
-    char name[kStampNameBufferSize];
-    getStampNameText(stamp, name);
-    return name;
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -205,7 +199,7 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
 
     infoRect = Rect{};
     window.showInformationView(nullptr, infoRect);
-    const std::string sName = nameOf(s);
+    const std::string sName = stampName(s);
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i) {
         CSpList* column = columns[i];
         if (column->GetNumOfNode() == 0) {
@@ -220,13 +214,13 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
         const std::optional<std::string> prefix = throughSeparator(sName, separator, i + 1);
         for (long k = 0; CSpListNode* n = column->entryAt(k); ++k) {
             if (n->folderKind & kEntryFolder) {
-                if (prefix && n->stamp && startsWith(nameOf(n->stamp), *prefix)) {
+                if (prefix && n->stamp && startsWith(stampName(n->stamp), *prefix)) {
                     n->state |= kEntryFocused;
                     n->stamp = s;
                 }
                 continue;
             }
-            if (!n->stamp || nameOf(n->stamp) != sName) continue;
+            if (!n->stamp || stampName(n->stamp) != sName) continue;
             n->state |= kEntryFocused;
             CSpList* next = i + 1 < kPaletteColumnSlots ? columns[i + 1] : nullptr;
             if (next) {
@@ -268,7 +262,7 @@ short CSpList::SelectStamp() {
     CSpList* main = mainOf(this);
     const short i = columnIndex();
     const short n = main->columnCount;
-    const std::string name = f->stamp ? nameOf(f->stamp) : std::string();
+    const std::string name = f->stamp ? stampName(f->stamp) : std::string();
 
     if (n >= 2 && i != n - 1) {
         for (short j = short(i + 1); j < kPaletteColumnSlots && main->columns[j]; ++j) {
@@ -294,7 +288,7 @@ short CSpList::SelectStamp() {
             bool appeared = false;
             for (long k = 0; CSpListNode* node = column->entryAt(k); ++k) {
                 if (!(node->folderKind & kEntryFolder)) continue;
-                if (prefix && node->stamp && startsWith(nameOf(node->stamp), *prefix)) {
+                if (prefix && node->stamp && startsWith(stampName(node->stamp), *prefix)) {
                     appeared = appeared || !(node->state & kEntryFocused);
                     node->state |= kEntryFocused;
                     node->stamp = f->stamp;
@@ -408,7 +402,7 @@ void CSpList::FolderReName() {
         }
     if (!f) return;
     const short i = columnIndex();
-    const std::optional<std::string> prefix = throughSeparator(nameOf(f->stamp), separator, i + 1);
+    const std::optional<std::string> prefix = throughSeparator(stampName(f->stamp), separator, i + 1);
     if (!prefix) return;
     // The folder's own field: after i separators, up to the (i + 1)-th.
     const std::size_t start = i == 0 ? 0 : throughSeparator(*prefix, separator, i)->size();
@@ -456,7 +450,7 @@ OBJ** CSpList::UpdateStamp() {
             restore();
             return nullptr;
         }
-        Write2LogPrintf("CSpList::UpdateStamp::ForceAction:%s", nameOf(o).c_str());
+        Write2LogPrintf("CSpList::UpdateStamp::ForceAction:%s", stampName(o).c_str());
     }
     OBJ** made = newShapeObj(o);
     if (made && made != renamedStampResult()) {

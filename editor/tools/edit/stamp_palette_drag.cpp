@@ -82,12 +82,6 @@ bool inRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-std::string nameOf(OBJ** s) {
-    char name[kStampNameBufferSize];
-    getStampNameText(s, name);
-    return name;
-}
-
 // The name up to and including its k-th separator (empty for k = 0; the whole name when it has
 // fewer).
 std::string upToSeparator(const std::string& name, long k, char sep) {
@@ -246,9 +240,9 @@ void endDrag(Drag& d) {
 
 void dropOnFolder(const Drag& d, CSpList* list, bool& error, bool& changed) {
     const char sep = stampFolderSeparator();
-    const std::string full = nameOf(d.stamp);
+    const std::string full = stampName(d.stamp);
     if (full.empty()) return;
-    const std::string T = upToSeparator(nameOf(d.target->stamp), d.L + 1, sep);
+    const std::string T = upToSeparator(stampName(d.target->stamp), d.L + 1, sep);
     if (!(d.node->folderKind & kEntryFolder)) {
         std::string last = full;
         const std::size_t cut = last.rfind(sep);
@@ -269,7 +263,7 @@ void dropOnFolder(const Drag& d, CSpList* list, bool& error, bool& changed) {
     SideScope side(kSideStamp);
     q7n::boardview::ClearObjRefcon();
     for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) {
-        const std::string n = nameOf(s);
+        const std::string n = stampName(s);
         if (n.empty() || (**s).refCon != 0 || n.compare(0, S.size(), S) != 0) continue;
         std::string renamed = D + sep + n.substr(S.size());
         if (nameTaken(renamed) || list->IsFolderName(renamed.data())) {
@@ -293,7 +287,7 @@ bool dropOnColumn(const Drag& d, Point where, bool& error, bool& changed) {
         if (CSpList* column = gMainCList->columns[i]; column && inRect(p, column->listRect)) n = i;
     if (n < 0) return true;
     const char sep = stampFolderSeparator();
-    const std::string full = nameOf(d.stamp);
+    const std::string full = stampName(d.stamp);
     if (full.empty()) return true;
     if (d.node->folderKind & kEntryFolder) {
         const std::string F = upToSeparator(full, d.M + 1, sep);
@@ -304,7 +298,7 @@ bool dropOnColumn(const Drag& d, Point where, bool& error, bool& changed) {
         const std::string Q = upToSeparator(full, n, sep);
         SideScope side(kSideStamp);
         for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) {
-            const std::string name = nameOf(s);
+            const std::string name = stampName(s);
             if (name.compare(0, F.size(), F) != 0) continue;
             std::string rest = name.substr(P.size());
             if (!rest.empty() && rest.front() == sep) rest.erase(0, 1);
@@ -364,7 +358,7 @@ void dropOnObject(const Drag& d) {
         return;
     }
     const std::string question =
-        formatTwo(getCStrings(kQuestions, kReplaceQuestion), nameOf(S0), d.node->name);
+        formatTwo(getCStrings(kQuestions, kReplaceQuestion), stampName(S0), d.node->name);
     const Str255 empty{};
     if (doCaution2(pascalOf(question), empty) == 1) q7n::boardview::doReplaceStamp(O, d.stamp);
 }
@@ -458,7 +452,7 @@ void CSpList::ReNewSymbolObjStampRefNameForDD2() {
             for (long i = 0; i < n; ++i) {
                 OBJ** child = getStampFromSearchList(q7n::pack::stampNumber(rec, i));
                 if (!child || (**child).kind == kKindPACK) continue;
-                const std::string name = nameOf(child);
+                const std::string name = stampName(child);
                 if (q7n::pack::stampName(rec, i) == name) continue;
                 q7n::pack::setStampName(rec, i, name);
                 renewed = true;

@@ -53,12 +53,6 @@ OBJ** asStamp(void** stamp) {
     return reinterpret_cast<OBJ**>(stamp);
 }
 
-std::string stampName(OBJ** stamp) {
-    char name[kStampNameBufferSize];
-    getStampNameText(stamp, name);
-    return name;
-}
-
 // The text after the n-th separator (the whole text for n = 0; empty when there are fewer).
 std::string_view afterSeparator(std::string_view text, char separator, long n) {
     std::size_t at = 0;
@@ -404,4 +398,10 @@ OBJ** CSpList::getStampFromSearchList(short number) {
 void CSpList::disposeStampNameList() {
     std::unique_ptr<std::vector<UInt32>> owned(gSearchTable);
     gSearchTable = nullptr;
+}
+
+std::string q7n::edit::stampName(OBJ** stamp) {
+    char name[kStampNameBufferSize];
+    getStampNameText(stamp, name);
+    return name;
 }

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "model/objects/obj_record.h"
+#include "model/settings/prefers.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/lists/chain.h"
 #include "platform/qd/cg_context.h"
@@ -264,13 +266,12 @@ private:
 // The main list; null until made.
 extern CSpList* gMainCList;
 
-// ---- The palette window's preference words and entry points ----
+// ---- The palette window's limits and entry points (its preference words: model/settings/prefers.h) ----
 namespace q7n::edit {
-constexpr std::size_t kPrefStampPaletteColumns = 910;
-constexpr std::size_t kPrefStampPaletteAutoSlide = 914;
-constexpr std::size_t kPrefStampPaletteColumnWidths = 918; // five words
 constexpr short kPaletteMaxColumns = 4;
 constexpr short kResizeCursor = 159;
+// A stamp's full name (folders and all) as the stamp side holds it.
+std::string stampName(OBJ** stamp);
 } // namespace q7n::edit
 
 // The x of the column resize guide line in the list box view; 0: none.
