@@ -3,6 +3,8 @@
 #include "app/command_row.h"
 #include "app/program_commands.h"
 #include "editor/tools/edit/palette_command_hooks.h"
+#include "editor/tools/edit/palette_window_hooks.h"
+#include "model/panels/stamp_info_window.h"
 
 namespace q7n::app {
 
@@ -14,6 +16,9 @@ void registerStampPaletteCommandPorts() {
     commands.openStampFileNow = [] { return openStampFile(); };
     commands.doDelStamp = [](short unusedOnly, short ask) { doDelStamp(unusedOnly, ask); };
     commands.showOneStamp = [](OBJ** stamp) { return ShowOneStamp(stamp); };
+    hooks::Hooks<edit::StampPaletteWindowHooks>::get().openStampInformation = [] {
+        ::Open_StampInfo_Win(nullptr);
+    };
 }
 
 } // namespace q7n::app

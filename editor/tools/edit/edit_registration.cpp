@@ -20,6 +20,11 @@ void registerStampPaletteList() {
     palette.exists = [] { return gMainCList != nullptr; };
     palette.make = [] { NewCSpList_(); };
     palette.loadStamp = [] { return LoadStamp_(); };
+    palette.select = [](OBJ** obj) {
+        SelectObj_StampPalette_(reinterpret_cast<void**>(obj));
+        return short(1);
+    };
+    palette.updateStamp = [] { return UpdateStamp_(); };
     palette.drawAll = [] { StampDrawAll_(); };
     palette.show = [] { ShowStampPalette_(); };
     palette.hide = [] { HideStampPalette_(); };

@@ -47,6 +47,9 @@ struct StampPaletteWindowHooks {
     Slot<void()> removeInformationView{"removeInformationView", [] {}};
     Slot<void()> hideInformationView{"hideInformationView", [] {}};
     Slot<void(Rect r, OBJ** stamp)> showInformationView{"showInformationView", [](Rect, OBJ**) {}};
+    // The stamp information window for all stamps (the program's stamp files); without it nothing
+    // opens.
+    Slot<void()> openStampInformation{"Open_StampInfo_Win", [] {}};
     // Event tracking while a column edge is dragged: the next dragged mouse point (global);
     // false at mouse-up.
     Slot<bool(Point* global)> trackMouseDrag{"trackMouseDrag", [](Point*) { return false; }};

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/stamp_library.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/system/clock.h"
@@ -48,7 +50,10 @@ enum PaletteItem : short {
     kItemDescending = 2,
     kItemAscending = 3,
     kItemAutoSlide = 4,
+    kItemTrash = 5,
+    kItemOpenStamps = 6,
     kItemUpdateStamp = 7,
+    kItemShowOneStamp = 8,
     kItemCopyStamp = 9,
     kItemRemoveColumn = 10,
     kItemAddColumn = 11,
@@ -208,7 +213,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
     // Check box 13 shows the absorption switch of the preference record once its word is known.
 
-    // LoadStamp (the palette commands) fills the columns here once it lands.
+    LoadStamp();
     slidAside = autoSlide ? 0 : 1;
     MoveWin(1);
 }
@@ -452,15 +457,30 @@ void CSpList::HandleItemHit(short item) {
         break;
     case kItemRemoveColumn:
         DelLayer();
-        // LoadStamp (the palette commands) reloads the columns here.
+        LoadStamp();
         break;
     case kItemAddColumn:
         AddLayer();
-        // LoadStamp (the palette commands) reloads the columns here.
+        LoadStamp();
+        break;
+    case kItemTrash:
+        DelStamp();
+        break;
+    case kItemOpenStamps:
+        if (checkKey(kKeyMaskCommand))
+            window.openStampInformation();
+        else
+            OpenStamp();
+        break;
+    case kItemUpdateStamp:
+        UpdateStamp();
+        break;
+    case kItemShowOneStamp:
+        // The stamp list panel that option bit 3 puts in its place is a window not built here.
+        ShowOneStamp();
         break;
     default:
-        // Items 5 to 8 and 13 run the palette commands (DelStamp, OpenStamp, UpdateStamp,
-        // ShowOneStamp) and the absorption switch once they land.
+        // Item 13, the absorption switch, waits for its word of the preference record.
         break;
     }
 }
@@ -485,7 +505,6 @@ unsigned char CSpList::Hit(Point where) {
         if (where.v < c.top || where.v >= c.bottom || where.h < c.left || where.h >= c.right) continue;
         node->state |= kEntryFocused;
         hit = 1;
-        lastHitKind = node->folderKind == kEntryGroupFolder ? 2 : (node->folderKind == kEntryFolder ? 1 : 0);
         if (twice) {
             const long x = where.h - c.left;
             const SInt16 kind = node->stamp ? (**node->stamp).kind : 0;
@@ -500,14 +519,27 @@ unsigned char CSpList::Hit(Point where) {
         // A press held on the picture column shows the group's picture or the stamp's pictures.
         candidate = node;
     }
-    if (!hit) lastHitKind = 0;
-    // The requests run SelectStamp, SelectGroup180, FolderReName, SelectStampUsePic,
-    // SelectStamp180 and GroupStampReName (the palette commands) once they land.
+    lastHitKind = 0;
+    if (hit) {
+        const short kind = SelectStamp();
+        if (kind == 2) {
+            lastHitKind = 2;
+            if (turn)
+                SelectGroup180();
+            else if (rename)
+                FolderReName();
+        } else if (kind == 1) {
+            if (rename) FolderReName();
+            lastHitKind = 1;
+        } else {
+            if (usePicture) SelectStampUsePic();
+            if (turn) SelectStamp180();
+            if (rename) GroupStampReName();
+        }
+    }
     Draw();
-    // With a candidate and no request the drag (DandD) starts here once it lands.
-    (void)candidate;
-    (void)usePicture;
-    (void)turn;
+    // The drag takes the press where the screen has it: its moves come as screen points.
+    if (candidate && !usePicture && !turn && !rename) DandD(q7n::input::inputState().mouse(), candidate);
     return static_cast<unsigned char>(rename * 2 + hit);
 }
 
@@ -572,8 +604,19 @@ void CSpList::KeyAction(int keyCode) {
     CSpList* column = columnUnderMouse(this);
     if (!column || !column->scroller) return;
     if (q7n::model::plainShiftKeyDown()) {
-        // The next entry with a stamp after the focused one is selected by SelectObj (the palette
-        // commands) once it lands.
+        // Down walks from the first entry, up from the last; the first entry with a stamp after
+        // the focused one becomes the selection.
+        std::vector<CSpListNode*> order;
+        for (long i = 0; CSpListNode* n = column->entryAt(i); ++i) order.push_back(n);
+        if (keyCode == kKeyUp) std::reverse(order.begin(), order.end());
+        bool passed = false;
+        for (CSpListNode* n : order) {
+            if (passed && n->stamp) {
+                SelectObj(reinterpret_cast<void**>(n->stamp), 1);
+                break;
+            }
+            if (n->state & kEntryFocused) passed = true;
+        }
         return;
     }
     PaletteScroller& s = *column->scroller;
@@ -658,21 +701,22 @@ short Stamp_palette_event(int flag) {
 }
 
 short LoadStamp_() {
-    // Answers LoadStamp (the palette commands) once it lands; until then nothing loaded.
-    return 1;
+    return gMainCList ? short(gMainCList->LoadStamp()) : short(0);
 }
 
 void StampDrawAll_() {
     if (gMainCList) gMainCList->DrawAll();
 }
 
-void SelectObj_StampPalette_(void**) {
-    // Runs SelectObj with scrolling (the palette commands) once it lands.
+void SelectObj_StampPalette_(void** obj) {
+    if (gMainCList) gMainCList->SelectObj(obj, 1);
 }
 
 long UpdateStamp_() {
-    // Runs UpdateStamp (the palette commands) on the main list once it lands.
-    return 0;
+    if (!gMainCList) return 0;
+    OBJ** stamp = gMainCList->UpdateStamp();
+    if (stamp == renamedStampResult()) return -1;
+    return stamp ? 1 : 0;
 }
 
 char GetSeparateChar_() {
@@ -715,11 +759,11 @@ CSpListNode* FindSameNameNode_(char* name) {
 }
 
 void SelectGroup180_() {
-    // The main list has no entries: SelectGroup180 (the palette commands) finds nothing.
+    if (gMainCList) gMainCList->SelectGroup180();
 }
 
 void SelectStamp180_() {
-    // The main list has no entries: SelectStamp180 (the palette commands) finds nothing.
+    if (gMainCList) gMainCList->SelectStamp180();
 }
 
 void StampDraw_() {

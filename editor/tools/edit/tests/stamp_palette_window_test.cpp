@@ -15,6 +15,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -336,6 +337,8 @@ TEST_F(PaletteWindow, AClickOnAStampShowsItsInformationOverTheNextColumn) {
 
     mouseAtListBox(host, 60, 20); // the second row: B
     gMainCList->HandleItemHit(1);
+    // The press on an entry may begin a drag; the button comes up where it went down.
+    EXPECT_EQ(CSpList::DragReleased(input::inputState().mouse()), CSpList::DragEnd::click);
     EXPECT_NE(first->entryAt(1)->state & kEntryFocused, 0);
     EXPECT_EQ(first->entryAt(0)->state & kEntryFocused, 0);
     EXPECT_EQ(second->infoState, 1);
@@ -344,6 +347,7 @@ TEST_F(PaletteWindow, AClickOnAStampShowsItsInformationOverTheNextColumn) {
     info.clear();
     mouseAtListBox(host, 60, 4); // the first row: the folder A
     gMainCList->HandleItemHit(1);
+    CSpList::DragReleased(input::inputState().mouse());
     EXPECT_EQ(first->lastHitKind, 1);
     EXPECT_EQ(second->infoState, 0);
     EXPECT_EQ(info, (std::vector<std::string>{"remove"}));
@@ -400,7 +404,7 @@ TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
 
 // The running system: the model's change of the stamp library reaches the columns through the
 // palette's loading, which the palette commands provide.
-TEST_F(PaletteWindow, DISABLED_ModelStampChangesShowAtTheNextIdleStep) {
+TEST_F(PaletteWindow, ModelStampChangesShowAtTheNextIdleStep) {
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteScope;
     registerStampPaletteList();
     store(2, {160, 160});
