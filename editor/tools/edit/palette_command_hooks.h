@@ -29,11 +29,9 @@ struct StampPaletteCommandHooks {
     Slot<long()> openStampFileNow{"openStampFile", [] { return 0L; }};
     Slot<void(short unusedOnly, short ask)> doDelStamp{"doDelStamp", [](short, short) {}};
     Slot<bool(OBJ** stamp)> showOneStamp{"ShowOneStamp", [](OBJ**) { return false; }};
-    // Palette window: the tool-name text (item 12), the update-stamp button (item 7) and the
-    // stamp information view (an empty area hides it).
+    // Palette window: the tool-name text (item 12). Its buttons and information view are asked of
+    // the window's own bag (palette_window_hooks.h).
     Slot<void(const char* text)> setToolNameText{"setToolNameText", [](const char*) {}};
-    Slot<void(bool enabled)> enableUpdateButton{"enableUpdateButton", [](bool) {}};
-    Slot<void(OBJ** stamp, Rect area)> showInformationView{"showInformationView", [](OBJ**, Rect) {}};
 };
 
 inline StampPaletteCommandHooks& paletteCommands() {

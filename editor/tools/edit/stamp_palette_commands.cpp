@@ -14,6 +14,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/tools/edit/palette_command_hooks.h"
+#include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"
 #include "files/stamp_library.h"
@@ -41,6 +42,18 @@ using namespace q7n::edit;
 using q7n::boardview::GetSelectObj;
 
 namespace {
+
+// The update-stamp button of the palette window.
+constexpr short kUpdateStampItem = 7;
+
+// The information view shows the stamp over the area (the window places it); no stamp hides it.
+void showInfo(OBJ** stamp, Rect area) {
+    auto& window = paletteWindow();
+    if (!stamp)
+        window.hideInformationView();
+    else
+        window.showInformationView(area, stamp);
+}
 
 // Bits of an object's filter state word that the stamp update touches.
 constexpr UInt16 kFilterOwnPictures = 0x8;
@@ -175,8 +188,7 @@ void CSpList::ResetSelect(unsigned char redraw) {
 }
 
 Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
-    auto& window = paletteCommands();
-    window.showInformationView(nullptr, Rect{});
+    showInfo(nullptr, Rect{});
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i) columns[i]->infoState = 0;
     OBJ** o = reinterpret_cast<OBJ**>(obj);
     if (!o) {
@@ -185,20 +197,20 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
     }
     if ((**o).stampNo == 0) {
         ResetSelect(1);
-        window.enableUpdateButton(true);
+        paletteWindow().enableItem(kUpdateStampItem, true);
         return false;
     }
-    window.enableUpdateButton(false);
+    paletteWindow().enableItem(kUpdateStampItem, false);
     OBJ** s = getShapeObj2((**o).stampNo);
     if (!s) return false;
     Rect box;
     if (s == getShapeRect(&box)) {
-        window.showInformationView(s, infoRect);
+        showInfo(s, infoRect);
         if (!quietSelect) return false;
     }
 
     infoRect = Rect{};
-    window.showInformationView(nullptr, infoRect);
+    showInfo(nullptr, infoRect);
     const std::string sName = stampName(s);
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i) {
         CSpList* column = columns[i];
@@ -229,7 +241,7 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
                 ZeroScroll(next->scroller);
                 const Rect& area = next->listRect;
                 infoRect = Rect{0, area.left, short(area.bottom - area.top), area.right};
-                window.showInformationView(s, infoRect);
+                showInfo(s, infoRect);
             }
         }
         column->quietDraw = 0;

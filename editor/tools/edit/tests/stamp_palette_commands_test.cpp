@@ -12,6 +12,7 @@
 
 #include "editor/boardview/obj_selection.h"
 #include "editor/tools/edit/palette_command_hooks.h"
+#include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"
 #include "files/file_hooks.h"
@@ -44,11 +45,18 @@ protected:
         main = std::make_unique<CSpList>();
         auto& c = paletteCommands();
         c.setToolNameText = [this](const char* text) { toolName = text; };
-        c.showInformationView = [this](OBJ** stamp, Rect area) {
+        auto& w = paletteWindow();
+        w.showInformationView = [this](Rect area, OBJ** stamp) {
             infoStamp = stamp;
             infoArea = area;
         };
-        c.enableUpdateButton = [this](bool on) { updateButton = on; };
+        w.hideInformationView = [this] {
+            infoStamp = nullptr;
+            infoArea = Rect{};
+        };
+        w.enableItem = [this](short item, bool on) {
+            if (item == 7) updateButton = on;
+        };
         c.changeToStampTool = [this] {
             ++stampToolChanges;
             return true;
@@ -105,6 +113,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<log::ModelAccess>::Scoped logModel;
     hooks::Hooks<StampPaletteCommandHooks>::Scoped commandPort;
+    hooks::Hooks<StampPaletteWindowHooks>::Scoped windowPort;
     hooks::Hooks<model::StampLifeHooks>::Scoped life;
     ScriptedOperator op{clock};
     std::unique_ptr<CSpList> main;
