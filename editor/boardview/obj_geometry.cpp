@@ -231,6 +231,16 @@ Boolean ReSizeObj(OBJ** obj, Rect newFrame) {
     return ResizeObjParam(obj, newFrame, false);
 }
 
+void recentreUnturnedRect(OBJ** obj) {
+    PolyHandle poly = q7n::obj::poly(obj);
+    if (!poly || (**obj).rollRectFlag == 0) return;
+    const Rect box = (**poly).polyBBox;
+    const Rect unturned = (**obj).rect2;
+    Rect out{};
+    arrangeRect(&unturned, &box, &out);
+    (**obj).rect2 = out;
+}
+
 Boolean ICFrameResized(OBJ** obj, Rect oldFrame) {
     if (!obj || !*obj || (**obj).kind != kKindICType) return true;
     if (::ICResizeBodyTrap(obj) != -1) return true;

@@ -22,6 +22,9 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy);
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint);
 Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams);
 Boolean ReSizeObj(OBJ** obj, Rect newFrame);
+// A turned rectangle's unturned rectangle centred again on its polygon's bounding box (after the
+// polygon moved); nothing for an object without a polygon or not a turned rectangle.
+void recentreUnturnedRect(OBJ** obj);
 // The follow-up of an operator's resize of an IC object: the operator is asked whether the body
 // traps of its stamp go (they no longer fit the new frame); on Cancel the object gets oldFrame
 // back. False when the resize was refused; true for every other object and answer.

@@ -135,12 +135,7 @@ void mapPolygon(OBJ** o, const Rect& from, const Rect& to) {
     PolyHandle poly = obj::poly(o);
     if (!poly) return;
     myMapPoly(poly, &from, &to);
-    if ((**o).rollRectFlag) {
-        const Rect box = (**poly).polyBBox;
-        Rect upright = (**o).rect2;
-        arrangeRect(&upright, &box, &upright);
-        (**o).rect2 = upright;
-    }
+    recentreUnturnedRect(o);
 }
 void mapRegion(OBJ** o, const Rect& from, const Rect& to) {
     if (RgnHandle mask = obj::maskRgn(o)) MapRgn(mask, &from, &to);

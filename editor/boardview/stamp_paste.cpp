@@ -107,16 +107,6 @@ PolyHandle polyOf(OBJ** o) {
 }
 
 // A rotated rectangle's unturned frame follows its polygon.
-void recentreUnturnedRect(OBJ** o) {
-    PolyHandle poly = polyOf(o);
-    if (!poly || (**o).rollRectFlag == 0) return;
-    const Rect box = (**poly).polyBBox;
-    const Rect unturned = (**o).rect2;
-    Rect out{};
-    arrangeRect(&unturned, &box, &out);
-    (**o).rect2 = out;
-}
-
 // A stamp whose frame drifted more than a pixel from its polygon's bounding box is put back on it.
 void mendPolygonFrame(OBJ** stamp) {
     PolyHandle poly = polyOf(stamp);

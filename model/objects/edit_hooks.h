@@ -83,12 +83,10 @@ struct ObjectEditHooks {
     // the run the other instances stay as they are.
     Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) {}};
     // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,
-    // turned by the stamp rotation in degrees; the new object or null.
+    // turned by the stamp rotation in degrees; the new object or null (without the board view
+    // nothing is pasted).
     Slot<OBJ**(OBJ** stamp, DoublePoint where, short rotation)> shapePaste{
-        "doShapePaste", [](OBJ**, DoublePoint, short) -> OBJ** {
-            Q7N_NOT_YET("doShapePaste");
-            return nullptr;
-        }};
+        "doShapePaste", [](OBJ**, DoublePoint, short) -> OBJ** { return nullptr; }};
     // Putting the records of the current side in block order is asked of DupHooks
     // (model/objects/dup_hooks.h).
     // Stamp parameter editors: the symbol input panel for an object.
