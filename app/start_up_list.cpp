@@ -22,6 +22,8 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/palette_drag_window.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -73,6 +75,9 @@ void registerStartUp() {
     // The overlay that shows a drag from the stamp palette.
     edit::registerPaletteDragWindow();
     registerPaletteDragMainWindow();
+    // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
+    teach::registerTeach();
+    teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerChipRecordPorts();

@@ -1,0 +1,6 @@
+// Teaching a program from the board without windows: the stamp candidates of a new object, their
+// search, and the new stamp made from a board selection.
+#pragma once
+
+#include "teach/candidacy_search.h"
+#include "teach/teach_registration.h"
