@@ -18,12 +18,11 @@
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
+#include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/palette_drag_window.h"
-#include "teach/panels/teach_panels_registration.h"
-#include "teach/teach_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -32,6 +31,8 @@
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
 #include "service/print_manager.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_registration.h"
 
 namespace q7n::app {
 
@@ -82,6 +83,7 @@ void registerStartUp() {
     registerInspectionPorts();
     registerChipRecordPorts();
     registerChipCheckPorts();
+    chip::registerChipPanels();
     registerLeadGapPorts();
     registerICCheckPorts();
     registerICDrawingPorts();

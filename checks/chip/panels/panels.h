@@ -1,0 +1,7 @@
+// The chip editor's Qt windows.
+#pragma once
+
+#include "checks/chip/panels/chip_draw_image_view.h"
+#include "checks/chip/panels/chip_panels_registration.h"
+#include "checks/chip/panels/chip_parts.h"
+#include "checks/chip/panels/chip_parts_config.h"
