@@ -21,9 +21,8 @@
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/palette_drag_window.h"
-#include "teach/panels/teach_panels_registration.h"
-#include "teach/teach_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -32,6 +31,8 @@
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
 #include "service/print_manager.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_registration.h"
 
 namespace q7n::app {
 
@@ -75,6 +76,8 @@ void registerStartUp() {
     // The overlay that shows a drag from the stamp palette.
     edit::registerPaletteDragWindow();
     registerPaletteDragMainWindow();
+    // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
+    edit::registerStampNameSheet();
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
     teach::registerTeach();
     teach::registerTeachPanels();
