@@ -22,6 +22,7 @@
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/palette_drag_window.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
@@ -76,6 +77,8 @@ void registerStartUp() {
     // The overlay that shows a drag from the stamp palette.
     edit::registerPaletteDragWindow();
     registerPaletteDragMainWindow();
+    // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
+    edit::registerStampNameSheet();
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
     teach::registerTeach();
     teach::registerTeachPanels();

@@ -1,10 +1,11 @@
-// The program editing tools without windows: the stamp palette's lists and entries, and what
-// they ask of the palette window.
+// The program editing tools without windows: the stamp palette's lists and entries, what they
+// ask of the palette window, and the rules of new stamp names.
 #pragma once
 
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_drag_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
+#include "editor/tools/edit/stamp_name_rules.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"

@@ -1,4 +1,5 @@
 // The program editing tools' Qt windows.
 #pragma once
 
+#include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/palette_drag_window.h"
