@@ -163,6 +163,7 @@ Boolean CSpList::LoadStamp() {
     // A path of one newline matches no stamp: the further columns stay empty.
     char top[] = "";
     char none[] = "\n";
+    PaletteFillScope fill;
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i)
         columns[i]->ModifyStamp(i == 0 ? top : none, nullptr);
     paletteCommands().setToolNameText("");
@@ -212,6 +213,8 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
     infoRect = Rect{};
     showInfo(nullptr, infoRect);
     const std::string sName = stampName(s);
+    // Each column's selection refills the columns after it: one reading of the library serves.
+    PaletteFillScope fill;
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i) {
         CSpList* column = columns[i];
         if (column->GetNumOfNode() == 0) {
@@ -277,6 +280,7 @@ short CSpList::SelectStamp() {
     const std::string name = f->stamp ? stampName(f->stamp) : std::string();
 
     if (n >= 2 && i != n - 1) {
+        PaletteFillScope fill;
         for (short j = short(i + 1); j < kPaletteColumnSlots && main->columns[j]; ++j) {
             CSpList* column = main->columns[j];
             if (kind != 0 && f->stamp) {

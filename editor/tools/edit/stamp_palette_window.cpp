@@ -107,11 +107,6 @@ bool resizeCursorShown() {
     return getCursorType() == kResizeCursor;
 }
 
-void useCursor(short number) {
-    setCursor(number);
-    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(number);
-}
-
 // Kinds whose stamps may use their stamp picture; kinds without the 180-degree mark.
 bool usePictureKind(SInt16 kind) {
     switch (kind) {
@@ -135,6 +130,11 @@ bool noTurnKind(SInt16 kind) {
 }
 
 } // namespace
+
+void q7n::edit::usePaletteCursor(short number) {
+    setCursor(number);
+    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(number);
+}
 
 // ---- Building the main list ------------------------------------------------------------------------
 
@@ -387,9 +387,9 @@ void CSpList::Idle() {
         overEdge = overEdge || PtInRect(local, &strip);
     }
     if (overEdge)
-        useCursor(kResizeCursor);
+        usePaletteCursor(kResizeCursor);
     else if (resizeCursorShown())
-        useCursor(0);
+        usePaletteCursor(0);
 }
 
 Point CSpList::GetMouse_ListBox() {
@@ -490,7 +490,7 @@ unsigned char CSpList::Hit(Point where) {
     const Rect edge{listRect.top, short(listRect.right - 1), listRect.bottom, listRect.right};
     if (PtInRect(where, &edge) && resizeCursorShown()) {
         ResizeListBox(where);
-        useCursor(0);
+        usePaletteCursor(0);
         return 2;
     }
     const bool shift = q7n::model::plainShiftKeyDown();
