@@ -91,12 +91,6 @@ CSpListNode* firstFocused(CSpList* list) {
     return nullptr;
 }
 
-// The stamp cursor and every object that uses the stamp follow the stamp's flags.
-void updateUsers(OBJ** stamp) {
-    upDateStampCus(stamp);
-    SetUseStampPickAllObj(stamp);
-}
-
 void setStyle(CSpListNode* node, SInt16 style, bool on) {
     node->textStyle = SInt16(on ? (node->textStyle | style) : (node->textStyle & ~style));
 }
@@ -131,6 +125,11 @@ CSpList* mainOf(CSpList* list) {
 }
 
 } // namespace
+
+void q7n::edit::updateStampUsers(OBJ** stamp) {
+    upDateStampCus(stamp);
+    SetUseStampPickAllObj(stamp);
+}
 
 // ---- Palette parameters ---------------------------------------------------------------------------
 
@@ -349,7 +348,7 @@ void CSpList::SelectStampUsePic() {
         f->textStyle = SInt16(f->textStyle ^ bold);
         const UInt32 flags = (**s).flags;
         if ((flags & kObjFlagStampPicLocked) && (flags & kObjFlag180) && (**s).picNum == 1) add180StampPic(s);
-        updateUsers(s);
+        updateStampUsers(s);
         if (selected) {
             if ((**selected).flags & kObjFlagStampPicLocked)
                 q7n::obj::set<UInt16>(
@@ -366,7 +365,7 @@ void CSpList::SelectStampUsePic() {
     }
     if (setStampLock(nullptr, selected, (f->textStyle & bold) ? 0 : 1)) {
         setStyle(f, bold, ((**s).flags & kObjFlagStampPicLocked) != 0);
-        updateUsers(s);
+        updateStampUsers(s);
     }
 }
 
@@ -375,7 +374,7 @@ void CSpList::SelectStamp180() {
     if (!f || !f->stamp) return;
     if (!setStamp180Flag(nullptr, ((**f->stamp).flags & kObjFlag180) ? 0 : 1)) return;
     setStyle(f, italic, ((**f->stamp).flags & kObjFlag180) != 0);
-    updateUsers(f->stamp);
+    updateStampUsers(f->stamp);
     for (long k = 0; CSpListNode* n = entryAt(k); ++k)
         if (n->stamp) setStyle(n, italic, ((**n->stamp).flags & kObjFlag180) != 0);
 }
@@ -471,7 +470,7 @@ OBJ** CSpList::UpdateStamp() {
     OBJ** made = newShapeObj(o);
     if (made && made != renamedStampResult()) {
         if (gMainCList) gMainCList->LoadStamp();
-        updateUsers(made);
+        updateStampUsers(made);
     }
     restore();
     return made;

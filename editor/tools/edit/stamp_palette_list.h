@@ -293,6 +293,8 @@ constexpr short kResizeCursor = 159;
 void usePaletteCursor(short number);
 // A stamp's full name (folders and all) as the stamp side holds it.
 std::string stampName(OBJ** stamp);
+// The stamp cursor and every object that uses the stamp follow the stamp's flags and pictures.
+void updateStampUsers(OBJ** stamp);
 } // namespace q7n::edit
 
 // The x of the column resize guide line in the list box view; 0: none.

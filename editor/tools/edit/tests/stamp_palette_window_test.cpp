@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "checks/matching/shell_port.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "model/settings/prefers.h"
@@ -400,6 +402,51 @@ TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
     EXPECT_EQ(GetCopyStampButtonStat_(), 0);
     gMainCList->HandleItemHit(9);
     EXPECT_FALSE(getCopyStampState());
+}
+
+// Check box 13 switches the stamp absorption of the preference record (a double click also opens
+// its parameters); button 8 shows one stamp, or with the stamp-list option the stamp list panel at
+// the palette's place.
+TEST_F(PaletteWindow, AbsorptionBoxAndTheStampListOption) {
+    hooks::Hooks<matching::ShellPort>::Scoped shellScope;
+    hooks::Hooks<StampPaletteCommandHooks>::Scoped commandScope;
+    int parameters = 0, oneStamp = 0;
+    std::vector<Rect> panels;
+    matching::shellPort().Open_SetNewton = [&parameters] {
+        ++parameters;
+        return false;
+    };
+    paletteCommands().showOneStamp = [&oneStamp](OBJ**) { return ++oneStamp > 0; };
+    paletteCommands().openStampListPanel = [&panels](Rect frame) { panels.push_back(frame); };
+    std::vector<std::pair<short, short>> values;
+    paletteWindow().setItemValue = [&values](short item, short value) {
+        if (item == 13) values.emplace_back(item, value);
+    };
+    bool twice = false;
+    hooks::Hooks<ui::UiInputHooks>::get().getDoubleClick = [&twice] { return twice; };
+
+    store(1, {160});
+    prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
+    NewCSpList_();
+    EXPECT_EQ(values, (std::vector<std::pair<short, short>>{{13, 1}})) << "the box shows the stored switch";
+    gMainCList->HandleItemHit(13);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 0);
+    EXPECT_EQ(parameters, 0);
+    twice = true;
+    gMainCList->HandleItemHit(13);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 1);
+    EXPECT_EQ(parameters, 1) << "a double click opens the parameters";
+    EXPECT_EQ(values.back(), (std::pair<short, short>{13, 1}));
+
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
+    gMainCList->HandleItemHit(8);
+    EXPECT_EQ(oneStamp, 1);
+    EXPECT_TRUE(panels.empty());
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4 | 0x8);
+    gMainCList->HandleItemHit(8);
+    EXPECT_EQ(oneStamp, 1);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_TRUE(EqualRect(&panels[0], &host.frame)) << "at the palette window's frame";
 }
 
 // The running system: the model's change of the stamp library reaches the columns through the
