@@ -13,11 +13,14 @@
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -447,6 +450,85 @@ TEST_F(PaletteWindow, AbsorptionBoxAndTheStampListOption) {
     EXPECT_EQ(oneStamp, 1);
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_TRUE(EqualRect(&panels[0], &host.frame)) << "at the palette window's frame";
+}
+
+// A press held on the picture column: on a pack for 31 ticks it toggles whether the packs of its
+// stamp follow their parents (with the option key none follows) and new packs no longer do; on a
+// stamp of several pictures the picture chosen from their menu becomes the first. Released sooner,
+// nothing changes.
+class PictureColumnHold : public PaletteWindow {
+protected:
+    // Presses on the picture column of the first row, holds until the tick, optionally moving
+    // the mouse first, then releases.
+    void holdFirstRow(std::uint32_t releaseTick, Point moveTo = Point{}) {
+        mouseAtListBox(host, 5, 4);
+        const Point press = input::inputState().mouse();
+        input::inputState().buttonPressed(press);
+        const Point release = moveTo.h || moveTo.v ? moveTo : press;
+        if (moveTo.h || moveTo.v)
+            input.at(input.elapsed() + releaseTick - 2,
+                     [release](input::InputFeed& f) { f.mouseMoved(release); });
+        input.at(input.elapsed() + releaseTick,
+                 [release](input::InputFeed& f) { f.buttonReleased(release); });
+        gMainCList->HandleItemHit(1);
+        while (Button()) input.tick(); // the rest of the hold
+        CSpList::DragReleased(input::inputState().mouse());
+    }
+    static short firstPictureWidth(OBJ** s) {
+        Rect r;
+        QDGetPictureBounds(obj::picSlot(s, 0), &r);
+        return short(r.right - r.left);
+    }
+};
+
+TEST_F(PictureColumnHold, OnAPackTogglesItsFollowFlag) {
+    store(1, {160}, 0);
+    stamp(1, "c");
+    OBJ** p = stamp(2, "P", kKindPACK);
+    setPackChildren(p, {"c"});
+    OBJ** used = placed(kSideA, 2, kKindPACK);
+    setPackChildren(used, {"c"});
+    OBJ** other = stamp(3, "Q", kKindPACK);
+    setPackChildren(other, {"c"});
+    setSymbolObjFlag(other, 1, 0);
+    prefs::write<SInt32>(kPrefPackFollowDefault, 1);
+    NewCSpList_();
+    gMainCList->columns[0]->ModifyStamp(nullptr, nullptr);
+    ASSERT_STREQ(gMainCList->columns[0]->entryAt(0)->name, "P");
+
+    holdFirstRow(20);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u) << "released after 20 ticks";
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPackFollowDefault), 1);
+    holdFirstRow(40);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 1u);
+    EXPECT_EQ(getSymbolObjFlag(used) & 1, 1u) << "every pack of the stamp";
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPackFollowDefault), 0);
+    holdFirstRow(40);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u) << "toggled back";
+    EXPECT_EQ(getSymbolObjFlag(other) & 1, 1u) << "another stamp's packs stay";
+    input::inputState().keyPressed(58); // option
+    holdFirstRow(40);
+    input::inputState().keyReleased(58);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u);
+    EXPECT_EQ(getSymbolObjFlag(other) & 1, 0u) << "with the option key no pack follows";
+}
+
+TEST_F(PictureColumnHold, OnAStampOfSeveralPicturesChoosesTheFirst) {
+    store(1, {160}, 0);
+    OBJ** s = stamp(1, "s");
+    for (short w : {10, 20, 30}) ASSERT_TRUE(addPic(s, picture(w, 12)));
+    NewCSpList_();
+    gMainCList->columns[0]->ModifyStamp(nullptr, nullptr);
+    mouseAtListBox(host, 5, 4);
+    const Point press = input::inputState().mouse();
+    // The menu opens at the mouse, the current picture first, one 36-pixel cell per picture.
+    const Point third{short(press.v + 2 * 36 + 10), short(press.h + 10)};
+
+    holdFirstRow(20, third);
+    EXPECT_EQ(firstPictureWidth(s), 10) << "released before the menu";
+    holdFirstRow(60, third);
+    EXPECT_EQ(firstPictureWidth(s), 30);
+    EXPECT_EQ((**s).picNum, 3);
 }
 
 // The running system: the model's change of the stamp library reaches the columns through the
