@@ -80,6 +80,19 @@ int compareNames(const char* a, const char* b) {
 // The stamp search table: ids of the first stamp of each number.
 std::vector<UInt32>* gSearchTable = nullptr;
 
+// Gives a scroller the rows it shows per page, as the window's scroller takes its view size: with
+// no entries it keeps no page; a page of every entry or more leaves nothing to scroll (value 0).
+void giveViewSize(PaletteScroller& s, SInt32 rows) {
+    s.viewSize = rows;
+    s.page = 0;
+    if (s.maximum == 0) return;
+    s.page = rows;
+    if (rows >= s.maximum) {
+        s.value = 0;
+        s.position = 0.0;
+    }
+}
+
 // The stamp library in name order, as a column fill reads it: each stamp with its full name.
 struct SortedStamp {
     OBJ** stamp;
@@ -151,7 +164,7 @@ CSpList::CSpList(NSWindow* window, Rect rect)
     scroller = ownScroller_.get();
     scroller->owner = this;
     visibleRows = SInt16((listRect.bottom - listRect.top) / kPaletteCellHeight);
-    scroller->viewSize = visibleRows;
+    giveViewSize(*scroller, visibleRows);
     paletteWindow().stampPalletDisplay();
 }
 
@@ -291,7 +304,7 @@ void CSpList::ModifyStamp(char* path, void** markStamp) {
     SortNode();
     if (scroller) {
         scroller->maximum = SInt32(GetNumOfNode());
-        scroller->viewSize = visibleRows;
+        giveViewSize(*scroller, visibleRows);
     }
 }
 
@@ -409,7 +422,7 @@ void CSpList::AdjustControl(short dw, short dh) {
     visibleRows = SInt16((listRect.bottom - listRect.top) / kPaletteCellHeight);
     if (scroller) {
         scroller->maximum = SInt32(GetNumOfNode());
-        scroller->viewSize = visibleRows;
+        giveViewSize(*scroller, visibleRows);
     }
 }
 

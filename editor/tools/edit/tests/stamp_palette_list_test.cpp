@@ -176,6 +176,7 @@ TEST_F(PaletteList, CellsFollowTheScrollValue) {
     EXPECT_EQ(c->visibleRows, 10);
     EXPECT_EQ(c->scroller->maximum, 20);
     EXPECT_EQ(c->scroller->viewSize, 10);
+    EXPECT_EQ(c->scroller->page, 10);
     EXPECT_EQ(c->cellArea.left, 1);
     EXPECT_EQ(c->cellArea.right, 133);
 
@@ -196,6 +197,17 @@ TEST_F(PaletteList, CellsFollowTheScrollValue) {
     c->AutoShowNode(c->entryAt(19));
     EXPECT_EQ(c->scroller->value, 14);
     EXPECT_DOUBLE_EQ(c->scroller->position, 1.4);
+
+    // Refilled with fewer entries than rows, nothing is left to scroll.
+    stamp(21, "F:a");
+    stamp(22, "F:b");
+    main->columns[1] = std::make_unique<CSpList>(nullptr, kColumnRect).release();
+    main->columnCount = 2;
+    std::string folder = "F:";
+    column(1)->scroller->value = 4;
+    column(1)->ModifyStamp(folder.data(), nullptr);
+    EXPECT_EQ(column(1)->scroller->maximum, 2);
+    EXPECT_EQ(column(1)->scroller->value, 0);
 }
 
 TEST_F(PaletteList, TheSearchTableGivesTheFirstStampOfANumber) {

@@ -230,7 +230,7 @@ TEST_F(PaletteWindow, WheelAndArrowKeysScrollTheColumnUnderTheMouse) {
     CSpList* column = gMainCList->columns[0];
     column->ModifyStamp(nullptr, nullptr);
     PaletteScroller& s = *column->scroller;
-    s.page = column->visibleRows; // 28 rows shown of 60
+    ASSERT_EQ(s.page, column->visibleRows) << "the fill gives the page: 28 rows shown of 60";
     ASSERT_EQ(s.maximum - s.page, 32);
 
     mouseAtListBox(host, 20, 20);
