@@ -1,9 +1,9 @@
 // Filling the stamp palette's columns against the plainest grouping of the same names, in one
 // run: a library of 20,000 stamps in 200 folders of two levels ("F017:G3:S00042"); ours fills the
 // first of three columns (the top folders) and the second for one opened folder, each with its
-// sort (one reading of the library serves the fill); the reference copies the names, sorts them with
-// std::sort and groups them by top folder in a std::map. The ratio (ours / reference) is printed after the
-// run.
+// sort, the library read and sorted once for the fill as the palette's reload does it; the
+// reference copies the names, sorts them with std::sort and groups them by top folder in a
+// std::map. The ratio (ours / reference) is printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
