@@ -72,6 +72,9 @@ struct PaletteScroller {
 Rect paletteCellPictureBox(const Rect& cell);
 Point paletteCellIconCorner(const Rect& cell);
 Rect paletteCellNameArea(const Rect& cell, const Rect& cellArea, short inset);
+// Where a group folder's picture shows while a press is held on its cell: its frame moved to the
+// cell's top-left, shrunk to fit the column's area when too large and kept inside the area.
+Rect paletteHeldPictureFrame(Rect frame, const Rect& cell, const Rect& area);
 
 } // namespace q7n::edit
 

@@ -186,22 +186,6 @@ bool stillHeldAfter(std::uint32_t ticks) {
     return false;
 }
 
-// A picture frame moved to the cell's top-left, shrunk to fit the column when too large and kept
-// inside it.
-Rect pictureAtCell(Rect frame, const Rect& cell, const Rect& area) {
-    double w = frame.right - frame.left, h = frame.bottom - frame.top;
-    const double W = area.right - area.left, H = area.bottom - area.top;
-    if (w > W || h > H) {
-        const double scale = std::min(W / w, H / h);
-        w *= scale;
-        h *= scale;
-    }
-    Rect r{cell.top, cell.left, short(cell.top + short(h)), short(cell.left + short(w))};
-    if (r.right > area.right) OffsetRect(&r, short(area.right - r.right), 0);
-    if (r.bottom > area.bottom) OffsetRect(&r, 0, short(area.bottom - r.bottom));
-    return r;
-}
-
 // A group folder's picture over the column at the cell while the button is held.
 void showGroupPictureWhileHeld(CSpList& column, OBJ** stamp, const Rect& cell) {
     OBJ** group = MakeGroupObjectForStampList(stamp);
@@ -211,7 +195,7 @@ void showGroupPictureWhileHeld(CSpList& column, OBJ** stamp, const Rect& cell) {
         if (PicHandle pic = q7n::obj::picSlot(group, 0)) {
             Rect frame;
             QDGetPictureBounds(pic, &frame);
-            frame = pictureAtCell(frame, cell, column.listRect);
+            frame = paletteHeldPictureFrame(frame, cell, column.listRect);
             ColumnWorld world(column);
             DrawPicture(pic, &frame);
             shown = true;
@@ -283,6 +267,20 @@ void holdOnPictureColumn(CSpList& column, CSpListNode* node, const Rect& cell) {
 }
 
 } // namespace
+
+Rect q7n::edit::paletteHeldPictureFrame(Rect frame, const Rect& cell, const Rect& area) {
+    double w = frame.right - frame.left, h = frame.bottom - frame.top;
+    const double W = area.right - area.left, H = area.bottom - area.top;
+    if (w > W || h > H) {
+        const double scale = std::min(W / w, H / h);
+        w *= scale;
+        h *= scale;
+    }
+    Rect r{cell.top, cell.left, short(cell.top + std::lround(h)), short(cell.left + std::lround(w))};
+    if (r.right > area.right) OffsetRect(&r, short(area.right - r.right), 0);
+    if (r.bottom > area.bottom) OffsetRect(&r, 0, short(area.bottom - r.bottom));
+    return r;
+}
 
 void q7n::edit::usePaletteCursor(short number) {
     setCursor(number);
