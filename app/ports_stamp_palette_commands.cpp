@@ -16,6 +16,7 @@ void registerStampPaletteCommandPorts() {
     commands.openStampFileNow = [] { return openStampFile(); };
     commands.doDelStamp = [](short unusedOnly, short ask) { doDelStamp(unusedOnly, ask); };
     commands.showOneStamp = [](OBJ** stamp) { return ShowOneStamp(stamp); };
+    commands.openStampListPanel = [](Rect frame) { OpenStampListPanel(frame); };
     hooks::Hooks<edit::StampPaletteWindowHooks>::get().openStampInformation = [] {
         ::Open_StampInfo_Win(nullptr);
     };

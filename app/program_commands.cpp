@@ -43,6 +43,7 @@
 #include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/panels/euro_stamp_list.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
@@ -613,6 +614,13 @@ bool ShowOneStamp(OBJ** object) {
     updateMap();
     drawButton();
     return true;
+}
+
+void OpenStampListPanel(Rect frame) {
+    gSpListVisibed = sendStampPalette(0) != 0;
+    machine::roboMKEditHooks().closeMarkerEdit();
+    ::Open_EuroStampList(QRect(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top));
+    drawButton();
 }
 
 void doUpdate(WindowRef window) {

@@ -65,6 +65,9 @@ bool can_openStampFile();
 long openStampFile();
 void doDelStamp(short a, short b);
 bool ShowOneStamp(OBJ** object);
+// The stamp list panel in the stamp palette's place, at the palette's frame (global): the palette
+// hidden (whether it was visible kept for its return), the marker edit closed, the buttons redrawn.
+void OpenStampListPanel(Rect frame);
 void doUpdate(WindowRef window);
 // The move of the main window's frame top-left while it is dragged by hand with the overlay
 // open: the new top-left for a mouse at `mouse` that started at `start` on a window whose frame

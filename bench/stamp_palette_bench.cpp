@@ -1,8 +1,9 @@
 // Filling the stamp palette's columns against the plainest grouping of the same names, in one
 // run: a library of 20,000 stamps in 200 folders of two levels ("F017:G3:S00042"); ours fills the
 // first of three columns (the top folders) and the second for one opened folder, each with its
-// sort; the reference copies the names, sorts them with std::sort and groups them by top folder in
-// a std::map. The ratio (ours / reference) is printed after the run.
+// sort, the library read and sorted once for the fill as the palette's reload does it; the
+// reference copies the names, sorts them with std::sort and groups them by top folder in a
+// std::map. The ratio (ours / reference) is printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +66,9 @@ void BM_Ours_FillColumns(benchmark::State& s) {
         main.columns[i] = std::make_unique<CSpList>(nullptr, Rect{0, 0, 400, 150}).release();
     main.columnCount = 3;
     for (auto _ : s) {
+        // One fill of the columns, as the palette's reload and selection make it: the library is
+        // read and sorted once per fill, never kept from one iteration to the next.
+        q7n::edit::PaletteFillScope fill;
         std::string top;
         main.columns[0]->ModifyStamp(top.data(), nullptr);
         std::string folder = "F017:";

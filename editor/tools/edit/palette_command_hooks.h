@@ -1,7 +1,8 @@
 // What the stamp palette's commands ask of the layers above them: the application's tools and
 // stamp-file commands, the folder rename dialog, and the items of the palette window. Until an
 // owner registers, the rename dialog is cancelled, stamp files cannot be opened, nothing is
-// deleted or shown, and the window items (there is no window) ignore what they are told.
+// deleted or shown (neither one stamp nor the stamp list panel), and the window items (there is no window)
+// ignore what they are told.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -29,6 +30,10 @@ struct StampPaletteCommandHooks {
     Slot<long()> openStampFileNow{"openStampFile", [] { return 0L; }};
     Slot<void(short unusedOnly, short ask)> doDelStamp{"doDelStamp", [](short, short) {}};
     Slot<bool(OBJ** stamp)> showOneStamp{"ShowOneStamp", [](OBJ**) { return false; }};
+    // Application: the stamp list panel in the palette's place, opened at the palette window's
+    // frame (global): the palette is hidden (whether it was visible is kept for its return), the
+    // marker edit closed and the main window's buttons redrawn. Without it nothing opens.
+    Slot<void(Rect frame)> openStampListPanel{"Open_EuroStampList", [](Rect) {}};
     // Palette window: the tool-name text (item 12). Its buttons and information view are asked of
     // the window's own bag (palette_window_hooks.h).
     Slot<void(const char* text)> setToolNameText{"setToolNameText", [](const char*) {}};

@@ -91,12 +91,6 @@ CSpListNode* firstFocused(CSpList* list) {
     return nullptr;
 }
 
-// The stamp cursor and every object that uses the stamp follow the stamp's flags.
-void updateUsers(OBJ** stamp) {
-    upDateStampCus(stamp);
-    SetUseStampPickAllObj(stamp);
-}
-
 void setStyle(CSpListNode* node, SInt16 style, bool on) {
     node->textStyle = SInt16(on ? (node->textStyle | style) : (node->textStyle & ~style));
 }
@@ -132,6 +126,11 @@ CSpList* mainOf(CSpList* list) {
 
 } // namespace
 
+void q7n::edit::updateStampUsers(OBJ** stamp) {
+    upDateStampCus(stamp);
+    SetUseStampPickAllObj(stamp);
+}
+
 // ---- Palette parameters ---------------------------------------------------------------------------
 
 void q7n::edit::InitStampPaletteParam() {
@@ -163,6 +162,7 @@ Boolean CSpList::LoadStamp() {
     // A path of one newline matches no stamp: the further columns stay empty.
     char top[] = "";
     char none[] = "\n";
+    PaletteFillScope fill;
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i)
         columns[i]->ModifyStamp(i == 0 ? top : none, nullptr);
     paletteCommands().setToolNameText("");
@@ -212,6 +212,8 @@ Boolean CSpList::SelectObj(void** obj, unsigned char scroll) {
     infoRect = Rect{};
     showInfo(nullptr, infoRect);
     const std::string sName = stampName(s);
+    // Each column's selection refills the columns after it: one reading of the library serves.
+    PaletteFillScope fill;
     for (short i = 0; i < kPaletteColumnSlots && columns[i]; ++i) {
         CSpList* column = columns[i];
         if (column->GetNumOfNode() == 0) {
@@ -277,6 +279,7 @@ short CSpList::SelectStamp() {
     const std::string name = f->stamp ? stampName(f->stamp) : std::string();
 
     if (n >= 2 && i != n - 1) {
+        PaletteFillScope fill;
         for (short j = short(i + 1); j < kPaletteColumnSlots && main->columns[j]; ++j) {
             CSpList* column = main->columns[j];
             if (kind != 0 && f->stamp) {
@@ -345,7 +348,7 @@ void CSpList::SelectStampUsePic() {
         f->textStyle = SInt16(f->textStyle ^ bold);
         const UInt32 flags = (**s).flags;
         if ((flags & kObjFlagStampPicLocked) && (flags & kObjFlag180) && (**s).picNum == 1) add180StampPic(s);
-        updateUsers(s);
+        updateStampUsers(s);
         if (selected) {
             if ((**selected).flags & kObjFlagStampPicLocked)
                 q7n::obj::set<UInt16>(
@@ -362,7 +365,7 @@ void CSpList::SelectStampUsePic() {
     }
     if (setStampLock(nullptr, selected, (f->textStyle & bold) ? 0 : 1)) {
         setStyle(f, bold, ((**s).flags & kObjFlagStampPicLocked) != 0);
-        updateUsers(s);
+        updateStampUsers(s);
     }
 }
 
@@ -371,7 +374,7 @@ void CSpList::SelectStamp180() {
     if (!f || !f->stamp) return;
     if (!setStamp180Flag(nullptr, ((**f->stamp).flags & kObjFlag180) ? 0 : 1)) return;
     setStyle(f, italic, ((**f->stamp).flags & kObjFlag180) != 0);
-    updateUsers(f->stamp);
+    updateStampUsers(f->stamp);
     for (long k = 0; CSpListNode* n = entryAt(k); ++k)
         if (n->stamp) setStyle(n, italic, ((**n->stamp).flags & kObjFlag180) != 0);
 }
@@ -467,7 +470,7 @@ OBJ** CSpList::UpdateStamp() {
     OBJ** made = newShapeObj(o);
     if (made && made != renamedStampResult()) {
         if (gMainCList) gMainCList->LoadStamp();
-        updateUsers(made);
+        updateStampUsers(made);
     }
     restore();
     return made;

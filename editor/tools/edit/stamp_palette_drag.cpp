@@ -32,6 +32,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
 
 Q7N_HOOK_BAG(q7n::edit::StampPaletteDragHooks)
 
@@ -52,6 +54,12 @@ constexpr long kPlainUserLevel = 1; // no board replacement at this level
 constexpr SInt16 kKindZFocusStamp = 199;
 // Marks of an open pack's temporary objects and of a pack under edit (+204 bits 7, 8 and 10).
 constexpr UInt16 kPackEditMarks = 0x80 | 0x100 | kObjFlags204PackEdit;
+// Cursors of the drag: the replace mark in its two phases, and the stamp outline by quarter turn.
+constexpr short kReplaceCursor = 180;
+constexpr short kReplaceCursorOther = 181;
+constexpr std::uint32_t kReplaceBlinkTicks = 11;
+constexpr short kOutlineCursor = 300; // + the quarter turn
+constexpr short kTurnSound = 130;
 constexpr const char* kPackedNameCaution = "It is not possible to change the name of the stamp , which have "
                                            "been included in the pack when you are using a stamp database .";
 
@@ -74,12 +82,30 @@ struct Drag {
     bool over = false; // held still too long: ends without effect at the release
     bool windowOpen = false;
     short savedAngle = 0;
+    std::uint32_t blinkTick = 0; // when the replace mark last changed phase
 };
 
 std::unique_ptr<Drag> gDrag;
 
 bool inRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+// The drag's cursors are noted as the palette's, so that the main window's idle step leaves them
+// alone until the drag hands the cursor back. Back to the arrow when another cursor is set:
+void arrowCursor() {
+    if (getCursorType() != 0) usePaletteCursor(0);
+}
+
+// While a replace target exists the mark alternates between its two phases, every 11 ticks or
+// more.
+void blinkReplaceCursor(Drag& d) {
+    const short now = getCursorType();
+    if (now != kReplaceCursor && now != kReplaceCursorOther) return;
+    const std::uint32_t tick = q7n::time::ticks();
+    if (tick - d.blinkTick < kReplaceBlinkTicks) return;
+    d.blinkTick = tick;
+    usePaletteCursor(now == kReplaceCursor ? kReplaceCursorOther : kReplaceCursor);
 }
 
 // The name up to and including its k-th separator (empty for k = 0; the whole name when it has
@@ -165,15 +191,32 @@ void findTarget(Drag& d, Point where) {
     }
 }
 
-// The object under the mouse on the board that the drop would replace.
+// The object under the mouse on the board that the drop would replace, and the cursor it asks for:
+// the replace mark over a stamped object's body, the turned outline over any other object that may
+// be replaced, unchanged over one that may not, the arrow over none.
 void findReplaceTarget(Drag& d, Point where) {
     d.replace = nullptr;
     Point p = where;
     paletteDrag().GlobalToLocal_MainContent(&p);
     short part = q7n::boardview::kPartNone;
     OBJ** o = q7n::boardview::findObj(p, &part);
-    if (!o || ((**o).flags204 & kPackEditMarks)) return;
-    if ((**o).stampNo != 0 && d.stamp && part == q7n::boardview::kPartBand) d.replace = o;
+    if (!o) {
+        arrowCursor();
+        return;
+    }
+    if ((**o).flags204 & kPackEditMarks) return;
+    if ((**o).stampNo != 0 && d.stamp && part == q7n::boardview::kPartBand) {
+        d.replace = o;
+        const short now = getCursorType();
+        if (now == kReplaceCursor || now == kReplaceCursorOther) {
+            blinkReplaceCursor(d);
+        } else {
+            usePaletteCursor(kReplaceCursor);
+            d.blinkTick = q7n::time::ticks();
+        }
+        return;
+    }
+    usePaletteCursor(short(kOutlineCursor + d.turn));
 }
 
 void draw(const Drag& d, Point where) {
@@ -223,6 +266,7 @@ void step(Drag& d, Point where) {
         findReplaceTarget(d, where);
     } else {
         d.replace = nullptr;
+        arrowCursor();
         if (d.zone == kZonePalette)
             findTarget(d, where);
         else
@@ -232,6 +276,8 @@ void step(Drag& d, Point where) {
 }
 
 void endDrag(Drag& d) {
+    // The cursor goes back to the idle step.
+    if (d.moved) arrowCursor();
     if (d.outline) DisposeRgn(d.outline);
     d.outline = nullptr;
     if (d.windowOpen) paletteDrag().closeDragWindow();
@@ -398,13 +444,19 @@ void CSpList::DragMoved(Point where) {
 }
 
 void CSpList::DragIdle() {
-    if (gDrag && !gDrag->moved && !gDrag->over && q7n::time::ticks() - gDrag->pressTick > kStillTicks)
-        gDrag->over = true;
+    if (!gDrag || gDrag->over) return;
+    if (!gDrag->moved) {
+        if (q7n::time::ticks() - gDrag->pressTick > kStillTicks) gDrag->over = true;
+        return;
+    }
+    if (gDrag->replace) blinkReplaceCursor(*gDrag);
 }
 
 void CSpList::DragTurn() {
     if (!gDrag || !gDrag->moved || gDrag->zone == kZonePalette) return;
     gDrag->turn = short((gDrag->turn + 1) % 4);
+    doSound(kTurnSound);
+    if (gDrag->stamp) usePaletteCursor(short(kOutlineCursor + gDrag->turn));
 }
 
 Boolean CSpList::isDragging() {

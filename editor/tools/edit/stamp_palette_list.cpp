@@ -80,7 +80,71 @@ int compareNames(const char* a, const char* b) {
 // The stamp search table: ids of the first stamp of each number.
 std::vector<UInt32>* gSearchTable = nullptr;
 
+// Gives a scroller the rows it shows per page, as the window's scroller takes its view size: with
+// no entries it keeps no page; a page of every entry or more leaves nothing to scroll (value 0).
+void giveViewSize(PaletteScroller& s, SInt32 rows) {
+    s.viewSize = rows;
+    s.page = 0;
+    if (s.maximum == 0) return;
+    s.page = rows;
+    if (rows >= s.maximum) {
+        s.value = 0;
+        s.position = 0.0;
+    }
+}
+
+// The stamp library in name order, as a column fill reads it: each stamp with its full name.
+struct SortedStamp {
+    OBJ** stamp;
+    std::string name;
+};
+using SortedStamps = std::vector<SortedStamp>;
+
+// The list shared by the fills inside a PaletteFillScope; null outside any scope, not yet read
+// until the first fill of the scope reads it.
+struct FillCache {
+    bool read = false;
+    SortedStamps stamps;
+};
+FillCache* gFillCache = nullptr;
+
+// The stamps of the stamp side in name order (folder by folder), read through the model's list so
+// that its upkeep (naming unnamed stamps, clearing the state bytes) runs once per fill.
+SortedStamps readSortedStamps() {
+    long count = 0;
+    Handle list = nullptr;
+    {
+        // Name order, so that the stamps of one folder are adjacent.
+        const SInt32 byFrequency = q7n::prefs::read<SInt32>(kPrefStampListPlainOrder);
+        q7n::prefs::write<SInt32>(kPrefStampListPlainOrder, 0);
+        list = getStampListHandle(&count);
+        q7n::prefs::write<SInt32>(kPrefStampListPlainOrder, byFrequency);
+    }
+    SortedStamps stamps;
+    if (!list) return stamps;
+    stamps.reserve(std::size_t(count));
+    for (long i = 0; i < count; ++i) {
+        StampListEntry e;
+        std::memcpy(&e, *list + i * long(sizeof(StampListEntry)), sizeof e);
+        if (OBJ** s = reinterpret_cast<OBJ**>(q7n::IdToHandle(e.stamp))) stamps.push_back({s, stampName(s)});
+    }
+    DisposeHandle(list);
+    return stamps;
+}
+
 } // namespace
+
+q7n::edit::PaletteFillScope::PaletteFillScope() {
+    if (gFillCache) return;
+    gFillCache = std::make_unique<FillCache>().release();
+    outermost_ = true;
+}
+
+q7n::edit::PaletteFillScope::~PaletteFillScope() {
+    if (!outermost_) return;
+    std::unique_ptr<FillCache> owned(gFillCache);
+    gFillCache = nullptr;
+}
 
 CSpListNode::~CSpListNode() {
     if (image) CGImageRelease(image);
@@ -100,7 +164,7 @@ CSpList::CSpList(NSWindow* window, Rect rect)
     scroller = ownScroller_.get();
     scroller->owner = this;
     visibleRows = SInt16((listRect.bottom - listRect.top) / kPaletteCellHeight);
-    scroller->viewSize = visibleRows;
+    giveViewSize(*scroller, visibleRows);
     paletteWindow().stampPalletDisplay();
 }
 
@@ -185,34 +249,23 @@ void CSpList::ModifyStamp(char* path, void** markStamp) {
     if (n == 1) P.clear();
     ClearNode();
 
-    long count = 0;
-    Handle list = nullptr;
-    {
-        // Name order, so that the stamps of one folder are adjacent.
-        const SInt32 byFrequency = q7n::prefs::read<SInt32>(kPrefStampListPlainOrder);
-        q7n::prefs::write<SInt32>(kPrefStampListPlainOrder, 0);
-        list = getStampListHandle(&count);
-        q7n::prefs::write<SInt32>(kPrefStampListPlainOrder, byFrequency);
+    SortedStamps own;
+    const SortedStamps* stamps = &own;
+    if (gFillCache) {
+        if (!gFillCache->read) gFillCache->stamps = readSortedStamps();
+        gFillCache->read = true;
+        stamps = &gFillCache->stamps;
+    } else {
+        own = readSortedStamps();
     }
-    if (!list) {
-        SortNode();
-        return;
-    }
-    std::vector<OBJ**> stamps;
-    stamps.reserve(std::size_t(count));
-    for (long i = 0; i < count; ++i) {
-        StampListEntry e;
-        std::memcpy(&e, *list + i * long(sizeof(StampListEntry)), sizeof e);
-        if (OBJ** s = reinterpret_cast<OBJ**>(q7n::IdToHandle(e.stamp))) stamps.push_back(s);
-    }
-    DisposeHandle(list);
 
     const std::string markName = markStamp ? stampName(asStamp(markStamp)) : std::string();
     const char sep = separator;
     const bool folderMode = n > 1 && L != n - 1;
     std::string lastFolder = "\n";
-    for (OBJ** s : stamps) {
-        const std::string N = stampName(s);
+    for (const SortedStamp& sorted : *stamps) {
+        OBJ** s = sorted.stamp;
+        const std::string& N = sorted.name;
         std::string_view shown = N;
         UInt16 kind = kEntryStamp;
         if (!P.empty()) {
@@ -251,7 +304,7 @@ void CSpList::ModifyStamp(char* path, void** markStamp) {
     SortNode();
     if (scroller) {
         scroller->maximum = SInt32(GetNumOfNode());
-        scroller->viewSize = visibleRows;
+        giveViewSize(*scroller, visibleRows);
     }
 }
 
@@ -369,7 +422,7 @@ void CSpList::AdjustControl(short dw, short dh) {
     visibleRows = SInt16((listRect.bottom - listRect.top) / kPaletteCellHeight);
     if (scroller) {
         scroller->maximum = SInt32(GetNumOfNode());
-        scroller->viewSize = visibleRows;
+        giveViewSize(*scroller, visibleRows);
     }
 }
 

@@ -72,6 +72,9 @@ struct PaletteScroller {
 Rect paletteCellPictureBox(const Rect& cell);
 Point paletteCellIconCorner(const Rect& cell);
 Rect paletteCellNameArea(const Rect& cell, const Rect& cellArea, short inset);
+// Where a group folder's picture shows while a press is held on its cell: its frame moved to the
+// cell's top-left, shrunk to fit the column's area when too large and kept inside the area.
+Rect paletteHeldPictureFrame(Rect frame, const Rect& cell, const Rect& area);
 
 } // namespace q7n::edit
 
@@ -266,12 +269,35 @@ private:
 // The main list; null until made.
 extern CSpList* gMainCList;
 
+// ---- Filling several columns ----
+namespace q7n::edit {
+// One fill of several columns reads and sorts the stamp library once: while a scope lives, every
+// column's ModifyStamp works from the list the first one read. The list is dropped with the
+// outermost scope, so it never outlives the fill; nothing may add, remove or rename a stamp while
+// a scope lives. Scopes nest (an inner one shares the outer one's list).
+class PaletteFillScope {
+public:
+    PaletteFillScope();
+    ~PaletteFillScope();
+    PaletteFillScope(const PaletteFillScope&) = delete;
+    PaletteFillScope& operator=(const PaletteFillScope&) = delete;
+
+private:
+    bool outermost_ = false;
+};
+} // namespace q7n::edit
+
 // ---- The palette window's limits and entry points (its preference words: model/settings/prefers.h) ----
 namespace q7n::edit {
 constexpr short kPaletteMaxColumns = 4;
 constexpr short kResizeCursor = 159;
+// Sets the cursor and notes it as the palette's, so that the main window's idle step leaves it
+// alone; 0 returns it to the arrow and hands it back.
+void usePaletteCursor(short number);
 // A stamp's full name (folders and all) as the stamp side holds it.
 std::string stampName(OBJ** stamp);
+// The stamp cursor and every object that uses the stamp follow the stamp's flags and pictures.
+void updateStampUsers(OBJ** stamp);
 } // namespace q7n::edit
 
 // The x of the column resize guide line in the list box view; 0: none.

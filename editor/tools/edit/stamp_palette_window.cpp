@@ -10,19 +10,29 @@
 #include <memory>
 #include <vector>
 
+#include "checks/matching/stamp_absorption.h"
+#include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/stamp_library.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/group_drawing.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
 
 using namespace q7n::edit;
 
@@ -57,7 +67,17 @@ enum PaletteItem : short {
     kItemCopyStamp = 9,
     kItemRemoveColumn = 10,
     kItemAddColumn = 11,
+    kItemAbsorption = 13,
 };
+
+// The stamp absorption switch (stamps snap onto their best image match while placed) and the
+// option that puts the stamp list panel in the place of the one-stamp view.
+constexpr std::size_t kPrefAbsorptionSwitch = kPrefAbsorptionFirst;
+constexpr SInt32 kStampListPanelOption = 0x8; // of kPrefStampDockOptions
+
+bool absorptionOn() {
+    return q7n::prefs::read<SInt32>(kPrefAbsorptionSwitch) != 0;
+}
 
 short width(const Rect& r) {
     return short(r.right - r.left);
@@ -107,11 +127,6 @@ bool resizeCursorShown() {
     return getCursorType() == kResizeCursor;
 }
 
-void useCursor(short number) {
-    setCursor(number);
-    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(number);
-}
-
 // Kinds whose stamps may use their stamp picture; kinds without the 180-degree mark.
 bool usePictureKind(SInt16 kind) {
     switch (kind) {
@@ -134,7 +149,143 @@ bool noTurnKind(SInt16 kind) {
     return kind == 16 || kind == 22 || kind == 24 || kind == 25 || kind == 199;
 }
 
+// ---- A press held on the picture column ----
+
+constexpr std::uint32_t kHoldTicks = 31;
+constexpr double kShadeKept = 0.7; // black at 30 % over the picture box
+constexpr unsigned long kPackFollowBit = 0x1;
+
+// Draws into the column's world and shows the world in the list box view.
+class ColumnWorld {
+public:
+    explicit ColumnWorld(CSpList& column) : column_(column) {
+        GetGWorld(&port_, &device_);
+        if (column_.offWorld) SetGWorld(column_.offWorld, nullptr);
+    }
+    ~ColumnWorld() {
+        SetGWorld(port_, device_);
+        if (column_.offWorld) paletteWindow().drawIntoListBoxView(column_.offWorld, column_.listRect);
+    }
+    ColumnWorld(const ColumnWorld&) = delete;
+    ColumnWorld& operator=(const ColumnWorld&) = delete;
+
+private:
+    CSpList& column_;
+    CGrafPtr port_ = nullptr;
+    GDHandle device_ = nullptr;
+};
+
+// Waits while the button is held: true when it is still held after the ticks; with 0 ticks, until
+// it is released (false).
+bool stillHeldAfter(std::uint32_t ticks) {
+    const std::uint32_t start = q7n::time::ticks();
+    while (StillDown()) {
+        if (ticks != 0 && q7n::time::ticks() - start >= ticks) return true;
+        q7n::time::sleepTicks(1);
+    }
+    return false;
+}
+
+// A group folder's picture over the column at the cell while the button is held.
+void showGroupPictureWhileHeld(CSpList& column, OBJ** stamp, const Rect& cell) {
+    OBJ** group = MakeGroupObjectForStampList(stamp);
+    if (!group) return;
+    bool shown = false;
+    if (column.offWorld && (**group).picNum > 0)
+        if (PicHandle pic = q7n::obj::picSlot(group, 0)) {
+            Rect frame;
+            QDGetPictureBounds(pic, &frame);
+            frame = paletteHeldPictureFrame(frame, cell, column.listRect);
+            ColumnWorld world(column);
+            DrawPicture(pic, &frame);
+            shown = true;
+        }
+    EraseObj(group);
+    if (!shown) return;
+    stillHeldAfter(0);
+    column.Draw();
+}
+
+// The picture box darkened where the press landed.
+void shadePictureBox(CSpList& column, const Rect& cell) {
+    if (!column.offWorld) return;
+    Rect box = paletteCellPictureBox(cell), seen;
+    if (!SectRect(&box, &column.listRect, &seen)) return;
+    ColumnWorld world(column);
+    for (short v = seen.top; v < seen.bottom; ++v)
+        for (short h = seen.left; h < seen.right; ++h) {
+            RGBColor c;
+            GetCPixel(h, v, &c);
+            const auto dark = [](UInt16 x) { return UInt16(double(x) * kShadeKept); };
+            const RGBColor d{dark(c.red), dark(c.green), dark(c.blue)};
+            SetCPixel(h, v, &d);
+        }
+}
+
+// Held on a pack: its packs follow their parents or not (with the option key, none follows), and
+// new packs no longer follow by default.
+void togglePackFollowWhenHeld(OBJ** pack) {
+    if (!stillHeldAfter(kHoldTicks)) return;
+    const bool every = checkKey(kKeyMaskOption) != 0;
+    const unsigned long flags = getSymbolObjFlag(pack);
+    setSymbolObjFlag(pack, every ? (flags & ~kPackFollowBit) : (flags ^ kPackFollowBit), every ? 1 : 0);
+    q7n::prefs::write<SInt32>(
+        kPrefPackFollowDefault,
+        SInt32(q7n::prefs::read<SInt32>(kPrefPackFollowDefault) & ~SInt32(kPackFollowBit)));
+    sysbeep();
+}
+
+// Held on a stamp of several pictures: the one chosen from their menu becomes the first.
+void choosePictureWhenHeld(OBJ** stamp) {
+    if (!stillHeldAfter(kHoldTicks)) return;
+    std::vector<PicHandle> pictures;
+    for (short i = 0; i < (**stamp).picNum; ++i) pictures.push_back(q7n::obj::picSlot(stamp, i));
+    // The menu opens at the mouse, whichever port is current.
+    Point at = q7n::input::inputState().mouse();
+    QDGlobalToLocal(&at);
+    const short chosen = myPopUpPicMenu(at, pictures.data(), short(pictures.size()), 1, nullptr);
+    if (chosen < 1) return;
+    firstPriorityPic(stamp, short(chosen - 1));
+    updateStampUsers(stamp);
+    CloseAbsorptionStamp();
+}
+
+// A single press on the picture column of an entry.
+void holdOnPictureColumn(CSpList& column, CSpListNode* node, const Rect& cell) {
+    OBJ** s = node->stamp;
+    if (!s) return;
+    if (node->folderKind & 0x2) {
+        showGroupPictureWhileHeld(column, s, cell);
+        return;
+    }
+    if (node->folderKind != kEntryStamp || node->noPicture) return;
+    shadePictureBox(column, cell);
+    if ((**s).kind == kKindPACK && q7n::obj::get<SInt16>(s, kObjPackCode) == 0)
+        togglePackFollowWhenHeld(s);
+    else if ((**s).picNum >= 2)
+        choosePictureWhenHeld(s);
+}
+
 } // namespace
+
+Rect q7n::edit::paletteHeldPictureFrame(Rect frame, const Rect& cell, const Rect& area) {
+    double w = frame.right - frame.left, h = frame.bottom - frame.top;
+    const double W = area.right - area.left, H = area.bottom - area.top;
+    if (w > W || h > H) {
+        const double scale = std::min(W / w, H / h);
+        w *= scale;
+        h *= scale;
+    }
+    Rect r{cell.top, cell.left, short(cell.top + std::lround(h)), short(cell.left + std::lround(w))};
+    if (r.right > area.right) OffsetRect(&r, short(area.right - r.right), 0);
+    if (r.bottom > area.bottom) OffsetRect(&r, 0, short(area.bottom - r.bottom));
+    return r;
+}
+
+void q7n::edit::usePaletteCursor(short number) {
+    setCursor(number);
+    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(number);
+}
 
 // ---- Building the main list ------------------------------------------------------------------------
 
@@ -211,7 +362,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     const bool copyShown = q7n::boardview::passHooks().GetMainMode() == 1;
     window.showItem(kItemCopyStamp, copyShown);
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
-    // Check box 13 shows the absorption switch of the preference record once its word is known.
+    window.setItemValue(kItemAbsorption, absorptionOn() ? 1 : 0);
 
     LoadStamp();
     slidAside = autoSlide ? 0 : 1;
@@ -387,9 +538,9 @@ void CSpList::Idle() {
         overEdge = overEdge || PtInRect(local, &strip);
     }
     if (overEdge)
-        useCursor(kResizeCursor);
+        usePaletteCursor(kResizeCursor);
     else if (resizeCursorShown())
-        useCursor(0);
+        usePaletteCursor(0);
 }
 
 Point CSpList::GetMouse_ListBox() {
@@ -476,11 +627,21 @@ void CSpList::HandleItemHit(short item) {
         UpdateStamp();
         break;
     case kItemShowOneStamp:
-        // The stamp list panel that option bit 3 puts in its place is a window not built here.
-        ShowOneStamp();
+        if (q7n::prefs::read<SInt32>(kPrefStampDockOptions) & kStampListPanelOption) {
+            q7n::boardview::resetMapScale();
+            paletteCommands().openStampListPanel(window.windowFrame());
+        } else {
+            ShowOneStamp();
+        }
         break;
+    case kItemAbsorption: {
+        const bool on = !absorptionOn();
+        q7n::prefs::write<SInt32>(kPrefAbsorptionSwitch, on ? 1 : 0);
+        window.setItemValue(kItemAbsorption, on ? 1 : 0);
+        if (q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) SetNewtonParameter();
+        break;
+    }
     default:
-        // Item 13, the absorption switch, waits for its word of the preference record.
         break;
     }
 }
@@ -490,7 +651,7 @@ unsigned char CSpList::Hit(Point where) {
     const Rect edge{listRect.top, short(listRect.right - 1), listRect.bottom, listRect.right};
     if (PtInRect(where, &edge) && resizeCursorShown()) {
         ResizeListBox(where);
-        useCursor(0);
+        usePaletteCursor(0);
         return 2;
     }
     const bool shift = q7n::model::plainShiftKeyDown();
@@ -515,8 +676,10 @@ unsigned char CSpList::Hit(Point where) {
             else
                 rename = 1;
             if (node->noPicture) usePicture = turn = false;
+        } else if (where.h - c.left < kPaletteCellHeight) {
+            holdOnPictureColumn(*this, node,
+                                Rect{short(c.top), short(c.left), short(c.bottom), short(c.right)});
         }
-        // A press held on the picture column shows the group's picture or the stamp's pictures.
         candidate = node;
     }
     lastHitKind = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/stamp_identity.h"
 #include "model/objects/universal_impl.h"
+#include "model/settings/user_levels.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/log/message_strings.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -303,6 +307,102 @@ TEST_F(PaletteDrag, ADropOnABoardObjectIsRefusedForItsOwnStampAndAskedOtherwise)
     EXPECT_EQ(alerts("Replace the stamp A:x by y on every object that uses it?"), 1);
     EXPECT_EQ((**placed).stampNo, 5);
     EXPECT_EQ(obj::next(placed), nullptr);
+}
+
+// Counts the sounds played (by their files).
+class CountingSounds : public ui::SoundPlayer {
+public:
+    std::vector<std::string> played;
+    UInt32 load(const std::filesystem::path& file) override {
+        files.push_back(file.filename().string());
+        return UInt32(files.size());
+    }
+    void play(UInt32 id) override { played.push_back(files.at(id - 1)); }
+
+private:
+    std::vector<std::string> files;
+};
+
+// The cursor follows the drag: the replace mark over a stamped object's body, alternating its two
+// phases every 11 ticks, the turned outline over an object it may not replace, unchanged over an
+// object under edit, the arrow over nothing and over the palette; the space key turns the outline
+// with a sound. Every cursor the drag sets is noted for the idle step and handed back at the end.
+TEST_F(PaletteDrag, CursorsFollowTheDragAndTheTurn) {
+    FakeClock clock;
+    CountingSounds sounds;
+    ui::setSoundPlayer(&sounds);
+    std::vector<short> noted;
+    hooks::Hooks<ui::UiInputHooks>::Scoped keptInput;
+    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse = [&noted](short use) { noted.push_back(use); };
+    setCursor(0);
+
+    stamp(5, "A:x");
+    stamp(6, "A:y");
+    OBJ** placed = object(kKindRECT, Rect{100, 100, 140, 180});
+    (**placed).stampNo = 5;
+    object(kKindRECT, Rect{300, 300, 340, 380}); // no stamp: not replaced by a drop
+    OBJ** edited = object(kKindRECT, Rect{400, 400, 440, 480});
+    (**edited).flags204 = kObjFlags204PackEdit;
+    columns({"", "A:"});
+    const Point onPlaced{120, 100}, onPlain{320, 300}, onEdited{420, 400}, onNothing{550, 850};
+    const auto tick = [&clock](int n) { clock.advanceMicros(std::int64_t(n) * 1'000'000 / 60 + 1); };
+
+    const Point press = on(column(1), "y");
+    ASSERT_TRUE(column(1)->DandD(press, column(1)->FindSameNameNode("y")));
+    CSpList::DragMoved(Point{short(press.v + 1), short(press.h + 1)});
+    EXPECT_EQ(getCursorType(), 0) << "no drag yet";
+
+    CSpList::DragMoved(onPlaced);
+    EXPECT_EQ(getCursorType(), 180);
+    tick(10);
+    CSpList::DragIdle();
+    EXPECT_EQ(getCursorType(), 180) << "10 ticks: not yet";
+    tick(1);
+    CSpList::DragIdle();
+    EXPECT_EQ(getCursorType(), 181);
+    CSpList::DragMoved(Point{121, 100}); // moving on the object keeps the phase
+    EXPECT_EQ(getCursorType(), 181);
+    tick(11);
+    CSpList::DragMoved(Point{122, 100});
+    EXPECT_EQ(getCursorType(), 180);
+
+    CSpList::DragMoved(onPlain);
+    EXPECT_EQ(getCursorType(), 300);
+    CSpList::DragTurn();
+    EXPECT_EQ(getCursorType(), 301);
+    CSpList::DragTurn();
+    CSpList::DragMoved(Point{321, 300});
+    EXPECT_EQ(getCursorType(), 302) << "the outline keeps its turn";
+    tick(11);
+    CSpList::DragIdle();
+    EXPECT_EQ(getCursorType(), 302) << "only the replace mark alternates";
+    EXPECT_EQ(sounds.played, (std::vector<std::string>{"snd130.aiff", "snd130.aiff"}));
+
+    CSpList::DragMoved(onEdited);
+    EXPECT_EQ(getCursorType(), 302) << "an object under edit leaves the cursor";
+    CSpList::DragMoved(onNothing);
+    EXPECT_EQ(getCursorType(), 0);
+
+    CSpList::DragMoved(onPlaced);
+    EXPECT_EQ(getCursorType(), 180);
+    CSpList::DragMoved(on(column(0), "A")); // over the palette: no replace, the arrow
+    EXPECT_EQ(getCursorType(), 0);
+    CSpList::DragTurn();
+    EXPECT_EQ(sounds.played.size(), 2u) << "no turn over the palette";
+
+    // The operator's level replaces nothing: the arrow over the board too.
+    CSpList::DragMoved(onPlaced);
+    EXPECT_EQ(getCursorType(), 180);
+    setUserLevel(1);
+    CSpList::DragMoved(Point{121, 100});
+    EXPECT_EQ(getCursorType(), 0);
+    setUserLevel(0);
+    CSpList::DragMoved(onPlain);
+    EXPECT_EQ(getCursorType(), 302);
+    EXPECT_EQ(CSpList::DragReleased(onNothing), CSpList::DragEnd::dropped);
+    EXPECT_EQ(getCursorType(), 0) << "handed back at the end";
+    EXPECT_EQ(noted, (std::vector<short>{180, 181, 180, 300, 301, 302, 302, 0, 180, 0, 180, 0, 302, 0}));
+    ui::setSoundPlayer(nullptr);
 }
 
 } // namespace

@@ -167,6 +167,31 @@ TEST_F(PaletteList, SortingComparesUnsignedBytes) {
     EXPECT_EQ(names(column(0)).front(), "\xE3\x81\x82");
 }
 
+// A group folder's picture shown while a press is held: at the cell, inside the column, shrunk
+// only when larger than the column.
+TEST(PaletteHeldPicture, SitsAtTheCellInsideTheColumn) {
+    const Rect area{0, 0, 160, 134};
+    const Rect cell{32, 1, 48, 133};
+    struct Case {
+        const char* what;
+        Rect frame;
+        Rect at;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"a small picture at the cell's top-left", {5, 5, 15, 19}, cell, {32, 1, 42, 15}},
+        {"a wide one shrunk to the column's width and kept inside", {0, 0, 20, 200}, cell, {32, 0, 45, 134}},
+        {"low in the column it moves up", {0, 0, 30, 20}, {150, 1, 166, 133}, {130, 1, 160, 21}},
+        {"a tall one shrunk to the column's height", {0, 0, 400, 50}, cell, {0, 1, 160, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect r = paletteHeldPictureFrame(c.frame, c.at, area);
+        EXPECT_EQ((std::vector<short>{r.top, r.left, r.bottom, r.right}),
+                  (std::vector<short>{c.expected.top, c.expected.left, c.expected.bottom, c.expected.right}));
+    }
+}
+
 TEST_F(PaletteList, CellsFollowTheScrollValue) {
     for (short i = 0; i < 20; ++i) stamp(short(i + 1), (std::string("S") + char('A' + i)).c_str());
     columns(1);
@@ -176,6 +201,7 @@ TEST_F(PaletteList, CellsFollowTheScrollValue) {
     EXPECT_EQ(c->visibleRows, 10);
     EXPECT_EQ(c->scroller->maximum, 20);
     EXPECT_EQ(c->scroller->viewSize, 10);
+    EXPECT_EQ(c->scroller->page, 10);
     EXPECT_EQ(c->cellArea.left, 1);
     EXPECT_EQ(c->cellArea.right, 133);
 
@@ -196,6 +222,17 @@ TEST_F(PaletteList, CellsFollowTheScrollValue) {
     c->AutoShowNode(c->entryAt(19));
     EXPECT_EQ(c->scroller->value, 14);
     EXPECT_DOUBLE_EQ(c->scroller->position, 1.4);
+
+    // Refilled with fewer entries than rows, nothing is left to scroll.
+    stamp(21, "F:a");
+    stamp(22, "F:b");
+    main->columns[1] = std::make_unique<CSpList>(nullptr, kColumnRect).release();
+    main->columnCount = 2;
+    std::string folder = "F:";
+    column(1)->scroller->value = 4;
+    column(1)->ModifyStamp(folder.data(), nullptr);
+    EXPECT_EQ(column(1)->scroller->maximum, 2);
+    EXPECT_EQ(column(1)->scroller->value, 0);
 }
 
 TEST_F(PaletteList, TheSearchTableGivesTheFirstStampOfANumber) {

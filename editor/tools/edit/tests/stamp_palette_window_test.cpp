@@ -7,15 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "checks/matching/shell_port.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -225,7 +230,7 @@ TEST_F(PaletteWindow, WheelAndArrowKeysScrollTheColumnUnderTheMouse) {
     CSpList* column = gMainCList->columns[0];
     column->ModifyStamp(nullptr, nullptr);
     PaletteScroller& s = *column->scroller;
-    s.page = column->visibleRows; // 28 rows shown of 60
+    ASSERT_EQ(s.page, column->visibleRows) << "the fill gives the page: 28 rows shown of 60";
     ASSERT_EQ(s.maximum - s.page, 32);
 
     mouseAtListBox(host, 20, 20);
@@ -400,6 +405,130 @@ TEST_F(PaletteWindow, CopyStampBoxStoresItsState) {
     EXPECT_EQ(GetCopyStampButtonStat_(), 0);
     gMainCList->HandleItemHit(9);
     EXPECT_FALSE(getCopyStampState());
+}
+
+// Check box 13 switches the stamp absorption of the preference record (a double click also opens
+// its parameters); button 8 shows one stamp, or with the stamp-list option the stamp list panel at
+// the palette's place.
+TEST_F(PaletteWindow, AbsorptionBoxAndTheStampListOption) {
+    hooks::Hooks<matching::ShellPort>::Scoped shellScope;
+    hooks::Hooks<StampPaletteCommandHooks>::Scoped commandScope;
+    int parameters = 0, oneStamp = 0;
+    std::vector<Rect> panels;
+    matching::shellPort().Open_SetNewton = [&parameters] {
+        ++parameters;
+        return false;
+    };
+    paletteCommands().showOneStamp = [&oneStamp](OBJ**) { return ++oneStamp > 0; };
+    paletteCommands().openStampListPanel = [&panels](Rect frame) { panels.push_back(frame); };
+    std::vector<std::pair<short, short>> values;
+    paletteWindow().setItemValue = [&values](short item, short value) {
+        if (item == 13) values.emplace_back(item, value);
+    };
+    bool twice = false;
+    hooks::Hooks<ui::UiInputHooks>::get().getDoubleClick = [&twice] { return twice; };
+
+    store(1, {160});
+    prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
+    NewCSpList_();
+    EXPECT_EQ(values, (std::vector<std::pair<short, short>>{{13, 1}})) << "the box shows the stored switch";
+    gMainCList->HandleItemHit(13);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 0);
+    EXPECT_EQ(parameters, 0);
+    twice = true;
+    gMainCList->HandleItemHit(13);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 1);
+    EXPECT_EQ(parameters, 1) << "a double click opens the parameters";
+    EXPECT_EQ(values.back(), (std::pair<short, short>{13, 1}));
+
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
+    gMainCList->HandleItemHit(8);
+    EXPECT_EQ(oneStamp, 1);
+    EXPECT_TRUE(panels.empty());
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4 | 0x8);
+    gMainCList->HandleItemHit(8);
+    EXPECT_EQ(oneStamp, 1);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_TRUE(EqualRect(&panels[0], &host.frame)) << "at the palette window's frame";
+}
+
+// A press held on the picture column: on a pack for 31 ticks it toggles whether the packs of its
+// stamp follow their parents (with the option key none follows) and new packs no longer do; on a
+// stamp of several pictures the picture chosen from their menu becomes the first. Released sooner,
+// nothing changes.
+class PictureColumnHold : public PaletteWindow {
+protected:
+    // Presses on the picture column of the first row, holds until the tick, optionally moving
+    // the mouse first, then releases.
+    void holdFirstRow(std::uint32_t releaseTick, Point moveTo = Point{}) {
+        mouseAtListBox(host, 5, 4);
+        const Point press = input::inputState().mouse();
+        input::inputState().buttonPressed(press);
+        const Point release = moveTo.h || moveTo.v ? moveTo : press;
+        if (moveTo.h || moveTo.v)
+            input.at(input.elapsed() + releaseTick - 2,
+                     [release](input::InputFeed& f) { f.mouseMoved(release); });
+        input.at(input.elapsed() + releaseTick,
+                 [release](input::InputFeed& f) { f.buttonReleased(release); });
+        gMainCList->HandleItemHit(1);
+        while (Button()) input.tick(); // the rest of the hold
+        CSpList::DragReleased(input::inputState().mouse());
+    }
+    static short firstPictureWidth(OBJ** s) {
+        Rect r;
+        QDGetPictureBounds(obj::picSlot(s, 0), &r);
+        return short(r.right - r.left);
+    }
+};
+
+TEST_F(PictureColumnHold, OnAPackTogglesItsFollowFlag) {
+    store(1, {160}, 0);
+    stamp(1, "c");
+    OBJ** p = stamp(2, "P", kKindPACK);
+    setPackChildren(p, {"c"});
+    OBJ** used = placed(kSideA, 2, kKindPACK);
+    setPackChildren(used, {"c"});
+    OBJ** other = stamp(3, "Q", kKindPACK);
+    setPackChildren(other, {"c"});
+    setSymbolObjFlag(other, 1, 0);
+    prefs::write<SInt32>(kPrefPackFollowDefault, 1);
+    NewCSpList_();
+    gMainCList->columns[0]->ModifyStamp(nullptr, nullptr);
+    ASSERT_STREQ(gMainCList->columns[0]->entryAt(0)->name, "P");
+
+    holdFirstRow(20);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u) << "released after 20 ticks";
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPackFollowDefault), 1);
+    holdFirstRow(40);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 1u);
+    EXPECT_EQ(getSymbolObjFlag(used) & 1, 1u) << "every pack of the stamp";
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPackFollowDefault), 0);
+    holdFirstRow(40);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u) << "toggled back";
+    EXPECT_EQ(getSymbolObjFlag(other) & 1, 1u) << "another stamp's packs stay";
+    input::inputState().keyPressed(58); // option
+    holdFirstRow(40);
+    input::inputState().keyReleased(58);
+    EXPECT_EQ(getSymbolObjFlag(p) & 1, 0u);
+    EXPECT_EQ(getSymbolObjFlag(other) & 1, 0u) << "with the option key no pack follows";
+}
+
+TEST_F(PictureColumnHold, OnAStampOfSeveralPicturesChoosesTheFirst) {
+    store(1, {160}, 0);
+    OBJ** s = stamp(1, "s");
+    for (short w : {10, 20, 30}) ASSERT_TRUE(addPic(s, picture(w, 12)));
+    NewCSpList_();
+    gMainCList->columns[0]->ModifyStamp(nullptr, nullptr);
+    mouseAtListBox(host, 5, 4);
+    const Point press = input::inputState().mouse();
+    // The menu opens at the mouse, the current picture first, one 36-pixel cell per picture.
+    const Point third{short(press.v + 2 * 36 + 10), short(press.h + 10)};
+
+    holdFirstRow(20, third);
+    EXPECT_EQ(firstPictureWidth(s), 10) << "released before the menu";
+    holdFirstRow(60, third);
+    EXPECT_EQ(firstPictureWidth(s), 30);
+    EXPECT_EQ((**s).picNum, 3);
 }
 
 // The running system: the model's change of the stamp library reaches the columns through the
