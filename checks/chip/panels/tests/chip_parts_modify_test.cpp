@@ -351,7 +351,6 @@ TEST_F(ChipPartsModifyTest, DebugPaneTogglesBackToTheFirstSizeAndFiltersTheChose
 class EditLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
         host.resize(200, 100);
         host.setImage(QImage(100, 50, QImage::Format_ARGB32));
         layer = new DrawImageView(&host);
@@ -367,6 +366,7 @@ protected:
         layer->mouseDragged(from + QPointF(dx, dy));
         layer->mouseUp(from + QPointF(dx, dy));
     }
+    bool application = (ensureApplication(), true); // before the first widget
     ImageView host;
     DrawImageView* layer = nullptr;
 };
@@ -425,6 +425,37 @@ TEST_F(EditLayerTest, OnlySelectableActivePathsAreFoundAndAClickInsideGrabsOne) 
     EXPECT_EQ(layer->pathList.size(), 2u);
     layer->removePath();
     EXPECT_TRUE(layer->pathList.empty());
+}
+
+} // namespace
+} // namespace q7n::test::chipmodify
+
+namespace q7n::test::chipmodify {
+namespace {
+
+// The result layer as the window shows it: frames where their rectangles map, the message in red
+// on its dark plate in the middle.
+TEST_F(EditLayerTest, ResultLayerDrawsFramesAtTheirPlaceAndTheMessageInTheMiddle) {
+    layer->setItemForView(1);
+    layer->removePath();
+    layer->addPathRect(QRectF(10, 10, 20, 10), QColor(Qt::blue), false); // view x 20..60, y 20..40
+    QImage picture = layer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The left side of the frame, at widget row 100 - 30 = 70.
+    EXPECT_EQ(picture.pixelColor(20, 70).blue(), 255);
+    EXPECT_EQ(picture.pixelColor(20, 70).red(), 0);
+    EXPECT_EQ(picture.pixelColor(100, 50).alpha(), 0); // nothing drawn in the middle yet
+
+    layer->setMessage(QString("There is no chip."));
+    picture = layer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int red = 0, plate = 0;
+    for (int y = 35; y < 65; ++y)
+        for (int x = 20; x < 180; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.alpha() > 0) ++plate;
+            if (c.red() > 150 && c.green() < 60 && c.blue() < 60) ++red;
+        }
+    EXPECT_GT(plate, 500);
+    EXPECT_GT(red, 10);
 }
 
 } // namespace
