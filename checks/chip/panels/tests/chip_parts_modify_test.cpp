@@ -20,11 +20,13 @@
 #undef slots
 #include "checks/chip/tests/chip_images.h"
 #pragma pop_macro("slots")
+#include "camera/doal_worlds.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -273,6 +275,41 @@ TEST_F(ChipPartsModifyTest, AddBodyColourWithoutAGoodPictureCapturesOneAndLearns
     EXPECT_EQ(editor->changeBodyColorFlag, 1);
     EXPECT_EQ(std::memcmp(&(**obj).rect, &before, sizeof before), 0);
     EXPECT_EQ(chip::gFrom_chipPartsTest, 0);
+}
+
+TEST_F(ChipPartsModifyTest, AddBodyColourWithAGoodPictureLearnsTheWorkingColourOrAlertsWhenFull) {
+    judge([](Chip& m) { setColour(m.parts[kChipBody], 220, 40, 40); });
+    // The object's picture is the world its search compares with: the score is high.
+    ASSERT_TRUE(addPic(obj, GWorld2PicHandle(GetTargetWorld((**obj).worldNo, 0), &(**obj).rect)));
+    const long score = editor->ShouldAddPicture(obj);
+    EXPECT_GE(score, 61);
+    EXPECT_EQ(chip::gFrom_chipPartsTest, 0);
+
+    std::vector<std::string> alerts;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        return 1;
+    };
+    int captures = 0;
+    inspection::boardViewPort().extenButton = [&](OBJ**, short) { ++captures; };
+    editor->setModifyMenu(obj);
+    editor->mModifyButton->setCurrentIndex(menuIndexOf("add_body_color"));
+    editor->modifyMenuAction(obj);
+    const UInt8* working = editor->chipParam.parts[kChipBody].color;
+    ASSERT_EQ(getChipPartsPtr(obj)->numOfBodyColor, 1);
+    EXPECT_EQ(std::memcmp(getChipPartsPtr(obj)->bodyColor[0] + 1, working + 1, 3), 0);
+    EXPECT_EQ(editor->changeBodyColorFlag, 1);
+    EXPECT_EQ(captures, 0);
+    EXPECT_TRUE(alerts.empty());
+
+    // A full list: the alert, and nothing changes.
+    for (int i = 1; i < kMaxBodyColors; ++i) ASSERT_TRUE(addBody_Color(obj, UInt8(i), 0, 0));
+    editor->modifyMenuAction(obj);
+    EXPECT_EQ(getChipPartsPtr(obj)->numOfBodyColor, kMaxBodyColors);
+    EXPECT_EQ(editor->changeBodyColorFlag, 1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Because I exceeded the number of the limits, the processing failed.");
 }
 
 TEST_F(ChipPartsModifyTest, ResultRectanglesFrameEveryRegionAndMarkCentresButTheBody) {
