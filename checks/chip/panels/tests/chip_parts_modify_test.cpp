@@ -187,6 +187,10 @@ TEST_F(ChipPartsModifyTest, MenuOffersTheCorrectionsOfTheFailingJudgements) {
         editor->setModifyMenu(obj);
         EXPECT_EQ(menuKeys(), c.keys);
         EXPECT_EQ(editor->mModifyButton->isEnabled(), c.keys.size() > 1);
+        // The auto item leads with its arrow.
+        if (c.keys.size() > 1) {
+            EXPECT_FALSE(editor->mModifyButton->itemIcon(0).isNull());
+        }
         const int aid = menuIndexOf("aid_refColor");
         if (c.aidTag) {
             ASSERT_GE(aid, 0);
