@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <cstring>
@@ -473,6 +474,21 @@ TEST_F(EditLayerTest, OnlySelectableActivePathsAreFoundAndAClickInsideGrabsOne) 
 
 namespace q7n::test::chipmodify {
 namespace {
+
+// The window's mouse events reach the state machine flipped into view coordinates, and only on
+// the edit layer.
+TEST_F(EditLayerTest, QtPressesReachOnlyTheEditLayerFlippedUpward) {
+    layer->editable = false;
+    QTest::mousePress(layer, Qt::LeftButton, Qt::NoModifier, QPoint(40, 70)); // view (40, 30)
+    EXPECT_EQ(layer->pathList[0].sel, 1);
+    layer->editable = true;
+    QTest::mousePress(layer, Qt::LeftButton, Qt::NoModifier, QPoint(40, 70));
+    EXPECT_EQ(layer->mouseDownLoc, QPointF(40, 30));
+    EXPECT_EQ(layer->pathList[0].sel, 2);
+    QTest::mouseRelease(layer, Qt::LeftButton, Qt::NoModifier, QPoint(40, 70));
+    EXPECT_EQ(layer->pathList[0].sel, 1);
+    EXPECT_EQ(layer->pathList[0].rect, QRectF(10, 10, 20, 10));
+}
 
 // The result layer as the window shows it: frames where their rectangles map, the message in red
 // on its dark plate in the middle.
