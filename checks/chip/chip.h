@@ -2,9 +2,11 @@
 #pragma once
 
 #include "checks/chip/chip_check.h"
+#include "checks/chip/chip_debug_filters.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
+#include "checks/chip/chip_modify_menu.h"
 #include "checks/chip/chip_param.h"
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/chip_record.h"

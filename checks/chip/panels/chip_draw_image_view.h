@@ -52,7 +52,7 @@ public:
 
     // Fields, in order.
     int itemForView = 0;            // layer number 0, 1 or 2
-    QPointF mouseDownLoc;           // view coordinates of the last mouse-down
+    QPointF mouseDownLoc;           // view coordinates of the last mouse-down (y upward)
     QRectF trackRect;               // the rubber band in image coordinates; empty when none
     std::vector<ChipPath> pathList; // made on the first add
     int selectedPath = -1;          // index in pathList of the path under the pointer, -1 none
@@ -84,7 +84,8 @@ public:
     // A view rectangle mapped into image coordinates and clipped to the image.
     QRectF view2ImageRect(const QRectF& viewRect) const;
 
-    // The edit layer's mouse state machine (view coordinates).
+    // The edit layer's mouse state machine, in view coordinates: origin at the layer's bottom-left
+    // corner, y upward (the Qt events are flipped into them).
     void mouseDown(QPointF where);
     void mouseDragged(QPointF where);
     void mouseUp(QPointF where);
