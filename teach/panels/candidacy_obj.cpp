@@ -329,6 +329,19 @@ long CandidacyObj::arrangedCountAtKind(int kind) const {
     }
 }
 
+QAbstractItemView* CandidacyObj::controllerAtKind(int kind) const {
+    switch (kind) {
+    case 0:
+        return stampView_;
+    case 1:
+        return dbStampView_;
+    case 2:
+        return newTableView_;
+    default:
+        return nullptr;
+    }
+}
+
 // ---- Opening ------------------------------------------------------------------------------------
 
 long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {

@@ -123,6 +123,8 @@ public:
     // The lists: 0 stamp candidates, 1 database candidates, 2 templates; the number of arranged
     // entries (-1 for another kind).
     long arrangedCountAtKind(int kind) const;
+    // The view showing that list, or null for another kind.
+    QAbstractItemView* controllerAtKind(int kind) const;
     // The search's end: the ranked list into the stamp-candidate list.
     void candidaryFinished(std::vector<StampCandidate>&& list);
 

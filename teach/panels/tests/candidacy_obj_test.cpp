@@ -162,6 +162,8 @@ TEST_F(CandidacyWindowTest, TheFirstFocusIsTheListLastConfirmedUnlessItIsEmptyEl
     }});
     open();
     EXPECT_EQ(focus, controller->typeSelectButton()) << "no candidates and no templates";
+    EXPECT_EQ(controller->controllerAtKind(2), controller->newTableView());
+    EXPECT_EQ(controller->controllerAtKind(3), nullptr);
 
     candidacySources().init_New_Controller = [] {
         return std::vector<CandidacyListEntry>{{"chip", nullptr, 7}};
