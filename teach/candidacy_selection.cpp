@@ -24,6 +24,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/events.h"
@@ -218,7 +219,11 @@ char* getFolderNameOfStampInPack(char* buffer) {
     buffer[0] = 0;
     const auto value = UserDefaults::standard().object(kFolderNameOfStampInPackKey);
     if (!value || !value->string()) return buffer;
-    std::snprintf(buffer, kFolderNameBufferSize, "%s", value->string()->c_str());
+    // A stored name longer than the buffer is cut at a whole character, never past its end.
+    const std::string& name = *value->string();
+    const std::size_t n = utf8CutLength(name, kFolderNameBufferSize - 1);
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
     return buffer;
 }
 

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "model/stamps/stamp_store.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"
@@ -61,15 +62,6 @@ CandidacyObj* sharedController = nullptr;
 
 QString title(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// The UTF-8 text cut to at most max bytes at a whole character.
-std::string utf8Prefix(const QString& text, std::size_t max) {
-    std::string s = text.toStdString();
-    if (s.size() <= max) return s;
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return s.substr(0, n);
 }
 
 } // namespace
@@ -648,10 +640,13 @@ void CandidacyObj::openNCConfigWindow() {
 
 void CandidacyObj::ncConfigAction(int tag) {
     switch (tag) {
-    case kNCConfigOK:
-        setFolderNameOfStampInPack(utf8Prefix(ncFolderName_->text(), kFolderNameMaxBytes).c_str());
+    case kNCConfigOK: {
+        std::string name = ncFolderName_->text().toStdString();
+        name.resize(utf8CutLength(name, kFolderNameMaxBytes));
+        setFolderNameOfStampInPack(name.c_str());
         ncConfigWindow_->done(1);
         break;
+    }
     case kNCConfigCancel:
         ncConfigWindow_->done(0);
         break;

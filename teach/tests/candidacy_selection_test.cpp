@@ -194,6 +194,10 @@ TEST_F(SelectionTest, ThePackFolderNameIsAUserDefault) {
     EXPECT_STREQ(getFolderNameOfStampInPack(buffer), "");
     setFolderNameOfStampInPack("\xE9\x83\xA8\xE5\x93\x81"); // Japanese round-trips as UTF-8
     EXPECT_STREQ(getFolderNameOfStampInPack(buffer), "\xE9\x83\xA8\xE5\x93\x81");
+    std::string longName(126, 'x');
+    longName += "\xE9\x83\xA8"; // a character across the buffer's end
+    setFolderNameOfStampInPack(longName.c_str());
+    EXPECT_EQ(std::string(getFolderNameOfStampInPack(buffer)), std::string(126, 'x'));
     setFolderNameOfStampInPack(nullptr);
     EXPECT_STREQ(getFolderNameOfStampInPack(buffer), "");
 }
