@@ -137,7 +137,7 @@ void CandidacySplitView::resizeEvent(QResizeEvent* event) {
 }
 
 QString StampArrayCountTransformer(const QString& value) {
-    const long count = sharedController ? sharedController->arrangedCountAtKind(0) : 0;
+    const long count = sharedController ? sharedController->candidateCount() : 0;
     return QStringLiteral("%1/%2").arg(value).arg(count);
 }
 
@@ -469,7 +469,7 @@ void CandidacyObj::rearrangeCandidates() {
         if (c.image) item->setIcon(QIcon(QPixmap::fromImage(ui::qImageOfNSImage(c.image))));
         item->setToolTip(QString::number(double(c.match), 'f', 3));
     }
-    debugCount_->setText(StampArrayCountTransformer(QString::number(candidates_.size())));
+    debugCount_->setText(StampArrayCountTransformer(QString::number(arranged_.size())));
 }
 
 void CandidacyObj::showTemplates() {

@@ -78,7 +78,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// "%@/%ld": the value and the number of stamp candidates (0 without controller).
+// "%@/%ld": the value and the number of stamp candidates before the light filter (0 without
+// controller).
 QString StampArrayCountTransformer(const QString& value);
 
 class CandidacyObj {
@@ -123,6 +124,8 @@ public:
     // The lists: 0 stamp candidates, 1 database candidates, 2 templates; the number of arranged
     // entries (-1 for another kind).
     long arrangedCountAtKind(int kind) const;
+    // The entries of the stamp-candidate list, before the light filter.
+    long candidateCount() const { return long(candidates_.size()); }
     // The view showing that list, or null for another kind.
     QAbstractItemView* controllerAtKind(int kind) const;
     // The search's end: the ranked list into the stamp-candidate list.

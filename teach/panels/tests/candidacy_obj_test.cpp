@@ -213,6 +213,7 @@ TEST_F(CandidacyWindowTest, TheSearchsListIsFilteredByTheLightAndADoubleClickWit
                 ASSERT_EQ(controller->stampView()->count(), 2) << "only the candidates of the first light";
                 EXPECT_EQ(controller->stampView()->currentRow(), 0);
                 EXPECT_EQ(controller->stampView()->item(0)->text().toStdString(), "B");
+                EXPECT_EQ(StampArrayCountTransformer(QStringLiteral("2")).toStdString(), "2/3");
                 controller->setEnabledSelectedForLight(true, true, 1);
                 controller->myAction(100);
                 ASSERT_EQ(controller->stampView()->count(), 1);
