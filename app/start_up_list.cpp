@@ -22,8 +22,6 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/palette_drag_window.h"
-#include "teach/panels/teach_panels_registration.h"
-#include "teach/teach_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -32,6 +30,8 @@
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
 #include "service/print_manager.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_registration.h"
 
 namespace q7n::app {
 
