@@ -186,6 +186,7 @@ void CandidacyObj::buildWindow() {
         auto* b = new QPushButton(QString::number(i + 1), segments);
         b->setCheckable(true);
         b->setChecked(i == 0);
+        b->setFocusPolicy(Qt::NoFocus);
         lightSegment_->addButton(b, i);
         segmentRow->addWidget(b);
     }
@@ -231,8 +232,12 @@ void CandidacyObj::buildWindow() {
     typeRow->addWidget(typeSelectButton_, 1);
     flipZoomButton_ = new QCheckBox(title("Zoom"), window_);
     withPack_ = new QCheckBox(title("with Pack"), window_);
-    typeRow->addWidget(flipZoomButton_);
-    typeRow->addWidget(withPack_);
+    // Like the buttons, the check boxes and the light segments never take the focus from the
+    // list that decides.
+    for (QCheckBox* box : {flipZoomButton_, withPack_}) {
+        box->setFocusPolicy(Qt::NoFocus);
+        typeRow->addWidget(box);
+    }
     layout->addLayout(typeRow);
 
     debugBox_ = new QGroupBox(title("Debug"), window_);
