@@ -137,14 +137,6 @@ std::vector<float> resizePaneHeights(const std::vector<float>& heights,
     return out;
 }
 
-float dividerMinimum(float proposed, float minimumHeight) {
-    return proposed + minimumHeight;
-}
-
-float dividerMaximum(float proposed, float minimumHeight) {
-    return proposed - minimumHeight;
-}
-
 WindowFrame debugAreaFrame(WindowFrame frame, bool on) {
     const int grow = on ? kCandidacyDebugAreaHeight : -kCandidacyDebugAreaHeight;
     frame.height += grow;

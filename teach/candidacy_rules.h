@@ -57,11 +57,6 @@ std::vector<float> resizePaneHeights(const std::vector<float>& heights,
                                      const std::vector<float>& minimumHeights, float oldHeight,
                                      float newHeight, float dividerThickness);
 
-// A divider's limits: the proposed minimum raised and the proposed maximum lowered by the minimum
-// height of the pane the divider belongs to.
-float dividerMinimum(float proposed, float minimumHeight);
-float dividerMaximum(float proposed, float minimumHeight);
-
 // The window frame with the debug area shown (on) or hidden: the height grows (shrinks) by the
 // area's height and the top moves up (down) by half of it, so the window grows about its middle.
 struct WindowFrame {

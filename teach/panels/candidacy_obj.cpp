@@ -218,6 +218,8 @@ void CandidacyObj::buildWindow() {
     // The database pane is taken out of the stack: its search is not started.
     dbStampView_->hide();
     splitView_->addWidget(templatePane);
+    // A divider never comes nearer than a pane's minimum height to the panes' ends: the panes
+    // keep it as their minimum size.
     splitView_->minimumHeights = {kPaneMinimum, kPaneMinimum};
     stampView_->setMinimumHeight(int(kPaneMinimum));
     templatePane->setMinimumHeight(int(kPaneMinimum));

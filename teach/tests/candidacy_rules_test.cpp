@@ -90,8 +90,6 @@ TEST(CandidacyPanes, AHeightChangeIsSharedByThePanesAboveTheirMinimum) {
     EXPECT_EQ(resizePaneHeights({20, 140, 138}, minimum, 300, 320, 1), (std::vector<float>{20, 150, 148}));
     // Shrinking: the first pane stops at its minimum and hands the shortfall on.
     EXPECT_EQ(resizePaneHeights({30, 200, 68}, minimum, 300, 200, 1), (std::vector<float>{20, 142, 36}));
-    EXPECT_EQ(dividerMinimum(10, 20), 30);
-    EXPECT_EQ(dividerMaximum(300, 20), 280);
 }
 
 TEST(CandidacyDebugArea, TheWindowGrowsAboutItsMiddle) {
