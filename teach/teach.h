@@ -2,5 +2,9 @@
 // search, and the new stamp made from a board selection.
 #pragma once
 
+#include "teach/candidacy_rules.h"
 #include "teach/candidacy_search.h"
+#include "teach/candidacy_selection.h"
+#include "teach/candidacy_sources.h"
+#include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"

@@ -1,8 +1,19 @@
 // The teaching code's entries in the bags of the board view, the stamp code and the editors.
 #include "teach/teach_registration.h"
 
+#include "editor/boardview/view_hooks.h"
+#include "teach/candidacy_selection.h"
+
 namespace q7n::teach {
 
-void registerTeach() {}
+void registerTeach() {
+    // The board view's new stamp from a dragged rectangle or a placed NC part.
+    auto& view = boardview::viewHooks();
+    view.CandidancySelection = [](Rect& r) { return CandidancySelection(r); };
+    view.CandidancySelectionSub = [](Rect& r, int nc, const char* name, SInt32 zData, int angle) {
+        return CandidancySelectionSub(r, nc, name, zData, angle);
+    };
+    view.getLastSelectionRect = [] { return getLastSelectionRect(); };
+}
 
 } // namespace q7n::teach

@@ -90,6 +90,14 @@ struct BoardViewHooks {
     Slot<void(WindowRef window, short page, unsigned char flag)> doPrintMain{
         "doPrintMain", [](WindowRef, short, unsigned char) { Q7N_NOT_YET("doPrintMain"); }};
     Slot<void()> swapFlags{"swapFlags", [] {}};
+    // Teaching: a new object and stamp from a rectangle dragged on the board, and from an NC part
+    // placed in NC teaching (its name, the stamp number for the new stamp, its angle); the
+    // rectangle of the last selection (read once). Without the teaching code nothing is made
+    // (0) and no rectangle was selected.
+    Slot<long(Rect& r)> CandidancySelection{"CandidancySelection", [](Rect&) { return 0L; }};
+    Slot<long(Rect& r, int nc, const char* name, SInt32 zData, int angle)> CandidancySelectionSub{
+        "CandidancySelectionSub", [](Rect&, int, const char*, SInt32, int) { return 0L; }};
+    Slot<Rect()> getLastSelectionRect{"getLastSelectionRect", [] { return Rect{}; }};
 };
 
 // The page printouts of doPrintMain.

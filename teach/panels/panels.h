@@ -1,4 +1,5 @@
 // The teaching windows (Qt).
 #pragma once
 
+#include "teach/panels/candidacy_obj.h"
 #include "teach/panels/teach_panels_registration.h"

@@ -1,0 +1,686 @@
+// The stamp candidates window, built in code, and its pack-folder sheet.
+#include "teach/panels/candidacy_obj.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "model/stamps/stamp_store.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "teach/candidacy_selection.h"
+#include "ui/panels/input_panels.h"
+#include "ui/panels/modal_window.h"
+#include "ui/panels/my_ditl.h"
+#include "ui/qt_images.h"
+
+namespace q7n::teach {
+
+namespace {
+
+enum CandidacyTag {
+    kTagOK = 1,
+    kTagCancel = 2,
+    kTagLight = 100,
+    kTagReloadTemplates = 201,
+    kTagAddTemplate = 202,
+    kTagNCConfig = 300,
+};
+enum NCConfigTag { kNCConfigOK = 1, kNCConfigCancel = 2 };
+
+constexpr int kIdleMillis = 100;
+constexpr int kLightSegments = 6;
+constexpr float kPaneMinimum = 20;
+constexpr float kDividerThickness = 1;
+// The window keeps this distance to the object's rectangle, and slides in from as far left of it.
+constexpr int kBesideObject = 8;
+constexpr int kSlideInMillis = 100;
+constexpr std::size_t kFolderNameMaxBytes = 255;
+constexpr const char* kSpecialMenuPlaceholder = "select special stamps";
+
+CandidacyObj* sharedController = nullptr;
+
+QString title(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// ---- Views --------------------------------------------------------------------------------------
+
+CandidacyWindow::CandidacyWindow(CandidacyObj* delegate)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), delegate_(delegate) {
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now)) focusMoved(now);
+    });
+}
+
+bool CandidacyWindow::makeFirstResponder(QWidget* responder) {
+    if (responder) responder->setFocus(Qt::OtherFocusReason);
+    focusMoved(responder);
+    return true;
+}
+
+void CandidacyWindow::focusMoved(QWidget* now) {
+    if (now == firstResponder_) return;
+    firstResponder_ = now;
+    if (delegate_ && now) delegate_->changedFirstResponder(now);
+}
+
+void CandidacyWindow::closeEvent(QCloseEvent* event) {
+    if (delegate_) delegate_->stopModalWithCode(kCandidacyModalCancel);
+    event->accept();
+}
+
+MyCollectionView::MyCollectionView(QWidget* parent) : QListWidget(parent) {
+    setViewMode(QListView::IconMode);
+    setResizeMode(QListView::Adjust);
+    setIconSize(QSize(64, 64));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void MyCollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (doubleAction_) {
+        doubleAction_(this);
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+CandidacySplitView::CandidacySplitView(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
+    setHandleWidth(int(kDividerThickness));
+    setChildrenCollapsible(false);
+}
+
+void CandidacySplitView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QLinearGradient gradient(rect().bottomLeft(), rect().topLeft());
+    gradient.setColorAt(0, QColor::fromRgbF(0.349f, 0.6f, 0.898f, 0.0f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.349f, 0.6f, 0.898f, 0.5f));
+    painter.fillRect(rect(), gradient);
+    painter.end();
+    QSplitter::paintEvent(event);
+}
+
+void CandidacySplitView::resizeEvent(QResizeEvent* event) {
+    const QList<int> before = sizes();
+    const int oldHeight = event->oldSize().height();
+    QSplitter::resizeEvent(event);
+    if (oldHeight <= 0 || before.size() != int(minimumHeights.size())) return;
+    std::vector<float> heights;
+    for (int h : before) heights.push_back(float(h));
+    const std::vector<float> shared =
+        resizePaneHeights(heights, minimumHeights, float(oldHeight), float(height()), kDividerThickness);
+    QList<int> next;
+    for (float h : shared) next.push_back(int(h));
+    setSizes(next);
+}
+
+QString StampArrayCountTransformer(const QString& value) {
+    const long count = sharedController ? sharedController->candidateCount() : 0;
+    return QStringLiteral("%1/%2").arg(value).arg(count);
+}
+
+// ---- The controller -----------------------------------------------------------------------------
+
+CandidacyObj::CandidacyObj() {
+    sharedController = this;
+    if (!QApplication::instance()) {
+        DebugPrintfWithTime("failed to load %s nib", "CandidacyObj");
+        return;
+    }
+    buildWindow();
+    buildNCConfigWindow();
+    ui::MyDITL ditl;
+    ditl.name2name(ui::subviewsOf(window_), QStringLiteral("CandidacyObj"));
+    ditl.name2name(ui::subviewsOf(ncConfigWindow_), QStringLiteral("CandidacyObj"));
+}
+
+CandidacyObj::~CandidacyObj() {
+    if (sharedController == this) sharedController = nullptr;
+    delete window_;
+}
+
+CandidacyObj* CandidacyObj::getSharedController() {
+    // Kept for the life of the application, like the window it owns.
+    if (!sharedController) new CandidacyObj();
+    return sharedController;
+}
+
+void CandidacyObj::buildWindow() {
+    window_ = new CandidacyWindow(this);
+    window_->setObjectName(QStringLiteral("CandidacyObj"));
+    window_->setWindowTitle(title("Stamp Candidates"));
+    auto* layout = new QVBoxLayout(window_);
+
+    // The toolbar's one item: the lighting picture the candidates are filtered by.
+    toolbar_ = new QToolBar(window_);
+    auto* segments = new QWidget(toolbar_);
+    segments->setObjectName(QStringLiteral("light"));
+    segments->setProperty("tag", kTagLight);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    lightSegment_ = new QButtonGroup(segments);
+    lightSegment_->setExclusive(true);
+    for (int i = 0; i < kLightSegments; ++i) {
+        auto* b = new QPushButton(QString::number(i + 1), segments);
+        b->setCheckable(true);
+        b->setChecked(i == 0);
+        b->setFocusPolicy(Qt::NoFocus);
+        lightSegment_->addButton(b, i);
+        segmentRow->addWidget(b);
+    }
+    QObject::QObject::connect(lightSegment_, &QButtonGroup::idClicked, window_,
+                              [this](int) { myAction(kTagLight); });
+    toolbar_->addWidget(segments);
+    layout->addWidget(toolbar_);
+
+    splitView_ = new CandidacySplitView(window_);
+    stampView_ = new MyCollectionView(splitView_);
+    stampView_->setObjectName(QStringLiteral("stampView"));
+    dbStampView_ = new MyCollectionView(window_);
+    dbStampView_->setObjectName(QStringLiteral("DB_StampView"));
+    auto* templatePane = new QWidget(splitView_);
+    auto* templateColumn = new QVBoxLayout(templatePane);
+    templateColumn->setContentsMargins(0, 0, 0, 0);
+    newTableView_ = new QTableWidget(0, 1, templatePane);
+    newTableView_->setObjectName(QStringLiteral("New_tableView"));
+    newTableView_->horizontalHeader()->setStretchLastSection(true);
+    newTableView_->verticalHeader()->hide();
+    newTableView_->setHorizontalHeaderItem(0, new QTableWidgetItem(title("Template")));
+    newTableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    newTableView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    newTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    templateColumn->addWidget(newTableView_);
+    auto* templateButtons = new QHBoxLayout;
+    templateColumn->addLayout(templateButtons);
+    splitView_->addWidget(stampView_);
+    // The database pane is taken out of the stack: its search is not started.
+    dbStampView_->hide();
+    splitView_->addWidget(templatePane);
+    // A divider never comes nearer than a pane's minimum height to the panes' ends: the panes
+    // keep it as their minimum size.
+    splitView_->minimumHeights = {kPaneMinimum, kPaneMinimum};
+    stampView_->setMinimumHeight(int(kPaneMinimum));
+    templatePane->setMinimumHeight(int(kPaneMinimum));
+    layout->addWidget(splitView_, 1);
+    for (MyCollectionView* grid : {stampView_, dbStampView_})
+        grid->setDoubleAction([this](MyCollectionView*) { doubleaction(); });
+
+    auto* typeRow = new QHBoxLayout;
+    typeSelectButton_ = new QComboBox(window_);
+    typeSelectButton_->setObjectName(QStringLiteral("typeSelectButton"));
+    typeSelectButton_->setFocusPolicy(Qt::StrongFocus);
+    typeRow->addWidget(typeSelectButton_, 1);
+    flipZoomButton_ = new QCheckBox(title("Zoom"), window_);
+    withPack_ = new QCheckBox(title("with Pack"), window_);
+    // Like the buttons, the check boxes and the light segments never take the focus from the
+    // list that decides.
+    for (QCheckBox* box : {flipZoomButton_, withPack_}) {
+        box->setFocusPolicy(Qt::NoFocus);
+        typeRow->addWidget(box);
+    }
+    layout->addLayout(typeRow);
+
+    debugBox_ = new QGroupBox(title("Debug"), window_);
+    auto* debugColumn = new QVBoxLayout(debugBox_);
+    debugCount_ = new QLabel(debugBox_);
+    debugColumn->addWidget(debugCount_);
+    debugBox_->setFixedHeight(kCandidacyDebugAreaHeight);
+    debugBox_->hide();
+    layout->addWidget(debugBox_);
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<const char*, int> made[] = {{"Reload", kTagReloadTemplates},
+                                                {"Add Template", kTagAddTemplate},
+                                                {"Pack Folder", kTagNCConfig},
+                                                {"Cancel", kTagCancel},
+                                                {"OK", kTagOK}};
+    for (const auto& button : made) {
+        const char* text = button.first;
+        const int tag = button.second;
+        auto* b = new QPushButton(title(text), window_);
+        b->setProperty("tag", tag);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        if (tag == kTagOK) b->setDefault(true);
+        if (tag == kTagReloadTemplates || tag == kTagAddTemplate) {
+            templateButtons->addWidget(b);
+        } else {
+            if (tag == kTagCancel) buttons->addStretch();
+            buttons->addWidget(b);
+        }
+        QObject::connect(b, &QPushButton::clicked, window_, [this, tag] { myAction(tag); });
+    }
+    layout->addLayout(buttons);
+    window_->resize(360, 520);
+}
+
+void CandidacyObj::buildNCConfigWindow() {
+    ncConfigWindow_ = new QDialog(window_, Qt::Sheet);
+    ncConfigWindow_->setObjectName(QStringLiteral("ncConfigWindow"));
+    ncConfigWindow_->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(ncConfigWindow_);
+    layout->addWidget(new QLabel(title("Folder name of stamps in packs"), ncConfigWindow_));
+    ncFolderName_ = new QLineEdit(ncConfigWindow_);
+    ncFolderName_->setObjectName(QStringLiteral("folderName"));
+    layout->addWidget(ncFolderName_);
+    ncErrorMessage_ = new QLabel(ncConfigWindow_);
+    ncErrorMessage_->setStyleSheet(QStringLiteral("color: red;"));
+    layout->addWidget(ncErrorMessage_);
+    QObject::connect(ncFolderName_, &QLineEdit::textChanged, ncConfigWindow_,
+                     [this](const QString& text) { observeValueForNCConfig(text); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(title("Cancel"), ncConfigWindow_);
+    cancel->setProperty("tag", int(kNCConfigCancel));
+    ncOK_ = new QPushButton(title("OK"), ncConfigWindow_);
+    ncOK_->setProperty("tag", int(kNCConfigOK));
+    ncOK_->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ncOK_);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, ncConfigWindow_,
+                     [this] { ncConfigAction(kNCConfigCancel); });
+    QObject::connect(ncOK_, &QPushButton::clicked, ncConfigWindow_, [this] { ncConfigAction(kNCConfigOK); });
+    // Closing the sheet only orders it out.
+    QObject::connect(ncConfigWindow_, &QDialog::finished, ncConfigWindow_,
+                     [this](int) { ncConfigWindow_->hide(); });
+}
+
+QWidget* CandidacyObj::control(int tag) const {
+    if (!window_) return nullptr;
+    for (QWidget* w : window_->findChildren<QWidget*>())
+        if (w->property("tag").toInt() == tag) return w;
+    return nullptr;
+}
+
+long CandidacyObj::arrangedCountAtKind(int kind) const {
+    switch (kind) {
+    case 0:
+        return long(arranged_.size());
+    case 1:
+        return long(dbStamps_.size());
+    case 2:
+        return long(templates_.size());
+    default:
+        return -1;
+    }
+}
+
+QAbstractItemView* CandidacyObj::controllerAtKind(int kind) const {
+    switch (kind) {
+    case 0:
+        return stampView_;
+    case 1:
+        return dbStampView_;
+    case 2:
+        return newTableView_;
+    default:
+        return nullptr;
+    }
+}
+
+// ---- Opening ------------------------------------------------------------------------------------
+
+long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {
+    myoh_ = obj;
+    if (!window_ || loop_) return kCandidacyNothing;
+
+    typeSelectButton_->clear();
+    didInsertedMenus_ = false;
+    for (const std::string& item : candidacySources().init_TypeSelect_Controller(ncMode_))
+        typeSelectButton_->addItem(QString::fromStdString(item));
+    withPack_->setVisible(ncMode_ != 0);
+    withPack_->setChecked(lastWithPack_ != 0);
+    templates_ = candidacySources().init_New_Controller();
+    showTemplates();
+
+    candidates_.clear();
+    rearrangeCandidates();
+    CandidacySearch& search = candidacySearch();
+    search.isInterrupt = false;
+    isMakingCandidacy_ = true;
+    Rect viewRect{};
+    if (obj && *obj) {
+        viewRect = (**obj).viewRect;
+        if ((**obj).picNum > 0) {
+            Rect size = viewRect;
+            if (!((**obj).flags & kObjFlagZoomed)) InsetRect21(&size);
+            search.finished = [this](std::vector<StampCandidate>&& list) {
+                candidaryFinished(std::move(list));
+            };
+            search.getCandidacy(makeObjPicParamFromObjWorld(obj), SInt16(size.right - size.left),
+                                SInt16(size.bottom - size.top));
+        }
+    }
+
+    layoutPanes();
+    placeWindowBeside(viewRect);
+    const int code = ui::runModalWindow(*window_, loop_, kIdleMillis, [this] { arrangeFirstResponder(); });
+    const long result = code == kCandidacyModalOK && obj ? replaceObj(obj) : long(code);
+
+    lastWithPack_ = withPack_->isChecked() ? 1 : 0;
+    if (ncConfigWindow_->isVisible()) ncConfigWindow_->done(0);
+    window_->hide();
+    candidates_.clear();
+    rearrangeCandidates();
+    dbStamps_.clear();
+    dbStampView_->clear();
+    isMakingCandidacy_ = false;
+    return result;
+}
+
+void CandidacyObj::layoutPanes() {
+    const std::vector<float> heights =
+        openingPaneHeights(float(splitView_->height()), {arrangedCountAtKind(0) > 0},
+                           splitView_->minimumHeights, kDividerThickness);
+    QList<int> sizes;
+    for (float h : heights) sizes.push_back(int(h));
+    splitView_->setSizes(sizes);
+}
+
+void CandidacyObj::placeWindowBeside(Rect viewRect) {
+    Point topLeft{viewRect.top, viewRect.left};
+    Point bottomRight{viewRect.bottom, viewRect.right};
+    LocalToGlobal(&topLeft);
+    LocalToGlobal(&bottomRight);
+    const Rect screen{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+    const int height = window_->height();
+    const int top =
+        screen.top + int(std::floor((screen.bottom - screen.top) * 0.5)) - int(std::floor(height * 0.5));
+    window_->move(screen.right + kBesideObject, top);
+    show_CandidacyObj_Win(screen);
+}
+
+long CandidacyObj::show_CandidacyObj_Win(Rect screenRect) {
+    if (!window_) return 0;
+    if (window_->isVisible()) return 0;
+    const QPoint to = window_->pos();
+    const QPoint from(screenRect.left - kBesideObject, to.y());
+    window_->setWindowOpacity(0);
+    window_->move(from);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    QParallelAnimationGroup group;
+    auto* slide = new QPropertyAnimation(window_, "pos", &group);
+    slide->setStartValue(from);
+    slide->setEndValue(to);
+    auto* fade = new QPropertyAnimation(window_, "windowOpacity", &group);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    for (QPropertyAnimation* a : {slide, fade}) {
+        a->setDuration(kSlideInMillis);
+        a->setEasingCurve(QEasingCurve::Linear);
+    }
+    // The slide blocks until it is done.
+    QEventLoop wait;
+    QObject::connect(&group, &QAbstractAnimation::finished, &wait, &QEventLoop::quit);
+    group.start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    window_->move(to);
+    window_->setWindowOpacity(1);
+    return 0;
+}
+
+void CandidacyObj::stopModalWithCode(long code) {
+    candidacySearch().stopCandidaryThread();
+    candidacySources().stopPickupStampsThread();
+    if (loop_) loop_->exit(int(code));
+}
+
+// ---- The lists ----------------------------------------------------------------------------------
+
+void CandidacyObj::candidaryFinished(std::vector<StampCandidate>&& list) {
+    candidates_.clear();
+    if (window_ && window_->isVisible() && !candidacySearch().isInterrupt) {
+        candidates_ = std::move(list);
+        rearrangeCandidates();
+        if (!arranged_.empty()) stampView_->setCurrentRow(0);
+        isMakingCandidacy_ = false;
+    } else {
+        rearrangeCandidates();
+    }
+}
+
+void CandidacyObj::rearrangeCandidates() {
+    arranged_.clear();
+    for (std::size_t i = 0; i < candidates_.size(); ++i)
+        if (candidates_[i].light == selectedIndexOfLight_) arranged_.push_back(i);
+    if (!stampView_) return;
+    stampView_->clear();
+    for (std::size_t i : arranged_) {
+        const StampCandidate& c = candidates_[i];
+        auto* item = new QListWidgetItem(QString::fromStdString(c.stampName), stampView_);
+        if (c.image) item->setIcon(QIcon(QPixmap::fromImage(ui::qImageOfNSImage(c.image))));
+        item->setToolTip(QString::number(double(c.match), 'f', 3));
+    }
+    debugCount_->setText(StampArrayCountTransformer(QString::number(arranged_.size())));
+}
+
+void CandidacyObj::showTemplates() {
+    newTableView_->setRowCount(int(templates_.size()));
+    for (std::size_t i = 0; i < templates_.size(); ++i)
+        newTableView_->setItem(int(i), 0, new QTableWidgetItem(QString::fromStdString(templates_[i].name)));
+}
+
+const StampCandidate* CandidacyObj::selectedCandidate() const {
+    const int row = stampView_->currentRow();
+    if (row < 0 || std::size_t(row) >= arranged_.size() || stampView_->selectedItems().isEmpty())
+        return nullptr;
+    return &candidates_[arranged_[std::size_t(row)]];
+}
+
+const CandidacyListEntry* CandidacyObj::selectedEntry(const std::vector<CandidacyListEntry>& list,
+                                                      int row) const {
+    return row >= 0 && std::size_t(row) < list.size() ? &list[std::size_t(row)] : nullptr;
+}
+
+void CandidacyObj::setEnabledSelectedForLight(bool enabled, bool selected, int index) {
+    QAbstractButton* b = lightSegment_ ? lightSegment_->button(index) : nullptr;
+    if (!b) return;
+    b->setEnabled(enabled);
+    if (selected) {
+        b->setChecked(true);
+        selectedIndexOfLight_ = index;
+    }
+}
+
+// ---- Focus and confirmation ---------------------------------------------------------------------
+
+QWidget* CandidacyObj::responderOf(CandidacyFocus focus) const {
+    switch (focus) {
+    case CandidacyFocus::stampView:
+        return stampView_;
+    case CandidacyFocus::dbStampView:
+        return dbStampView_;
+    case CandidacyFocus::newTableView:
+        return newTableView_;
+    case CandidacyFocus::typeSelectButton:
+        return typeSelectButton_;
+    case CandidacyFocus::none:
+        break;
+    }
+    return nullptr;
+}
+
+void CandidacyObj::arrangeFirstResponder() {
+    CandidacyFocus last = CandidacyFocus::none;
+    for (CandidacyFocus f : {CandidacyFocus::stampView, CandidacyFocus::dbStampView,
+                             CandidacyFocus::newTableView, CandidacyFocus::typeSelectButton})
+        if (mLastResponder_ && responderOf(f) == mLastResponder_) last = f;
+    const CandidacyFocus focus =
+        teach::arrangeFirstResponder(last, !arranged_.empty(), !dbStamps_.empty(), !templates_.empty());
+    window_->makeFirstResponder(responderOf(focus));
+}
+
+void CandidacyObj::insertSpecialMenu() {
+    if (didInsertedMenus_) return;
+    typeSelectButton_->insertItem(0, title(kSpecialMenuPlaceholder));
+    didInsertedMenus_ = true;
+}
+
+void CandidacyObj::changedFirstResponder(QWidget* responder) {
+    const bool list = responder == stampView_ || responder == dbStampView_ || responder == newTableView_;
+    if (!list && responder != typeSelectButton_) return;
+    if (list) {
+        insertSpecialMenu();
+        typeSelectButton_->setCurrentIndex(0);
+    }
+    if (responder != stampView_) stampView_->clearSelection();
+}
+
+long CandidacyObj::replaceObj(OBJ** obj) {
+    mLastResponder_ = window_ ? window_->firstResponder() : nullptr;
+    if (mLastResponder_ == dbStampView_)
+        return candidacySources().replaceObj_formDB(obj,
+                                                    selectedEntry(dbStamps_, dbStampView_->currentRow()));
+    if (mLastResponder_ == newTableView_)
+        return candidacySources().replaceObj_formTemplate(
+            obj, selectedEntry(templates_, newTableView_->currentRow()));
+    if (mLastResponder_ == stampView_) return replaceObj_formStamp(obj, selectedCandidate(), ncMode_ != 0);
+    if (mLastResponder_ == typeSelectButton_)
+        return candidacySources().replaceObj_typeSelect(obj, typeSelectButton_->currentIndex());
+    return kCandidacyNothing;
+}
+
+void CandidacyObj::buttonActionOK() {
+    if (shouldOpenNCConfigWindow()) {
+        openNCConfigWindow();
+        return;
+    }
+    stopModalWithCode(kCandidacyModalOK);
+}
+
+void CandidacyObj::doubleaction() {
+    if (ui::CGKey(kKeyMaskOption)) return;
+    buttonActionOK();
+}
+
+void CandidacyObj::myAction(int tag) {
+    switch (tag) {
+    case kTagOK:
+        buttonActionOK();
+        break;
+    case kTagCancel:
+        if (ui::CGKey(kKeyMaskShift) && ui::CGKey(kKeyMaskControl)) {
+            debugMode_ ^= 1;
+            AdjustWindowFrameAndDisplay(true);
+        } else {
+            stopModalWithCode(kCandidacyModalCancel);
+        }
+        break;
+    case kTagLight:
+        if (lightSegment_) selectedIndexOfLight_ = lightSegment_->checkedId();
+        rearrangeCandidates();
+        if (!arranged_.empty()) stampView_->setCurrentRow(0);
+        window_->makeFirstResponder(stampView_);
+        break;
+    case kTagReloadTemplates:
+        templates_ = candidacySources().init_New_Controller();
+        showTemplates();
+        break;
+    case kTagAddTemplate: {
+        const char* answer = ui::Open_InputString_Win("Add template object name", 0);
+        const std::string name = answer ? answer : "";
+        if (!name.empty()) candidacySources().add_TemplateObj(myoh_, name);
+        break;
+    }
+    case kTagNCConfig:
+        openNCConfigWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void CandidacyObj::AdjustWindowFrameAndDisplay(bool) {
+    const QRect g = window_->geometry();
+    const WindowFrame frame = debugAreaFrame(
+        {g.left(), g.top(), g.width(), g.height(), window_->minimumHeight()}, (debugMode_ & 1) != 0);
+    // The lists keep their distance to the top: the area opens below them.
+    debugBox_->setVisible((debugMode_ & 1) != 0);
+    window_->setMinimumHeight(std::max(0, frame.minimumHeight));
+    window_->setGeometry(frame.left, frame.top, frame.width, frame.height);
+}
+
+// ---- The pack-folder sheet ----------------------------------------------------------------------
+
+bool CandidacyObj::shouldOpenNCConfigWindow() const {
+    if (ncMode_ == 0) return false;
+    char folder[kFolderNameBufferSize];
+    return getFolderNameOfStampInPack(folder)[0] == 0;
+}
+
+void CandidacyObj::openNCConfigWindow() {
+    if (ncMode_ == 0 || !ncConfigWindow_) return;
+    char folder[kFolderNameBufferSize];
+    getFolderNameOfStampInPack(folder);
+    ncFolderName_->setText(QString::fromUtf8(folder[0] ? folder : kDefaultFolderNameOfStampInPack));
+    ncConfigValid_ = true;
+    ncConfigError_.clear();
+    ncErrorMessage_->clear();
+    ncOK_->setEnabled(true);
+    ncConfigWindow_->open();
+}
+
+void CandidacyObj::ncConfigAction(int tag) {
+    switch (tag) {
+    case kNCConfigOK: {
+        std::string name = ncFolderName_->text().toStdString();
+        name.resize(utf8CutLength(name, kFolderNameMaxBytes));
+        setFolderNameOfStampInPack(name.c_str());
+        ncConfigWindow_->done(1);
+        break;
+    }
+    case kNCConfigCancel:
+        ncConfigWindow_->done(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CandidacyObj::observeValueForNCConfig(const QString& folderName) {
+    const PackFolderNameCheck check = checkPackFolderName(folderName.toStdString(), stampFolderSeparator());
+    ncConfigValid_ = check.valid;
+    ncConfigError_ = QString::fromStdString(check.errorMessage);
+    ncErrorMessage_->setText(ncConfigError_);
+    ncOK_->setEnabled(check.valid);
+}
+
+// ---- Entry --------------------------------------------------------------------------------------
+
+long Open_CandidacyObj_Win(OBJ** obj, const char* name, SInt32 zData, long ncMode) {
+    CandidacyObj* controller = CandidacyObj::getSharedController();
+    if (!controller) return kCandidacyNothing;
+    controller->setStampName(name);
+    controller->setNcMode(ncMode);
+    controller->setZData(zData);
+    const long result = controller->open_CandidacyObj_Win(obj);
+    controller->setStampName(nullptr);
+    return result;
+}
+
+} // namespace q7n::teach

@@ -1,0 +1,110 @@
+// The whole way from a rectangle on the board to a stamp, as the board view asks for it once the
+// teaching code and its window are registered: the window opens for the new object, the source the
+// focus chose decides, the NC part's stamp is made in its pack folder; a cancelled window leaves
+// nothing behind.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/boardview/tests/boardview_fixture.h"
+#include "editor/boardview/tests/pixel_world.h"
+#include "editor/boardview/view_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_store.h"
+#include "teach/candidacy_selection.h"
+#include "teach/panels/candidacy_obj.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_hooks.h"
+#include "teach/teach_registration.h"
+#include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::teach;
+
+UInt16 boardPixel(int h, int v) {
+    return UInt16(0x8000 | ((h / 8) % 32) << 10 | ((v / 8) % 32) << 5 | ((h + v) / 16) % 32);
+}
+
+class NewStampFlowTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        ensureApplication();
+        board = std::make_unique<PixelWorld>(tv, boardPixel);
+        gWorld = board->w;
+        gVDWorld = gWorld;
+        prefs::write<SInt32>(kPrefSeparatorChar, SInt32(':'));
+        gSide = kSideA;
+        registerTeach();
+        registerTeachPanels();
+        controller = CandidacyObj::getSharedController();
+        ASSERT_NE(controller, nullptr);
+    }
+    void TearDown() override {
+        owner.reset();
+        stampAngle = 0;
+        clearNowStampObj(); // the cursor's image of the stamp made
+
+        gWorld = savedWorld;
+        board.reset();
+        BoardViewTest::TearDown();
+    }
+    // Once the window's modal run goes, presses the button of the tag.
+    void pressWhenOpen(int tag) {
+        owner = std::make_unique<QObject>();
+        whenReady(owner.get(), [this, tag] {
+            if (!controller->running()) return false;
+            opened = true;
+            qobject_cast<QPushButton*>(controller->control(tag))->click();
+            return true;
+        });
+    }
+
+    CandidacyObj* controller = nullptr;
+    bool opened = false;
+    std::unique_ptr<QObject> owner;
+    std::unique_ptr<PixelWorld> board;
+    GWorldPtr savedWorld = gWorld;
+    TempRoot root;
+    hooks::Hooks<TeachHooks>::Scoped savedTeach;
+    hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
+    ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};
+};
+
+TEST_F(NewStampFlowTest, AnNCPartBecomesAStampInItsPackFolderAndACancelledWindowLeavesNothing) {
+    setFolderNameOfStampInPack("_Body");
+    // The type pop-up's source sets the object up and leaves the stamp to the caller.
+    candidacySources().replaceObj_typeSelect = [](OBJ**, int) { return kCandidacyMakeStamp; };
+    Rect r{200, 270, 250, 370};
+    pressWhenOpen(1);
+    EXPECT_EQ(boardview::viewHooks().CandidancySelectionSub(r, 1, "R12", kNoZData, 90), kCandidacyMakeStamp);
+    EXPECT_TRUE(opened);
+    OBJ** stamp = findStampName("_Body:R12");
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_NE(findStampName("R12"), nullptr) << "the pack named after the part";
+    EXPECT_EQ(stampAngle, 3);
+    EXPECT_EQ(countObj(kSideA), 0) << "the NC code places the part itself";
+    EXPECT_FALSE(boardview::viewHooks().getLastSelectionRect() == Rect{});
+
+    opened = false;
+    Rect drawn{100, 100, 160, 180};
+    pressWhenOpen(2);
+    EXPECT_EQ(boardview::viewHooks().CandidancySelection(drawn), kCandidacyNothing);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(countObj(kSideA), 0) << "Cancel deletes the new object";
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,42 @@
+// Calls from the teaching code to the windows above it and to services not built yet.
+//
+// The candidates window is a Qt window of teach/panels, which fills its slot at start-up; without
+// it no window can be made and the answer is the one of a window that cannot be loaded: nothing
+// done. The object's parameter editor and the filter editor belong to editors not built yet: the
+// editor answers "refused" (and logs its debt), closing an editor that is not there does nothing.
+// Arranging solder-ball objects into blocks has no owner yet: nothing to mark.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::teach {
+
+struct TeachHooks {
+    static constexpr const char* kHookBag = "teach.selection";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The stamp candidates window for a new object (name: the NC part's or null; zData: the stamp
+    // number for a new stamp, kNoZData for none; ncMode non-zero in NC teaching). Its result code.
+    Slot<long(OBJ** obj, const char* name, SInt32 zData, long ncMode)> Open_CandidacyObj_Win{
+        "Open_CandidacyObj_Win", [](OBJ**, const char*, SInt32, long) { return 0L; }};
+    // The object's parameter editor (editObjectFilter with the main window and 1): false when it
+    // was refused.
+    Slot<bool(OBJ** obj)> editObjectFilterOfNew{"editObjectFilter", [](OBJ**) {
+                                                    Q7N_NOT_YET("editObjectFilter");
+                                                    return false;
+                                                }};
+    // Hides the object filter editor (EditFilter_Close with 2).
+    Slot<void()> closeFilterEditor{"EditFilter_Close", [] {}};
+    // Marks that solder-ball objects must be arranged into blocks.
+    Slot<void()> solderBallNeedArrangeBlock{"solderBallNeedArrangeBlock", [] {}};
+};
+
+inline TeachHooks& teachHooks() {
+    return hooks::Hooks<TeachHooks>::get();
+}
+
+} // namespace q7n::teach
+
+extern template class q7n::hooks::Hooks<q7n::teach::TeachHooks>;
