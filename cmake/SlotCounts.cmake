@@ -14,7 +14,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 set(roots platform imaging model review files database editor ui service machine camera checks inspection
-          calibration app sim line config)
+          teach calibration app sim line config)
 set(files "")
 foreach(dir ${roots})
     if(IS_DIRECTORY ${SOURCE_DIR}/${dir})
