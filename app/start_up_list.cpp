@@ -15,6 +15,7 @@
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/ports_stamp_palette_commands.h"
+#include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
@@ -22,8 +23,6 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/palette_drag_window.h"
-#include "teach/panels/teach_panels_registration.h"
-#include "teach/teach_registration.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
@@ -32,6 +31,8 @@
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
 #include "service/print_manager.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_registration.h"
 
 namespace q7n::app {
 
@@ -77,6 +78,7 @@ void registerStartUp() {
     registerPaletteDragMainWindow();
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
     teach::registerTeach();
+    registerTeachPorts();
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();

@@ -2,5 +2,9 @@
 // search, and the new stamp made from a board selection.
 #pragma once
 
+#include "teach/candidacy_scores.h"
 #include "teach/candidacy_search.h"
+#include "teach/candidacy_search_hooks.h"
+#include "teach/pic_analysis.h"
+#include "teach/stamp_array.h"
 #include "teach/teach_registration.h"
