@@ -2,11 +2,8 @@
 #include "teach/candidacy_scores.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
-
-#include "platform/system/byte_order.h"
 
 namespace q7n::teach {
 
@@ -60,8 +57,7 @@ PreparedBlock prepareBlock(PicAnalysisBytes bytes) {
             squares[c] += std::int64_t(v) * v;
         }
     for (int c = 0; c < 3; ++c) p.spread += kThumbPixels * squares[c] - p.sums[c] * p.sums[c];
-    for (int i = 0; i < kHistogramBins; ++i)
-        p.bins[std::size_t(i)] = std::bit_cast<float>(getLE32(b + kPicBinsOffset + 4 * std::size_t(i)));
+    p.bins = picAnalysisBins(bytes);
     p.width = picAnalysisWidth(bytes);
     p.height = picAnalysisHeight(bytes);
     return p;

@@ -46,11 +46,18 @@ PicAnalysis readPicAnalysis(PicAnalysisBytes bytes) {
     PicAnalysis fields;
     const std::uint8_t* b = bytes.data();
     std::memcpy(fields.thumbnail.data(), b + kPicThumbOffset, kPicThumbBytes);
-    for (int i = 0; i < kHistogramBins; ++i)
-        fields.bins[std::size_t(i)] = std::bit_cast<float>(getLE32(b + kPicBinsOffset + 4 * std::size_t(i)));
+    fields.bins = picAnalysisBins(bytes);
     fields.width = picAnalysisWidth(bytes);
     fields.height = picAnalysisHeight(bytes);
     return fields;
+}
+
+std::array<float, kHistogramBins> picAnalysisBins(PicAnalysisBytes bytes) {
+    std::array<float, kHistogramBins> bins;
+    for (int i = 0; i < kHistogramBins; ++i)
+        bins[std::size_t(i)] =
+            std::bit_cast<float>(getLE32(bytes.data() + kPicBinsOffset + 4 * std::size_t(i)));
+    return bins;
 }
 
 SInt16 picAnalysisWidth(PicAnalysisBytes bytes) {

@@ -53,6 +53,7 @@ PicAnalysis readPicAnalysis(PicAnalysisBytes bytes);
 inline PicAnalysis readPicAnalysis(const PicAnalysisBlock& block) {
     return readPicAnalysis(PicAnalysisBytes(block.bytes));
 }
+std::array<float, kHistogramBins> picAnalysisBins(PicAnalysisBytes bytes);
 SInt16 picAnalysisWidth(PicAnalysisBytes bytes);
 SInt16 picAnalysisHeight(PicAnalysisBytes bytes);
 void setPicAnalysisSize(PicAnalysisBlock& block, SInt16 width, SInt16 height);
