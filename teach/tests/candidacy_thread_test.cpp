@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/objects/obj_lists.h"
+#include "platform/cocoa/progress_window.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/memory.h"
 #include "teach/candidacy_scores.h"
@@ -142,6 +143,46 @@ TEST_F(CandidacyThreadTest, TheForegroundListKeepsStampsWithoutABlock) {
     EXPECT_EQ(makeStampArrayForThread(interrupt).size(), 1u);
     interrupt = true;
     EXPECT_TRUE(makeStampArrayForThread(interrupt).empty());
+}
+
+// With more than 100 blocks to make and a slow start, the foreground list shows its progress.
+TEST_F(CandidacyThreadTest, ManyBlocksToMakeShowTheProgressWindow) {
+    hooks::Hooks<cocoa::ProgressWindowHooks>::Scoped keep;
+    std::vector<std::string> titles;
+    double maximum = 0, value = 0;
+    int released = 0;
+    hooks::Hooks<cocoa::ProgressWindowHooks>::get().changed = [&](MyProgressWindow* w) {
+        titles.push_back(w->title());
+        maximum = w->indicator().maximum;
+        value = w->indicator().value;
+    };
+    hooks::Hooks<cocoa::ProgressWindowHooks>::get().released = [&](MyProgressWindow*) { ++released; };
+    PicHandle picture = painted(20, 10, padAndBar, 1);
+    auto addStamps = [&](int first, int count) {
+        SideScope side(kSideStamp);
+        for (int i = first; i < first + count; ++i) {
+            OBJ** s = newObj();
+            (**s).stampNo = short(i);
+            Handle copy = reinterpret_cast<Handle>(picture);
+            ASSERT_EQ(HandToHand(&copy), noErr);
+            ASSERT_TRUE(addPic(s, reinterpret_cast<PicHandle>(copy)));
+        }
+    };
+    FakeClock clock;
+    clock.advanceOnRead(500'000); // every look at the clock finds half a second gone
+    addStamps(1, 100);
+    EXPECT_EQ(makeStampArray().size(), 100u);
+    EXPECT_TRUE(titles.empty()) << "100 blocks to make are not many";
+
+    model::resetProgramState();
+    addStamps(1, 120);
+    EXPECT_EQ(makeStampArray().size(), 120u);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Analyze a stamp picture");
+    EXPECT_EQ(maximum, 120);
+    EXPECT_EQ(value, 120);
+    EXPECT_EQ(released, 1);
+    KillPicture(picture);
 }
 
 // Thousands of stamps without cached blocks keep the search busy; a stop in the middle returns at
