@@ -55,10 +55,12 @@ public:
     // the candidates window shows the list there.
     std::function<void(std::vector<StampCandidate>&&)> finished;
 
+    // The debug levels of the last stamp ranked, set on the main thread when the list arrives.
     float histogram_match_level = 1;
     float square_match_level = 0;
     // The stop request: set by the main thread, read by the search between stamps, cleared by the
-    // search as its last step.
+    // search as its last step, and by the stop once the thread has ended (a stop that came just
+    // after that last step would otherwise leave it set for the next search).
     std::atomic<bool> isInterrupt{false};
 
 private:
