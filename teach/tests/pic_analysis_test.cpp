@@ -7,7 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "checks/matching/open_cv_utility.h"
+#include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "platform/system/byte_order.h"
 #include "teach/candidacy_scores.h"
@@ -72,6 +75,35 @@ TEST_F(BlockTest, AnObjectsBlockCarriesItsZoomedSize) {
     // Without DOAL lighting the object's own picture is the one target.
     EXPECT_EQ(makeObjPicParamFromObjWorld(s).size(), 1u);
     EXPECT_TRUE(makeObjPicParamFromObjWorld(bare).empty());
+}
+
+// With DOAL lighting every lighting kind that has a world gives one target block, in kind order;
+// the lighting is switched back afterwards.
+TEST_F(BlockTest, DOALLightingGivesABlockPerLightingWorld) {
+    OBJ** o = paintedStamp(1, "LIB/R", 60, 30, padAndBar, 1);
+    (**o).flags |= kObjFlagZoomed;
+    const Rect bounds{0, 0, 300, 300};
+    GWorldPtr worlds[2] = {};
+    for (GWorldPtr& w : worlds) ASSERT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
+    vImage_Buffer b{};
+    GWorld2vImage_Buffer(worlds[1], bounds, &b);
+    for (std::size_t i = 0; i < b.height * b.rowBytes; ++i)
+        static_cast<UInt8*>(b.data)[i] = UInt8(i % 4 ? 200 : 255);
+    const SInt32 hadDOAL = gHasDOAL;
+    gHasDOAL = 1;
+    gDOAL_Worlds[1] = worlds[0];
+    gDOAL_Worlds[3] = worlds[1];
+    const std::vector<PicAnalysisBlock> blocks = makeObjPicParamFromObjWorld(o);
+    gDOAL_Worlds[1] = gDOAL_Worlds[3] = nullptr;
+    gHasDOAL = hadDOAL;
+    for (GWorldPtr w : worlds) DisposeGWorld(w);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(gWantsWorld, 0) << "back to the ordinary lighting";
+    for (const PicAnalysisBlock& block : blocks) {
+        EXPECT_EQ(picAnalysisWidth(PicAnalysisBytes(block.bytes)), 60);
+        EXPECT_EQ(picAnalysisHeight(PicAnalysisBytes(block.bytes)), 30);
+    }
+    EXPECT_NE(readPicAnalysis(blocks[0]).bins, readPicAnalysis(blocks[1]).bins) << "kind 1, then kind 3";
 }
 
 TEST_F(BlockTest, TheBlockIsWrittenAndReadFieldByFieldLittleEndian) {
