@@ -15,6 +15,7 @@
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/ports_stamp_palette_commands.h"
+#include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
@@ -81,6 +82,7 @@ void registerStartUp() {
     edit::registerStampNameSheet();
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
     teach::registerTeach();
+    registerTeachPorts();
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();

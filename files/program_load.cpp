@@ -178,8 +178,8 @@ void clearRunTimeFields(OBJ** o, bool sideBOnly) {
     r.kindWords198[1] = 0; // +200
     r.referPics = 0;
     r.referWork = 0;
-    r.referState = 0;
-    r.referPtrs = 0;
+    r.candidacySize = 0;
+    r.candidacyBlock = 0;
     // Picture slot 0 lies inside the base record and holds an id of the writer's run.
     setPicSlotId(o, 0, 0);
     if (sideBOnly) {
@@ -342,8 +342,8 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         r.runWords220[0] = r.runWords220[1] = 0;
         r.originalCentreX = r.originalCentreY = 0;
         r.referPics = r.referWork = 0;
-        r.referState = 0;
-        r.referPtrs = 0;
+        r.candidacySize = 0;
+        r.candidacyBlock = 0;
     }
     if (storedCount < 0 || storedCount > kMaxStoredPictures) return false;
 

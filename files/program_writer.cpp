@@ -200,7 +200,7 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     for (std::size_t at :
          {kObjNext, kObjUndoPartner, kObjPrev, kObjMaskRgn, kObjDataHandle, kObjErrPic, kObjPoly,
           kObjBlockMarker, kObjPastResult, kObjSavedErrPic, kObjUniversal, kObjPointMem, kObjCacheWorlds,
-          kObjReferPics, kObjReferWork, kObjReferPtrs, kObjPicSlots, kObjExactCentreX, kObjExactCentreY})
+          kObjReferPics, kObjReferWork, kObjCandidacyBlock, kObjPicSlots, kObjExactCentreX, kObjExactCentreY})
         std::memset(record + at, 0, 4);
     convertObjBytes(record, kObjBaseSize, 4);
     if (!writeParts(obj, side, b) || writeObjUniversalHandle(obj, body) != 0) {

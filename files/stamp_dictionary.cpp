@@ -176,7 +176,7 @@ Bytes storedRecord(OBJ** stamp) {
     r->maskRgn = r->dataHandle = r->errPic = r->poly = 0;
     r->blockMarker = r->pastResult = r->savedErrPic = 0;
     r->universal = r->pointMem = r->cacheWorlds = 0;
-    r->referPics = r->referWork = r->referPtrs = 0;
+    r->referPics = r->referWork = r->candidacyBlock = 0;
     r->pic[0] = 0;
     q7n::files::convertObjBytes(rec.data(), rec.size(), 4);
     return rec;
@@ -448,10 +448,10 @@ void putLaterAttachments(StampParts& parts, OBJ** stamp) {
 // The reference candidates with the search area they are looked for in: the rectangle doubled
 // about its centre, unless the stamp lives in the full-resolution scale.
 void putCandidacy(Dict& d, OBJ** stamp) {
-    const SInt16 refCount = (**stamp).referState;
-    Handle block = IdToHandle((**stamp).referPtrs);
-    if (!block || !*block || refCount <= 0) return;
-    const std::size_t n = std::min<std::size_t>(std::size_t(refCount), std::size_t(GetHandleSize(block)));
+    const SInt16 size = (**stamp).candidacySize;
+    Handle block = IdToHandle((**stamp).candidacyBlock);
+    if (!block || !*block || size <= 0) return;
+    const std::size_t n = std::min<std::size_t>(std::size_t(size), std::size_t(GetHandleSize(block)));
     const auto* b = reinterpret_cast<const std::uint8_t*>(*block);
     putData(d, "candidacy", Bytes(b, b + n));
     const Rect r = (**stamp).rect;
@@ -591,8 +591,8 @@ void resetReadFields(OBJ** obj) {
     set<SInt16>(obj, 382, 0);
     r.centreH = r.centreV = 0;
     r.referPics = r.referWork = 0;
-    r.referState = 0;
-    r.referPtrs = 0;
+    r.candidacySize = 0;
+    r.candidacyBlock = 0;
     if (SInt8(r.kindByte102) < 0) set<SInt16>(obj, kObjKindByte102, 0);
     r.flags204 &= UInt16(0x827F);
     r.pic[0] = 0;

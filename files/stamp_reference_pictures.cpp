@@ -141,9 +141,9 @@ void release_referStampPics(OBJ** obj) {
         DisposeHandle(table);
     }
     (**obj).referPics = 0;
-    if (Handle block = q7n::IdToHandle((**obj).referPtrs)) DisposeHandle(block);
-    (**obj).referPtrs = 0;
-    (**obj).referState = 0;
+    if (Handle block = q7n::IdToHandle((**obj).candidacyBlock)) DisposeHandle(block);
+    (**obj).candidacyBlock = 0;
+    (**obj).candidacySize = 0;
 }
 
 void release_referStampPics_all() {

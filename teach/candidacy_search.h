@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,11 +55,27 @@ public:
     // the candidates window shows the list there.
     std::function<void(std::vector<StampCandidate>&&)> finished;
 
+    // The debug levels of the last stamp ranked, set on the main thread when the list arrives.
     float histogram_match_level = 1;
     float square_match_level = 0;
     // The stop request: set by the main thread, read by the search between stamps, cleared by the
-    // search as its last step.
+    // search as its last step, and by the stop once the thread has ended (a stop that came just
+    // after that last step would otherwise leave it set for the next search).
     std::atomic<bool> isInterrupt{false};
+
+private:
+    // What one search shares with the work it hands to the main run loop: that work may run after
+    // the search was stopped, or after this object is gone, and then must touch nothing.
+    struct SearchState {
+        std::atomic<bool> ended{false}; // the thread's last step is done
+        bool stopped = false;           // main thread only
+    };
+    void candidaryThread(std::shared_ptr<SearchState> state, std::vector<PicAnalysisBlock> targets,
+                         SInt16 width, SInt16 height);
+    void candidaryFinished(const std::shared_ptr<SearchState>& state, std::vector<StampCandidate>&& list,
+                           float histogramLevel, float squareLevel);
+    std::thread candidacyThread_;
+    std::shared_ptr<SearchState> state_;
 };
 
 // The window's one search.

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "teach/candidacy_rules.h"
+#include "teach/candidacy_scores.h"
 #include "teach/candidacy_search.h"
+#include "teach/candidacy_search_hooks.h"
 #include "teach/candidacy_selection.h"
 #include "teach/candidacy_sources.h"
+#include "teach/pic_analysis.h"
+#include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"

@@ -101,8 +101,8 @@ void clearRunResults(OBJ** o) {
     (**o).inspected = 0;
     (**o).referPics = 0;
     (**o).referWork = 0;
-    (**o).referState = 0;
-    (**o).referPtrs = 0;
+    (**o).candidacySize = 0;
+    (**o).candidacyBlock = 0;
 }
 
 // The move point of an object placed on the view: the screen shown, with its Z and block, or the
@@ -167,7 +167,7 @@ constexpr ZeroedField kSettingsCopyZeroed[] = {
     {kObjCacheWorlds, 4},    {kObjBlockFlags, 2},      {kObjBlockNo, 2},
     {kObjZMovePoint, 4},     {kObjMoveCorrectionX, 4}, {kObjMoveCorrectionY, 4},
     {kObjRealCentreX, 4},    {kObjRealCentreY, 4},     {kObjReferPics, 4},
-    {kObjReferWork, 4},      {kObjReferState, 2},      {kObjReferPtrs, 4},
+    {kObjReferWork, 4},      {kObjCandidacySize, 2},   {kObjCandidacyBlock, 4},
     {kObjBaseLineFoundH, 2}, {kObjBaseLineFoundV, 2},  {kObjChipFoundOffset, 2},
     {kObjBlockColour, 1},
 };

@@ -271,14 +271,14 @@ TEST_F(StampDictionaryTest, TheSearchAreaIsDoubledUnlessTheStampIsInTheFullScale
         (**o).flags = c.flags;
         Handle block = NewHandle(6);
         std::memcpy(*block, "123456", 6);
-        (**o).referPtrs = HandleToId(block);
-        (**o).referState = 4;
+        (**o).candidacyBlock = HandleToId(block);
+        (**o).candidacySize = 4;
         const Dict d = WriteStampLib::getSharedController().makeDictionary(o);
         EXPECT_EQ(number(d, "w"), c.w);
         EXPECT_EQ(number(d, "h"), c.h);
         EXPECT_EQ(ReadStampLib::getData(d, "candidacy").size(), 4u);
-        (**o).referPtrs = 0;
-        (**o).referState = 0;
+        (**o).candidacyBlock = 0;
+        (**o).candidacySize = 0;
         DisposeHandle(block);
     }
 }

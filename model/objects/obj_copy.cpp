@@ -33,7 +33,7 @@ constexpr ClearedField kClearedOnCopy[] = {
     {kObjUniversal, 4},      {kObjPointMem, 4},        {kObjCacheWorlds, 4},     {kObjKindWords198 + 4, 2},
     {kObjRunWords220, 4},    {kObjRunWords220 + 4, 4}, {kObjRunWord264, 4},      {kObjParams336 + 44, 2},
     {kObjParams336 + 46, 2}, {kObjOriginalCentreX, 4}, {kObjOriginalCentreY, 4}, {kObjReferPics, 4},
-    {kObjReferWork, 4},      {kObjReferState, 2},      {kObjReferPtrs, 4},       {kObjRunByte462, 1},
+    {kObjReferWork, 4},      {kObjCandidacySize, 2},   {kObjCandidacyBlock, 4},  {kObjRunByte462, 1},
     {kObjMachineNo, 1},      {kObjPicSlots, 4},
 };
 // The fields of that list that hold plain values rather than handles.

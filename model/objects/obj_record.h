@@ -118,8 +118,8 @@ struct OBJ {
     UInt32 referWork;         // +426  working block of the stamp-picture reference code
     SInt16 centreH;           // +430
     SInt16 centreV;           // +432
-    SInt16 referState;        // +434
-    UInt32 referPtrs;         // +436
+    SInt16 candidacySize;     // +434  on a stamp: bytes of its picture-analysis block (valid at 4,104)
+    UInt32 candidacyBlock;    // +436  on a stamp: its picture-analysis block (a handle), 0 none
     SInt32 zMovePoint;        // +440
     UInt8 objId[16];          // +444  UUID; zeros: no id yet
     UInt8 kindBytes460[2];    // +460
@@ -224,8 +224,8 @@ enum ObjOffset : std::size_t {
     kObjReferWork = 426,
     kObjCentreH = 430,
     kObjCentreV = 432,
-    kObjReferState = 434,
-    kObjReferPtrs = 436,
+    kObjCandidacySize = 434,
+    kObjCandidacyBlock = 436,
     kObjZMovePoint = 440,
     kObjId = 444,
     kObjKindBytes460 = 460,

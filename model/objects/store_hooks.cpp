@@ -17,7 +17,7 @@ void plainForceQuit() {
 }
 
 void plainReleaseReferStampPics(OBJ** obj) {
-    if (obj && ((**obj).referPics || (**obj).referWork || (**obj).referPtrs))
+    if (obj && ((**obj).referPics || (**obj).referWork || (**obj).candidacyBlock))
         Q7N_NOT_YET("release_referStampPics");
 }
 

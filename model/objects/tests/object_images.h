@@ -15,9 +15,10 @@ namespace q7n::test {
 // contents of the owned handles instead.
 inline const std::vector<std::pair<std::size_t, std::size_t>>& handleFieldsOfRecord() {
     static const std::vector<std::pair<std::size_t, std::size_t>> f = {
-        {kObjMaskRgn, 4},    {kObjDataHandle, 4}, {kObjErrPic, 4},    {kObjPoly, 4}, {kObjBlockMarker, 4},
-        {kObjPastResult, 4}, {kObjUniversal, 4},  {kObjPointMem, 4},  {kObjPrev, 4}, {kObjCacheWorlds, 4},
-        {kObjReferPics, 4},  {kObjReferWork, 4},  {kObjReferPtrs, 4},
+        {kObjMaskRgn, 4},        {kObjDataHandle, 4},  {kObjErrPic, 4},    {kObjPoly, 4},
+        {kObjBlockMarker, 4},    {kObjPastResult, 4},  {kObjUniversal, 4}, {kObjPointMem, 4},
+        {kObjPrev, 4},           {kObjCacheWorlds, 4}, {kObjReferPics, 4}, {kObjReferWork, 4},
+        {kObjCandidacyBlock, 4},
     };
     return f;
 }
@@ -91,7 +92,7 @@ inline void fillRichObject(OBJ** o, UInt8 seed, int pictures = 2) {
     for (auto [at, width] : handleFieldsOfRecord()) std::memset(b + at, 0, width);
     (**o).prev = ownPrev;
     std::memset(b + kObjSavedErrPic, 0, 4);
-    (**o).referState = 0; // no borrowed stamp pictures
+    (**o).candidacySize = 0; // no picture-analysis block
     std::memset(b + kObjPicSlots, 0, 4);
     (**o).undoMark = 0;
     (**o).picNum = 0;
