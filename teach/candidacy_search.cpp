@@ -211,7 +211,7 @@ short replaceObj_formStamp(OBJ** obj, const StampCandidate* chosen, bool ncMode)
         setgNowStampObj(stamp);
         candidacySearchHooks().changeToTool(kStampTool);
     } else {
-        const Rect view = (**obj).viewRect;
+        const Rect view = objViewRect(obj);
         const DoublePoint at{double((view.top + view.bottom) / 2), double((view.left + view.right) / 2)};
         const short angle = chosen->angle == 90 ? 270 : short(chosen->angle);
         setNowSpampCusAngle2(angle);

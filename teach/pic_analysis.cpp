@@ -12,6 +12,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::teach {
 
@@ -97,6 +98,11 @@ std::optional<PicAnalysisBlock> makeObjPicParam(PicHandle picture) {
     vImage_Buffer buffer{};
     Pic2Vimage_Buffer_Angle(picture, 0, &buffer);
     return makeObjPicParamFromVImage(&buffer);
+}
+
+Rect objViewRect(OBJ** obj) {
+    const Rect view = (**obj).viewRect;
+    return EmptyRect(&view) ? (**obj).rect : view;
 }
 
 void objPicParamSize(OBJ** obj, SInt16* width, SInt16* height) {

@@ -72,6 +72,10 @@ std::optional<PicAnalysisBlock> makeObjPicParamFromObj(OBJ** obj);
 // The object's size in zoomed pixels: its rectangle, doubled about its centre unless the object
 // is zoomed.
 void objPicParamSize(OBJ** obj, SInt16* width, SInt16* height);
+// The object's rectangle in the board view as last drawn; an object made from a rectangle on the
+// view and not drawn yet has none, and its own rectangle (in the view's zoom state, where it was
+// just made) stands for it, so that its size and centre are never those of an empty rectangle.
+Rect objViewRect(OBJ** obj);
 
 // The stamp's cached block, or none when it holds no valid one. The bytes stay the stamp's.
 std::optional<PicAnalysisBytes> stampPicParam(OBJ** stamp);

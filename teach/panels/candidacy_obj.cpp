@@ -29,6 +29,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "teach/candidacy_selection.h"
+#include "teach/pic_analysis.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
@@ -363,7 +364,7 @@ long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {
     isMakingCandidacy_ = true;
     Rect viewRect{};
     if (obj && *obj) {
-        viewRect = (**obj).viewRect;
+        viewRect = objViewRect(obj);
         if ((**obj).picNum > 0) {
             Rect size = viewRect;
             if (!((**obj).flags & kObjFlagZoomed)) InsetRect21(&size);

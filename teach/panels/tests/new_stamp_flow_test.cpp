@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/stamp_reference_registration.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -47,6 +50,8 @@ protected:
         gVDWorld = gWorld;
         prefs::write<SInt32>(kPrefSeparatorChar, SInt32(':'));
         gSide = kSideA;
+        // A stamp's picture-analysis block goes with the stamp, as in the running program.
+        files::registerStampReferencePictures();
         registerTeach();
         registerTeachPanels();
         controller = CandidacyObj::getSharedController();
@@ -79,6 +84,7 @@ protected:
     GWorldPtr savedWorld = gWorld;
     TempRoot root;
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
     hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};
 };
@@ -104,6 +110,55 @@ TEST_F(NewStampFlowTest, AnNCPartBecomesAStampInItsPackFolderAndACancelledWindow
     EXPECT_EQ(boardview::viewHooks().CandidancySelection(drawn), kCandidacyNothing);
     EXPECT_TRUE(opened);
     EXPECT_EQ(countObj(kSideA), 0) << "Cancel deletes the new object";
+}
+
+TEST_F(NewStampFlowTest, ARectangleDrawnOverALookAlikeOffersItsStampFirstAndOKPlacesThatStamp) {
+    // Two stamps taught from the board: one where the board repeats itself 256 pixels further down
+    // and right, one over a place that looks different.
+    const Rect taught{40, 40, 100, 120};
+    const Rect other{40, 300, 100, 380};
+    OBJ** look = nullptr;
+    for (const auto& [r, name] : {std::pair{taught, "R1"}, std::pair{other, "C7"}}) {
+        Rect at = r;
+        OBJ** obj = boardview::addNewObj(&at);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_TRUE(boardview::doCapture(gMainWin, obj));
+        OBJ** stamp = newShapeObjWithName(obj, name);
+        ASSERT_NE(stamp, nullptr);
+        if (std::string(name) == "R1") look = stamp;
+    }
+    const SInt16 lookNo = (**look).stampNo;
+
+    // The operator draws the same place again where the board repeats; once the ranked list has
+    // arrived the first candidate is the look-alike, and OK on the stamp list places it.
+    owner = std::make_unique<QObject>();
+    std::string first;
+    int rounds = 0;
+    whenReady(owner.get(), [&] {
+        if (controller->running() && ++rounds > 300) {
+            qobject_cast<QPushButton*>(controller->control(2))->click();
+            ADD_FAILURE() << "no candidates after 3 s; making " << controller->isMakingCandidacy();
+            return true;
+        }
+        if (!controller->running() || controller->candidateCount() == 0) return false;
+        opened = true;
+        first = controller->stampView()->item(0)->text().toStdString();
+        controller->window()->makeFirstResponder(controller->stampView());
+        qobject_cast<QPushButton*>(controller->control(1))->click();
+        return true;
+    });
+    Rect drawn{296, 296, 356, 376};
+    EXPECT_EQ(boardview::viewHooks().CandidancySelection(drawn), 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(first, "R1");
+
+    std::vector<OBJ**> ofLook;
+    for (OBJ** o = getHeadObjSide(kSideA); o; o = q7n::obj::next(o))
+        if ((**o).stampNo == lookNo && !((**o).flags & kObjFlagHidden)) ofLook.push_back(o);
+    ASSERT_EQ(ofLook.size(), 2u) << "the taught object and the one placed";
+    const Rect& placed = (**ofLook.back()).rect;
+    EXPECT_NEAR((placed.left + placed.right) / 2, (drawn.left + drawn.right) / 2, 4);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2, (drawn.top + drawn.bottom) / 2, 4);
 }
 
 } // namespace
