@@ -243,9 +243,9 @@ protected:
         PrepareDOALWorld(gVDWorld);
         // Slot 1 is the white-lit frame itself, as the DOAL step sorts it; the others are drawn.
         copyChipFrame(gVDWorld, gDOAL_Worlds[1]);
-        const int slots[3] = {2, 3, 0};
+        const int drawnSlots[3] = {2, 3, 0};
         for (int i = 0; i < 3; ++i) {
-            GWorldPtr w = gDOAL_Worlds[slots[i]];
+            GWorldPtr w = gDOAL_Worlds[drawnSlots[i]];
             ASSERT_NE(w, nullptr);
             fillChipWorld(w, worlds[std::size_t(i + 1)]);
         }

@@ -160,7 +160,7 @@ public:
         t.object = Rect{s.at.v, s.at.h, short(s.at.v + objH), short(s.at.h + objW)};
         (**obj_).rect = t.object;
 
-        const GWorldPtr slots[4] = {gDOAL_Worlds[0], gDOAL_Worlds[1], gDOAL_Worlds[2], gDOAL_Worlds[3]};
+        const GWorldPtr slotWorlds[4] = {gDOAL_Worlds[0], gDOAL_Worlds[1], gDOAL_Worlds[2], gDOAL_Worlds[3]};
         cv::RNG random(s.seed);
         // Blur and noise only where the checks look: the object and its surroundings.
         const Rect around = toBoard(Rect{-16, -16, short(across + 16), short(along + 16)}, t, s.portrait);
@@ -183,7 +183,7 @@ public:
                 wide += noise;
                 wide.convertTo(part, CV_8UC3);
             }
-            PixMapHandle pm = GetGWorldPixMap(slots[slot]);
+            PixMapHandle pm = GetGWorldPixMap(slotWorlds[slot]);
             cv::Mat argb(img.rows, img.cols, CV_8UC4, GetPixBaseAddr(pm), std::size_t(GetPixRowBytes(pm)));
             argb.setTo(cv::Scalar(255, 0, 0, 0));
             const int pairs[] = {0, 1, 1, 2, 2, 3};
