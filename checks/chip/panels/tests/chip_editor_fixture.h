@@ -33,7 +33,8 @@ protected:
         chipimg::ChipScene scene;
         scene.size = chipimg::ChipSize::C0805;
         truth = worlds.draw(scene);
-        teach(worlds.obj());
+        chipimg::teachChipRecord(worlds.obj());
+        ASSERT_FALSE(HasFatalFailure());
 
         editor = q7n::chip::ChipParts::getSharedController();
         if (!editor) {
@@ -53,37 +54,15 @@ protected:
         editor->myOh = worlds.obj();
     }
     void TearDown() override {
-        editor->clearController();
-        editor->myOh = nullptr;
-        // What the test gave the editor goes with the test.
-        if (madeTable) editor->chipPartsTable = nullptr;
-        for (int i = 0; i < 3; ++i)
-            if (madeLayer[i]) editor->subviews[i] = nullptr;
-        q7n::config::set<std::int8_t>(kConfigChipFilletDetectLevel, savedLevel);
-    }
-
-    // The stored record of a chip object as the chip tests teach it.
-    static void teach(OBJ** o) {
-        auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
-        ASSERT_NE(u, nullptr);
-        (**u).type = kChipDataTypeUniversal;
-        addUniversalHandleTypes(o, u);
-        Chip* stored = getChipPartsPtr(o);
-        ASSERT_NE(stored, nullptr);
-        initChipParam(stored);
-        q7n::chip::OwnedBuffer image;
-        ASSERT_TRUE(GetTargetVimage(o, 1, image.out()));
-        Chip measured{};
-        ASSERT_EQ(makeChipParam(o, image.get(), &measured), 1);
-        stored = getChipPartsPtr(o);
-        for (int j = 0; j < 5; ++j) {
-            ChipPart& part = stored->parts[j];
-            const ChipPart& m = measured.parts[j];
-            part.gravity = m.gravity;
-            part.rect = m.rect;
-            part.size = m.size;
-            std::memcpy(part.color, m.color, sizeof part.color);
+        if (editor) {
+            editor->clearController();
+            editor->myOh = nullptr;
+            // What the test gave the editor goes with the test.
+            if (madeTable) editor->chipPartsTable = nullptr;
+            for (int i = 0; i < 3; ++i)
+                if (madeLayer[i]) editor->subviews[i] = nullptr;
         }
+        q7n::config::set<std::int8_t>(kConfigChipFilletDetectLevel, savedLevel);
     }
 
     Chip& stored() { return *getChipPartsPtr(worlds.obj()); }
