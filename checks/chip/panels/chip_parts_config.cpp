@@ -287,7 +287,8 @@ void ChipPartsConfig::retestWithPanelLevel() {
     // The level passes to one test only: the configuration holds it until OK.
     const int stored = configStoredLevel();
     configStoreLevel(filletDetectLevel());
-    if (ChipParts* e = editor ? editor : ChipParts::getSharedController()) {
+    ChipParts* e = editor ? editor : ChipParts::getSharedController();
+    if (e && e->currentObj()) {
         e->setImageToSubView(nullptr, 1);
         e->testChipParts();
     }

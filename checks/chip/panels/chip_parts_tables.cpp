@@ -165,6 +165,7 @@ void ChipParts::setUpController(OBJ** obj) {
         mController2.push_back(row);
     }
     limitObserving = true;
+    if (chipPartsTable) chipPartsTable->clearSelection();
 
     ChipWindowDictionary d;
     if (!mController.empty()) d.image = mController.front().image;
