@@ -319,5 +319,29 @@ TEST_F(ChipLimitTables, BodySwatchShowsTheDecidingColour) {
     EXPECT_EQ(editor->mController2[kChipBody].colorDiffNG, QColor(Qt::blue));
 }
 
+// The shown image goes into the window dictionary (made when there is none) and a result layer
+// takes an image of a buffer, or none for none.
+TEST_F(ChipLimitTables, ImagesOfBuffers) {
+    editor->mController.clear();
+    q7n::chip::OwnedBuffer image;
+    ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
+    editor->setImage(image.get());
+    ASSERT_EQ(editor->mController.size(), 1u);
+    const QImage shown = editor->mController.front().image;
+    ASSERT_EQ(shown.size(), QSize(image.width(), image.height()));
+    const std::uint8_t* p = q7n::chip::chipPixel(*image.get(), 10, 7);
+    EXPECT_EQ(qRed(shown.pixel(10, 7)), p[1]);
+    EXPECT_EQ(qBlue(shown.pixel(10, 7)), p[3]);
+    editor->setUpController(worlds.obj());
+    EXPECT_EQ(editor->mController.front().image, shown) << "the new window dictionary keeps the image";
+
+    editor->setImageToSubView(image.get(), 2);
+    EXPECT_EQ(editor->subviews[2]->image().size(), shown.size());
+    editor->setImageToSubView(nullptr, 2);
+    EXPECT_TRUE(editor->subviews[2]->image().isNull());
+    editor->setImageToSubView(image.get(), 3);
+    EXPECT_TRUE(editor->subviews[2]->image().isNull());
+}
+
 } // namespace
 } // namespace q7n::test
