@@ -4,6 +4,7 @@
 #include "checks/chip/chip_check.h"
 #include "checks/chip/chip_debug_filters.h"
 #include "checks/chip/chip_drawing.h"
+#include "checks/chip/chip_editor_tables.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_modify_menu.h"

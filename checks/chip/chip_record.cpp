@@ -68,6 +68,16 @@ Chip* getChipPartsPtr(OBJ** obj) {
     return reinterpret_cast<Chip*>(reinterpret_cast<char*>(*u) + kUniHeaderSize);
 }
 
+Boolean addChipParamUniversal(OBJ** obj, const Chip& chip) {
+    if (!obj || !*obj) return false;
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    if (!u) return false;
+    (**u).type = kChipDataTypeUniversal;
+    std::memcpy(reinterpret_cast<char*>(*u) + kUniHeaderSize, &chip, sizeof(Chip));
+    addUniversalHandleTypes(obj, u);
+    return true;
+}
+
 void initChipParam(Chip* chip) {
     if (!chip) return;
     std::memset(chip, 0, sizeof(Chip));

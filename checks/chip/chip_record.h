@@ -77,6 +77,9 @@ constexpr UInt8 kBodyColorNGBits = 0x10 | 0x40;
 Chip* getChipPartsPtr(OBJ** obj);
 // The defaults of a new record.
 void initChipParam(Chip* chip);
+// Gives the object a new stored record (a 32-byte header of type 11, then a copy of chip), replacing
+// the one it had; false, the object unchanged, when memory is refused.
+Boolean addChipParamUniversal(OBJ** obj, const Chip& chip);
 // Zeroes the whole stored record; false when the object has none.
 Boolean clearChipChecksUniversal(OBJ** obj);
 // The body colour at index of the further-colour list; false (outputs 0) when there is none.

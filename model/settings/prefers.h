@@ -268,6 +268,9 @@ enum PrefersField : std::size_t {
     kPrefCustomerOptions = 2122, // bit 3 lot control, bit 4 DP plate, bit 5 lot auto-preservation
                                  // (32-bit word: bit 1 every decoded code text goes to the line)
     kPrefDataMatrixCellMargin = 2002, // 32-bit: the Data Matrix rebuild's cell margin (0: 8; else 8..32)
+    // 32-bit: the chip editor's word; bit 0 its limit table changes left and right together, the
+    // most significant byte (signed) is the capture dwell time in 10 ms steps.
+    kPrefChipEditor = 2042,
 
     // The NG-count line stop and the board size check.
     kPrefQFBSOnOff = 742,     // not 0: objects count their NG boards in a row
@@ -338,6 +341,10 @@ enum PrefersField : std::size_t {
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
+
+// The chip editor's word (kPrefChipEditor): its left-and-right bit and where its dwell byte lies.
+constexpr UInt32 kPrefChipEditorLRSame = 0x1;
+constexpr int kPrefChipEditorDwellShift = 24;
 
 constexpr SInt32 kCurrentSettingsVersion = 82;
 constexpr UInt8 kSeparatorCharColon = 58;

@@ -179,6 +179,27 @@ public:
     QImage makeRGB_image(float R, float G, float B) const;
     QImage updateRefRGB_image(const QImage& image, float R, float G, float B) const;
     static float ReverseSizeLimit(float x) { return 1.0f - x; }
+    // The limit table's columns, named by their identifiers (the localised header texts).
+    enum LimitColumn : int {
+        kLimitName,
+        kLimitColorRef,
+        kLimitColorMy,
+        kLimitColorEnable,
+        kLimitColorLimit,
+        kLimitColorDiff,
+        kLimitSizeEnable,
+        kLimitSizeLimit,
+        kLimitSizeDiff,
+        kLimitColumns
+    };
+    // Shows the rows in chipPartsTable and chipParts3DTable when the window has them; the first call
+    // binds the limit table's edits to the rows.
+    void showLimitTable();
+    // A cell of the limit table was edited: its row takes the value, then the mirror runs while the
+    // observations are on.
+    void limitTableEdited(int row, int column);
+    bool limitObserving = false;    // between setUpController and clearController
+    bool limitTableFilling = false; // showLimitTable is writing the cells
 
     // ---- MODIFY: the result rectangles and the false-call modify menu. ----
     int drawResultRects(OBJ** obj, bool ngOnly);

@@ -30,6 +30,8 @@ struct ChipConfigDictionary {
     int pole_detect_option = 0;
 };
 
+class ChipParts;
+
 class ChipPartsConfig final : public QObject {
 public:
     // Makes the panel ("failed to load ChipPartsConfig nib" when it cannot be made).
@@ -41,6 +43,8 @@ public:
     ChipConfigDictionary configController;
     q7n::ui::MySliderWidget* mSlider1 = nullptr;
     QTimer* updateTimer = nullptr; // no operation starts it
+    // The editor that made the panel: the retest and the preview work on its object.
+    ChipParts* editor = nullptr;
 
     // Fills the dictionary from the configuration and the preferences.
     void awakeFromNib();
@@ -68,8 +72,16 @@ public:
     // Tag 11: the editor's test with the panel's level, the stored level put back afterwards.
     void retestWithPanelLevel();
 
+    // The panel's controls show the dictionary.
+    void showDictionary();
+
+protected:
+    // Closing the panel with its close box cancels it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QEventLoop* loop_ = nullptr;
+    bool showing_ = false;
 };
 
 } // namespace q7n::chip

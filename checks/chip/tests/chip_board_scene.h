@@ -243,9 +243,9 @@ protected:
         PrepareDOALWorld(gVDWorld);
         // Slot 1 is the white-lit frame itself, as the DOAL step sorts it; the others are drawn.
         copyChipFrame(gVDWorld, gDOAL_Worlds[1]);
-        const int slots[3] = {2, 3, 0};
+        const int drawnSlots[3] = {2, 3, 0};
         for (int i = 0; i < 3; ++i) {
-            GWorldPtr w = gDOAL_Worlds[slots[i]];
+            GWorldPtr w = gDOAL_Worlds[drawnSlots[i]];
             ASSERT_NE(w, nullptr);
             fillChipWorld(w, worlds[std::size_t(i + 1)]);
         }
@@ -302,25 +302,12 @@ protected:
             (**o).flags |= kObjFlagZoomed;
             (**o).worldNo = 1;
             clearInfo(o);
-            auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
-            (**u).type = kChipDataTypeUniversal;
-            addUniversalHandleTypes(o, u);
-            Chip* stored = getChipPartsPtr(o);
-            ASSERT_NE(stored, nullptr);
-            initChipParam(stored);
-            q7n::chip::OwnedBuffer image;
-            ASSERT_TRUE(GetTargetVimage(o, 1, image.out()));
-            Chip measured{};
-            ASSERT_EQ(makeChipParam(o, image.get(), &measured), 1) << "taught chip " << int(p.fault);
-            stored = getChipPartsPtr(o);
-            for (int j = 0; j < 5; ++j) {
-                ChipPart& part = stored->parts[j];
-                const ChipPart& m = measured.parts[j];
-                part.gravity = m.gravity;
-                part.rect = m.rect;
-                part.size = m.size;
-                std::memcpy(part.color, m.color, sizeof part.color);
+            {
+                SCOPED_TRACE(testing::Message() << "taught chip " << int(p.fault));
+                chipimg::teachChipRecord(o);
             }
+            if (HasFatalFailure()) return;
+            Chip* stored = getChipPartsPtr(o);
             // The editor tightened the turned chip's body size limit: a turned body measures short.
             if (p.fault == ChipFault::Turned) stored->parts[kChipBody].sizeLimit = kTightBodySize;
             obj::set<SInt16>(o, kObjChipAngleLimit, p.fault == ChipFault::Turned ? kAngleLimit : 0);

@@ -12,16 +12,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "camera/doal_worlds.h"
+#include "checks/chip/chip_image.h"
+#include "checks/chip/chip_param.h"
+#include "checks/chip/chip_pixels.h"
+#include "checks/chip/chip_record.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/universal_handle.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test::chipimg {
@@ -160,7 +166,7 @@ public:
         t.object = Rect{s.at.v, s.at.h, short(s.at.v + objH), short(s.at.h + objW)};
         (**obj_).rect = t.object;
 
-        const GWorldPtr slots[4] = {gDOAL_Worlds[0], gDOAL_Worlds[1], gDOAL_Worlds[2], gDOAL_Worlds[3]};
+        const GWorldPtr slotWorlds[4] = {gDOAL_Worlds[0], gDOAL_Worlds[1], gDOAL_Worlds[2], gDOAL_Worlds[3]};
         cv::RNG random(s.seed);
         // Blur and noise only where the checks look: the object and its surroundings.
         const Rect around = toBoard(Rect{-16, -16, short(across + 16), short(along + 16)}, t, s.portrait);
@@ -183,7 +189,7 @@ public:
                 wide += noise;
                 wide.convertTo(part, CV_8UC3);
             }
-            PixMapHandle pm = GetGWorldPixMap(slots[slot]);
+            PixMapHandle pm = GetGWorldPixMap(slotWorlds[slot]);
             cv::Mat argb(img.rows, img.cols, CV_8UC4, GetPixBaseAddr(pm), std::size_t(GetPixRowBytes(pm)));
             argb.setTo(cv::Scalar(255, 0, 0, 0));
             const int pairs[] = {0, 1, 1, 2, 2, 3};
@@ -233,5 +239,30 @@ private:
     GWorldPtr camera_ = nullptr, board_ = nullptr;
     OBJ** obj_ = nullptr;
 };
+
+// Gives a chip object the record the editor teaches: the defaults, then the centres, rectangles,
+// sizes and colours of the five regions that the measurement finds on world 1.
+inline void teachChipRecord(OBJ** o) {
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    ASSERT_NE(u, nullptr);
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(o, u);
+    Chip* stored = getChipPartsPtr(o);
+    ASSERT_NE(stored, nullptr);
+    initChipParam(stored);
+    q7n::chip::OwnedBuffer image;
+    ASSERT_TRUE(GetTargetVimage(o, 1, image.out()));
+    Chip measured{};
+    ASSERT_EQ(makeChipParam(o, image.get(), &measured), 1);
+    stored = getChipPartsPtr(o);
+    for (int j = 0; j < 5; ++j) {
+        ChipPart& part = stored->parts[j];
+        const ChipPart& m = measured.parts[j];
+        part.gravity = m.gravity;
+        part.rect = m.rect;
+        part.size = m.size;
+        std::memcpy(part.color, m.color, sizeof part.color);
+    }
+}
 
 } // namespace q7n::test::chipimg
