@@ -453,6 +453,7 @@ enum ObjChipOffset : std::size_t {
     // chipFoundOffsetOf and setChipFoundOffset.
     kObjChipFoundOffset = 202,
     kObjChipColours = 350, // 5 x 4 bytes: 0, red, green, blue measured in each region
+    kObjChipOptions = 378, // UInt16: bit 0 the electrode detection option
 };
 constexpr int kObjChipRegions = 5;
 
