@@ -264,7 +264,8 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
 // OK on an object of stamp 5: the objects of stamp 5 on sides A and B, on the stamp list and
 // inside a pack take the edited object's electrode option and their modification day; the stamp
 // gets its time stamp; another stamp's object is left alone; the walk never visits the edited
-// object itself.
+// object itself. After an angle limit and a body colour taken from the modify menu, the NG
+// objects of the stamp on the current side that now pass are judged good.
 TEST_F(ChipEditorTest, OkAppliesToTheObjectsOfItsStamp) {
     openCamera(goodPath);
     captureField(good);
@@ -277,6 +278,20 @@ TEST_F(ChipEditorTest, OkAppliesToTheObjectsOfItsStamp) {
     (**sideA).stampNo = kStamp;
     OBJ** other = objects[3];
     (**other).stampNo = 7;
+    // Side A's mate failed its angle; another failed its body colour, which it measured as the
+    // record's own.
+    (**sideA).flags |= kObjFlagNG;
+    (**sideA).ngCode = kChipNGAngle;
+    obj::set<SInt16>(sideA, kObjChipAngleResult, 8);
+    obj::set<SInt16>(p, kObjChipAngleLimit, 10);
+    OBJ** bodyNG = objects[4];
+    (**bodyNG).stampNo = kStamp;
+    (**bodyNG).flags |= kObjFlagNG;
+    (**bodyNG).ngCode = kChipNGColour;
+    obj::set<UInt16>(bodyNG, kObjFilterState, 0x1);
+    getChipPartsPtr(bodyNG)->result[kChipBody].color_match = -300;
+    std::memcpy(reinterpret_cast<UInt8*>(*bodyNG) + kObjChipColours + 4 * kChipBody,
+                getChipPartsPtr(bodyNG)->parts[kChipBody].color, 4);
     const auto chipOn = [&](long side) {
         SideScope scope(side);
         OBJ** o = newObj();
@@ -304,15 +319,23 @@ TEST_F(ChipEditorTest, OkAppliesToTheObjectsOfItsStamp) {
 
     std::vector<std::pair<OBJ**, long>> visits;
     chip::forEachChipStampMate(p, kStamp, [&](OBJ** o, long side) { visits.emplace_back(o, side); }, {});
-    const std::vector<std::pair<OBJ**, long>> expected = {
-        {sideA, kSideA}, {child, chip::kChipMateInPack}, {sideB, kSideB}, {stamp, kSideStamp}};
+    const std::vector<std::pair<OBJ**, long>> expected = {{sideA, kSideA},
+                                                          {bodyNG, kSideA},
+                                                          {child, chip::kChipMateInPack},
+                                                          {sideB, kSideB},
+                                                          {stamp, kSideStamp}};
     EXPECT_EQ(visits, expected);
 
     for (OBJ** o : {p, sideA, sideB, stamp, pack, other})
         setInfoField<UInt32>(getObjInfoHandle(o), kInfoModifyDay, 0);
     const short before = upeddata;
     EXPECT_EQ(runEditor(
-                  p, [](ChipParts&) {}, chip::kChipPartsOK),
+                  p,
+                  [](ChipParts& e) {
+                      e.changeThetaLimitFlag = 1;
+                      e.changeBodyColorFlag = 1;
+                  },
+                  chip::kChipPartsOK),
               1);
     EXPECT_EQ(short(upeddata - before), 2) << "closing and the apply each count a change";
     for (OBJ** o : {sideA, sideB, stamp, child}) EXPECT_EQ(obj::get<UInt16>(o, kObjChipOptions) & 1, 1);
@@ -321,6 +344,13 @@ TEST_F(ChipEditorTest, OkAppliesToTheObjectsOfItsStamp) {
     EXPECT_EQ(modifyDayOf(other), 0u);
     EXPECT_TRUE(isValidTimeStamp(stamp));
     EXPECT_FALSE(isValidTimeStamp(sideB)) << "only the stamp list's objects are time-stamped";
+    EXPECT_EQ((**sideA).flags & kObjFlagNG, 0u);
+    EXPECT_EQ((**sideA).ngCode, 0);
+    EXPECT_EQ(obj::get<SInt16>(sideA, kObjChipAngleResult), 0);
+    EXPECT_EQ((**bodyNG).flags & kObjFlagNG, 0u);
+    EXPECT_EQ((**bodyNG).ngCode, 0);
+    EXPECT_EQ(getChipPartsPtr(bodyNG)->result[kChipBody].color_match, 0);
+    EXPECT_EQ(obj::get<UInt16>(bodyNG, kObjFilterState), 0);
 }
 
 // Cancel after a golden stamp: the stamp made meanwhile is deleted and the object is back byte for
