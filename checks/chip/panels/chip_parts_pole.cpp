@@ -16,6 +16,7 @@
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
+#include "checks/chip/chip_pole_images.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
@@ -26,19 +27,12 @@ namespace {
 
 // Radius 3 of the paint's blur.
 constexpr int kPaintBlurSize = 7;
-// A pixel within this squared distance of the mean in each channel is painted.
-constexpr int kPaintNear = 32 * 32;
 // The difference image of world 4, and its gamma.
 constexpr int kDifferenceWorld = 4;
 constexpr double kDifferenceGamma = 0.75;
 
-// The world of a lighting pop-up item: item 1 is world 9, every other its own number.
-int worldOfLightingItem(int item) {
-    return item == 1 ? 9 : item;
-}
-
-UInt8* pixelAt(const vImage_Buffer& b, long x, long y) {
-    return static_cast<UInt8*>(b.data) + y * long(b.rowBytes) + 4 * x;
+int selectedWorld(const QComboBox* lighting) {
+    return chipWorldOfLightingItem(lighting ? lighting->currentIndex() : 0);
 }
 
 // The image of the world, or the sample image when there is none (null data when neither).
@@ -47,22 +41,6 @@ void worldOrSample(ChipParts& editor, int world, vImage_Buffer* out) {
     if (!editor.myOh) return;
     if (GetTargetVimage(editor.myOh, short(world), out) && out->data) return;
     editor.copyVimage(out);
-}
-
-// The pixel rectangle of a layer path (image coordinates, origin at the bottom left) clipped to
-// the image.
-struct PixelBox {
-    long left = 0, top = 0, right = 0, bottom = 0;
-};
-PixelBox pixelBoxOf(const QRectF& r, const vImage_Buffer& b) {
-    const long h = long(b.height), w = long(b.width);
-    PixelBox box{long(r.left()), h - long(r.top() + r.height()), long(r.left() + r.width()),
-                 h - long(r.top())};
-    box.left = std::clamp(box.left, 0L, w);
-    box.right = std::clamp(box.right, 0L, w);
-    box.top = std::clamp(box.top, 0L, h);
-    box.bottom = std::clamp(box.bottom, 0L, h);
-    return box;
 }
 
 } // namespace
@@ -94,7 +72,7 @@ void ChipParts::FindPole() {
 
 void ChipParts::Simple() {
     vImage_Buffer image{};
-    worldOrSample(*this, worldOfLightingItem(mLightingButton ? mLightingButton->currentIndex() : 0), &image);
+    worldOrSample(*this, selectedWorld(mLightingButton), &image);
     if (!image.data) return;
     const auto start = std::chrono::steady_clock::now();
     cvClustering(&image, 2);
@@ -116,7 +94,7 @@ void ChipParts::Equalization() {
 void ChipParts::Paint() {
     if (!subviews[2]) return;
     vImage_Buffer image{};
-    worldOrSample(*this, worldOfLightingItem(mLightingButton ? mLightingButton->currentIndex() : 0), &image);
+    worldOrSample(*this, selectedWorld(mLightingButton), &image);
     if (!image.data) return;
     vImageBlur(&image, kPaintBlurSize);
     vImage_Buffer painted{};
@@ -124,30 +102,12 @@ void ChipParts::Paint() {
         freeVimage(&image);
         return;
     }
+    // Layer paths are in image coordinates with the origin at the bottom left.
+    const long h = long(image.height);
     for (const ChipPath& path : subviews[2]->pathList) {
-        const PixelBox box = pixelBoxOf(path.rect, image);
-        const long n = (box.right - box.left) * (box.bottom - box.top);
-        if (n <= 0) continue;
-        long sum[3] = {};
-        for (long y = box.top; y < box.bottom; ++y)
-            for (long x = box.left; x < box.right; ++x)
-                for (int c = 0; c < 3; ++c) sum[c] += pixelAt(image, x, y)[1 + c];
-        const long mean[3] = {sum[0] / n, sum[1] / n, sum[2] / n};
-        for (long y = box.top; y < box.bottom; ++y) {
-            for (long x = box.left; x < box.right; ++x) {
-                const UInt8* s = pixelAt(image, x, y);
-                bool near = true;
-                for (int c = 0; c < 3; ++c) {
-                    const long d = long(s[1 + c]) - mean[c];
-                    near = near && d * d <= kPaintNear;
-                }
-                if (!near) continue;
-                UInt8* t = pixelAt(painted, x, y);
-                t[1] = 0;
-                t[2] = 255;
-                t[3] = 0;
-            }
-        }
+        const QRectF& r = path.rect;
+        paintNearMeanColour(image, &painted, long(r.left()), h - long(r.top() + r.height()),
+                            long(r.left() + r.width()), h - long(r.top()));
     }
     setImageToSubView(&painted, 1);
     freeVimage(&painted);
@@ -156,25 +116,14 @@ void ChipParts::Paint() {
 
 void ChipParts::Lighting(QObject* sender) {
     if (!myOh) return;
-    int world = worldOfLightingItem(mLightingButton ? mLightingButton->currentIndex() : 0);
+    int world = selectedWorld(mLightingButton);
     auto* stepper = qobject_cast<QSpinBox*>(sender);
     if (stepper) world = stepper->value();
     vImage_Buffer image{};
     if (world == kDifferenceWorld) {
-        vImage_Buffer nine{}, two{};
-        if (GetTargetVimage(myOh, 9, &nine) && nine.data && GetTargetVimage(myOh, 2, &two) && two.data &&
-            nine.width == two.width && nine.height == two.height) {
-            for (vImagePixelCount y = 0; y < nine.height; ++y)
-                for (vImagePixelCount x = 0; x < nine.width; ++x) {
-                    UInt8* a = pixelAt(nine, long(x), long(y));
-                    const UInt8* b = pixelAt(two, long(x), long(y));
-                    for (int c = 1; c < 4; ++c) a[c] = UInt8(std::max(0, int(a[c]) - int(b[c])));
-                }
-            vImage_Gamma(&nine, kDifferenceGamma);
-            image = nine;
-            nine = {};
-        }
-        freeVimage(&nine);
+        vImage_Buffer two{};
+        const bool both = GetTargetVimage(myOh, 9, &image) && image.data && GetTargetVimage(myOh, 2, &two);
+        if (!both || !chipWorldDifference(&image, two, kDifferenceGamma)) freeVimage(&image);
         freeVimage(&two);
     } else {
         GetTargetVimage(myOh, short(world), &image);

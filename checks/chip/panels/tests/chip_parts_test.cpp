@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/doal_lighting.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/chip/panels/chip_parts.h"
@@ -416,6 +418,40 @@ TEST_F(ChipEditorTest, NewStampIsHiddenOnAPackMember) {
         objects[2], [&](ChipParts& e) { hidden = newStampButton(e)->isHidden(); }, chip::kChipPartsClose);
     EXPECT_TRUE(offered);
     EXPECT_TRUE(hidden);
+}
+
+// The image experiments work on copies: the lighting pop-up's item 1 keeps the object's world 9
+// image and switches the lighting to it; clustering, equalisation, painting a drawn rectangle, the
+// electrode search and the reset leave the object's record as it was.
+TEST_F(ChipEditorTest, ImageExperimentsKeepTheRecord) {
+    openCamera(goodPath);
+    captureField(good);
+    teachChips();
+    OBJ** o = objects[0];
+    const Chip before = *getChipPartsPtr(o);
+    bool kept = false;
+    vImagePixelCount width = 0;
+    UInt8 lighting = 0;
+    runEditor(
+        o,
+        [&](ChipParts& e) {
+            e.mLightingButton->setCurrentIndex(1);
+            e.myAction(chip::kChipPartsLighting, e.mLightingButton);
+            vImage_Buffer nine{};
+            kept = e.copyEachVim(&nine, 9);
+            width = nine.width;
+            chip::freeVimage(&nine);
+            lighting = gWantsWorld;
+            e.subviews[2]->addPathRect(QRectF(4, 4, 10, 6), std::nullopt, false);
+            for (int tag : {chip::kChipPartsSimple, chip::kChipPartsEqualization, chip::kChipPartsPaint,
+                            chip::kChipPartsFindPole, chip::kChipPartsReset})
+                press(e, tag);
+        },
+        chip::kChipPartsOK);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(width, vImagePixelCount(chipGeometry().along));
+    EXPECT_EQ(lighting, 9);
+    EXPECT_EQ(std::memcmp(getChipPartsPtr(o)->parts, before.parts, sizeof before.parts), 0);
 }
 
 // A double click deletes the selected swatch: the collection allows one selection, so the view
