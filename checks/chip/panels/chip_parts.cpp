@@ -43,16 +43,19 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/small_control_widgets.h"
 
 Rect gChipPartsOriginalRect{};
 bool gShowWindowOfChipParts = false;
@@ -389,7 +392,9 @@ bool ChipParts::moveTo3DInspectionPosition(OBJ** obj) {
     return false;
 }
 
-int ChipParts::show_ChipParts_Win(OBJ**) {
+int ChipParts::show_ChipParts_Win(OBJ** obj) {
+    if (mWindow && obj && *obj)
+        showWindow_by_objSide(this, q7n::ui::asNSWindow(mWindow), gMainWin, (**obj).rect);
     return 0;
 }
 

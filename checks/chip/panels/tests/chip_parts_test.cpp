@@ -263,6 +263,53 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
     }
 }
 
+// Re-learning (tag 96) replaces the record with a new learn and tests it; where no chip is found the
+// old record stays as it was and the update button is off.
+TEST_F(ChipEditorTest, RelearnReplacesTheRecordOrKeepsTheOldOne) {
+    openCamera(goodPath);
+    captureField(good);
+    teachChips();
+    OBJ** bare = placedChip(kBareBoard);
+    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
+    (**u).type = kChipDataTypeUniversal;
+    addUniversalHandleTypes(bare, u);
+    *getChipPartsPtr(bare) = *getChipPartsPtr(objects[0]);
+    const Chip old = *getChipPartsPtr(bare);
+
+    int copied = -1, runs = 0;
+    bool golden = false;
+    runEditor(
+        objects[0],
+        [&](ChipParts& e) {
+            press(e, chip::kChipPartsRelearn);
+            copied = e.contentsCopy;
+            golden = e.goldenStampEnabled;
+            runs = testsRun();
+        },
+        chip::kChipPartsClose);
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(golden);
+    EXPECT_EQ(runs, 1) << "the re-learn tests at once";
+
+    bool keptOld = false, updateOn = true;
+    std::optional<QString> message;
+    runEditor(
+        bare,
+        [&](ChipParts& e) {
+            press(e, chip::kChipPartsRelearn);
+            const Chip* rec = getChipPartsPtr(bare);
+            keptOld = rec && std::memcmp(rec, &old, sizeof old) == 0;
+            updateOn = e.mUpdateButton->isEnabled();
+            copied = e.contentsCopy;
+            message = e.subviews[1]->message;
+        },
+        chip::kChipPartsClose);
+    EXPECT_TRUE(keptOld);
+    EXPECT_FALSE(updateOn);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(message, QStringLiteral("There is no chip."));
+}
+
 // OK on an object of stamp 5: the objects of stamp 5 on sides A and B, on the stamp list and
 // inside a pack take the edited object's electrode option and their modification day; the stamp
 // gets its time stamp; another stamp's object is left alone; the walk never visits the edited
