@@ -207,7 +207,7 @@ TEST_F(ChipEditorTest, OpeningLearnsARecordOrReportsNoChip) {
 
 // The test command twice without a change: the second only clears the layers, the third tests
 // again. A test that ends with 115 leaves the press counted. The check sees the editor's test flag
-// only while the editor's test runs.
+// only while the editor's test runs, and hands the editor its measured record.
 TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
     struct Case {
         const char* what;
@@ -215,9 +215,10 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
         std::size_t object;
         SInt16 ng;
         std::vector<int> counts; // testCount after each press
+        bool measured;           // the editor's record holds measured electrodes after the test
     };
-    const Case cases[] = {{"a good chip", false, 0, 0, {1, 2, 1}},
-                          {"a missing chip", true, 4, kChipNGNoChip, {1, 2, 3}}};
+    const Case cases[] = {{"a good chip", false, 0, 0, {1, 2, 1}, true},
+                          {"a missing chip", true, 4, kChipNGNoChip, {1, 2, 3}, false}};
     openCamera(goodPath);
     captureField(good);
     teachChips();
@@ -233,10 +234,11 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
         std::vector<int> runs, counts;
         std::optional<QString> message;
         SInt16 ng = -1;
-        bool emptyAfterSecond = false;
+        bool emptyAfterSecond = false, measured = false;
         runEditor(
             o,
             [&](ChipParts& e) {
+                std::memset(e.getChipParam(), 0, sizeof(Chip));
                 for (int i = 0; i < 3; ++i) {
                     press(e, chip::kChipPartsTest);
                     runs.push_back(testsRun());
@@ -244,6 +246,7 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
                     if (i == 0) {
                         message = e.subviews[1]->message;
                         ng = (**o).ngCode;
+                        measured = e.getChipParam()->parts[kChipLeftElectrode].size > 0;
                     }
                     if (i == 1) emptyAfterSecond = layersEmpty(e);
                 }
@@ -257,6 +260,7 @@ TEST_F(ChipEditorTest, SecondTestWithoutChangeOnlyClears) {
         else
             EXPECT_FALSE(message.has_value());
         EXPECT_TRUE(emptyAfterSecond);
+        EXPECT_EQ(measured, c.measured);
         EXPECT_TRUE(testFlagSeen);
         EXPECT_FALSE(chip::chipHooks().gFrom_chipPartsTest());
         EXPECT_EQ((**o).rect.left, taught[c.object].left) << "the test rectangle is not kept";
