@@ -453,9 +453,11 @@ enum ObjChipOffset : std::size_t {
     // chipFoundOffsetOf and setChipFoundOffset.
     kObjChipFoundOffset = 202,
     kObjChipColours = 350, // 5 x 4 bytes: 0, red, green, blue measured in each region
-    kObjChipOptions = 378, // UInt16: bit 0 the electrode detection option
+    kObjChipOptions = 378, // UInt16: bit 0 the electrode detection option (kObjChipPoleDetect)
 };
 constexpr int kObjChipRegions = 5;
+// The electrode detection option of a chip: its electrodes' top and bottom are found on world 3.
+constexpr UInt16 kObjChipPoleDetect = 0x1;
 
 namespace q7n::obj {
 // The chip's found offset as signed pixels.

@@ -90,8 +90,6 @@ constexpr short kExtenTest = 1002;
 constexpr UInt32 kOptionKey = 4, kControlKey = 8, kCommandKey = 0x8000;
 // Bit 0 of the filter-state word: the object asked for a size change.
 constexpr UInt16 kFilterStateSizeChange = 0x1;
-// Bit 0 of the chip option word: the electrode detection option.
-constexpr UInt16 kChipOptionPole = 0x1;
 
 QString localized(const char* key) {
     char text[1024] = {};
@@ -765,7 +763,7 @@ void ChipParts::applyChipParts() {
     ++upeddata;
     const SInt16 S = (**p).stampNo;
     if (S == 0) return;
-    const UInt16 option = get<UInt16>(p, kObjChipOptions) & kChipOptionPole;
+    const UInt16 option = get<UInt16>(p, kObjChipOptions) & kObjChipPoleDetect;
 
     const auto currentSideMates = [&](const std::function<void(OBJ**, Chip*)>& each) {
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
@@ -826,7 +824,7 @@ void ChipParts::applyChipParts() {
             // The simplified stereo judgement after a 3D modify needs the stereo-matching
             // calibration, which never registers here.
             set<UInt16>(o, kObjChipOptions,
-                        UInt16((get<UInt16>(o, kObjChipOptions) & ~kChipOptionPole) | option));
+                        UInt16((get<UInt16>(o, kObjChipOptions) & ~kObjChipPoleDetect) | option));
             if (side == kChipMateInPack) return;
             if (side == kSideStamp) SetTimeStamp(o, get<UInt16>(o, kObjFilterState));
             setModifyDay(o);

@@ -288,28 +288,20 @@ protected:
         }
     }
 
-    // A chip object at its place of the field just captured, zoomed and judged on world 1, with
-    // no picture and no record yet.
-    static OBJ** placeChipObject(const ChipPlace& p) {
-        const Rect fieldBounds = (**GetGWorldPixMap(gVDWorld)).bounds;
-        OBJ** o = newObj();
-        (**o).kind = kKindCHIP;
-        Rect r = chipObjectRect(p);
-        OffsetRect(&r, fieldBounds.left, fieldBounds.top);
-        (**o).rect = r;
-        (**o).moveX = kChipField.h;
-        (**o).moveY = kChipField.v;
-        (**o).flags |= kObjFlagZoomed;
-        (**o).worldNo = 1;
-        clearInfo(o);
-        return o;
-    }
-
     // The chip objects taught on the good field just captured.
     void teachChips() {
+        const Rect fieldBounds = (**GetGWorldPixMap(gVDWorld)).bounds;
         for (const ChipPlace& p : kChipPlaces) {
-            OBJ** o = placeChipObject(p);
-            Rect r = (**o).rect;
+            OBJ** o = newObj();
+            (**o).kind = kKindCHIP;
+            Rect r = chipObjectRect(p);
+            OffsetRect(&r, fieldBounds.left, fieldBounds.top);
+            (**o).rect = r;
+            (**o).moveX = kChipField.h;
+            (**o).moveY = kChipField.v;
+            (**o).flags |= kObjFlagZoomed;
+            (**o).worldNo = 1;
+            clearInfo(o);
             auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
             (**u).type = kChipDataTypeUniversal;
             addUniversalHandleTypes(o, u);

@@ -133,11 +133,16 @@ protected:
         return true;
     }
 
-    // A chip object at its place of the captured field with the field's picture, as the operator
-    // places one before its first opening of the editor: no record yet.
-    OBJ** placedChip(const ChipPlace& p) {
-        OBJ** o = placeChipObject(p);
-        Rect r = (**o).rect;
+    // Taught object i as the operator places one before its first opening of the editor: at the
+    // place of the field just captured, with that field's picture and no record.
+    OBJ** untaught(std::size_t i, const ChipPlace& at) {
+        OBJ** o = objects[i];
+        const Rect bounds = (**GetGWorldPixMap(gVDWorld)).bounds;
+        Rect r = chipObjectRect(at);
+        OffsetRect(&r, bounds.left, bounds.top);
+        (**o).rect = r;
+        disposeUniversalType(o, kChipDataTypeUniversal);
+        while ((**o).picNum > 0) cutPicHandle(o, 0);
         EXPECT_TRUE(addPic(o, GWorld2PicHandle(gVDWorld, &r)));
         return o;
     }
@@ -158,7 +163,8 @@ protected:
 TEST_F(ChipEditorTest, OpeningLearnsARecordOrReportsNoChip) {
     openCamera(goodPath);
     captureField(good);
-    OBJ** o = placedChip(kChipPlaces[0]);
+    teachChips();
+    OBJ** o = untaught(0, kChipPlaces[0]);
     QString label;
     bool hadRecord = false, enabled = false, drawnAtOpening = false;
     EXPECT_EQ(runEditor(
@@ -186,7 +192,7 @@ TEST_F(ChipEditorTest, OpeningLearnsARecordOrReportsNoChip) {
     EXPECT_EQ(gShowWindowOfChipParts, false);
     EXPECT_TRUE(EmptyRect(&gChipPartsOriginalRect));
 
-    OBJ** missing = placedChip(kBareBoard);
+    OBJ** missing = untaught(1, kBareBoard);
     std::optional<QString> message;
     SInt16 ng = 0;
     bool flagged = false, recordMade = true;
@@ -273,12 +279,11 @@ TEST_F(ChipEditorTest, RelearnReplacesTheRecordOrKeepsTheOldOne) {
     openCamera(goodPath);
     captureField(good);
     teachChips();
-    OBJ** bare = placedChip(kBareBoard);
-    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
-    (**u).type = kChipDataTypeUniversal;
-    addUniversalHandleTypes(bare, u);
-    *getChipPartsPtr(bare) = *getChipPartsPtr(objects[0]);
-    const Chip old = *getChipPartsPtr(bare);
+    const Chip old = *getChipPartsPtr(objects[3]);
+    OBJ** bare = objects[3];
+    (**bare).rect = chipObjectRect(kBareBoard);
+    OffsetRect(&(**bare).rect, (**GetGWorldPixMap(gVDWorld)).bounds.left,
+               (**GetGWorldPixMap(gVDWorld)).bounds.top);
 
     int copied = -1, runs = 0;
     bool golden = false;
