@@ -489,6 +489,8 @@ void ChipParts::learnAtOpening(OBJ** p) {
     setImage(&vimage);
     std::memset(&chipParam, 0, sizeof chipParam);
     const bool hadRecord = getUniversalHandle(p, kChipDataTypeUniversal) != nullptr;
+    // The update button needs a record; an earlier opening's state does not carry over.
+    mUpdateButton->setEnabled(hadRecord);
     if (!hadRecord) {
         nameController["update"] = localized("Making");
         mUpdateButton->setText(nameController["update"]);

@@ -195,11 +195,12 @@ TEST_F(ChipEditorTest, OpeningLearnsARecordOrReportsNoChip) {
     OBJ** missing = untaught(1, kBareBoard);
     std::optional<QString> message;
     SInt16 ng = 0;
-    bool flagged = false, recordMade = true;
+    bool flagged = false, recordMade = true, updateOn = true;
     runEditor(
         missing,
         [&](ChipParts& e) {
             message = e.subviews[1]->message;
+            updateOn = e.mUpdateButton->isEnabled();
             ng = (**missing).ngCode;
             flagged = ((**missing).flags & kObjFlagNG) != 0;
             recordMade = getUniversalHandle(missing, kChipDataTypeUniversal) != nullptr;
@@ -209,6 +210,7 @@ TEST_F(ChipEditorTest, OpeningLearnsARecordOrReportsNoChip) {
     EXPECT_EQ(ng, kChipNGNoChip);
     EXPECT_TRUE(flagged);
     EXPECT_FALSE(recordMade);
+    EXPECT_FALSE(updateOn) << "nothing to test without a record";
 }
 
 // The test command twice without a change: the second only clears the layers, the third tests
