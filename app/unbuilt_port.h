@@ -4,6 +4,7 @@
 // its slot is deleted and the application calls it.
 #pragma once
 
+#include "checks/chip/panels/chip_parts.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "imaging/pixels/pixels.h"
@@ -83,7 +84,7 @@ struct BoardViewPort {
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
-    // grey-filter editor (on the selected object) and the OCR setting editor are built.
+    // grey-filter editor (on the selected object), the OCR setting editor and the chip editor are built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
                                                   if (object && *object && isBarcodeObject(object)) {
                                                       OpenQRPicEdit();
@@ -91,6 +92,10 @@ struct BoardViewPort {
                                                   }
                                                   if (object && *object && (**object).kind == kKindOCR) {
                                                       openOCRSetting(object, 0);
+                                                      return;
+                                                  }
+                                                  if (object && *object && (**object).kind == kKindCHIP) {
+                                                      Open_ChipParts_Win(object);
                                                       return;
                                                   }
                                                   Q7N_NOT_YET("editObjectFilter");

@@ -30,12 +30,15 @@
 #include "camera/live_hooks.h"
 #include "camera/z_focus.h"
 #include "checks/chip/chip_drawing.h"
+#include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_type_store.h"
+#include "checks/chip/panels/chip_parts.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
@@ -104,10 +107,10 @@ const SlotList kNotBuiltYet = {
     // The timing test's picture files of the global view record, and the side lamp layer's stored
     // level of the camera and lighting calibration.
     {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
-    // The chip editor's state and image hand-over, and the special stamps' integral-image search.
-    {"checks.chip",
-     {"ShowWindowOfChipParts", "gFrom_chipPartsTest", "indexOfFindPole", "setResultFindPole",
-      "setImageToSubView", "is3DView", "copySampleImageFor3D", "setChipParam", "IntegralImageSearch"}},
+    // The special stamps' integral-image search.
+    {"checks.chip", {"IntegralImageSearch"}},
+    // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
+    {"checks.chipPanels", {"HS_InputName", "HS_vuzo_checkInputName"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
@@ -456,6 +459,36 @@ TEST_F(RunSlots, ArmingABoardClosesTheCodePictureEditor) {
     EXPECT_TRUE(wasOpen);
     EXPECT_FALSE(isOpenQRPicEdit());
     EXPECT_EQ(obj::get<UInt16>(o, kObjCodeGrayFlags), 0x01);
+    disposeObj(o);
+}
+
+// The object edit of a chip object runs the chip editor; while it runs, the chip check sees it shown
+// and the board view draws the object at its rectangle of the opening. Cancel gives the object back.
+TEST_F(RunSlots, EditingAChipRunsTheChipEditor) {
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    (**o).rect = Rect{10, 10, 30, 60};
+    bool shown = false;
+    short drawnLeft = 0;
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        chip::ChipParts* editor = chip::ChipParts::getSharedController();
+        if (!editor || !ShowWindowOfChipParts()) return;
+        shown = chip::chipHooks().ShowWindowOfChipParts();
+        (**o).rect.left = 20;
+        boardview::drawKinds().setChipPartsRect(o);
+        drawnLeft = (**o).rect.left;
+        editor->myAction(chip::kChipPartsClose);
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+    app::boardViewPort().editObjectFilter(o);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(drawnLeft, 10);
+    EXPECT_FALSE(chip::chipHooks().ShowWindowOfChipParts());
+    EXPECT_EQ((**o).rect.left, 10);
     disposeObj(o);
 }
 

@@ -10,6 +10,7 @@
 #include "checks/chip/chip_modify_menu.h"
 #include "checks/chip/chip_param.h"
 #include "checks/chip/chip_pixels.h"
+#include "checks/chip/chip_pole_images.h"
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_body.h"
 #include "checks/chip/ic_body_hooks.h"

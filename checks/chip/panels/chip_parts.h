@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,27 @@ class QPushButton;
 class QTableWidget;
 
 namespace q7n::chip {
+
+// The tags of the editor window's controls.
+enum ChipPartsTag : int {
+    kChipPartsOK = 1,
+    kChipPartsClose = 2, // Cancel and the close box
+    kChipPartsNewStamp = 90,
+    kChipPartsRelearn = 96,
+    kChipPartsConfigTag = 97,
+    kChipPartsModify = 98,
+    kChipPartsReset = 99,
+    kChipPartsTest = 100,
+    kChipPartsSimple = 101,
+    kChipPartsEqualization = 102,
+    kChipPartsPaint = 103,
+    kChipPartsLighting = 104,
+    kChipPartsFindPole = 110,
+    kChipPartsDebugImage = 111,
+    kChipPartsTab = 200,
+    kChipParts3DFlag = 201,
+    kChipPartsBodyColorBox = 300,
+};
 
 // One row of the limit table, one per region in region order 0 to 4. Sizes are shown as the
 // allowed deviation (1 - the stored least ratio); the "2" fields are the last seen values.
@@ -152,6 +174,14 @@ public:
     int closeChipParts(int code);
     // OK: the tables into the object and the object's parameters into every object of its stamp.
     void applyChipParts();
+    // Opening, step 13: the sample image learned (or the stored record kept) and shown.
+    void learnAtOpening(OBJ** obj);
+    // The 3D switches off when the learned chip is too large for the height measurement.
+    void check3DAvailable(OBJ** obj);
+    // Ends the modal loop with the code (0 restarts it).
+    void endModal(int code);
+    // The new-stamp command shows the golden-stamp flags: hidden, or enabled.
+    void bindGoldenStamp();
 
     // ---- NewStamp and BodyColorList: the golden stamp and the body-colour collection. ----
     void inputNameDidEnd(QWidget* sheet, int returnCode, void* contextInfo);
@@ -280,6 +310,21 @@ public:
 private:
     QEventLoop* loop_ = nullptr;
 };
+
+// A copy of the buffer's pixels (height x row bytes, freed with freeVimage); false, *to empty, when
+// there are none or memory is refused.
+bool duplicateVimage(const vImage_Buffer& from, vImage_Buffer* to);
+void freeVimage(vImage_Buffer* buffer);
+
+// The side forEachChipStampMate reports for a chip inside a pack.
+inline constexpr long kChipMateInPack = -1;
+// Every object other than edited with the stamp number, on board side A, board side B and the
+// stamps in that order (side 0, 1 or 2), and every chip child of the stamp inside a pack of those
+// sides (kChipMateInPack); packTouched follows each pack that had such a child. Nothing for stamp
+// number 0.
+void forEachChipStampMate(OBJ** edited, SInt16 stampNo,
+                          const std::function<void(OBJ** mate, long side)>& visit,
+                          const std::function<void(OBJ** pack)>& packTouched);
 
 // A test started by the editor runs. The chip check reads it through its bag's slot of the same
 // name; the global of that name belongs to the picture-position adjustment.

@@ -5,3 +5,4 @@
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_config.h"
+#include "checks/chip/panels/chip_parts_ports.h"
