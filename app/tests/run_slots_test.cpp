@@ -110,7 +110,6 @@ const SlotList kNotBuiltYet = {
     // The special stamps' integral-image search.
     {"checks.chip", {"IntegralImageSearch"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
-    {"checks.chipPanels", {"HS_InputName", "HS_vuzo_checkInputName"}},
     // The lot control's windows and the review server.
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",

@@ -30,10 +30,6 @@ struct ChipHooks {
     Slot<void(const vImage_Buffer& image)> copySampleImageFor3D{"copySampleImageFor3D",
                                                                 [](const vImage_Buffer&) {}};
     Slot<void(const Chip& chip)> setChipParam{"setChipParam", [](const Chip&) {}};
-    // The editing tools' final rules on the name typed into the stamp-name sheet that the chip
-    // editor attached to its window: 1 accepted (copied into name), 2 refused. Without the
-    // editing tools no name is taken.
-    Slot<short(char* name)> HS_vuzo_checkInputName{"HS_vuzo_checkInputName", [](char*) { return short(2); }};
     // Where the rectangles together fit the image best within the ranges: horizontal in the high
     // 16 bits, vertical in the low; a part of -32768 marks failure.
     Slot<SInt32(vImage_Buffer* image, Rect* rects, int count, int rangeH, int rangeV, int step, int mode)>

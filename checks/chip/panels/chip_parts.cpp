@@ -29,6 +29,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
 #include "checks/chip/chip_check.h"
+#include "checks/chip/chip_debug_filters.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_param.h"
@@ -90,12 +91,6 @@ constexpr short kExtenTest = 1002;
 constexpr UInt32 kOptionKey = 4, kControlKey = 8, kCommandKey = 0x8000;
 // Bit 0 of the filter-state word: the object asked for a size change.
 constexpr UInt16 kFilterStateSizeChange = 0x1;
-
-QString localized(const char* key) {
-    char text[1024] = {};
-    GetCStringsByKey(key, text);
-    return QString::fromUtf8(text);
-}
 
 Chip* storedRecord(OBJ** obj) {
     return getUniversalHandle(obj, kChipDataTypeUniversal) ? getChipPartsPtr(obj) : nullptr;
@@ -283,9 +278,14 @@ ChipParts::ChipParts() {
 
     auto* ends = new QHBoxLayout();
     body->addLayout(ends);
-    mDebugButton = taggedPopUp(mMainView, ends, kChipPartsDebugImage, this);
     taggedButton(mMainView, ends, "Cancel", kChipPartsClose, this);
     taggedButton(mMainView, ends, "OK", kChipPartsOK, this);
+
+    // The debug pane: the filter pop-up over the lighting chosen above.
+    auto* debugRow = new QHBoxLayout(mDebugView);
+    mDebugButton = taggedPopUp(mDebugView, debugRow, kChipPartsDebugImage, this);
+    for (const char* title : kChipDebugFilterTitles) mDebugButton->addItem(QString::fromUtf8(title));
+    debugRow->addStretch();
     awakeFromNib();
 }
 
@@ -295,7 +295,7 @@ ChipParts::~ChipParts() {
 }
 
 void ChipParts::awakeFromNib() {
-    // The debug pop-up's titles belong to the debug pane; the image view draws no focus ring.
+    // The image view draws no focus ring.
     if (mImageView) mImageView->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -832,6 +832,12 @@ void ChipParts::applyChipParts() {
             setModifyDay(o);
         },
         [](OBJ** pack) { setModifyDay(pack); });
+}
+
+QString localized(const char* key) {
+    char text[1024] = {};
+    GetCStringsByKey(key, text);
+    return QString::fromUtf8(text);
 }
 
 } // namespace q7n::chip

@@ -134,6 +134,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+// The text of a localisation key (the key itself when the tables have none).
+QString localized(const char* key);
+
 class ChipParts final : public QObject {
 public:
     // ---- Main window: making, opening, closing, apply on OK, the test, re-learning, 3D. ----

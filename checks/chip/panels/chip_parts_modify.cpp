@@ -36,10 +36,6 @@ constexpr int kMaxPictures = 24;
 constexpr UInt8 kSearchLighting = 2;
 constexpr const char* kAutoModifyImage = "db_arrowr1.tif";
 
-QString localized(const char* key) {
-    return QString::fromStdString(res::localizedString(key).value_or(key));
-}
-
 QRectF qRectOf(const NSRect& r) {
     return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height);
 }

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "checks/chip/chip_hooks.h"
+#include <cstdio>
+
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "editor/tools/edit/stamp_name_rules.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "platform/log/debug_log.h"
@@ -228,7 +230,18 @@ void registerStampNameSheet() {
         const short result = HS_vuzo_InputName2(name, proposed ? 1 : 0, fromPack ? 1 : 0);
         return result == kNameNoWindow ? short(kNameRefused) : result;
     };
-    chip::chipHooks().HS_vuzo_checkInputName = [](char* name) { return HS_vuzo_checkInputName(name); };
+    // The chip editor names its golden stamp with the sheet, run over the editor's window.
+    auto& chip = chip::chipPartsPorts();
+    chip.HS_InputName = [](QWidget*, const char* preset, char* name) {
+        const short result = HS_InputName::getSharedController()->open_HS_NameInput_Win(preset, true);
+        if (result != kNameInput && result != kNameRename) return 0;
+        const std::string typed = HS_InputName::getSharedController()->getNameFieldString();
+        std::snprintf(name, 1024, "%s", typed.c_str());
+        return 1;
+    };
+    chip.HS_vuzo_checkInputName = [](const char*, char* buffer) {
+        return HS_vuzo_checkInputName(buffer) == kNameInput;
+    };
 }
 
 } // namespace q7n::edit

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "checks/chip/chip_hooks.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "editor/tools/edit/stamp_name_rules.h"
 #include "editor/tools/panels/hs_input_name.h"
 #include "model/stamps/stamp_life.h"
@@ -195,9 +195,9 @@ TEST_F(NameSheet, TheCandidateBoxOffersTheSharedList) {
 
 TEST_F(NameSheet, RegisteredForNewStampsAndTheChipEditor) {
     hooks::Hooks<model::StampLifeHooks>::Scoped life;
-    hooks::Hooks<chip::ChipHooks>::Scoped chip;
+    hooks::Hooks<chip::ChipPartsPorts>::Scoped chip;
     char name[kStampNameBufferSize] = {};
-    EXPECT_EQ(chip::chipHooks().HS_vuzo_checkInputName(name), kNameRefused) << "not registered";
+    EXPECT_FALSE(chip::chipPartsPorts().HS_vuzo_checkInputName("", name)) << "not registered";
     registerStampNameSheet();
 
     OBJ** obj = placed(kSideA, 0);
@@ -210,15 +210,16 @@ TEST_F(NameSheet, RegisteredForNewStampsAndTheChipEditor) {
     typeAndPress("Never", sheet->cancelButton());
     EXPECT_EQ(newShapeObj(placed(kSideA, 0)), nullptr);
 
-    // The chip editor takes the name its attached sheet ended with.
+    // The chip editor names its golden stamp through the sheet and takes the name that passed.
     QWidget editor;
-    int ended = 0;
-    sheet->open_HS_NameInput_Win(nullptr, false, &editor, [&](int code) { ended = code; });
-    sheet->nameTextField()->setText("Golden");
-    sheet->okButton()->click();
-    ASSERT_EQ(ended, 1);
-    EXPECT_EQ(chip::chipHooks().HS_vuzo_checkInputName(name), kNameInput);
+    char typed[kStampNameBufferSize] = {};
+    typeAndPress("Golden", sheet->okButton());
+    ASSERT_EQ(chip::chipPartsPorts().HS_InputName(&editor, "", typed), 1);
+    EXPECT_STREQ(typed, "Golden");
+    EXPECT_TRUE(chip::chipPartsPorts().HS_vuzo_checkInputName(typed, name));
     EXPECT_STREQ(name, "Golden");
+    typeAndPress("Never", sheet->cancelButton());
+    EXPECT_EQ(chip::chipPartsPorts().HS_InputName(&editor, "", typed), 0);
 }
 
 } // namespace
