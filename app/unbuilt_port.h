@@ -70,6 +70,21 @@ inline BoardMapPort& boardMapPort() {
     return hooks::Hooks<BoardMapPort>::get();
 }
 
+// The parameter editor of the object's kind where it is built (the code objects' grey-filter
+// editor on the selected object, the OCR setting editor, the chip editor): false when it was
+// cancelled or the kind has no editor yet.
+inline bool openObjectEditor(OBJ** object) {
+    if (!object || !*object) return false;
+    if (isBarcodeObject(object)) {
+        OpenQRPicEdit();
+        return true;
+    }
+    if ((**object).kind == kKindOCR) return openOCRSetting(object, 0) == 1;
+    if ((**object).kind == kKindCHIP) return Open_ChipParts_Win(object) == 1;
+    Q7N_NOT_YET("editObjectFilter");
+    return false;
+}
+
 struct BoardViewPort {
     static constexpr const char* kHookBag = "app.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -85,21 +100,8 @@ struct BoardViewPort {
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
     // grey-filter editor (on the selected object), the OCR setting editor and the chip editor are built.
-    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter", [](OBJ** object) {
-                                                  if (object && *object && isBarcodeObject(object)) {
-                                                      OpenQRPicEdit();
-                                                      return;
-                                                  }
-                                                  if (object && *object && (**object).kind == kKindOCR) {
-                                                      openOCRSetting(object, 0);
-                                                      return;
-                                                  }
-                                                  if (object && *object && (**object).kind == kKindCHIP) {
-                                                      Open_ChipParts_Win(object);
-                                                      return;
-                                                  }
-                                                  Q7N_NOT_YET("editObjectFilter");
-                                              }};
+    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
+                                              [](OBJ** object) { openObjectEditor(object); }};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
     // balance rectangle, walking round the board, jumping to the cell under the point; each
     // answers true when it took the click.

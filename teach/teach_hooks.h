@@ -2,9 +2,9 @@
 //
 // The candidates window is a Qt window of teach/panels, which fills its slot at start-up; without
 // it no window can be made and the answer is the one of a window that cannot be loaded: nothing
-// done. The object's parameter editor and the filter editor belong to editors not built yet: the
-// editor answers "refused" (and logs its debt), closing an editor that is not there does nothing.
-// Arranging solder-ball objects into blocks has no owner yet: nothing to mark.
+// done. The object's parameter editor and the filter editor are the application's, which fills
+// their slots; without it the editor answers "refused" and closing does nothing. Arranging
+// solder-ball objects into blocks has no owner yet: nothing to mark.
 #pragma once
 
 #include "model/objects/obj_record.h"
