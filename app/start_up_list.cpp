@@ -22,6 +22,8 @@
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/params/panels/params_panels_registration.h"
+#include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/palette_drag_window.h"
@@ -81,6 +83,8 @@ void registerStartUp() {
     // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
     edit::registerStampNameSheet();
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
+    params::registerFilterParams();
+    params::registerFilterEditorPanels();
     teach::registerTeach();
     registerTeachPorts();
     teach::registerTeachPanels();

@@ -1,0 +1,6 @@
+// The filter editor's windows (Qt): the filter panel, its previews and actions, the stamp debugger.
+#pragma once
+
+#include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/params_panels_registration.h"
+#include "editor/params/panels/stamp_debugger.h"

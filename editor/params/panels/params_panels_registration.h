@@ -1,0 +1,9 @@
+// The filter editor windows' answers for the layers below them.
+#pragma once
+
+namespace q7n::params {
+
+// Fills the slots; called once by the application's start-up list.
+void registerFilterEditorPanels();
+
+} // namespace q7n::params

@@ -1,0 +1,6 @@
+// The stamp filter parameters without windows: the filter fields' rules, the filter copy, new
+// pictures, the wave-analyser setting and the filter editor's entry.
+#pragma once
+
+#include "editor/params/filter_params.h"
+#include "editor/params/params_registration.h"
