@@ -90,12 +90,21 @@ std::vector<std::string> candidacyNames() {
         writeDefaultCandidacyFile(path);
         return initialNameArray();
     }
+    // A file that cannot be read or is not Shift-JIS is left as it stands (it is the operators'
+    // list) and said so; the defaults are offered meanwhile.
     const std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(path);
-    if (!bytes) return initialNameArray();
+    if (!bytes) {
+        DebugPrintfWithTime("[HS_NameInput] %s cannot be read; the default names are offered", path.c_str());
+        return initialNameArray();
+    }
     const std::optional<std::string> text =
         enc::toUTF8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                     kShiftJISStringEncoding);
-    if (!text) return initialNameArray();
+    if (!text) {
+        DebugPrintfWithTime("[HS_NameInput] %s is not Shift-JIS text; the default names are offered",
+                            path.c_str());
+        return initialNameArray();
+    }
     return nonEmptyLines(*text);
 }
 
