@@ -42,6 +42,7 @@
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/params/filter_params_hooks.h"
 #include "files/barcode_change.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
@@ -1131,7 +1132,7 @@ void activeHistSampling(MenuItem&) {
     drawMsg();
 }
 void filterSetting(MenuItem&) {
-    stampEditorPort().Open_EidtFilter(nullptr, 0);
+    params::filterParamsHooks().Open_EidtFilter(nullptr, 0);
 }
 void rgbPickup(MenuItem&) {
     colorPort().openRorGorB();

@@ -3,6 +3,7 @@
 #include "app/unbuilt_port.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "editor/params/filter_params_hooks.h"
 
 namespace q7n::app {
 
@@ -27,7 +28,7 @@ void registerOCREditorPorts() {
     };
     // The general filter editor the setting editor opens is the stamp editors' one.
     matching::ocrSettingPanelHooks().openFilterEditor = [](OBJ** obj, short mode) {
-        stampEditorPort().Open_EidtFilter(obj, mode);
+        params::filterParamsHooks().Open_EidtFilter(obj, mode);
     };
 }
 

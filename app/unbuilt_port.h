@@ -552,9 +552,7 @@ struct StampEditorPort {
     Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
     Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
     Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
-    // The filter editor opened for an object (or none) in a mode, and whether it is open in
-    // stamp-debugging mode.
-    Slot<void(OBJ** object, short mode)> Open_EidtFilter{"Open_EidtFilter", [](OBJ**, short) {}};
+    // Whether the filter editor is open in stamp-debugging mode.
     Slot<bool()> isEditFilter_debuggingMode{"isEditFilter_debuggingMode", [] { return false; }};
 };
 

@@ -3,4 +3,5 @@
 #pragma once
 
 #include "editor/params/filter_params.h"
+#include "editor/params/filter_params_hooks.h"
 #include "editor/params/params_registration.h"
