@@ -94,9 +94,9 @@ const SlotList kRealFunctionSeams = {
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
     // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
-    // editing view, which outlines the pack being edited instead of showing the board world.
-    {"camera.liveOverlays",
-     {"stereoArea", "gSideLampFF_Mode_PicUpRed", "screenMap", "gPackInObj", "outlinePackOrSelection"}},
+    // editing view, which keeps the board world out of the window while a pack is edited (the
+    // last overlay draws the filter editor's selection until then).
+    {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed", "screenMap", "gPackInObj"}},
     // The fillet system editor, the channel-pick view, the whole-board scan's virtual screen and
     // the camera calibration window, whose open state darkens the grabs.
     {"camera.liveView", {"isFilletSysEditOpened", "doRorGorB", "swap2VRScreen", "IsOpenedFWCalib"}},

@@ -27,6 +27,7 @@
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 class QCheckBox;
@@ -209,8 +210,8 @@ void drawForResoLine(Rect rect, int grid, int type);
 void drawForResoLineForMT266(Rect rect, int grid, int angle, int type);
 void showSampleSeek(WindowPtr window, OBJ** obj, int seek);
 void showSampleFindArea(WindowPtr window, OBJ** obj, long ticks);
-bool MySetObjDPFilter(DialogPtr dialog, const void* event, short* itemNumber);
-void SetLampIcon(QWidget* control, bool on);
+bool MySetObjDPFilter(DialogPtr dialog, EventRecord* event, short* itemNumber);
+void SetLampIcon(ControlRef control, bool on);
 void SetLampIcon(DialogPtr dialog, short itemNumber, bool on);
 void doLightItem(WindowPtr window, int screen);
 

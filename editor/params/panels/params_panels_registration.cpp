@@ -1,6 +1,7 @@
 // The filter editor windows' entries in the filter parameters' bags and the layers below.
 #include "editor/params/panels/params_panels_registration.h"
 
+#include "camera/live_hooks.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 
@@ -9,6 +10,16 @@ namespace q7n::params {
 void registerFilterEditorPanels() {
     // The filter editor's panel for the board editor and the marker settings.
     filterParamsHooks().Open_EidtFilter = [](OBJ** obj, int mode) { return Open_EidtFilter(obj, mode); };
+
+    // The live view's last overlay: the pack being edited is outlined by whoever answered the
+    // slot before (the pack editing view), otherwise the filter editor draws its selection.
+    auto& overlays = hooks::Hooks<camera::LiveOverlayHooks>::get();
+    overlays.outlinePackOrSelection = [packOutline = overlays.outlinePackOrSelection](short job) {
+        if (hooks::Hooks<camera::LiveOverlayHooks>::get().editingPack())
+            packOutline(job);
+        else
+            EditFilter_DrawSelObj();
+    };
 }
 
 } // namespace q7n::params
