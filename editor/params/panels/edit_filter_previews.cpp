@@ -239,21 +239,23 @@ void waitTicksOrButton(long ticks) {
     }
 }
 
-// The four corners of r turned by degrees (clockwise on the screen) about r's centre.
-std::vector<Point> turnedCorners(const Rect& r, long degrees) {
+// p turned by degrees (clockwise on the screen) about the centre of r, to whole pixels.
+Point turnAbout(Point p, const Rect& r, long degrees) {
     const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
     const double a = double(degrees) * std::numbers::pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
+    const double dx = p.h - cx, dy = p.v - cy;
+    return Point{short(std::lround(cy + dx * s + dy * c)), short(std::lround(cx + dx * c - dy * s))};
+}
+
+// The four corners of r turned by degrees about r's centre.
+std::vector<Point> turnedCorners(const Rect& r, long degrees) {
     const Point corners[] = {{r.top, r.left},
                              {r.top, short(r.right - 1)},
                              {short(r.bottom - 1), short(r.right - 1)},
                              {short(r.bottom - 1), r.left}};
     std::vector<Point> out;
-    for (const Point& p : corners) {
-        const double dx = p.h - cx, dy = p.v - cy;
-        out.push_back(
-            Point{short(std::lround(cy + dx * s + dy * c)), short(std::lround(cx + dx * c - dy * s))});
-    }
+    for (const Point& p : corners) out.push_back(turnAbout(p, r, degrees));
     return out;
 }
 
@@ -462,15 +464,8 @@ void drawForResoLine(Rect rect, int grid, int type) {
 }
 
 void drawForResoLineForMT266(Rect rect, int grid, int angle, int type) {
-    const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
-    const double a = double(angle) * std::numbers::pi / 180.0;
-    const double c = std::cos(a), s = std::sin(a);
-    const auto turn = [&](Point p) {
-        const double dx = p.h - cx, dy = p.v - cy;
-        return Point{short(std::lround(cy + dx * s + dy * c)), short(std::lround(cx + dx * c - dy * s))};
-    };
     for (const GridLine& l : gridLines(rect, grid, type)) {
-        const Point from = turn(l.from), to = turn(l.to);
+        const Point from = turnAbout(l.from, rect, angle), to = turnAbout(l.to, rect, angle);
         MoveTo(from.h, from.v);
         LineTo(to.h, to.v);
     }

@@ -21,6 +21,7 @@
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -48,6 +49,10 @@ protected:
             return w == gMainWin ? shown.w : nullptr;
         };
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
+        // The turned copies draw only into the main window's own pixels.
+        hooks::Hooks<qd::CopyBitsWindowHooks>::get().mainWindowPixMap = [this] {
+            return reinterpret_cast<const BitMap*>(*shown.pixels());
+        };
         boardview::passHooks().previewRect = [this] { return preview; };
         gWorld = board.w;
         fill(shown, kBlack);
@@ -80,6 +85,7 @@ protected:
     ScopedValue<GWorldPtr> savedBoard{gWorld, nullptr};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedCopyHooks;
     hooks::Hooks<boardview::DrawPassHooks>::Scoped savedPass;
 };
 
@@ -306,6 +312,25 @@ TEST_F(PreviewTest, HueExtractionCoversOnlyTheObjectAndStopsDuringAnAnalysis) {
     ScopedValue<int> analysing{analyzeFromVuzo, 1};
     TestHueSatu(o, 3000, 0);
     EXPECT_EQ(shown.all(), before);
+}
+
+TEST_F(PreviewTest, TurnedObjectsExtractionLandsOnItsOwnPlace) {
+    // A square turned a quarter: laid upright for the extraction and turned back, it covers its
+    // own square again.
+    const Rect frame{60, 80, 100, 120};
+    OBJ** o = object(frame);
+    (**o).rollAngle = 90;
+    TestHueSatu(o, 3000, 0);
+    int changedInside = 0, changedOutside = 0;
+    for (int v = 0; v < 600; ++v)
+        for (int h = 0; h < 800; ++h) {
+            if (shown.get(h, v) == kBlack) continue;
+            const bool inside =
+                h >= frame.left - 1 && h <= frame.right && v >= frame.top - 1 && v <= frame.bottom;
+            (inside ? changedInside : changedOutside)++;
+        }
+    EXPECT_GT(changedInside, 40 * 40 / 2);
+    EXPECT_EQ(changedOutside, 0);
 }
 
 TEST_F(PreviewTest, GridSampleIsDrawnIntoTheObjectsPlaceOnly) {
