@@ -212,6 +212,8 @@ void showSampleSeek(WindowPtr window, OBJ** obj, int seek);
 void showSampleFindArea(WindowPtr window, OBJ** obj, long ticks);
 bool MySetObjDPFilter(DialogPtr dialog, EventRecord* event, short* itemNumber);
 void SetLampIcon(ControlRef control, bool on);
+// The same lamp on a button of the newer panels (its image name).
+void SetLampIcon(QWidget* control, bool on);
 void SetLampIcon(DialogPtr dialog, short itemNumber, bool on);
 void doLightItem(WindowPtr window, int screen);
 

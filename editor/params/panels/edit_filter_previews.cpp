@@ -7,6 +7,8 @@
 // time to take them away. clippingTv keeps all of it inside the live picture and the preview
 // strip and off the window in front. Main thread only.
 #include <QCoreApplication>
+#include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -583,6 +585,13 @@ void SetLampIcon(ControlRef control, bool on) {
     control->contentType = kControlContentCIconRes;
     SetIconButtonIcon(control, on ? kLampOnIcon : kLampOffIcon);
     Draw1Control(control);
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void SetLampIcon(QWidget* control, bool on) {
+    if (!control) return;
+    control->setProperty("imageName", QString::asprintf("%d.tif", on ? kLampOnIcon : kLampOffIcon));
+    control->update();
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 

@@ -2,6 +2,8 @@
 // the clip to the live picture, the grid lines, the slider previews' demo phases through the real
 // filter chain, the hue and saturation extraction, the seek and search-area outlines that vanish
 // again, the dialog event filter and the lamp icon.
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -454,6 +456,12 @@ TEST(LampIcon, OnAndOffIconsAndNoControl) {
     SetLampIcon(dialog, item, false);
     EXPECT_EQ(getItemControlHandle(dialog, item)->iconNumber, 145);
     SetLampIcon(static_cast<ControlRef>(nullptr), true);
+    SetLampIcon(static_cast<QWidget*>(nullptr), true);
+    QWidget button;
+    SetLampIcon(&button, true);
+    EXPECT_EQ(button.property("imageName").toString(), "144.tif");
+    SetLampIcon(&button, false);
+    EXPECT_EQ(button.property("imageName").toString(), "145.tif");
     SetLampIcon(dialog, short(item + 5), true); // no such item: nothing
     ui::disposeDialog(dialog);
 }
