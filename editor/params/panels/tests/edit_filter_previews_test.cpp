@@ -17,6 +17,8 @@
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/side_led.h"
+#include "machine/controller_flags.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -38,6 +40,8 @@ using namespace q7n::params;
 
 constexpr UInt16 kBlack = 0x0000;
 constexpr UInt16 kWhite = 0x7FFF;
+// The preference words of the extraction widths at slider value 0.
+constexpr std::size_t kPrefHueWidth = 104, kPrefSaturationWidth = 108;
 
 // The main window at global (100, 100) with a 600 x 800 port; the live picture at its usual place
 // and the preview strip beside it; a board world that is the live picture's source.
@@ -255,6 +259,21 @@ TEST_F(SliderPreviewTest, FilletSaturationPreviewsCycleTheHueAndKeepIt) {
     EXPECT_EQ(huesSeen[0], huesSeen[1]);
 }
 
+TEST_F(SliderPreviewTest, LetterColourPreviewLightsTheThirdLampColourOnlyWithShift) {
+    std::vector<SInt32> lamps;
+    boardview::filterTestHooks().preViewPic = [&](OBJ**, long) { lamps.push_back(gSideLedIsBlue); };
+    ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 1};
+    ScopedValue<SInt32> lamp{gSideLedIsBlue, 0};
+    (**obj).flags |= kObjFlagLetter;
+    obj::set<UInt8>(obj, kObjLetterRGB, 2);
+    editor.myTestFilters(1);
+    input::inputState().keyPressed(56); // Shift
+    editor.myTestFilters(1);
+    input::inputState().keyReleased(56);
+    EXPECT_EQ(lamps, (std::vector<SInt32>{0, 3}));
+    EXPECT_EQ(gSideLedIsBlue, 0) << "the lamp colour comes back after the preview";
+}
+
 TEST_F(SliderPreviewTest, BlackAndWhiteSaturationPreviewCyclesTheBrightnessAndRestoresIt) {
     const SInt32 word = SInt32((0xFFF1u << 16) | 2u);
     (**obj).filterParam62 = word;
@@ -291,6 +310,36 @@ TEST_F(SliderPreviewTest, PlainPreviewsTakeTheChainOrTheExtraction) {
         if (!c.chain) {
             EXPECT_NE(shown.all(), before) << c.name << ": the extraction is shown";
         }
+    }
+}
+
+TEST_F(SliderPreviewTest, ExtractionWidthsFollowTheSliderAboutThePreferenceWidth) {
+    struct Case {
+        const char* name;
+        int type;
+        SInt32 width;
+        SInt16 value;
+        int hueWidth, saturationWidth;
+    };
+    const Case cases[] = {
+        {"hue -2: twice the step added per unit", 1, 3200, -2, 4000, 0},
+        {"hue 3: one step more taken", 1, 3200, 3, 2400, 0},
+        {"saturation 0", 2, 1600, 0, 0, 1600},
+        {"saturation -1, the step truncated", 2, 100, -1, 0, 112},
+    };
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(c.type == 1 ? kPrefHueWidth : kPrefSaturationWidth, c.width);
+        obj::set<SInt16>(obj, c.type == 1 ? kObjHue : kObjSaturation, c.value);
+        fill(shown, kBlack);
+        editor.myTestFilters(c.type);
+        const auto got = shown.all();
+        fill(shown, kBlack);
+        TestHueSatu(obj, c.hueWidth, c.saturationWidth);
+        EXPECT_EQ(got, shown.all()) << c.name;
+        fill(shown, kBlack);
+        TestHueSatu(obj, c.hueWidth + (c.type == 1 ? 800 : 0), c.saturationWidth + (c.type == 2 ? 800 : 0));
+        EXPECT_NE(got, shown.all()) << c.name << ": another width shows otherwise";
+        obj::set<SInt16>(obj, c.type == 1 ? kObjHue : kObjSaturation, 0);
     }
 }
 
