@@ -249,10 +249,10 @@ long EditFilter::percentTransformer(OBJ** obj) const {
 
 // ---- Table views ---------------------------------------------------------------------------------
 
-EditFilterStampTableView::EditFilterStampTableView(QWidget* parent)
+EditFilterTableView::EditFilterTableView(QWidget* parent)
     : QTableView(parent), model_(new QStandardItemModel(this)) {}
 
-void EditFilterStampTableView::initWithTable(QTableView* table) {
+void EditFilterTableView::attach(QTableView* table) {
     table_ = table ? table : this;
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -262,80 +262,75 @@ void EditFilterStampTableView::initWithTable(QTableView* table) {
         for (const QModelIndex& i : table_->selectionModel()->selectedRows())
             rows.push_back(std::size_t(i.row()));
         std::sort(rows.begin(), rows.end());
-        controller_->selectStampRows(rows);
+        selected(rows);
     });
 }
 
-void EditFilterStampTableView::reloadData() {
-    if (!controller_) return;
+template <class Fill> void EditFilterTableView::reload(const std::vector<std::size_t>& selection, Fill fill) {
     reloading_ = true;
     model_->clear();
-    model_->setHorizontalHeaderLabels({"stampName", "stampCount"});
-    for (const StampNameRow& row : controller_->stampNameController) {
-        auto* name = new QStandardItem(row.stampName);
-        name->setForeground(row.stampNameColor.isValid() ? row.stampNameColor : row.color);
-        auto* count = new QStandardItem(QString::number(row.stampCount));
-        count->setForeground(row.color);
-        model_->appendRow({name, count});
-    }
+    fill();
     if (table_)
-        for (std::size_t r : controller_->stampSelection)
+        for (std::size_t r : selection)
             table_->selectionModel()->select(model_->index(int(r), 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     reloading_ = false;
 }
 
-void EditFilterStampTableView::mousePressEvent(QMouseEvent* event) {
+void EditFilterTableView::mousePressEvent(QMouseEvent* event) {
     if (window() && !window()->isActiveWindow()) window()->activateWindow();
     QTableView::mousePressEvent(event);
 }
 
-EditFilterImageTableView::EditFilterImageTableView(QWidget* parent)
-    : QTableView(parent), model_(new QStandardItemModel(this)) {}
+void EditFilterStampTableView::initWithTable(QTableView* table) {
+    attach(table);
+}
+
+void EditFilterStampTableView::selected(const std::vector<std::size_t>& rows) {
+    controller_->selectStampRows(rows);
+}
+
+void EditFilterStampTableView::reloadData() {
+    if (!controller_) return;
+    reload(controller_->stampSelection, [this] {
+        model_->setHorizontalHeaderLabels({"stampName", "stampCount"});
+        for (const StampNameRow& row : controller_->stampNameController) {
+            auto* name = new QStandardItem(row.stampName);
+            name->setForeground(row.stampNameColor.isValid() ? row.stampNameColor : row.color);
+            auto* count = new QStandardItem(QString::number(row.stampCount));
+            count->setForeground(row.color);
+            model_->appendRow({name, count});
+        }
+    });
+}
 
 void EditFilterImageTableView::initWithTable(QTableView* table) {
-    table_ = table ? table : this;
-    table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (reloading_ || !controller_ || !table_) return;
-        std::vector<std::size_t> rows;
-        for (const QModelIndex& i : table_->selectionModel()->selectedRows())
-            rows.push_back(std::size_t(i.row()));
-        std::sort(rows.begin(), rows.end());
-        controller_->selectPictRows(rows);
-    });
+    attach(table);
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] {
         if (controller_) controller_->jump2obj();
     });
 }
 
-void EditFilterImageTableView::reloadData() {
-    if (!controller_) return;
-    reloading_ = true;
-    model_->clear();
-    model_->setHorizontalHeaderLabels({"image", "percent"});
-    for (const StampPictEntry& entry : controller_->pictsController) {
-        // The picture without its margin, as the operator judges the object.
-        const QImage inside =
-            entry.image.copy(kStampPictMargin, kStampPictMargin, entry.image.width() - 2 * kStampPictMargin,
-                             entry.image.height() - 2 * kStampPictMargin);
-        auto* image = new QStandardItem;
-        image->setData(inside, Qt::DecorationRole);
-        auto* percent = new QStandardItem(QString::number(entry.percent));
-        percent->setForeground(entry.color);
-        model_->appendRow({image, percent});
-    }
-    if (table_)
-        for (std::size_t r : controller_->pictsSelection)
-            table_->selectionModel()->select(model_->index(int(r), 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    reloading_ = false;
+void EditFilterImageTableView::selected(const std::vector<std::size_t>& rows) {
+    controller_->selectPictRows(rows);
 }
 
-void EditFilterImageTableView::mousePressEvent(QMouseEvent* event) {
-    if (window() && !window()->isActiveWindow()) window()->activateWindow();
-    QTableView::mousePressEvent(event);
+void EditFilterImageTableView::reloadData() {
+    if (!controller_) return;
+    reload(controller_->pictsSelection, [this] {
+        model_->setHorizontalHeaderLabels({"image", "percent"});
+        for (const StampPictEntry& entry : controller_->pictsController) {
+            // The picture without its margin, as the operator judges the object.
+            const QImage inside = entry.image.copy(kStampPictMargin, kStampPictMargin,
+                                                   entry.image.width() - 2 * kStampPictMargin,
+                                                   entry.image.height() - 2 * kStampPictMargin);
+            auto* image = new QStandardItem;
+            image->setData(inside, Qt::DecorationRole);
+            auto* percent = new QStandardItem(QString::number(entry.percent));
+            percent->setForeground(entry.color);
+            model_->appendRow({image, percent});
+        }
+    });
 }
 
 // ---- Memory bars ---------------------------------------------------------------------------------
@@ -484,9 +479,10 @@ void EditFilter::sortting(std::vector<StampPictEntry>& controller, const std::st
 }
 
 void EditFilter::selectStampRows(const std::vector<std::size_t>& rows) {
-    const std::vector<std::size_t> before = stampSelection;
+    // The rows may be the selection itself: read them before it changes.
+    const std::vector<std::size_t> wanted = rows, before = stampSelection;
     stampSelection.clear();
-    for (std::size_t r : rows)
+    for (std::size_t r : wanted)
         if (r < stampNameController.size()) stampSelection.push_back(r);
     if (stampSelection.empty())
         pictsController.clear();
@@ -502,8 +498,9 @@ void EditFilter::selectStampRows(const std::vector<std::size_t>& rows) {
 }
 
 void EditFilter::selectPictRows(const std::vector<std::size_t>& rows) {
+    const std::vector<std::size_t> wanted = rows;
     pictsSelection.clear();
-    for (std::size_t r : rows)
+    for (std::size_t r : wanted)
         if (r < pictsController.size()) pictsSelection.push_back(r);
     resetJumpSelObj();
 }

@@ -70,38 +70,44 @@ void collectForPanel(EditFilter* panel, OBJ** obj, GWorldPtr world, Rect rect);
 
 // The table of stamp names and the table of the selected stamp's pictures. Each shows the
 // controller's rows in the table it was given; a selection change there goes to the controller.
-class EditFilterStampTableView : public QTableView {
+class EditFilterTableView : public QTableView {
 public:
-    explicit EditFilterStampTableView(QWidget* parent = nullptr);
-    void initWithTable(QTableView* table);
+    explicit EditFilterTableView(QWidget* parent = nullptr);
     void setController(EditFilter* controller) { controller_ = controller; }
-    void reloadData();
 
 protected:
+    // Shows the model in the table (this view when null) and sends each selection change, as
+    // sorted row indexes, to selected().
+    void attach(QTableView* table);
+    virtual void selected(const std::vector<std::size_t>& rows) = 0;
+    // Refills the model from the controller; the controller's selection is shown again.
+    template <class Fill> void reload(const std::vector<std::size_t>& selection, Fill fill);
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
     QStandardItemModel* model_ = nullptr;
     QPointer<QTableView> table_;
     EditFilter* controller_ = nullptr;
     bool reloading_ = false;
 };
 
-class EditFilterImageTableView : public QTableView {
+class EditFilterStampTableView : public EditFilterTableView {
 public:
-    explicit EditFilterImageTableView(QWidget* parent = nullptr);
+    using EditFilterTableView::EditFilterTableView;
     void initWithTable(QTableView* table);
-    void setController(EditFilter* controller) { controller_ = controller; }
     void reloadData();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
+    void selected(const std::vector<std::size_t>& rows) override;
+};
 
-private:
-    QStandardItemModel* model_ = nullptr;
-    QPointer<QTableView> table_;
-    EditFilter* controller_ = nullptr;
-    bool reloading_ = false;
+class EditFilterImageTableView : public EditFilterTableView {
+public:
+    using EditFilterTableView::EditFilterTableView;
+    void initWithTable(QTableView* table);
+    void reloadData();
+
+protected:
+    void selected(const std::vector<std::size_t>& rows) override;
 };
 
 // Two bars: the memory in use as a share of 1 GiB and the virtual memory in use as a share of

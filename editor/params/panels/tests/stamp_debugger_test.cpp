@@ -355,6 +355,11 @@ TEST_F(StampDebuggerBoard, ABudgetBelowOneTrialStopsAfterTheFirstPicture) {
     for (const StampPictEntry& e : panel.stampNameController.front().stampImageController)
         EXPECT_NE(e.percent, -1000);
     EXPECT_TRUE(progressBar->isHidden());
+    // The stamp stays selected: the next slider move tries it again.
+    EXPECT_EQ(panel.stampSelection, std::vector<std::size_t>{0});
+    for (StampPictEntry& e : panel.stampNameController.front().stampImageController) e.percent = -1000;
+    EXPECT_EQ(panel.checkByStamp(0.0), 0);
+    EXPECT_NE(panel.stampNameController.front().stampImageController.back().percent, -1000);
 }
 
 TEST_F(StampDebuggerBoard, ApplyReachesEveryFrameOfTheStampOnBothSides) {
@@ -422,6 +427,35 @@ TEST_F(StampDebuggerBoard, AVisitFindsTheObjectThroughTheBoardOrNothing) {
     panel.konoObjectDesuDraw();
     EXPECT_EQ(panel.jumpSelObj, nullptr);
     EXPECT_EQ(panel.get("takePic"), 1);
+}
+
+TEST_F(StampDebuggerBoard, TheTablesShowThePoolAndTheirSelectionDrivesTheController) {
+    run(drawBoard(board, BoardForm::Defective));
+    params::EditFilterStampTableView stamps;
+    params::EditFilterImageTableView pictures;
+    stamps.setController(&panel);
+    pictures.setController(&panel);
+    stamps.initWithTable(nullptr);
+    pictures.initWithTable(nullptr);
+    panel.mStampTableView = &stamps;
+    panel.mPictsTableView = &pictures;
+    panel.selectStampRows({0});
+    EXPECT_EQ(std::size_t(stamps.model()->rowCount()), panel.stampNameController.size());
+
+    stamps.selectRow(2);
+    EXPECT_EQ(panel.stampSelection, std::vector<std::size_t>{2});
+    const StampNameRow& chosen = panel.stampNameController[2];
+    ASSERT_EQ(pictures.model()->rowCount(), 1);
+    EXPECT_EQ(panel.pictsController.front().objNum, chosen.stampImageController.front().objNum);
+    // The picture shows without its margin.
+    const QImage shown = pictures.model()->index(0, 0).data(Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(shown.width(),
+              chosen.stampImageController.front().image.width() - 2 * params::kStampPictMargin);
+    pictures.selectRow(0);
+    EXPECT_EQ(panel.pictsSelection, std::vector<std::size_t>{0});
+
+    panel.mStampTableView = nullptr;
+    panel.mPictsTableView = nullptr;
 }
 
 } // namespace
