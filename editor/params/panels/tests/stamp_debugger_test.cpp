@@ -12,25 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "editor/boardview/refind.h"
 #include "editor/params/histogram_services_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/stamp_debugger.h"
-#include "files/tests/program_fixture.h"
-#include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
-#include "inspection/judge/dispatch.h"
-#include "inspection/run/check_obj_one.h"
 #include "inspection/run/step_machine.h"
-#include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/shell_port.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
-#include "model/settings/sys_config.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
+#include "sim/demo/tests/demo_judgement_fixture.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -126,29 +119,14 @@ TEST(StampDebuggerNumbers, TheMemoryBarsFillTheirShareAndWarnAtTheirLimits) {
 
 // ---- The debugger over the demo board ------------------------------------------------------------
 
-class StampDebuggerBoard : public ProgramTest {
+class StampDebuggerBoard : public DemoJudgementTest {
 protected:
+    StampDebuggerBoard() : DemoJudgementTest(demoBoard()) {}
+
     void SetUp() override {
         ensureApplication();
-        prepareFilterChain();
+        DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
-        ProgramTest::SetUp();
-        savedPrefs = gPreH;
-        gPreH = NewHandleClear(kPrefersSize);
-        iniSysConfig();
-        applyDemoPreferences(board);
-        savedWorld = gWorld;
-        savedVDWorld = gVDWorld;
-        gNowReTry = 0;
-        Analysis = 0;
-        inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
-        inspection::boardViewPort().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
-                                                   Rect* refRect, long range, long halfWidth,
-                                                   Boolean unused) {
-            boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
-        };
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
         // Each part gets a stamp of its own, made from it as the operator's stamp command does.
         for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) {
             if ((**o).kind < 0) continue;
@@ -171,19 +149,8 @@ protected:
         panel.clearPool();
         panel.mProgress = nullptr;
         if (gWorld && gWorld != savedWorld) DisposeGWorld(gWorld);
-        gWorld = savedWorld;
-        gVDWorld = savedVDWorld;
-        clearProgram();
-        resetMarkerTable();
-        DisposeHandle(gPreH);
-        gPreH = savedPrefs;
-        ProgramTest::TearDown();
-    }
-
-    StagePos aided(const StagePos& cell) const {
-        const cv::Point2d p =
-            board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-        return StagePos{std::lround(p.x), std::lround(p.y)};
+        gVDWorld = gWorld = nullptr;
+        DemoJudgementTest::TearDown();
     }
 
     // One board's run: every part judged on the field the camera shows, then the board's end. The
@@ -229,16 +196,9 @@ protected:
         return panel.stampNameController.size();
     }
 
-    DemoBoard board = demoBoard();
-    cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     std::vector<OBJ**> parts;
     EditFilter panel;
     std::unique_ptr<QProgressBar> progressBar;
-    Handle savedPrefs = nullptr;
-    GWorldPtr savedWorld = nullptr;
-    GWorldPtr savedVDWorld = nullptr;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<params::HistogramServicesHooks>::Scoped histogramScope;
 };
