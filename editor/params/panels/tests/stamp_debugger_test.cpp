@@ -280,10 +280,58 @@ TEST_F(StampDebuggerBoard, ATrialWithTheFilterUnchangedGivesTheRunsResults) {
         EXPECT_EQ(r->flag, ran.flag) << name;
     }
     EXPECT_FALSE(progressBar->isVisible());
-    // Both stamps' rows selected: the re-check tries every picture of both.
-    panel.selectStampRows({0, 1});
+    // Both stamps' rows selected: the re-check tries every picture of both, and each row tells
+    // whether any of its pictures was NG.
+    const std::string first = collected[0].stampName.toStdString(),
+                      second = collected[1].stampName.toStdString();
+    for (StampNameRow& r : panel.stampNameController)
+        for (StampPictEntry& e : r.stampImageController) e.percent = -1000;
+    panel.selectStampRows({rowIndex(first), rowIndex(second)});
     EXPECT_EQ(panel.checkByStamp(0.0), 0);
     EXPECT_EQ(panel.debuggingModeValue, 1);
+    for (std::size_t i : {0u, 1u}) {
+        const StampNameRow* r = row(collected[i].stampName.toStdString());
+        ASSERT_NE(r, nullptr);
+        EXPECT_NE(r->stampImageController.front().percent, -1000);
+        EXPECT_EQ(r->flag, collected[i].stampImageController.front().flag);
+    }
+}
+
+TEST_F(StampDebuggerBoard, ATurnedPictureIsTriedOnATurnedCopyAndTheStampStaysAsItWas) {
+    run(drawBoard(board, BoardForm::Good));
+    liveWorld();
+    panel.selectStampRows({0});
+    OBJ** stamp = panel.getSelectedStamp();
+    ASSERT_NE(stamp, nullptr);
+    const std::vector<UInt8> before(reinterpret_cast<const UInt8*>(*stamp),
+                                    reinterpret_cast<const UInt8*>(*stamp) + kObjBaseSize);
+    for (short angle : {short(0), short(90), short(-90)}) {
+        StampPictEntry entry = panel.stampNameController.front().stampImageController.front();
+        entry.angle = angle;
+        panel.checkByStamp(stamp, entry.image, entry);
+        const std::vector<UInt8> after(reinterpret_cast<const UInt8*>(*stamp),
+                                       reinterpret_cast<const UInt8*>(*stamp) + kObjBaseSize);
+        EXPECT_EQ(after, before) << angle;
+    }
+    // An entry without its rectangle is not tried.
+    StampPictEntry empty;
+    EXPECT_EQ(panel.checkByStamp(stamp, QImage(), empty), 1u);
+}
+
+TEST_F(StampDebuggerBoard, NothingIsCollectedOutsideDebuggingOrBeforeTheEditorWasUsed) {
+    prefs::write<SInt32>(kPrefFilterEditorState, 0);
+    run(drawBoard(board, BoardForm::Defective));
+    EXPECT_TRUE(panel.stampNameController.empty());
+    prefs::write<SInt32>(kPrefFilterEditorState, 1);
+    run(drawBoard(board, BoardForm::Defective));
+    EXPECT_FALSE(panel.stampNameController.empty());
+    // Leaving debugging mode clears the pool; the next run collects nothing.
+    panel.swicth_debuggingMode(false, false);
+    EXPECT_TRUE(panel.stampNameController.empty());
+    EXPECT_EQ(panel.debuggingModeValue, 0);
+    EXPECT_EQ(panel.get("takePic"), 0);
+    run(drawBoard(board, BoardForm::Defective));
+    EXPECT_TRUE(panel.stampNameController.empty());
 }
 
 TEST_F(StampDebuggerBoard, ABudgetBelowOneTrialStopsAfterTheFirstPicture) {
