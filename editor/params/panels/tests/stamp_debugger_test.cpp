@@ -18,7 +18,9 @@
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/toolbox/quickdraw.h"
@@ -377,6 +379,27 @@ TEST_F(StampDebuggerBoard, ApplyReachesEveryFrameOfTheStampOnBothSides) {
     (**parts[2]).stampNo = s;
     (**parts[2]).rollFlag = 1; // turned by 90 degrees against the edited object
     ASSERT_TRUE(model::plainCopySideToSide(kSideA, kSideB));
+    // And a pack on side B holding a member placed from the stamp.
+    OBJ** pack = nullptr;
+    {
+        SideScope side(kSideB);
+        pack = newObj();
+    }
+    ASSERT_NE(pack, nullptr);
+    (**pack).kind = kKindPACK;
+    auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(1)));
+    ASSERT_NE(rec, nullptr);
+    (**rec).head.type = SymbolObjTypeUniversal;
+    (**rec).head.version = 1;
+    pack::setCount(rec, 1);
+    pack::setStampNumber(rec, 0, s);
+    OBJ** member = looseObject();
+    ASSERT_NE(member, nullptr);
+    (**member).stampNo = s;
+    (**member).kind = kKindOVAL;
+    addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+    // Attaching drops the record's instances: the member is given to the entry after it.
+    pack::setInstance(pack::record(pack), 0, member);
     OBJ** edited = parts[0];
     obj::set<SInt16>(edited, kObjHue, 7);
     obj::set<UInt16>(edited, kObjFindVH, 0x0305);
@@ -403,6 +426,9 @@ TEST_F(StampDebuggerBoard, ApplyReachesEveryFrameOfTheStampOnBothSides) {
             }
         }
     EXPECT_EQ(frames, 6u);
+    EXPECT_EQ(obj::get<SInt16>(member, kObjHue), 7) << "the pack's member";
+    EXPECT_EQ(obj::get<UInt16>(member, kObjFindVH), 0x0305);
+    EXPECT_EQ((**member).kind, (**edited).kind);
 }
 
 TEST_F(StampDebuggerBoard, AVisitFindsTheObjectThroughTheBoardOrNothing) {
