@@ -43,6 +43,7 @@
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/params/filter_params_hooks.h"
+#include "editor/params/panels/edit_filter.h"
 #include "files/barcode_change.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
@@ -1005,7 +1006,7 @@ bool editPackValidation(MenuItem& item) {
     return kindOf(o) == kKindPACK || (packMarksOf(o) & kObjFlags204PackMember) != 0;
 }
 void editPack(MenuItem&) {
-    if (stampEditorPort().isEditFilter_debuggingMode()) return;
+    if (params::isEditFilter_debuggingMode() != 0) return;
     SymbolEdit(selected());
     boardview::resetSelObj();
     gHitObj = nullptr;

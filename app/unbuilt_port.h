@@ -552,8 +552,6 @@ struct StampEditorPort {
     Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
     Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
     Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
-    // Whether the filter editor is open in stamp-debugging mode.
-    Slot<bool()> isEditFilter_debuggingMode{"isEditFilter_debuggingMode", [] { return false; }};
 };
 
 inline StampEditorPort& stampEditorPort() {

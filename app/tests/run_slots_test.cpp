@@ -195,11 +195,11 @@ const SlotList kNotBuiltYet = {
       "logical2Point"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout, the filter editor, the analysis overlay window, the stamp debugger, the
+    // The robot layout, the analysis overlay window, the stamp debugger, the
     // cell-aid area editor and the stamp editor's analysis.
     {"inspection.shell",
-     {"setRoboTypeImage", "EidtFilter_Collection", "overlayTVWindowShown", "hideOverlayTVWindow",
-      "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
+     {"setRoboTypeImage", "overlayTVWindowShown", "hideOverlayTVWindow", "debuggingStamp",
+      "Open_EditCellAidArea", "analyzeFromVuzo"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
@@ -391,6 +391,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,
         &inspection::shellPort().preViewPicWdPic,
+        // The stamp debugger's collection of each judged object's picture.
+        &inspection::shellPort().EidtFilter_Collection,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,

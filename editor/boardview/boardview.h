@@ -18,6 +18,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_direct.h"
 #include "editor/boardview/frame_shapes.h"
+#include "editor/boardview/global_view_highlight.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_geometry.h"

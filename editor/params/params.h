@@ -4,4 +4,5 @@
 
 #include "editor/params/filter_params.h"
 #include "editor/params/filter_params_hooks.h"
+#include "editor/params/histogram_services_hooks.h"
 #include "editor/params/params_registration.h"

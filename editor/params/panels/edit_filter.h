@@ -119,9 +119,9 @@ public:
     // ---- Stamp debugger (Debugging and STAMP groups): the pool, trials, visits, apply. ----
     void swicth_debuggingMode(bool on, bool animate);
     int collection(OBJ** obj, GWorldPtr world, Rect rect);
-    void updateWorldImage(OBJ** obj, GWorldPtr world, Rect rect, uint64_t objNum, long percent, short angle,
-                          long flag);
-    UInt32 checkByStamp(OBJ** stamp, const StampPictEntry& image, StampPictEntry& target);
+    void updateWorldImage(const QString& stampName, GWorldPtr world, Rect rect, uint64_t objNum, long percent,
+                          short angle, long flag);
+    UInt32 checkByStamp(OBJ** stamp, const QImage& image, StampPictEntry& target);
     int checkByStamp(double seconds);
     int checkByStamp1(double seconds);
     int debugging();
@@ -137,6 +137,11 @@ public:
     OBJ** getSelectedStamp() const;
     void stampSelected();
     void sortting(std::vector<StampNameRow>& controller, const std::string& key, bool ascending);
+    void sortting(std::vector<StampPictEntry>& controller, const std::string& key, bool ascending);
+    // The tables' selections as the operator changes them: the stamp rows (the pictures shown
+    // follow the first) and the picture rows.
+    void selectStampRows(const std::vector<std::size_t>& rows);
+    void selectPictRows(const std::vector<std::size_t>& rows);
 
     // ---- Fields: the panel's state (the window's controls and the edited object). ----
     QPointer<EditFilterWin> mWindow;
@@ -184,6 +189,9 @@ public:
     QPointer<QWidget> mUpWindow;
     SInt32 mUpSwitchHidden = 0;
     SInt32 clearActionCount = 0;
+    // Stamp debugger: the selections of the stamp-name and picture controllers (row indexes).
+    std::vector<std::size_t> stampSelection;
+    std::vector<std::size_t> pictsSelection;
 };
 
 // Module state of the panel.

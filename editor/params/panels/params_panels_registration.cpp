@@ -4,6 +4,7 @@
 #include "camera/live_hooks.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
+#include "inspection/shell_port.h"
 
 namespace q7n::params {
 
@@ -19,6 +20,11 @@ void registerFilterEditorPanels() {
             packOutline(job);
         else
             EditFilter_DrawSelObj();
+    };
+
+    // The stamp debugger collects the picture of each object the inspection judges.
+    inspection::shellPort().EidtFilter_Collection = [](OBJ** obj, GWorldPtr world, Rect rect) {
+        EidtFilter_Collection(obj, world, rect);
     };
 }
 

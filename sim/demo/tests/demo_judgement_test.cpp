@@ -13,7 +13,6 @@
 #include <string>
 
 #include "editor/boardview/refind.h"
-#include "files/tests/program_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
@@ -29,6 +28,7 @@
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
+#include "sim/demo/tests/demo_judgement_fixture.h"
 
 namespace q7n::test {
 namespace {
@@ -56,40 +56,9 @@ cv::Mat withNoise(const cv::Mat& view, double sigma, std::uint32_t seed) {
     return out;
 }
 
-class BoardJudgementTest : public ProgramTest, public testing::WithParamInterface<BoardCase> {
+class BoardJudgementTest : public DemoJudgementTest, public testing::WithParamInterface<BoardCase> {
 protected:
-    void SetUp() override {
-        prepareFilterChain();
-        if (HasFatalFailure()) return;
-        ProgramTest::SetUp();
-        savedPrefs = gPreH;
-        gPreH = NewHandleClear(kPrefersSize);
-        // The machine's preference record as the demo's file holds it: a new machine's.
-        iniSysConfig();
-        applyDemoPreferences(board);
-        savedWorld = gWorld;
-        savedVDWorld = gVDWorld;
-        gNowReTry = 0;
-        Analysis = 0;
-        inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
-        // The strip search that re-centres a trial, as the application registers it.
-        inspection::boardViewPort().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
-                                                   Rect* refRect, long range, long halfWidth,
-                                                   Boolean unused) {
-            boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
-        };
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
-    }
-    void TearDown() override {
-        gWorld = savedWorld;
-        gVDWorld = savedVDWorld;
-        clearProgram();
-        resetMarkerTable();
-        DisposeHandle(gPreH);
-        gPreH = savedPrefs;
-        ProgramTest::TearDown();
-    }
+    BoardJudgementTest() : DemoJudgementTest(GetParam().make()) {}
 
     struct Camera {
         bool aided = true; // where the markers put it, else at the nominal fields
@@ -122,13 +91,6 @@ protected:
         }
         return ng;
     }
-    // The camera where the markers' aid moves it: the field's place on the real board.
-    StagePos aided(const StagePos& cell) const {
-        const cv::Point2d p =
-            board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-        return StagePos{std::lround(p.x), std::lround(p.y)};
-    }
-
     // The good twin has no NG part; the defective twin exactly its seeded faults, each with a code
     // of the basic judgement; a part moved within its search range is OK on both.
     void expectTheVerdicts(Camera camera) {
@@ -152,14 +114,6 @@ protected:
             }
         }
     }
-
-    DemoBoard board = GetParam().make();
-    cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
-    Handle savedPrefs = nullptr;
-    GWorldPtr savedWorld = nullptr;
-    GWorldPtr savedVDWorld = nullptr;
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
 };
 
 TEST_P(BoardJudgementTest, TheGoodTwinPassesAndTheDefectiveFailsAtItsFaultsOnly) {

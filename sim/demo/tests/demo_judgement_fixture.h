@@ -1,0 +1,79 @@
+// A test fixture over the demo program judged by the run's per-object judgement on the fields the
+// camera would show: the machine's preference record as the demo's file holds it (a new
+// machine's), the object checks and the board view's picture and strip-search entries registered
+// as the application registers them, and the demo program taught on the nominal board. The
+// camera's place where the markers' aid moves it is `aided`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor/boardview/refind.h"
+#include "files/tests/program_fixture.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_view_port.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "sim/demo/demo.h"
+
+namespace q7n::test {
+
+class DemoJudgementTest : public ProgramTest {
+protected:
+    explicit DemoJudgementTest(sim::demo::DemoBoard demo)
+        : board(std::move(demo)), nominal(drawBoard(board, sim::demo::BoardForm::Nominal)) {}
+
+    void SetUp() override {
+        prepareFilterChain();
+        if (HasFatalFailure()) return;
+        ProgramTest::SetUp();
+        savedPrefs = gPreH;
+        gPreH = NewHandleClear(kPrefersSize);
+        iniSysConfig();
+        applyDemoPreferences(board);
+        savedWorld = gWorld;
+        savedVDWorld = gVDWorld;
+        gNowReTry = 0;
+        Analysis = 0;
+        inspection::registerObjectChecks();
+        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+        // The strip search that re-centres a trial, as the application registers it.
+        inspection::boardViewPort().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
+                                                   Rect* refRect, long range, long halfWidth,
+                                                   Boolean unused) {
+            boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
+        };
+        ASSERT_TRUE(buildDemoProgram(board, nominal, sim::demo::ProgramOptions{}));
+    }
+    void TearDown() override {
+        gWorld = savedWorld;
+        gVDWorld = savedVDWorld;
+        clearProgram();
+        resetMarkerTable();
+        DisposeHandle(gPreH);
+        gPreH = savedPrefs;
+        ProgramTest::TearDown();
+    }
+
+    // The camera where the markers' aid moves it: the field's place on the real board.
+    sim::demo::StagePos aided(const sim::demo::StagePos& cell) const {
+        const cv::Point2d p =
+            board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
+        return sim::demo::StagePos{std::lround(p.x), std::lround(p.y)};
+    }
+
+    sim::demo::DemoBoard board;
+    cv::Mat nominal;
+    Handle savedPrefs = nullptr;
+    GWorldPtr savedWorld = nullptr;
+    GWorldPtr savedVDWorld = nullptr;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
+};
+
+} // namespace q7n::test
