@@ -22,8 +22,10 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 #include "camera/live_capture.h"
@@ -42,6 +44,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/folders.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
@@ -365,6 +368,7 @@ void EditFilter::awakeFromNib() {
     }
     mTitle3 = titles[2];
     mTitle4 = titles[3];
+    std::copy(std::begin(titles), std::end(titles), sliderTitles);
     int x = 10;
     for (const SwitchBinding& b : kSwitches) {
         auto* c = new QCheckBox(labelText(b.label), w);
@@ -446,6 +450,7 @@ void EditFilter::awakeFromNib() {
     pictures->hide();
     stamps->initWithTable(stamps);
     pictures->initWithTable(pictures);
+    QObject::connect(pictures, &QTableView::doubleClicked, this, [this] { jump2obj(); });
     mStampTableView = stamps;
     mPictsTableView = pictures;
     y = w->height() - row - 6;
@@ -455,6 +460,7 @@ void EditFilter::awakeFromNib() {
     mOk->setDefault(true);
     New();
     setH_gammaEnable(myoh);
+    mUpSwitch->setVisible(!mUpSwitchHidden);
     setBackground(w, kPaletteGrey);
     refreshControls();
 }
@@ -672,6 +678,7 @@ int EditFilter::open_EditFilter(OBJ** o, int mode) {
     setBackground(w, kModalColour);
     enable(mAngleButton, mode == 3 && o);
     setH_gammaEnable(o);
+    if (mUpSwitch) mUpSwitch->setVisible(!mUpSwitchHidden);
     const int code = ui::runModalWindow(*w, modalLoop, kModalIdleMillis);
 
     if (marker && o && *o) (**o).kind = markerKind;
@@ -724,6 +731,7 @@ OBJ** EditFilter::get_myoh(OBJ** o) {
 
 long EditFilter::debuggingMode(bool* isKeyWindow) {
     if (isKeyWindow) *isKeyWindow = mWindow && mWindow->isActiveWindow();
+    if (!input::inputState().button()) analyzeFromVuzo = 0;
     return debuggingModeValue;
 }
 
@@ -831,15 +839,9 @@ void EditFilter::namesLocalize() {
         w->resize(w->width(), w->height() - kTitleBarSaving);
         w->setMinimumHeight(std::max(0, w->minimumHeight() - kTitleBarSaving));
     }
-    if (mSlider1) {
-        const char* keys[5] = {"lightness", "contrast", "huer", "saturation", "blurLevel"};
-        QLabel* titles[5] = {};
-        int i = 0;
-        for (QObject* child : mWindow->children())
-            if (auto* l = qobject_cast<QLabel*>(child); l && i < 5 && l != mGridImage && l->text().isEmpty())
-                titles[i++] = l;
-        for (int k = 0; k < i; ++k) titles[k]->setText(nameController[keys[k]]);
-    }
+    const char* keys[5] = {"lightness", "contrast", "huer", "saturation", "blurLevel"};
+    for (int i = 0; i < 5; ++i)
+        if (sliderTitles[i]) sliderTitles[i]->setText(nameController[keys[i]]);
 }
 
 void EditFilter::mTitle3_set(const QString& text) {

@@ -200,6 +200,7 @@ public:
     // Panel: the nested loop of a modal run (null outside one), and the controls bound to a key.
     QEventLoop* modalLoop = nullptr;
     std::map<std::string, QWidget*> boundControls;
+    QLabel* sliderTitles[5] = {};
 };
 
 // Module state of the panel.

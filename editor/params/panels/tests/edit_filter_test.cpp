@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -317,6 +318,8 @@ TEST_F(EditFilterTest, ThePaletteFollowsAChangedSelectionAtTheNextIdle) {
     EXPECT_EQ(Open_EidtFilter(a, 0), 0);
     EXPECT_TRUE(gEditFilterOpen);
     EXPECT_EQ(editor->myoh, a);
+    EXPECT_EQ(editor->mTitle3->text(), QStringLiteral("Hue")) << "the labels are localised";
+    EXPECT_EQ(editor->nameController.at("blurLevel"), QStringLiteral("Blur"));
     gSelObj = b;
     EXPECT_EQ(editor->myoh, a) << "nothing changes before the idle";
     Idle_EidtFilter(gSelObj);
