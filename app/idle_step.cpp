@@ -43,6 +43,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/barcode_change.h"
 #include "files/program_save.h"
@@ -382,7 +383,7 @@ void editToolStep(short job, bool active, Point mouse) {
         gHitObj = nullptr;
     }
     reviewPort().Is_VuzoShowHide_KeyWindow();
-    stampEditorPort().Idle_EidtFilter();
+    params::Idle_EidtFilter(gSelObj);
 }
 
 void showMemoryLimit() {

@@ -2,6 +2,7 @@
 
 #include "app/command_row.h"
 #include "app/unbuilt_port.h"
+#include "editor/params/panels/edit_filter.h"
 #include "teach/candidacy_search_hooks.h"
 #include "teach/teach_hooks.h"
 
@@ -12,7 +13,7 @@ void registerTeachPorts() {
     // A new object that the candidates window left to its parameter editor.
     auto& teach = teach::teachHooks();
     teach.editObjectFilterOfNew = [](OBJ** obj) { return openObjectEditor(obj); };
-    teach.closeFilterEditor = [] { stampEditorPort().EditFilter_Close(2); };
+    teach.closeFilterEditor = [] { params::EditFilter_Close(2); };
 }
 
 } // namespace q7n::app

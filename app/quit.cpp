@@ -11,6 +11,7 @@
 #include "camera/live_capture.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -127,7 +128,7 @@ void exitAppl() {
     // 2. Editors, windows and analyses.
     colorPort().CloseReplaceColorEditClass();
     reviewPort().CloseOverLayWinQ7N();
-    stampEditorPort().EditFilter_Close(0);
+    params::EditFilter_Close(0);
     boardMapPort().ClearBigGVWD();
     boardMapPort().closeGlobalDp();
     histogramPort().clear_HistDeAnalyze();

@@ -7,6 +7,8 @@
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "editor/params/filter_params.h"
+#include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/unconfigured_check.h"
@@ -70,9 +72,19 @@ inline BoardMapPort& boardMapPort() {
     return hooks::Hooks<BoardMapPort>::get();
 }
 
+// Kinds without an editor of their own, which the general filter editor serves.
+inline bool takesFilterEditor(SInt16 kind) {
+    if (kind < 0) return false;
+    if (kind == 5 || kind == 6 || (kind >= 9 && kind <= 11) || kind == 13 || kind == 14) return false;
+    if (kind >= 16 && kind <= 31) return false;
+    if (kind >= 130 && kind <= 135) return false;
+    return kind < 198 || kind > 208;
+}
+
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
-// editor on the selected object, the OCR setting editor, the chip editor): false when it was
-// cancelled or the kind has no editor yet.
+// editor on the selected object, the OCR setting editor, the chip editor, the general filter
+// editor run modally as the board editor's filter command): false when it was cancelled or the
+// kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -81,6 +93,14 @@ inline bool openObjectEditor(OBJ** object) {
     }
     if ((**object).kind == kKindOCR) return openOCRSetting(object, 0) == 1;
     if ((**object).kind == kKindCHIP) return Open_ChipParts_Win(object) == 1;
+    // The fillet editor's objects and the histogram stamps have editors of their own.
+    const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
+    constexpr UInt32 kFilletEditorBits = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
+    const bool filletEditor = (flags & kFilletEditorBits) == kFilletEditorBits;
+    const bool histogram = (obj::get<UInt8>(object, kObjVolumeBits) & kObjVolumeHistogramStamp) != 0;
+    constexpr short kBoardEditorMode = 1;
+    if (takesFilterEditor((**object).kind) && !filletEditor && !histogram)
+        return params::doSetObjFilter(nullptr, object, kBoardEditorMode) == 1;
     Q7N_NOT_YET("editObjectFilter");
     return false;
 }
@@ -526,15 +546,11 @@ struct StampEditorPort {
     static constexpr const char* kHookBag = "app.stampEditor";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Closes the filter editor (none open: nothing to do).
-    Slot<void(short flag)> EditFilter_Close{"EditFilter_Close", [](short) {}};
     // Opens the find-symbol panel (null: no argument).
     Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol",
                                                  [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
-    // The filter editor's idle for the selected object.
-    Slot<void()> Idle_EidtFilter{"Idle_EidtFilter", [] {}};
     // The object's stored picture count; draws its picture of that index in the preview area;
     // whether small previews are enlarged.
     Slot<long(OBJ** object)> storedPictureCount{"storedPictureCount", [](OBJ**) { return 0L; }};

@@ -262,7 +262,6 @@ inline void IdleRecorder::recordAll() {
     auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);
     record(bm.EscapeEuroStampList);
-    record(app::stampEditorPort().Idle_EidtFilter);
     // The stamp palette's idle event asks its window once whether it is shown (here it is not).
     NewCSpList_();
     edit::paletteWindow().paletteVisible = [this] {

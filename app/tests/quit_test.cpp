@@ -25,6 +25,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/shell_state.h"
+#include "platform/log/model_access.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
 #include "sim/machine_sim.h"
@@ -114,9 +115,6 @@ protected:
         app::colorPort().CloseReplaceColorEditClass = [this] {
             calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
                                              : "CloseReplaceColorEditClass");
-        };
-        app::stampEditorPort().EditFilter_Close = [this](short flag) {
-            calls.push_back("EditFilter_Close " + std::to_string(flag));
         };
         auto& map = app::boardMapPort();
         map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
@@ -343,6 +341,9 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
     resetControllerLineState();
     machine::resetSerialDriverForTest();
     configureControllerPort("usbserial-FXLINEUP", controller.path());
+    // The filter editor's closing shows in the operation log.
+    hooks::Hooks<log::ModelAccess>::Scoped logAccess;
+    log::modelAccess().operationLogOn = [] { return true; };
     for (SInt16 code : {SInt16(1), SInt16(2)}) {
         SCOPED_TRACE(code);
         calls.clear();
@@ -365,7 +366,6 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             "disposeStampPallet_",
             "CloseReplaceColorEditClass",
             "CloseOverLayWinQ7N",
-            "EditFilter_Close 0",
             "ClearBigGVWD",
             "closeGlobalDp",
             "clear_HistDeAnalyze",
@@ -389,6 +389,8 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         EXPECT_FALSE(PutModemPort("?"));
         EXPECT_EQ(gDCellPtr, nullptr);
         EXPECT_TRUE(logged("exitAppl(" + std::to_string(code) + ")"));
+        EXPECT_TRUE(logged("-----> EditFilter_Close(0)"));
+        EXPECT_TRUE(logged("<----- EditFilter_Close(0)"));
     }
     machine::resetSerialDriverForTest();
     resetControllerLineState();

@@ -85,11 +85,14 @@ using PrefersHandle = Prefers**;
 // Named offsets of the record (bytes; 32-bit words unless stated).
 enum PrefersField : std::size_t {
     kPrefersSize = 9078,
-    kPrefDefaultObjParam = 20,     // 16-bit: default of a new object's word +66 (its cell size)
-    kPrefNgCellPercent = 24,       // NG cells an object may have, percent of its difference cells
-    kPrefMinObjectArea = 12,       // smallest area of a drawn object, square pixels (with the limits on)
-    kPrefMaxObjectArea = 16,       // largest area of a drawn object, square pixels
-    kPrefOperationLog = 2046,      // byte: bit value 2 switches the operation log on
+    kPrefDefaultObjParam = 20, // 16-bit: default of a new object's word +66 (its cell size)
+    kPrefNgCellPercent = 24,   // NG cells an object may have, percent of its difference cells
+    kPrefMinObjectArea = 12,   // smallest area of a drawn object, square pixels (with the limits on)
+    kPrefMaxObjectArea = 16,   // largest area of a drawn object, square pixels
+    kPrefOperationLog = 2046,  // byte: bit value 2 switches the operation log on
+    kPrefSeekDefault = 8,      // 32-bit: low byte the search margin a new object's filter starts with
+    kPrefFilterEditor =
+        1954, // 32-bit: bit value 1 the filter editor was used, 2 real-time check, 4 modal by default
     kPrefABContinuousFlags = 2066, // 32-bit: bit 1 the A/B continuous check on; other bits are other settings
     kPrefSeparatedFlags = 2074,    // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,     // byte: this machine's number for separated inspection

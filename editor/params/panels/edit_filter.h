@@ -19,7 +19,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <ctime>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 class QCheckBox;
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -46,6 +50,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The Option key's state and the mouse go to the camera cursor.
+    void optionChanged(QKeyEvent* event);
 };
 
 // A text field of the pack judgement panel: every change sends its value and tag there.
@@ -87,6 +97,10 @@ public:
     void mTitle3_set(const QString& text);
     void mTitle4_set(const QString& text);
     void mOk_set(const QString& text);
+    // The layout by window face: "EditFilterL" for the faces 0x10 and 0x40, else "EditFilter".
+    static const char* layoutName(long face);
+    // Shows the dictionary's values in the controls bound to them.
+    void refreshControls();
 
     // ---- Previews: the live preview of the filter and the sample drawings. ----
     void myTestFilters(int type);
@@ -192,6 +206,10 @@ public:
     // Stamp debugger: the selections of the stamp-name and picture controllers (row indexes).
     std::vector<std::size_t> stampSelection;
     std::vector<std::size_t> pictsSelection;
+    // Panel: the nested loop of a modal run (null outside one), and the controls bound to a key.
+    QEventLoop* modalLoop = nullptr;
+    std::map<std::string, QWidget*> boundControls;
+    QLabel* sliderTitles[5] = {};
 };
 
 // Module state of the panel.
@@ -206,6 +224,11 @@ int Open_EidtFilter(OBJ** obj, int mode);
 int isEidtFilter();
 int Idle_EidtFilter(OBJ** selected);
 void EditFilter_Close(int code);
+// The picture of the panel the operator asks for with Shift-Command on Cancel: PNG data in the
+// folder "Q7N_FilterWindowImages" of the user's pictures folder, named by the Japan time now
+// ("%y%m%d_%H%M%S.png"), written atomically. The file's path, or nothing when none was written.
+std::optional<std::filesystem::path> writeFilterWindowImage(QWidget& window, std::time_t now);
+std::string filterWindowImageName(std::time_t now);
 long isEditFilter_debuggingMode();
 void EidtFilter_Collection(OBJ** obj, GWorldPtr world, Rect rect);
 void EditFilter_DrawSelObj();

@@ -2,5 +2,6 @@
 #pragma once
 
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/pack_judge_control.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_debugger.h"

@@ -1,0 +1,81 @@
+// The board editor's parameter editor for the kinds without an editor of their own: the filter
+// editor runs modally for the object, and its OK or Cancel is the answer.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
+#include "editor/params/filter_params_hooks.h"
+#include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/params_panels_registration.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
+
+namespace q7n::test {
+namespace {
+
+class FilterEditorDispatchTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ensureApplication();
+        params::registerFilterEditorPanels();
+        editor = params::EditFilter::getSharedController();
+        gSide = kSideA;
+        objects = makeList(2);
+    }
+    void TearDown() override {
+        editor->myoh = nullptr;
+        if (editor->myoh2) EraseObj(editor->myoh2);
+        editor->myoh2 = nullptr;
+        StoreTest::TearDown();
+    }
+    // Once the modal run is up, OK or Cancel.
+    void answer(bool ok) {
+        auto* timer = new QTimer(&owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ok] {
+            if (!editor->modalLoop) return;
+            timer->stop();
+            timer->deleteLater();
+            opened = true;
+            if (ok)
+                editor->okAction();
+            else
+                editor->cancelAction();
+        });
+        timer->start();
+    }
+
+    ClearedPreferenceRecord prefs;
+    hooks::Hooks<params::FilterParamsHooks>::Scoped filterHooks;
+    params::EditFilter* editor = nullptr;
+    std::vector<OBJ**> objects;
+    QObject owner;
+    bool opened = false;
+};
+
+TEST_F(FilterEditorDispatchTest, APlainObjectOpensTheFilterEditorModally) {
+    OBJ** o = objects.front();
+    (**o).kind = 0;
+    answer(true);
+    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(editor->dialogMode, 0) << "the modal run is over";
+    answer(false);
+    opened = false;
+    EXPECT_FALSE(app::openObjectEditor(o)) << "Cancel is no change";
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(FilterEditorDispatchTest, KindsWithEditorsOfTheirOwnAreNotTheFilterEditors) {
+    for (SInt16 kind : {0, 4, 7, 8, 12, 15, 32, 127, 128, 136, 197, 209})
+        EXPECT_TRUE(app::takesFilterEditor(kind)) << kind;
+    for (SInt16 kind : {-1, 5, 6, 9, 10, 11, 13, 14, 16, 23, 25, 27, 31, 130, 135, 198, 199, 204, 208})
+        EXPECT_FALSE(app::takesFilterEditor(kind)) << kind;
+}
+
+} // namespace
+} // namespace q7n::test
