@@ -64,10 +64,6 @@ EditFilter* gShared = nullptr;
 // Window faces that take the larger layout.
 constexpr long kFaceLarge1 = 0x10;
 constexpr long kFaceLarge2 = 0x40;
-// Bits of the filter editor's preference word.
-constexpr SInt32 kFilterEditorUsed = 1;
-constexpr SInt32 kFilterEditorRealTime = 2;
-constexpr SInt32 kFilterEditorModal = 4;
 // The run's end codes.
 constexpr int kRunOK = 1;
 constexpr int kRunCancel = 2;
@@ -910,12 +906,16 @@ int Open_EidtFilter(OBJ** o, int mode) {
     return e->open_EditFilter(o, mode);
 }
 
+bool filterEditorUsed() {
+    return (filterEditorPrefs() & kFilterEditorUsed) != 0;
+}
+
 int isEidtFilter() {
     return 1;
 }
 
 int Idle_EidtFilter(OBJ** selected) {
-    if (!(filterEditorPrefs() & kFilterEditorUsed) || !gShared || !gEditFilterOpen) return 0;
+    if (!filterEditorUsed() || !gShared || !gEditFilterOpen) return 0;
     EditFilter& e = *gShared;
     if (e.debuggingModeValue || e.myoh == selected) return 0;
     if (!e.myoh && !e.mypossible(selected)) return 0;

@@ -212,6 +212,13 @@ public:
     QLabel* sliderTitles[5] = {};
 };
 
+// Bits of the filter editor's preference word: the editor was used (its idle, collection and
+// highlight work only then), real-time checking, and mode 3 as the default of a palette open.
+inline constexpr SInt32 kFilterEditorUsed = 1;
+inline constexpr SInt32 kFilterEditorRealTime = 2;
+inline constexpr SInt32 kFilterEditorModal = 4;
+bool filterEditorUsed();
+
 // Module state of the panel.
 extern bool gEditFilterOpen; // the panel-open flag
 extern int analyzeFromVuzo;  // a check started from this panel runs

@@ -60,10 +60,6 @@ constexpr std::int64_t kYieldDecisionMicros = 1'000'000; // a run this long may 
 constexpr std::int64_t kYieldEveryMicros = 100'000;      // a long run turns the event loop this often
 constexpr double kEventLoopTurn = 0.001;                 // seconds of one turn of the event loop
 constexpr double kYieldDoneShare = 0.3;                  // more done than this: the run ends soon
-// The preference record's filter-editor word: 1 once the editor was used (its collection and
-// highlight work only then).
-constexpr std::size_t kPrefFilterEditorState = 1954;
-constexpr SInt32 kFilterEditorUsed = 1;
 constexpr UInt16 kEditStateNewPicture = kObjEditNewPicture;
 constexpr UInt16 kEditStateMaskChanged = kObjEditMaskChanged;
 constexpr UInt16 kEditStatePolygonFrames = 1; // a polygon's state that its frames share
@@ -847,7 +843,7 @@ void EditFilter::apply2frames() {
 // ---- Entries from the rest of the system ---------------------------------------------------------
 
 void collectForPanel(EditFilter* panel, OBJ** obj, GWorldPtr world, Rect rect) {
-    if (prefs::read<SInt32>(kPrefFilterEditorState) != kFilterEditorUsed) return;
+    if (!filterEditorUsed()) return;
     if (!panel || !panel->debuggingModeValue) return;
     if (!world || panel->mypossible(obj)) panel->collection(obj, world, rect);
 }
@@ -857,7 +853,7 @@ void EidtFilter_Collection(OBJ** obj, GWorldPtr world, Rect rect) {
 }
 
 void EditFilter_DrawSelObj() {
-    if (!gEditFilterOpen || prefs::read<SInt32>(kPrefFilterEditorState) != kFilterEditorUsed) return;
+    if (!gEditFilterOpen || !filterEditorUsed()) return;
     if (EditFilter* panel = EditFilter::getSharedController()) panel->konoObjectDesuDraw();
 }
 

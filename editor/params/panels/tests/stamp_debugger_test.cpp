@@ -37,7 +37,6 @@ using params::StampNameRow;
 using params::StampPictEntry;
 
 // The preference word that tells the filter editor was used.
-constexpr std::size_t kPrefFilterEditorState = 1954;
 
 OBJ** looseObject() {
     return newDefaultObj(kObjBaseSize);
@@ -137,7 +136,7 @@ protected:
             ASSERT_NE(addShapeObj(o, name), nullptr);
             parts.push_back(o);
         }
-        prefs::write<SInt32>(kPrefFilterEditorState, 1);
+        prefs::write<SInt32>(kPrefFilterEditor, 1);
         // The run hands its judged objects to the panel as the registration does for the shared one.
         inspection::shellPort().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
             params::collectForPanel(&panel, o, w, r);
@@ -321,10 +320,10 @@ TEST_F(StampDebuggerBoard, ATurnedPictureIsTriedOnATurnedCopyAndTheStampStaysAsI
 }
 
 TEST_F(StampDebuggerBoard, NothingIsCollectedOutsideDebuggingOrBeforeTheEditorWasUsed) {
-    prefs::write<SInt32>(kPrefFilterEditorState, 0);
+    prefs::write<SInt32>(kPrefFilterEditor, 0);
     run(drawBoard(board, BoardForm::Defective));
     EXPECT_TRUE(panel.stampNameController.empty());
-    prefs::write<SInt32>(kPrefFilterEditorState, 1);
+    prefs::write<SInt32>(kPrefFilterEditor, 1);
     run(drawBoard(board, BoardForm::Defective));
     EXPECT_FALSE(panel.stampNameController.empty());
     // Leaving debugging mode clears the pool; the next run collects nothing.
