@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera.h"
 #include "camera/live_hooks.h"
+#include "camera/tests/scripted_digitiser.h"
 #include "checks/matching/replace_color.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/params/filter_params.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/sounds.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 
 namespace q7n::params {
 namespace {
@@ -275,6 +278,16 @@ TEST_F(FilterParams, ANewPictureGoesToTheObjectTheSourceNames) {
     disposeUniversalType(to, ReplaceColorTypeUniversal);
 }
 
+TEST_F(FilterParams, ACopyOntoItselfKeepsItsPictures) {
+    ASSERT_TRUE(addPic(to, checkerPicture(8, 8, 1, 0x808080, 0x000000)));
+    const std::vector<char> picture = pictureBytes(picSlot(to, 0));
+    set<UInt16>(to, kObjEditState, kObjEditNewPicture);
+    set<UInt32>(to, kObjRefCon, toId(to));
+    copyFilterParam(to, to);
+    ASSERT_EQ((**to).picNum, 1);
+    EXPECT_EQ(pictureBytes(picSlot(to, 0)), picture);
+}
+
 // ---- New pictures ----------------------------------------------------------------------------------
 
 // A sound player that plays nothing and remembers which files it was asked to play.
@@ -376,6 +389,52 @@ TEST_F(NewPicture, TheQuestionComesFirst) {
         EXPECT_EQ(get<UInt16>(to, kObjEditState), c.taken ? kObjEditNewPicture : 0);
         EXPECT_EQ((**to).picNum, c.taken ? 1 : before);
         EXPECT_EQ(sounds.played.size(), c.taken ? 1u : 0u);
+    }
+}
+
+// The camera path open on a scripted camera: its grabs are counted.
+class NewPictureOnCamera : public FilterParams {
+protected:
+    void SetUp() override {
+        FilterParams::SetUp();
+        auto owned = std::make_unique<test::ScriptedDigitiser>();
+        dig = owned.get();
+        camera::installDigitiser(std::move(owned));
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
+        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj = [this](OBJ**) {
+            grabsAtSet = dig->grabs;
+            return applies;
+        };
+        doSetUpRecode(nullptr, 0);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+        (**to).kind = kKindRECT;
+    }
+    void TearDown() override {
+        doCloseRecode();
+        camera::installDigitiser(nullptr);
+        gCameraOpenError = 0;
+        FilterParams::TearDown();
+    }
+
+    test::TempRoot cameraRoot;
+    test::FakeClock clock;
+    test::ScriptedDigitiser* dig = nullptr;
+    bool applies = false;
+    int grabsAtSet = -1;
+    RecordingSounds sounds;
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
+};
+
+TEST_F(NewPictureOnCamera, TheObjectsOwnSetIsGrabbedAgainWhenItWasApplied) {
+    for (bool applied : {false, true}) {
+        SCOPED_TRACE(applied);
+        applies = applied;
+        TakeNewPicture(to);
+        EXPECT_EQ((**to).picNum, 1);
+        EXPECT_EQ(dig->grabs - grabsAtSet, applied ? 1 : 0);
     }
 }
 
