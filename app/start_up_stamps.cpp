@@ -11,6 +11,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/stamp_paste.h"
+#include "editor/params/filter_params.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
 #include "inspection/run/run_results.h"
@@ -61,6 +62,10 @@ void registerStampListStartUp() {
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
     // The code picture editor shows the gold-stamp icon of an object it set apart from its stamp.
     matching::barCodeGrayPanelHooks().ShowGoldStamp = [] { boardview::ShowGoldStamp(); };
+    // A new lighting world for a code picture asks for a new picture of the object.
+    matching::barCodeGrayPanelHooks().TakeNewPicture2 = [](OBJ** obj) {
+        return params::TakeNewPicture2(obj);
+    };
     // The board view draws an object's continuous-NG count.
     boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
 }

@@ -126,9 +126,8 @@ const SlotList kNotBuiltYet = {
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The special stamp kinds' region labeller, which the marker shape check labels with.
     {"matching.markerShape", {"labeling_Group"}},
-    // The camera and lighting set window of the calibration and the stamp editors' new picture,
-    // which the code picture editor opens.
-    {"matching.barcodeGray", {"Open_TempCalibVuzo", "TakeNewPicture2"}},
+    // The camera and lighting set window of the calibration, which the code picture editor opens.
+    {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
@@ -300,9 +299,9 @@ const SlotList kNotBuiltYet = {
      {"OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
       "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
       "OCR_setSendPicID", "OCR_SendJPEG32"}},
-    // The lighting selection sheet of the colour and fillet checks and the stamp editors' new
-    // picture, which the OCR setting editor opens.
-    {"matching.ocrSettingPanels", {"LightingSelection_openEditor", "TakeNewPicture"}},
+    // The lighting selection sheet of the colour and fillet checks, which the OCR setting editor
+    // opens.
+    {"matching.ocrSettingPanels", {"LightingSelection_openEditor"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not

@@ -4,16 +4,49 @@
 // editor returns, so applying it leaves every object as it is.
 #include "editor/params/filter_params.h"
 
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "checks/matching/replace_color.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/params/filter_params_hooks.h"
 #include "imaging/cache/cache_world.h"
-#include "platform/base/not_yet.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_lists.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/sounds.h"
 
 namespace q7n::params {
 
 namespace {
 
+// The last edited filter's record. Nothing fills it; the filter editor's entry erases whatever it
+// holds each time the editor returns.
+OBJ** gFilterMemObj = nullptr;
+
+// The sound of a picture taken, and the new-picture question: its message and its first button.
+constexpr short kNewPictureSound = 131;
+constexpr short kNewPictureMessageList = 129;
+constexpr short kNewPictureMessage = 68;
+constexpr short kNewPictureButtonList = 136;
+constexpr short kNewPictureButton = 23;
+
 template <typename T> void copyField(OBJ** from, OBJ** to, std::size_t offset) {
     obj::set<T>(to, offset, obj::get<T>(from, offset));
+}
+
+// A new picture taken for the destination travels with its filter: the source's pictures replace
+// the destination's, and the destination's replace-colour list is made anew from them.
+void handOverNewPicture(OBJ** from, OBJ** to) {
+    using namespace obj;
+    if (get<UInt16>(from, kObjEditState) != kObjEditNewPicture || get<UInt32>(from, kObjRefCon) != toId(to))
+        return;
+    if (get<SInt16>(from, kObjPicNum) != 0) {
+        disposePicHandle(to);
+        dupPicture(from, to);
+        set<UInt16>(to, kObjEditState, kObjEditNewPicture);
+    }
+    if (UpdateReplacePicture(to)) set<UInt16>(to, kObjEditState, kObjEditReplacePicture);
 }
 
 } // namespace
@@ -57,10 +90,7 @@ void copyFilterParam(OBJ** from, OBJ** to) {
     copyField<UInt16>(from, to, kObjGammaStep);
     copyField<UInt16>(from, to, kObjGammaWord414);
     set<UInt32>(to, kObjFilterRunWord, 0);
-    // A new picture handed to the object named by the source's reference word.
-    if (get<UInt16>(from, kObjEditState) == kObjEditNewPicture && get<UInt32>(from, kObjRefCon) == toId(to)) {
-        Q7N_NOT_YET("copyFilterParam pictures");
-    }
+    handOverNewPicture(from, to);
     disposeExpHandle(to);
 }
 
@@ -69,16 +99,27 @@ void doSameLastFilter(OBJ** obj) {
 }
 
 OBJ** getFilterMemObj() {
-    return nullptr;
+    return gFilterMemObj;
 }
 
-void TakeNewPicture(OBJ** /*obj*/) {
-    Q7N_NOT_YET("TakeNewPicture");
+void TakeNewPicture(OBJ** obj) {
+    if (!obj || !*obj) return;
+    disposePicHandle(obj);
+    boardview::doCapture(nullptr, obj);
+    doSound(kNewPictureSound);
+    // The object's own camera and lighting set: a frame under it replaces the one grabbed before.
+    if (hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj(obj)) capture();
+    obj::set<UInt16>(obj, kObjEditState, kObjEditNewPicture);
 }
 
-bool TakeNewPicture2(OBJ** /*obj*/) {
-    Q7N_NOT_YET("TakeNewPicture2");
-    return false;
+bool TakeNewPicture2(OBJ** obj) {
+    Str255 message{}, takeButton{};
+    GetIndString(message, kNewPictureMessageList, kNewPictureMessage);
+    GetIndString(takeButton, kNewPictureButtonList, kNewPictureButton);
+    const Str255 empty{};
+    if (doCaution22(message, empty, takeButton, empty) != 1 || !obj || !*obj) return false;
+    TakeNewPicture(obj);
+    return true;
 }
 
 void ChangeToWaveAnalyzer(OBJ** obj) {
@@ -107,7 +148,10 @@ void ChangeToWaveAnalyzer(OBJ** obj) {
 
 short doSetObjFilter(WindowPtr /*window*/, OBJ** obj, short mode) {
     const int result = filterParamsHooks().Open_EidtFilter(obj, mode);
-    // The last-filter memory is discarded each time: it stays empty.
+    if (gFilterMemObj) {
+        EraseObj(gFilterMemObj);
+        gFilterMemObj = nullptr;
+    }
     return result == 1 ? 1 : 0;
 }
 

@@ -22,9 +22,12 @@ void doSameLastFilter(OBJ** obj);
 // The last-filter record: always null.
 OBJ** getFilterMemObj();
 
-// Replaces the object's pictures with a new grab under its own camera and lighting set.
+// Replaces the object's pictures with one new grab and plays the picture sound; then applies the
+// object's own camera and lighting set, grabbing a fresh frame when that changed anything, and
+// marks the object as holding a new picture (edit state 8), which a later filter copy hands over.
 void TakeNewPicture(OBJ** obj);
-// Asks first; true when a new picture was taken.
+// Asks first (the new-picture caution); true only when the first button was chosen for an object
+// and the picture was taken.
 bool TakeNewPicture2(OBJ** obj);
 
 // Turns the object's filter into the wave-analyser setting; doing it again changes nothing.

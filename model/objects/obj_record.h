@@ -556,7 +556,9 @@ constexpr UInt32 kObjFlagLetter = 0x10000;
 constexpr UInt32 kObjFlagLimitVH = 0x1000000;
 constexpr UInt32 kObjFlagGridType = 0x4000000;
 constexpr UInt32 kObjFlagWaveAnalyzer = 0x40000000;
-// A filter copy keeps these bits of the destination and takes the rest from the source alone.
+// A filter copy joins these bits of the destination with the source's and takes the others (bits
+// 7, 9 to 18, 20, 24, 26, 30 and 31) from the source alone; then it clears the selection and puts
+// the destination's zoom bit (20) back.
 constexpr UInt32 kObjFlagsKeptByFilterCopy = 0x3AE8017F;
 
 constexpr UInt32 kObjFlagsClearedOnPlacing = 0x17F;
