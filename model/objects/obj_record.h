@@ -556,6 +556,8 @@ constexpr UInt32 kObjFlagLetter = 0x10000;
 constexpr UInt32 kObjFlagLimitVH = 0x1000000;
 constexpr UInt32 kObjFlagGridType = 0x4000000;
 constexpr UInt32 kObjFlagWaveAnalyzer = 0x40000000;
+// +88 ORed in while the filter editor inspects its object again in a modal run.
+constexpr UInt32 kObjRefConRecheckMark = 0x74704F6A;
 // A filter copy keeps these bits of the destination and takes the rest from the source alone.
 constexpr UInt32 kObjFlagsKeptByFilterCopy = 0x3AE8017F;
 
