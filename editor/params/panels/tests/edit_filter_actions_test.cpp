@@ -2,6 +2,7 @@
 // of the store, with the one-off action of the board view recorded at its port.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "camera/camera_kind.h"
+#include "camera/doal_flags.h"
 #include "camera/live_capture.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/obj_hit_test.h"
@@ -24,6 +26,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/input_state.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -49,9 +52,19 @@ protected:
                 {code, obj::get<SInt16>(o, kObjOwnPercent), obj::get<UInt32>(o, kObjRefCon), gSelObj});
         };
         obj = newObj();
+        fresh();
+    }
+    // A new controller on the object, with OK, Cancel and the buttons the volume settings enable
+    // again, all off.
+    void fresh() {
         f = std::make_unique<EditFilter>();
         f->myoh = obj;
         f->set("mypercent", 60);
+        for (QPushButton* b : {&ok, &cancel, &button9, &button10}) b->setEnabled(false);
+        f->mOk = &ok;
+        f->mCancel = &cancel;
+        f->mButton9 = &button9;
+        f->mButton10 = &button10;
     }
     void TearDown() override {
         f.reset();
@@ -64,14 +77,23 @@ public: // the rows of the tag table reach the fixture
     UInt32 flags() const { return obj::get<UInt32>(obj, kObjFlags); }
     void setFlags(UInt32 v) { obj::set<UInt32>(obj, kObjFlags, v); }
 
-    // The switch-like sender of a button action, with its state.
+    // The sender of a button action: a switch with its state, or for larger values a pop-up item
+    // with that tag.
     QObject* sender(int value) {
+        if (value > 1) {
+            auto* item = new QAction();
+            item->setData(value);
+            senders.emplace_back(item);
+            return item;
+        }
         auto* box = new QCheckBox();
         box->setChecked(value != 0);
         senders.emplace_back(box);
         return box;
     }
 
+    // The widgets below need the application first.
+    const bool application_ = (test::ensureApplication(), true);
     Handle savedPrefs = gPreH;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardView_;
     hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped gainSets_;
@@ -86,6 +108,7 @@ public: // the rows of the tag table reach the fixture
     test::ScopedValue<int> checking_{isDuringChecking, 0};
     std::vector<ExtenCall> calls;
     std::vector<std::unique_ptr<QObject>> senders;
+    QPushButton ok, cancel, button9, button10;
     OBJ** obj = nullptr;
     std::unique_ptr<EditFilter> f;
 };
@@ -211,6 +234,79 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
              obj::set<UInt16>(t.obj, kObjLimitVH, 0x0304);
          },
          [](FilterActions& t) { EXPECT_EQ(t.flags() & kObjFlagLimitVH, kObjFlagLimitVH); }},
+        {"3 re-check in a modal run marks the reference word for the check only", 3, 0,
+         [](FilterActions& t) {
+             t.f->dialogMode = 1;
+             obj::set<UInt32>(t.obj, kObjRefCon, 0x10);
+         },
+         [](FilterActions& t) {
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].refCon, 0x10u | kObjRefConRecheckMark);
+             EXPECT_EQ(obj::get<UInt32>(t.obj, kObjRefCon), 0x10u);
+         }},
+        {"7 grid pop-up item 2002: grid type 1 from grid 4", 7, 2002,
+         [](FilterActions& t) { t.f->set("grid", 9); },
+         [](FilterActions& t) {
+             EXPECT_EQ(t.f->get("gridType"), 1);
+             EXPECT_EQ(t.f->get("grid"), 4);
+             EXPECT_EQ(t.calls.size(), 1u);
+         }},
+        {"8 common tail: OK and Cancel enabled, one check", 8, 0, [](FilterActions&) {},
+         [](FilterActions& t) {
+             EXPECT_TRUE(t.ok.isEnabled());
+             EXPECT_TRUE(t.cancel.isEnabled());
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].code, 1);
+             EXPECT_EQ(analyzeFromVuzo, 0);
+         }},
+        {"8 in debugging tries the stamp instead of checking the object", 8, 0,
+         [](FilterActions& t) { t.f->debuggingModeValue = 1; },
+         [](FilterActions& t) {
+             EXPECT_TRUE(t.ok.isEnabled());
+             EXPECT_TRUE(t.calls.empty());
+         }},
+        {"10 volume settings enable the DOAL button without the fillet filter", 10, 0,
+         [](FilterActions& t) { t.f->set("hasDOAL", 1); },
+         [](FilterActions& t) {
+             EXPECT_TRUE(t.button9.isEnabled());
+             EXPECT_TRUE(t.button10.isEnabled());
+         }},
+        {"10 volume settings with the fillet filter leave the DOAL button off", 10, 0,
+         [](FilterActions& t) {
+             t.f->set("hasDOAL", 1);
+             t.f->set("fillet", 1);
+         },
+         [](FilterActions& t) {
+             EXPECT_FALSE(t.button9.isEnabled());
+             EXPECT_TRUE(t.button10.isEnabled());
+         }},
+        {"11 camera adding a picture marks a new picture", 11, 0,
+         [](FilterActions& t) { obj::set<UInt16>(t.obj, kObjEditState, 2); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState), 2 | 8);
+             EXPECT_EQ(t.f->picChange, 1);
+             EXPECT_EQ(t.calls.size(), 1u);
+         }},
+        {"11 camera with Option deletes a picture and skips the tail", 11, 0,
+         [](FilterActions&) { input::inputState().keyPressed(0x3A); },
+         [](FilterActions& t) {
+             input::inputState().keyReleased(0x3A);
+             EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState), 8);
+             EXPECT_TRUE(t.calls.empty());
+         }},
+        {"11 camera while a check runs does nothing", 11, 0, [](FilterActions&) { isDuringChecking = 1; },
+         [](FilterActions& t) {
+             isDuringChecking = 0;
+             EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState), 0);
+             EXPECT_EQ(t.f->picChange, 0);
+             EXPECT_TRUE(t.calls.empty());
+         }},
+        {"12 gain set in debugging opens no window", 12, 0,
+         [](FilterActions& t) {
+             t.f->debuggingModeValue = 1;
+             matching::barCodeGrayPanelHooks().Open_TempCalibVuzo = [](QWidget*, int, short) { return 5; };
+         },
+         [](FilterActions& t) { EXPECT_EQ(obj::get<SInt16>(t.obj, kObjFwGainIndex), 0); }},
         {"27 only NG", 27, 1, [](FilterActions&) {}, [](FilterActions& t) { EXPECT_EQ(t.f->onlyNG, 1); }},
         {"30 real-time check on", 30, 1, [](FilterActions&) { prefs::write<SInt32>(kPrefFilterEditor, 1); },
          [](FilterActions&) { EXPECT_EQ(prefs::read<SInt32>(kPrefFilterEditor), 3); }},
@@ -227,7 +323,12 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
         {"32 angle field writes word 104", 32, 1, [](FilterActions&) {},
          [](FilterActions& t) { EXPECT_EQ(obj::get<SInt16>(t.obj, kObjRollAngle), 1); }},
         {"34 automatic black and white sets hue 15", 34, 1, [](FilterActions&) {},
-         [](FilterActions& t) { EXPECT_EQ(t.f->get("hue"), 15); }},
+         [](FilterActions& t) {
+             EXPECT_EQ(t.f->get("hue"), 15);
+             EXPECT_TRUE(t.ok.isEnabled());
+         }},
+        {"34 switched off leaves the hue", 34, 0, [](FilterActions& t) { t.f->set("hue", -3); },
+         [](FilterActions& t) { EXPECT_EQ(t.f->get("hue"), -3); }},
         {"50 gamma with the fillet filter goes to word 416", 50, 0,
          [](FilterActions& t) {
              isPCIVideo = 8;
@@ -264,9 +365,7 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
         SCOPED_TRACE(row.name);
         calls.clear();
         setFlags(0);
-        f = std::make_unique<EditFilter>();
-        f->myoh = obj;
-        f->set("mypercent", 60);
+        fresh();
         row.setup(*this);
         f->myAction(row.tag, sender(row.value));
         row.check(*this);
@@ -401,6 +500,20 @@ TEST_F(FilterSliderModes, NormalLetterAndFilletSetTheSliders) {
     gMMCBIs198_RGB = 1;
     f->toNormal();
     EXPECT_EQ(title4.palette().color(QPalette::WindowText), QColor(Qt::blue));
+}
+
+TEST_F(FilterSliderModes, FilletTakesTheMixedRedWorldAndNormalGivesItBack) {
+    test::ScopedValue<SInt32> doal{gHasDOAL, 1};
+    setDOAL_USE_MIX_RED();
+    f->set("fillet", 1);
+    f->toFillet(1);
+    EXPECT_EQ(f->get("kindOfWorld"), 8);
+    EXPECT_EQ(obj::get<UInt8>(obj, kObjKindOfWorld), 8);
+    f->set("fillet", 0);
+    f->toFillet(0);
+    EXPECT_EQ(f->get("kindOfWorld"), 0);
+    EXPECT_EQ(obj::get<UInt8>(obj, kObjKindOfWorld), 0);
+    EXPECT_EQ(flags() & kObjFlagFilletFilter, 0u);
 }
 
 TEST_F(FilterSliderModes, DraggingPreviewsAndReleasingChecks) {
