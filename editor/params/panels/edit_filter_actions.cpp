@@ -24,7 +24,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +47,7 @@
 #include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/volume_setting.h"
 #include "inspection/board_view_port.h"
+#include "inspection/run/check_obj_one.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -158,6 +161,8 @@ int senderValue(QObject* sender) {
         return a->isCheckable() ? int(a->isChecked()) : a->data().toInt();
     if (auto* b = qobject_cast<QAbstractButton*>(sender)) return int(b->isChecked());
     if (auto* s = qobject_cast<QAbstractSlider*>(sender)) return s->value();
+    if (auto* n = qobject_cast<QSpinBox*>(sender)) return n->value();
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(sender)) return int(std::lround(d->value()));
     if (auto* e = qobject_cast<QLineEdit*>(sender)) return e->text().toInt();
     if (auto* c = qobject_cast<QComboBox*>(sender)) return c->currentData().toInt();
     return sender ? sender->property("value").toInt() : 0;
@@ -279,6 +284,7 @@ void EditFilter::myAction(int tag, QObject* sender) {
         setEnabled(button, true);
         isDuringChecking = 0;
         if (dialogMode != kPaletteMode) doSGIdle();
+        HideOverLayTVWin();
         break;
     }
     case kTagAnalyze: {
@@ -302,6 +308,7 @@ void EditFilter::myAction(int tag, QObject* sender) {
         input::inputState().showCursor(0);
         analyzeFromVuzo = 0;
         isDuringChecking = 0;
+        HideOverLayTVWin();
         break;
     }
     case kTagClear:
@@ -524,6 +531,7 @@ void EditFilter::sliderDeCheck(QSlider* slider) {
     const int tag = sliderTag(*this, slider);
     if (slider && !slider->isSliderDown()) {
         // The knob was let go: the settled value is checked once.
+        HideOverLayTVWin();
         analyzeFromVuzo = 0;
         if (myoh && hasGainSet(myoh))
             endPicGet(0);
@@ -588,6 +596,7 @@ void EditFilter::recheck() {
     checkObj();
     gSelObj = selected;
     if (dialogMode == kMarkerMode) obj::set<SInt16>(obj, kObjKind, kind);
+    HideOverLayTVWin();
     obj::set<UInt32>(obj, kObjRefCon, found);
     analyzeFromVuzo = 0;
 }
