@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -574,6 +577,30 @@ TEST_F(FilterSliderModes, ButtonImagesFollowTheirValues) {
     f->set("fwGainIndex", 4);
     f->set_fwGainIndexIcon();
     EXPECT_EQ(gainSet.property("imageName").toString(), "144");
+}
+
+TEST_F(FilterSliderModes, TheBumpMenuSetsTheBumpAndItsImage) {
+    QPushButton bump;
+    f->mButton6 = &bump;
+    f->set("bump", 1);
+    struct Step {
+        int marked; // the item marked when the menu opens
+        int choice; // the item chosen, -1 the menu closed without a choice
+    };
+    for (const Step step : {Step{1, 3}, Step{3, -1}}) {
+        QTimer::singleShot(0, [step] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> items = menu->actions();
+            ASSERT_EQ(items.size(), 5);
+            EXPECT_TRUE(items[step.marked]->isChecked()) << "the current bump is marked";
+            if (step.choice >= 0) items[step.choice]->trigger();
+            menu->close();
+        });
+        f->myAction(13, nullptr);
+        EXPECT_EQ(f->get("bump"), 3);
+        EXPECT_EQ(bump.property("imageName").toString(), "3003");
+    }
 }
 
 } // namespace
