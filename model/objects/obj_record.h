@@ -556,6 +556,8 @@ constexpr UInt32 kObjFlagLetter = 0x10000;
 constexpr UInt32 kObjFlagLimitVH = 0x1000000;
 constexpr UInt32 kObjFlagGridType = 0x4000000;
 constexpr UInt32 kObjFlagWaveAnalyzer = 0x40000000;
+// +88 ORed in while the filter editor inspects its object again in a modal run.
+constexpr UInt32 kObjRefConRecheckMark = 0x74704F6A;
 // A filter copy joins these bits of the destination with the source's and takes the others (bits
 // 7, 9 to 18, 20, 24, 26, 30 and 31) from the source alone; then it clears the selection and puts
 // the destination's zoom bit (20) back.

@@ -168,6 +168,7 @@ enum PrefersField : std::size_t {
     kPrefSimulateMoveTime = 1842,    // not 0: stage moves take simulated time without a controller
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
     kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
+    kPrefFilletAutoLevelMax = 1554,  // 32-bit: the highest "auto level" of the fillet filter
     kPrefConfigSys = 4782,           // myConfigSys
 
     // The main window's start and the lamps.

@@ -129,6 +129,9 @@ public:
     void toLetter(int m);
     void toFillet(int m);
     void setH_gammaEnable(OBJ** obj);
+    // The tail most buttons share: OK and Cancel enabled, the object's lighting, one check (or the
+    // stamp tried again in debugging), the whole-filter preview of a modal run.
+    void commonTail(int tag);
 
     // ---- Stamp debugger (Debugging and STAMP groups): the pool, trials, visits, apply. ----
     void swicth_debuggingMode(bool on, bool animate);
@@ -210,6 +213,9 @@ public:
     QEventLoop* modalLoop = nullptr;
     std::map<std::string, QWidget*> boundControls;
     QLabel* sliderTitles[5] = {};
+    // Actions: the camera button's mode, 1 "camera_add" (a picture is added), 0 "camera" (the
+    // picture must be taken anew); the button's image follows it.
+    SInt32 cameraButtonAdd = 1;
 };
 
 // Bits of the filter editor's preference word: the editor was used (its idle, collection and

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/edit_filter_action_hooks.h"
+#include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_debugger.h"
+#include "editor/params/panels/volume_setting.h"
