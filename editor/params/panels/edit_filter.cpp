@@ -101,11 +101,8 @@ SInt32 filterEditorPrefs() {
     return prefs::read<SInt32>(kPrefFilterEditor);
 }
 
-UInt32 flagsOf(OBJ** o) {
-    return obj::get<UInt32>(o, kObjFlags);
-}
 void setFlag(OBJ** o, UInt32 bit, bool on) {
-    const UInt32 f = flagsOf(o);
+    const UInt32 f = objFlags(o);
     obj::set<UInt32>(o, kObjFlags, on ? (f | bit) : (f & ~bit));
 }
 UInt16 editState(OBJ** o) {
@@ -184,7 +181,7 @@ FilterDictionary newDictionary(const EditFilter& e) {
 // The dictionary read from an object.
 FilterDictionary readDictionary(const EditFilter& e, OBJ** o) {
     FilterDictionary d = newDictionary(e);
-    const UInt32 flags = flagsOf(o);
+    const UInt32 flags = objFlags(o);
     const UInt16 blur = obj::get<UInt16>(o, kObjBlur);
     const bool typed = (flags & kObjFlagBlurType) != 0;
     d["blur"] = typed ? (blur >> kBlurShift) : 1;
@@ -522,7 +519,7 @@ void EditFilter::Clear() {
 bool EditFilter::mypossible(OBJ** o) const {
     if (!o || !*o) return false;
     if (refusedKind((**o).kind)) return false;
-    if ((flagsOf(o) & (kObjFlagWaveAnalyzer | kObjFlagFilletFilter)) ==
+    if ((objFlags(o) & (kObjFlagWaveAnalyzer | kObjFlagFilletFilter)) ==
         (kObjFlagWaveAnalyzer | kObjFlagFilletFilter))
         return false;
     return (obj::get<UInt8>(o, kObjVolumeBits) & kObjVolumeHistogramStamp) == 0;
@@ -554,7 +551,7 @@ void EditFilter::setParamFromObj(OBJ** o) {
         obj::set<UInt32>(o, kObjRefCon, 0);
     }
     enable(mCancel, false);
-    if (!(flagsOf(o) & kObjFlagFilterInit)) {
+    if (!(objFlags(o) & kObjFlagFilterInit)) {
         obj::set<SInt8>(o, kObjSeek, static_cast<SInt8>(prefs::read<SInt32>(kPrefSeekDefault) & 0xFF));
         setFlag(o, kObjFlagFilterInit, true);
     }
@@ -578,7 +575,7 @@ void EditFilter::setParamFromObj(OBJ** o) {
         enable(mButton10, false);
         enable(mButton12, false);
     }
-    const UInt32 flags = flagsOf(o);
+    const UInt32 flags = objFlags(o);
     const bool limited =
         (flags & kObjFlagFindVH) || ((flags & kObjFlagLimitVH) && obj::get<UInt16>(o, kObjLimitVH) != 0);
     if (mButton12) mButton12->setChecked(limited);
@@ -648,7 +645,7 @@ int EditFilter::open_EditFilter(OBJ** o, int mode) {
     const bool marker = mode == 2 && o && *o && (**o).kind >= -3 && (**o).kind <= -1;
     const SInt16 markerKind = marker ? (**o).kind : 0;
     const UInt16 markerLimit = marker ? obj::get<UInt16>(o, kObjLimitVH) : 0;
-    const bool markerLimited = marker && (flagsOf(o) & kObjFlagLimitVH);
+    const bool markerLimited = marker && (objFlags(o) & kObjFlagLimitVH);
     if (marker) (**o).kind = 0;
     setParamFromObj(o);
     if (mode == 0) setBackground(w, debuggingOn(*this) ? kDebugColour : kPaletteGrey);
@@ -904,6 +901,10 @@ int Open_EidtFilter(OBJ** o, int mode) {
     }
     if (e->debuggingModeValue) return 0;
     return e->open_EditFilter(o, mode);
+}
+
+UInt32 objFlags(OBJ** obj) {
+    return obj::get<UInt32>(obj, kObjFlags);
 }
 
 bool filterEditorUsed() {

@@ -224,6 +224,8 @@ inline constexpr SInt32 kFilterEditorUsed = 1;
 inline constexpr SInt32 kFilterEditorRealTime = 2;
 inline constexpr SInt32 kFilterEditorModal = 4;
 bool filterEditorUsed();
+// The object's flags word.
+UInt32 objFlags(OBJ** obj);
 
 // Module state of the panel.
 extern bool gEditFilterOpen; // the panel-open flag

@@ -109,7 +109,6 @@ constexpr short kGainSetDialog = 197;
 constexpr long kFirstPreviewPicture = 1;
 
 // Bits of the filter editor's preference word.
-constexpr SInt32 kPrefFilterRealTimeCheck = 0x2;
 // Bit of the window-face word and the capture kinds with a gamma step.
 constexpr SInt32 kWindowFaceGamma = 0x8;
 constexpr SInt32 kCaptureKindGamma = 8;
@@ -211,7 +210,7 @@ bool inDebugging(const EditFilter& f) {
 }
 
 bool realTimeCheckOn() {
-    return (prefs::read<SInt32>(kPrefFilterEditor) & kPrefFilterRealTimeCheck) != 0;
+    return (prefs::read<SInt32>(kPrefFilterEditor) & kFilterEditorRealTime) != 0;
 }
 
 bool mixedRedInUse() {
@@ -222,12 +221,8 @@ bool rgbController() {
     return gMMCBIs198_RGB != 0;
 }
 
-UInt32 flagsOf(OBJ** o) {
-    return obj::get<UInt32>(o, kObjFlags);
-}
-
 void changeFlags(OBJ** o, UInt32 setBits, UInt32 clearBits) {
-    obj::set<UInt32>(o, kObjFlags, (flagsOf(o) & ~clearBits) | setBits);
+    obj::set<UInt32>(o, kObjFlags, (objFlags(o) & ~clearBits) | setBits);
 }
 
 void addEditState(OBJ** o, UInt16 value) {
@@ -395,7 +390,7 @@ void EditFilter::myAction(int tag, QObject* sender) {
         break;
     case kTagWaveAnalyzer:
         if (myoh) {
-            const bool hadFillet = (flagsOf(myoh) & kObjFlagFilletFilter) != 0;
+            const bool hadFillet = (objFlags(myoh) & kObjFlagFilletFilter) != 0;
             ChangeToWaveAnalyzer(myoh);
             if (!hadFillet) {
                 TakeNewPicture(myoh);
@@ -440,7 +435,7 @@ void EditFilter::myAction(int tag, QObject* sender) {
     case kTagRealTime: {
         const SInt32 word = prefs::read<SInt32>(kPrefFilterEditor);
         prefs::write<SInt32>(kPrefFilterEditor,
-                             value ? (word | kPrefFilterRealTimeCheck) : (word & ~kPrefFilterRealTimeCheck));
+                             value ? (word | kFilterEditorRealTime) : (word & ~kFilterEditorRealTime));
         break;
     }
     case kTagAngleEnable:
@@ -535,13 +530,13 @@ void EditFilter::sliderDeCheck(QSlider* slider) {
         analyzeFromVuzo = 0;
         if (myoh && hasGainSet(myoh))
             endPicGet(0);
-        else if (myoh && (flagsOf(myoh) & kObjFlagFilletFilter))
+        else if (myoh && (objFlags(myoh) & kObjFlagFilletFilter))
             machine::calibrationPort().ResetTempCalibrate();
         if (dialogMode != kPaletteMode) {
             recheck();
             doSGIdle();
         }
-        if (rgbController() && tag == kHueSlider && myoh && (flagsOf(myoh) & kObjFlagLetter) &&
+        if (rgbController() && tag == kHueSlider && myoh && (objFlags(myoh) & kObjFlagLetter) &&
             get("hue") != kAutoBlackWhiteHue && obj::get<UInt8>(myoh, kObjLetterRGB) != 0) {
             set("letterRGB", 0);
             obj::set<UInt8>(myoh, kObjLetterRGB, 0);
@@ -556,7 +551,7 @@ void EditFilter::sliderDeCheck(QSlider* slider) {
         analyzeFromVuzo = 0;
         if (myoh) {
             SwitchWorld(obj::get<UInt8>(myoh, kObjKindOfWorld));
-            if (hasGainSet(myoh) || (flagsOf(myoh) & kObjFlagFilletFilter))
+            if (hasGainSet(myoh) || (objFlags(myoh) & kObjFlagFilletFilter))
                 hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj(myoh);
         }
     }
@@ -604,7 +599,7 @@ void EditFilter::recheck() {
 void EditFilter::cocofindLimitEditDidEnd(int /*returnCode*/) {
     bool on = false;
     if (myoh) {
-        const UInt32 flags = flagsOf(myoh);
+        const UInt32 flags = objFlags(myoh);
         on = (flags & kObjFlagFindVH) ||
              ((flags & kObjFlagLimitVH) && obj::get<UInt16>(myoh, kObjLimitVH) != 0);
         if (!on) changeFlags(myoh, 0, kObjFlagFindVH | kObjFlagLimitVH);
@@ -620,7 +615,7 @@ void EditFilter::removeResult2PackInObj(OBJ** obj) {
     if (dialogMode == kPaletteMode || !obj || !member || obj == member) return;
     if (obj::next(obj) || obj::prev(obj)) return;
     obj::set<UInt8>(member, kObjResultByte, obj::get<UInt8>(obj, kObjResultByte));
-    changeFlags(member, flagsOf(obj) & kObjFlagNG, kObjFlagNG);
+    changeFlags(member, objFlags(obj) & kObjFlagNG, kObjFlagNG);
 }
 
 // ---- Menus and images -------------------------------------------------------------------------
@@ -721,7 +716,7 @@ void EditFilter::toNormal() {
                       (prefs::read<SInt32>(kPrefProgramOptions1838) & kPrefProgramOptionsBlueSaturation) ||
                       isPCIVideo == kCaptureKindBlueTitle || isPCIVideo == kCaptureKindGamma;
     setTitleColor(mTitle4, blue ? QColor(Qt::blue) : QColor(Qt::black));
-    if (myoh && (flagsOf(myoh) & kObjFlagFilletFilter)) {
+    if (myoh && (objFlags(myoh) & kObjFlagFilletFilter)) {
         changeFlags(myoh, 0, kObjFlagFilletFilter);
         if (mixedRedInUse()) obj::set<UInt8>(myoh, kObjKindOfWorld, 0);
     }
