@@ -390,15 +390,7 @@ std::vector<std::uint8_t> archive(const plist::Value& root) {
     auto uid = writer.object(root);
     if (!uid) return {};
     plist::Node top = writer.finish(*uid);
-    char* out = nullptr;
-    std::uint32_t len = 0;
-    plist_to_bin(static_cast<plist_t>(top.get()), &out, &len);
-    std::vector<std::uint8_t> bytes;
-    if (out) {
-        bytes.assign(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + len);
-        plist_to_bin_free(out);
-    }
-    return bytes;
+    return plist::nodeBytes(static_cast<plist_t>(top.get()), plist::Format::Binary);
 }
 
 std::optional<plist::Value> unarchive(std::span<const std::uint8_t> bytes, std::string* error) {

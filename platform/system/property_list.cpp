@@ -446,14 +446,13 @@ std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     return v;
 }
 
-std::vector<std::uint8_t> serialize(const Value& v, Format f) {
-    Node root(toNode(v));
+std::vector<std::uint8_t> nodeBytes(plist_t root, Format f) {
     char* out = nullptr;
     std::uint32_t len = 0;
     if (f == Format::Binary) {
-        plist_to_bin(static_cast<plist_t>(root.get()), &out, &len);
+        plist_to_bin(root, &out, &len);
     } else {
-        plist_to_xml(static_cast<plist_t>(root.get()), &out, &len);
+        plist_to_xml(root, &out, &len);
     }
     std::vector<std::uint8_t> bytes;
     if (out) {
@@ -465,6 +464,11 @@ std::vector<std::uint8_t> serialize(const Value& v, Format f) {
         }
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> serialize(const Value& v, Format f) {
+    Node root(toNode(v));
+    return nodeBytes(static_cast<plist_t>(root.get()), f);
 }
 
 namespace {

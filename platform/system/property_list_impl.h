@@ -1,6 +1,7 @@
-// What the property-list reader lends the keyed-archive reader beside it: the pre-walk that a binary
-// list passes before libplist reads it, and the reading of single-value nodes. A plain property
-// list never admits UIDs; only a keyed archive, whose reader resolves every one itself, does.
+// What the property-list reader and writer lend the keyed archive beside them: the pre-walk that a
+// binary list passes before libplist reads it, the reading of single-value nodes and the writing of
+// a node tree. A plain property list never admits UIDs; only a keyed archive, whose reader resolves
+// every one itself, does.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <plist/plist.h>
 #include <span>
+#include <vector>
 
 #include "platform/system/property_list.h"
 
@@ -28,6 +30,9 @@ enum class Uids : bool { Refused, Admitted };
 // only when admitted), contains no object that contains it, keys are strings without a zero, and
 // the tree it spells out stays bounded.
 bool binaryListIsSound(std::span<const std::uint8_t> bytes, Uids uids);
+
+// The bytes of a libplist tree in the form asked for.
+std::vector<std::uint8_t> nodeBytes(plist_t root, Format f);
 
 // A Boolean, integer, real, UTF-8 string or data node as a value; nothing for any other node.
 std::optional<Value> leafFromNode(plist_t n);
