@@ -11,17 +11,10 @@
 
 #include "platform/base/not_yet.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/property_list_impl.h"
 
 namespace q7n::plist {
 namespace {
-
-// Owns a libplist node tree.
-struct NodeDeleter {
-    void operator()(void* n) const {
-        if (n) plist_free(static_cast<plist_t>(n));
-    }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
 
 // Trees deeper than this are refused on reading, so that a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
@@ -38,6 +31,9 @@ constexpr int kMaxDepth = 256;
 //   objects: false, true, integers of 1, 2, 4 or 8 bytes, reals of 4 or 8, dates, data, ASCII and
 //   UTF-16 strings (UTF-16 with its surrogates paired), arrays and dictionaries whose references
 //   name objects of the table; keys are strings without a zero. No object contains itself.
+//   UIDs (references between the objects of a keyed archive) pass only where a keyed archive is
+//   read, whose reader checks every one; a settings tree refuses them, so that a hostile list
+//   cannot smuggle a node into it that none of its readers expects.
 // An object that several containers name is copied for each of them, so the tree the list spells
 // out (not only its table) is bounded too.
 
@@ -47,7 +43,7 @@ constexpr std::uint64_t kMaxTreeNodes = 1'000'000;
 
 class BinaryCheck {
 public:
-    explicit BinaryCheck(std::span<const std::uint8_t> d) : d_(d) {}
+    BinaryCheck(std::span<const std::uint8_t> d, Uids uids) : d_(d), uids_(uids) {}
 
     bool run() {
         if (d_.size() < kBinaryHeader + kTrailer + 1) return false;
@@ -191,8 +187,13 @@ private:
             good = true;
             break;
         }
+        case 0x8:
+            // libplist reads UIDs of 1, 2, 4 or 8 bytes only.
+            good = uids_ == Uids::Admitted && (low == 0 || low == 1 || low == 3 || low == 7) &&
+                   inside(*at + 1, low + 1);
+            break;
         default:
-            good = false; // UIDs, sets and the rest have no place in a settings tree
+            good = false; // sets and the rest have no place in a value tree
         }
         if (!good) return std::nullopt;
         state_[index] = State::Good;
@@ -201,6 +202,7 @@ private:
     }
 
     std::span<const std::uint8_t> d_;
+    Uids uids_;
     std::size_t offsetSize_ = 0, refSize_ = 0, end_ = 0, table_ = 0, count_ = 0;
     std::vector<State> state_;
     std::vector<std::uint64_t> nodes_;
@@ -243,8 +245,14 @@ bool isUtf8(std::string_view t) {
     return true;
 }
 
-std::optional<Value> fromNode(plist_t n, int depth) {
-    if (!n || depth > kMaxDepth) return std::nullopt;
+} // namespace
+
+bool binaryListIsSound(std::span<const std::uint8_t> bytes, Uids uids) {
+    return isBinary(bytes) && BinaryCheck(bytes, uids).run();
+}
+
+std::optional<Value> leafFromNode(plist_t n) {
+    if (!n) return std::nullopt;
     switch (plist_get_node_type(n)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -279,6 +287,22 @@ std::optional<Value> fromNode(plist_t n, int depth) {
                            reinterpret_cast<const std::uint8_t*>(p) + len);
         return Value(std::move(d));
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<Value> fromNode(plist_t n, int depth) {
+    if (!n || depth > kMaxDepth) return std::nullopt;
+    switch (plist_get_node_type(n)) {
+    case PLIST_BOOLEAN:
+    case PLIST_UINT:
+    case PLIST_REAL:
+    case PLIST_STRING:
+    case PLIST_DATA:
+        return leafFromNode(n);
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(n, &sec, &usec);
@@ -318,7 +342,8 @@ std::optional<Value> fromNode(plist_t n, int depth) {
         return Value(std::move(d));
     }
     default:
-        // Keys, UIDs and nodes of no type have no place in a settings tree.
+        // Keys, UIDs and nodes of no type have no place in a settings tree: a UID is refused here
+        // too, whatever let it through.
         return std::nullopt;
     }
 }
@@ -403,7 +428,7 @@ const Value* Value::find(std::string_view key) const {
 
 std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    if (isBinary(bytes) && !BinaryCheck(bytes).run()) {
+    if (isBinary(bytes) && !binaryListIsSound(bytes, Uids::Refused)) {
         reportFault("plist",
                     "damaged binary property list of " + std::to_string(bytes.size()) +
                         " bytes: an object is out of place, of no settings kind, or a key holds a zero");
@@ -421,14 +446,13 @@ std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     return v;
 }
 
-std::vector<std::uint8_t> serialize(const Value& v, Format f) {
-    Node root(toNode(v));
+std::vector<std::uint8_t> nodeBytes(plist_t root, Format f) {
     char* out = nullptr;
     std::uint32_t len = 0;
     if (f == Format::Binary) {
-        plist_to_bin(static_cast<plist_t>(root.get()), &out, &len);
+        plist_to_bin(root, &out, &len);
     } else {
-        plist_to_xml(static_cast<plist_t>(root.get()), &out, &len);
+        plist_to_xml(root, &out, &len);
     }
     std::vector<std::uint8_t> bytes;
     if (out) {
@@ -440,6 +464,11 @@ std::vector<std::uint8_t> serialize(const Value& v, Format f) {
         }
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> serialize(const Value& v, Format f) {
+    Node root(toNode(v));
+    return nodeBytes(static_cast<plist_t>(root.get()), f);
 }
 
 namespace {

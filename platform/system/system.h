@@ -1,6 +1,6 @@
 // System services: time, folders, byte order, process-wide values, system facts, text encodings,
-// property lists, user defaults and the preference list, the hook template of calls upward and
-// the one alert seam.
+// property lists, keyed archives, user defaults and the preference list, the hook template of calls
+// upward and the one alert seam.
 #pragma once
 
 #include "platform/system/alert_hook.h"
@@ -11,6 +11,7 @@
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
 #include "platform/system/hooks.h"
+#include "platform/system/keyed_archive.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/master_password.h"
 #include "platform/system/memory_budget.h"
