@@ -501,6 +501,64 @@ enum : UInt32 {
 };
 // Flag bits a new object and a pasted copy start without: hidden to pack view mark (bits 0 to 6)
 // and the placement point (bit 8).
+// The image-filter fields the filter editor and the filter copy work on (aliases of the kind-neutral
+// names above where the record already names the place).
+enum ObjFilterOffset : std::size_t {
+    kObjOwnPercent = 44,      // SInt16: magnitude the pass percentage, positive = in force
+    kObjEditState = 60,       // UInt16: kObjEdit* values
+    kObjLightContrast = 62,   // UInt32: low half brightness, high half the contrast negated
+    kObjGrid = 66,            // UInt16: low 15 bits grid + 4 (0 = 29), bit 15 grid type 2
+    kObjBlur = 68,            // UInt16: blur level << 4 | blur type - 1
+    kObjHue = 72,             // SInt16
+    kObjSaturation = 74,      // SInt16
+    kObjBump = 76,            // SInt8: bump + 1, 0 for none
+    kObjSeek = 77,            // SInt8
+    kObjFindVH = 78,          // UInt16: pixel search limits, high byte vertical
+    kObjEmphasisBits = 102,   // UInt8: colour-emphasis bits
+    kObjEmphasisLevel = 103,  // UInt8: colour-emphasis level
+    kObjLimitVH = 182,        // UInt16: search limits from distances
+    kObjFilletWord184 = 184,  // UInt16
+    kObjKindOfWorld = 195,    // UInt8: lighting world
+    kObjFwGainIndex = 196,    // SInt16: camera gain set, 0 standard
+    kObjFilletWord198 = 198,  // UInt16
+    kObjFilletWord200 = 200,  // UInt16
+    kObjStampWord = 204,      // UInt16: 0x80 the angle may not be set
+    kObjVolumeBits = 206,     // UInt8: bits 0-1 the brightness check, bit 2 histogram stamp
+    kObjVolumeStandard = 207, // UInt8: standard brightness level in percent
+    kObjVolumeUpper = 208,    // SInt8
+    kObjVolumeLower = 209,    // SInt8
+    kObjLetterRGB = 216,      // UInt8: letter colour, 0 off
+    kObjKindOfItem = 218,     // UInt8: NG kind
+    kObjFilterRunWord = 264,  // UInt32: cleared on every filter copy's destination
+    kObjGammaWord414 = 414,   // UInt16
+    kObjGammaStep = 416,      // UInt16
+};
+
+// Edit-state word (+60) values.
+constexpr UInt16 kObjEditFiltered = 2;           // filter copied in or shown filtered
+constexpr UInt16 kObjEditMaskChanged = 4;        // mask to go to the stamp and its frames
+constexpr UInt16 kObjEditNewPicture = 8;         // a new picture was taken
+constexpr UInt16 kObjEditReplacePicture = 0x100; // the replace-colour picture was refreshed
+
+// Byte +206: the brightness check's bits and the histogram-stamp mark.
+constexpr UInt8 kObjVolumeCheckBits = 0x3;
+constexpr UInt8 kObjVolumeHistogramStamp = 0x4;
+
+// Flag word (+50) bits of the filter.
+constexpr UInt32 kObjFlagFilletFilter = 0x200;
+constexpr UInt32 kObjFlagBlurType = 0x400;
+constexpr UInt32 kObjFlagEdge = 0x800;
+constexpr UInt32 kObjFlagBrightContrast = 0x1000;
+constexpr UInt32 kObjFlagFindVH = 0x2000;
+constexpr UInt32 kObjFlagNGisOK = 0x4000;
+constexpr UInt32 kObjFlagFilterInit = 0x8000;
+constexpr UInt32 kObjFlagLetter = 0x10000;
+constexpr UInt32 kObjFlagLimitVH = 0x1000000;
+constexpr UInt32 kObjFlagGridType = 0x4000000;
+constexpr UInt32 kObjFlagWaveAnalyzer = 0x40000000;
+// A filter copy keeps these bits of the destination and takes the rest from the source alone.
+constexpr UInt32 kObjFlagsKeptByFilterCopy = 0x3AE8017F;
+
 constexpr UInt32 kObjFlagsClearedOnPlacing = 0x17F;
 // Flag bits a copy of another object's settings keeps (bits 7, 9 to 18, 20, 24, 26, 30 and 31).
 constexpr UInt32 kObjFlagsKeptBySettingsCopy = 0xC517FE80;
