@@ -294,6 +294,19 @@ void SolderBridge_makeDetectkImage(vImage_Buffer* src, vImage_Buffer* dst, const
     }
 }
 
+int SolderBridge_findBridges(vImage_Buffer* detect, const vImage_Buffer* mask, const vImage_Buffer* sides,
+                             const vImage_Buffer* source, int level, int channel, bool analysis) {
+    if (!markCandidates(*detect, *mask, *source, level, channel)) return 0;
+    std::vector<UInt16> labels;
+    try {
+        labels.assign(std::size_t(detect->width * detect->height), 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    floodFromSide(*detect, *mask, *sides, labels, kCandidate, kCandidate, kJoined, true, true);
+    return floodFromSide(*detect, *mask, *sides, labels, kBridge, kJoined, kBridge, analysis, analysis);
+}
+
 Boolean CheckSolderBridge(WindowRef, GWorldPtr, OBJ** obj, int analysis) {
     if (!obj || !*obj) return true;
     (**obj).flags &= ~kObjFlagNG;
@@ -356,18 +369,11 @@ Boolean CheckSolderBridge(WindowRef, GWorldPtr, OBJ** obj, int analysis) {
     const int level = std::max(0, int(q7n::obj::get<SInt8>(obj, kSBLessSensitive) / 100.0 * 256));
     const UInt8 rgbLevel = q7n::obj::get<UInt8>(obj, kSBRgbLevel);
     const int channel = rgbLevel < 3 ? rgbLevel : (gSideLedIsBlue ? 2 : 0);
-    int bridges = 0;
-    if (markCandidates(detect.b, mask.b, source.b, level, channel)) {
-        std::vector<UInt16> labels;
-        try {
-            labels.assign(std::size_t(w * h), 0);
-        } catch (const std::bad_alloc&) {
-            missingImage(obj, kd);
-            return true;
-        }
-        floodFromSide(detect.b, mask.b, sides.b, labels, kCandidate, kCandidate, kJoined, true, true);
-        bridges = floodFromSide(detect.b, mask.b, sides.b, labels, kBridge, kJoined, kBridge, analysis != 0,
-                                analysis != 0);
+    const int bridges =
+        SolderBridge_findBridges(&detect.b, &mask.b, &sides.b, &source.b, level, channel, analysis != 0);
+    if (bridges < 0) {
+        missingImage(obj, kd);
+        return true;
     }
 
     if (analysis != 0) {

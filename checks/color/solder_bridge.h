@@ -90,6 +90,13 @@ Boolean CheckSolderBridge(WindowRef window, GWorldPtr port, OBJ** obj, int analy
 // list's colours; src is blurred in place first.
 void SolderBridge_makeDetectkImage(vImage_Buffer* src, vImage_Buffer* dst, const vImage_Buffer* mask,
                                    const q7n::color::ColourList& list, UInt32 colour);
+// The bridge search over the prepared images of one check (detect, mask, sides and the detection
+// image, one size): marks the candidates brighter than level in channel (0 R, 1 G, 2 B), turns
+// the candidate regions that touch the first side to 0xFF0000FF and counts the regions that also
+// touch the second side: the first only, or in analysis every one, turned to 0x0000FFFF. -1 when
+// the label array cannot be had.
+int SolderBridge_findBridges(vImage_Buffer* detect, const vImage_Buffer* mask, const vImage_Buffer* sides,
+                             const vImage_Buffer* source, int level, int channel, bool analysis);
 // Rows per strip of the parallel loops over the buffer.
 int SolderBridge_GetStripHeight(const vImage_Buffer* buffer);
 // The lighting images the check needs, (1 << kindOfWorld) | (1 << kindOfWorld2), each kind 0 read

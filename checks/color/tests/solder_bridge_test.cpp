@@ -338,6 +338,26 @@ TEST(SolderBridgeList, ColourListsFromADecodedPayload) {
     EXPECT_FALSE(q7n::color::colourListFromValue(Value(Array{Value(Dict{{"red", 1}, {"green", 2}})})));
 }
 
+// Two separate bright columns across a 20 x 10 gap: one bridge is enough without analysis, in
+// analysis both are counted and both regions show red; a region touching one side shows blue.
+TEST(SolderBridgeSearch, TwoBridgesCountOnceOrInAnalysisTwice) {
+    const long w = 20, h = 10;
+    for (bool analysis : {false, true}) {
+        Image detect(w, h), mask(w, h), sides(w, h), source(w, h);
+        mask.fill(kWhite);
+        for (long x = 0; x < w; ++x) sides.at(x, 0) = 0x00FF00FFu, sides.at(x, h - 1) = 0x0000FFFFu;
+        for (long y = 0; y < h; ++y) source.set(4, y, 200, 0, 0), source.set(12, y, 200, 0, 0);
+        for (long y = 0; y < 5; ++y) source.set(17, y, 200, 0, 0);
+        EXPECT_EQ(SolderBridge_findBridges(&detect.b, &mask.b, &sides.b, &source.b, 40, 0, analysis),
+                  analysis ? 2 : 1);
+        EXPECT_EQ(detect.at(17, 2), 0xFF0000FFu);
+        if (analysis) {
+            EXPECT_EQ(detect.at(4, 5), 0x0000FFFFu);
+            EXPECT_EQ(detect.at(12, 5), 0x0000FFFFu);
+        }
+    }
+}
+
 class SolderBridgeObject : public ::testing::Test {
 protected:
     void SetUp() override { obj = newObj(); }
