@@ -11,6 +11,7 @@
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_match_impl.h"
 #include "checks/matching/filters.h"
+#include "imaging/pixels/float_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/quickdraw.h"
@@ -76,27 +77,10 @@ void hsv2rgb(float h, float s, float v, float* r, float* g, float* b) {
         hh /= 60;
         int i = int(hh) % 6;
         double f = hh - std::trunc(hh);
-        float p = float((1 - double(s)) * v), q = float((1 - f * s) * v), t = float((1 - (1 - f) * s) * v);
-        switch (i) {
-        case 0:
-            rr = v, gg = t, bb = p;
-            break;
-        case 1:
-            rr = q, gg = v, bb = p;
-            break;
-        case 2:
-            rr = p, gg = v, bb = t;
-            break;
-        case 3:
-            rr = p, gg = q, bb = v;
-            break;
-        case 4:
-            rr = t, gg = p, bb = v;
-            break;
-        default:
-            rr = v, gg = p, bb = q;
-            break;
-        }
+        double p = (1 - double(s)) * v, q = (1 - f * s) * v, t = (1 - (1 - f) * s) * v;
+        double cr, cg, cb;
+        hsvSectorRGB(i, v, p, q, t, &cr, &cg, &cb);
+        rr = float(cr), gg = float(cg), bb = float(cb);
     }
     if (r) *r = rr;
     if (g) *g = gg;
@@ -196,8 +180,12 @@ void fillQuadrilateral(vImage_Buffer* buffer, const Point corners[4], UInt32 wor
             if (pos || neg) putWord(row + 4 * x, word);
         }
     }
-    // The border lines belong to the quadrilateral whatever the inside test says of them.
-    for (int i = 0; i < 4; ++i) strokeLine(buffer, corners[i], corners[(i + 1) % 4], word);
+    // The border lines belong to the quadrilateral whatever the inside test says of them, drawn
+    // both ways so that a side stroked in either direction lies inside.
+    for (int i = 0; i < 4; ++i) {
+        strokeLine(buffer, corners[i], corners[(i + 1) % 4], word);
+        strokeLine(buffer, corners[(i + 1) % 4], corners[i], word);
+    }
 }
 
 Rect spuitSampleSquare(Point click, int dist) {
