@@ -108,10 +108,10 @@ void BM_OpenCV_HSVInRange(benchmark::State& s) {
     }
 }
 
-BENCHMARK(BM_Ours_DetectImage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCV_HLSInRange)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ours_PaintPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCV_HSVInRange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours_DetectImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_HLSInRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_PaintPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_HSVInRange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

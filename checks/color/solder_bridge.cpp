@@ -267,31 +267,40 @@ void SolderBridge_makeDetectkImage(vImage_Buffer* src, vImage_Buffer* dst, const
     const long height = long(std::min({src->height, dst->height, mask->height}));
     const int strip = SolderBridge_GetStripHeight(src);
     vImageBlur(src, 7);
-    // Each pixel's coordinates do not depend on the picked colour: converted once, compared per
-    // colour (the same bytes as converting it for every colour).
-    std::vector<float> hsl(std::size_t(width * height) * 3);
+    if (list.empty()) return;
+    struct Picked {
+        SpuitReference ref;
+        float t;
+    };
+    std::vector<Picked> picked;
+    const SpuitProc proc{scratchConverter, nullptr, 0, nullptr};
+    for (const SpuitEntry& e : list)
+        picked.push_back({spuitReferenceOf(e.red, e.green, e.blue, &proc), float(e.group.value_or(0) / 200)});
+    const float* unit = unitLevels().of;
+    // Every colour writes the same word, so one pass over the pixels tries the colours in turn
+    // (the same bytes as one pass per colour); a pixel's hue, the costly part, is computed only
+    // when its saturation and lightness are close to a colour that has a hue.
     runStrips(height, strip, [&](long top, long bottom) {
         for (long y = top; y < bottom; ++y) {
             const UInt8* s = rowOf(*src, y);
-            float* c = hsl.data() + std::size_t(y * width) * 3;
-            for (long x = 0; x < width; ++x, s += 4, c += 3)
-                if (wordAt(*mask, x, y) == kWhite)
-                    scratch_rgb2hsl(float(s[1]) / 255, float(s[2]) / 255, float(s[3]) / 255, c, c + 1, c + 2);
+            for (long x = 0; x < width; ++x, s += 4) {
+                if (wordAt(*mask, x, y) != kWhite) continue;
+                const q7n::matching::Hsl2Parts p =
+                    q7n::matching::hsl2Parts(unit[s[1]], unit[s[2]], unit[s[3]]);
+                const bool grey = p.c <= 0.05f;
+                float hue = -1;
+                for (const Picked& c : picked) {
+                    if (std::fabs(c.ref.s - p.c) > c.t || std::fabs(c.ref.v - p.l) > c.t) continue;
+                    if (!c.ref.skipHue) {
+                        if (hue < 0) hue = grey ? 0 : q7n::matching::hsl2Hue(p);
+                        if (!spuitMatches(c.ref, hue, p.c, p.l, c.t)) continue;
+                    }
+                    putWord(*dst, x, y, colour);
+                    break;
+                }
+            }
         }
     });
-    const SpuitProc proc{scratchConverter, nullptr, 0, nullptr};
-    for (const SpuitEntry& entry : list) {
-        const float t = float(entry.group.value_or(0) / 200);
-        const SpuitReference ref = spuitReferenceOf(entry.red, entry.green, entry.blue, &proc);
-        runStrips(height, strip, [&](long top, long bottom) {
-            for (long y = top; y < bottom; ++y) {
-                const float* c = hsl.data() + std::size_t(y * width) * 3;
-                for (long x = 0; x < width; ++x, c += 3)
-                    if (wordAt(*mask, x, y) == kWhite && spuitMatches(ref, c[0], c[1], c[2], t))
-                        putWord(*dst, x, y, colour);
-            }
-        });
-    }
 }
 
 int SolderBridge_findBridges(vImage_Buffer* detect, const vImage_Buffer* mask, const vImage_Buffer* sides,

@@ -38,11 +38,6 @@ UInt32 opaqueWord(double r, double g, double b) {
     return 0xFFu | byte(r) << 8 | byte(g) << 16 | byte(b) << 24;
 }
 
-UInt8 rgb2hsvConverter(float r, float g, float b, float* h, float* s, float* v) {
-    rgb2hsv(r, g, b, h, s, v);
-    return 0;
-}
-
 long cross(Point a, Point b, Point p) {
     return long(b.h - a.h) * (p.v - a.v) - long(b.v - a.v) * (p.h - a.h);
 }
@@ -50,23 +45,11 @@ long cross(Point a, Point b, Point p) {
 } // namespace
 
 void rgb2hsv(float r, float g, float b, float* h, float* s, float* v) {
-    float mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    float hue = 0, sat = 0;
-    if (mx != 0 && mx - mn != 0) {
-        float range = mx - mn;
-        sat = range / mx;
-        if (mx == r)
-            hue = (g - b) / range;
-        else if (mx == g)
-            hue = (b - r) / range + 2;
-        else
-            hue = (r - g) / range + 4;
-        hue *= 60;
-        if (hue < 0) hue += 360;
-    }
+    float hue, sat, val;
+    q7n::color::hsvOf(r, g, b, &hue, &sat, &val);
     if (h) *h = hue;
     if (s) *s = sat;
-    if (v) *v = mx;
+    if (v) *v = val;
 }
 
 void hsv2rgb(float h, float s, float v, float* r, float* g, float* b) {
@@ -220,11 +203,13 @@ bool spuitAverage(const vImage_Buffer* source, float x0, float y0, float w, floa
 }
 
 SpuitReference spuitReferenceOf(int red, int green, int blue, const SpuitProc* proc) {
-    SpuitConverter convert = proc && proc->converter ? proc->converter : rgb2hsvConverter;
     int mode = proc ? proc->mode : 0;
     SpuitReference ref;
-    ref.skipHue =
-        convert(float(red) / 255, float(green) / 255, float(blue) / 255, &ref.h, &ref.s, &ref.v) != 0;
+    if (proc && proc->converter)
+        ref.skipHue = proc->converter(float(red) / 255, float(green) / 255, float(blue) / 255, &ref.h, &ref.s,
+                                      &ref.v) != 0;
+    else
+        q7n::color::hsvOf(float(red) / 255, float(green) / 255, float(blue) / 255, &ref.h, &ref.s, &ref.v);
     q7n::color::applySpuitMode(mode, &ref.h, &ref.s, &ref.v);
     return ref;
 }
@@ -232,24 +217,41 @@ SpuitReference spuitReferenceOf(int red, int green, int blue, const SpuitProc* p
 void spuitPaintPass(const vImage_Buffer* source, const vImage_Buffer* mask, vImage_Buffer* overlay,
                     const SpuitReference& reference, int range, const SpuitProc* proc, UInt32 paint) {
     if (!source || !mask || !overlay || !source->data || !mask->data || !overlay->data) return;
-    SpuitConverter convert = proc && proc->converter ? proc->converter : rgb2hsvConverter;
-    int mode = proc ? proc->mode : 0;
+    const int mode = proc ? proc->mode : 0;
     const float t = float(range) / 200;
     const long width = long(std::min({source->width, mask->width, overlay->width}));
     const long height = long(std::min({source->height, mask->height, overlay->height}));
-    q7n::color::runStrips(height, getStripHeightOf(source), [&](long top, long bottom) {
-        for (long y = top; y < bottom; ++y) {
-            const UInt8* s = rowOf(source, y);
-            const UInt8* m = rowOf(mask, y);
-            UInt8* o = rowOf(overlay, y);
-            for (long x = 0; x < width; ++x, s += 4, m += 4, o += 4) {
-                if (wordAt(m) != 0xFFFFFFFFu) continue;
-                float h, sat, v;
-                convert(float(s[1]) / 255, float(s[2]) / 255, float(s[3]) / 255, &h, &sat, &v);
-                q7n::color::applySpuitMode(mode, &h, &sat, &v);
-                if (q7n::color::spuitMatches(reference, h, sat, v, t)) putWord(o, paint);
+    const float* unit = q7n::color::unitLevels().of;
+    // The default converter is inlined; a caller's runs through its pointer.
+    auto pass = [&](auto convert) {
+        q7n::color::runStrips(height, getStripHeightOf(source), [&](long top, long bottom) {
+            for (long y = top; y < bottom; ++y) {
+                const UInt8* s = rowOf(source, y);
+                const UInt8* m = rowOf(mask, y);
+                UInt8* o = rowOf(overlay, y);
+                for (long x = 0; x < width; ++x, s += 4, m += 4, o += 4) {
+                    if (wordAt(m) != 0xFFFFFFFFu) continue;
+                    float h, sat, v;
+                    convert(unit[s[1]], unit[s[2]], unit[s[3]], &h, &sat, &v);
+                    q7n::color::applySpuitMode(mode, &h, &sat, &v);
+                    if (q7n::color::spuitMatches(reference, h, sat, v, t)) putWord(o, paint);
+                }
             }
+        });
+    };
+    if (proc && proc->converter) {
+        pass(proc->converter);
+        return;
+    }
+    // rgb2hsv: the value alone rejects most pixels before the divisions of hue and saturation.
+    const float refV = reference.v;
+    pass([&](float r, float g, float b, float* h, float* sat, float* v) {
+        *v = std::max(std::max(r, g), b);
+        if (std::fabs(refV - (mode == 1 ? 0.0f : *v)) > t) {
+            *h = *sat = 0; // the value already fails the match
+            return;
         }
+        q7n::color::hsvHueSaturation(r, g, b, *v, h, sat);
     });
 }
 

@@ -2,11 +2,50 @@
 // (inline: it runs once per pixel and reference).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "checks/color/spuit_color.h"
 
 namespace q7n::color {
+
+// byte / 255 as a float, for every byte (the same values as the division).
+struct UnitLevels {
+    float of[256];
+    UnitLevels() {
+        for (int i = 0; i < 256; ++i) of[i] = float(i) / 255;
+    }
+};
+inline const UnitLevels& unitLevels() {
+    static const UnitLevels table;
+    return table;
+}
+
+// The hexcone hue (degrees) and saturation of r, g, b in 0..1 whose largest channel is mx.
+inline void hsvHueSaturation(float r, float g, float b, float mx, float* h, float* s) {
+    const float mn = std::min(std::min(r, g), b);
+    float hue = 0, sat = 0;
+    if (mx != 0 && mx - mn != 0) {
+        const float range = mx - mn;
+        sat = range / mx;
+        if (mx == r)
+            hue = (g - b) / range;
+        else if (mx == g)
+            hue = (b - r) / range + 2;
+        else
+            hue = (r - g) / range + 4;
+        hue *= 60;
+        if (hue < 0) hue += 360;
+    }
+    *h = hue;
+    *s = sat;
+}
+
+// The hexcone hue, saturation and value (the largest channel) of r, g, b in 0..1 (rgb2hsv).
+inline void hsvOf(float r, float g, float b, float* h, float* s, float* v) {
+    *v = std::max(std::max(r, g), b);
+    hsvHueSaturation(r, g, b, *v, h, s);
+}
 
 // Mode 2 compares brightness only (hue and saturation forced to 0); mode 1 leaves brightness out.
 inline void applySpuitMode(int mode, float* h, float* s, float* v) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checks/color/color.h"
+#include "checks/matching/filters.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -212,6 +213,42 @@ TEST(SolderBridgeStrips, TheDetectImageIsTheSameOnEveryPoolSize) {
     EXPECT_GT(marked, 0);
 }
 
+// The detect image against a plain loop: every colour, every pixel converted as the colour model
+// says, after the same blur.
+TEST(SolderBridgeDetect, MatchesThePlainLoopOverEveryColour) {
+    const long w = 97, h = 53;
+    Image src = noise(w, h, 11), dst(w, h), mask(w, h);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) mask.at(x, y) = (x + y) % 7 ? kWhite : 0;
+    Image blurred = src;
+    blurred.b.data = blurred.pixels.data();
+    vImageBlur(&blurred.b, 7);
+    const ColourList list = someColours();
+    SolderBridge_makeDetectkImage(&src.b, &dst.b, &mask.b, list, 0xFF0000FFu);
+    long marked = 0;
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            const UInt32 p = blurred.at(x, y);
+            float hp, sp, lp;
+            scratch_rgb2hsl(float((p >> 8) & 0xFF) / 255, float((p >> 16) & 0xFF) / 255, float(p >> 24) / 255,
+                            &hp, &sp, &lp);
+            bool any = false;
+            for (const SpuitEntry& e : list) {
+                float hr, sr, lr;
+                bool grey = scratch_rgb2hsl(float(e.red) / 255, float(e.green) / 255, float(e.blue) / 255,
+                                            &hr, &sr, &lr);
+                float t = float(e.group.value_or(0) / 200);
+                float d = std::fabs(hr - hp);
+                if (d > 180) d = 360 - d;
+                any = any || ((grey || d / 180 <= t) && std::fabs(sr - sp) <= t && std::fabs(lr - lp) <= t);
+            }
+            any = any && mask.at(x, y) == kWhite;
+            marked += any;
+            ASSERT_EQ(dst.at(x, y), any ? 0xFF0000FFu : 0u) << x << "," << y;
+        }
+    EXPECT_GT(marked, 0);
+}
+
 TEST(SolderBridgeDetect, PicksColoursInsideTheMaskByTheirTolerance) {
     Image src(40, 1), dst(40, 1), mask(40, 1);
     mask.fill(kWhite);
@@ -287,6 +324,33 @@ TEST(SpuitPaint, ModesToleranceAndMask) {
                       nullptr, 0, nullptr};
     EXPECT_TRUE(spuitReferenceOf(128, 128, 128, &scratch).skipHue);
     EXPECT_FALSE(spuitReferenceOf(255, 0, 0, &scratch).skipHue);
+}
+
+// The paint pass's own rgb2hsv path gives the bytes of the same conversion through a converter.
+TEST(SpuitPaint, TheDefaultConverterPathMatchesTheConverterPath) {
+    Image src = noise(64, 40, 5), mask(64, 40), a(64, 40), b(64, 40);
+    mask.fill(kWhite);
+    SpuitProc through{[](float r, float g, float bl, float* h, float* s, float* v) -> UInt8 {
+                          rgb2hsv(r, g, bl, h, s, v);
+                          return 0;
+                      },
+                      nullptr, 0, nullptr};
+    for (int mode : {0, 1, 2}) {
+        SpuitProc plain{nullptr, nullptr, mode, nullptr};
+        through.mode = mode;
+        for (int range : {10, 40, 90}) {
+            a.fill(0);
+            b.fill(0);
+            spuitPaintPass(&src.b, &mask.b, &a.b, spuitReferenceOf(150, 90, 60, &plain), range, &plain,
+                           kWhite);
+            spuitPaintPass(&src.b, &mask.b, &b.b, spuitReferenceOf(150, 90, 60, &through), range, &through,
+                           kWhite);
+            EXPECT_EQ(a.pixels, b.pixels) << mode << " " << range;
+            long painted = 0;
+            for (UInt32 p : a.pixels) painted += p == kWhite;
+            EXPECT_GT(painted, 0) << mode << " " << range;
+        }
+    }
 }
 
 TEST(SpuitQuadrilaterals, TurnedRectanglesMaskOnlyTheirInside) {
