@@ -34,6 +34,7 @@
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/panels/chip_parts.h"
+#include "checks/color/solder_bridge.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
@@ -93,6 +94,8 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
+    // The solder-bridge editor, whose window and live colour list are not built yet.
+    {"checks.color.solderBridge", {"SolderBridge_isWindowVisible", "SolderBridge_spuitParams"}},
     // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
     // editing view, which keeps the board world out of the window while a pack is edited (the
     // last overlay draws the filter editor's selection until then).
@@ -286,10 +289,10 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckSolderBridge", "EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo",
-      "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge",
-      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch",
-      "CheckSlitWidth", "ThroughHole_Check", "labeling_test"}},
+     {"EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
+      "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
+      "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
+      "ThroughHole_Check", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -405,6 +408,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &chip::icStoreHooks().showICStoreProgress,
         &chip::icStoreHooks().setICStoreProgress,
         &chip::icStoreHooks().removeICStoreProgress,
+        // The solder-bridge check of the run, its result message and the place of its drawn result.
+        &inspection::checksPort().CheckSolderBridge,
+        &color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage,
+        &color::solderBridgeHooks().SolderBridge_RectToViewRect,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

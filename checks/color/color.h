@@ -1,6 +1,7 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
 // unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
-// painting, picture import, and their pool jobs.
+// painting, picture import, the solder-bridge check, the pipette's colour arithmetic, and their
+// pool jobs.
 #pragma once
 
 #include "checks/color/color_filters.h"
@@ -12,4 +13,6 @@
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_color.h"
 #include "checks/color/spuit_paint.h"

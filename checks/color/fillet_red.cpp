@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "checks/color/color_pixels_impl.h"
-#include "checks/matching/point_ops.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_match_impl.h"
 #include "imaging/pixels/side_led.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
@@ -101,40 +102,23 @@ void RejectRed(GWorldPtr dst, GWorldPtr src, Rect dstRect, Rect srcRect) {
     }
 }
 
-namespace {
-
-struct Hsl {
-    float h, s, l;
-};
-
-Hsl hslOf(int r, int g, int b) {
-    Hsl c;
-    rgb2hsl2(float(r) / 255, float(g) / 255, float(b) / 255, &c.h, &c.s, &c.l);
-    if (c.s <= 0.05f) c.h = 0;
-    return c;
-}
-
-} // namespace
-
 void PaintColor(GWorldPtr src, GWorldPtr dst, Rect rect, unsigned long colour, float tolerance,
                 unsigned long paint) {
     PixMapHandle pm = q7n::color::directMap(src, rect);
     if (!pm || GetPixDepth(pm) != 32) return;
     // Colours and paints are pixel words read in memory order (alpha, red, green, blue) as a
     // little-endian word: alpha is the low byte, so blue 0xFF0000FF and green 0x00FF00FF.
-    Hsl ref = hslOf(int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), int((colour >> 24) & 0xFF));
-    bool hasHue = ref.s > 0.05f;
+    auto channel = [](unsigned long word, int shift) { return float((word >> shift) & 0xFF) / 255; };
+    SpuitReference ref;
+    ref.skipHue =
+        scratch_rgb2hsl(channel(colour, 8), channel(colour, 16), channel(colour, 24), &ref.h, &ref.s, &ref.v);
     const UInt8 mark[4] = {UInt8(paint), UInt8(paint >> 8), UInt8(paint >> 16), UInt8(paint >> 24)};
     q7n::color::eachPixelPair(src, dst, rect, [&](UInt8* s, UInt8* d) {
         // Only white is painted: the first paint wins.
         if (d[0] != 255 || d[1] != 255 || d[2] != 255 || d[3] != 255) return;
-        Hsl p = hslOf(s[1], s[2], s[3]);
-        if (std::fabs(ref.s - p.s) > tolerance || std::fabs(ref.l - p.l) > tolerance) return;
-        if (hasHue) {
-            float dh = std::fabs(ref.h - p.h);
-            if (dh > 180) dh = 360 - dh;
-            if (dh / 180 > tolerance) return;
-        }
+        float ph, ps, pl;
+        scratch_rgb2hsl(float(s[1]) / 255, float(s[2]) / 255, float(s[3]) / 255, &ph, &ps, &pl);
+        if (!q7n::color::spuitMatches(ref, ph, ps, pl, tolerance)) return;
         std::memcpy(d, mark, 4);
     });
 }

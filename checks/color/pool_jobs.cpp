@@ -2,6 +2,8 @@
 // task record and writes a count or score back into param1.
 #include "checks/color/pool_jobs.h"
 
+#include <algorithm>
+
 #include "camera/doal_worlds.h"
 #include "checks/color/color_filters.h"
 #include "checks/color/doal_main_white.h"
@@ -10,6 +12,41 @@
 #include "imaging/tasks/mp_tasks.h"
 
 namespace q7n::color {
+
+namespace {
+
+struct StripJob {
+    const std::function<void(long, long)>* job;
+    long height;
+    int stripHeight, count;
+};
+
+void runStrip(const StripJob& j, int i) {
+    long top = long(i) * j.stripHeight, bottom = std::min(top + j.stripHeight, j.height);
+    if (top < bottom) (*j.job)(top, bottom);
+}
+
+SInt32 runStripOfTask(MPTaskRec* rec) {
+    const auto* j = static_cast<const StripJob*>(rec->ptrParam);
+    if (rec->param1 < j->count) runStrip(*j, rec->param1);
+    return 0;
+}
+
+} // namespace
+
+void runStrips(long height, int stripHeight, const std::function<void(long top, long bottom)>& job) {
+    if (height <= 0 || stripHeight <= 0) return;
+    const int count = int(std::clamp<UInt32>(numProcessors, 1, 4));
+    StripJob j{&job, height, stripHeight, count};
+    // Each task takes the strip of its own index; tasks beyond the strip count stay idle.
+    bool pooled = count > 1 && tasks::runJob(kMPJobCallback, [&](MPTaskRec& rec, int i) {
+                      rec.callback = runStripOfTask;
+                      rec.ptrParam = &j;
+                      rec.param1 = i;
+                  });
+    if (pooled) return;
+    for (int i = 0; i < count; ++i) runStrip(j, i);
+}
 
 void registerPoolJobs() {
     using tasks::setJobKernel;

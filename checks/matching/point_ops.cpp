@@ -242,16 +242,8 @@ void vimageCount_BW(const vImage_Buffer* buffer, long* litCount, long* darkCount
 }
 
 void rgb2hsl2(float r, float g, float b, float* hue, float* chroma, float* luma) {
-    float l = float(0.3 * r + 0.59 * g + 0.11 * b);
-    double u = double(r) - l, v = double(b) - l;
-    float c = float(std::sqrt(u * u + v * v));
-    float h = 0;
-    if (c != 0) {
-        h = float(std::atan2(u, v) * 180.0 / M_PI);
-        if (h < 0) h += 360;
-        if (h >= 360) h = 0; // a tiny negative angle rounds up to 360 in float
-    }
-    if (hue) *hue = h;
-    if (chroma) *chroma = c;
-    if (luma) *luma = l;
+    const q7n::matching::Hsl2Parts p = q7n::matching::hsl2Parts(r, g, b);
+    if (hue) *hue = q7n::matching::hsl2Hue(p);
+    if (chroma) *chroma = p.c;
+    if (luma) *luma = p.l;
 }

@@ -5,6 +5,8 @@
 // means floor((R + G + B) / 3) unless the luminance weights are named.
 #pragma once
 
+#include <cmath>
+
 #include "imaging/vimage/vimage.h"
 #include "platform/base/mac_types.h"
 
@@ -43,3 +45,25 @@ void vimageMostRGBisWhite(vImage_Buffer* buffer);
 void vimageCount_BW(const vImage_Buffer* buffer, long* litCount, long* darkCount);
 // Colour-difference hue (0 <= hue < 360, 0 for grey), chroma and luma of one colour.
 void rgb2hsl2(float r, float g, float b, float* hue, float* chroma, float* luma);
+
+namespace q7n::matching {
+// The steps of rgb2hsl2, for per-pixel loops that want the hue only when it decides something:
+// the luma l = 0.3 r + 0.59 g + 0.11 b, the colour differences u = r - l, v = b - l and the chroma
+// c = |(u, v)|; the hue is atan2(u, v) in degrees, 0 <= hue < 360, 0 when c is 0.
+struct Hsl2Parts {
+    double u, v;
+    float c, l;
+};
+inline Hsl2Parts hsl2Parts(float r, float g, float b) {
+    const float l = float(0.3 * r + 0.59 * g + 0.11 * b);
+    const double u = double(r) - l, v = double(b) - l;
+    return Hsl2Parts{u, v, float(std::sqrt(u * u + v * v)), l};
+}
+inline float hsl2Hue(const Hsl2Parts& p) {
+    if (p.c == 0) return 0;
+    float h = float(std::atan2(p.u, p.v) * 180.0 / M_PI);
+    if (h < 0) h += 360;
+    if (h >= 360) h = 0; // a tiny negative angle rounds up to 360 in float
+    return h;
+}
+} // namespace q7n::matching

@@ -294,6 +294,30 @@ void RGBArrayToHSV(CMColor* colors, unsigned long count) {
     }
 }
 
+void hsvSectorRGB(int sector, double v, double p, double q, double t, double* r, double* g, double* b) {
+    double c[3] = {v, t, p};
+    switch (sector) {
+    case 1:
+        c[0] = q, c[1] = v, c[2] = p;
+        break;
+    case 2:
+        c[0] = p, c[1] = v, c[2] = t;
+        break;
+    case 3:
+        c[0] = p, c[1] = q, c[2] = v;
+        break;
+    case 4:
+        c[0] = t, c[1] = p, c[2] = v;
+        break;
+    case 5:
+        c[0] = v, c[1] = p, c[2] = q;
+        break;
+    default:
+        break;
+    }
+    *r = c[0], *g = c[1], *b = c[2];
+}
+
 void HSVArrayToRGB(CMColor* colors, unsigned long count) {
     if (!colors) return;
     for (unsigned long i = 0; i < count; ++i) {
@@ -302,26 +326,8 @@ void HSVArrayToRGB(CMColor* colors, unsigned long count) {
         const int sector = int(h) % 6;
         const double f = h - std::floor(h);
         const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-        double r = v, g = t, b = p;
-        switch (sector) {
-        case 1:
-            r = q, g = v, b = p;
-            break;
-        case 2:
-            r = p, g = v, b = t;
-            break;
-        case 3:
-            r = p, g = q, b = v;
-            break;
-        case 4:
-            r = t, g = p, b = v;
-            break;
-        case 5:
-            r = v, g = p, b = q;
-            break;
-        default:
-            break;
-        }
+        double r, g, b;
+        hsvSectorRGB(sector, v, p, q, t, &r, &g, &b);
         auto to16 = [](double x) { return std::uint16_t(std::clamp(std::lround(x), 0L, 65535L)); };
         colors[i].rgb = CMRGBColor{to16(r), to16(g), to16(b)};
     }

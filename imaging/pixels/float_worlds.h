@@ -73,6 +73,9 @@ Boolean ConvertRGBGWorldFromHSVGWorld(GWorldPtr world);
 // In-place conversions of colour entries (hue 0..65535 a full turn, red at 0).
 void RGBArrayToHSV(CMColor* colors, unsigned long count);
 void HSVArrayToRGB(CMColor* colors, unsigned long count);
+// The red, green and blue of hue sector 0..5 of the hexcone model from its v, p = v (1 - s),
+// q = v (1 - s f) and t = v (1 - s (1 - f)); any other sector is taken as 0.
+void hsvSectorRGB(int sector, double v, double p, double q, double t, double* r, double* g, double* b);
 
 // Luminance / chroma / hue transform of a float world in place (forward 1: RGB to (H, C, L);
 // anything else the inverse, limited to 0..65535). Only 48-bit worlds change; false for no world.

@@ -7,6 +7,7 @@
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "checks/color/solder_bridge.h"
 #include "checks/matching/adjust_pos.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -29,11 +30,7 @@ q7n::cellaid::CellAidWorldHooks& q7n::cellaid::cellAidWorldHooks() {
     return q7n::hooks::Hooks<CellAidWorldHooks>::get();
 }
 
-// Not built yet: the checks that own them give no lighting worlds of their own.
-long SolderBridge_getAidKind(OBJ**) {
-    Q7N_NOT_YET("SolderBridge_getAidKind");
-    return 0;
-}
+// Not built yet: the check that owns them gives no lighting worlds of its own.
 long ThroughHole_getAidKind(OBJ**) {
     Q7N_NOT_YET("ThroughHole_getAidKind");
     return 0;

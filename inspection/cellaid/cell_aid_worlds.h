@@ -29,9 +29,8 @@ void CellAid2ForOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
 // (h in the high half, v in the low half), 0 when none.
 SInt32 CellAid2ForRealCheckMode(OBJ** obj);
 
-// The lighting worlds (mask as above) a solder-bridge object (kind 30) and a through-hole object
-// (kind 31) needs; owned by those checks.
-long SolderBridge_getAidKind(OBJ** obj);
+// The lighting worlds (mask as above) a through-hole object (kind 31) needs; owned by that check.
+// The solder-bridge object's (kind 30) come from its own check (checks/color/solder_bridge.h).
 long ThroughHole_getAidKind(OBJ** obj);
 
 namespace q7n::cellaid {

@@ -1,5 +1,5 @@
-// What the per-object judgement of the run asks of the checks not built yet: the chip and IC
-// checks, the measurement checks, the learned-difference (histogram) checks, the
+// What the per-object judgement of the run asks of the checks that the application registers: the
+// chip and IC checks, the measurement checks, the learned-difference (histogram) checks, the
 // special stamp kinds and the solder-bridge check. Until one answers, an object it would judge
 // comes out NG (never passed unseen), nothing is measured or read, and the matrix check, which
 // judges nothing itself, reports success.
@@ -29,8 +29,8 @@ struct ChecksPort {
     // the leads could not be measured). Its counts stay in the object.
     Slot<short(WindowRef window, GWorldPtr world, OBJ** obj)> checkLegShort{
         "checkLegShort", [](WindowRef, GWorldPtr, OBJ**) { return short(32767); }};
-    // The solder-bridge check of the per-object judgement; it sets the object's NG itself. Without
-    // the colour checks the object comes out NG (never passed unseen).
+    // The solder-bridge check of the per-object judgement (checks/color/solder_bridge.h); it sets
+    // the object's NG itself. Unregistered, the object comes out NG (never passed unseen).
     Slot<void(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckSolderBridge{
         "CheckSolderBridge", [](WindowRef, GWorldPtr, OBJ** obj, int) { services::markUncheckedNG(obj); }};
     Slot<void(GWorldPtr world, OBJ** obj)> EPEditView{"EPEditView", [](GWorldPtr, OBJ**) {}};

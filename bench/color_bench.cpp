@@ -1,0 +1,134 @@
+// The solder-bridge colour reduction and the pipette's paint pass against the nearest OpenCV
+// operators, on a 1000 x 1000 32-bit picture of smooth colour gradients with a little texture, in
+// one run:
+//  - SolderBridge_makeDetectkImage with 20 picked colours over a full mask (blur, conversion,
+//    20 comparisons) against cv::cvtColor(BGR2HLS) and 20 cv::inRange whose masks are or'ed;
+//  - spuitPaintPass (rgb2hsv, one reference) against cv::cvtColor(BGR2HSV) and one cv::inRange.
+// Both sides restore their source before each round (the detect image blurs it in place), and
+// both run on up to 4 threads: ours in strips on the worker task pool, OpenCV with 4 threads.
+// The ratios (ours / OpenCV) are printed after the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench/ratio_reporter.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_color.h"
+#include "imaging/tasks/mp_tasks.h"
+
+namespace {
+
+constexpr int kSide = 1000;
+constexpr int kColours = 20;
+
+std::vector<UInt32> picture() {
+    std::vector<UInt32> p(std::size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            UInt32 r = UInt32((x * 255 / kSide + (x * 7 + y * 3) % 11) & 0xFF);
+            UInt32 g = UInt32((y * 255 / kSide + (x * 5 + y * 13) % 9) & 0xFF);
+            UInt32 b = UInt32(((x + y) * 255 / (2 * kSide) + (x * 3 + y * 7) % 13) & 0xFF);
+            p[std::size_t(y) * kSide + std::size_t(x)] = 0xFFu | r << 8 | g << 16 | b << 24;
+        }
+    return p;
+}
+
+vImage_Buffer bufferOf(std::vector<UInt32>& p) {
+    return vImage_Buffer{p.data(), kSide, kSide, std::size_t(kSide) * 4};
+}
+
+q7n::color::ColourList colours() {
+    q7n::color::ColourList list;
+    for (int i = 0; i < kColours; ++i)
+        list.push_back({(i * 53) % 256, (i * 97 + 40) % 256, (i * 31 + 80) % 256, 10.0 + i});
+    return list;
+}
+
+cv::Mat bgrOf(const std::vector<UInt32>& p) {
+    cv::Mat argb(kSide, kSide, CV_8UC4, const_cast<UInt32*>(p.data()));
+    cv::Mat bgr(kSide, kSide, CV_8UC3);
+    const int fromTo[] = {3, 0, 2, 1, 1, 2};
+    cv::mixChannels(&argb, 1, &bgr, 1, fromTo, 3);
+    return bgr;
+}
+
+void BM_Ours_DetectImage(benchmark::State& s) {
+    const auto original = picture();
+    auto src = original;
+    std::vector<UInt32> dst(src.size()), mask(src.size(), 0xFFFFFFFFu);
+    vImage_Buffer sb = bufferOf(src), db = bufferOf(dst), mb = bufferOf(mask);
+    const auto list = colours();
+    for (auto _ : s) {
+        std::memcpy(src.data(), original.data(), src.size() * 4);
+        SolderBridge_makeDetectkImage(&sb, &db, &mb, list, 0xFFFFFFFFu);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+void BM_OpenCV_HLSInRange(benchmark::State& s) {
+    const cv::Mat original = bgrOf(picture());
+    cv::Mat src = original.clone(), hls, one, all;
+    for (auto _ : s) {
+        original.copyTo(src);
+        cv::cvtColor(src, hls, cv::COLOR_BGR2HLS);
+        all = cv::Mat::zeros(kSide, kSide, CV_8U);
+        for (int i = 0; i < kColours; ++i) {
+            const int h = (i * 9) % 180, l = (i * 37) % 256, sat = (i * 71) % 256;
+            cv::inRange(hls, cv::Scalar(h - 5, l - 20, sat - 20), cv::Scalar(h + 5, l + 20, sat + 20), one);
+            cv::bitwise_or(all, one, all);
+        }
+        benchmark::DoNotOptimize(all.data);
+    }
+}
+
+void BM_Ours_PaintPass(benchmark::State& s) {
+    auto src = picture();
+    std::vector<UInt32> overlay(src.size()), mask(src.size(), 0xFFFFFFFFu);
+    vImage_Buffer sb = bufferOf(src), ob = bufferOf(overlay), mb = bufferOf(mask);
+    const SpuitReference ref = spuitReferenceOf(120, 80, 60, nullptr);
+    for (auto _ : s) {
+        std::memset(overlay.data(), 0, overlay.size() * 4);
+        spuitPaintPass(&sb, &mb, &ob, ref, 20, nullptr, 0x00FFFFFFu);
+        benchmark::DoNotOptimize(overlay.data());
+    }
+}
+
+void BM_OpenCV_HSVInRange(benchmark::State& s) {
+    const cv::Mat src = bgrOf(picture());
+    cv::Mat hsv, mask;
+    for (auto _ : s) {
+        cv::cvtColor(src, hsv, cv::COLOR_BGR2HSV);
+        cv::inRange(hsv, cv::Scalar(5, 90, 100), cv::Scalar(25, 140, 140), mask);
+        benchmark::DoNotOptimize(mask.data);
+    }
+}
+
+BENCHMARK(BM_Ours_DetectImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_HLSInRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_PaintPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_HSVInRange)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Four threads on both sides: the colour passes use at most 4 strips.
+    cv::setNumThreads(4);
+    q7n::tasks::setScheduledProcessors(4);
+    OpenMPTasks();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf(
+        "SolderBridge_makeDetectkImage (20 colours) / cvtColor(BGR2HLS) + 20 inRange:   %.2f (aim <= 2)\n",
+        reporter.ratio("BM_Ours_DetectImage", "BM_OpenCV_HLSInRange"));
+    std::printf("spuitPaintPass / cvtColor(BGR2HSV) + inRange:   %.2f (aim <= 1.5)\n",
+                reporter.ratio("BM_Ours_PaintPass", "BM_OpenCV_HSVInRange"));
+    StopMPTasks();
+    benchmark::Shutdown();
+    return 0;
+}
