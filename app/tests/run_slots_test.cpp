@@ -300,9 +300,8 @@ const SlotList kNotBuiltYet = {
      {"OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
       "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
       "OCR_setSendPicID", "OCR_SendJPEG32"}},
-    // The lighting selection sheet of the colour and fillet checks and the stamp editors' new
-    // picture, which the OCR setting editor opens.
-    {"matching.ocrSettingPanels", {"LightingSelection_openEditor", "TakeNewPicture"}},
+    // The stamp editors' new picture, which the OCR setting editor asks for.
+    {"matching.ocrSettingPanels", {"TakeNewPicture"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not
