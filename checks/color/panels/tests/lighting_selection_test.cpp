@@ -210,6 +210,31 @@ TEST_F(LightingSelectionTest, WithoutDOALEveryKindShowsTheSamePictureCutFromTheO
     }
 }
 
+TEST_F(LightingSelectionTest, WithDOALEachKindShowsItsOwnWorldAndAMissingWorldNoPicture) {
+    GWorldPtr grey = nullptr;
+    NewGWorld(&grey, 32, &kBoard, nullptr, nullptr, 0);
+    PixMapHandle pm = GetGWorldPixMap(grey);
+    std::memset(GetPixBaseAddr(pm), 0x80, std::size_t(GetPixRowBytes(pm)) * std::size_t(kBoard.bottom));
+    {
+        noDOAL.set(1);
+        ScopedValue main{gDOAL_Worlds[1], frame};
+        ScopedValue mainDOAL{gDOAL_Worlds[2], grey};
+        ScopedValue doal{gDOAL_Worlds[3], GWorldPtr(nullptr)};
+        ScopedValue side{gDOAL_Worlds[4], GWorldPtr(nullptr)};
+        ScopedValue sideDOAL{gDOAL_Worlds[5], GWorldPtr(nullptr)};
+        sheet->makeLightingImageOf(kObject, true, 0);
+        const auto& content = sheet->imageController().content;
+        ASSERT_EQ(content.size(), 5u);
+        EXPECT_EQ(qRed(ui::qImageOfNSImage(content[0].image).pixel(5, 5)), 255);
+        EXPECT_EQ(qRed(ui::qImageOfNSImage(content[1].image).pixel(5, 5)), 0x80);
+        for (std::size_t i = 2; i < content.size(); ++i) {
+            EXPECT_EQ(content[i].image, nullptr) << content[i].kindOfWorld;
+            EXPECT_FALSE(content[i].name.empty());
+        }
+    }
+    DisposeGWorld(grey);
+}
+
 TEST_F(LightingSelectionTest, ATurnedObjectsPictureIsCutFromTheTurnedLightingImage) {
     sheet->makeLightingImageOf(kObject, true, 90);
     const QImage square = ui::qImageOfNSImage(sheet->imageController().content[0].image);
