@@ -21,6 +21,7 @@
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
+#include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -94,6 +95,7 @@ void registerStartUp() {
     registerChipRecordPorts();
     registerChipCheckPorts();
     chip::registerChipPanels();
+    color::registerColorPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
     registerICCheckPorts();

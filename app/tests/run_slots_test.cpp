@@ -302,9 +302,6 @@ const SlotList kNotBuiltYet = {
      {"OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
       "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
       "OCR_setSendPicID", "OCR_SendJPEG32"}},
-    // The lighting selection sheet of the colour and fillet checks, which the OCR setting editor
-    // opens.
-    {"matching.ocrSettingPanels", {"LightingSelection_openEditor"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not

@@ -25,6 +25,7 @@
 #include "files/panels/variation_name_sheet.h"
 #include "files/variation_menu.h"
 #include "imaging/numeric/image_debug.h"
+#include "platform/cocoa/notification_center.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -286,7 +287,7 @@ ModelVariationEditor::ModelVariationEditor(QWidget* parent)
 }
 
 ModelVariationEditor::~ModelVariationEditor() {
-    if (observer_ != 0) VariationNotificationCenter::defaultCenter().removeObserver(observer_);
+    if (observer_ != 0) cocoa::NotificationCenter::defaultCenter().removeObserver(observer_);
 }
 
 ModelVariationEditor* ModelVariationEditor::defaultObject() {
@@ -299,11 +300,12 @@ ModelVariationEditor* ModelVariationEditor::defaultObject() {
 
 int ModelVariationEditor::openEditor() {
     if (loop_) return 0;
-    if (observer_ != 0) VariationNotificationCenter::defaultCenter().removeObserver(observer_);
+    if (observer_ != 0) cocoa::NotificationCenter::defaultCenter().removeObserver(observer_);
     observer_ = 0;
     model_.open();
-    observer_ = VariationNotificationCenter::defaultCenter().addObserver(
-        ModelVariationNameNotification, [this](const std::string& name) { handleNotification(name); });
+    observer_ = cocoa::NotificationCenter::defaultCenter().addObserver(
+        ModelVariationNameNotification,
+        [this](const plist::Value& info) { handleNotification(variationNameOf(info)); });
     searchField_->clear();
     sortKey_ = kSymbolKey;
     sortAscending_ = true;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "files/panels/variation_editor_model.h"
+#include "platform/cocoa/notification_center.h"
 
 class QAbstractButton;
 class QEventLoop;
@@ -106,7 +107,7 @@ private:
     QTimer* myTimer_ = nullptr;
     QEventLoop* loop_ = nullptr;
     int result_ = 0;
-    int observer_ = 0;
+    cocoa::NotificationCenter::Token observer_ = 0;
     bool fillingVariationTable_ = false;
     // The last header sort: the column's key and whether it was ascending.
     int sortKey_ = -100;

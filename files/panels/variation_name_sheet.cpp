@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "files/variation_menu.h"
+#include "platform/cocoa/notification_center.h"
 
 const char* const ModelVariationNameNotification = "ModelVariationNameNotification";
 
@@ -21,25 +22,9 @@ QString sheetText(const char* key) {
 
 } // namespace
 
-VariationNotificationCenter& VariationNotificationCenter::defaultCenter() {
-    static VariationNotificationCenter center;
-    return center;
-}
-
-int VariationNotificationCenter::addObserver(std::string notification, Observer observer) {
-    observers_.push_back({next_, std::move(notification), std::move(observer)});
-    return next_++;
-}
-
-void VariationNotificationCenter::removeObserver(int token) {
-    std::erase_if(observers_, [token](const Entry& e) { return e.token == token; });
-}
-
-void VariationNotificationCenter::post(std::string_view notification, const std::string& name) {
-    // A copy: an observer may add or remove observers while it runs.
-    const std::vector<Entry> now = observers_;
-    for (const Entry& e : now)
-        if (e.notification == notification) e.observer(name);
+std::string variationNameOf(const plist::Value& userInfo) {
+    const plist::Value* name = userInfo.find("name");
+    return name && name->string() ? *name->string() : std::string();
 }
 
 ModelVariationInputName::ModelVariationInputName(QWidget* parent) : QDialog(parent) {
@@ -100,7 +85,8 @@ bool ModelVariationInputName::showAlertWithSheet(QWidget* window) {
 
 void ModelVariationInputName::sheetDidEnd(int returnCode) {
     if (returnCode == QDialog::Accepted)
-        VariationNotificationCenter::defaultCenter().post(ModelVariationNameNotification, name_);
+        cocoa::NotificationCenter::defaultCenter().post(ModelVariationNameNotification,
+                                                        plist::Dict{{"name", name_}});
     variationArray_.reset();
     messageText_.clear();
     informativeText_.clear();

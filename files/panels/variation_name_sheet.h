@@ -1,18 +1,19 @@
 // The sheet that asks for the name of a new model variation: a message, an informative text, a
 // text field of 200 x 20 points and the buttons "OK" (default) and "Cancel". "OK" is enabled only
 // while the name may be taken (variationNameAcceptable, files/variation_menu.h), checked at every
-// change of the text. Accepting posts ModelVariationNameNotification with the name.
+// change of the text. Accepting posts ModelVariationNameNotification through the notification
+// centre (platform/cocoa/notification_center.h) with the user information {"name": the name}.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/property_list.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,26 +24,8 @@ extern const char* const ModelVariationNameNotification;
 
 namespace q7n::files {
 
-// The one place the notification is posted: each observer of a notification's name receives the
-// posted name (the notification's user information). Main thread only.
-class VariationNotificationCenter {
-public:
-    using Observer = std::function<void(const std::string& name)>;
-    static VariationNotificationCenter& defaultCenter();
-    // A token for removeObserver.
-    int addObserver(std::string notification, Observer observer);
-    void removeObserver(int token);
-    void post(std::string_view notification, const std::string& name);
-
-private:
-    struct Entry {
-        int token;
-        std::string notification;
-        Observer observer;
-    };
-    std::vector<Entry> observers_;
-    int next_ = 1;
-};
+// The accepted name in the notification's user information; empty when it holds none.
+std::string variationNameOf(const plist::Value& userInfo);
 
 class ModelVariationInputName : public QDialog {
 public:

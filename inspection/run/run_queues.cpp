@@ -140,11 +140,7 @@ bool eligibleForSetups(OBJ** o, int type) {
 
 std::string setupName(SInt16 setup) {
     if (setup < 1 || setup > kLastSetup) return "Normal setups";
-    const std::size_t at =
-        kConfigCustomSets + std::size_t(setup - 1) * kConfigCustomSetSize + kConfigCustomNameOffset;
-    char name[kConfigCustomNameSize + 1] = {};
-    std::memcpy(name, q7n::config::bytes() + at, kConfigCustomNameSize);
-    return name;
+    return q7n::config::customSetName(std::size_t(setup - 1));
 }
 
 // A rectangle in the board world's coordinates: an unzoomed object's rectangle is brought to the

@@ -22,15 +22,29 @@ namespace {
 
 constexpr std::size_t kCustomSetCount = 8;
 
+std::size_t customSetNameAt(std::size_t set) {
+    return kConfigCustomSets + kConfigCustomSetSize * set + kConfigCustomNameOffset;
+}
+
 // Bytes +200 to the end zeroed, and the eight custom sets named "Custom 1" .. "Custom 8".
 void resetCustomSets() {
     std::memset(q7n::config::bytes() + kConfigCustomSets, 0, kMyConfigSize - kConfigCustomSets);
     for (std::size_t k = 0; k < kCustomSetCount; ++k) {
-        char* name = reinterpret_cast<char*>(q7n::config::bytes()) + kConfigCustomSets +
-                     kConfigCustomSetSize * k + kConfigCustomNameOffset;
+        char* name = reinterpret_cast<char*>(q7n::config::bytes()) + customSetNameAt(k);
         std::snprintf(name, kConfigCustomNameSize, "Custom %i", int(k + 1));
     }
 }
+
+} // namespace
+
+std::string q7n::config::customSetName(std::size_t set) {
+    if (set >= kCustomSetCount) return {};
+    // The field need not hold its terminator: at most its 128 bytes count.
+    const char* name = reinterpret_cast<const char*>(bytes()) + customSetNameAt(set);
+    return std::string(name, strnlen(name, kConfigCustomNameSize));
+}
+
+namespace {
 
 // The entries both the reset and the load set alike.
 void setStampedEntries() {

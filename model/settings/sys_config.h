@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/base/mac_types.h"
 
@@ -107,6 +108,10 @@ template <typename T> inline T get(std::size_t offset) {
 template <typename T> inline void set(std::size_t offset, T value) {
     if (offset + sizeof(T) <= kMyConfigSize) std::memcpy(bytes() + offset, &value, sizeof(T));
 }
+
+// The name of custom gain and lighting set `set` (0 to 7) as the table keeps it (a C string of at
+// most 128 bytes, in the stored encoding); empty for any other set.
+std::string customSetName(std::size_t set);
 
 } // namespace q7n::config
 

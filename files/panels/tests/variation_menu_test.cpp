@@ -7,6 +7,7 @@
 #include "files/panels/tests/variation_fixture.h"
 #include "files/panels/variation_name_sheet.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/cocoa/notification_center.h"
 
 namespace q7n::test {
 namespace {
@@ -186,9 +187,10 @@ TEST_F(NameSheetTest, UntitledProgramCountsThirtyOneBytes) {
 
 TEST_F(NameSheetTest, OnlyOKPostsTheName) {
     std::vector<std::string> posted;
-    auto& center = files::VariationNotificationCenter::defaultCenter();
-    const int token = center.addObserver(ModelVariationNameNotification,
-                                         [&](const std::string& name) { posted.push_back(name); });
+    auto& center = cocoa::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(ModelVariationNameNotification, [&](const plist::Value& info) {
+        posted.push_back(files::variationNameOf(info));
+    });
     QWidget window;
     for (bool ok : {false, true}) {
         auto& sheet = *new files::ModelVariationInputName(&window);

@@ -1,0 +1,5 @@
+// The colour checks' Qt windows.
+#pragma once
+
+#include "checks/color/panels/color_panels_registration.h"
+#include "checks/color/panels/lighting_selection.h"
