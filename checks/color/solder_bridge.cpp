@@ -19,21 +19,17 @@
 #include "checks/matching/point_ops.h"
 #include "imaging/pixels/side_led.h"
 #include "model/objects/universal_handle.h"
-#include "platform/base/not_yet.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/snapshot_files.h"
+#include "platform/system/keyed_archive.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 
-#if __has_include("platform/system/keyed_archive.h")
-#include "platform/system/keyed_archive.h"
-#define Q7N_SB_KEYED_ARCHIVE 1
-#endif
 
 Q7N_HOOK_BAG(q7n::color::SolderBridgeHooks)
 
@@ -207,13 +203,7 @@ std::optional<ColourList> colourListFromValue(const plist::Value& value) {
 }
 
 std::optional<plist::Value> unarchiveColourList(std::span<const std::uint8_t> bytes) {
-#ifdef Q7N_SB_KEYED_ARCHIVE
     return keyed::unarchive(bytes);
-#else
-    (void)bytes;
-    Q7N_NOT_YET("q7n::keyed::unarchive");
-    return std::nullopt;
-#endif
 }
 
 } // namespace q7n::color
