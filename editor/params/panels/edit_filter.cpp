@@ -738,7 +738,9 @@ void EditFilter::okAction() {
         setCameraButtonMode(1);
         machine::calibrationPort().ResetTempCalibrate();
     }
-    setArray2Obj(myoh);
+    // An object that became one the panel refuses (the wave-analyser setting handed on to the
+    // fillet editor) keeps its record: the panel's values would undo that setting.
+    if (mypossible(myoh)) setArray2Obj(myoh);
     picChange = 0;
     if (dialogMode != 0) {
         if (modalLoop) modalLoop->exit(kRunOK);
@@ -837,19 +839,28 @@ void EditFilter::namesLocalize() {
         if (sliderTitles[i]) sliderTitles[i]->setText(nameController[keys[i]]);
 }
 
+// With the label texts present, the label shows the localised text kept under its key; without
+// them the text is shown as given.
+void EditFilter::setBoundTitle(const char* key, QAbstractButton* button, QLabel* label, const QString& text) {
+    QString shown = text;
+    if (!nameController.empty()) {
+        shown = text.isEmpty() ? text : labelText(text.toUtf8().constData());
+        nameController[key] = shown;
+    }
+    if (label) label->setText(shown);
+    if (button) button->setText(shown);
+}
+
 void EditFilter::mTitle3_set(const QString& text) {
-    if (!nameController.empty()) nameController["hue"] = text;
-    if (mTitle3) mTitle3->setText(text);
+    setBoundTitle("hue", nullptr, mTitle3, text);
 }
 
 void EditFilter::mTitle4_set(const QString& text) {
-    if (!nameController.empty()) nameController["saturation"] = text;
-    if (mTitle4) mTitle4->setText(text);
+    setBoundTitle("saturation", nullptr, mTitle4, text);
 }
 
 void EditFilter::mOk_set(const QString& text) {
-    if (!nameController.empty()) nameController["ToStamp"] = text;
-    if (mOk) mOk->setText(text);
+    setBoundTitle("ToStamp", mOk, nullptr, text);
 }
 
 // ---- The snapshot -------------------------------------------------------------------------------

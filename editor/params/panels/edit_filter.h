@@ -33,6 +33,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QEventLoop;
 class QLabel;
@@ -97,6 +98,7 @@ public:
     void mTitle3_set(const QString& text);
     void mTitle4_set(const QString& text);
     void mOk_set(const QString& text);
+    void setBoundTitle(const char* key, QAbstractButton* button, QLabel* label, const QString& text);
     // The layout by window face: "EditFilterL" for the faces 0x10 and 0x40, else "EditFilter".
     static const char* layoutName(long face);
     // Shows the dictionary's values in the controls bound to them.

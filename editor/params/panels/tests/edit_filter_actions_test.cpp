@@ -174,7 +174,7 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
                        kObjFlagWaveAnalyzer | kObjFlagFilletFilter);
              EXPECT_EQ(t.flags() & kObjFlagLetter, 0u);
              EXPECT_EQ(obj::get<SInt16>(t.obj, kObjSaturation), 0x0202);
-             EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState), 0) << "no new picture";
+             EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState) & kObjEditNewPicture, 0) << "no new picture";
              EXPECT_EQ(t.f->picChange, 0);
              EXPECT_TRUE(t.calls.empty()) << "handed over to the fillet editor, not checked";
          }},

@@ -119,7 +119,7 @@ const KeyCase kKeys[] = {
     {"angle", -90, true},
     {"angleEN", 1, false},
     {"angleENBt", 1, false},
-    {"letterRGB", 2, true},
+    {"letterRGB", 2, true, "letter", 1},
     {"letterRGBEN", 1, false},
     {"hasSideLamp", 1, false},
     {"HS_tmpGamma", 1, false},
@@ -231,6 +231,15 @@ TEST_F(EditFilterTest, ModalOKOnAnObjectWithAStampGivesTheStampItsFilter) {
     (**o).stampNo = 5;
     obj::set<UInt16>(o, kObjEditState, 2);
     object(); // a neighbour in the list: the object is no lone record
+    // Other frames of the same stamp on both sides.
+    OBJ** frameA = object();
+    (**frameA).stampNo = 5;
+    OBJ** frameB = nullptr;
+    {
+        SideScope side(kSideB);
+        frameB = object();
+        (**frameB).stampNo = 5;
+    }
     QObject owner;
     whenReady(&owner, [this] {
         if (!editor->modalLoop) return false;
@@ -247,6 +256,10 @@ TEST_F(EditFilterTest, ModalOKOnAnObjectWithAStampGivesTheStampItsFilter) {
     EXPECT_EQ(obj::get<SInt16>(stamp, kObjHue), 7);
     EXPECT_TRUE(obj::get<UInt32>(stamp, kObjFlags) & kObjFlagEdge);
     EXPECT_NE(obj::get<UInt8>(stamp, kObjTimeStamp), 0) << "the stamp's time stamp is written";
+    for (OBJ** frame : {frameA, frameB}) {
+        EXPECT_EQ(obj::get<SInt16>(frame, kObjHue), 7) << "every frame of the stamp takes the filter";
+        EXPECT_TRUE(obj::get<UInt32>(frame, kObjFlags) & kObjFlagEdge);
+    }
     EXPECT_EQ(obj::get<UInt16>(o, kObjEditState), 9);
     EXPECT_FALSE(gEditFilterOpen);
     EXPECT_FALSE(editor->mWindow->isVisible());
@@ -297,14 +310,13 @@ TEST_F(EditFilterTest, CancelAfterANewPictureRestoresPicturesAndFilter) {
     editor->set("letter", 1);
     editor->setArray2Obj(o);
     editor->mOk->setEnabled(true);
-    const bool copyHoldsPictures = GetCurrentPicture(editor->myoh2, 0) != nullptr;
+    ASSERT_NE(GetCurrentPicture(editor->myoh2, 0), nullptr) << "the undo copy holds the old picture";
     editor->cancelAction();
     EXPECT_EQ(obj::get<SInt16>(o, kObjHue), -4);
     EXPECT_FALSE(obj::get<UInt32>(o, kObjFlags) & kObjFlagLetter);
     EXPECT_EQ(editor->get("hue"), -4) << "the palette reads the object again";
     EXPECT_FALSE(editor->mOk->isEnabled());
     EXPECT_EQ(editor->picChange, 0);
-    if (!copyHoldsPictures) GTEST_SKIP() << "the filter copy hands over no pictures yet";
     PicHandle picture = GetCurrentPicture(o, 0);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(picture)), 40) << "the old picture is back";

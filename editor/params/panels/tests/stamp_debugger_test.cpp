@@ -149,6 +149,9 @@ protected:
     void TearDown() override {
         panel.clearPool();
         panel.mProgress = nullptr;
+        // The undo copy of the last object read belongs to the panel; the store counts it.
+        if (panel.myoh2) EraseObj(panel.myoh2);
+        panel.myoh2 = nullptr;
         if (gWorld && gWorld != savedWorld) DisposeGWorld(gWorld);
         gVDWorld = gWorld = nullptr;
         DemoJudgementTest::TearDown();
