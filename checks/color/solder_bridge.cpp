@@ -30,7 +30,6 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 
-
 Q7N_HOOK_BAG(q7n::color::SolderBridgeHooks)
 
 namespace q7n::color {
