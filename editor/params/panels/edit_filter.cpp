@@ -503,15 +503,19 @@ void EditFilter::New() {
     refreshControls();
 }
 
+// The stamp debugger tries pictures already taken: no lighting, gain-set, volume or search-limit
+// changes while it runs.
+void EditFilter::limitForDebugging() {
+    set("hasDOAL", 0);
+    enable(mButton5, false);
+    enable(mButton10, false);
+    enable(mButton12, false);
+}
+
 void EditFilter::Clear() {
     New();
     toNormal();
-    if (debuggingOn(*this)) {
-        set("hasDOAL", 0);
-        enable(mButton5, false);
-        enable(mButton10, false);
-        enable(mButton12, false);
-    }
+    if (debuggingOn(*this)) limitForDebugging();
     setArray2Obj(myoh);
     clearActionCount = 2;
 }
@@ -569,12 +573,7 @@ void EditFilter::setParamFromObj(OBJ** o) {
     } else {
         toNormal();
     }
-    if (debuggingOn(*this)) {
-        set("hasDOAL", 0);
-        enable(mButton5, false);
-        enable(mButton10, false);
-        enable(mButton12, false);
-    }
+    if (debuggingOn(*this)) limitForDebugging();
     const UInt32 flags = objFlags(o);
     const bool limited =
         (flags & kObjFlagFindVH) || ((flags & kObjFlagLimitVH) && obj::get<UInt16>(o, kObjLimitVH) != 0);

@@ -82,6 +82,7 @@ public:
     void setupUserKind();
     void New();
     void Clear();
+    void limitForDebugging();
     bool mypossible(OBJ** obj) const;
     void setParamFromObj(OBJ** obj);
     void setArray2Obj(OBJ** obj);
