@@ -14,6 +14,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "platform/system/keyed_archive.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/pool_guard.h"
@@ -455,6 +456,33 @@ TEST_F(SolderBridgeObject, AStoredListThatCannotBeReadIsToldApartFromNone) {
     addUniversalHandleTypes(obj, uni);
     EXPECT_FALSE(SolderBridge_paramFromObj(obj, kSolderBridgeTypeUniversal, &unreadable));
     EXPECT_TRUE(unreadable);
+}
+
+TEST_F(SolderBridgeObject, AKeyedArchiveOfColoursStoredInTheObjectReadsBack) {
+    using q7n::plist::Array;
+    using q7n::plist::Dict;
+    using q7n::plist::Value;
+    Array colours;
+    for (int i = 0; i < 100; ++i)
+        colours.push_back(
+            Value(Dict{{"red", i}, {"green", 255 - i}, {"blue", i / 2}, {"group", 10 + i % 7}}));
+    const std::vector<std::uint8_t> bytes = q7n::keyed::archive(Value(colours));
+    ASSERT_FALSE(bytes.empty());
+    Handle h = NewHandleClear(long(kUniHeaderSize + bytes.size()));
+    ASSERT_NE(h, nullptr);
+    auto** uni = reinterpret_cast<UniObj**>(h);
+    (**uni).type = kSolderBridgeTypeUniversal;
+    std::memcpy(reinterpret_cast<char*>(*uni) + kUniHeaderSize, bytes.data(), bytes.size());
+    addUniversalHandleTypes(obj, uni);
+    bool unreadable = true;
+    const auto list = SolderBridge_paramFromObj(obj, kSolderBridgeTypeUniversal, &unreadable);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(unreadable);
+    ASSERT_EQ(list->size(), 100u);
+    EXPECT_EQ((*list)[99].red, 99);
+    EXPECT_EQ((*list)[99].green, 156);
+    EXPECT_EQ((*list)[99].blue, 49);
+    EXPECT_EQ((*list)[99].group, 10.0 + 99 % 7);
 }
 
 } // namespace
