@@ -197,11 +197,9 @@ const SlotList kNotBuiltYet = {
       "logical2Point"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout, the analysis overlay window, the stamp debugger, the
-    // cell-aid area editor and the stamp editor's analysis.
+    // The robot layout, the analysis overlay window and the cell-aid area editor.
     {"inspection.shell",
-     {"setRoboTypeImage", "overlayTVWindowShown", "hideOverlayTVWindow", "debuggingStamp",
-      "Open_EditCellAidArea", "analyzeFromVuzo"}},
+     {"setRoboTypeImage", "overlayTVWindowShown", "hideOverlayTVWindow", "Open_EditCellAidArea"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",

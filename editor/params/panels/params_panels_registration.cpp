@@ -26,6 +26,10 @@ void registerFilterEditorPanels() {
     inspection::shellPort().EidtFilter_Collection = [](OBJ** obj, GWorldPtr world, Rect rect) {
         EidtFilter_Collection(obj, world, rect);
     };
+    // The checks ask whether the panel started the analysis, and whether a stamp is being tried in
+    // the debugger (its pictures are judged, not the board's).
+    inspection::shellPort().analyzeFromVuzo = [] { return analyzeFromVuzo != 0; };
+    inspection::shellPort().debuggingStamp = [] { return isEditFilter_debuggingMode() != 0; };
 }
 
 } // namespace q7n::params
