@@ -33,12 +33,14 @@
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "files/stamp_identity.h"
+#include "inspection/run/check_obj_one.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
@@ -49,6 +51,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 #include "ui/value_transformers.h"
+#include "ui/window_glue.h"
 
 namespace q7n::params {
 
@@ -723,7 +726,20 @@ OBJ** EditFilter::get_myoh(OBJ** o) {
 
 long EditFilter::debuggingMode(bool* isKeyWindow) {
     if (isKeyWindow) *isKeyWindow = mWindow && mWindow->isActiveWindow();
-    if (!input::inputState().button()) analyzeFromVuzo = 0;
+    // Another program loaded into the main window ends the debugging of this one's stamps: their
+    // pooled pictures belong to the program they were collected from.
+    const std::string title = ui::windowTitleUtf8(gMainWin).value_or(std::string());
+    if (!mainTitleKnown) {
+        mainTitle = title;
+        mainTitleKnown = true;
+    } else if (title != mainTitle) {
+        if (debuggingModeValue) swicth_debuggingMode(false, false);
+        mainTitle = title;
+    }
+    if (!input::inputState().button()) {
+        analyzeFromVuzo = 0;
+        HideOverLayTVWin();
+    }
     return debuggingModeValue;
 }
 

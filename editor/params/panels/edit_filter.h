@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -212,10 +213,15 @@ public:
     // Stamp debugger: the selections of the stamp-name and picture controllers (row indexes).
     std::vector<std::size_t> stampSelection;
     std::vector<std::size_t> pictsSelection;
+    // Stamp debugger: the panel's size before the debugger's tables were shown.
+    QSize sizeOutsideDebugging;
     // Panel: the nested loop of a modal run (null outside one), and the controls bound to a key.
     QEventLoop* modalLoop = nullptr;
     std::map<std::string, QWidget*> boundControls;
     QLabel* sliderTitles[5] = {};
+    // Panel: the main window's title when the debugging mode was last asked for.
+    std::string mainTitle;
+    bool mainTitleKnown = false;
     // Actions: the camera button's mode, 1 "camera_add" (a picture is added), 0 "camera" (the
     // picture must be taken anew); the button's image follows it.
     SInt32 cameraButtonAdd = 1;

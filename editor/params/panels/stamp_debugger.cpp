@@ -363,6 +363,7 @@ void EditFilterMemoryView::paintEvent(QPaintEvent* /*event*/) {
 
 void EditFilter::swicth_debuggingMode(bool on, bool /*animate*/) {
     if (on) {
+        if (mWindow && !debuggingModeValue) sizeOutsideDebugging = mWindow->size();
         if (mWindow) mWindow->resize(mWindow->maximumSize().boundedTo(QSize(4096, 4096)));
         debuggingModeValue = 1;
         if (mCancel) mCancel->hide();
@@ -372,7 +373,9 @@ void EditFilter::swicth_debuggingMode(bool on, bool /*animate*/) {
         setParamFromObj(nullptr);
         set("takePic", 1);
     } else {
-        if (mWindow) mWindow->resize(mWindow->minimumSize());
+        // The panel goes back to the size it had before the debugger's tables were shown.
+        if (mWindow && sizeOutsideDebugging.isValid() && !sizeOutsideDebugging.isEmpty())
+            mWindow->resize(sizeOutsideDebugging);
         debuggingModeValue = 0;
         if (mCancel) mCancel->show();
         if (mMemoryView) mMemoryView->hide();

@@ -29,6 +29,7 @@
 #include "platform/system/folders.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/tests/panels_test_support.h"
+#include "ui/window_glue.h"
 
 namespace q7n::test {
 namespace {
@@ -350,6 +351,22 @@ TEST_F(EditFilterTest, ThePaletteFollowsAChangedSelectionAtTheNextIdle) {
     EXPECT_FALSE(gEditFilterOpen);
     Idle_EidtFilter(a);
     EXPECT_EQ(editor->myoh, nullptr);
+}
+
+TEST_F(EditFilterTest, AnotherProgramInTheMainWindowEndsTheDebugging) {
+    const QSize before = editor->mWindow->size();
+    ui::setWindowTitleUtf8(nullptr, "board-one");
+    editor->mainTitleKnown = false;
+    editor->debuggingMode(nullptr);
+    editor->swicth_debuggingMode(true, false);
+    EXPECT_EQ(editor->debuggingMode(nullptr), 1) << "the same program: still debugging";
+    ui::setWindowTitleUtf8(nullptr, "board-two");
+    EXPECT_EQ(editor->debuggingMode(nullptr), 0);
+    EXPECT_EQ(editor->mWindow->size(), before) << "the panel gets its size back";
+    // The new title is remembered: debugging started again stays on.
+    editor->swicth_debuggingMode(true, false);
+    EXPECT_EQ(editor->debuggingMode(nullptr), 1);
+    editor->swicth_debuggingMode(false, false);
 }
 
 TEST_F(EditFilterTest, CloseIsFramedInTheOperationLog) {
