@@ -19,18 +19,24 @@ namespace {
 class FilterEditorDispatchTest : public StoreTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
         ensureApplication();
-        params::registerFilterEditorPanels();
         editor = params::EditFilter::getSharedController();
+        // The shared panel lives for the whole run: an undo copy left by an earlier test goes
+        // before the store counts its handles.
+        forgetUndoCopy();
+        StoreTest::SetUp();
+        params::registerFilterEditorPanels();
         gSide = kSideA;
         objects = makeList(2);
     }
     void TearDown() override {
+        forgetUndoCopy();
+        StoreTest::TearDown();
+    }
+    void forgetUndoCopy() {
         editor->myoh = nullptr;
         if (editor->myoh2) EraseObj(editor->myoh2);
         editor->myoh2 = nullptr;
-        StoreTest::TearDown();
     }
     // Once the modal run is up, OK or Cancel.
     void answer(bool ok) {

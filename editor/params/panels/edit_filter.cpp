@@ -33,7 +33,6 @@
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "files/stamp_identity.h"
-#include "inspection/run/check_obj_one.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -736,10 +735,7 @@ long EditFilter::debuggingMode(bool* isKeyWindow) {
         if (debuggingModeValue) swicth_debuggingMode(false, false);
         mainTitle = title;
     }
-    if (!input::inputState().button()) {
-        analyzeFromVuzo = 0;
-        HideOverLayTVWin();
-    }
+    if (!input::inputState().button()) analyzeFromVuzo = 0;
     return debuggingModeValue;
 }
 
@@ -944,7 +940,9 @@ int isEidtFilter() {
 int Idle_EidtFilter(OBJ** selected) {
     if (!filterEditorUsed() || !gShared || !gEditFilterOpen) return 0;
     EditFilter& e = *gShared;
-    if (e.debuggingModeValue || e.myoh == selected) return 0;
+    // While debugging, the idle only watches for another program in the main window.
+    if (e.debuggingModeValue && e.debuggingMode(nullptr)) return 0;
+    if (e.myoh == selected) return 0;
     if (!e.myoh && !e.mypossible(selected)) return 0;
     e.setParamFromObj(selected);
     return e.mWindow && e.mWindow->isActiveWindow() ? 1 : 0;

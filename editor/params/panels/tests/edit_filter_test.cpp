@@ -361,7 +361,11 @@ TEST_F(EditFilterTest, AnotherProgramInTheMainWindowEndsTheDebugging) {
     editor->swicth_debuggingMode(true, false);
     EXPECT_EQ(editor->debuggingMode(nullptr), 1) << "the same program: still debugging";
     ui::setWindowTitleUtf8(nullptr, "board-two");
-    EXPECT_EQ(editor->debuggingMode(nullptr), 0);
+    gEditFilterOpen = true;
+    prefs::write<SInt32>(kPrefFilterEditor, kFilterEditorUsed);
+    Idle_EidtFilter(nullptr);
+    EXPECT_EQ(editor->debuggingModeValue, 0) << "the next idle ends the debugging";
+    gEditFilterOpen = false;
     EXPECT_EQ(editor->mWindow->size(), before) << "the panel gets its size back";
     // The new title is remembered: debugging started again stays on.
     editor->swicth_debuggingMode(true, false);
