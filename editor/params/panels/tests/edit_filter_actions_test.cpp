@@ -128,6 +128,51 @@ struct TagRow {
 
 TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
     const TagRow rows[] = {
+        {"5 Clear: the new filter written, two writes still to come", 5, 0,
+         [](FilterActions& t) {
+             obj::set<SInt16>(t.obj, kObjHue, 9);
+             t.f->set("hue", 9);
+         },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 0);
+             EXPECT_EQ(t.f->get("hue"), 0);
+             EXPECT_EQ(t.f->clearActionCount, 2);
+             EXPECT_EQ(t.calls.size(), 1u);
+         }},
+        {"6 writes the values and inspects once", 6, 0, [](FilterActions& t) { t.f->set("hue", 5); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 5);
+             EXPECT_TRUE(t.f->mOk->isEnabled());
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].code, 1);
+         }},
+        {"14 writes the values and inspects once", 14, 0, [](FilterActions& t) { t.f->set("hue", 5); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 5);
+             EXPECT_TRUE(t.f->mOk->isEnabled());
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].code, 1);
+         }},
+        {"23 writes the values and inspects once", 23, 0, [](FilterActions& t) { t.f->set("hue", 5); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 5);
+             EXPECT_TRUE(t.f->mOk->isEnabled());
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].code, 1);
+         }},
+        {"24 writes the values and inspects once", 24, 0, [](FilterActions& t) { t.f->set("hue", 5); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 5);
+             EXPECT_TRUE(t.f->mOk->isEnabled());
+             ASSERT_EQ(t.calls.size(), 1u);
+             EXPECT_EQ(t.calls[0].code, 1);
+         }},
+        {"16 only the common tail: inspected, the values not written", 16, 0,
+         [](FilterActions& t) { t.f->set("hue", 5); },
+         [](FilterActions& t) {
+             EXPECT_EQ(obj::get<SInt16>(t.obj, kObjHue), 0);
+             EXPECT_EQ(t.calls.size(), 1u);
+         }},
         {"3 re-check in palette mode inspects once", 3, 0, [](FilterActions&) {},
          [](FilterActions& t) {
              ASSERT_EQ(t.calls.size(), 1u);
