@@ -84,9 +84,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the solder-bridge
-// editor, the general filter
-// editor run modally as the board editor's filter command): false when it was cancelled or the
-// kind has no editor yet.
+// editor, the general filter editor run modally as the board editor's filter command): false when
+// it was cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
