@@ -6,6 +6,8 @@
 
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/color/solder_bridge_params.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -81,6 +83,30 @@ TEST_F(FilterEditorDispatchTest, KindsWithEditorsOfTheirOwnAreNotTheFilterEditor
         EXPECT_TRUE(app::takesFilterEditor(kind)) << kind;
     for (SInt16 kind : {-1, 5, 6, 9, 10, 11, 13, 14, 16, 23, 25, 27, 31, 130, 135, 198, 199, 204, 208})
         EXPECT_FALSE(app::takesFilterEditor(kind)) << kind;
+}
+
+// A solder-bridge object opens the solder-bridge editor, not the filter editor: its OK is a
+// change, its Cancel none.
+TEST_F(FilterEditorDispatchTest, ASolderBridgeObjectOpensItsOwnEditor) {
+    OBJ** o = objects.front();
+    initSolderBridgeObj(o);
+    for (const SInt32 tag : {color::kSolderBridgeOK, color::kSolderBridgeCancel}) {
+        bool shown = false;
+        auto* timer = new QTimer(&owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown] {
+            color::SolderBridgeSetting* e = color::SolderBridgeSetting::shared();
+            if (!e || !e->isWindowVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            shown = true;
+            e->myAction(tag);
+        });
+        timer->start();
+        EXPECT_EQ(app::openObjectEditor(o), tag == color::kSolderBridgeOK) << tag;
+        EXPECT_TRUE(shown) << tag;
+        EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+    }
 }
 
 } // namespace

@@ -94,8 +94,6 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
-    // The solder-bridge editor, whose window and live colour list are not built yet.
-    {"checks.color.solderBridge", {"SolderBridge_isWindowVisible", "SolderBridge_spuitParams"}},
     // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
     // editing view, which keeps the board world out of the window while a pack is edited (the
     // last overlay draws the filter editor's selection until then).

@@ -14,5 +14,6 @@
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/color/solder_bridge.h"
+#include "checks/color/solder_bridge_params.h"
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_paint.h"

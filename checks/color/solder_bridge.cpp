@@ -178,6 +178,48 @@ void drawResult(OBJ** obj, const vImage_Buffer& detect, Rect work) {
     drawLayerItem(kResultLayer);
 }
 
+// A lighting kind of the object as the check reads it: 0 is the main lighting (1).
+UInt8 kindOfWorldAt(OBJ** obj, std::size_t offset) {
+    const UInt8 k = q7n::obj::get<UInt8>(obj, offset);
+    return UInt8(k == 0 ? 1 : k);
+}
+
+UInt8 zoomOf(OBJ** obj) {
+    return ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+}
+
+// The reduction pass that the check and the editor's preview share: the reduction lighting's
+// image of the work rectangle around the (turned) object, the mask of the object in it, and the
+// detect image with every pixel close to a listed colour marked in colour, grown by the object's
+// growth within the mask. False when the image or a buffer cannot be had.
+struct Reduction {
+    OwnedBuffer reduce, detect, mask;
+    Rect work{};
+    Point p[4]{};
+};
+
+bool reduceColours(OBJ** obj, const ColourList& list, UInt32 colour, Reduction& r) {
+    Point corners[4];
+    spuitQuadrilateral((**obj).rect, (**obj).rollAngle, &r.work, corners);
+    if (!GetTarget_vImageBuffer(kindOfWorldAt(obj, kSBKindOfWorld2), zoomOf(obj), r.work, 0, &r.reduce.b))
+        return false;
+    if (!r.detect.zeroedLike(r.reduce.b) || !r.mask.zeroedLike(r.reduce.b)) return false;
+    const long w = long(r.reduce.b.width), h = long(r.reduce.b.height);
+    quadrilateralInBuffer(corners, r.work, w, h, r.p);
+    fillQuadrilateral(&r.mask.b, r.p, kWhite);
+    if (list.empty()) return true;
+    SolderBridge_makeDetectkImage(&r.reduce.b, &r.detect.b, &r.mask.b, list, colour);
+    const int eh = q7n::obj::get<SInt8>(obj, kSBExpandPixelH),
+              ev = q7n::obj::get<UInt8>(obj, kSBExpandPixelV);
+    if (eh != 0 || ev != 0) {
+        vImageDilate(&r.detect.b, 2 * eh + 1, 2 * ev + 1);
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                putWord(r.detect.b, x, y, wordAt(r.detect.b, x, y) & wordAt(r.mask.b, x, y));
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ColourList> colourListFromValue(const plist::Value& value) {
@@ -226,11 +268,7 @@ int SolderBridge_GetStripHeight(const vImage_Buffer* buffer) {
 
 long SolderBridge_getAidKind(OBJ** obj) {
     if (!obj || !*obj) return 0;
-    auto kindOf = [&](std::size_t offset) {
-        UInt8 k = q7n::obj::get<UInt8>(obj, offset);
-        return k == 0 ? 1 : int(k);
-    };
-    return long((1UL << kindOf(kSBKindOfWorld)) | (1UL << kindOf(kSBKindOfWorld2)));
+    return long((1UL << kindOfWorldAt(obj, kSBKindOfWorld)) | (1UL << kindOfWorldAt(obj, kSBKindOfWorld2)));
 }
 
 std::optional<ColourList> SolderBridge_paramFromObj(OBJ** obj, long type, bool* unreadable) {
@@ -309,18 +347,9 @@ Boolean CheckSolderBridge(WindowRef, GWorldPtr, OBJ** obj, int analysis) {
     if (!obj || !*obj) return true;
     (**obj).flags &= ~kObjFlagNG;
     (**obj).ngCode = 0;
-    auto kindOf = [&](std::size_t offset) {
-        UInt8 k = q7n::obj::get<UInt8>(obj, offset);
-        return UInt8(k == 0 ? 1 : k);
-    };
-    const UInt8 kd = kindOf(kSBKindOfWorld), kr = kindOf(kSBKindOfWorld2);
-    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
-
-    // Geometry: the (turned) rectangle's corners and the work rectangle around them.
+    const UInt8 kd = kindOfWorldAt(obj, kSBKindOfWorld), kr = kindOfWorldAt(obj, kSBKindOfWorld2);
+    const UInt8 zoom = zoomOf(obj);
     const Rect rect = (**obj).rect;
-    Rect work;
-    Point corners[4];
-    spuitQuadrilateral(rect, (**obj).rollAngle, &work, corners);
 
     ColourList list;
     if (!colourListOf(obj, &list)) {
@@ -328,38 +357,24 @@ Boolean CheckSolderBridge(WindowRef, GWorldPtr, OBJ** obj, int analysis) {
         return true;
     }
 
-    OwnedBuffer reduce, detect, mask, sides, source;
-    if (!GetTarget_vImageBuffer(kr, zoom, work, 0, &reduce.b)) {
+    Reduction red;
+    OwnedBuffer sides, source;
+    if (!reduceColours(obj, list, kWhite, red) || !sides.zeroedLike(red.reduce.b)) {
         missingImage(obj, kr);
         return true;
     }
-    if (!detect.zeroedLike(reduce.b) || !mask.zeroedLike(reduce.b) || !sides.zeroedLike(reduce.b)) {
-        missingImage(obj, kr);
-        return true;
-    }
-    const long w = long(reduce.b.width), h = long(reduce.b.height);
-    Point p[4];
-    quadrilateralInBuffer(corners, work, w, h, p);
-    fillQuadrilateral(&mask.b, p, kWhite);
+    OwnedBuffer& detect = red.detect;
+    OwnedBuffer& mask = red.mask;
+    const Rect work = red.work;
+    const Point* p = red.p;
+    const long w = long(red.reduce.b.width), h = long(red.reduce.b.height);
     // The long sides of the unturned rectangle; where the two meet the second side wins.
     const bool wide = rect.right - rect.left >= rect.bottom - rect.top;
     strokeLine(&sides.b, p[0], wide ? p[1] : p[3], kCandidate);
     strokeLine(&sides.b, wide ? p[3] : p[1], p[2], kBridge);
 
-    if (!list.empty()) {
-        SolderBridge_makeDetectkImage(&reduce.b, &detect.b, &mask.b, list, kWhite);
-        const int eh = q7n::obj::get<SInt8>(obj, kSBExpandPixelH),
-                  ev = q7n::obj::get<UInt8>(obj, kSBExpandPixelV);
-        if (eh != 0 || ev != 0) {
-            vImageDilate(&detect.b, 2 * eh + 1, 2 * ev + 1);
-            for (long y = 0; y < h; ++y)
-                for (long x = 0; x < w; ++x)
-                    putWord(detect.b, x, y, wordAt(detect.b, x, y) & wordAt(mask.b, x, y));
-        }
-    }
-
-    if (!GetTarget_vImageBuffer(kd, zoom, work, 0, &source.b) || source.b.width != reduce.b.width ||
-        source.b.height != reduce.b.height) {
+    if (!GetTarget_vImageBuffer(kd, zoom, work, 0, &source.b) || source.b.width != red.reduce.b.width ||
+        source.b.height != red.reduce.b.height) {
         missingImage(obj, kd);
         return true;
     }
@@ -395,4 +410,10 @@ Boolean CheckSolderBridge(WindowRef, GWorldPtr, OBJ** obj, int analysis) {
                                                                        text[0] ? text : kShortCircuitText);
     }
     return true;
+}
+
+void SolderBridge_previewColours(OBJ** obj, const ColourList& list, UInt32 colour) {
+    if (!obj || !*obj || list.empty()) return;
+    Reduction red;
+    if (reduceColours(obj, list, colour, red)) drawResult(obj, red.detect.b, red.work);
 }

@@ -97,6 +97,10 @@ void SolderBridge_makeDetectkImage(vImage_Buffer* src, vImage_Buffer* dst, const
 // the label array cannot be had.
 int SolderBridge_findBridges(vImage_Buffer* detect, const vImage_Buffer* mask, const vImage_Buffer* sides,
                              const vImage_Buffer* source, int level, int channel, bool analysis);
+// The editor's preview: the object's pixels of the reduction lighting close to one of the list's
+// colours, marked in colour and grown as the check grows them, drawn over the object's place in
+// the board view's result layer. Nothing for an empty list or when the image cannot be had.
+void SolderBridge_previewColours(OBJ** obj, const q7n::color::ColourList& list, UInt32 colour);
 // Rows per strip of the parallel loops over the buffer.
 int SolderBridge_GetStripHeight(const vImage_Buffer* buffer);
 // The lighting images the check needs, (1 << kindOfWorld) | (1 << kindOfWorld2), each kind 0 read

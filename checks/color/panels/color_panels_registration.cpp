@@ -4,6 +4,8 @@
 #include <QEventLoop>
 
 #include "checks/color/panels/lighting_selection.h"
+#include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/color/solder_bridge.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "platform/cocoa/notification_center.h"
 
@@ -37,6 +39,16 @@ int chosenLighting(QWidget* parent, int kind, Rect rect, bool zoomed, bool wantN
 
 void registerColorPanels() {
     matching::ocrSettingPanelHooks().openLightingSelection = chosenLighting;
+    // While the solder-bridge editor is visible the check judges with the list being edited.
+    auto& bridge = solderBridgeHooks();
+    bridge.SolderBridge_isWindowVisible = [] {
+        const SolderBridgeSetting* editor = SolderBridgeSetting::shared();
+        return editor && editor->isWindowVisible();
+    };
+    bridge.SolderBridge_spuitParams = [] {
+        const SolderBridgeSetting* editor = SolderBridgeSetting::shared();
+        return editor ? editor->spuitParams() : ColourList{};
+    };
 }
 
 } // namespace q7n::color

@@ -1,4 +1,5 @@
-// The colour checks' windows' answers for the layers below them.
+// The colour checks' windows' answers for the layers below them: the lighting selection sheet
+// for the OCR setting editor, the solder-bridge editor's open state and live list for the check.
 #pragma once
 
 namespace q7n::color {

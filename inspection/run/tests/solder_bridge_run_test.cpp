@@ -26,7 +26,10 @@
 #include "inspection/run/run_state.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -341,6 +344,40 @@ TEST_F(SolderBridgeRun, TheCapturePlanHoldsTheImagesTheCheckReads) {
     getSelectTargetWorlds(o, &unzoomed, &zoomed);
     EXPECT_NE(unzoomed & (1u << kSideLight), 0u);
     EXPECT_NE(unzoomed & (1u << 1), 0u);
+}
+
+// The editor's preview over the board view's result layer: the object's pixels close to a listed
+// colour in the reduction lighting turn the preview colour, the others and the pixels outside the
+// object stay clear; an empty list draws nothing.
+TEST_F(SolderBridgeRun, ThePreviewMarksTheListedColoursInThePreviewColour) {
+    CGImageRef layer = cg::createImage(kBounds.right, kBounds.bottom, std::size_t(kBounds.right) * 4);
+    ASSERT_NE(layer, nullptr);
+    hooks::Hooks<qd::MainWindowHooks>::Scoped mainScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped controlsScope;
+    static int viewTag = 0;
+    auto& views = hooks::Hooks<qd::MainWindowHooks>::get();
+    views.mainView = [](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&viewTag) : nullptr; };
+    views.viewImage = [layer](MainMyView*) { return layer; };
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kBounds; };
+    clear(main());
+    paintWhere(
+        main(), kWide, [](int h, int) { return h < 70; }, 131, 128, 125);
+    paintWhere(
+        main(), kWide, [](int h, int) { return h >= 70; }, 20, 200, 20);
+    OBJ** o = bridgeObject(kWide);
+    auto pixel = [&](int h, int v) {
+        std::vector<std::uint8_t> row(std::size_t(kBounds.right) * 4);
+        cg::readPremultipliedRow(layer, std::size_t(v), row.data());
+        return std::vector<std::uint8_t>(row.begin() + 4 * h, row.begin() + 4 * h + 4);
+    };
+    const std::vector<std::uint8_t> clearPixel{0, 0, 0, 0}, blue{255, 0, 0, 255};
+    SolderBridge_previewColours(o, ColourList{}, 0xFF0000FFu);
+    EXPECT_EQ(pixel(50, 50), clearPixel) << "an empty list draws nothing";
+    SolderBridge_previewColours(o, ColourList{{131, 128, 125, 20.0}}, 0xFF0000FFu);
+    EXPECT_EQ(pixel(50, 50), blue);
+    EXPECT_EQ(pixel(90, 50), clearPixel);
+    EXPECT_EQ(pixel(20, 50), clearPixel) << "outside the object";
+    CGImageRelease(layer);
 }
 
 } // namespace
