@@ -152,13 +152,16 @@ void SpuitTracker::clearOverlay() {
 
 // ---- The pipette --------------------------------------------------------------------------------
 
-void SpuitColor::zeroFields() {
+SpuitColor::SpuitClick SpuitColor::takeClick() {
+    SpuitClick c;
+    c.tv = tvRect();
+    spuitHooks().setSpuitCursor(cursor_ == kSpuitCursorNone ? kSpuitCursor : cursor_);
+    c.clicked = waitClick(&c.at, &c.inMain);
     red_ = green_ = blue_ = point_x_ = point_y_ = range_ = 0;
+    return c;
 }
 
-bool SpuitColor::waitClick(Point* click, bool* inMain, Rect* tv) const {
-    *tv = tvRect();
-    spuitHooks().setSpuitCursor(cursor_ == kSpuitCursorNone ? kSpuitCursor : cursor_);
+bool SpuitColor::waitClick(Point* click, bool* inMain) const {
     auto& input = input::inputState();
     if (Button()) return false;
     std::uint32_t drained = time::ticks();
@@ -210,12 +213,10 @@ void SpuitColor::show(const SpuitTracker& tracker, Rect tv) const {
 
 bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int option) {
     MainPort port;
-    Point click{};
-    bool inMain = false;
-    Rect tv{};
-    const bool clicked = waitClick(&click, &inMain, &tv);
-    zeroFields();
-    if (!clicked || !inMain || !PtInRect(click, &tv)) return false;
+    const SpuitClick c = takeClick();
+    const Point click = c.at;
+    const Rect tv = c.tv;
+    if (!c.clicked || !c.inMain || !PtInRect(click, &tv)) return false;
 
     doSGIdleIdle();
     const double z = spuitViewScale(zoom ? 1 : 0, camera::getNowDZoom2());
@@ -260,19 +261,15 @@ bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int opti
 
 bool SpuitColor::spuitAtPoint(Rect rect, int option) {
     MainPort port;
-    Point click{};
-    bool inMain = false;
-    Rect tv{};
-    const bool clicked = waitClick(&click, &inMain, &tv);
-    zeroFields();
-    if (!clicked) return false;
-    point_x_ = click.h - rect.left;
-    point_y_ = click.v - rect.top;
+    const SpuitClick c = takeClick();
+    if (!c.clicked) return false;
+    point_x_ = c.at.h - rect.left;
+    point_y_ = c.at.v - rect.top;
     // The main window's visible part under the mouse: no other window of the program in front.
-    if (!inMain) return false;
+    if (!c.inMain) return false;
     doSGIdleIdle();
     SpuitPointSample sample;
-    ::spuitAtPoint(gWorld, rect, tv, click, option, &sample);
+    ::spuitAtPoint(gWorld, rect, c.tv, c.at, option, &sample);
     red_ = sample.red, green_ = sample.green, blue_ = sample.blue;
     return false;
 }

@@ -121,10 +121,16 @@ public:
     void setCursor(short cursor) { cursor_ = cursor; }
 
 private:
-    // Steps before the click: the cursor, and the click in window coordinates. False when the
+    // The click in window coordinates, whether the main window was under it, and the live view.
+    struct SpuitClick {
+        Point at{};
+        bool clicked = false, inMain = false;
+        Rect tv{};
+    };
+    // Shows the cursor, waits for the click and clears the sample's fields. No click when the
     // button was down on entry.
-    bool waitClick(Point* click, bool* inMain, Rect* tv) const;
-    void zeroFields();
+    SpuitClick takeClick();
+    bool waitClick(Point* click, bool* inMain) const;
     void show(const SpuitTracker& tracker, Rect tv) const;
 
     int red_ = 0, green_ = 0, blue_ = 0, point_x_ = 0, point_y_ = 0, range_ = 0;
