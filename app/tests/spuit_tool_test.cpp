@@ -2,7 +2,7 @@
 // and release on the live view sample the object's picture (the sample square from the drag, the
 // tolerance, the click position), paint what the colour selects into the live view's layer, show
 // the pipette's cursor meanwhile, and take nothing from a click outside the live view or without
-// a picture.
+// a picture; the single-dot pipette reads the work world at its click.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -225,6 +225,33 @@ TEST_F(SpuitTool, AClickOutsideTheLiveViewOrWithoutAPictureSamplesNothing) {
         EXPECT_EQ(spuit.red() + spuit.green() + spuit.blue() + spuit.range(), 0);
     }
     gVDWorld = picture_;
+}
+
+// The single-dot pipette reads the work world at the click, window and world coordinates being
+// one; the point is kept relative to the object.
+TEST_F(SpuitTool, TheSingleDotPipetteReadsTheWorkWorldAtTheClick) {
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) putPixel(picture_, x, y, 10, 20, 30);
+    putPixel(picture_, 150, 90, 240, 120, 60);
+    ScopedValue<GWorldPtr> work(gWorld, picture_);
+    const Point click{90, 150};
+    auto& in = input::inputState();
+    int polls = 0;
+    in.setPump([&] {
+        if (++polls == 2) in.mouseMoved(global(click));
+        if (polls == 4) in.buttonPressed(global(click));
+    });
+    color::SpuitColor spuit;
+    EXPECT_FALSE(spuit.spuitAtPoint(object_, 0));
+    in.setPump(nullptr);
+    in.buttonReleased(global(click));
+    in.flushButtonEvents();
+    EXPECT_EQ(spuit.red(), 240);
+    EXPECT_EQ(spuit.green(), 120);
+    EXPECT_EQ(spuit.blue(), 60);
+    EXPECT_EQ(spuit.point_x(), click.h - object_.left);
+    EXPECT_EQ(spuit.point_y(), click.v - object_.top);
+    EXPECT_EQ(spuit.range(), 0);
 }
 
 } // namespace
