@@ -93,6 +93,11 @@ Boolean PtInMainWin(Point) {
     QWidget* main = mainWindow();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == main || !w->isVisible()) continue;
+        // A window that lets the mouse through (the screen's drawing surface over everything)
+        // stands in front of nothing.
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+            w->windowFlags().testFlag(Qt::WindowTransparentForInput))
+            continue;
         if (w->frameGeometry().contains(p)) return false;
     }
     return true;

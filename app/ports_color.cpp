@@ -1,6 +1,11 @@
 #include "app/ports_color.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "app/cursors.h"
 #include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_tool.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/view_zoom.h"
@@ -17,6 +22,20 @@ void registerColorCheckPorts() {
         ::setUniInspectionResultMessage(slot, text);
     };
     bridge.SolderBridge_RectToViewRect = [](Rect* rect, OBJ** obj) { ::RectToViewRect(rect, obj); };
+    // The pipette's pointer overrides every widget's, as the system's own cursors do; the arrow set
+    // when the sampling ends takes the override away again.
+    color::spuitHooks().Spuit_RectToViewRect = [](Rect* rect, short zoomed) {
+        ::RectToViewRect(rect, zoomed);
+    };
+    color::spuitHooks().setSpuitCursor = [](short which) {
+        const QCursor* cursor = which == color::kSpuitCursorPlus ? spuitCursorPlus() : spuitCursor();
+        if (cursor == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+            return;
+        if (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::changeOverrideCursor(*cursor);
+        else
+            QGuiApplication::setOverrideCursor(*cursor);
+    };
 }
 
 } // namespace q7n::app

@@ -75,6 +75,15 @@ TEST_F(MainWindowFunctions, MouseOverAnotherWindowIsNotInTheMainWindow) {
     }
     other.hide();
     EXPECT_TRUE(app::PtInMainWin(Point{0, 0})) << "a hidden window does not count";
+    // A window the mouse passes through, like the screen's drawing surface, does not count.
+    QWidget through(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    through.setAttribute(Qt::WA_TransparentForMouseEvents);
+    through.setGeometry(300, 300, 100, 100);
+    through.show();
+    QApplication::processEvents();
+    input::inputState().mouseMoved(Point{short(inside.y()), short(inside.x())});
+    EXPECT_TRUE(app::PtInMainWin(Point{0, 0})) << "a window the mouse passes through";
+    through.hide();
 }
 
 // The look at the next event leaves it for the call that takes it.

@@ -1,7 +1,7 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
 // unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
-// painting, picture import, the solder-bridge check, the pipette's colour arithmetic, and their
-// pool jobs.
+// painting, picture import, the solder-bridge check, the pipette (its colour arithmetic and its
+// tool on the live view), and their pool jobs.
 #pragma once
 
 #include "checks/color/color_filters.h"
@@ -17,3 +17,4 @@
 #include "checks/color/solder_bridge_params.h"
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_paint.h"
+#include "checks/color/spuit_tool.h"
