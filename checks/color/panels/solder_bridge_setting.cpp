@@ -27,6 +27,7 @@
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/solder_bridge_params.h"
 #include "checks/color/spuit_color.h"
+#include "checks/color/spuit_tool.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/params/filter_params.h"
 #include "files/stamp_identity.h"
@@ -40,10 +41,10 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
-#include "platform/base/not_yet.h"
 #include "platform/cocoa/notification_center.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/event_wrappers.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
@@ -530,8 +531,39 @@ void SolderBridgeSetting::addColour() {
         alerts::present(panel);
         return;
     }
-    // The pipette on the main view picks the colour; until it is there nothing is added.
-    Q7N_NOT_YET("spuitInRect");
+    spuitActionWith(nullptr);
+}
+
+bool SolderBridgeSetting::spuitActionWith(OBJ** target) {
+    OBJ** o = myoh_;
+    if (!o || !*o) return false;
+    isSpuitNow_ = true;
+    const UInt8 kind =
+        UInt8(obj::get<UInt8>(o, kSBKindOfWorld2) == 0 ? 1 : obj::get<UInt8>(o, kSBKindOfWorld2));
+    switchWorld(kind, true);
+    // Lets the screen show the lighting before the pick waits for the click.
+    constexpr double kScreenUpdate = 0.001;
+    my_RunCurrentEventLoop(kScreenUpdate);
+    static const SpuitProc kScratchProc{scratch_rgb2hsl};
+    SpuitColor spuit;
+    spuit.setMyProc(&kScratchProc);
+    if (!target) spuit.setCursor(kSpuitCursorPlus);
+    spuit.setPaintColor(kSolderBridgePreviewColour);
+    constexpr int kBlurFirst = 4;
+    const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
+    const bool picked = spuit.spuitInRect((**o).rect, (**o).rollAngle, kind, zoomed, kBlurFirst);
+    if (picked && !target) {
+        if (!colours_) colours_ = plist::Array{};
+        colours_->push_back(plist::Value(plist::Dict{{"red", spuit.red()},
+                                                     {"green", spuit.green()},
+                                                     {"blue", spuit.blue()},
+                                                     {"group", spuit.range()}}));
+        listMade_ = true;
+        showColours();
+    }
+    isSpuitNow_ = false;
+    previewSpuitColor();
+    return picked;
 }
 
 void SolderBridgeSetting::removeSelectedColours() {

@@ -88,6 +88,8 @@ private:
     void runObjectTest();
     void openLighting(int context);
     void addColour();
+    // Picks a colour with the pipette; without a target it joins the list. True when one was taken.
+    bool spuitActionWith(OBJ** target);
     void removeSelectedColours();
     ColourList listFor(bool selectedOnly) const;
     void storeOK();
