@@ -48,14 +48,10 @@ constexpr int kResultLayer = 2;            // the board view's layer of drawn re
 constexpr long kShowTicks = 60;            // how long a drawn result stays before the run goes on
 
 // A buffer this check owns (calloc'ed here or by the image worlds).
-struct OwnedBuffer {
-    vImage_Buffer b{nullptr, 0, 0, 0};
-    OwnedBuffer() = default;
-    OwnedBuffer(const OwnedBuffer&) = delete;
-    OwnedBuffer& operator=(const OwnedBuffer&) = delete;
-    ~OwnedBuffer() { std::free(b.data); }
+struct OwnedBuffer : OwnedVimageBuffer {
     bool zeroedLike(const vImage_Buffer& like) {
-        b = vImage_Buffer{std::calloc(like.height, like.width * 4), like.height, like.width, like.width * 4};
+        reset(
+            vImage_Buffer{std::calloc(like.height, like.width * 4), like.height, like.width, like.width * 4});
         return b.data != nullptr;
     }
 };

@@ -169,10 +169,7 @@ cv::Mat matchResult(const cv::Mat& templ3, const cv::Mat& image3) {
 }
 
 // A 32-bit copy of the rectangle of a buffer (16-bit pixels converted); empty when it cannot be made.
-struct OwnedBuffer {
-    vImage_Buffer b{nullptr, 0, 0, 0};
-    ~OwnedBuffer() { std::free(b.data); }
-};
+using OwnedBuffer = OwnedVimageBuffer;
 
 } // namespace
 

@@ -34,15 +34,9 @@ OBJ** markerFilterObject(const MarkerRec& record) {
 namespace {
 
 // A 32-bit buffer of a world's rectangle, freed with the holder.
-struct OwnedBuffer {
-    vImage_Buffer b{nullptr, 0, 0, 0};
-    OwnedBuffer() = default;
-    OwnedBuffer(const OwnedBuffer&) = delete;
-    OwnedBuffer& operator=(const OwnedBuffer&) = delete;
-    ~OwnedBuffer() { std::free(b.data); }
+struct OwnedBuffer : OwnedVimageBuffer {
     bool take(GWorldPtr world, Rect rect) {
-        std::free(b.data);
-        b = vImage_Buffer{nullptr, 0, 0, 0};
+        reset();
         return CopyWorld2Vimage(world, rect, &b) == noErr && b.data;
     }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 using vImagePixelCount = unsigned long;
 
@@ -11,4 +12,18 @@ struct vImage_Buffer {
     vImagePixelCount height;
     vImagePixelCount width;
     std::size_t rowBytes;
+};
+
+// A buffer whose pixels were allocated with malloc or calloc, freed with the holder.
+struct OwnedVimageBuffer {
+    vImage_Buffer b{nullptr, 0, 0, 0};
+    OwnedVimageBuffer() = default;
+    OwnedVimageBuffer(const OwnedVimageBuffer&) = delete;
+    OwnedVimageBuffer& operator=(const OwnedVimageBuffer&) = delete;
+    ~OwnedVimageBuffer() { std::free(b.data); }
+    // Frees the pixels held and holds the next ones.
+    void reset(vImage_Buffer next = vImage_Buffer{nullptr, 0, 0, 0}) {
+        std::free(b.data);
+        b = next;
+    }
 };
