@@ -26,3 +26,4 @@
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_snapping.h"
 #include "model/stamps/stamp_store.h"
+#include "model/stamps/stamp_users.h"

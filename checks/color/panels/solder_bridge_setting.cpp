@@ -41,6 +41,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
+#include "model/stamps/stamp_users.h"
 #include "platform/cocoa/notification_center.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
@@ -605,18 +606,11 @@ void SolderBridgeSetting::storeOK() {
         (**o).changeBits = SInt16((**o).changeBits | kChangedFilterBit);
         if (OBJ** stamp = getShapeObj2(number)) {
             copyObjToShape(o, stamp);
-            for (long side = 0; side <= kSideStamp; ++side)
-                for (OBJ** x = getHeadObjSide(side); x; x = obj::next(x)) {
-                    if (x != o && x != stamp && (**x).stampNo == number)
-                        shareWithStampMate(o, stamp, x, side, false);
-                    if ((**x).kind != kKindPACK) continue;
-                    SymbolObjUni** rec = pack::record(x);
-                    for (long i = 0; rec && i < pack::packEntries(rec); ++i) {
-                        OBJ** member = pack::instance(rec, i);
-                        if (member && member != o && (**member).stampNo == number)
-                            shareWithStampMate(o, stamp, member, side, true);
-                    }
-                }
+            stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp},
+                                     [&](OBJ** x, long side, bool inPack) {
+                                         if (x != o && (inPack || x != stamp))
+                                             shareWithStampMate(o, stamp, x, side, inPack);
+                                     });
         }
         (**o).changeBits = 0;
     }

@@ -55,6 +55,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
+#include "model/stamps/stamp_users.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
@@ -555,18 +556,9 @@ void OCRSetting::propagateToStamp() {
     OBJ** stamp = getShapeObj2(number);
     if (!stamp) return;
     copyObjToShape(o, stamp);
-    for (long side = 0; side <= 2; ++side) {
-        for (OBJ** x = getHeadObjSide(side); x; x = obj::next(x)) {
-            if (x != o && x != stamp && (**x).stampNo == number) ocrsCopyToSameStamp(o, stamp, x, side);
-            if ((**x).kind != kKindPACK) continue;
-            SymbolObjUni** rec = pack::record(x);
-            for (long i = 0; rec && i < pack::packEntries(rec); ++i) {
-                OBJ** child = pack::instance(rec, i);
-                if (child && child != o && child != stamp && (**child).stampNo == number)
-                    ocrsCopyToSameStamp(o, stamp, child, side);
-            }
-        }
-    }
+    stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp}, [&](OBJ** x, long side, bool) {
+        if (x != o && x != stamp) ocrsCopyToSameStamp(o, stamp, x, side);
+    });
     (**o).changeBits = 0;
 }
 

@@ -108,7 +108,6 @@ constexpr short kGainSetDialog = 197;
 // The preview picture drawn for an object without pictures.
 constexpr long kFirstPreviewPicture = 1;
 
-// Bits of the filter editor's preference word.
 // Bit of the window-face word and the capture kinds with a gamma step.
 constexpr SInt32 kWindowFaceGamma = 0x8;
 constexpr SInt32 kCaptureKindGamma = 8;

@@ -44,6 +44,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
+#include "model/stamps/stamp_users.h"
 #include "model/turns/obj_rolls.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
@@ -194,23 +195,6 @@ struct DebuggingOff {
 private:
     SInt32& mode_;
 };
-
-// The board's objects of both sides with the stamp number, those inside packs included.
-template <class Visit> void forEachFrame(SInt16 stampNo, Visit visit) {
-    for (long side : {long(kSideA), long(kSideB)}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
-            if ((**o).stampNo == stampNo) visit(o);
-            if ((**o).kind != kKindPACK) continue;
-            SymbolObjUni** rec = pack::record(o);
-            if (!rec) continue;
-            const long n = pack::packEntries(rec);
-            for (long i = 0; i < n; ++i) {
-                OBJ** member = pack::instance(rec, i);
-                if (member && (**member).stampNo == stampNo) visit(member);
-            }
-        }
-    }
-}
 
 // Modules state of a visit's enter and leave.
 struct VisitState {
@@ -827,7 +811,7 @@ void EditFilter::apply2frames() {
     }
     const UInt16 now = obj::get<UInt16>(o, kObjEditState);
     const UInt16 e = ((**o).kind == kKindPOLY && (now & kEditStatePolygonFrames)) ? now : 0;
-    forEachFrame(s, [&](OBJ** frame) {
+    stamps::forEachStampUser(s, {kSideA, kSideB}, [&](OBJ** frame, long, bool) {
         if (frame == o) return;
         copyFilterParam(o, frame);
         if (pictures) copyPictureStamp2Obj(stamp, frame);
