@@ -22,6 +22,7 @@
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
+#include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -96,6 +97,7 @@ void registerStartUp() {
     registerChipCheckPorts();
     chip::registerChipPanels();
     color::registerColorPanels();
+    stampkinds::registerStampKindPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
     registerICCheckPorts();

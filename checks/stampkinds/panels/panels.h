@@ -1,0 +1,4 @@
+// The special stamp kinds' Qt windows.
+#pragma once
+
+#include "checks/stampkinds/panels/stampkinds_panels_registration.h"

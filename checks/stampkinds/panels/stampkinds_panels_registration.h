@@ -1,0 +1,9 @@
+// The stamp kinds' windows' answers for the layers below them.
+#pragma once
+
+namespace q7n::stampkinds {
+
+// Fills the slots; called once by the application's start-up list.
+void registerStampKindPanels();
+
+} // namespace q7n::stampkinds

@@ -1,0 +1,8 @@
+// The special stamp kinds: the through-hole objects (parameters, blowhole detectors, check and
+// drawing) and the image utilities shared with the chip check and the editors.
+#pragma once
+
+#include "checks/stampkinds/image_utilities.h"
+#include "checks/stampkinds/through_hole_check.h"
+#include "checks/stampkinds/through_hole_detectors.h"
+#include "checks/stampkinds/through_hole_params.h"
