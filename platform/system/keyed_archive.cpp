@@ -28,7 +28,14 @@ constexpr int kMaxDepth = 256;
 constexpr std::uint64_t kMaxValues = 1'000'000;
 
 // How an object of a class keeps its contents.
-enum class Shape : std::uint8_t { Array, Dict, String, Data };
+enum class Shape : std::uint8_t { Array, Dict, String, Data, Color };
+
+// A colour object: its colour space (1 calibrated RGB, 2 device RGB, the only ones read) and its
+// components as text in a data member, closed by a NUL.
+constexpr const char* kColorSpaceKey = "NSColorSpace";
+constexpr const char* kRgbKey = "NSRGB";
+constexpr std::uint64_t kCalibratedRGB = 1;
+constexpr std::uint64_t kDeviceRGB = 2;
 
 struct ClassEntry {
     std::string_view name;
@@ -47,6 +54,7 @@ constexpr ClassEntry kClasses[] = {
     {"NSString", Shape::String, {"NSString", "NSObject", {}}},
     {"NSMutableData", Shape::Data, {"NSMutableData", "NSData", "NSObject"}},
     {"NSData", Shape::Data, {"NSData", "NSObject", {}}},
+    {"NSColor", Shape::Color, {"NSColor", "NSObject", {}}},
 };
 
 const ClassEntry* classNamed(std::string_view name) {
@@ -107,6 +115,14 @@ public:
                 plist_array_append_item(values, plist_new_uid(*u));
             }
             return classed(uid, Shape::Dict);
+        }
+        if (const auto* c = v.color()) {
+            const std::uint64_t uid = append(plist_new_dict());
+            std::string text = plist::colorComponentsText(*c);
+            text.push_back('\0');
+            plist_dict_set_item(entry(uid), kColorSpaceKey, plist_new_uint(kCalibratedRGB));
+            plist_dict_set_item(entry(uid), kRgbKey, plist_new_data(text.data(), text.size()));
+            return classed(uid, Shape::Color);
         }
         return std::nullopt; // dates, geometry values and images
     }
@@ -342,8 +358,31 @@ private:
                      "of class \"" + std::string(c->name) + "\" holds no " + (text ? "UTF-8 text" : "data"));
             return v;
         }
+        case Shape::Color:
+            return color(n, uid);
         }
         return std::nullopt;
+    }
+
+    // An RGB colour object; any other colour space, or components that are no text of three or
+    // four finite numbers, is damage.
+    std::optional<plist::Value> color(plist_t n, std::uint64_t uid) {
+        plist_t space = plist_dict_get_item(n, kColorSpaceKey);
+        std::uint64_t s = 0;
+        if (isType(space, PLIST_UINT)) plist_get_uint_val(space, &s);
+        if (s != kCalibratedRGB && s != kDeviceRGB) {
+            fail(uid, "is a colour of no RGB colour space");
+            return std::nullopt;
+        }
+        plist_t rgb = plist_dict_get_item(n, kRgbKey);
+        std::uint64_t len = 0;
+        const char* p = isType(rgb, PLIST_DATA) ? plist_get_data_ptr(rgb, &len) : nullptr;
+        auto c = p ? plist::colorFromComponentsText(std::string_view(p, std::size_t(len))) : std::nullopt;
+        if (!c) {
+            fail(uid, "is a colour whose components are no text of three or four numbers");
+            return std::nullopt;
+        }
+        return plist::Value(*c);
     }
 
     plist_t objects_;

@@ -1,5 +1,5 @@
 // The keyed object archive (the format of Cocoa's keyed archiver) for the value classes the system
-// archives: arrays, dictionaries with string keys, strings, numbers and data. The values are the
+// archives: arrays, dictionaries with string keys, strings, numbers, data and colours. The values are the
 // property-list tree of property_list.h, as for the non-keyed archive of typed_stream.h.
 //
 // An archive is a binary property list, a dictionary of four members: "$archiver" =
@@ -11,7 +11,10 @@
 // dictionary, "NS.keys", each a string) holding UIDs of its members. Arrays and dictionaries are
 // written as the mutable classes ("NSMutableArray", "NSMutableDictionary"), each class entry once
 // and each distinct string once; reading also takes the immutable classes, and mutable strings and
-// data ("NS.string", "NS.data"). Writing, reading back and writing again gives the same bytes.
+// data ("NS.string", "NS.data"). A colour is a dictionary entry of class "NSColor" with
+// "NSColorSpace" = 1 (calibrated RGB) and "NSRGB" = data of its components as text closed by a NUL
+// ("0.5 0.25 1", the alpha added when it is not 1); reading takes colour space 1 or 2 (device RGB)
+// and nothing else. Writing, reading back and writing again gives the same bytes.
 //
 // Reading trusts nothing: the bytes pass the property-list reader's pre-walk (with UIDs admitted)
 // before libplist reads them, and every UID, count, node kind and class is checked while the tree

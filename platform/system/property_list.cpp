@@ -1,6 +1,8 @@
 #include "platform/system/property_list.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -382,6 +384,7 @@ plist_t toNode(const Value& v) {
         plist_t operator()(const Image& i) const {
             return plist_new_data(reinterpret_cast<const char*>(i.tiff.data()), i.tiff.size());
         }
+        plist_t operator()(const Color& c) const { return plist_new_string(colorComponentsText(c).c_str()); }
         plist_t operator()(const Geometry& g) const {
             // Property lists have no geometry type: the value goes as the text Cocoa gives it.
             auto num = [](double d) {
@@ -405,6 +408,38 @@ plist_t toNode(const Value& v) {
 }
 
 } // namespace
+
+std::string colorComponentsText(const Color& c) {
+    std::string text;
+    const auto put = [&text](float v) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        if (!text.empty()) text += ' ';
+        text.append(buf, r.ptr);
+    };
+    put(c.red);
+    put(c.green);
+    put(c.blue);
+    if (c.alpha != 1.0f) put(c.alpha);
+    return text;
+}
+
+std::optional<Color> colorFromComponentsText(std::string_view text) {
+    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    float v[4] = {0, 0, 0, 1};
+    int n = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        if (n == 4 || (n > 0 && *p++ != ' ') || p == end) return std::nullopt;
+        const auto r = std::from_chars(p, end, v[n]);
+        if (r.ec != std::errc() || !std::isfinite(v[n])) return std::nullopt;
+        p = r.ptr;
+        ++n;
+    }
+    if (n < 3) return std::nullopt;
+    return Color{v[0], v[1], v[2], v[3]};
+}
 
 std::optional<double> Value::number() const {
     if (auto* b = std::get_if<bool>(&v_)) return *b ? 1.0 : 0.0;

@@ -1,8 +1,10 @@
 // Property lists: the value tree of settings files, read and written through libplist.
 //
 // A Value is one node: Boolean, integer, real, string (UTF-8), data, date, array or dictionary,
-// or a geometry value (point, size or rectangle) or an image that only object archives carry; a property-list
-// file holds a geometry value as its text "{x, y}", "{w, h}" or "{{x, y}, {w, h}}".
+// or a geometry value (point, size or rectangle), an image or a colour that only object archives
+// carry; a property-list file holds a geometry value as its text "{x, y}", "{w, h}" or
+// "{{x, y}, {w, h}}", an image as its TIFF data and a colour as the text of its components
+// "r g b" or "r g b a" (so each reads back as a string or data, not as what it was).
 // Files are read in either form (XML or binary, recognised by their content) and written as XML
 // unless binary is asked for. Bad files never crash the reader: they give no value.
 #pragma once
@@ -46,14 +48,28 @@ struct Image {
     bool operator==(const Image&) const = default;
 };
 
+// A colour of calibrated RGB components with alpha, as object archives carry it (a colour object).
+// The components are single-precision, as archives keep them, so a colour reads back equal.
+struct Color {
+    float red = 0, green = 0, blue = 0, alpha = 1;
+    bool operator==(const Color&) const = default;
+};
+
+// The components as the archives write them: the shortest texts that read back as the same floats,
+// separated by one space, the alpha only when it is not 1 ("0.5 0.25 1" or "0.5 0.25 1 0.5").
+std::string colorComponentsText(const Color& c);
+// The colour of such a text (3 or 4 finite numbers separated by spaces, one closing NUL allowed);
+// nothing for any other text.
+std::optional<Color> colorFromComponentsText(std::string_view text);
+
 class Value;
 using Array = std::vector<Value>;
 using Dict = std::map<std::string, Value, std::less<>>;
 
 class Value {
 public:
-    using Storage =
-        std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict, Geometry, Image>;
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict, Geometry,
+                                 Image, Color>;
 
     Value() : v_(Dict{}) {}
     Value(bool b) : v_(b) {}
@@ -72,6 +88,7 @@ public:
     Value(Dict d) : v_(std::move(d)) {}
     Value(Geometry g) : v_(g) {}
     Value(Image i) : v_(std::move(i)) {}
+    Value(Color c) : v_(c) {}
 
     const Storage& storage() const { return v_; }
 
@@ -85,6 +102,7 @@ public:
     bool isDict() const { return std::holds_alternative<Dict>(v_); }
     bool isGeometry() const { return std::holds_alternative<Geometry>(v_); }
     bool isImage() const { return std::holds_alternative<Image>(v_); }
+    bool isColor() const { return std::holds_alternative<Color>(v_); }
 
     const std::string* string() const { return std::get_if<std::string>(&v_); }
     const Data* data() const { return std::get_if<Data>(&v_); }
@@ -94,6 +112,7 @@ public:
     const Dict* dict() const { return std::get_if<Dict>(&v_); }
     const Geometry* geometry() const { return std::get_if<Geometry>(&v_); }
     const Image* image() const { return std::get_if<Image>(&v_); }
+    const Color* color() const { return std::get_if<Color>(&v_); }
     Dict* dict() { return std::get_if<Dict>(&v_); }
 
     // The value as a number, as the defaults system reads one: integers, reals and Booleans

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -45,6 +46,12 @@ constexpr ClassDef kDataChain[] = {{"NSData", 0}, {"NSObject", 0}};
 constexpr ClassDef kDateChain[] = {{"NSDate", 0}, {"NSObject", 0}};
 constexpr ClassDef kValueChain[] = {{"NSValue", 0}, {"NSObject", 0}};
 constexpr ClassDef kImageChain[] = {{"NSImage", 0}, {"NSObject", 0}};
+constexpr ClassDef kColorChain[] = {{"NSColor", 0}, {"NSObject", 0}};
+
+// A colour object's contents: its kind ("c"), then for the RGB kinds the four components ("ffff").
+constexpr std::int64_t kColorCalibratedRGB = 1;
+constexpr std::int64_t kColorDeviceRGB = 2;
+constexpr std::string_view kColorComponentsType = "ffff";
 
 // The structure types of geometry values as a 64-bit host writes them.
 constexpr std::string_view kPointType = "{CGPoint=dd}";
@@ -98,6 +105,10 @@ private:
     void real(double d) {
         byte(kReal);
         little(std::bit_cast<std::uint64_t>(d), 8);
+    }
+    void real32(float f) {
+        byte(kReal);
+        little(std::bit_cast<std::uint32_t>(f), 4);
     }
     void reference(std::int64_t index) { integer(index + kRefBase); }
 
@@ -194,6 +205,12 @@ private:
                     integer(std::int64_t(x.tiff.size()));
                     type("[" + std::to_string(x.tiff.size()) + "c]");
                     out.insert(out.end(), x.tiff.begin(), x.tiff.end());
+                } else if constexpr (std::is_same_v<T, plist::Color>) {
+                    classChain(kColorChain);
+                    type("c");
+                    integer(kColorCalibratedRGB);
+                    type(kColorComponentsType);
+                    for (const float f : {x.red, x.green, x.blue, x.alpha}) real32(f);
                 } else if constexpr (std::is_same_v<T, plist::Geometry>) {
                     classChain(kValueChain);
                     if (x.kind == plist::Geometry::Kind::Point) {
@@ -220,7 +237,7 @@ private:
 
 struct Damaged {};
 
-enum class Kind { Dict, Array, String, Number, Data, Date, Value, Image };
+enum class Kind { Dict, Array, String, Number, Data, Date, Value, Image, Color };
 
 std::optional<Kind> kindOfClass(std::string_view name) {
     static const std::map<std::string_view, Kind> kinds = {
@@ -230,6 +247,7 @@ std::optional<Kind> kindOfClass(std::string_view name) {
         {"NSNumber", Kind::Number},    {"NSData", Kind::Data},
         {"NSMutableData", Kind::Data}, {"NSDate", Kind::Date},
         {"NSValue", Kind::Value},      {"NSImage", Kind::Image},
+        {"NSColor", Kind::Color},
     };
     auto it = kinds.find(name);
     if (it == kinds.end()) return std::nullopt;
@@ -426,6 +444,20 @@ private:
         return g;
     }
 
+    // An RGB colour; the other kinds of colour (grey, CMYK, named) are not read.
+    plist::Value color() {
+        expectType("c");
+        const std::int64_t kind = integer();
+        if (kind != kColorCalibratedRGB && kind != kColorDeviceRGB) throw Damaged{};
+        expectType(kColorComponentsType);
+        float c[4];
+        for (float& f : c) {
+            f = float(real(4));
+            if (!std::isfinite(f)) throw Damaged{};
+        }
+        return plist::Color{c[0], c[1], c[2], c[3]};
+    }
+
     plist::Value contents(Kind kind, int depth) {
         switch (kind) {
         case Kind::Dict: {
@@ -487,6 +519,8 @@ private:
         }
         case Kind::Value:
             return geometry();
+        case Kind::Color:
+            return color();
         }
         throw Damaged{};
     }

@@ -1,7 +1,8 @@
 // The non-keyed object archive (the "typedstream" byte stream) for the value classes the system
 // archives: dictionaries with string keys, arrays, strings, numbers, data, dates and the geometry
 // values (NSValue of a point, size or rectangle) and images (NSImage, whose contents are the
-// picture's TIFF bytes, counted as data's are). The values are
+// picture's TIFF bytes, counted as data's are) and RGB colours (NSColor: the kind 1, calibrated RGB, as
+// "c", then red, green, blue and alpha as "ffff"; kind 2, device RGB, is read alike). The values are
 // the property-list tree of property_list.h, so that an archive and a property list carry the same
 // things.
 //
