@@ -1,9 +1,6 @@
 #include "app/main_window_functions.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,7 +12,10 @@
 #include "app/main_window_controller.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "checks/stampkinds/image_utilities.h"
+#include "checks/stampkinds/panels/screen_capture.h"
 #include "editor/tools/edit/palette_drag_hooks.h"
+#include "imaging/formats/argb_images.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
@@ -171,19 +171,10 @@ void removeTempMainWin() {
 }
 
 Ptr getJpegMainWindowImage(float quality) {
-    QWidget* main = mainWindow();
-    if (main == nullptr) return nullptr;
-    const QImage image = main->grab().toImage();
-    if (image.isNull()) return nullptr;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const int q = quality < 0 ? 0 : quality > 1 ? 100 : int(quality * 100.0f + 0.5f);
-    if (!image.save(&buffer, "JPG", q) || bytes.isEmpty()) return nullptr;
-    Ptr p = NewPtrClear(Size(bytes.size()));
-    if (p == nullptr) return nullptr;
-    std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
-    return p;
+    const NSImagePtr shot = screen_capture(mainWindow());
+    vImage_Buffer pixels{};
+    if (!shot || NSImage2VImage(shot.get(), &pixels) != 1) return nullptr;
+    return vImage2Jpeg(&pixels, quality);
 }
 
 void setMainWindowVuzoMoveable(Boolean movable) {

@@ -108,8 +108,6 @@ const SlotList kNotBuiltYet = {
     // The timing test's picture files of the global view record, and the side lamp layer's stored
     // level of the camera and lighting calibration.
     {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
-    // The special stamps' integral-image search.
-    {"checks.chip", {"IntegralImageSearch"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's windows and the review server.
     {"checks.led.lot",

@@ -30,9 +30,10 @@ struct ChipHooks {
     Slot<void(const vImage_Buffer& image)> copySampleImageFor3D{"copySampleImageFor3D",
                                                                 [](const vImage_Buffer&) {}};
     Slot<void(const Chip& chip)> setChipParam{"setChipParam", [](const Chip&) {}};
-    // Where the rectangles together fit the image best within the ranges: horizontal in the high
-    // 16 bits, vertical in the low; a part of -32768 marks failure.
-    Slot<SInt32(vImage_Buffer* image, Rect* rects, int count, int rangeH, int rangeV, int step, int mode)>
+    // Where the rectangles together fit the image best within the ranges, reading the byte at
+    // `offset` of pixels `stride` bytes apart: horizontal in the high 16 bits, vertical in the low;
+    // a part of -32768 marks failure.
+    Slot<SInt32(vImage_Buffer* image, Rect* rects, int count, int rangeH, int rangeV, int stride, int offset)>
         IntegralImageSearch{"IntegralImageSearch", [](vImage_Buffer*, Rect*, int, int, int, int, int) {
                                 return SInt32(0x80008000);
                             }};

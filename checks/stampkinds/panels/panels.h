@@ -1,4 +1,5 @@
 // The special stamp kinds' Qt windows.
 #pragma once
 
+#include "checks/stampkinds/panels/screen_capture.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"

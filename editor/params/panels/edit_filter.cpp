@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "camera/live_capture.h"
+#include "checks/stampkinds/panels/screen_capture.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/pack_judge_control.h"
@@ -49,6 +50,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
+#include "ui/qt_images.h"
 #include "ui/value_transformers.h"
 #include "ui/window_glue.h"
 
@@ -895,7 +897,7 @@ std::optional<std::filesystem::path> writeFilterWindowImage(QWidget& window, std
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!window.grab().toImage().save(&buffer, "PNG")) {
+    if (!q7n::ui::qImageOfNSImage(screen_capture(&window)).save(&buffer, "PNG")) {
         DebugPrintfWithTime("EditFilter: the panel's picture could not be encoded");
         return std::nullopt;
     }
