@@ -33,8 +33,8 @@ inline SInt32 makeDisplacement(SInt16 h, SInt16 v) {
 // inside the buffer less its last column and row. The channel is the byte at `offset` within each
 // pixel, pixels `stride` bytes apart. A displacement word; not found when no displacement scores
 // above 0 or the integral image cannot be made.
-SInt32 IntegralImageSearch(const vImage_Buffer* buffer, const Rect* rects, int count, int dx, int dy, int stride,
-                           int offset);
+SInt32 IntegralImageSearch(const vImage_Buffer* buffer, const Rect* rects, int count, int dx, int dy,
+                           int stride, int offset);
 
 // A new image of the picture scaled (up or down) to fit the size; the image itself when it has no
 // A, R, G, B form.
