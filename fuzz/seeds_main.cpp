@@ -160,6 +160,10 @@ void propertyLists() {
     map["column"] = Value(2);
     map["array_xy"] = Value(marks);
     seed("typed_stream", "plate-map.archive", q7n::typedstream::archive(Value(map)));
+    // Colours as the hole and path editors archive them: opaque, and with an alpha of its own.
+    const Dict colours{{"color", Value(Color{1, 0.5f, 0, 1})},
+                       {"frame", Value(Color{0.2f, 0.4f, 0.6f, 0.5f})}};
+    seed("typed_stream", "colours.archive", q7n::typedstream::archive(Value(colours)));
 }
 
 void resourceForks() {
