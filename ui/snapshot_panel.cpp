@@ -30,6 +30,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/qt_images.h"
 
 namespace q7n::ui {
 namespace {
@@ -412,19 +413,7 @@ std::optional<codec::ArgbImage> readPictureFile(const std::filesystem::path& fil
     if (!cocoa::pictureDataCanHold(bytes)) return std::nullopt;
     QImage image = QImage::fromData(bytes.data(), int(std::min<std::size_t>(bytes.size(), INT_MAX)));
     if (image.isNull()) return qd::readSnapshotPicture(file);
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    codec::ArgbImage out(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::uint8_t* d = out.row(y);
-        for (int x = 0; x < image.width(); ++x, d += 4) {
-            d[0] = std::uint8_t(qAlpha(s[x]));
-            d[1] = std::uint8_t(qRed(s[x]));
-            d[2] = std::uint8_t(qGreen(s[x]));
-            d[3] = std::uint8_t(qBlue(s[x]));
-        }
-    }
-    return out;
+    return argbImageOfQImage(image);
 }
 
 std::optional<std::filesystem::path> runOpenPanel(const std::string& title) {

@@ -30,6 +30,7 @@
 #include "ui/drag.h"
 #include "ui/event_window.h"
 #include "ui/qt/window_host_impl.h"
+#include "ui/qt_images.h"
 #include "ui/window_host_impl.h"
 
 namespace q7n::ui::host {
@@ -66,20 +67,9 @@ ControlRef evControlAt(WindowRef window, Point local) {
 
 // A picture handle's bytes (PNG form) of the image; empty when it cannot be encoded.
 std::string evPictureOf(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    if (argb.isNull() || argb.width() > codec::kMaxImageSide || argb.height() > codec::kMaxImageSide)
+    if (image.isNull() || image.width() > codec::kMaxImageSide || image.height() > codec::kMaxImageSide)
         return {};
-    codec::ArgbImage pixels(argb.width(), argb.height());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        std::uint8_t* to = pixels.row(y);
-        for (int x = 0; x < argb.width(); ++x, to += 4) {
-            to[0] = std::uint8_t(qAlpha(from[x]));
-            to[1] = std::uint8_t(qRed(from[x]));
-            to[2] = std::uint8_t(qGreen(from[x]));
-            to[3] = std::uint8_t(qBlue(from[x]));
-        }
-    }
+    const codec::ArgbImage pixels = argbImageOfQImage(image);
     const auto png = codec::encodePng(pixels);
     if (!png) return {};
     const std::vector<std::uint8_t> marked = codec::withPngMarkRoom(*png);

@@ -6,28 +6,14 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <cstdint>
-#include <vector>
-
 #include "imaging/formats/argb_images.h"
+#include "ui/qt_images.h"
 
 NSImagePtr screen_capture(QWidget* window) {
     if (window == nullptr || window->width() <= 0 || window->height() <= 0) return nullptr;
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (shot.isNull()) return nullptr;
-    const std::size_t rowBytes = std::size_t(shot.width()) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * std::size_t(shot.height()));
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        std::uint8_t* out = pixels.data() + std::size_t(y) * rowBytes;
-        for (int x = 0; x < shot.width(); ++x, out += 4) {
-            out[0] = std::uint8_t(qAlpha(in[x]));
-            out[1] = std::uint8_t(qRed(in[x]));
-            out[2] = std::uint8_t(qGreen(in[x]));
-            out[3] = std::uint8_t(qBlue(in[x]));
-        }
-    }
-    const vImage_Buffer buffer{pixels.data(), vImagePixelCount(shot.height()), vImagePixelCount(shot.width()),
-                               rowBytes};
+    q7n::codec::ArgbImage pixels = q7n::ui::argbImageOfQImage(window->grab().toImage());
+    if (pixels.width <= 0 || pixels.height <= 0) return nullptr;
+    const vImage_Buffer buffer{pixels.pixels.data(), vImagePixelCount(pixels.height),
+                               vImagePixelCount(pixels.width), std::size_t(pixels.width) * 4};
     return vImage2NSImage(&buffer);
 }
