@@ -49,8 +49,8 @@ constexpr double kMissingBlowholeMinimumMM = 0;
 // A new object's minimum lead size is this fraction of its shorter side.
 constexpr int kLeadSizeDivisor = 8;
 constexpr double kBoardUnitsPerMM = 100.0;
-// Beyond any board: keeps a damaged length from overflowing the conversions.
-constexpr double kLargestBoardUnits = 10'000'000.0;
+// Beyond any board: keeps a damaged length within the 32-bit product of the pixel conversion.
+constexpr double kLargestBoardUnits = 1'000'000.0; // 10 m
 
 const char* const kFlatKeys[] = {kTHFlatDarkThreshold, kTHFlatDarkStep,     kTHFlatBrightThreshold,
                                  kTHFlatBrightStep,    kTHFlatRedThreshold, kTHFlatRedStep};
@@ -116,7 +116,8 @@ void updateItems(Dict& param) {
     }
 }
 
-// The dictionary the attachment of the type holds, with whether the object has one at all.
+// The dictionary the object's attachment of the type holds; nothing when it has none or its
+// archive cannot be read or holds no dictionary.
 std::optional<Dict> readAttachment(OBJ** obj, long type) {
     const std::optional<std::vector<std::uint8_t>> payload = getUniversalPayload(obj, type);
     if (!payload) return std::nullopt;
@@ -207,8 +208,7 @@ std::optional<Dict> ThroughHole_objectToParam(OBJ** obj, long type) {
     if (!param) return std::nullopt;
     setIfMissing(*param, kTHBlowholeMinimumSize, Value(kMissingBlowholeMinimumMM));
     setIfMissing(*param, kTHLeadSensitivity, Value(kTHDefaultSensitivity));
-    if (!param->contains(kTHLeadMinimumSize))
-        param->emplace(kTHLeadMinimumSize, Value(defaultLeadMinimumMM(obj)));
+    setIfMissing(*param, kTHLeadMinimumSize, Value(defaultLeadMinimumMM(obj)));
     setIfMissing(*param, kTHLeadIncludeBright, Value(kDefaultIncludeBright));
     updateItems(*param);
     for (const char* key : kFlatKeys) param->erase(key);

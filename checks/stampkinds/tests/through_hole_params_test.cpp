@@ -295,7 +295,7 @@ TEST_F(ThroughHoleParams, TheMinimumLeadSizeInPixels) {
         {Value(0.12f), true, 6},
         {0.0, false, 0},
         {-3.0, false, 0},
-        {1e300, false, int(10'000'000 / 4)},
+        {1e300, false, 1'000'000 / 4},
     };
     for (const auto& c : cases) {
         (**obj).flags = c.zoomed ? UInt32(kObjFlagZoomed) : 0u;
