@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/event_datagram.h"
+#include "checks/stampkinds/through_hole_params.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/formats/argb_images.h"
@@ -18,6 +19,7 @@
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/folders.h"
+#include "platform/system/keyed_archive.h"
 #include "platform/system/property_list.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/image_codecs.h"
@@ -477,6 +479,38 @@ void controllerLines() {
          text(std::string(300, 'x') + ">" + pause + std::string(256, 'y') + "\r\n>" + pause + ">"));
 }
 
+// Through-hole parameters as the system stores them: a new object's, an edited one's with many
+// items, and the older flat form.
+void throughHoleParams() {
+    using namespace q7n::stampkinds;
+    using q7n::plist::Dict;
+    using q7n::plist::Value;
+    OBJ** o = newObj();
+    if (!o) return;
+    (**o).rect = Rect{0, 0, 80, 120};
+    ThroughHole_Initialize(o);
+    auto payload = [o] { return getUniversalPayload(o, kThroughHoleTypeUniversal).value_or(Bytes{}); };
+    seed("through_hole_param", "new.archive", payload());
+    if (std::optional<Dict> edited = ThroughHole_objectToParam(o, kThroughHoleTypeUniversal)) {
+        (*edited)[kTHResultSize] = Value(0.52);
+        (*edited)[kTHLeadIncludeBright] = Value(false);
+        Dict oldDark = ThroughHole_InitialParamOfItem(kDarkHole, nullptr);
+        oldDark.erase(kTHDarkLowerLevel);
+        (*edited)[kTHParamArray].array()->push_back(Value(oldDark));
+        for (int i = 0; i < 12; ++i)
+            (*edited)[kTHParamArray].array()->push_back(
+                Value(ThroughHole_InitialParamOfItem(i % 3, nullptr)));
+        ThroughHole_setParamToObj(o, &*edited);
+        seed("through_hole_param", "edited.archive", payload());
+    }
+    const Dict flat{{kTHBlowholeMinimumSize, Value(0.3)},
+                    {kTHFlatDarkThreshold, Value(90)},
+                    {kTHFlatDarkStep, Value(15)},
+                    {kTHFlatRedThreshold, Value(120)}};
+    seed("through_hole_param", "flat.archive", q7n::keyed::archive(Value(flat)));
+    disposeObj(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -500,6 +534,7 @@ int main(int argc, char** argv) {
     variationFiles();
     pictureFiles();
     controllerLines();
+    throughHoleParams();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

@@ -201,6 +201,36 @@ TEST_F(Universal, StampInfoKeepsTheDataAfterItsText) {
     EXPECT_EQ(getUniversalHandle(o, kStampInfoTypeUniversal), u);
 }
 
+TEST_F(Universal, AByteStringPayloadReplacesTheAttachmentOnlyOnceTheNewOneExists) {
+    OBJ** o = newObj();
+    newUniversalHandleTypes(o, 1);
+    EXPECT_FALSE(getUniversalPayload(o, kThroughHoleTypeUniversal));
+    const std::vector<std::uint8_t> first{1, 2, 3, 4, 5};
+    ASSERT_TRUE(setUniversalPayload(o, kThroughHoleTypeUniversal, first));
+    UniObj** u = getUniversalHandle(o, kThroughHoleTypeUniversal);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(sizeOf(u), 32 + 5);
+    EXPECT_EQ((**u).version, 0);
+    EXPECT_EQ(getUniversalPayload(o, kThroughHoleTypeUniversal), first);
+    // Replacing keeps one attachment of the type, at the end of the chain.
+    (**u).version = 3;
+    const std::size_t live = HandleTable::instance().liveCount();
+    ASSERT_TRUE(setUniversalPayload(o, kThroughHoleTypeUniversal, {}));
+    EXPECT_EQ(HandleTable::instance().liveCount(), live);
+    EXPECT_EQ(chainTypes(o), (std::vector<SInt32>{1, kThroughHoleTypeUniversal}));
+    EXPECT_EQ((**getUniversalHandle(o, kThroughHoleTypeUniversal)).version, 0);
+    EXPECT_EQ(getUniversalPayload(o, kThroughHoleTypeUniversal), std::vector<std::uint8_t>{});
+    // A failed allocation changes nothing.
+    ASSERT_TRUE(setUniversalPayload(o, kThroughHoleTypeUniversal, first));
+    u = getUniversalHandle(o, kThroughHoleTypeUniversal);
+    setFreeMemory(0);
+    gQuit = 1;
+    EXPECT_FALSE(setUniversalPayload(o, kThroughHoleTypeUniversal, std::vector<std::uint8_t>(4096, 7)));
+    EXPECT_EQ(getUniversalHandle(o, kThroughHoleTypeUniversal), u);
+    EXPECT_EQ(getUniversalPayload(o, kThroughHoleTypeUniversal), first);
+    EXPECT_FALSE(setUniversalPayload(nullptr, kThroughHoleTypeUniversal, first));
+}
+
 TEST_F(Universal, PackageName) {
     OBJ** o = newObj();
     char out[64] = "junk";
