@@ -2,3 +2,4 @@
 #pragma once
 
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
+#include "checks/stampkinds/panels/through_hole_panel.h"
