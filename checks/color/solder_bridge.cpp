@@ -270,15 +270,10 @@ long SolderBridge_getAidKind(OBJ** obj) {
 std::optional<ColourList> SolderBridge_paramFromObj(OBJ** obj, long type, bool* unreadable) {
     if (unreadable) *unreadable = false;
     if (!obj || !*obj) return std::nullopt;
-    UniObj** h = getUniversalHandle(obj, type);
-    if (!h || !*h) return std::nullopt;
-    const long size = getUniversalHandleSize(h);
+    const auto payload = getUniversalPayload(obj, type);
+    if (!payload) return std::nullopt;
     std::optional<ColourList> list;
-    if (size >= long(kUniHeaderSize)) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(*h) + kUniHeaderSize;
-        if (auto value = unarchiveColourList({bytes, std::size_t(size) - kUniHeaderSize}))
-            list = colourListFromValue(*value);
-    }
+    if (auto value = unarchiveColourList(*payload)) list = colourListFromValue(*value);
     if (!list && unreadable) *unreadable = true;
     return list;
 }

@@ -1,14 +1,12 @@
 // A solder-bridge object's defaults and the stored form of its colour list.
 #include "checks/color/solder_bridge_params.h"
 
-#include <cstring>
 #include <vector>
 
 #include "checks/color/solder_bridge.h"
 #include "machine/lighting_state.h"
 #include "model/objects/universal_handle.h"
 #include "platform/system/keyed_archive.h"
-#include "platform/toolbox/memory.h"
 
 using namespace q7n::color;
 
@@ -39,13 +37,5 @@ bool SolderBridge_storeColourList(OBJ** obj, const q7n::plist::Value& list) {
     if (!obj || !*obj || !list.array()) return false;
     const std::vector<std::uint8_t> bytes = q7n::keyed::archive(list);
     if (bytes.empty()) return false;
-    Handle h = NewHandleClear(long(kUniHeaderSize + bytes.size()));
-    if (!h) return false;
-    auto** u = reinterpret_cast<UniObj**>(h);
-    (**u).type = kSolderBridgeTypeUniversal;
-    (**u).version = 0;
-    std::memcpy(reinterpret_cast<char*>(*u) + kUniHeaderSize, bytes.data(), bytes.size());
-    disposeUniversalType(obj, kSolderBridgeTypeUniversal);
-    addUniversalHandleTypes(obj, u);
-    return true;
+    return setUniversalPayload(obj, kSolderBridgeTypeUniversal, bytes);
 }

@@ -540,6 +540,29 @@ void updateUniversalHandle(OBJ** obj) {
     }
 }
 
+// ---- Byte-string payloads ---------------------------------------------------------------------
+
+bool setUniversalPayload(OBJ** obj, long type, std::span<const std::uint8_t> payload) {
+    if (!obj || !*obj) return false;
+    auto** u = reinterpret_cast<UniObj**>(newHandleClear(long(kUniHeaderSize + payload.size())));
+    if (!u) return false;
+    (**u).type = SInt32(type);
+    (**u).version = 0;
+    if (!payload.empty()) std::memcpy(bytes(u) + kUniHeaderSize, payload.data(), payload.size());
+    // Adding replaces (and frees) the object's earlier attachment of the type.
+    addUniversalHandleTypes(obj, u);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> getUniversalPayload(OBJ** obj, long type) {
+    UniObj** u = getUniversalHandle(obj, type);
+    if (!u) return std::nullopt;
+    const long size = sizeOf(u);
+    if (size <= long(kUniHeaderSize)) return std::vector<std::uint8_t>{};
+    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes(u)) + kUniHeaderSize;
+    return std::vector<std::uint8_t>(from, from + (size - long(kUniHeaderSize)));
+}
+
 // ---- Stamp information text and package name ------------------------------------------------
 
 namespace {

@@ -10,6 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "model/objects/obj_record.h"
 
@@ -160,6 +164,15 @@ short copyUniversalHandle(OBJ** from, OBJ** to);
 long getUniversalHandleSize(UniObj** attachment);
 long getObjUniversalHandleSize(OBJ** obj);
 void updateUniversalHandle(OBJ** obj);
+
+// ---- Attachments whose payload is a byte string (an archive) -----------------------------------
+
+// Replaces the object's attachment of the type with a new one: the header (version 0) and the
+// bytes at +32. False, the object unchanged, when the attachment cannot be allocated.
+bool setUniversalPayload(OBJ** obj, long type, std::span<const std::uint8_t> payload);
+// A copy of the bytes from +32 of the object's attachment of the type (empty when it is no longer
+// than its header); nothing when the object has none.
+std::optional<std::vector<std::uint8_t>> getUniversalPayload(OBJ** obj, long type);
 
 // ---- Stamp information text (type 24) and package name (type 21) ----------------------------
 
