@@ -63,7 +63,7 @@ struct Settings {
     int minimumLead = 0;
 };
 
-const plist::Value* member(const plist::Dict& d, const char* key) {
+const plist::Value* entryOf(const plist::Dict& d, const char* key) {
     const auto at = d.find(key);
     return at == d.end() ? nullptr : &at->second;
 }
@@ -76,21 +76,15 @@ Settings settingsOf(OBJ** obj, long width, long height) {
         s.items = ThroughHole_MakeParamArrayFrom(nullptr);
         return s;
     }
-    const plist::Value* minimum = member(*param, kTHBlowholeMinimumSize);
+    const plist::Value* minimum = entryOf(*param, kTHBlowholeMinimumSize);
     s.minimumUnits = (minimum && minimum->number() ? *minimum->number() : 0.0) * 100;
-    if (const plist::Value* items = member(*param, kTHParamArray); items && items->array())
+    // The parameters come with their items up to date (the older flat form converted).
+    if (const plist::Value* items = entryOf(*param, kTHParamArray); items && items->array())
         s.items = *items->array();
-    else
-        s.items = ThroughHole_MakeParamArrayFrom(&*param);
-    for (plist::Value& item : s.items)
-        if (plist::Dict* d = item.dict()) {
-            const plist::Value* number = member(*d, kTHItem);
-            if (number && number->number()) ThroughHole_VerupParamOfItem(int(*number->number()), *d);
-        }
-    if (const plist::Value* v = member(*param, kTHLeadSensitivity); v && v->number())
+    if (const plist::Value* v = entryOf(*param, kTHLeadSensitivity); v && v->number())
         s.sensitivity = int(*v->number());
-    if (member(*param, kTHLeadMinimumSize)) s.minimumLead = ThroughHole_MinimumLeadSize(obj, &*param);
-    if (const plist::Value* v = member(*param, kTHLeadIncludeBright); v && v->number() && *v->number() == 0)
+    if (entryOf(*param, kTHLeadMinimumSize)) s.minimumLead = ThroughHole_MinimumLeadSize(obj, &*param);
+    if (const plist::Value* v = entryOf(*param, kTHLeadIncludeBright); v && v->number() && *v->number() == 0)
         s.sensitivity = 255;
     return s;
 }
@@ -114,7 +108,8 @@ bool maskImage(OBJ** obj, const Rect& rect, OwnedVimageBuffer& mask) {
     const long width = rect.right - rect.left, height = rect.bottom - rect.top;
     auto* pixels = static_cast<UInt32*>(std::malloc(std::size_t(width * height) * 4));
     if (!pixels) return false;
-    mask.reset(vImage_Buffer{pixels, vImagePixelCount(height), vImagePixelCount(width), std::size_t(width) * 4});
+    mask.reset(
+        vImage_Buffer{pixels, vImagePixelCount(height), vImagePixelCount(width), std::size_t(width) * 4});
     RgnHandle region = q7n::obj::maskRgn(obj);
     std::fill(pixels, pixels + width * height, region ? kTHWhite : kTHBlack);
     if (!region) return true;
@@ -122,7 +117,8 @@ bool maskImage(OBJ** obj, const Rect& rect, OwnedVimageBuffer& mask) {
         const long y = v - rect.top;
         if (y < 0 || y >= height) return;
         for (const rgn::Span& s : spans) {
-            const long from = std::max<long>(s.h0 - rect.left, 0), to = std::min<long>(s.h1 - rect.left, width);
+            const long from = std::max<long>(s.h0 - rect.left, 0),
+                       to = std::min<long>(s.h1 - rect.left, width);
             for (long x = from; x < to; ++x) pixels[y * width + x] = kTHBlack;
         }
     });
@@ -202,35 +198,36 @@ void showAnalysis(WindowRef window, OBJ** obj, const Rect& work) {
     const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
     if (CGrafPtr port = window ? GetWindowPort(window) : nullptr) {
         if (!EmptyRect(&tv)) gCGClipRect = tv;
-        CGRoundRect_Angle(port, kAnalysisCorner, &view, 0, 1, 0, 0.5f, 1, 0, float((**obj).rollAngle), Point{0, 0},
-                          1);
+        CGRoundRect_Angle(port, kAnalysisCorner, &view, 0, 1, 0, 0.5f, 1, 0, float((**obj).rollAngle),
+                          Point{0, 0}, 1);
     }
     Button85();
     delay(kAnalysisTicks);
 }
 
-void runItem(DetectHole* record, OBJ** obj, const Rect& work, const vImage_Buffer& hole, const vImage_Buffer& lead,
-             const vImage_Buffer& mask, const plist::Dict& item, int minimum) {
-    const plist::Value* enabled = member(item, kTHInspectionEnabled);
+void runItem(DetectHole* record, OBJ** obj, const Rect& work, const vImage_Buffer& hole,
+             const vImage_Buffer& lead, const vImage_Buffer& mask, const plist::Dict& item, int minimum) {
+    const plist::Value* enabled = entryOf(item, kTHInspectionEnabled);
     if (!enabled || !enabled->number() || *enabled->number() == 0) return;
     auto intOf = [&](const char* key) {
-        const plist::Value* v = member(item, key);
+        const plist::Value* v = entryOf(item, key);
         return v && v->number() ? int(*v->number()) : 0;
     };
-    const plist::Value* number = member(item, kTHItem);
+    const plist::Value* number = entryOf(item, kTHItem);
     if (!number || !number->number()) return;
     const int threshold = intOf(kTHThreshold), step = intOf(kTHThresholdStep);
     switch (int(*number->number())) {
     case kDarkHole:
-        ThroughHole_DetectDarkHole(record, obj, work, &hole, &lead, &mask, threshold, step, kConfirmationPasses,
-                                   minimum, item);
+        ThroughHole_DetectDarkHole(record, obj, work, &hole, &lead, &mask, threshold, step,
+                                   kConfirmationPasses, minimum, item);
         break;
     case kBrightHole:
-        ThroughHole_DetectBrightHole(record, obj, work, &hole, &lead, &mask, threshold, step, kConfirmationPasses,
-                                     minimum);
+        ThroughHole_DetectBrightHole(record, obj, work, &hole, &lead, &mask, threshold, step,
+                                     kConfirmationPasses, minimum);
         break;
     case kRedHole:
-        ThroughHole_DetectRedHole(record, obj, work, &hole, &lead, &mask, threshold, step, minimum, kRedFloorUnits);
+        ThroughHole_DetectRedHole(record, obj, work, &hole, &lead, &mask, threshold, step, minimum,
+                                  kRedFloorUnits);
         break;
     default:
         break;
@@ -241,9 +238,8 @@ void runItem(DetectHole* record, OBJ** obj, const Rect& work, const vImage_Buffe
 
 } // namespace q7n::stampkinds
 
-using namespace q7n::stampkinds;
-
 Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) {
+    using namespace q7n::stampkinds;
     if (!obj || !*obj) return true;
     const auto started = std::chrono::steady_clock::now();
     (**obj).flags &= ~kObjFlagNG;
@@ -256,7 +252,8 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
     const UInt8 kind = (**obj).worldNo;
 
     auto finish = [&] {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("CheckBlockhole t:%f\n", seconds);
         return Boolean(true);
     };
@@ -274,8 +271,8 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
         OffsetRect(&work, displacementH(body), displacementV(body));
 
     OwnedVimageBuffer hole, lead;
-    if (!GetTarget_vImageBuffer(kind, zoomOf(obj), work, 0, &hole.b) || hole.b.width != vImagePixelCount(width) ||
-        hole.b.height != vImagePixelCount(height)) {
+    if (!GetTarget_vImageBuffer(kind, zoomOf(obj), work, 0, &hole.b) ||
+        hole.b.width != vImagePixelCount(width) || hole.b.height != vImagePixelCount(height)) {
         judgedUnseen(obj, "no image", kind);
         return finish();
     }
@@ -299,8 +296,9 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
     return finish();
 }
 
-void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred, int sensitivity, int minimumLead,
-                          Rect* leadRect) {
+void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred, int sensitivity,
+                          int minimumLead, Rect* leadRect) {
+    using namespace q7n::stampkinds;
     if (!obj || !*obj || !map || !map->data) return;
     const long width = long(map->width), height = long(map->height);
     const Rect rect = (**obj).rect;
@@ -356,6 +354,7 @@ void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred
 }
 
 SInt32 ThroughHole_FindBody(OBJ** obj) {
+    using namespace q7n::stampkinds;
     if (!obj || !*obj) return kNotFoundDisplacement;
     const UInt16 margins = q7n::obj::get<UInt16>(obj, kObjFindMargins);
     if (margins == 0) return kNotFoundDisplacement;
@@ -366,8 +365,8 @@ SInt32 ThroughHole_FindBody(OBJ** obj) {
 
     OwnedVimageBuffer lit, shade;
     if (!GetTarget_vImageBuffer(kBodyLighting, zoomOf(obj), search, 0, &lit.b) ||
-        !GetTarget_vImageBuffer(kBodyShadow, zoomOf(obj), search, 0, &shade.b) || lit.b.width != shade.b.width ||
-        lit.b.height != shade.b.height)
+        !GetTarget_vImageBuffer(kBodyShadow, zoomOf(obj), search, 0, &shade.b) ||
+        lit.b.width != shade.b.width || lit.b.height != shade.b.height)
         return kNotFoundDisplacement;
     const long width = long(lit.b.width), height = long(lit.b.height);
 

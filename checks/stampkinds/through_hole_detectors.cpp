@@ -105,8 +105,7 @@ bool bigEnoughUnlessEditing(OBJ** obj, const Rect& r, int minimumSize) {
 // One confirmation pass over a marked copy: the blobs of at least kConfirmingBlob pixels lying
 // wholly inside a recorded hole are tallied by `confirm`; every hole whose tally is not exactly 1
 // is emptied afterwards.
-template <class Confirm>
-void confirmPass(DetectHole* d, const vImage_Buffer& marked, Confirm confirm) {
+template <class Confirm> void confirmPass(DetectHole* d, const vImage_Buffer& marked, Confirm confirm) {
     std::vector<int> tally(std::size_t(d->count), 0);
     THLabelling pass(marked);
     if (!pass.ok()) return;
@@ -135,7 +134,8 @@ int readInt(const plist::Dict& item, const char* key, int fallback) {
 
 // The lower-level map of the dark detector: the very dark, greenish pixels, in blobs painted white
 // where the blob's rectangle holds no excluded lead-map pixel and black where it does.
-bool lowerLevelMap(const vImage_Buffer& hole, const vImage_Buffer& leadMap, int level, OwnedVimageBuffer& map) {
+bool lowerLevelMap(const vImage_Buffer& hole, const vImage_Buffer& leadMap, int level,
+                   OwnedVimageBuffer& map) {
     if (!thCopyOf(hole, map)) return false;
     markCandidates(map.b, [level](const UInt8* p, long, long) {
         return p[2] > p[3] && p[1] < level && p[2] < level && p[3] < level;
@@ -182,7 +182,8 @@ void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
             }
             THBlob blob;
             blob.label = ++label;
-            blob.rect = vImageFill32(&work_, labels_.data(), label, int(x), int(y), key, paint, true, &blob.count);
+            blob.rect =
+                vImageFill32(&work_, labels_.data(), label, int(x), int(y), key, paint, true, &blob.count);
             call(f, blob);
         }
 }
@@ -194,7 +195,8 @@ bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
     auto* pixels = static_cast<UInt8*>(std::malloc(rowBytes * std::size_t(source.height)));
     if (!pixels) return false;
     for (std::size_t y = 0; y < std::size_t(source.height); ++y)
-        std::memcpy(pixels + y * rowBytes, static_cast<const UInt8*>(source.data) + y * source.rowBytes, rowBytes);
+        std::memcpy(pixels + y * rowBytes, static_cast<const UInt8*>(source.data) + y * source.rowBytes,
+                    rowBytes);
     copy.reset(vImage_Buffer{pixels, source.height, source.width, rowBytes});
     return true;
 }
@@ -210,11 +212,10 @@ void thDebugImage(const vImage_Buffer& image) {
 
 } // namespace q7n::stampkinds
 
-using namespace q7n::stampkinds;
-
-void ThroughHole_DetectDarkHole(DetectHole* record_, OBJ** obj, Rect work, const vImage_Buffer* hole,
-                                const vImage_Buffer* leadMap, const vImage_Buffer*, int threshold, int step,
-                                int passes, int, const q7n::plist::Dict& item) {
+void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                                const vImage_Buffer* hole, const vImage_Buffer* leadMap, const vImage_Buffer*,
+                                int threshold, int step, int passes, int, const q7n::plist::Dict& item) {
+    using namespace q7n::stampkinds;
     (void)obj;
     if (!record_ || !hole || !leadMap || !hole->data || !leadMap->data) return;
     const bool lowerLevel = readBool(item, kTHDarkLowerLevel);
@@ -253,10 +254,13 @@ void ThroughHole_DetectDarkHole(DetectHole* record_, OBJ** obj, Rect work, const
     }
 }
 
-void ThroughHole_DetectBrightHole(DetectHole* record_, OBJ** obj, Rect work, const vImage_Buffer* hole,
-                                  const vImage_Buffer* leadMap, const vImage_Buffer* mask, int threshold,
-                                  int step, int passes, int minimumSize) {
-    if (!record_ || !obj || !*obj || !hole || !leadMap || !mask || !hole->data || !leadMap->data || !mask->data)
+void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                                  const vImage_Buffer* hole, const vImage_Buffer* leadMap,
+                                  const vImage_Buffer* mask, int threshold, int step, int passes,
+                                  int minimumSize) {
+    using namespace q7n::stampkinds;
+    if (!record_ || !obj || !*obj || !hole || !leadMap || !mask || !hole->data || !leadMap->data ||
+        !mask->data)
         return;
     OwnedVimageBuffer candidates;
     if (!thCopyOf(*hole, candidates)) return;
@@ -298,9 +302,10 @@ void ThroughHole_DetectBrightHole(DetectHole* record_, OBJ** obj, Rect work, con
     }
 }
 
-void ThroughHole_DetectRedHole(DetectHole* record_, OBJ** obj, Rect work, const vImage_Buffer* hole,
-                               const vImage_Buffer* leadMap, const vImage_Buffer*, int threshold, int step,
-                               int minimumSize, int floor) {
+void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                               const vImage_Buffer* hole, const vImage_Buffer* leadMap, const vImage_Buffer*,
+                               int threshold, int step, int minimumSize, int floor) {
+    using namespace q7n::stampkinds;
     if (!record_ || !obj || !*obj || !hole || !leadMap || !hole->data || !leadMap->data) return;
     constexpr UInt8 kSideLighting = 4;
     const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
@@ -329,6 +334,7 @@ void ThroughHole_DetectRedHole(DetectHole* record_, OBJ** obj, Rect work, const 
 }
 
 void ThroughHole_ExtractRedHole(vImage_Buffer* work, const vImage_Buffer* leadMap, int low, int high) {
+    using namespace q7n::stampkinds;
     if (!work || !leadMap || !work->data || !leadMap->data) return;
     markCandidates(*work, [&](const UInt8* p, long x, long y) {
         const int redness = p[1] > p[3] && p[1] > p[2] ? p[1] : 0;

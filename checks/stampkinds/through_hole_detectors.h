@@ -31,11 +31,11 @@ struct DetectHole {
 };
 
 // Pixel words of the work images as read from memory (alpha in the low byte, then R, G, B).
-inline constexpr UInt32 kTHWhite = 0xFFFFFFFFu;  // lead; a lower-level pixel; outside the mask
-inline constexpr UInt32 kTHBlack = 0x000000FFu;  // bluish; inside the mask
-inline constexpr UInt32 kTHGreen = 0x00FF00FFu;  // a candidate; excluded from the joint
-inline constexpr UInt32 kTHRed = 0x0000FFFFu;    // a lead-coloured blob that is not the lead
-inline constexpr UInt32 kTHBlue = 0xFF0000FFu;   // a labelled candidate blob
+inline constexpr UInt32 kTHWhite = 0xFFFFFFFFu; // lead; a lower-level pixel; outside the mask
+inline constexpr UInt32 kTHBlack = 0x000000FFu; // bluish; inside the mask
+inline constexpr UInt32 kTHGreen = 0x00FF00FFu; // a candidate; excluded from the joint
+inline constexpr UInt32 kTHRed = 0x0000FFFFu;   // a lead-coloured blob that is not the lead
+inline constexpr UInt32 kTHBlue = 0xFF0000FFu;  // a labelled candidate blob
 
 // One 8-connected region of a labelling pass: its bounding rectangle (bottom and right exclusive),
 // its pixel count and its label in the pass's label map.
@@ -55,7 +55,8 @@ public:
     explicit THLabelling(const vImage_Buffer& work);
     bool ok() const { return ok_; }
     template <class Each> void run(UInt32 key, UInt32 paint, const vImage_Buffer* seeds, Each each) {
-        runWith(key, paint, seeds, [](void* f, const THBlob& b) { (*static_cast<Each*>(f))(b); }, &each);
+        runWith(
+            key, paint, seeds, [](void* f, const THBlob& b) { (*static_cast<Each*>(f))(b); }, &each);
     }
     const std::vector<UInt16>& labels() const { return labels_; }
 
@@ -91,15 +92,18 @@ void thDebugImage(const vImage_Buffer& image);
 
 } // namespace q7n::stampkinds
 
-void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record, OBJ** obj, Rect work, const vImage_Buffer* hole,
-                                const vImage_Buffer* leadMap, const vImage_Buffer* mask, int threshold, int step,
-                                int passes, int minimumSize, const q7n::plist::Dict& item);
+void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record, OBJ** obj, Rect work,
+                                const vImage_Buffer* hole, const vImage_Buffer* leadMap,
+                                const vImage_Buffer* mask, int threshold, int step, int passes,
+                                int minimumSize, const q7n::plist::Dict& item);
 void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record, OBJ** obj, Rect work,
-                                  const vImage_Buffer* hole, const vImage_Buffer* leadMap, const vImage_Buffer* mask,
-                                  int threshold, int step, int passes, int minimumSize);
-void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record, OBJ** obj, Rect work, const vImage_Buffer* hole,
-                               const vImage_Buffer* leadMap, const vImage_Buffer* mask, int threshold, int step,
-                               int minimumSize, int floor);
+                                  const vImage_Buffer* hole, const vImage_Buffer* leadMap,
+                                  const vImage_Buffer* mask, int threshold, int step, int passes,
+                                  int minimumSize);
+void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record, OBJ** obj, Rect work,
+                               const vImage_Buffer* hole, const vImage_Buffer* leadMap,
+                               const vImage_Buffer* mask, int threshold, int step, int minimumSize,
+                               int floor);
 // Marks green every pixel of the work image whose redness (R when above G and B, else 0) lies in
 // low..high and whose lead-map pixel is neither lead nor excluded.
 void ThroughHole_ExtractRedHole(vImage_Buffer* work, const vImage_Buffer* leadMap, int low, int high);
