@@ -39,9 +39,9 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
-#include "platform/ui/dialog_items.h"
 
 namespace q7n::test {
 namespace {
@@ -69,7 +69,8 @@ protected:
         model::resetProgramState();
         gPreH = NewHandleClear(long(kPrefersSize));
         stampkinds::registerStampKindPanels();
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
             alerts_.push_back(panel.message);
             return panel.buttons.empty() ? 0 : panel.buttons.front().code;
         };
@@ -175,6 +176,7 @@ TEST_F(ThroughHolePanelTest, TheFiftiethItemIsAddedTheFiftyFirstRefused) {
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Not permitted to add more than 50 type");
     EXPECT_EQ(payloadOf(o), stored);
+    EXPECT_TRUE(tests_.empty()) << "adding items runs no test";
 }
 
 // Tag 10 with a bright item selected changes nothing; with a dark item selected its lower-level
@@ -209,8 +211,8 @@ TEST_F(ThroughHolePanelTest, TagTenCopiesTheLowerLevelRuleOnlyFromADarkItem) {
     EXPECT_EQ(afterDark[2], before[2]);
 }
 
-// Cancel after tests and a new picture gives the object back as it was at opening: its pictures,
-// its type-23 attachment, its verdict and its NG hole list.
+// Cancel after a changed threshold, a test and a new picture gives the object back as it was at opening: its
+// pictures, its type-23 attachment, its verdict and its NG hole list.
 TEST_F(ThroughHolePanelTest, CancelRestoresPicturesAttachmentAndHoleList) {
     OBJ** o = throughHole(0, 0);
     Handle pic = NewHandle(20);
@@ -231,6 +233,9 @@ TEST_F(ThroughHolePanelTest, CancelRestoresPicturesAttachmentAndHoleList) {
     EXPECT_EQ(runOn(o,
                     [&](ThroughHole& p) {
                         control<QDoubleSpinBox>(p, stampkinds::kTHBlowholeMinimumSize)->setValue(0.55);
+                        // A threshold changed runs the plain test at once.
+                        selectRow(p, 0);
+                        control<QSpinBox>(p, stampkinds::kTHThreshold)->setValue(90);
                         press(p, stampkinds::kTHTagAnalysisTest);
                         Handle more = NewHandle(12);
                         std::memset(*more, 0x5A, 12);
@@ -240,7 +245,7 @@ TEST_F(ThroughHolePanelTest, CancelRestoresPicturesAttachmentAndHoleList) {
                         press(p, stampkinds::kTHTagCancel);
                     }),
               2);
-    EXPECT_EQ(tests_, (std::vector<short>{stampkinds::kTHAnalysisTestCode}));
+    EXPECT_EQ(tests_, (std::vector<short>{stampkinds::kTHPlainTestCode, stampkinds::kTHAnalysisTestCode}));
     EXPECT_NE(storedInside, stored) << "the test stored the edited parameters";
     EXPECT_EQ(picturesInside, pictures + 1);
     EXPECT_EQ(payloadOf(o), stored);
@@ -334,7 +339,8 @@ protected:
         auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
         for (int v = 0; v < kBoard.bottom; ++v)
             for (int h = 0; h < kBoard.right; ++h)
-                std::memcpy(base + std::size_t(v) * std::size_t(GetPixRowBytes(pm)) + 4 * std::size_t(h), argb, 4);
+                std::memcpy(base + std::size_t(v) * std::size_t(GetPixRowBytes(pm)) + 4 * std::size_t(h),
+                            argb, 4);
     }
     std::vector<UInt8> mainPixel(int h, int v) const {
         PixMapHandle pm = GetGWorldPixMap(mainPort_);
@@ -379,6 +385,35 @@ TEST_F(ThroughHolePreviewTest, LeavingASettingsBoxRemovesThePreview) {
     EXPECT_EQ(outside, field) << "the preview covers the object's place only";
     EXPECT_EQ(afterEnter, white);
     EXPECT_EQ(afterLeave, field);
+}
+
+// A lead setting changed previews the lead map over the object's place: the bright lead in the
+// joint's middle white, the bluish solder round it black, and no excluded zone in the corners.
+TEST_F(ThroughHolePreviewTest, ALeadSettingChangedPreviewsTheLeadMap) {
+    const UInt8 bluish[4] = {255, 40, 60, 120};
+    fill(picture_, bluish);
+    PixMapHandle pm = GetGWorldPixMap(picture_);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    const UInt8 lead[4] = {255, 200, 200, 200};
+    for (int v = 120; v < 141; ++v)
+        for (int h = 120; h < 141; ++h)
+            if ((h - 130) * (h - 130) + (v - 130) * (v - 130) <= 64)
+                std::memcpy(base + std::size_t(v) * std::size_t(GetPixRowBytes(pm)) + 4 * std::size_t(h),
+                            lead, 4);
+    doSGIdle();
+    OBJ** o = throughHole(0, 0);
+    const std::vector<UInt8> black{0, 0, 0}, white{255, 255, 255};
+    std::vector<UInt8> centre, solder, corner;
+    runOn(o, [&](ThroughHole& p) {
+        control<QSpinBox>(p, stampkinds::kTHLeadSensitivity)->setValue(150);
+        centre = mainPixel(130, 130);
+        solder = mainPixel(145, 130);
+        corner = mainPixel(101, 101);
+        press(p, stampkinds::kTHTagCancel);
+    });
+    EXPECT_EQ(centre, white);
+    EXPECT_EQ(solder, black);
+    EXPECT_EQ(corner, black);
 }
 
 } // namespace
