@@ -30,6 +30,7 @@
 #include "checks/color/spuit_tool.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/stamp_sharing.h"
 #include "files/stamp_identity.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
@@ -58,7 +59,6 @@ SolderBridgeSetting* gSolderBridgeSetting = nullptr;
 
 constexpr int kIdleMillis = 100;
 constexpr short kObjectTestCode = 1002;          // the board view's object test, in analysis mode
-constexpr SInt16 kChangedFilterBit = 0x2;        // the object's filter must go into its stamp
 constexpr std::int64_t kNGColour = 0xFF0000FF;   // opaque red
 constexpr std::int64_t kGoodColour = 0x0000FFFF; // opaque blue
 constexpr int kDetectContext = kSolderBridgeDetectLight;
@@ -120,21 +120,6 @@ QPushButton* sbButton(QWidget* parent, SInt32 tag, const char* title) {
     b->setProperty("tag", tag);
     b->setAutoDefault(false);
     return b;
-}
-
-// Every object other than edited and stamp with the stamp number gets the edited object's
-// parameters, the stamp's pictures and the edited object's colour list.
-void shareWithStampMate(OBJ** edited, OBJ** stamp, OBJ** mate, long side, bool inPack) {
-    params::copyFilterParam(edited, mate);
-    copyPictureStamp2Obj(stamp, mate);
-    disposeUniversalType(mate, kSolderBridgeTypeUniversal);
-    copyUniversalHandleType(edited, mate, kSolderBridgeTypeUniversal);
-    if (side == kSideStamp) {
-        if (!inPack) SetTimeStamp(mate, (**mate).changeBits);
-    } else {
-        setModifyDay(mate);
-    }
-    (**mate).changeBits = 0;
 }
 
 } // namespace
@@ -598,23 +583,7 @@ void SolderBridgeSetting::storeOK() {
     OBJ** o = myoh_;
     if (colours_ && !SolderBridge_storeColourList(o, plist::Value(*colours_)))
         DebugPrintfWithTime("SolderBridge: the colour list could not be stored; the earlier one is kept");
-    setModifyDay(o);
-    (**o).flags &= ~UInt32(kObjFlagNG);
-    (**o).inspected = 0;
-    const SInt16 number = (**o).stampNo;
-    if (number != 0) {
-        (**o).changeBits = SInt16((**o).changeBits | kChangedFilterBit);
-        if (OBJ** stamp = getShapeObj2(number)) {
-            copyObjToShape(o, stamp);
-            stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp},
-                                     [&](OBJ** x, long side, bool inPack) {
-                                         if (x != o && (inPack || x != stamp))
-                                             shareWithStampMate(o, stamp, x, side, inPack);
-                                     });
-        }
-        (**o).changeBits = 0;
-    }
-    ++upeddata;
+    params::storeEditedObject(o, kSolderBridgeTypeUniversal);
 }
 
 } // namespace q7n::color

@@ -33,21 +33,16 @@
 #include "checks/matching/open_cv_utility.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
-#include "editor/params/filter_params.h"
-#include "files/stamp_identity.h"
+#include "editor/params/stamp_sharing.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"
-#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "model/shell_state.h"
-#include "model/stamps/stamp_copy.h"
-#include "model/stamps/stamp_store.h"
-#include "model/stamps/stamp_users.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/copy_bits.h"
@@ -64,7 +59,6 @@ namespace {
 ThroughHole* gThroughHole = nullptr;
 
 constexpr int kIdleMillis = 100;
-constexpr SInt16 kChangedFilterBit = 0x2; // the object's filter must go into its stamp
 constexpr double kBoardUnitsPerMM = 100.0;
 constexpr int kMedianRadius = 2; // 5 x 5
 constexpr int kBlurSize = 7;
@@ -139,21 +133,6 @@ QCheckBox* thCheck(QWidget* parent, const char* name, const char* title) {
     auto* box = new QCheckBox(QString::fromLatin1(title), parent);
     box->setObjectName(QString::fromLatin1(name));
     return box;
-}
-
-// Every object other than the edited one and the stamp with the stamp number gets the edited
-// object's filter parameters, the stamp's pictures and the edited object's parameters.
-void shareWithStampMate(OBJ** edited, OBJ** stamp, OBJ** mate, long side, bool inPack) {
-    params::copyFilterParam(edited, mate);
-    copyPictureStamp2Obj(stamp, mate);
-    disposeUniversalType(mate, kThroughHoleTypeUniversal);
-    copyUniversalHandleType(edited, mate, kThroughHoleTypeUniversal);
-    if (side == kSideStamp) {
-        if (!inPack) SetTimeStamp(mate, (**mate).changeBits);
-    } else {
-        setModifyDay(mate);
-    }
-    (**mate).changeBits = 0;
 }
 
 UInt8 lightingOf(OBJ** obj) {
@@ -738,23 +717,7 @@ void ThroughHole::storeOK() {
     OBJ** o = myoh_;
     if (content_ && !ThroughHole_setParamToObj(o, &*content_))
         DebugPrintfWithTime("ThroughHole: the parameters could not be stored; the earlier ones are kept");
-    setModifyDay(o);
-    (**o).flags &= ~UInt32(kObjFlagNG);
-    (**o).inspected = 0;
-    const SInt16 number = (**o).stampNo;
-    if (number != 0) {
-        (**o).changeBits = SInt16((**o).changeBits | kChangedFilterBit);
-        if (OBJ** stamp = getShapeObj2(number)) {
-            copyObjToShape(o, stamp);
-            stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp},
-                                     [&](OBJ** x, long side, bool inPack) {
-                                         if (x != o && (inPack || x != stamp))
-                                             shareWithStampMate(o, stamp, x, side, inPack);
-                                     });
-        }
-        (**o).changeBits = 0;
-    }
-    ++upeddata;
+    params::storeEditedObject(o, kThroughHoleTypeUniversal);
 }
 
 } // namespace q7n::stampkinds
