@@ -50,6 +50,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
+#include "ui/panels/panel_pieces.h"
 
 namespace q7n::color {
 
@@ -77,33 +78,12 @@ std::int64_t sbInt(const plist::Dict& d, const char* key, std::int64_t fallback 
 
 // The editor window: its close box ends the modal run as Cancel and leaves the window to the
 // editor, which hides it.
-class SolderBridgeWindow : public QDialog {
-public:
-    std::function<void()> closeBox;
-
+class SolderBridgeWindow : public ui::CloseBoxDialog {
 protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        if (closeBox) closeBox();
-    }
     void keyPressEvent(QKeyEvent* event) override {
         // Caps Lock changes what the live view shows.
         if (event->key() == Qt::Key_CapsLock) doSGIdle();
-        QDialog::keyPressEvent(event);
-    }
-};
-
-// The colour-reduction box's tracking area: entering shows the preview, leaving switches back.
-class TrackingArea : public QObject {
-public:
-    std::function<void(bool entered)> onCross;
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (onCross && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
-            onCross(event->type() == QEvent::Enter);
-        return QObject::eventFilter(watched, event);
+        ui::CloseBoxDialog::keyPressEvent(event);
     }
 };
 
@@ -223,8 +203,9 @@ void SolderBridgeSetting::build() {
     QObject::connect(table_, &QTableWidget::itemSelectionChanged, w, [this] {
         if (!showing_) previewSpuitColor();
     });
-    auto* tracking = new TrackingArea(w);
-    tracking->onCross = [this](bool entered) {
+    // The colour-reduction box's tracking: entering shows the preview, leaving switches back.
+    auto* tracking = new ui::BoxTracking(w);
+    tracking->onCross = [this](QWidget*, bool entered) {
         if (!myoh_ || isSpuitNow_) return;
         if (entered)
             previewSpuitColor();
@@ -507,14 +488,7 @@ void SolderBridgeSetting::handleNotification(const plist::Value& info) {
 void SolderBridgeSetting::addColour() {
     const std::size_t count = colours_ ? colours_->size() : 0;
     if (count >= std::size_t(kSolderBridgeColourLimit)) {
-        QString text = QStringLiteral("Not permitted to add more than %d %@");
-        text.replace(QStringLiteral("%d"), QString::number(kSolderBridgeColourLimit));
-        text.replace(QStringLiteral("%@"), QStringLiteral("colors"));
-        ui::AlertPanel panel;
-        panel.message = text.toStdString();
-        panel.style = ui::AlertStyle::Informational;
-        panel.buttons = {{"OK", 1}};
-        alerts::present(panel);
+        ui::alertListLimit(kSolderBridgeColourLimit, "colors");
         return;
     }
     spuitActionWith(nullptr);

@@ -7,9 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,8 +47,8 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/ui/alerts.h"
 #include "ui/panels/modal_window.h"
+#include "ui/panels/panel_pieces.h"
 
 namespace q7n::stampkinds {
 
@@ -63,7 +61,6 @@ constexpr double kBoardUnitsPerMM = 100.0;
 constexpr int kMedianRadius = 2; // 5 x 5
 constexpr int kBlurSize = 7;
 constexpr UInt32 kWhitePixel = 0xFFFFFFFFu;
-constexpr const char* kItemsLimitFormat = "Not permitted to add more than %d %@";
 constexpr const char* kItemsLimitWord = "type";
 
 std::int64_t thInt(const plist::Dict& d, const char* key, std::int64_t fallback = 0) {
@@ -78,33 +75,6 @@ double thReal(const plist::Dict& d, const char* key, double fallback = 0) {
     if (it == d.end()) return fallback;
     return it->second.number().value_or(fallback);
 }
-
-// The panel's window: its close box ends the modal run as Cancel and leaves the window to the
-// panel, which hides it.
-class ThroughHoleWindow : public QDialog {
-public:
-    std::function<void()> closeBox;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        if (closeBox) closeBox();
-    }
-};
-
-// The tracking area of a settings box: entering and leaving it.
-class TrackingArea : public QObject {
-public:
-    std::function<void(QWidget* box, bool entered)> onCross;
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool enter = event->type() == QEvent::Enter, leave = event->type() == QEvent::Leave;
-        if (onCross && (enter || leave)) onCross(qobject_cast<QWidget*>(watched), enter);
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QPushButton* thButton(QWidget* parent, SInt32 tag, const char* title) {
     auto* b = new QPushButton(QString::fromLatin1(title), parent);
@@ -214,7 +184,7 @@ ThroughHole::~ThroughHole() {
 // ---- Building -----------------------------------------------------------------------------------
 
 void ThroughHole::build() {
-    auto* w = new ThroughHoleWindow();
+    auto* w = new ui::CloseBoxDialog();
     window_ = w;
     w->setObjectName(QStringLiteral("ThroughHole"));
     w->setWindowTitle(QStringLiteral("Through Hole"));
@@ -267,7 +237,7 @@ void ThroughHole::build() {
     QObject::connect(itemTable_, &QTableWidget::itemSelectionChanged, w, [this] {
         if (!isIgnoreChange_) showDetail();
     });
-    auto* tracking = new TrackingArea(w);
+    auto* tracking = new ui::BoxTracking(w);
     tracking->onCross = [this](QWidget* box, bool entered) {
         if (entered)
             mouseEntered(box);
@@ -614,14 +584,7 @@ void ThroughHole::addItem(int item) {
     plist::Array* list = itemsOf();
     if (!list) return;
     if (list->size() >= std::size_t(kTHMaximumItems)) {
-        QString text = QString::fromLatin1(kItemsLimitFormat);
-        text.replace(QStringLiteral("%d"), QString::number(kTHMaximumItems));
-        text.replace(QStringLiteral("%@"), QString::fromLatin1(kItemsLimitWord));
-        ui::AlertPanel panel;
-        panel.message = text.toStdString();
-        panel.style = ui::AlertStyle::Informational;
-        panel.buttons = {{"OK", 1}};
-        alerts::present(panel);
+        ui::alertListLimit(kTHMaximumItems, kItemsLimitWord);
         return;
     }
     isIgnoreChange_ = true;
