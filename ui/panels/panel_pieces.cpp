@@ -19,6 +19,13 @@ bool BoxTracking::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QPushButton* taggedButton(QWidget* parent, int tag, const char* title) {
+    auto* b = new QPushButton(QString::fromLatin1(title), parent);
+    b->setProperty("tag", tag);
+    b->setAutoDefault(false);
+    return b;
+}
+
 void alertListLimit(int limit, const std::string& word) {
     QString text = QStringLiteral("Not permitted to add more than %d %@");
     text.replace(QStringLiteral("%d"), QString::number(limit));

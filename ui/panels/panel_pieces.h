@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QObject>
+#include <QPushButton>
 
 #include <functional>
 #include <string>
@@ -31,6 +32,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// A push button with the title and the tag, which Return does not press.
+QPushButton* taggedButton(QWidget* parent, int tag, const char* title);
 
 // The informational alert "Not permitted to add more than %d %@" with the limit and the word, and
 // the button "OK".

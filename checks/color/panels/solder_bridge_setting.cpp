@@ -95,13 +95,6 @@ QSpinBox* sbSpinBox(QWidget* parent, SInt32 tag, const char* name, int lo, int h
     return box;
 }
 
-QPushButton* sbButton(QWidget* parent, SInt32 tag, const char* title) {
-    auto* b = new QPushButton(QString::fromLatin1(title), parent);
-    b->setProperty("tag", tag);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 SolderBridgeSetting* SolderBridgeSetting::defaultObject() {
@@ -144,7 +137,7 @@ void SolderBridgeSetting::build() {
     auto* detectKind = new QLabel(detection);
     detectKind->setObjectName(QStringLiteral("kindOfWorld"));
     dg->addWidget(detectKind, 0, 1);
-    dg->addWidget(sbButton(detection, kSolderBridgeDetectLight, "Choose..."), 0, 2);
+    dg->addWidget(ui::taggedButton(detection, kSolderBridgeDetectLight, "Choose..."), 0, 2);
     dg->addWidget(new QLabel(QStringLiteral("Level"), detection), 1, 0);
     auto* level = sbSpinBox(detection, kSolderBridgeLessSensitive, "lessSensitive", -128, 127);
     dg->addWidget(level, 1, 1);
@@ -164,7 +157,7 @@ void SolderBridgeSetting::build() {
     auto* reduceKind = new QLabel(reduction);
     reduceKind->setObjectName(QStringLiteral("kindOfWorld2"));
     rg->addWidget(reduceKind, 0, 1);
-    rg->addWidget(sbButton(reduction, kSolderBridgeReduceLight, "Choose..."), 0, 2);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeReduceLight, "Choose..."), 0, 2);
     rg->addWidget(new QLabel(QStringLiteral("Grow H / V"), reduction), 1, 0);
     auto* expandH = sbSpinBox(reduction, kSolderBridgeExpand, "expandPixelH", -128, 127);
     auto* expandV = sbSpinBox(reduction, kSolderBridgeExpand, "expandPixelV", 0, 255);
@@ -178,16 +171,16 @@ void SolderBridgeSetting::build() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     rg->addWidget(table_, 2, 0, 1, 3);
-    rg->addWidget(sbButton(reduction, kSolderBridgeAddColour, "+"), 3, 0);
-    rg->addWidget(sbButton(reduction, kSolderBridgeRemoveColours, "-"), 3, 1);
-    rg->addWidget(sbButton(reduction, kSolderBridgePreview, "Preview"), 3, 2);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeAddColour, "+"), 3, 0);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeRemoveColours, "-"), 3, 1);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgePreview, "Preview"), 3, 2);
     layout->addWidget(reduction);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(sbButton(w, kSolderBridgeTest, "Test"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeTest, "Test"));
     buttons->addStretch();
-    buttons->addWidget(sbButton(w, kSolderBridgeCancel, "Cancel"));
-    buttons->addWidget(sbButton(w, kSolderBridgeOK, "OK"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeCancel, "Cancel"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeOK, "OK"));
     layout->addLayout(buttons);
 
     for (auto* b : w->findChildren<QPushButton*>())

@@ -76,13 +76,6 @@ double thReal(const plist::Dict& d, const char* key, double fallback = 0) {
     return it->second.number().value_or(fallback);
 }
 
-QPushButton* thButton(QWidget* parent, SInt32 tag, const char* title) {
-    auto* b = new QPushButton(QString::fromLatin1(title), parent);
-    b->setProperty("tag", tag);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QSpinBox* thSpin(QWidget* parent, const char* name, int lo, int hi) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -211,22 +204,22 @@ void ThroughHole::build() {
     itemTable_->verticalHeader()->hide();
     layout->addWidget(itemTable_);
     auto* itemButtons = new QHBoxLayout;
-    itemButtons->addWidget(thButton(w, kTHTagAddDark, "+ Dark"));
-    itemButtons->addWidget(thButton(w, kTHTagAddBright, "+ Bright"));
-    itemButtons->addWidget(thButton(w, kTHTagAddRed, "+ Red"));
-    itemButtons->addWidget(thButton(w, kTHTagRemoveItems, "-"));
-    itemButtons->addWidget(thButton(w, kTHTagCopyDarkLevel, "Copy to same items"));
+    itemButtons->addWidget(ui::taggedButton(w, kTHTagAddDark, "+ Dark"));
+    itemButtons->addWidget(ui::taggedButton(w, kTHTagAddBright, "+ Bright"));
+    itemButtons->addWidget(ui::taggedButton(w, kTHTagAddRed, "+ Red"));
+    itemButtons->addWidget(ui::taggedButton(w, kTHTagRemoveItems, "-"));
+    itemButtons->addWidget(ui::taggedButton(w, kTHTagCopyDarkLevel, "Copy to same items"));
     layout->addLayout(itemButtons);
 
     buildDetailBox(w);
     layout->addWidget(detailBox_);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(thButton(w, kTHTagAnalysisTest, "Analysis"));
-    buttons->addWidget(thButton(w, kTHTagTest, "Test"));
+    buttons->addWidget(ui::taggedButton(w, kTHTagAnalysisTest, "Analysis"));
+    buttons->addWidget(ui::taggedButton(w, kTHTagTest, "Test"));
     buttons->addStretch();
-    buttons->addWidget(thButton(w, kTHTagCancel, "Cancel"));
-    buttons->addWidget(thButton(w, kTHTagOK, "OK"));
+    buttons->addWidget(ui::taggedButton(w, kTHTagCancel, "Cancel"));
+    buttons->addWidget(ui::taggedButton(w, kTHTagOK, "OK"));
     layout->addLayout(buttons);
 
     for (auto* b : w->findChildren<QPushButton*>())
