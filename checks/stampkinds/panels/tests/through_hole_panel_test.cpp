@@ -71,7 +71,7 @@ protected:
         stampkinds::registerStampKindPanels();
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
-            alerts_.push_back(panel.message);
+            alerts_.push_back(panel.informative.empty() ? panel.message : panel.informative);
             return panel.buttons.empty() ? 0 : panel.buttons.front().code;
         };
         // The board view's object test runs the object's check.
@@ -177,6 +177,30 @@ TEST_F(ThroughHolePanelTest, TheFiftiethItemIsAddedTheFiftyFirstRefused) {
     EXPECT_EQ(alerts_[0], "Not permitted to add more than 50 type");
     EXPECT_EQ(payloadOf(o), stored);
     EXPECT_TRUE(tests_.empty()) << "adding items runs no test";
+}
+
+// Parameters of another version open as none, with the alert; the panel adds no item to them and
+// OK keeps the stored bytes, which it could not read.
+TEST_F(ThroughHolePanelTest, ParametersOfAnotherVersionSurviveOK) {
+    OBJ** o = throughHole(0, 0);
+    (**getUniversalHandle(o, kThroughHoleTypeUniversal)).version = 1;
+    const std::vector<std::uint8_t> stored = payloadOf(o);
+    bool hadContent = true;
+    std::size_t items = 99;
+    EXPECT_EQ(runOn(o,
+                    [&](ThroughHole& p) {
+                        hadContent = p.content().has_value();
+                        press(p, stampkinds::kTHTagAddDark);
+                        items = p.items().size();
+                        press(p, stampkinds::kTHTagOK);
+                    }),
+              1);
+    EXPECT_FALSE(hadContent);
+    EXPECT_EQ(items, 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "this version is not readable.");
+    EXPECT_EQ(payloadOf(o), stored);
+    EXPECT_EQ((**getUniversalHandle(o, kThroughHoleTypeUniversal)).version, 1);
 }
 
 // Tag 10 with a bright item selected changes nothing; with a dark item selected its lower-level
