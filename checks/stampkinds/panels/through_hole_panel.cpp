@@ -314,14 +314,8 @@ int ThroughHole::openEditor(OBJ** obj, int) {
 
     content_ = ThroughHole_objectToParam(obj, kThroughHoleTypeUniversal);
     resultNG_.reset();
-    if (content_) {
-        if ((**obj).inspected != 0) {
-            (*content_)[kTHResultSize] = plist::Value(double((**obj).defaultParam) / kBoardUnitsPerMM);
-            resultNG_ = ((**obj).flags & kObjFlagNG) != 0;
-        } else {
-            (*content_)[kTHResultSize] = plist::Value(0.0);
-        }
-    }
+    if (content_) (*content_)[kTHResultSize] = plist::Value(0.0);
+    takeResult();
     showContent();
     if (!items().empty()) {
         itemTable_->selectRow(0);
@@ -395,6 +389,15 @@ void ThroughHole::showContent() {
     isIgnoreChange_ = false;
     showResult();
     showItems();
+}
+
+// A judged object's result size (in millimetres) goes into the content, its verdict into the
+// colour shown beside it.
+void ThroughHole::takeResult() {
+    OBJ** o = myoh_;
+    if (!o || !content_ || (**o).inspected == 0) return;
+    (*content_)[kTHResultSize] = plist::Value(double(obj::get<SInt16>(o, kObjSizeParam)) / kBoardUnitsPerMM);
+    resultNG_ = ((**o).flags & kObjFlagNG) != 0;
 }
 
 void ThroughHole::showResult() {
@@ -565,11 +568,8 @@ void ThroughHole::runTest(short code) {
     if (content_ && !ThroughHole_setParamToObj(o, &*content_))
         DebugPrintfWithTime("ThroughHole: the parameters could not be stored for the test");
     inspection::boardViewPort().extenButton(o, code);
-    if ((**o).inspected != 0 && content_) {
-        (*content_)[kTHResultSize] = plist::Value(double((**o).defaultParam) / kBoardUnitsPerMM);
-        resultNG_ = ((**o).flags & kObjFlagNG) != 0;
-        showResult();
-    }
+    takeResult();
+    showResult();
     doSGIdle();
 }
 

@@ -104,6 +104,7 @@ private:
     void addItem(int item);
     void removeSelectedItems();
     void copyDarkLevel();
+    void takeResult();
     void showResult();
     void storeOK();
     void endModal(int code);

@@ -289,8 +289,9 @@ TEST_F(ThroughHolePanelTest, CancelRestoresPicturesAttachmentAndHoleList) {
     EXPECT_TRUE(EqualRect(&kept, &hole));
 }
 
-// OK on an object of stamp 5 stores the edited parameters, clears its verdict and gives every
-// object of stamp 5 (sides A and B, the stamp list) the same attachment; stamp 6 keeps its own.
+// OK on an object of stamp 5 (shown with its judged size) stores the edited parameters, clears its verdict
+// and gives every object of stamp 5 (sides A and B, the stamp list) the same attachment; stamp 6 keeps its
+// own.
 TEST_F(ThroughHolePanelTest, OKHandsTheParametersToEveryObjectOfTheStamp) {
     OBJ** stamp = throughHole(kSideStamp, 5);
     OBJ** edited = throughHole(0, 5);
@@ -299,14 +300,18 @@ TEST_F(ThroughHolePanelTest, OKHandsTheParametersToEveryObjectOfTheStamp) {
     OBJ** other = throughHole(1, 6);
     (**edited).inspected = 1;
     (**edited).flags |= kObjFlagNG;
+    obj::set<SInt16>(edited, kObjSizeParam, 45);
     const std::vector<std::uint8_t> otherPayload = payloadOf(other);
     const short changes = upeddata;
+    double shownResult = 0;
     EXPECT_EQ(runOn(edited,
                     [&](ThroughHole& p) {
+                        shownResult = p.content()->at(stampkinds::kTHResultSize).number().value_or(0);
                         control<QDoubleSpinBox>(p, stampkinds::kTHBlowholeMinimumSize)->setValue(0.45);
                         press(p, stampkinds::kTHTagOK);
                     }),
               1);
+    EXPECT_DOUBLE_EQ(shownResult, 0.45) << "the judged size shows in millimetres";
     const auto param = ThroughHole_paramFromObj(edited, kThroughHoleTypeUniversal);
     ASSERT_TRUE(param);
     EXPECT_DOUBLE_EQ(param->at(stampkinds::kTHBlowholeMinimumSize).number().value_or(0), 0.45);
