@@ -8,6 +8,7 @@
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/stampkinds/panels/through_hole_panel.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/pixels.h"
@@ -84,8 +85,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the solder-bridge
-// editor, the general filter editor run modally as the board editor's filter command): false when
-// it was cancelled or the kind has no editor yet.
+// editor, the through-hole panel, the general filter editor run modally as the board editor's filter
+// command): false when it was cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -95,6 +96,7 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindOCR) return openOCRSetting(object, 0) == 1;
     if ((**object).kind == kKindCHIP) return Open_ChipParts_Win(object) == 1;
     if ((**object).kind == kKindSBRG) return openSolderBridgeSetting(object, 0) == 1;
+    if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     // The fillet editor's objects and the histogram stamps have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
     constexpr UInt32 kFilletEditorBits = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;

@@ -5,4 +5,5 @@
 #include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_detectors.h"
+#include "checks/stampkinds/through_hole_drawing.h"
 #include "checks/stampkinds/through_hole_params.h"

@@ -51,12 +51,12 @@ struct DrawKindHooks {
     Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
     // Histogram checks.
     Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
-    // Special stamps: doughnut, slit width, scratch, matrix, through-hole.
+    // Special stamps: doughnut, slit width, scratch, matrix. The through-hole shape is the stamp
+    // kinds' own ThroughHole_DrawObject.
     Slot<ShapeFn> DrawDoughnut{"DrawDoughnut", RectShapeDebt{"DrawDoughnut"}};
     Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
     Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
     Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
-    Slot<ShapeFn> ThroughHole_DrawObject{"ThroughHole_DrawObject", RectShapeDebt{"ThroughHole_DrawObject"}};
     // Measurement: solder balls and flexible PCB.
     Slot<ShapeFn> drawSloderBallType{"drawSloderBallType", RectShapeDebt{"drawSloderBallType"}};
     Slot<ShapeFn> drawFlexiPCBType{"drawFlexiPCBType", RectShapeDebt{"drawFlexiPCBType"}};

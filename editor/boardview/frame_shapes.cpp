@@ -8,6 +8,7 @@
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/matching/ocr_texts.h"
+#include "checks/stampkinds/through_hole_drawing.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -408,7 +409,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         break;
     case kKindThroughHole:
         if (objRegion(o)) DrawObjFrame(port, o, kKindRGN, r, mode, angle, dh, dv);
-        k.ThroughHole_DrawObject(port, o, r, mode, angle, dh, dv);
+        ::ThroughHole_DrawObject(o, &r, short(angle), short(dh), short(dv), 0);
         break;
     case kKindB_FM:
         dashedRound(port, o, r);

@@ -6,3 +6,4 @@
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/histogram_services_hooks.h"
 #include "editor/params/params_registration.h"
+#include "editor/params/stamp_sharing.h"

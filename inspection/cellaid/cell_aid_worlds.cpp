@@ -15,7 +15,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -30,10 +29,11 @@ q7n::cellaid::CellAidWorldHooks& q7n::cellaid::cellAidWorldHooks() {
     return q7n::hooks::Hooks<CellAidWorldHooks>::get();
 }
 
-// Not built yet: the check that owns them gives no lighting worlds of its own.
-long ThroughHole_getAidKind(OBJ**) {
-    Q7N_NOT_YET("ThroughHole_getAidKind");
-    return 0;
+// A through-hole object reads the main, DOAL and side lightings (kinds 1, 3 and 4): its hole
+// image, the body's shadow and the body's brightness.
+long ThroughHole_getAidKind(OBJ** obj) {
+    if (!obj || !*obj) return 0;
+    return (1L << 1) | (1L << 3) | (1L << 4);
 }
 
 namespace {

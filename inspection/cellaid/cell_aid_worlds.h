@@ -29,7 +29,8 @@ void CellAid2ForOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
 // (h in the high half, v in the low half), 0 when none.
 SInt32 CellAid2ForRealCheckMode(OBJ** obj);
 
-// The lighting worlds (mask as above) a through-hole object (kind 31) needs; owned by that check.
+// The lighting worlds (mask as above) a through-hole object (kind 31) needs: kinds 1, 3 and 4
+// (26); 0 for a null object.
 // The solder-bridge object's (kind 30) come from its own check (checks/color/solder_bridge.h).
 long ThroughHole_getAidKind(OBJ** obj);
 

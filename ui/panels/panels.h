@@ -18,6 +18,7 @@
 #include "ui/panels/ns_window_geometry.h"
 #include "ui/panels/open_save_panels.h"
 #include "ui/panels/overlay_window.h"
+#include "ui/panels/panel_pieces.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"

@@ -30,6 +30,7 @@
 #include "checks/color/spuit_tool.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/stamp_sharing.h"
 #include "files/stamp_identity.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
@@ -49,6 +50,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
+#include "ui/panels/panel_pieces.h"
 
 namespace q7n::color {
 
@@ -58,7 +60,6 @@ SolderBridgeSetting* gSolderBridgeSetting = nullptr;
 
 constexpr int kIdleMillis = 100;
 constexpr short kObjectTestCode = 1002;          // the board view's object test, in analysis mode
-constexpr SInt16 kChangedFilterBit = 0x2;        // the object's filter must go into its stamp
 constexpr std::int64_t kNGColour = 0xFF0000FF;   // opaque red
 constexpr std::int64_t kGoodColour = 0x0000FFFF; // opaque blue
 constexpr int kDetectContext = kSolderBridgeDetectLight;
@@ -77,33 +78,12 @@ std::int64_t sbInt(const plist::Dict& d, const char* key, std::int64_t fallback 
 
 // The editor window: its close box ends the modal run as Cancel and leaves the window to the
 // editor, which hides it.
-class SolderBridgeWindow : public QDialog {
-public:
-    std::function<void()> closeBox;
-
+class SolderBridgeWindow : public ui::CloseBoxDialog {
 protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        if (closeBox) closeBox();
-    }
     void keyPressEvent(QKeyEvent* event) override {
         // Caps Lock changes what the live view shows.
         if (event->key() == Qt::Key_CapsLock) doSGIdle();
-        QDialog::keyPressEvent(event);
-    }
-};
-
-// The colour-reduction box's tracking area: entering shows the preview, leaving switches back.
-class TrackingArea : public QObject {
-public:
-    std::function<void(bool entered)> onCross;
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (onCross && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
-            onCross(event->type() == QEvent::Enter);
-        return QObject::eventFilter(watched, event);
+        ui::CloseBoxDialog::keyPressEvent(event);
     }
 };
 
@@ -113,28 +93,6 @@ QSpinBox* sbSpinBox(QWidget* parent, SInt32 tag, const char* name, int lo, int h
     box->setProperty("tag", tag);
     box->setRange(lo, hi);
     return box;
-}
-
-QPushButton* sbButton(QWidget* parent, SInt32 tag, const char* title) {
-    auto* b = new QPushButton(QString::fromLatin1(title), parent);
-    b->setProperty("tag", tag);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// Every object other than edited and stamp with the stamp number gets the edited object's
-// parameters, the stamp's pictures and the edited object's colour list.
-void shareWithStampMate(OBJ** edited, OBJ** stamp, OBJ** mate, long side, bool inPack) {
-    params::copyFilterParam(edited, mate);
-    copyPictureStamp2Obj(stamp, mate);
-    disposeUniversalType(mate, kSolderBridgeTypeUniversal);
-    copyUniversalHandleType(edited, mate, kSolderBridgeTypeUniversal);
-    if (side == kSideStamp) {
-        if (!inPack) SetTimeStamp(mate, (**mate).changeBits);
-    } else {
-        setModifyDay(mate);
-    }
-    (**mate).changeBits = 0;
 }
 
 } // namespace
@@ -179,7 +137,7 @@ void SolderBridgeSetting::build() {
     auto* detectKind = new QLabel(detection);
     detectKind->setObjectName(QStringLiteral("kindOfWorld"));
     dg->addWidget(detectKind, 0, 1);
-    dg->addWidget(sbButton(detection, kSolderBridgeDetectLight, "Choose..."), 0, 2);
+    dg->addWidget(ui::taggedButton(detection, kSolderBridgeDetectLight, "Choose..."), 0, 2);
     dg->addWidget(new QLabel(QStringLiteral("Level"), detection), 1, 0);
     auto* level = sbSpinBox(detection, kSolderBridgeLessSensitive, "lessSensitive", -128, 127);
     dg->addWidget(level, 1, 1);
@@ -199,7 +157,7 @@ void SolderBridgeSetting::build() {
     auto* reduceKind = new QLabel(reduction);
     reduceKind->setObjectName(QStringLiteral("kindOfWorld2"));
     rg->addWidget(reduceKind, 0, 1);
-    rg->addWidget(sbButton(reduction, kSolderBridgeReduceLight, "Choose..."), 0, 2);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeReduceLight, "Choose..."), 0, 2);
     rg->addWidget(new QLabel(QStringLiteral("Grow H / V"), reduction), 1, 0);
     auto* expandH = sbSpinBox(reduction, kSolderBridgeExpand, "expandPixelH", -128, 127);
     auto* expandV = sbSpinBox(reduction, kSolderBridgeExpand, "expandPixelV", 0, 255);
@@ -213,16 +171,16 @@ void SolderBridgeSetting::build() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     rg->addWidget(table_, 2, 0, 1, 3);
-    rg->addWidget(sbButton(reduction, kSolderBridgeAddColour, "+"), 3, 0);
-    rg->addWidget(sbButton(reduction, kSolderBridgeRemoveColours, "-"), 3, 1);
-    rg->addWidget(sbButton(reduction, kSolderBridgePreview, "Preview"), 3, 2);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeAddColour, "+"), 3, 0);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgeRemoveColours, "-"), 3, 1);
+    rg->addWidget(ui::taggedButton(reduction, kSolderBridgePreview, "Preview"), 3, 2);
     layout->addWidget(reduction);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(sbButton(w, kSolderBridgeTest, "Test"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeTest, "Test"));
     buttons->addStretch();
-    buttons->addWidget(sbButton(w, kSolderBridgeCancel, "Cancel"));
-    buttons->addWidget(sbButton(w, kSolderBridgeOK, "OK"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeCancel, "Cancel"));
+    buttons->addWidget(ui::taggedButton(w, kSolderBridgeOK, "OK"));
     layout->addLayout(buttons);
 
     for (auto* b : w->findChildren<QPushButton*>())
@@ -238,8 +196,9 @@ void SolderBridgeSetting::build() {
     QObject::connect(table_, &QTableWidget::itemSelectionChanged, w, [this] {
         if (!showing_) previewSpuitColor();
     });
-    auto* tracking = new TrackingArea(w);
-    tracking->onCross = [this](bool entered) {
+    // The colour-reduction box's tracking: entering shows the preview, leaving switches back.
+    auto* tracking = new ui::BoxTracking(w);
+    tracking->onCross = [this](QWidget*, bool entered) {
         if (!myoh_ || isSpuitNow_) return;
         if (entered)
             previewSpuitColor();
@@ -522,14 +481,7 @@ void SolderBridgeSetting::handleNotification(const plist::Value& info) {
 void SolderBridgeSetting::addColour() {
     const std::size_t count = colours_ ? colours_->size() : 0;
     if (count >= std::size_t(kSolderBridgeColourLimit)) {
-        QString text = QStringLiteral("Not permitted to add more than %d %@");
-        text.replace(QStringLiteral("%d"), QString::number(kSolderBridgeColourLimit));
-        text.replace(QStringLiteral("%@"), QStringLiteral("colors"));
-        ui::AlertPanel panel;
-        panel.message = text.toStdString();
-        panel.style = ui::AlertStyle::Informational;
-        panel.buttons = {{"OK", 1}};
-        alerts::present(panel);
+        ui::alertListLimit(kSolderBridgeColourLimit, "colors");
         return;
     }
     spuitActionWith(nullptr);
@@ -598,23 +550,7 @@ void SolderBridgeSetting::storeOK() {
     OBJ** o = myoh_;
     if (colours_ && !SolderBridge_storeColourList(o, plist::Value(*colours_)))
         DebugPrintfWithTime("SolderBridge: the colour list could not be stored; the earlier one is kept");
-    setModifyDay(o);
-    (**o).flags &= ~UInt32(kObjFlagNG);
-    (**o).inspected = 0;
-    const SInt16 number = (**o).stampNo;
-    if (number != 0) {
-        (**o).changeBits = SInt16((**o).changeBits | kChangedFilterBit);
-        if (OBJ** stamp = getShapeObj2(number)) {
-            copyObjToShape(o, stamp);
-            stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp},
-                                     [&](OBJ** x, long side, bool inPack) {
-                                         if (x != o && (inPack || x != stamp))
-                                             shareWithStampMate(o, stamp, x, side, inPack);
-                                     });
-        }
-        (**o).changeBits = 0;
-    }
-    ++upeddata;
+    params::storeEditedObject(o, kSolderBridgeTypeUniversal);
 }
 
 } // namespace q7n::color

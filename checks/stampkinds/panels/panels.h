@@ -3,3 +3,4 @@
 
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
+#include "checks/stampkinds/panels/through_hole_panel.h"

@@ -1,7 +1,8 @@
 // The drawing pass on an offscreen 32-bit world of 640 x 480 at R = 500: frame colours by field,
-// result and zoom attribute, the result label, unset shape slots, the rules of the pass (Caps
-// Lock, side, pen pattern near 45 degrees, neighbours off the picture, marking points,
-// length-measured objects, the running numbers, links and marks rewritten) and the colour table.
+// result and zoom attribute, the result label, unset shape slots, the through-hole NG holes, the
+// rules of the pass (Caps Lock, side, pen pattern near 45 degrees, neighbours off the picture,
+// marking points, length-measured objects, the running numbers, links and marks rewritten) and
+// the colour table.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -314,6 +315,29 @@ TEST_F(DrawPassTest, ChipObjectsShowTheirElectrodeBars) {
         // The bars lie 3 pixels deep left and right of the frame.
         EXPECT_EQ(changed(Rect{105, 95, 135, 99}) > 0, kind == kKindCHIP);
         EXPECT_EQ(changed(Rect{105, 202, 135, 205}) > 0, kind == kKindCHIP);
+    }
+}
+
+// A judged through-hole object shows a frame round each NG hole its check recorded, grown by 3
+// pixels; before the judgement only its own frame.
+TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
+    const Rect hole{120, 130, 130, 150};
+    const Rect holeFrameTop{117, 127, 118, 153}; // the grown frame's top row
+    for (UInt8 judged : {UInt8(0), UInt8(1)}) {
+        SCOPED_TRACE(int(judged));
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindThroughHole, Rect{100, 100, 160, 200});
+        Handle list = NewHandle(sizeof hole);
+        ASSERT_NE(list, nullptr);
+        std::memcpy(*list, &hole, sizeof hole);
+        obj::setField(o, kObjPointMem, list);
+        (**o).inspected = judged;
+        if (judged) (**o).flags |= kObjFlagNG;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(changed(holeFrameTop) > 0, judged == 1);
+        EXPECT_EQ(changed(Rect{121, 131, 129, 149}), 0) << "inside the hole";
+        EXPECT_GT(changed(Rect{100, 110, 101, 190}), 0) << "the object's own frame";
     }
 }
 

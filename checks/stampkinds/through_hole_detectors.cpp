@@ -1,0 +1,343 @@
+// The blowhole detectors of the through-hole check and the labelling pass they share with the lead
+// search. Every work image and label map is made and freed within one call; a copy that cannot
+// be had makes the detector record nothing more (the check then judges what was recorded).
+//
+// A confirmation pass keeps one tally per recorded hole, for every hole the item recorded; an item
+// records at most kDetectHoleMax holes, later blobs are not recorded.
+#include "checks/stampkinds/through_hole_detectors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "camera/doal_worlds.h"
+#include "checks/matching/fills_lbp.h"
+#include "checks/stampkinds/through_hole_check.h"
+#include "checks/stampkinds/through_hole_params.h"
+#include "imaging/numeric/image_debug.h"
+#include "model/objects/dup_hooks.h"
+#include "platform/ui/keyboard_mouse.h"
+
+namespace q7n::stampkinds {
+
+namespace {
+
+constexpr UInt16 kLastLabel = 0xFFFF;
+constexpr long kConfirmingBlob = 5;   // pixels of a blob that may confirm a hole
+constexpr double kCompactFill = 0.4;  // share of its rectangle a compact blob fills
+constexpr double kBrightShare = 0.7;  // share of a bright hole's pixels its confirming blob keeps
+constexpr int kStronglyColoured = 64; // max(R, G) above the grey level by more: no bright pixel
+constexpr int kRedSideBright = 64;    // B of the side lighting above which a red blob may start
+
+bool leadOrExcluded(UInt32 w) {
+    return w == kTHWhite || w == kTHGreen;
+}
+
+bool emptyHole(const Rect& r) {
+    return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.top >= outer.top && inner.left >= outer.left && inner.bottom <= outer.bottom &&
+           inner.right <= outer.right;
+}
+
+// Whether any pixel of the image inside the rectangle passes the test.
+template <class Test> bool anyIn(const vImage_Buffer& image, const Rect& r, Test test) {
+    for (long y = r.top; y < r.bottom; ++y)
+        for (long x = r.left; x < r.right; ++x)
+            if (test(thWordAt(image, x, y))) return true;
+    return false;
+}
+
+long countIn(const vImage_Buffer& image, const Rect& r, UInt32 word) {
+    long n = 0;
+    for (long y = r.top; y < r.bottom; ++y)
+        for (long x = r.left; x < r.right; ++x) n += thWordAt(image, x, y) == word;
+    return n;
+}
+
+// Marks green every pixel of the work image for which mark(pixel bytes, x, y) holds.
+template <class Mark> void markCandidates(const vImage_Buffer& work, Mark mark) {
+    for (long y = 0; y < long(work.height); ++y)
+        for (long x = 0; x < long(work.width); ++x)
+            if (mark(thPixelAt(work, x, y), x, y)) thPutWord(work, x, y, kTHGreen);
+}
+
+int maxRGB(const UInt8* p) {
+    return std::max({p[1], p[2], p[3]});
+}
+
+struct Half {
+    long w, h;
+};
+Half halves(const Rect& work) {
+    return {(work.right - work.left) / 2, (work.bottom - work.top) / 2};
+}
+
+long widthOf(const Rect& r) {
+    return r.right - r.left;
+}
+long heightOf(const Rect& r) {
+    return r.bottom - r.top;
+}
+
+bool compact(const THBlob& b, Half half) {
+    const long w = widthOf(b.rect), h = heightOf(b.rect);
+    return w <= half.w && h <= half.h && double(b.count) / double(w * h) > kCompactFill;
+}
+
+bool record(DetectHole* d, const Rect& r, long area) {
+    if (d->count >= kDetectHoleMax) return false;
+    d->holes[d->count] = r;
+    d->areas[d->count] = SInt32(area);
+    ++d->count;
+    return true;
+}
+
+// Board size rule of the bright and red holes: with the setting panel closed a hole counts only
+// when its board width or height reaches the minimum size.
+bool bigEnoughUnlessEditing(OBJ** obj, const Rect& r, int minimumSize) {
+    if (throughHoleHooks().ThroughHole_isWindowVisible()) return true;
+    return thBoardUnits(obj, widthOf(r)) >= minimumSize || thBoardUnits(obj, heightOf(r)) >= minimumSize;
+}
+
+// One confirmation pass over a marked copy: the blobs of at least kConfirmingBlob pixels lying
+// wholly inside a recorded hole are tallied by `confirm`; every hole whose tally is not exactly 1
+// is emptied afterwards.
+template <class Confirm> void confirmPass(DetectHole* d, const vImage_Buffer& marked, Confirm confirm) {
+    std::vector<int> tally(std::size_t(d->count), 0);
+    THLabelling pass(marked);
+    if (!pass.ok()) return;
+    pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
+        if (b.count < kConfirmingBlob) return;
+        for (int i = 0; i < d->count; ++i)
+            if (!emptyHole(d->holes[i]) && inside(b.rect, d->holes[i])) confirm(i, b, tally[std::size_t(i)]);
+    });
+    thDebugImage(marked);
+    for (int i = 0; i < d->count; ++i)
+        if (tally[std::size_t(i)] != 1) d->holes[i] = Rect{0, 0, 0, 0}, d->areas[i] = 0;
+}
+
+bool readBool(const plist::Dict& item, const char* key) {
+    const auto at = item.find(key);
+    if (at == item.end()) return false;
+    const auto n = at->second.number();
+    return n && *n != 0;
+}
+int readInt(const plist::Dict& item, const char* key, int fallback) {
+    const auto at = item.find(key);
+    if (at == item.end()) return fallback;
+    const auto n = at->second.number();
+    return n ? int(*n) : fallback;
+}
+
+// The lower-level map of the dark detector: the very dark, greenish pixels, in blobs painted white
+// where the blob's rectangle holds no excluded lead-map pixel and black where it does.
+bool lowerLevelMap(const vImage_Buffer& hole, const vImage_Buffer& leadMap, int level,
+                   OwnedVimageBuffer& map) {
+    if (!thCopyOf(hole, map)) return false;
+    markCandidates(map.b, [level](const UInt8* p, long, long) {
+        return p[2] > p[3] && p[1] < level && p[2] < level && p[3] < level;
+    });
+    THLabelling pass(map.b);
+    if (!pass.ok()) return false;
+    const long width = long(map.b.width);
+    pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
+        const UInt32 paint =
+            anyIn(leadMap, b.rect, [](UInt32 w) { return w == kTHGreen; }) ? kTHBlack : kTHWhite;
+        const auto& labels = pass.labels();
+        for (long y = b.rect.top; y < b.rect.bottom; ++y)
+            for (long x = b.rect.left; x < b.rect.right; ++x)
+                if (labels[std::size_t(y * width + x)] == b.label) thPutWord(map.b, x, y, paint);
+    });
+    thDebugImage(map.b);
+    return true;
+}
+
+} // namespace
+
+THLabelling::THLabelling(const vImage_Buffer& work) : work_(work) {
+    try {
+        labels_.assign(std::size_t(work.width) * std::size_t(work.height), 0);
+        ok_ = work.data != nullptr;
+    } catch (const std::bad_alloc&) {
+        ok_ = false;
+    }
+}
+
+void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
+                          void (*call)(void*, const THBlob&), void* f) {
+    if (!ok_) return;
+    std::fill(labels_.begin(), labels_.end(), UInt16(0));
+    UInt16 label = 0;
+    const long width = long(work_.width);
+    for (long y = 0; y < long(work_.height); ++y)
+        for (long x = 0; x < width; ++x) {
+            if (labels_[std::size_t(y * width + x)] != 0 || thWordAt(work_, x, y) != key) continue;
+            if (seeds && thWordAt(*seeds, x, y) != kTHWhite) continue;
+            if (label == kLastLabel) {
+                std::fill(labels_.begin(), labels_.end(), UInt16(0));
+                label = 0;
+            }
+            THBlob blob;
+            blob.label = ++label;
+            blob.rect =
+                vImageFill32(&work_, labels_.data(), label, int(x), int(y), key, paint, true, &blob.count);
+            call(f, blob);
+        }
+}
+
+bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
+    copy.reset();
+    if (!source.data || source.width == 0 || source.height == 0) return false;
+    const std::size_t rowBytes = std::size_t(source.width) * 4;
+    auto* pixels = static_cast<UInt8*>(std::malloc(rowBytes * std::size_t(source.height)));
+    if (!pixels) return false;
+    for (std::size_t y = 0; y < std::size_t(source.height); ++y)
+        std::memcpy(pixels + y * rowBytes, static_cast<const UInt8*>(source.data) + y * source.rowBytes,
+                    rowBytes);
+    copy.reset(vImage_Buffer{pixels, source.height, source.width, rowBytes});
+    return true;
+}
+
+long thBoardUnits(OBJ** obj, long pixels) {
+    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    return model::dupHooks().toBoard(pixels, zoom);
+}
+
+void thDebugImage(const vImage_Buffer& image) {
+    if (checkKey(0x1)) numeric::ImageDebug::defaultObject().addImage(&image);
+}
+
+} // namespace q7n::stampkinds
+
+void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                                const vImage_Buffer* hole, const vImage_Buffer* leadMap, const vImage_Buffer*,
+                                int threshold, int step, int passes, int, const q7n::plist::Dict& item) {
+    using namespace q7n::stampkinds;
+    (void)obj;
+    if (!record_ || !hole || !leadMap || !hole->data || !leadMap->data) return;
+    const bool lowerLevel = readBool(item, kTHDarkLowerLevel);
+    OwnedVimageBuffer lower;
+    double rate = 1.0;
+    if (lowerLevel) {
+        rate = readInt(item, kTHDarkRate, 0) / 100.0;
+        if (!lowerLevelMap(*hole, *leadMap, readInt(item, kTHDarkLevel, 0), lower)) return;
+    }
+
+    OwnedVimageBuffer candidates;
+    if (!thCopyOf(*hole, candidates)) return;
+    markCandidates(candidates.b, [&](const UInt8* p, long x, long y) {
+        return maxRGB(p) <= threshold && thWordAt(*leadMap, x, y) != kTHGreen;
+    });
+    const Half half = halves(work);
+    THLabelling pass(candidates.b);
+    if (!pass.ok()) return;
+    pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
+        if (widthOf(b.rect) > half.w || heightOf(b.rect) > half.h) return;
+        if (compact(b, half) && !anyIn(*leadMap, b.rect, leadOrExcluded)) {
+            record(record_, b.rect, 0);
+        } else if (lowerLevel && double(countIn(lower.b, b.rect, kTHWhite)) / double(b.count) >= rate) {
+            record(record_, b.rect, 0);
+        }
+    });
+    thDebugImage(candidates.b);
+    if (record_->count == 0) return;
+
+    for (int k = 1; k <= passes; ++k) {
+        const int level = std::max(0, threshold - k * step);
+        OwnedVimageBuffer marked;
+        if (!thCopyOf(*hole, marked)) return;
+        markCandidates(marked.b, [level](const UInt8* p, long, long) { return maxRGB(p) <= level; });
+        confirmPass(record_, marked.b, [](int, const THBlob&, int& tally) { ++tally; });
+    }
+}
+
+void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                                  const vImage_Buffer* hole, const vImage_Buffer* leadMap,
+                                  const vImage_Buffer* mask, int threshold, int step, int passes,
+                                  int minimumSize) {
+    using namespace q7n::stampkinds;
+    if (!record_ || !obj || !*obj || !hole || !leadMap || !mask || !hole->data || !leadMap->data ||
+        !mask->data)
+        return;
+    OwnedVimageBuffer candidates;
+    if (!thCopyOf(*hole, candidates)) return;
+    markCandidates(candidates.b, [&](const UInt8* p, long x, long y) {
+        int v = std::max(p[1], p[2]);
+        if (v - (p[1] + p[2] + p[3]) / 3 > kStronglyColoured) v = 0;
+        return v > threshold && !leadOrExcluded(thWordAt(*leadMap, x, y));
+    });
+    const Half half = halves(work);
+    THLabelling pass(candidates.b);
+    if (!pass.ok()) return;
+    pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
+        if (!compact(b, half) || !bigEnoughUnlessEditing(obj, b.rect, minimumSize)) return;
+        if (anyIn(*mask, b.rect, [](UInt32 w) { return w == kTHWhite; })) return;
+        record(record_, b.rect, b.count);
+    });
+    thDebugImage(candidates.b);
+    if (record_->count == 0) return;
+
+    for (int k = 1; k <= passes; ++k) {
+        const int level = std::min(255, threshold + k * step);
+        OwnedVimageBuffer marked;
+        if (!thCopyOf(*hole, marked)) return;
+        markCandidates(marked.b, [&](const UInt8* p, long x, long y) {
+            return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordAt(*leadMap, x, y)) &&
+                   thWordAt(*mask, x, y) != kTHWhite;
+        });
+        confirmPass(record_, marked.b, [&](int i, const THBlob& b, int& tally) {
+            ++tally;
+            SInt32& area = record_->areas[i];
+            if (area == 0) return;
+            if (double(b.count) / double(area) < kBrightShare) {
+                ++tally;
+                area = 0;
+            } else {
+                area = SInt32(b.count);
+            }
+        });
+    }
+}
+
+void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, Rect work,
+                               const vImage_Buffer* hole, const vImage_Buffer* leadMap, const vImage_Buffer*,
+                               int threshold, int step, int minimumSize, int floor) {
+    using namespace q7n::stampkinds;
+    if (!record_ || !obj || !*obj || !hole || !leadMap || !hole->data || !leadMap->data) return;
+    constexpr UInt8 kSideLighting = 4;
+    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    OwnedVimageBuffer side;
+    if (!GetTarget_vImageBuffer(kSideLighting, zoom, work, 0, &side.b) || side.b.width != hole->width ||
+        side.b.height != hole->height)
+        return;
+    for (long y = 0; y < long(side.b.height); ++y)
+        for (long x = 0; x < long(side.b.width); ++x)
+            if (thPixelAt(side.b, x, y)[3] > kRedSideBright) thPutWord(side.b, x, y, kTHWhite);
+    thDebugImage(side.b);
+
+    OwnedVimageBuffer candidates;
+    if (!thCopyOf(*hole, candidates)) return;
+    ThroughHole_ExtractRedHole(&candidates.b, leadMap, threshold, std::min(threshold + step, 255));
+    const Half half = halves(work);
+    THLabelling pass(candidates.b);
+    if (!pass.ok()) return;
+    pass.run(kTHGreen, kTHBlue, &side.b, [&](const THBlob& b) {
+        if (!compact(b, half)) return;
+        if (thBoardUnits(obj, widthOf(b.rect)) < floor || thBoardUnits(obj, heightOf(b.rect)) < floor) return;
+        if (!bigEnoughUnlessEditing(obj, b.rect, minimumSize)) return;
+        record(record_, b.rect, 0);
+    });
+    thDebugImage(candidates.b);
+}
+
+void ThroughHole_ExtractRedHole(vImage_Buffer* work, const vImage_Buffer* leadMap, int low, int high) {
+    using namespace q7n::stampkinds;
+    if (!work || !leadMap || !work->data || !leadMap->data) return;
+    markCandidates(*work, [&](const UInt8* p, long x, long y) {
+        const int redness = p[1] > p[3] && p[1] > p[2] ? p[1] : 0;
+        return low <= redness && redness <= high && !leadOrExcluded(thWordAt(*leadMap, x, y));
+    });
+}

@@ -1,0 +1,43 @@
+// Small pieces the setting panels share: a window whose close box ends the panel's modal run
+// instead of closing it, the tracking of a settings box (the mouse entering and leaving it), and the
+// alert that refuses one entry more than a list may hold.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QPushButton>
+
+#include <functional>
+#include <string>
+
+namespace q7n::ui {
+
+// A panel's window: its close box calls closeBox (which ends the modal run, usually as Cancel) and
+// leaves the window to the panel, which hides it.
+class CloseBoxDialog : public QDialog {
+public:
+    std::function<void()> closeBox;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// Installed as an event filter on the boxes a panel tracks: onCross(box, true) when the mouse
+// enters one, onCross(box, false) when it leaves it. The events go on to the box.
+class BoxTracking : public QObject {
+public:
+    std::function<void(QWidget* box, bool entered)> onCross;
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// A push button with the title and the tag, which Return does not press.
+QPushButton* taggedButton(QWidget* parent, int tag, const char* title);
+
+// The informational alert "Not permitted to add more than %d %@" with the limit and the word, and
+// the button "OK".
+void alertListLimit(int limit, const std::string& word);
+
+} // namespace q7n::ui
