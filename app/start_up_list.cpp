@@ -16,14 +16,15 @@
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/ports_stamp_palette_commands.h"
+#include "app/ports_stampkinds.h"
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
-#include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/params_registration.h"
@@ -100,6 +101,7 @@ void registerStartUp() {
     stampkinds::registerStampKindPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
+    registerStampKindCheckPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();
