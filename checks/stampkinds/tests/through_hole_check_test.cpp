@@ -369,6 +369,11 @@ TEST_F(ThroughHoleRun, TheFieldCaptureIsToldTheLightingsAThroughHoleObjectReads)
     OBJ** o = throughHole(kJoint);
     EXPECT_EQ(ThroughHole_getAidKind(o), 26);
     EXPECT_EQ(ThroughHole_getAidKind(nullptr), 0);
+    // The capture plan of the object's cell: the main, DOAL and side lightings and its own.
+    (**o).worldNo = kAbsent;
+    UInt32 unzoomed = 0, zoomed = 0;
+    getSelectTargetWorlds(o, &unzoomed, &zoomed);
+    for (int kind : {kMain, kAbsent, kDOAL, kSide}) EXPECT_NE(unzoomed & (1u << kind), 0u) << kind;
 }
 
 } // namespace
