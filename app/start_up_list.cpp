@@ -16,6 +16,7 @@
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/ports_stamp_palette_commands.h"
+#include "app/ports_stampkinds.h"
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
@@ -100,6 +101,7 @@ void registerStartUp() {
     stampkinds::registerStampKindPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
+    registerStampKindCheckPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();

@@ -94,6 +94,8 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
+    // The through-hole setting panel, whose open window lets small blowholes be recorded.
+    {"checks.stampkinds.throughHole", {"ThroughHole_isWindowVisible"}},
     // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
     // editing view, which keeps the board world out of the window while a pack is edited (the
     // last overlay draws the filter editor's selection until then).
@@ -281,12 +283,12 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The character-reading, measurement, histogram, special-stamp and solder-bridge checks.
+    // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
       "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
       "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "ThroughHole_Check", "labeling_test"}},
+      "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -403,6 +405,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::checksPort().CheckSolderBridge,
         &color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage,
         &color::solderBridgeHooks().SolderBridge_RectToViewRect,
+        // The through-hole check of the run.
+        &inspection::checksPort().ThroughHole_Check,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

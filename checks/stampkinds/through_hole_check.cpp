@@ -259,7 +259,11 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
     };
 
     OwnedVimageBuffer mask;
-    if (width <= 0 || height <= 0 || !maskImage(obj, rect, mask)) {
+    if (width <= 0 || height <= 0) {
+        judgedUnseen(obj, "no image", kind);
+        return finish();
+    }
+    if (!maskImage(obj, rect, mask)) {
         judgedUnseen(obj, "no working copy", kind);
         return finish();
     }

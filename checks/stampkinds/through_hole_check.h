@@ -35,8 +35,8 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr world, OBJ** obj, int anal
 // Turns a copy of the hole image into the lead map in place (classes lead white, excluded green,
 // other lead-coloured blob red, bluish black) and gives the lead's rectangle grown by 1 pixel
 // through `leadRect` when one is given and a lead was found.
-void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred, int sensitivity, int minimumLead,
-                          Rect* leadRect);
+void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred, int sensitivity,
+                          int minimumLead, Rect* leadRect);
 // The displacement word by which the object has to move onto the component body; 0x80008000 when
 // there is no body search or no answer.
 SInt32 ThroughHole_FindBody(OBJ** obj);

@@ -64,6 +64,33 @@ template <class Mark> void markCandidates(const vImage_Buffer& work, Mark mark) 
             if (mark(thPixelAt(work, x, y), x, y)) thPutWord(work, x, y, kTHGreen);
 }
 
+// A buffer of the source's size in `copy` (the one held when it has that size).
+bool holdLike(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
+    if (!source.data || source.width == 0 || source.height == 0) {
+        copy.reset();
+        return false;
+    }
+    if (copy.b.data && copy.b.width == source.width && copy.b.height == source.height) return true;
+    copy.reset();
+    const std::size_t rowBytes = std::size_t(source.width) * 4;
+    auto* pixels = static_cast<UInt8*>(std::malloc(rowBytes * std::size_t(source.height)));
+    if (!pixels) return false;
+    copy.reset(vImage_Buffer{pixels, source.height, source.width, rowBytes});
+    return true;
+}
+
+// A copy of the hole image with every pixel for which mark(pixel bytes, x, y) holds marked green,
+// in one pass; false when the copy cannot be had.
+template <class Mark> bool markedCopy(const vImage_Buffer& hole, OwnedVimageBuffer& copy, Mark mark) {
+    if (!holdLike(hole, copy)) return false;
+    for (long y = 0; y < long(hole.height); ++y)
+        for (long x = 0; x < long(hole.width); ++x) {
+            const UInt8* p = thPixelAt(hole, x, y);
+            thPutWord(copy.b, x, y, mark(p, x, y) ? kTHGreen : thWordAt(hole, x, y));
+        }
+    return true;
+}
+
 int maxRGB(const UInt8* p) {
     return std::max({p[1], p[2], p[3]});
 }
@@ -105,10 +132,9 @@ bool bigEnoughUnlessEditing(OBJ** obj, const Rect& r, int minimumSize) {
 // One confirmation pass over a marked copy: the blobs of at least kConfirmingBlob pixels lying
 // wholly inside a recorded hole are tallied by `confirm`; every hole whose tally is not exactly 1
 // is emptied afterwards.
-template <class Confirm> void confirmPass(DetectHole* d, const vImage_Buffer& marked, Confirm confirm) {
+template <class Confirm>
+void confirmPass(DetectHole* d, THLabelling& pass, const vImage_Buffer& marked, Confirm confirm) {
     std::vector<int> tally(std::size_t(d->count), 0);
-    THLabelling pass(marked);
-    if (!pass.ok()) return;
     pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
         if (b.count < kConfirmingBlob) return;
         for (int i = 0; i < d->count; ++i)
@@ -136,10 +162,10 @@ int readInt(const plist::Dict& item, const char* key, int fallback) {
 // where the blob's rectangle holds no excluded lead-map pixel and black where it does.
 bool lowerLevelMap(const vImage_Buffer& hole, const vImage_Buffer& leadMap, int level,
                    OwnedVimageBuffer& map) {
-    if (!thCopyOf(hole, map)) return false;
-    markCandidates(map.b, [level](const UInt8* p, long, long) {
-        return p[2] > p[3] && p[1] < level && p[2] < level && p[3] < level;
-    });
+    if (!markedCopy(hole, map, [level](const UInt8* p, long, long) {
+            return p[2] > p[3] && p[1] < level && p[2] < level && p[3] < level;
+        }))
+        return false;
     THLabelling pass(map.b);
     if (!pass.ok()) return false;
     const long width = long(map.b.width);
@@ -169,12 +195,13 @@ THLabelling::THLabelling(const vImage_Buffer& work) : work_(work) {
 void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
                           void (*call)(void*, const THBlob&), void* f) {
     if (!ok_) return;
-    std::fill(labels_.begin(), labels_.end(), UInt16(0));
+    if (used_) std::fill(labels_.begin(), labels_.end(), UInt16(0));
+    used_ = true;
     UInt16 label = 0;
     const long width = long(work_.width);
     for (long y = 0; y < long(work_.height); ++y)
         for (long x = 0; x < width; ++x) {
-            if (labels_[std::size_t(y * width + x)] != 0 || thWordAt(work_, x, y) != key) continue;
+            if (thWordAt(work_, x, y) != key || labels_[std::size_t(y * width + x)] != 0) continue;
             if (seeds && thWordAt(*seeds, x, y) != kTHWhite) continue;
             if (label == kLastLabel) {
                 std::fill(labels_.begin(), labels_.end(), UInt16(0));
@@ -189,15 +216,11 @@ void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
 }
 
 bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
-    copy.reset();
-    if (!source.data || source.width == 0 || source.height == 0) return false;
+    if (!holdLike(source, copy)) return false;
     const std::size_t rowBytes = std::size_t(source.width) * 4;
-    auto* pixels = static_cast<UInt8*>(std::malloc(rowBytes * std::size_t(source.height)));
-    if (!pixels) return false;
     for (std::size_t y = 0; y < std::size_t(source.height); ++y)
-        std::memcpy(pixels + y * rowBytes, static_cast<const UInt8*>(source.data) + y * source.rowBytes,
-                    rowBytes);
-    copy.reset(vImage_Buffer{pixels, source.height, source.width, rowBytes});
+        std::memcpy(static_cast<UInt8*>(copy.b.data) + y * copy.b.rowBytes,
+                    static_cast<const UInt8*>(source.data) + y * source.rowBytes, rowBytes);
     return true;
 }
 
@@ -227,10 +250,10 @@ void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj,
     }
 
     OwnedVimageBuffer candidates;
-    if (!thCopyOf(*hole, candidates)) return;
-    markCandidates(candidates.b, [&](const UInt8* p, long x, long y) {
-        return maxRGB(p) <= threshold && thWordAt(*leadMap, x, y) != kTHGreen;
-    });
+    if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
+            return maxRGB(p) <= threshold && thWordAt(*leadMap, x, y) != kTHGreen;
+        }))
+        return;
     const Half half = halves(work);
     THLabelling pass(candidates.b);
     if (!pass.ok()) return;
@@ -247,10 +270,10 @@ void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj,
 
     for (int k = 1; k <= passes; ++k) {
         const int level = std::max(0, threshold - k * step);
-        OwnedVimageBuffer marked;
-        if (!thCopyOf(*hole, marked)) return;
-        markCandidates(marked.b, [level](const UInt8* p, long, long) { return maxRGB(p) <= level; });
-        confirmPass(record_, marked.b, [](int, const THBlob&, int& tally) { ++tally; });
+        if (!markedCopy(*hole, candidates,
+                        [level](const UInt8* p, long, long) { return maxRGB(p) <= level; }))
+            return;
+        confirmPass(record_, pass, candidates.b, [](int, const THBlob&, int& tally) { ++tally; });
     }
 }
 
@@ -263,12 +286,12 @@ void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** ob
         !mask->data)
         return;
     OwnedVimageBuffer candidates;
-    if (!thCopyOf(*hole, candidates)) return;
-    markCandidates(candidates.b, [&](const UInt8* p, long x, long y) {
-        int v = std::max(p[1], p[2]);
-        if (v - (p[1] + p[2] + p[3]) / 3 > kStronglyColoured) v = 0;
-        return v > threshold && !leadOrExcluded(thWordAt(*leadMap, x, y));
-    });
+    if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
+            int v = std::max(p[1], p[2]);
+            if (v - (p[1] + p[2] + p[3]) / 3 > kStronglyColoured) v = 0;
+            return v > threshold && !leadOrExcluded(thWordAt(*leadMap, x, y));
+        }))
+        return;
     const Half half = halves(work);
     THLabelling pass(candidates.b);
     if (!pass.ok()) return;
@@ -282,13 +305,12 @@ void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** ob
 
     for (int k = 1; k <= passes; ++k) {
         const int level = std::min(255, threshold + k * step);
-        OwnedVimageBuffer marked;
-        if (!thCopyOf(*hole, marked)) return;
-        markCandidates(marked.b, [&](const UInt8* p, long x, long y) {
-            return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordAt(*leadMap, x, y)) &&
-                   thWordAt(*mask, x, y) != kTHWhite;
-        });
-        confirmPass(record_, marked.b, [&](int i, const THBlob& b, int& tally) {
+        if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
+                return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordAt(*leadMap, x, y)) &&
+                       thWordAt(*mask, x, y) != kTHWhite;
+            }))
+            return;
+        confirmPass(record_, pass, candidates.b, [&](int i, const THBlob& b, int& tally) {
             ++tally;
             SInt32& area = record_->areas[i];
             if (area == 0) return;

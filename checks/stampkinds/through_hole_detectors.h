@@ -66,6 +66,7 @@ private:
     const vImage_Buffer& work_;
     std::vector<UInt16> labels_;
     bool ok_ = false;
+    bool used_ = false; // the map holds labels of an earlier pass
 };
 
 // The pixel word at (x, y) of a 32-bit buffer.
@@ -82,8 +83,9 @@ inline const UInt8* thPixelAt(const vImage_Buffer& b, long x, long y) {
     return static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes + 4 * std::size_t(x);
 }
 
-// A new buffer holding a copy of the source's pixels (rows width × 4 bytes); false, nothing
-// held, when the pixels cannot be had.
+// A copy of the source's pixels (rows width × 4 bytes), written over the copy already held when
+// it has the source's size, else into a new buffer; false, nothing held, when the pixels cannot be
+// had.
 bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy);
 // A length in pixels in board units with the object's zoom attribute.
 long thBoardUnits(OBJ** obj, long pixels);

@@ -16,6 +16,7 @@
 #include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/board_view_port.h"
@@ -28,6 +29,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -324,10 +326,54 @@ TEST_F(ThroughHoleRun, TheBodySearchFindsTheBodyWithinItsMargins) {
     EXPECT_EQ(ThroughHole_FindBody(o), kNotFoundDisplacement);
 }
 
+// The check judges the joint where the body search moved it; its NG holes stay in board-image
+// coordinates.
+TEST_F(ThroughHoleRun, TheCheckJudgesWhereTheBodySearchMovedTheObject) {
+    field(kJoint, 12, {{square(60, 60, 10), kDarkVoid}});
+    OBJ** o = throughHole(Rect{47, 35, 147, 135}); // the joint lies (+5, -7) from it
+    q7n::obj::set<UInt16>(o, kObjFindMargins, UInt16(10 << 8 | 8));
+    for (long y = kBounds.top; y < kBounds.bottom; ++y)
+        for (long x = kBounds.left; x < kBounds.right; ++x) {
+            const bool body = in(kJoint, x, y);
+            paint(gDOAL_Worlds10[kDOAL], x, y, body ? RGB{20, 20, 20} : RGB{220, 220, 220});
+            paint(gDOAL_Worlds10[kSide], x, y, RGB{0, 0, body ? 180 : 60});
+        }
+    EXPECT_EQ(show(judge(o)), "NG 30 size 30 (60,60,70,70)");
+    EXPECT_EQ((**o).rect.left, 35); // the object itself stays
+    EXPECT_EQ((**o).rect.top, 47);
+}
+
+TEST_F(ThroughHoleRun, WhileShiftIsHeldTheWorkImagesGoToTheImageDebugWindow) {
+    constexpr int kShiftKey = 56;
+    field(kJoint, 12, {{square(60, 60, 10), kDarkVoid}, {square(100, 60, 10), kRedVoid}});
+    OBJ** o = throughHole(kJoint);
+    numeric::ImageDebug::closeShared();
+    judge(o);
+    EXPECT_FALSE(numeric::ImageDebug::hasShared());
+    input::inputState().keyPressed(kShiftKey);
+    judge(o);
+    input::inputState().keyReleased(kShiftKey);
+    ASSERT_TRUE(numeric::ImageDebug::hasShared());
+    const auto& items = numeric::ImageDebug::defaultObject().items();
+    // The mask image and the lead map first, then each detector's work images.
+    ASSERT_GE(items.size(), 6u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(items[i].image);
+        EXPECT_EQ(items[i].image->width, 100u);
+        EXPECT_EQ(items[i].image->height, 100u);
+    }
+    numeric::ImageDebug::closeShared();
+}
+
 TEST_F(ThroughHoleRun, TheFieldCaptureIsToldTheLightingsAThroughHoleObjectReads) {
     OBJ** o = throughHole(kJoint);
     EXPECT_EQ(ThroughHole_getAidKind(o), 26);
     EXPECT_EQ(ThroughHole_getAidKind(nullptr), 0);
+    // The capture plan of the object's cell: the main, DOAL and side lightings and its own.
+    (**o).worldNo = kAbsent;
+    UInt32 unzoomed = 0, zoomed = 0;
+    getSelectTargetWorlds(o, &unzoomed, &zoomed);
+    for (int kind : {kMain, kAbsent, kDOAL, kSide}) EXPECT_NE(unzoomed & (1u << kind), 0u) << kind;
 }
 
 } // namespace
