@@ -94,8 +94,6 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
-    // The through-hole setting panel, whose open window lets small blowholes be recorded.
-    {"checks.stampkinds.throughHole", {"ThroughHole_isWindowVisible"}},
     // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
     // editing view, which keeps the board world out of the window while a pack is edited (the
     // last overlay draws the filter editor's selection until then).

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -263,6 +264,9 @@ TEST_F(QtAlerts, OpenDialogOffersOnlyTheFilesTheFilterAccepts) {
             filtered = filtered || dialog->proxyModel() != nullptr;
             dialog->setDirectory(QString::fromStdString(folder.string()));
             dialog->selectFile(QString::fromStdString((folder / typed).string()));
+            // selectFile leaves the name field alone while it has the focus, as it has once the
+            // dialog is active: the operator types the name there.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(typed);
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         operatorHand.start(20);

@@ -12,8 +12,8 @@
 namespace {
 
 // A 32-bit A, R, G, B picture the test owns; pixels start black with opaque alpha.
-struct Picture {
-    Picture(long w, long h)
+struct ChannelPicture {
+    ChannelPicture(long w, long h)
         : bytes(std::size_t(w * h) * 4, 0), b{bytes.data(), vImagePixelCount(h), vImagePixelCount(w),
                                               std::size_t(w) * 4} {
         for (std::size_t i = 0; i < bytes.size(); i += 4) bytes[i] = 0xFF;
@@ -32,7 +32,7 @@ constexpr int kRed = 1, kBlue = 3;
 
 struct SearchCase {
     std::string name;
-    std::function<void(Picture&)> draw;
+    std::function<void(ChannelPicture&)> draw;
     std::vector<Rect> rects;
     int dx, dy, offset;
     SInt32 expected;
@@ -40,16 +40,16 @@ struct SearchCase {
 
 TEST(IntegralImageSearch, TableOfGroupsRangesAndChannels) {
     const auto fill = [](int channel, UInt8 v) {
-        return [=](Picture& p) { p.paint(Rect{0, 0, 30, 40}, channel, v); };
+        return [=](ChannelPicture& p) { p.paint(Rect{0, 0, 30, 40}, channel, v); };
     };
     const auto dots = [](std::vector<std::pair<int, int>> at) {
-        return [=](Picture& p) {
+        return [=](ChannelPicture& p) {
             for (auto [x, y] : at) p.paint(Rect{short(y), short(x), short(y + 1), short(x + 1)}, kRed, 200);
         };
     };
     // Bright 4 x 3 blocks where the group's rectangles stand, then moved by (+3, -2).
     const std::vector<Rect> group = {{10, 8, 13, 12}, {15, 20, 18, 24}, {22, 12, 25, 16}};
-    const auto movedGroup = [group](Picture& p) {
+    const auto movedGroup = [group](ChannelPicture& p) {
         for (Rect r : group) {
             r.left += 3, r.right += 3, r.top -= 2, r.bottom -= 2;
             p.paint(r, kRed, 180);
@@ -124,7 +124,7 @@ TEST(IntegralImageSearch, TableOfGroupsRangesAndChannels) {
          kNotFoundDisplacement},
     };
     for (const SearchCase& c : cases) {
-        Picture p(30, 40);
+        ChannelPicture p(30, 40);
         c.draw(p);
         const SInt32 got =
             IntegralImageSearch(&p.b, c.rects.data(), int(c.rects.size()), c.dx, c.dy, 4, c.offset);
@@ -134,7 +134,7 @@ TEST(IntegralImageSearch, TableOfGroupsRangesAndChannels) {
 }
 
 TEST(IntegralImageSearch, RefusesWhatItCannotSearch) {
-    Picture p(8, 8);
+    ChannelPicture p(8, 8);
     p.paint(Rect{0, 0, 8, 8}, kRed, 255);
     const Rect r{2, 2, 4, 4};
     EXPECT_EQ(IntegralImageSearch(nullptr, &r, 1, 1, 1, 4, kRed), kNotFoundDisplacement);
