@@ -398,6 +398,8 @@ void ThroughHole::takeResult() {
     if (!o || !content_ || (**o).inspected == 0) return;
     (*content_)[kTHResultSize] = plist::Value(double(obj::get<SInt16>(o, kObjSizeParam)) / kBoardUnitsPerMM);
     resultNG_ = ((**o).flags & kObjFlagNG) != 0;
+    (*content_)[kTHResultColor] =
+        plist::Value(*resultNG_ ? plist::Color{1, 0, 0, 1} : plist::Color{0, 0, 1, 1});
 }
 
 void ThroughHole::showResult() {

@@ -315,6 +315,10 @@ TEST_F(ThroughHolePanelTest, OKHandsTheParametersToEveryObjectOfTheStamp) {
     const auto param = ThroughHole_paramFromObj(edited, kThroughHoleTypeUniversal);
     ASSERT_TRUE(param);
     EXPECT_DOUBLE_EQ(param->at(stampkinds::kTHBlowholeMinimumSize).number().value_or(0), 0.45);
+    const auto colour = param->find(stampkinds::kTHResultColor);
+    ASSERT_TRUE(colour != param->end() && colour->second.color())
+        << "the NG verdict's colour is stored along";
+    EXPECT_EQ(*colour->second.color(), (plist::Color{1, 0, 0, 1}));
     EXPECT_EQ((**edited).flags & kObjFlagNG, 0u);
     EXPECT_EQ((**edited).inspected, 0);
     const std::vector<std::uint8_t> payload = payloadOf(edited);
