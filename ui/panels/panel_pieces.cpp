@@ -1,12 +1,20 @@
 #include "ui/panels/panel_pieces.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QString>
 
+#include "platform/log/debug_log.h"
 #include "platform/ui/alerts.h"
 
 namespace q7n::ui {
+
+bool panelCanBeBuilt(const char* name) {
+    if (QApplication::instance()) return true;
+    DebugPrintfWithTime("failed to load %s.xib", name);
+    return false;
+}
 
 void CloseBoxDialog::closeEvent(QCloseEvent* event) {
     event->ignore();

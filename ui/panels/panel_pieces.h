@@ -1,6 +1,6 @@
-// Small pieces the setting panels share: a window whose close box ends the panel's modal run
-// instead of closing it, the tracking of a settings box (the mouse entering and leaving it), and the
-// alert that refuses one entry more than a list may hold.
+// Small pieces the setting panels share: the one controller of a panel kind, a window whose close
+// box ends the panel's modal run instead of closing it, the tracking of a settings box (the mouse entering
+// and leaving it), and the alert that refuses one entry more than a list may hold.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +11,31 @@
 #include <string>
 
 namespace q7n::ui {
+
+// The one controller of a panel kind: made on first use (defaultObject), there while it lives
+// (shared, else null), gone on release.
+template <class Panel> class SharedPanel {
+public:
+    static Panel* defaultObject() {
+        if (!held()) held() = new Panel();
+        return held();
+    }
+    static Panel* shared() { return held(); }
+    static void release() {
+        delete held();
+        held() = nullptr;
+    }
+
+private:
+    static Panel*& held() {
+        static Panel* panel = nullptr;
+        return panel;
+    }
+};
+
+// Whether a panel's window can be made (an application object exists); when not, the load
+// failure of the panel's interface is logged as "failed to load <name>.xib".
+bool panelCanBeBuilt(const char* name);
 
 // A panel's window: its close box calls closeBox (which ends the modal run, usually as Cancel) and
 // leaves the window to the panel, which hides it.

@@ -56,8 +56,6 @@ namespace q7n::color {
 
 namespace {
 
-SolderBridgeSetting* gSolderBridgeSetting = nullptr;
-
 constexpr int kIdleMillis = 100;
 constexpr short kObjectTestCode = 1002;          // the board view's object test, in analysis mode
 constexpr std::int64_t kNGColour = 0xFF0000FF;   // opaque red
@@ -97,26 +95,8 @@ QSpinBox* sbSpinBox(QWidget* parent, SInt32 tag, const char* name, int lo, int h
 
 } // namespace
 
-SolderBridgeSetting* SolderBridgeSetting::defaultObject() {
-    if (!gSolderBridgeSetting) gSolderBridgeSetting = new SolderBridgeSetting();
-    return gSolderBridgeSetting;
-}
-
-SolderBridgeSetting* SolderBridgeSetting::shared() {
-    return gSolderBridgeSetting;
-}
-
-void SolderBridgeSetting::release() {
-    delete gSolderBridgeSetting;
-    gSolderBridgeSetting = nullptr;
-}
-
 SolderBridgeSetting::SolderBridgeSetting() {
-    if (!QApplication::instance()) {
-        DebugPrintfWithTime("failed to load SolderBridge.xib");
-        return;
-    }
-    build();
+    if (ui::panelCanBeBuilt("SolderBridge")) build();
 }
 
 SolderBridgeSetting::~SolderBridgeSetting() {

@@ -10,6 +10,8 @@
 // when it closes. Main thread only.
 #pragma once
 
+#include "ui/panels/panel_pieces.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -43,15 +45,10 @@ enum SolderBridgeTag : SInt32 {
 inline constexpr int kSolderBridgeColourLimit = 100;
 inline constexpr UInt32 kSolderBridgePreviewColour = 0xFF0000FFu;
 
-class SolderBridgeSetting final : public ui::MyDITL {
+class SolderBridgeSetting final : public ui::MyDITL, public ui::SharedPanel<SolderBridgeSetting> {
 public:
-    // The open editor, made when there is none ("failed to load SolderBridge.xib" is logged and
-    // the editor has no window when it cannot be built).
-    static SolderBridgeSetting* defaultObject();
-    // The editor while one exists, else null.
-    static SolderBridgeSetting* shared();
-    static void release();
-
+    // The one editor is defaultObject(), made on first use ("failed to load SolderBridge.xib" is
+    // logged and the editor has no window when it cannot be built).
     SolderBridgeSetting();
     ~SolderBridgeSetting() override;
 

@@ -54,8 +54,6 @@ namespace q7n::stampkinds {
 
 namespace {
 
-ThroughHole* gThroughHole = nullptr;
-
 constexpr int kIdleMillis = 100;
 constexpr double kBoardUnitsPerMM = 100.0;
 constexpr int kMedianRadius = 2; // 5 x 5
@@ -147,26 +145,8 @@ std::string Throughhole_ItemNameTransformer::transformedValue(int item) {
     }
 }
 
-ThroughHole* ThroughHole::defaultObject() {
-    if (!gThroughHole) gThroughHole = new ThroughHole();
-    return gThroughHole;
-}
-
-ThroughHole* ThroughHole::shared() {
-    return gThroughHole;
-}
-
-void ThroughHole::release() {
-    delete gThroughHole;
-    gThroughHole = nullptr;
-}
-
 ThroughHole::ThroughHole() {
-    if (!QApplication::instance()) {
-        DebugPrintfWithTime("failed to load ThroughHole.xib");
-        return;
-    }
-    build();
+    if (ui::panelCanBeBuilt("ThroughHole")) build();
 }
 
 ThroughHole::~ThroughHole() {

@@ -10,6 +10,8 @@
 // its stamp. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "ui/panels/panel_pieces.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -48,15 +50,10 @@ struct Throughhole_ItemNameTransformer {
     static std::string transformedValue(int item);
 };
 
-class ThroughHole final : public ui::MyDITL {
+class ThroughHole final : public ui::MyDITL, public ui::SharedPanel<ThroughHole> {
 public:
-    // The shared panel, made on first use ("failed to load ThroughHole.xib" is logged and the panel
-    // has no window when it cannot be built).
-    static ThroughHole* defaultObject();
-    // The panel while one exists, else null.
-    static ThroughHole* shared();
-    static void release();
-
+    // The one panel is defaultObject(), made on first use ("failed to load ThroughHole.xib" is
+    // logged and the panel has no window when it cannot be built).
     ThroughHole();
     ~ThroughHole() override;
 
