@@ -44,24 +44,40 @@ bool inside(const Rect& inner, const Rect& outer) {
 
 // Whether any pixel of the image inside the rectangle passes the test.
 template <class Test> bool anyIn(const vImage_Buffer& image, const Rect& r, Test test) {
-    for (long y = r.top; y < r.bottom; ++y)
+    for (long y = r.top; y < r.bottom; ++y) {
+        const UInt8* row = thRow(image, y);
         for (long x = r.left; x < r.right; ++x)
-            if (test(thWordAt(image, x, y))) return true;
+            if (test(thWordIn(row, x))) return true;
+    }
     return false;
 }
 
 long countIn(const vImage_Buffer& image, const Rect& r, UInt32 word) {
     long n = 0;
-    for (long y = r.top; y < r.bottom; ++y)
-        for (long x = r.left; x < r.right; ++x) n += thWordAt(image, x, y) == word;
+    for (long y = r.top; y < r.bottom; ++y) {
+        const UInt8* row = thRow(image, y);
+        for (long x = r.left; x < r.right; ++x) n += thWordIn(row, x) == word;
+    }
     return n;
 }
 
+// The rows of a second image beside the one being marked: the markers read the lead map and the
+// mask at the pixel they mark, a row at a time.
+struct RowOf {
+    const UInt8* data;
+    std::size_t rowBytes;
+    explicit RowOf(const vImage_Buffer& b) : data(static_cast<const UInt8*>(b.data)), rowBytes(b.rowBytes) {}
+    const UInt8* operator()(long y) const { return data + std::size_t(y) * rowBytes; }
+};
+
 // Marks green every pixel of the work image for which mark(pixel bytes, x, y) holds.
 template <class Mark> void markCandidates(const vImage_Buffer& work, Mark mark) {
-    for (long y = 0; y < long(work.height); ++y)
-        for (long x = 0; x < long(work.width); ++x)
-            if (mark(thPixelAt(work, x, y), x, y)) thPutWord(work, x, y, kTHGreen);
+    const long width = long(work.width);
+    for (long y = 0; y < long(work.height); ++y) {
+        UInt8* row = thRow(work, y);
+        for (long x = 0; x < width; ++x)
+            if (mark(row + 4 * x, x, y)) thPutWordIn(row, x, kTHGreen);
+    }
 }
 
 // A buffer of the source's size in `copy` (the one held when it has that size).
@@ -83,11 +99,13 @@ bool holdLike(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
 // in one pass; false when the copy cannot be had.
 template <class Mark> bool markedCopy(const vImage_Buffer& hole, OwnedVimageBuffer& copy, Mark mark) {
     if (!holdLike(hole, copy)) return false;
-    for (long y = 0; y < long(hole.height); ++y)
-        for (long x = 0; x < long(hole.width); ++x) {
-            const UInt8* p = thPixelAt(hole, x, y);
-            thPutWord(copy.b, x, y, mark(p, x, y) ? kTHGreen : thWordAt(hole, x, y));
-        }
+    const long width = long(hole.width);
+    for (long y = 0; y < long(hole.height); ++y) {
+        const UInt8* from = thRow(hole, y);
+        UInt8* to = thRow(copy.b, y);
+        for (long x = 0; x < width; ++x)
+            thPutWordIn(to, x, mark(from + 4 * x, x, y) ? kTHGreen : thWordIn(from, x));
+    }
     return true;
 }
 
@@ -172,10 +190,13 @@ bool lowerLevelMap(const vImage_Buffer& hole, const vImage_Buffer& leadMap, int 
     pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
         const UInt32 paint =
             anyIn(leadMap, b.rect, [](UInt32 w) { return w == kTHGreen; }) ? kTHBlack : kTHWhite;
-        const auto& labels = pass.labels();
-        for (long y = b.rect.top; y < b.rect.bottom; ++y)
+        const UInt16* labels = pass.labels().data();
+        for (long y = b.rect.top; y < b.rect.bottom; ++y) {
+            const UInt16* labelRow = labels + y * width;
+            UInt8* row = thRow(map.b, y);
             for (long x = b.rect.left; x < b.rect.right; ++x)
-                if (labels[std::size_t(y * width + x)] == b.label) thPutWord(map.b, x, y, paint);
+                if (labelRow[x] == b.label) thPutWordIn(row, x, paint);
+        }
     });
     thDebugImage(map.b);
     return true;
@@ -199,10 +220,14 @@ void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
     used_ = true;
     UInt16 label = 0;
     const long width = long(work_.width);
-    for (long y = 0; y < long(work_.height); ++y)
+    for (long y = 0; y < long(work_.height); ++y) {
+        // The fill recolours only pixels of this row and the rows around it; the row pointers
+        // stay valid, the label row is read again after every fill.
+        const UInt8* row = thRow(work_, y);
+        const UInt8* seedRow = seeds ? thRow(*seeds, y) : nullptr;
         for (long x = 0; x < width; ++x) {
-            if (thWordAt(work_, x, y) != key || labels_[std::size_t(y * width + x)] != 0) continue;
-            if (seeds && thWordAt(*seeds, x, y) != kTHWhite) continue;
+            if (thWordIn(row, x) != key || labels_[std::size_t(y * width + x)] != 0) continue;
+            if (seedRow && thWordIn(seedRow, x) != kTHWhite) continue;
             if (label == kLastLabel) {
                 std::fill(labels_.begin(), labels_.end(), UInt16(0));
                 label = 0;
@@ -213,6 +238,7 @@ void THLabelling::runWith(UInt32 key, UInt32 paint, const vImage_Buffer* seeds,
                 vImageFill32(&work_, labels_.data(), label, int(x), int(y), key, paint, true, &blob.count);
             call(f, blob);
         }
+    }
 }
 
 bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
@@ -250,8 +276,9 @@ void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj,
     }
 
     OwnedVimageBuffer candidates;
+    const RowOf leadRow(*leadMap);
     if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
-            return maxRGB(p) <= threshold && thWordAt(*leadMap, x, y) != kTHGreen;
+            return maxRGB(p) <= threshold && thWordIn(leadRow(y), x) != kTHGreen;
         }))
         return;
     const Half half = halves(work);
@@ -286,10 +313,11 @@ void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** ob
         !mask->data)
         return;
     OwnedVimageBuffer candidates;
+    const RowOf leadRow(*leadMap), maskRow(*mask);
     if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
             int v = std::max(p[1], p[2]);
             if (v - (p[1] + p[2] + p[3]) / 3 > kStronglyColoured) v = 0;
-            return v > threshold && !leadOrExcluded(thWordAt(*leadMap, x, y));
+            return v > threshold && !leadOrExcluded(thWordIn(leadRow(y), x));
         }))
         return;
     const Half half = halves(work);
@@ -306,8 +334,8 @@ void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** ob
     for (int k = 1; k <= passes; ++k) {
         const int level = std::min(255, threshold + k * step);
         if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
-                return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordAt(*leadMap, x, y)) &&
-                       thWordAt(*mask, x, y) != kTHWhite;
+                return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordIn(leadRow(y), x)) &&
+                       thWordIn(maskRow(y), x) != kTHWhite;
             }))
             return;
         confirmPass(record_, pass, candidates.b, [&](int i, const THBlob& b, int& tally) {
@@ -335,9 +363,11 @@ void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, 
     if (!GetTarget_vImageBuffer(kSideLighting, zoom, work, 0, &side.b) || side.b.width != hole->width ||
         side.b.height != hole->height)
         return;
-    for (long y = 0; y < long(side.b.height); ++y)
+    for (long y = 0; y < long(side.b.height); ++y) {
+        UInt8* row = thRow(side.b, y);
         for (long x = 0; x < long(side.b.width); ++x)
-            if (thPixelAt(side.b, x, y)[3] > kRedSideBright) thPutWord(side.b, x, y, kTHWhite);
+            if (row[4 * x + 3] > kRedSideBright) thPutWordIn(row, x, kTHWhite);
+    }
     thDebugImage(side.b);
 
     OwnedVimageBuffer candidates;
@@ -358,8 +388,9 @@ void ThroughHole_DetectRedHole(q7n::stampkinds::DetectHole* record_, OBJ** obj, 
 void ThroughHole_ExtractRedHole(vImage_Buffer* work, const vImage_Buffer* leadMap, int low, int high) {
     using namespace q7n::stampkinds;
     if (!work || !leadMap || !work->data || !leadMap->data) return;
+    const RowOf leadRow(*leadMap);
     markCandidates(*work, [&](const UInt8* p, long x, long y) {
         const int redness = p[1] > p[3] && p[1] > p[2] ? p[1] : 0;
-        return low <= redness && redness <= high && !leadOrExcluded(thWordAt(*leadMap, x, y));
+        return low <= redness && redness <= high && !leadOrExcluded(thWordIn(leadRow(y), x));
     });
 }

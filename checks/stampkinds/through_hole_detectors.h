@@ -82,6 +82,19 @@ inline void thPutWord(const vImage_Buffer& b, long x, long y, UInt32 w) {
 inline const UInt8* thPixelAt(const vImage_Buffer& b, long x, long y) {
     return static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes + 4 * std::size_t(x);
 }
+// The first byte of row y; the loops over whole images walk rows with it.
+inline UInt8* thRow(const vImage_Buffer& b, long y) {
+    return static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes;
+}
+// The pixel word at x of a row.
+inline UInt32 thWordIn(const UInt8* row, long x) {
+    UInt32 w;
+    std::memcpy(&w, row + 4 * std::size_t(x), 4);
+    return w;
+}
+inline void thPutWordIn(UInt8* row, long x, UInt32 w) {
+    std::memcpy(row + 4 * std::size_t(x), &w, 4);
+}
 
 // A copy of the source's pixels (rows width × 4 bytes), written over the copy already held when
 // it has the source's size, else into a new buffer; false, nothing held, when the pixels cannot be
