@@ -147,20 +147,53 @@ bool bigEnoughUnlessEditing(OBJ** obj, const Rect& r, int minimumSize) {
     return thBoardUnits(obj, widthOf(r)) >= minimumSize || thBoardUnits(obj, heightOf(r)) >= minimumSize;
 }
 
-// One confirmation pass over a marked copy: the blobs of at least kConfirmingBlob pixels lying
-// wholly inside a recorded hole are tallied by `confirm`; every hole whose tally is not exactly 1
-// is emptied afterwards.
-template <class Confirm>
-void confirmPass(DetectHole* d, THLabelling& pass, const vImage_Buffer& marked, Confirm confirm) {
+// A copy of the hole image marked like markedCopy, but only over the recorded holes that are not
+// empty and the ring of pixels around each; false when the copy cannot be had.
+//
+// A confirmation pass only counts blobs lying wholly inside such a hole, and whether one does
+// depends on nothing but the pixels of the hole and of its ring: a blob inside the hole has all
+// its neighbours there, and a blob reaching out of it has a marked pixel in the ring. The blobs
+// that count, their pixels and their order are the same as over the copy marked everywhere.
+template <class Mark>
+bool markedNearHoles(const vImage_Buffer& hole, OwnedVimageBuffer& copy, const DetectHole& d, Mark mark) {
+    if (!thCopyOf(hole, copy)) return false;
+    for (int i = 0; i < d.count; ++i) {
+        const Rect& r = d.holes[i];
+        if (emptyHole(r)) continue;
+        const long top = std::max<long>(r.top - 1, 0),
+                   bottom = std::min<long>(r.bottom + 1, long(hole.height));
+        const long left = std::max<long>(r.left - 1, 0),
+                   right = std::min<long>(r.right + 1, long(hole.width));
+        for (long y = top; y < bottom; ++y) {
+            const UInt8* from = thRow(hole, y);
+            UInt8* to = thRow(copy.b, y);
+            for (long x = left; x < right; ++x)
+                if (mark(from + 4 * x, x, y)) thPutWordIn(to, x, kTHGreen);
+        }
+    }
+    return true;
+}
+
+// One confirmation pass: the hole image is marked by `mark` into `marked` (the labelling pass's
+// image) and the blobs of at least kConfirmingBlob pixels lying wholly inside a recorded hole are
+// tallied by `confirm`; every hole whose tally is not exactly 1 is emptied afterwards. The copy is
+// marked everywhere only while it goes to the image debug window. False when the copy cannot be
+// had (the holes stay as they were).
+template <class Mark, class Confirm>
+bool confirmPass(DetectHole* d, THLabelling& pass, const vImage_Buffer& hole, OwnedVimageBuffer& marked,
+                 Mark mark, Confirm confirm) {
+    const bool shown = checkKey(0x1);
+    if (!(shown ? markedCopy(hole, marked, mark) : markedNearHoles(hole, marked, *d, mark))) return false;
     std::vector<int> tally(std::size_t(d->count), 0);
     pass.run(kTHGreen, kTHBlue, nullptr, [&](const THBlob& b) {
         if (b.count < kConfirmingBlob) return;
         for (int i = 0; i < d->count; ++i)
             if (!emptyHole(d->holes[i]) && inside(b.rect, d->holes[i])) confirm(i, b, tally[std::size_t(i)]);
     });
-    thDebugImage(marked);
+    if (shown) numeric::ImageDebug::defaultObject().addImage(&marked.b);
     for (int i = 0; i < d->count; ++i)
         if (tally[std::size_t(i)] != 1) d->holes[i] = Rect{0, 0, 0, 0}, d->areas[i] = 0;
+    return true;
 }
 
 bool readBool(const plist::Dict& item, const char* key) {
@@ -297,10 +330,11 @@ void ThroughHole_DetectDarkHole(q7n::stampkinds::DetectHole* record_, OBJ** obj,
 
     for (int k = 1; k <= passes; ++k) {
         const int level = std::max(0, threshold - k * step);
-        if (!markedCopy(*hole, candidates,
-                        [level](const UInt8* p, long, long) { return maxRGB(p) <= level; }))
+        if (!confirmPass(
+                record_, pass, *hole, candidates,
+                [level](const UInt8* p, long, long) { return maxRGB(p) <= level; },
+                [](int, const THBlob&, int& tally) { ++tally; }))
             return;
-        confirmPass(record_, pass, candidates.b, [](int, const THBlob&, int& tally) { ++tally; });
     }
 }
 
@@ -333,22 +367,22 @@ void ThroughHole_DetectBrightHole(q7n::stampkinds::DetectHole* record_, OBJ** ob
 
     for (int k = 1; k <= passes; ++k) {
         const int level = std::min(255, threshold + k * step);
-        if (!markedCopy(*hole, candidates, [&](const UInt8* p, long x, long y) {
-                return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordIn(leadRow(y), x)) &&
-                       thWordIn(maskRow(y), x) != kTHWhite;
+        const auto mark = [&](const UInt8* p, long x, long y) {
+            return std::max(p[1], p[2]) >= level && !leadOrExcluded(thWordIn(leadRow(y), x)) &&
+                   thWordIn(maskRow(y), x) != kTHWhite;
+        };
+        if (!confirmPass(record_, pass, *hole, candidates, mark, [&](int i, const THBlob& b, int& tally) {
+                ++tally;
+                SInt32& area = record_->areas[i];
+                if (area == 0) return;
+                if (double(b.count) / double(area) < kBrightShare) {
+                    ++tally;
+                    area = 0;
+                } else {
+                    area = SInt32(b.count);
+                }
             }))
             return;
-        confirmPass(record_, pass, candidates.b, [&](int i, const THBlob& b, int& tally) {
-            ++tally;
-            SInt32& area = record_->areas[i];
-            if (area == 0) return;
-            if (double(b.count) / double(area) < kBrightShare) {
-                ++tally;
-                area = 0;
-            } else {
-                area = SInt32(b.count);
-            }
-        });
     }
 }
 
