@@ -43,7 +43,6 @@ constexpr int kRedFloorUnits = 10;
 constexpr long kNoNGSize = 9999;
 constexpr long kSmallestHole = 2; // pixels: narrower or lower holes are not judged
 constexpr int kMedianRadius = 2;  // 5 × 5
-constexpr int kBlurSize = 7;
 constexpr float kLeadScoreLimit = 0.2f;
 constexpr int kExcludedInset = 3;
 constexpr short kAnalysisCorner = 8;
@@ -290,7 +289,7 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
         return finish();
     }
     cvMedian(&hole.b, kMedianRadius);
-    vImageBlur(&hole.b, kBlurSize);
+    thBlur7(&hole.b);
     if (!thCopyOf(hole.b, lead)) {
         judgedUnseen(obj, "no working copy", kind);
         return finish();

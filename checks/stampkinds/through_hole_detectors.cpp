@@ -283,6 +283,62 @@ bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy) {
     return true;
 }
 
+// The diamond's rows are the column sums V3 = p0, V2 = p±1 + 2 V3, V1 = p±2 + 2 V2 and
+// V0 = p±3 + 2 V1 (p±k the pixels k rows above and below), so that the kernel's sum at a pixel is
+// V0 + V1 (x ± 1) + V2 (x ± 2) + V3 (x ± 3): the same whole number as the kernel's 25 products,
+// rounded and divided by 52 the same way. The largest sum, 255 × 52 + 26, fits in 16 bits.
+void thBlur7(vImage_Buffer* buffer) {
+    if (!buffer || !buffer->data || buffer->width == 0 || buffer->height == 0) return;
+    constexpr long kReach = 3, kDivisor = 52;
+    const long width = long(buffer->width), height = long(buffer->height), bytes = 4 * width;
+    const long padded = bytes + 2 * 4 * kReach;
+    std::vector<UInt8> source;
+    std::vector<UInt16> sums;
+    try {
+        source.resize(std::size_t(bytes * height));
+        sums.resize(std::size_t(4 * padded));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (long y = 0; y < height; ++y)
+        std::memcpy(&source[std::size_t(y * bytes)], thRow(*buffer, y), std::size_t(bytes));
+    UInt16* v0 = sums.data();
+    UInt16* v1 = v0 + padded;
+    UInt16* v2 = v1 + padded;
+    UInt16* v3 = v2 + padded;
+    auto row = [&](long y) { return &source[std::size_t(std::clamp(y, 0L, height - 1) * bytes)]; };
+    for (long y = 0; y < height; ++y) {
+        const UInt8 *m3 = row(y - 3), *m2 = row(y - 2), *m1 = row(y - 1), *c = row(y), *p1 = row(y + 1),
+                    *p2 = row(y + 2), *p3 = row(y + 3);
+        const long at = 4 * kReach;
+        for (long t = 0; t < bytes; ++t) {
+            const UInt16 s3 = c[t];
+            const UInt16 s2 = UInt16(m1[t] + p1[t] + 2 * s3);
+            const UInt16 s1 = UInt16(m2[t] + p2[t] + 2 * s2);
+            v3[at + t] = s3;
+            v2[at + t] = s2;
+            v1[at + t] = s1;
+            v0[at + t] = UInt16(m3[t] + p3[t] + 2 * s1);
+        }
+        // The edges extended: the first and last pixel's sums repeated into the padding.
+        for (UInt16* v : {v0, v1, v2, v3})
+            for (long k = 0; k < kReach; ++k)
+                for (long ch = 0; ch < 4; ++ch) {
+                    v[4 * k + ch] = v[at + ch];
+                    v[at + bytes + 4 * k + ch] = v[at + bytes - 4 + ch];
+                }
+        UInt8* out = thRow(*buffer, y);
+        const UInt8* alpha = c;
+        for (long t = 0; t < bytes; ++t) {
+            const long i = at + t;
+            const unsigned sum = unsigned(v0[i]) + v1[i - 4] + v1[i + 4] + v2[i - 8] + v2[i + 8] +
+                                 v3[i - 12] + v3[i + 12] + kDivisor / 2;
+            out[t] = UInt8(sum / kDivisor);
+        }
+        for (long x = 0; x < width; ++x) out[4 * x] = alpha[4 * x];
+    }
+}
+
 long thBoardUnits(OBJ** obj, long pixels) {
     const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
     return model::dupHooks().toBoard(pixels, zoom);

@@ -100,6 +100,10 @@ inline void thPutWordIn(UInt8* row, long x, UInt32 w) {
 // it has the source's size, else into a new buffer; false, nothing held, when the pixels cannot be
 // had.
 bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy);
+// The seven-pixel blur of the image toolkit (vImageBlur with size 7: the diamond of powers of two
+// over 52, edges extended, alpha kept), worked out a row at a time on one thread. Nothing happens
+// to an empty buffer or when the working rows cannot be had.
+void thBlur7(vImage_Buffer* buffer);
 // A length in pixels in board units with the object's zoom attribute.
 long thBoardUnits(OBJ** obj, long pixels);
 // While Shift is held the work image goes to the image debug window.
