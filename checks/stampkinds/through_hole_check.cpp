@@ -126,24 +126,39 @@ bool maskImage(OBJ** obj, const Rect& rect, OwnedVimageBuffer& mask) {
 
 // Paints `word` over the pixels of the map whose centres the ellipse inscribed in the rectangle
 // holds (inside) or does not hold (outside). The squares of the columns' distances are worked out
-// once, the rows' once per row.
+// once, the rows' once per row. The squares fall towards the centre column and rise beyond it, so
+// the pixels of a row the ellipse holds are one run round that column, found by halving.
 void paintOval(const vImage_Buffer& map, const Rect& r, bool inside, UInt32 word) {
     const long width = long(map.width), height = long(map.height);
+    if (width <= 0) return;
     const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
     const double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
     const bool round = a > 0 && b > 0;
-    std::vector<double> columns(std::size_t(std::max(width, 0L)), 0.0);
+    std::vector<double> columns(std::size_t(width), 0.0);
     if (round)
         for (long x = 0; x < width; ++x) {
             const double dx = (x + 0.5 - cx) / a;
             columns[std::size_t(x)] = dx * dx;
         }
+    const auto nearest = std::min_element(columns.begin(), columns.end());
     for (long y = 0; y < height; ++y) {
-        UInt8* row = thRow(map, y);
         const double dy = round ? (y + 0.5 - cy) / b : 0.0, dyy = dy * dy;
-        for (long x = 0; x < width; ++x) {
-            const bool in = round && columns[std::size_t(x)] + dyy <= 1.0;
-            if (in == inside) thPutWordIn(row, x, word);
+        const auto in = [dyy](double column) { return column + dyy <= 1.0; };
+        long from = 0, to = 0; // the run the ellipse holds
+        if (round && in(*nearest)) {
+            from = long(std::partition_point(columns.begin(), nearest, [&](double c) { return !in(c); }) -
+                        columns.begin());
+            to = long(std::partition_point(nearest, columns.end(), in) - columns.begin());
+        }
+        UInt8* row = thRow(map, y);
+        const auto paint = [&](long x0, long x1) {
+            for (long x = x0; x < x1; ++x) thPutWordIn(row, x, word);
+        };
+        if (inside) {
+            paint(from, to);
+        } else {
+            paint(0, from);
+            paint(to, width);
         }
     }
 }

@@ -292,22 +292,29 @@ void thBlur7(vImage_Buffer* buffer) {
     constexpr long kReach = 3, kDivisor = 52;
     const long width = long(buffer->width), height = long(buffer->height), bytes = 4 * width;
     const long padded = bytes + 2 * 4 * kReach;
+    // The source rows the next output rows read, in a ring of seven: row r is kept from output row
+    // r - 3, before row r is written, to output row r + 3.
+    constexpr long kRing = 2 * kReach + 1;
     std::vector<UInt8> source;
     std::vector<UInt16> sums;
     try {
-        source.resize(std::size_t(bytes * height));
+        source.resize(std::size_t(bytes * kRing));
         sums.resize(std::size_t(4 * padded));
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (long y = 0; y < height; ++y)
-        std::memcpy(&source[std::size_t(y * bytes)], thRow(*buffer, y), std::size_t(bytes));
+    auto keep = [&](long r) {
+        if (r < height)
+            std::memcpy(&source[std::size_t((r % kRing) * bytes)], thRow(*buffer, r), std::size_t(bytes));
+    };
+    for (long r = 0; r < kReach; ++r) keep(r);
     UInt16* v0 = sums.data();
     UInt16* v1 = v0 + padded;
     UInt16* v2 = v1 + padded;
     UInt16* v3 = v2 + padded;
-    auto row = [&](long y) { return &source[std::size_t(std::clamp(y, 0L, height - 1) * bytes)]; };
+    auto row = [&](long y) { return &source[std::size_t((std::clamp(y, 0L, height - 1) % kRing) * bytes)]; };
     for (long y = 0; y < height; ++y) {
+        keep(y + kReach);
         const UInt8 *m3 = row(y - 3), *m2 = row(y - 2), *m1 = row(y - 1), *c = row(y), *p1 = row(y + 1),
                     *p2 = row(y + 2), *p3 = row(y + 3);
         const long at = 4 * kReach;
