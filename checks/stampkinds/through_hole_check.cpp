@@ -42,7 +42,6 @@ constexpr int kConfirmationPasses = 2;
 constexpr int kRedFloorUnits = 10;
 constexpr long kNoNGSize = 9999;
 constexpr long kSmallestHole = 2; // pixels: narrower or lower holes are not judged
-constexpr int kMedianRadius = 2;  // 5 × 5
 constexpr float kLeadScoreLimit = 0.2f;
 constexpr int kExcludedInset = 3;
 constexpr short kAnalysisCorner = 8;
@@ -303,7 +302,7 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
         judgedUnseen(obj, "no image", kind);
         return finish();
     }
-    cvMedian(&hole.b, kMedianRadius);
+    thMedian5(&hole.b);
     thBlur7(&hole.b);
     if (!thCopyOf(hole.b, lead)) {
         judgedUnseen(obj, "no working copy", kind);

@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <new>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "camera/doal_worlds.h"
 #include "checks/matching/fills_lbp.h"
+#include "checks/matching/open_cv_utility.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "imaging/numeric/image_debug.h"
@@ -343,6 +347,29 @@ void thBlur7(vImage_Buffer* buffer) {
             out[t] = UInt8(sum / kDivisor);
         }
         for (long x = 0; x < width; ++x) out[4 * x] = alpha[4 * x];
+    }
+}
+
+// A median is the same value whatever the order the channels come in, so the four-channel median
+// gives R, G and B exactly as the three-channel one over the converted copy.
+void thMedian5(vImage_Buffer* buffer) {
+    if (!buffer || !buffer->data || buffer->width == 0 || buffer->height == 0) return;
+    if (buffer->rowBytes < 4 * buffer->width) {
+        cvMedian(buffer, 2);
+        return;
+    }
+    cv::Mat median;
+    try {
+        const cv::Mat argb(int(buffer->height), int(buffer->width), CV_8UC4, buffer->data, buffer->rowBytes);
+        cv::medianBlur(argb, median, 5);
+    } catch (const cv::Exception&) {
+        cvMedian(buffer, 2);
+        return;
+    }
+    for (long y = 0; y < long(buffer->height); ++y) {
+        UInt8* row = thRow(*buffer, y);
+        std::memcpy(row, median.ptr<UInt8>(int(y)), 4 * std::size_t(buffer->width));
+        for (long x = 0; x < long(buffer->width); ++x) row[4 * x] = 255;
     }
 }
 

@@ -104,6 +104,10 @@ bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy);
 // over 52, edges extended, alpha kept), worked out a row at a time on one thread. Nothing happens
 // to an empty buffer or when the working rows cannot be had.
 void thBlur7(vImage_Buffer* buffer);
+// The 5 x 5 median of the image toolkit (cvMedian with radius 2: each of R, G and B the median of
+// its neighbourhood, edges repeated, alpha 255), taken over the 32-bit pixels as they lie instead
+// of over a converted copy. Other buffers go to cvMedian.
+void thMedian5(vImage_Buffer* buffer);
 // A length in pixels in board units with the object's zoom attribute.
 long thBoardUnits(OBJ** obj, long pixels);
 // While Shift is held the work image goes to the image debug window.
