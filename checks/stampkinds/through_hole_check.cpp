@@ -42,8 +42,6 @@ constexpr int kConfirmationPasses = 2;
 constexpr int kRedFloorUnits = 10;
 constexpr long kNoNGSize = 9999;
 constexpr long kSmallestHole = 2; // pixels: narrower or lower holes are not judged
-constexpr int kMedianRadius = 2;  // 5 × 5
-constexpr int kBlurSize = 7;
 constexpr float kLeadScoreLimit = 0.2f;
 constexpr int kExcludedInset = 3;
 constexpr short kAnalysisCorner = 8;
@@ -125,19 +123,43 @@ bool maskImage(OBJ** obj, const Rect& rect, OwnedVimageBuffer& mask) {
     return true;
 }
 
-// The ellipse inscribed in the rectangle, as the pixels whose centres it holds.
-template <class Each> void forEachInOval(const Rect& r, long width, long height, bool inside, Each each) {
+// Paints `word` over the pixels of the map whose centres the ellipse inscribed in the rectangle
+// holds (inside) or does not hold (outside). The squares of the columns' distances are worked out
+// once, the rows' once per row. The squares fall towards the centre column and rise beyond it, so
+// the pixels of a row the ellipse holds are one run round that column, found by halving.
+void paintOval(const vImage_Buffer& map, const Rect& r, bool inside, UInt32 word) {
+    const long width = long(map.width), height = long(map.height);
+    if (width <= 0) return;
     const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
     const double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
-    for (long y = 0; y < height; ++y)
+    const bool round = a > 0 && b > 0;
+    std::vector<double> columns(std::size_t(width), 0.0);
+    if (round)
         for (long x = 0; x < width; ++x) {
-            bool in = false;
-            if (a > 0 && b > 0) {
-                const double dx = (x + 0.5 - cx) / a, dy = (y + 0.5 - cy) / b;
-                in = dx * dx + dy * dy <= 1.0;
-            }
-            if (in == inside) each(x, y);
+            const double dx = (x + 0.5 - cx) / a;
+            columns[std::size_t(x)] = dx * dx;
         }
+    const auto nearest = std::min_element(columns.begin(), columns.end());
+    for (long y = 0; y < height; ++y) {
+        const double dy = round ? (y + 0.5 - cy) / b : 0.0, dyy = dy * dy;
+        const auto in = [dyy](double column) { return column + dyy <= 1.0; };
+        long from = 0, to = 0; // the run the ellipse holds
+        if (round && in(*nearest)) {
+            from = long(std::partition_point(columns.begin(), nearest, [&](double c) { return !in(c); }) -
+                        columns.begin());
+            to = long(std::partition_point(nearest, columns.end(), in) - columns.begin());
+        }
+        UInt8* row = thRow(map, y);
+        const auto paint = [&](long x0, long x1) {
+            for (long x = x0; x < x1; ++x) thPutWordIn(row, x, word);
+        };
+        if (inside) {
+            paint(from, to);
+        } else {
+            paint(0, from);
+            paint(to, width);
+        }
+    }
 }
 
 bool meets(const Rect& a, const Rect& b) {
@@ -280,8 +302,8 @@ Boolean ThroughHole_Check(WindowRef window, GWorldPtr, OBJ** obj, int analysis) 
         judgedUnseen(obj, "no image", kind);
         return finish();
     }
-    cvMedian(&hole.b, kMedianRadius);
-    vImageBlur(&hole.b, kBlurSize);
+    thMedian5(&hole.b);
+    thBlur7(&hole.b);
     if (!thCopyOf(hole.b, lead)) {
         judgedUnseen(obj, "no working copy", kind);
         return finish();
@@ -308,12 +330,14 @@ void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred
     const Rect rect = (**obj).rect;
     const long W = rect.right - rect.left, H = rect.bottom - rect.top;
 
-    for (long y = 0; y < height; ++y)
+    for (long y = 0; y < height; ++y) {
+        UInt8* row = thRow(*map, y);
         for (long x = 0; x < width; ++x) {
-            const UInt8* p = thPixelAt(*map, x, y);
+            const UInt8* p = row + 4 * x;
             const bool leadColour = (p[3] <= p[1] && p[3] <= p[2]) || std::max(p[1], p[2]) > sensitivity;
-            thPutWord(*map, x, y, leadColour ? kTHGreen : kTHBlack);
+            thPutWordIn(row, x, leadColour ? kTHGreen : kTHBlack);
         }
+    }
     vImageErode(map, 3, 3);
 
     const short cw = short(W / 4), ch = short(H / 4);
@@ -341,18 +365,21 @@ void ThroughHole_FindLead(OBJ** obj, vImage_Buffer* map, bool draw, bool centred
 
     // The chosen blob keeps its label until the next pass; its pixels and the ellipse around them
     // become lead.
-    const auto& labels = pass.labels();
+    const UInt16* labels = pass.labels().data();
     const Rect& r = chosen.blob.rect;
-    for (long y = r.top; y < r.bottom; ++y)
+    for (long y = r.top; y < r.bottom; ++y) {
+        const UInt16* labelRow = labels + y * width;
+        UInt8* row = thRow(*map, y);
         for (long x = r.left; x < r.right; ++x)
-            if (labels[std::size_t(y * width + x)] == chosen.blob.label) thPutWord(*map, x, y, kTHWhite);
+            if (labelRow[x] == chosen.blob.label) thPutWordIn(row, x, kTHWhite);
+    }
     Rect grown = r;
     InsetRect(&grown, -1, -1);
-    forEachInOval(grown, width, height, true, [&](long x, long y) { thPutWord(*map, x, y, kTHWhite); });
+    paintOval(*map, grown, true, kTHWhite);
     if (draw) {
         Rect kept{0, 0, short(height), short(width)};
         InsetRect(&kept, kExcludedInset, kExcludedInset);
-        forEachInOval(kept, width, height, false, [&](long x, long y) { thPutWord(*map, x, y, kTHGreen); });
+        paintOval(*map, kept, false, kTHGreen);
     }
     if (leadRect) *leadRect = grown;
 }

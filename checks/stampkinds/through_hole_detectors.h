@@ -82,11 +82,32 @@ inline void thPutWord(const vImage_Buffer& b, long x, long y, UInt32 w) {
 inline const UInt8* thPixelAt(const vImage_Buffer& b, long x, long y) {
     return static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes + 4 * std::size_t(x);
 }
+// The first byte of row y; the loops over whole images walk rows with it.
+inline UInt8* thRow(const vImage_Buffer& b, long y) {
+    return static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes;
+}
+// The pixel word at x of a row.
+inline UInt32 thWordIn(const UInt8* row, long x) {
+    UInt32 w;
+    std::memcpy(&w, row + 4 * std::size_t(x), 4);
+    return w;
+}
+inline void thPutWordIn(UInt8* row, long x, UInt32 w) {
+    std::memcpy(row + 4 * std::size_t(x), &w, 4);
+}
 
 // A copy of the source's pixels (rows width × 4 bytes), written over the copy already held when
 // it has the source's size, else into a new buffer; false, nothing held, when the pixels cannot be
 // had.
 bool thCopyOf(const vImage_Buffer& source, OwnedVimageBuffer& copy);
+// The seven-pixel blur of the image toolkit (vImageBlur with size 7: the diamond of powers of two
+// over 52, edges extended, alpha kept), worked out a row at a time on one thread. Nothing happens
+// to an empty buffer or when the working rows cannot be had.
+void thBlur7(vImage_Buffer* buffer);
+// The 5 x 5 median of the image toolkit (cvMedian with radius 2: each of R, G and B the median of
+// its neighbourhood, edges repeated, alpha 255), taken over the 32-bit pixels as they lie instead
+// of over a converted copy. Other buffers go to cvMedian.
+void thMedian5(vImage_Buffer* buffer);
 // A length in pixels in board units with the object's zoom attribute.
 long thBoardUnits(OBJ** obj, long pixels);
 // While Shift is held the work image goes to the image debug window.
