@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "checks/chip/ic_body.h"
+#include "checks/chip/ic_body_hooks.h"
 #include "checks/stampkinds/path_record.h"
 #include "imaging/formats/argb_images.h"
+#include "platform/system/hooks.h"
 
 namespace path_record_test {
 namespace {
@@ -370,6 +373,46 @@ TEST_F(PathCutTest, NothingHappensWithoutAUsableArea) {
     plist::Dict noRect;
     EXPECT_FALSE(setLocalImage(noRect, image, 0, 0).done) << "no rect";
     EXPECT_TRUE(noRect.empty());
+}
+
+} // namespace
+} // namespace path_record_test
+
+namespace path_record_test {
+namespace {
+
+using namespace q7n;
+using namespace q7n::stampkinds;
+
+// The IC body traps are paths: with the path conversions in their slots, a turned stamp's trap
+// lands where the turn puts it, and a trap grown in the turned image reads back as grown.
+class IcBodyTraps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& h = chip::icBodyHooks();
+        h.logical2RectAngle = [](const plist::Dict& p, CGSize s, short a) {
+            return logical2RectAngle(p, NSRect{{0, 0}, s}, a);
+        };
+        h.rect2Logical = [](const plist::Dict& p, CGSize s) { return rect2Logical(p, NSRect{{0, 0}, s}); };
+        h.setRect2logical = [](plist::Dict& p, CGSize s, short a, CGRect r) {
+            return setRect2logical(p, NSRect{{0, 0}, s}, a, r);
+        };
+    }
+    hooks::Hooks<chip::ICBodyHooks>::Scoped restore_;
+};
+
+TEST_F(IcBodyTraps, TurnAndGrowThroughThePathConversions) {
+    plist::Array traps{pathWithRect(NSMakeRect(10, 20, 30, 40))};
+    chip::rollBodyTraps(traps, 90, 60, 40);
+    expectRectNear(*pathRectValue(*traps[0].dict(), kPathRect), NSMakeRect(40, 10, 40, 30),
+                   "turned with the stamp");
+
+    plist::Dict& trap = *traps[0].dict();
+    const CGRect bounds = NSMakeRect(0, 0, 200, 100);
+    const NSRect before = logical2RectAngle(trap, bounds, 90);
+    EXPECT_EQ(chip::BodyTrapReSize(trap, bounds, 90, 10, 4), 0);
+    expectRectNear(logical2RectAngle(trap, bounds, 90), NSInsetRect(before, -5, -2),
+                   "grown in the turned image");
 }
 
 } // namespace
