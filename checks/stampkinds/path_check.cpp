@@ -48,7 +48,8 @@ constexpr JudgmentLine kJudgmentLines[] = {
 };
 
 const std::uint8_t* pixelAt(const vImage_Buffer& b, long x, long y) {
-    return static_cast<const std::uint8_t*>(b.data) + std::size_t(y) * b.rowBytes + std::size_t(x) * kPixelBytes;
+    return static_cast<const std::uint8_t*>(b.data) + std::size_t(y) * b.rowBytes +
+           std::size_t(x) * kPixelBytes;
 }
 
 bool hasPixels(const vImage_Buffer* b) {
@@ -102,7 +103,8 @@ std::optional<float> cellSimilarity(const vImage_Buffer& a, const vImage_Buffer&
     for (long y = top; y < bottom; ++y) {
         const std::uint8_t* pa = pixelAt(a, left, y) + kRedByte;
         const std::uint8_t* pb = pixelAt(b, left, y) + kRedByte;
-        for (long x = left; x < right; ++x, pa += kPixelBytes, pb += kPixelBytes) sum += std::abs(int(*pa) - int(*pb));
+        for (long x = left; x < right; ++x, pa += kPixelBytes, pb += kPixelBytes)
+            sum += std::abs(int(*pa) - int(*pb));
     }
     const double mean = double(sum) / double((bottom - top) * (right - left));
     return float(1.0 - mean / 255.0);
@@ -138,8 +140,8 @@ void writeMatch(plist::Dict& path, NSPoint offset, float score) {
 
 // ---- The check ---------------------------------------------------------------------------------
 
-int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect frame, const vImage_Buffer* image,
-                        short angle) {
+int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect frame,
+                        const vImage_Buffer* image, short angle) {
     if (!reference) return 0;
     const float limit = numberOr(path, kPathMatchLimit, 0);
     const int automatic = int(numberOr(path, kPathAutoBW, 0));
@@ -157,8 +159,8 @@ int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect 
     // reference's expected corner inside it moves with it.
     const Rect expected = NSRect2Rect(logical2RectAngle(path, frame, angle), frame.size.height);
     const int margin = int(std::trunc(numberOr(path, kPathSearch, 0)));
-    const Rect grown{short(expected.top - margin), short(expected.left - margin), short(expected.bottom + margin),
-                     short(expected.right + margin)};
+    const Rect grown{short(expected.top - margin), short(expected.left - margin),
+                     short(expected.bottom + margin), short(expected.right + margin)};
     const long ox = margin + std::min<long>(grown.left, 0), oy = margin + std::min<long>(grown.top, 0);
 
     OwnedVimageBuffer search;
@@ -186,7 +188,8 @@ int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect 
         if (grid != 0 && vimage2vimage(&search.b, &area.b, place)) {
             float worst = 1.0f;
             for (const Rect& cell : gridCells(&ref.b, grid))
-                if (auto similarity = cellSimilarity(ref.b, area.b, cell)) worst = std::min(worst, *similarity);
+                if (auto similarity = cellSimilarity(ref.b, area.b, cell))
+                    worst = std::min(worst, *similarity);
             if (minimum > worst) {
                 score = worst;
                 result = 1;
@@ -238,7 +241,8 @@ Ptr gridCheckNG_Rect(const vImage_Buffer* a, const vImage_Buffer* b, int n, floa
     if (!hasPixels(b)) return nullptr;
     std::vector<Rect> ng;
     for (const Rect& cell : gridCells(a, n))
-        if (auto similarity = cellSimilarity(*a, *b, cell); similarity && threshold > *similarity) ng.push_back(cell);
+        if (auto similarity = cellSimilarity(*a, *b, cell); similarity && threshold > *similarity)
+            ng.push_back(cell);
     return cellBlock(ng);
 }
 
@@ -380,8 +384,8 @@ void getImageParamEG(const vImage_Buffer* reference, const vImage_Buffer* image,
 
     // The reference's mask: opaque where a pixel counts, clear where it is masked.
     OwnedVimageBuffer mask;
-    mask.reset(vImage_Buffer{std::malloc(reference->height * reference->width * kPixelBytes), reference->height,
-                             reference->width, reference->width * kPixelBytes});
+    mask.reset(vImage_Buffer{std::malloc(reference->height * reference->width * kPixelBytes),
+                             reference->height, reference->width, reference->width * kPixelBytes});
     if (!mask.b.data) return;
     for (long row = 0; row < long(reference->height); ++row)
         for (long col = 0; col < long(reference->width); ++col) {

@@ -40,8 +40,8 @@ inline constexpr int kGridMinimumCell = 4;
 int PathCheck(plist::Dict& path, NSRect frame, const vImage_Buffer* image, short angle);
 // One reference image of PathCheck: 1 when it did not match, 0 when it matched or could not be
 // checked (no data, negative limit). Writes the path's "match_result" and "offPt".
-int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect frame, const vImage_Buffer* image,
-                        short angle);
+int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect frame,
+                        const vImage_Buffer* image, short angle);
 
 // Grid cell lists are pointer blocks (NewPtr) of QuickDraw rectangles, 8 bytes each; the caller
 // disposes of them with DisposePtr. gridCellCount gives a block's number of cells (0 for null).
