@@ -60,6 +60,12 @@ float numberOr(const plist::Dict& d, const char* key, double fallback) {
     return float(pathNumber(d, key).value_or(fallback));
 }
 
+// A whole-number setting, truncated toward zero and kept within 16 bits, so that a damaged record
+// cannot overflow the conversion or the rectangles built from it.
+int settingOf(const plist::Dict& d, const char* key) {
+    return int(std::clamp(std::trunc(pathNumber(d, key).value_or(0)), -32768.0, 32767.0));
+}
+
 // The cell count along a side after dropping it while a cell would be under kGridMinimumCell
 // pixels; never below 1.
 int gridCount(double shorterSide, int n) {
@@ -144,10 +150,10 @@ int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect 
                         const vImage_Buffer* image, short angle) {
     if (!reference) return 0;
     const float limit = numberOr(path, kPathMatchLimit, 0);
-    const int automatic = int(numberOr(path, kPathAutoBW, 0));
+    const int automatic = settingOf(path, kPathAutoBW);
     const float manual = numberOr(path, kPathManualBW, 0);
-    const int blur = std::max(int(numberOr(path, kPathBlur, 0)), 0);
-    const int grid = int(numberOr(path, kPathGrid, 0));
+    const int blur = std::max(settingOf(path, kPathBlur), 0);
+    const int grid = settingOf(path, kPathGrid);
     path[kPathMatchResult] = 0.0f;
     if (limit < 0) return 0;
 
@@ -158,9 +164,10 @@ int PathCheckByMatching(plist::Dict& path, const plist::Data* reference, NSRect 
     // rectangle sticks out at the left or top, the copy starts at the image's edge and the
     // reference's expected corner inside it moves with it.
     const Rect expected = NSRect2Rect(logical2RectAngle(path, frame, angle), frame.size.height);
-    const int margin = int(std::trunc(numberOr(path, kPathSearch, 0)));
-    const Rect grown{short(expected.top - margin), short(expected.left - margin),
-                     short(expected.bottom + margin), short(expected.right + margin)};
+    const int margin = settingOf(path, kPathSearch);
+    const auto edge = [](long v) { return short(std::clamp(v, -32768L, 32767L)); };
+    const Rect grown{edge(long(expected.top) - margin), edge(long(expected.left) - margin),
+                     edge(long(expected.bottom) + margin), edge(long(expected.right) + margin)};
     const long ox = margin + std::min<long>(grown.left, 0), oy = margin + std::min<long>(grown.top, 0);
 
     OwnedVimageBuffer search;
@@ -293,8 +300,8 @@ int PathJudgment(plist::Dict& path, float* out) {
     const float x0 = value(kPathX0), y0 = value(kPathY0), l0 = value(kPathL0), e0 = value(kPathE0);
     const float allowC = value(kPathAC), allowL = value(kPathAL), allowE = value(kPathAE);
     const bool colourOn = value(kPathCEn) != 0;
-    const bool lightOn = (std::llround(value(kPathLEn)) & 1) != 0;
-    const bool edgeOn = (std::llround(value(kPathEEn)) & 1) != 0;
+    const bool lightOn = (settingOf(path, kPathLEn) & 1) != 0;
+    const bool edgeOn = (settingOf(path, kPathEEn) & 1) != 0;
 
     float d = float(std::sqrt(double(x0 - x1) * double(x0 - x1) + double(y0 - y1) * double(y0 - y1)));
     float dL = l1 - l0, dE = e1 - e0;
@@ -327,7 +334,7 @@ int PathJudgment(plist::Dict& path, float* out) {
 }
 
 std::optional<PathJudgmentText> judgmentInfo(plist::Dict& path) {
-    if (int(numberOr(path, kPathNG, 0)) == 0) return std::nullopt;
+    if (settingOf(path, kPathNG) == 0) return std::nullopt;
     float figures[3] = {0, 0, 0};
     const int flags = PathJudgment(path, figures);
     PathJudgmentText info;

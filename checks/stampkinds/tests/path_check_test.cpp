@@ -305,6 +305,34 @@ TEST_F(PathCheckTest, APathWithoutReferencesIsNeverNG) {
     EXPECT_EQ(check(tiny, unrelated()), 0);
 }
 
+TEST_F(PathCheckTest, DamagedSettingsAndReferencesNeverCrashTheCheck) {
+    struct Case {
+        const char* key;
+        plist::Value value;
+    };
+    const Case cases[] = {
+        {kPathSearch, 1e12}, {kPathSearch, -1e12}, {kPathGrid, 1e12},  {kPathGrid, -7},
+        {kPathBlur, -3},     {kPathBlur, 1e9},     {kPathAutoBW, "x"}, {kPathMatchLimit, 7.0},
+    };
+    const Picture board = shifted(3, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        plist::Dict path = newPath(NSMakeRect(40, 40, 10, 10));
+        cut(path, shifted(0, 0));
+        path[c.key] = c.value;
+        const int ng = check(path, board);
+        EXPECT_TRUE(ng == 0 || ng == 1);
+        EXPECT_EQ(number(path, kPathNG), ng);
+    }
+    // A reference whose data ends before its pixels cannot be checked: it counts as matched.
+    plist::Dict path = newPath(NSMakeRect(40, 40, 10, 10));
+    cut(path, shifted(0, 0));
+    plist::Data data = *vimDatasData(path, 0);
+    data.bytes.resize(data.bytes.size() / 2);
+    (*vimDatasDC(path, 0))[kPathVimData] = data;
+    EXPECT_EQ(check(path, unrelated()), 0);
+}
+
 TEST_F(PathCheckTest, ALargeLocalDefectFailsByTheGridThoughTheOverallScoreIsHigh) {
     plist::Dict path = newPath(NSMakeRect(40, 40, 25, 25)); // 100 × 100 pixels, top-left (160, 140)
     cut(path, shifted(0, 0));
