@@ -1,5 +1,7 @@
 #include "app/ports_stampkinds.h"
 
+#include "checks/chip/ic_body_hooks.h"
+#include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "inspection/run/checks_port.h"
 
@@ -9,6 +11,34 @@ void registerStampKindCheckPorts() {
     inspection::checksPort().ThroughHole_Check = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                     int analysis) {
         return ::ThroughHole_Check(window, world, obj, analysis);
+    };
+}
+
+namespace {
+
+// The traps are placed over the whole image: the frame is the image's own rectangle.
+NSRect imageFrame(CGSize size) {
+    return NSRect{{0, 0}, size};
+}
+
+} // namespace
+
+void registerPathRecordPorts() {
+    auto& h = chip::icBodyHooks();
+    h.logical2RectAngle = [](const plist::Dict& path, CGSize size, short angle) {
+        return stampkinds::logical2RectAngle(path, imageFrame(size), angle);
+    };
+    h.rect2Logical = [](const plist::Dict& path, CGSize size) {
+        return stampkinds::rect2Logical(path, imageFrame(size));
+    };
+    h.rollLogicalRect = [](const plist::Dict& path, short angle) {
+        return stampkinds::rollLogicalRect(path, float(angle));
+    };
+    h.setRect2logical = [](plist::Dict& path, CGSize size, short angle, CGRect r) {
+        return stampkinds::setRect2logical(path, imageFrame(size), angle, r);
+    };
+    h.logical2Point = [](float x, float y, CGSize size) {
+        return stampkinds::logical2Point(NSPoint{x, y}, imageFrame(size));
     };
 }
 

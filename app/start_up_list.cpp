@@ -102,6 +102,7 @@ void registerStartUp() {
     registerLeadGapPorts();
     registerColorCheckPorts();
     registerStampKindCheckPorts();
+    registerPathRecordPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();

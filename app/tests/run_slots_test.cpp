@@ -187,10 +187,8 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
-    // The special stamp kinds' path operations that match and place the IC body traps.
-    {"checks.chip.icBody",
-     {"PathCheck", "logical2RectAngle", "rect2Logical", "rollLogicalRect", "setRect2logical",
-      "logical2Point"}},
+    // The special stamp kinds' path matcher that judges the IC body traps.
+    {"checks.chip.icBody", {"PathCheck"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.

@@ -14,6 +14,7 @@
 #include "checks/stampkinds/path_record.h"
 #include "imaging/formats/argb_images.h"
 #include "platform/system/hooks.h"
+#include "platform/system/typed_stream.h"
 
 namespace path_record_test {
 namespace {
@@ -332,6 +333,25 @@ TEST_F(PathCutTest, ReCutReplacesOnlyTheFirstEntryOrAppends) {
     EXPECT_FALSE(none.firstImage);
     EXPECT_TRUE(empty[kPathVimDatas].array()->empty());
     EXPECT_EQ(pathNumber(empty, kPathModify), 1.0);
+}
+
+// Copies, the pasteboard and path documents carry a cut path through the object archive: every
+// key, its value type and the reference pixels come back.
+TEST_F(PathCutTest, ACutPathSurvivesTheArchive) {
+    plist::Dict path = drawn(NSMakeRect(10, 20, 30, 40), kPathToolOval);
+    path[kPathPoints] = pathPointsData(std::vector<NSPoint>{{10, 20}, {40, 20}, {10, 60}});
+    path[kPathColor] = kPathDefaultColor;
+    path[kPathDcid] = std::int64_t(0x7FFF'0000'1234'5678);
+    path[kPathOffPt] = pointValue(NSPoint{1.5f, -2.25f});
+    ASSERT_TRUE(setLocalImage(path, image, 0, 0).done);
+    const std::optional<plist::Value> back = typedstream::unarchive(typedstream::archive(plist::Array{path}));
+    ASSERT_TRUE(back && back->array() && back->array()->size() == 1);
+    const plist::Dict& copy = *(*back->array())[0].dict();
+    EXPECT_EQ(copy, path);
+    Reference a(path, 0), b(copy, 0);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(b.maskedCount(), a.maskedCount());
+    EXPECT_GT(a.maskedCount(), 0);
 }
 
 TEST_F(PathCutTest, MatchLimitOnlyZeroBecomesTheDefault) {
