@@ -1,6 +1,7 @@
 #include "app/ports_stampkinds.h"
 
 #include "checks/chip/ic_body_hooks.h"
+#include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "inspection/run/checks_port.h"
@@ -39,6 +40,13 @@ void registerPathRecordPorts() {
     };
     h.logical2Point = [](float x, float y, CGSize size) {
         return stampkinds::logical2Point(NSPoint{x, y}, imageFrame(size));
+    };
+}
+
+void registerPathCheckPorts() {
+    chip::icBodyHooks().PathCheck = [](plist::Dict& path, CGSize size, const vImage_Buffer* image,
+                                       short angle) {
+        return stampkinds::PathCheck(path, imageFrame(size), image, angle);
     };
 }
 

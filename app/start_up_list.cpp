@@ -103,6 +103,7 @@ void registerStartUp() {
     registerColorCheckPorts();
     registerStampKindCheckPorts();
     registerPathRecordPorts();
+    registerPathCheckPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();

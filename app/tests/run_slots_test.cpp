@@ -32,6 +32,7 @@
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_record.h"
+#include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/color/solder_bridge.h"
@@ -187,8 +188,6 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
-    // The special stamp kinds' path matcher that judges the IC body traps.
-    {"checks.chip.icBody", {"PathCheck"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.
@@ -403,6 +402,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &color::solderBridgeHooks().SolderBridge_RectToViewRect,
         // The through-hole check of the run.
         &inspection::checksPort().ThroughHole_Check,
+        // The path check that judges the IC body traps.
+        &chip::icBodyHooks().PathCheck,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
