@@ -3,6 +3,7 @@
 #pragma once
 
 #include "checks/stampkinds/image_utilities.h"
+#include "checks/stampkinds/path_commands.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_detectors.h"
