@@ -93,6 +93,8 @@ inline constexpr float kPathPreviewSide = 64;     // previews fit a square of th
 inline constexpr float kPathMinimumCutPixels = 2; // a cut must be wider and higher than this
 inline const plist::Color kPathDefaultColor{1.0f, 0.5f, 0.0f, 1.0f}; // orange
 
+// A polygon has at least this many points.
+inline constexpr int kPathMinimumPolyPoints = 3;
 // Bytes a polygon point takes in "pathPoints".
 inline constexpr std::size_t kPathPointBytes = 8;
 
