@@ -156,8 +156,10 @@ bool PathUndoStack::canUndo() const {
 }
 
 bool PathUndoStack::undo() {
+    // Undo runs between events, never inside an open grouping.
+    if (depth_ != 0) return false;
     while (!groups_.empty() && groups_.back().empty()) groups_.pop_back();
-    if (groups_.empty() || depth_ != 0) return false;
+    if (groups_.empty()) return false;
     std::vector<Step> group = std::move(groups_.back());
     groups_.pop_back();
     undoing_ = true;
@@ -185,7 +187,8 @@ void PathUndoStack::removeAllActionsWithTarget(const void* target) {
 
 std::string availableType(const PathPasteboard& pasteboard, std::span<const std::string_view> candidates) {
     for (const std::string& t : pasteboard.types())
-        if (std::find(candidates.begin(), candidates.end(), std::string_view(t)) != candidates.end()) return t;
+        if (std::find(candidates.begin(), candidates.end(), std::string_view(t)) != candidates.end())
+            return t;
     return {};
 }
 
