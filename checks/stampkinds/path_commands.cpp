@@ -390,13 +390,10 @@ int PathCommands::popOffsetPath(float dx, float dy) {
         if (!isPushed(d)) continue;
         NSRect saved = pathRectValue(d, kPathRect2).value_or(NSRect{});
         d[kPathRect] = rectValue(NSOffsetRect(saved, dx, dy));
-        if (d.contains(kPathPoints) && d.contains(kPathPoints2)) {
-            std::vector<NSPoint> points;
-            const plist::Value& savedPoints = d.at(kPathPoints2);
-            if (savedPoints.data()) {
-                plist::Dict holder{{kPathPoints, savedPoints}};
-                points = pathPointsOf(holder);
-            }
+        auto savedPoints = d.find(kPathPoints2);
+        if (d.contains(kPathPoints) && savedPoints != d.end() && savedPoints->second.data()) {
+            // The saved block read as the points it holds.
+            std::vector<NSPoint> points = pathPointsOf(plist::Dict{{kPathPoints, savedPoints->second}});
             for (NSPoint& q : points) q.x += dx, q.y += dy;
             d[kPathPoints] = pathPointsData(points);
         }
@@ -429,20 +426,20 @@ int PathCommands::swapPush() {
 
 // ---- Undo ----
 
-void PathCommands::resist_move_undo(const PathRef& path) {
+void PathCommands::registerCopyStep(const PathRef& path, void (PathCommands::*step)(const plist::Dict&)) {
     if (!path) return;
+    // The copy keeps the identity, so that the step finds the live path wherever it then stands.
     path->record[kPathDcid] = std::int64_t(path->identity);
     if (!undo_) return;
-    plist::Dict copy = path->record;
-    undo_->registerUndo(this, [this, copy = std::move(copy)] { undoMovePath(copy); });
+    undo_->registerUndo(this, [this, step, copy = path->record] { (this->*step)(copy); });
+}
+
+void PathCommands::resist_move_undo(const PathRef& path) {
+    registerCopyStep(path, &PathCommands::undoMovePath);
 }
 
 void PathCommands::resist_new_undo(const PathRef& path) {
-    if (!path) return;
-    path->record[kPathDcid] = std::int64_t(path->identity);
-    if (!undo_) return;
-    plist::Dict copy = path->record;
-    undo_->registerUndo(this, [this, copy = std::move(copy)] { undoNewPath(copy); });
+    registerCopyStep(path, &PathCommands::undoNewPath);
 }
 
 void PathCommands::resist_cut_undo(const PathRef& path) {

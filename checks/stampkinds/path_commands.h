@@ -328,6 +328,8 @@ public:
     void notifyMouseMoved(NSPoint mouseLoc, int hidePath, NSRect magnificationRect);
 
 private:
+    // Stores the path's identity in its "dcid" and registers the step with a copy of the record.
+    void registerCopyStep(const PathRef& path, void (PathCommands::*step)(const plist::Dict&));
     void modifyChange(runloop::TimerId timer, int first);
     void redraw();
     UserDefaults& defaults() const;
