@@ -357,9 +357,12 @@ TEST_F(Editor, SelectionFollowsRemovalsAndOnlyListedPaths) {
     PathRef a = draw(NSMakeRect(10, 10, 10, 10));
     PathRef b = draw(NSMakeRect(30, 10, 10, 10));
     PathRef c = draw(NSMakeRect(50, 10, 10, 10));
+    int changes = 0;
+    list.setObserver([&] { ++changes; });
     commands.SelectedPath(b);
     commands.AddSelectedPath(c);
     commands.RemovePath(a);
+    EXPECT_EQ(changes, 3) << "the owner hears of every selection and content change";
     EXPECT_EQ(list.selectedObjects(), (std::vector<PathRef>{b, c}));
     EXPECT_EQ(commands.PathSelectedDC(), b);
     // A path not in the list clears the selection.
