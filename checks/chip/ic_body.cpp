@@ -54,6 +54,11 @@ std::optional<double> bt_number(const plist::Dict& d, std::string_view key) {
     return it->second.number();
 }
 
+plist::Value geometryOfRect(CGRect r) {
+    return plist::Geometry{plist::Geometry::Kind::Rect, double(r.origin.x), double(r.origin.y),
+                           double(r.size.width), double(r.size.height)};
+}
+
 bool bt_flag(const plist::Dict& d, std::string_view key) {
     const std::optional<double> n = bt_number(d, key);
     return n && *n != 0;
@@ -237,8 +242,7 @@ std::optional<plist::Array> LeadCore::makePathDeMask(OBJ** obj, const vImage_Buf
         if (!trap) continue;
         const CGRect r = icBodyHooks().logical2RectAngle(*trap, size, angle);
         if (c && !NSIsEmptyRect(r)) CGContextFillRect(c, r);
-        rects.push_back(plist::Geometry{plist::Geometry::Kind::Rect, double(r.origin.x), double(r.origin.y),
-                                        double(r.size.width), double(r.size.height)});
+        rects.push_back(geometryOfRect(r));
     }
     if (c) CGContextRelease(c);
     *masked = copy;
@@ -354,8 +358,10 @@ void rollBodyTraps(plist::Array& traps, int angle, int turnedWidth, int turnedHe
                 std::free(turned.data);
             }
         }
+        // The turned place is written as image units first, then read back into logical ones.
         const CGRect r = icBodyHooks().logical2RectAngle(*trap, size, short(a));
-        icBodyHooks().rect2Logical(*trap, r, size);
+        (*trap)[kTrapRect] = geometryOfRect(r);
+        (*trap)[kTrapRect] = geometryOfRect(icBodyHooks().rect2Logical(*trap, size));
     }
 }
 

@@ -26,9 +26,10 @@ struct ICBodyHooks {
     // The trap's rectangle in an image of that size turned by the angle (empty when unknown).
     Slot<CGRect(const plist::Dict& path, CGSize size, short angle)> logical2RectAngle{
         "logical2RectAngle", [](const plist::Dict&, CGSize, short) { return CGRect{}; }};
-    // Stores an image rectangle as the trap's logical "rect".
-    Slot<void(plist::Dict& path, CGRect r, CGSize size)> rect2Logical{"rect2Logical",
-                                                                      [](plist::Dict&, CGRect, CGSize) {}};
+    // The trap's "rect", read as a rectangle of an image of that size, in logical units; the trap
+    // is not changed (empty when unknown).
+    Slot<CGRect(const plist::Dict& path, CGSize size)> rect2Logical{
+        "rect2Logical", [](const plist::Dict&, CGSize) { return CGRect{}; }};
     // The logical rectangle turned by the angle.
     Slot<CGRect(const plist::Dict& path, short angle)> rollLogicalRect{
         "rollLogicalRect", [](const plist::Dict&, short) { return CGRect{}; }};

@@ -84,9 +84,7 @@ protected:
             placeAngle = angle;
             return rectOfTrap(path);
         };
-        icBodyHooks().rect2Logical = [](plist::Dict& path, CGRect r, CGSize) {
-            path["rect"] = rectValue(r.origin.x, r.origin.y, r.size.width, r.size.height);
-        };
+        icBodyHooks().rect2Logical = [](const plist::Dict& path, CGSize) { return rectOfTrap(path); };
         icBodyHooks().setRect2logical = [](plist::Dict& path, CGSize, short, CGRect r) {
             if (path.count("readOnly")) return false;
             path["rect"] = rectValue(r.origin.x, r.origin.y, r.size.width, r.size.height);
