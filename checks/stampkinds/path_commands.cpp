@@ -53,7 +53,7 @@ void PathList::insertObjects(std::span<const PathRef> paths, std::size_t index) 
     std::vector<PathRef> added;
     for (const PathRef& p : paths)
         if (p) added.push_back(p);
-    // Indexes at or after the insertion move on; the selection then becomes the inserted block.
+    // As the controller does, what was inserted becomes the whole selection.
     paths_.insert(paths_.begin() + std::ptrdiff_t(index), added.begin(), added.end());
     selection_.clear();
     for (std::size_t i = 0; i < added.size(); ++i) selection_.push_back(index + i);
