@@ -1,9 +1,11 @@
 // The special stamp kinds: the through-hole objects (parameters, blowhole detectors, check and
-// drawing) and the image utilities shared with the chip check and the editors.
+// drawing), the paths (record, check and editing commands) and the image utilities shared with the
+// chip check and the editors.
 #pragma once
 
 #include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/path_check.h"
+#include "checks/stampkinds/path_commands.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_detectors.h"
