@@ -105,14 +105,15 @@ TEST_F(LoaderPanelTest, OptionStartRunsTheDemonstrationAndReportsTheLine) {
     EXPECT_FALSE(panel.control(11).shown);
 
     // Every loader word of the panel left at least 28 ms after the one before. The simulator
-    // stamps a word when its reader gets the first byte, a few milliseconds late at worst, so
-    // each gap is held to well above what an ungated sender gives (well under 1 ms) and the whole
-    // run to the gate's 28 ms per word.
+    // stamps a word when its reader gets the first byte, late by as much as the machine's load
+    // delays that reader (a late stamp of one word shortens the next gap), so each gap is held to
+    // well above what an ungated sender gives (well under 1 ms) and the whole run to the gate's
+    // 28 ms per word.
     std::vector<std::int64_t> at;
     for (const sim::ReceivedLine& l : board->received())
         if (l.loaderFrame) at.push_back(l.micros);
     ASSERT_EQ(at.size(), 6u);
-    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 15'000) << i;
+    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 5'000) << i;
     EXPECT_GE(at.back() - at.front(), std::int64_t(at.size() - 1) * 28'000 - 5'000);
 }
 
