@@ -2,6 +2,7 @@
 #pragma once
 
 #include "checks/stampkinds/panels/path_commands_qt.h"
+#include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
