@@ -100,7 +100,7 @@ struct PathHit {
     int anchor = kPathAnchorBody;     // as the hit test answers it (kPathAnchorAddPoint possible)
 };
 // The hit test over the list at the view point: a non-zero anchor ends the scan, a body hit is
-// remembered and a later body hit replaces it. An oval's near miss forgets an earlier body hit.
+// remembered and a later body hit replaces it. A miss, an oval's near miss too, keeps it.
 PathHit hitTestPaths(std::span<const PathRef> paths, NSPoint p, NSRect drawRect, bool control);
 // The path of smallest area (width × height of its view rectangle) whose view rectangle contains
 // p; the first of equal areas.
@@ -154,6 +154,9 @@ bool sizeChanged(NSRect trackRect, NSRect rect);
 bool newShapeBigEnough(NSRect trackRect, NSRect drawRect);
 // The record of a new path drawn with the tool.
 plist::Dict newPathRecord(NSRect trackRect, int tool);
+// Puts a path moved live back to the geometry saved at the press and forgets the saved copy;
+// false when nothing was saved.
+bool restoreSavedGeometry(plist::Dict& path);
 
 // ---- Polygon editing ----
 

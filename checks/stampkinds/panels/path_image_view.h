@@ -35,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The path views laid over it keep its size.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     NSImagePtr image_;
@@ -129,7 +131,7 @@ private:
     void keyDown(int keyCode);
     void magnifierDown(NSPoint p);
     void magnifierDragged(NSPoint q);
-    void releaseGrabbed(NSPoint p, Modifiers mods);
+    void releaseGrabbed(Modifiers mods);
     void releaseNew();
     void cleanUpGesture();
 
@@ -140,6 +142,8 @@ private:
     void magnificationView(QPainter& painter, const PathViewFrames& f);
 
     std::vector<PathImageView*> siblings() const;
+    // Redraws every view over the owner, and the owner.
+    void updateAll();
     PathList* list() const;
 
     PathOwnerView* owner_;
