@@ -137,7 +137,8 @@ TEST_F(PathObjectTest, TheViewPairLiesOverTheOwnerAndTheViewsAreFoundByIndex) {
 
     // Images by index: a copy of the buffer, or none.
     vImage_Buffer pixels{};
-    ASSERT_EQ(NSImage2VImage(texturedImage(30, 20, 5).get(), &pixels), 1);
+    const NSImagePtr source = texturedImage(30, 20, 5);
+    ASSERT_EQ(NSImage2VImage(source.get(), &pixels), 1);
     object.setImage(&pixels, kPathOwnerViewIndex);
     ASSERT_NE(object.imageAtIndex(kPathOwnerViewIndex), nullptr);
     EXPECT_EQ(object.imageAtIndex(kPathOwnerViewIndex)->size().width, 30);
