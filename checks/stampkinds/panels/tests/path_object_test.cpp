@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cstdint>
@@ -105,8 +106,9 @@ NSSize entrySize(const plist::Dict& path, long index) {
 // An owner view with its image, its list and the controller with its view pair, as an interface
 // file makes them.
 struct PathObjectTest : ::testing::Test {
+    // The widgets below need the application first.
+    static void SetUpTestSuite() { test::ensureApplication(); }
     void SetUp() override {
-        test::ensureApplication();
         QApplication::clipboard()->clear();
         owner.resize(200, 160);
         owner.setImage(texturedImage(200, 160, 0));
@@ -370,6 +372,51 @@ TEST_F(PathObjectTest, AControllerThatGoesLeavesItsViewsAndTheNotificationsAlone
     delete views[0];
     delete views[1];
     EXPECT_EQ(object.subViews().size(), 2u);
+}
+
+void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+TEST_F(PathObjectTest, ADrawnPathIsCutFromTheOwnersImageAndAnnouncedThroughTheCentre) {
+    auto& centre = cocoa::NotificationCenter::defaultCenter();
+    std::vector<std::string> heard;
+    int firstImage = -1;
+    const auto selection = centre.addObserver(kPathSelectionChangeNotification,
+                                              [&](const plist::Value&) { heard.push_back("selection"); });
+    const auto modify = centre.addObserver(kPathModifyChangeNotification, [&](const plist::Value& info) {
+        heard.push_back("modify");
+        firstImage = int(info.find(kFirstImageKey)->number().value_or(-1));
+    });
+
+    QWidget* view = object.editableView();
+    sendMouse(view, QEvent::MouseButtonPress, QPointF(40, 40), Qt::LeftButton);
+    clock.advanceSeconds(0.3);
+    sendMouse(view, QEvent::MouseMove, QPointF(100, 90), Qt::LeftButton);
+    clock.advanceSeconds(0.2);
+    sendMouse(view, QEvent::MouseButtonRelease, QPointF(100, 90), Qt::NoButton);
+
+    ASSERT_EQ(object.count(), 1u);
+    PathRef p = object.getSelectedPath();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(entryCount(p->record), 1u) << "the first reference image is cut from the owner's image";
+    // The press on empty ground clears the selection and the new path selects itself; the cut is
+    // heard only once the run loop has turned.
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "selection");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "modify"), 0);
+    clock.advanceSeconds(kPathModifyDelaySeconds);
+    runloop::RunLoop::main().fireDueTimers();
+    EXPECT_EQ(heard.back(), "modify");
+    EXPECT_EQ(firstImage, 1);
+
+    // Undo of the drawing takes the path away again.
+    object.commands().undo();
+    EXPECT_EQ(object.count(), 0u);
+    centre.removeObserver(selection);
+    centre.removeObserver(modify);
 }
 
 // ---- The test window ----
