@@ -285,7 +285,7 @@ bool newShapeBigEnough(NSRect trackRect, NSRect drawRect) {
     return v.size.width > kPathMinimumNewSize && v.size.height > kPathMinimumNewSize;
 }
 
-plist::Dict newPathRecord(NSRect trackRect, int tool) {
+plist::Dict drawnPathRecord(NSRect trackRect, int tool) {
     plist::Dict d;
     d[kPathRect] = rectValue(trackRect);
     d[kPathColor] = kPathDefaultColor;

@@ -153,7 +153,7 @@ bool sizeChanged(NSRect trackRect, NSRect rect);
 // Whether a new shape of this logical rectangle is more than 3 view units wide and high.
 bool newShapeBigEnough(NSRect trackRect, NSRect drawRect);
 // The record of a new path drawn with the tool.
-plist::Dict newPathRecord(NSRect trackRect, int tool);
+plist::Dict drawnPathRecord(NSRect trackRect, int tool);
 // Puts a path moved live back to the geometry saved at the press and forgets the saved copy;
 // false when nothing was saved.
 bool restoreSavedGeometry(plist::Dict& path);

@@ -620,7 +620,7 @@ void PathImageView::releaseGrabbed(Modifiers mods) {
 void PathImageView::releaseNew() {
     const NSRect drawRect = frames().drawRect;
     if (tool_ == kPathViewToolLine || !newShapeBigEnough(trackRect_, drawRect)) return;
-    PathRef path = makePathItem(newPathRecord(trackRect_, tool_));
+    PathRef path = makePathItem(drawnPathRecord(trackRect_, tool_));
     commands_->AddPath(path);
     commands_->resist_new_undo(path);
 }
