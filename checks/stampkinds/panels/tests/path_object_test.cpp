@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -468,8 +469,15 @@ TEST(TestWindow, TheTemplateWindowOpensWithItsControllerAndControls) {
     EXPECT_EQ(object->count(), 0u);
     menuAction(win->window(), kActionUndo)->trigger();
     EXPECT_EQ(object->count(), 2u);
+
+    // An opening menu shows what the validation allows: nothing to save in an empty list.
     object->removeAllPaths();
     object->undoManager().removeAllActions();
+    for (QMenu* menu : win->window()->findChildren<QMenu*>()) QMetaObject::invokeMethod(menu, "aboutToShow");
+    EXPECT_FALSE(menuAction(win->window(), kActionSaveDocument)->isEnabled());
+    EXPECT_FALSE(menuAction(win->window(), kActionUndo)->isEnabled());
+    EXPECT_TRUE(menuAction(win->window(), kActionOpenDocument)->isEnabled());
+    for (QMenu* menu : win->window()->findChildren<QMenu*>()) QMetaObject::invokeMethod(menu, "aboutToHide");
     win->window()->hide();
 }
 
