@@ -4,19 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/path_commands.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/path_view_geometry.h"
+#include "platform/cocoa/cocoa_geometry.h"
 #include "platform/system/tests/scripted_presenter.h"
+#include "platform/system/user_defaults.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -329,6 +336,70 @@ TEST_F(PathViewFixture, DrawingShowsEveryKindOfPath) {
     const QImage during = owner->grab().toImage();
     EXPECT_NE(before, during);
     release({60, 150});
+}
+
+TEST_F(PathViewFixture, HoverAndModifierKeysShowWhatAPressWouldDo) {
+    std::vector<int> tools;
+    std::vector<int> movedHide;
+    PathNotifications n;
+    n.pathChangeTool = [&](int tool) { tools.push_back(tool); };
+    n.mouseMoved = [&](NSPoint, int hide, NSRect) { movedHide.push_back(hide); };
+    commands.setNotifications(std::move(n));
+    add(drawnPathRecord(NSMakeRect(10, 10, 40, 40), kPathToolRect)); // view (20, 20, 80, 80)
+    plist::Dict tri = drawnPathRecord(NSRect{}, kPathToolRect);
+    const std::vector<NSPoint> three{{60, 60}, {90, 60}, {75, 90}};
+    tri[kPathPoints] = pathPointsData(three);
+    MakePolyBox(tri);
+    add(tri);
+
+    mouse(QEvent::MouseMove, {20, 100}, Qt::NoModifier, Qt::NoButton); // top-left corner
+    EXPECT_EQ(view->pathCursor(), PathCursor::ResizeDiagonal135);
+    EXPECT_EQ(view->rectAnchor(), kRectPartMinXMaxY);
+    EXPECT_EQ(movedHide, (std::vector<int>{0}));
+    mouse(QEvent::MouseMove, {150, 121}, Qt::NoModifier, Qt::NoButton); // the triangle's bottom edge
+    EXPECT_EQ(view->pathCursor(), PathCursor::Crosshair);
+    // As the window system reports them: the state before the key, which the toolkit turns over.
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &control);
+    EXPECT_EQ(view->pathCursor(), PathCursor::ArrowPlus);
+    EXPECT_EQ(view->rectAnchor(), kPathAnchorEdge);
+    QKeyEvent controlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &controlUp);
+    EXPECT_EQ(view->pathCursor(), PathCursor::Crosshair);
+
+    // The line tool pressed on empty ground, and the selection frame pressed on a path, ask for
+    // the rectangle tool.
+    view->setTool(kPathViewToolLine);
+    press({190, 10});
+    release({190, 10});
+    view->setTool(kPathViewToolFrame);
+    press({60, 60});
+    release({60, 60});
+    EXPECT_EQ(tools, (std::vector<int>{kPathViewToolRect, kPathViewToolRect}));
+}
+
+TEST_F(PathViewFixture, ADroppedPictureBecomesTheOwnersImage) {
+    const std::string file = (root.path() / "dropped.png").string();
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    // The drop goes to the widget that took the drag when it entered.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto remembered = UserDefaults::standard().object(kDropFileNameKey);
+    ASSERT_TRUE(remembered && remembered->string());
+    EXPECT_EQ(*remembered->string(), file);
+    view->grab(); // the next drawing hands the picture over
+    ASSERT_TRUE(owner->image());
+    EXPECT_EQ(owner->image()->size().width, 40);
+    EXPECT_EQ(owner->image()->size().height, 30);
+    EXPECT_FALSE(view->image());
 }
 
 } // namespace
