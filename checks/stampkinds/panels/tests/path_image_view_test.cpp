@@ -378,6 +378,24 @@ TEST_F(PathViewFixture, HoverAndModifierKeysShowWhatAPressWouldDo) {
     EXPECT_EQ(tools, (std::vector<int>{kPathViewToolRect, kPathViewToolRect}));
 }
 
+TEST_F(PathViewFixture, TheSelectionFrameSelectsThePathsInsideIt) {
+    PathRef inside = add(drawnPathRecord(NSMakeRect(10, 10, 10, 10), kPathToolRect)); // view (20, 20, 20, 20)
+    PathRef across = add(drawnPathRecord(NSMakeRect(30, 10, 40, 10), kPathToolRect)); // view (60, 20, 80, 20)
+    PathRef outside =
+        add(drawnPathRecord(NSMakeRect(80, 80, 10, 10), kPathToolRect)); // view (160, 160, 20, 20)
+    commands.SelectedPath(outside);
+    view->setTool(kPathViewToolFrame);
+    press({10, 10});
+    drag({100, 60});
+    EXPECT_EQ(list.selectedObjects(), (std::vector<PathRef>{inside}));
+    drag({150, 60});
+    EXPECT_EQ(list.selectedObjects(), (std::vector<PathRef>{inside, across}));
+    clock.advanceSeconds(1);
+    release({150, 60});
+    EXPECT_EQ(list.count(), 3u);
+    EXPECT_EQ(list.selectedObjects().size(), 2u);
+}
+
 TEST_F(PathViewFixture, ADroppedPictureBecomesTheOwnersImage) {
     const std::string file = (root.path() / "dropped.png").string();
     QImage picture(40, 30, QImage::Format_ARGB32);
