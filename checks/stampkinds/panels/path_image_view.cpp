@@ -626,7 +626,8 @@ void PathImageView::releaseNew() {
 }
 
 void PathImageView::cleanUpGesture() {
-    if (commands_) commands_->pushRemove();
+    // Only a body drag saves geometry; other gestures leave the records as they were.
+    if (commands_ && pushed_) commands_->pushRemove();
     pushed_ = false;
     tempPath_.clear();
     trackRect_ = NSRect{};
