@@ -1,6 +1,10 @@
 // The special stamp kinds' Qt windows.
 #pragma once
 
+#include "checks/stampkinds/panels/path_commands_qt.h"
+#include "checks/stampkinds/panels/path_image_view.h"
+#include "checks/stampkinds/panels/path_object.h"
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
+#include "checks/stampkinds/panels/test_win.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
