@@ -299,11 +299,14 @@ TEST_F(PathViewFixture, OptionDragDuplicatesAndAShortOneTakesThemBack) {
 
 TEST_F(PathViewFixture, TheMagnifierHidesPathsOnEveryViewAndStopsAtItsLimits) {
     sharedMagnifier() = MagnifierState{};
+    const QImage plain = owner->grab().toImage();
     wheel(120);
     EXPECT_EQ(views[0]->hidePath(), 1);
     EXPECT_EQ(view->hidePath(), 1);
     for (int i = 0; i < 40; ++i) wheel(120);
     EXPECT_FLOAT_EQ(sharedMagnifier().fraction, kMagnifierMinFraction);
+    // The display view shows the enlarged part over the whole view.
+    EXPECT_NE(owner->grab().toImage(), plain);
     // Presses go to the magnifier: no path is drawn.
     gesture({100, 100}, {150, 150}, 0.5);
     EXPECT_TRUE(list.empty());
