@@ -5,7 +5,6 @@
 #include "app/apple_events.h"
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/cursors.h"
 #include "app/customer_display.h"
 #include "app/documents.h"
 #include "app/event_datagram.h"

@@ -3,12 +3,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "app/cursors.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_tool.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/view_zoom.h"
+#include "ui/panels/picture_cursors.h"
 
 namespace q7n::app {
 
@@ -28,7 +28,7 @@ void registerColorCheckPorts() {
         ::RectToViewRect(rect, zoomed);
     };
     color::spuitHooks().setSpuitCursor = [](short which) {
-        const QCursor* cursor = which == color::kSpuitCursorPlus ? spuitCursorPlus() : spuitCursor();
+        const QCursor* cursor = which == color::kSpuitCursorPlus ? ui::spuitCursorPlus() : ui::spuitCursor();
         if (cursor == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
             return;
         if (QGuiApplication::overrideCursor() != nullptr)

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <vector>
 
-#include "app/cursors.h"
 #include "app/inspection_info.h"
 #include "app/snapshot_controller.h"
 #include "app/start_up_list.h"
@@ -30,6 +29,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/test_support.h"
+#include "ui/panels/picture_cursors.h"
 
 namespace q7n::test {
 namespace {
@@ -227,14 +227,14 @@ TEST(AppCursors, MadeFromTheirPicturesWithTheirHotSpotsAndRetriedWhileMissing) {
         QPoint hotSpot;
     };
     const Case cases[] = {
-        {app::copyArrowCursor, "CopyArrowCursor", {4, 4}},
-        {app::angle45ResizeCursor, "Angle45ResizeCursor", {8, 8}},
-        {app::angle135ResizeCursor, "Angle135ResizeCursor", {8, 8}},
-        {app::freeResizeCursor, "FreeResizeCursor", {8, 8}},
-        {app::arrowCursorP, "arrow16+", {6, 4}},
-        {app::arrowCursorM, "arrow16-", {6, 4}},
-        {app::spuitCursor, "SpuitCursor", {1, 15}},
-        {app::spuitCursorPlus, "SpuitCursor+", {1, 15}},
+        {ui::copyArrowCursor, "CopyArrowCursor", {4, 4}},
+        {ui::angle45ResizeCursor, "Angle45ResizeCursor", {8, 8}},
+        {ui::angle135ResizeCursor, "Angle135ResizeCursor", {8, 8}},
+        {ui::freeResizeCursor, "FreeResizeCursor", {8, 8}},
+        {ui::arrowCursorP, "arrow16+", {6, 4}},
+        {ui::arrowCursorM, "arrow16-", {6, 4}},
+        {ui::spuitCursor, "SpuitCursor", {1, 15}},
+        {ui::spuitCursorPlus, "SpuitCursor+", {1, 15}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.make(), nullptr) << c.picture;
     for (const Case& c : cases) {

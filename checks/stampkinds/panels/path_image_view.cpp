@@ -27,6 +27,7 @@
 #include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/panels/picture_cursors.h"
 #include "ui/qt_images.h"
 
 namespace q7n::stampkinds {
@@ -57,16 +58,8 @@ QPointF qPoint(NSPoint p) {
     return QPointF(p.x, p.y);
 }
 
-// A cursor made from a picture of the resources' images folder; none while the picture is missing.
-std::optional<QCursor> pictureCursor(const char* name, int hotX, int hotY) {
-    const std::filesystem::path file = res::folder() / "images" / (std::string(name) + ".png");
-    const QPixmap picture(QString::fromStdString(file.string()));
-    if (picture.isNull()) return std::nullopt;
-    return QCursor(picture, hotX, hotY);
-}
-
 QCursor qCursor(PathCursor c) {
-    std::optional<QCursor> picture;
+    const QCursor* picture = nullptr;
     switch (c) {
     case PathCursor::Arrow:
         return Qt::ArrowCursor;
@@ -87,16 +80,16 @@ QCursor qCursor(PathCursor c) {
     case PathCursor::Vanish:
         return Qt::ForbiddenCursor;
     case PathCursor::ArrowPlus:
-        picture = pictureCursor("arrow16+", 6, 4);
+        picture = ui::arrowCursorP();
         break;
     case PathCursor::ArrowMinus:
-        picture = pictureCursor("arrow16-", 6, 4);
+        picture = ui::arrowCursorM();
         break;
     case PathCursor::FreeResize:
-        picture = pictureCursor("FreeResizeCursor", 8, 8);
+        picture = ui::freeResizeCursor();
         break;
     case PathCursor::CopyArrow:
-        picture = pictureCursor("CopyArrowCursor", 4, 4);
+        picture = ui::copyArrowCursor();
         break;
     }
     return picture ? *picture : QCursor(Qt::ArrowCursor);

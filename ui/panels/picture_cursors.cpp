@@ -1,5 +1,5 @@
-// The application's own cursors.
-#include "app/cursors.h"
+// The system's own cursors made from pictures.
+#include "ui/panels/picture_cursors.h"
 
 #include <QCursor>
 #include <QPixmap>
@@ -11,7 +11,7 @@
 
 #include "platform/resources/resources.h"
 
-namespace q7n::app {
+namespace q7n::ui {
 namespace {
 
 struct CursorPicture {
@@ -81,4 +81,4 @@ const QCursor* spuitCursorPlus() {
     return namedCursor(kSpuitPlus);
 }
 
-} // namespace q7n::app
+} // namespace q7n::ui
