@@ -58,6 +58,51 @@ QPointF qPoint(NSPoint p) {
     return QPointF(p.x, p.y);
 }
 
+// The overlay's shadow: offset in view units (y upward), blur radius and opacity of its black.
+constexpr NSPoint kPathShadowOffset{1, -2};
+constexpr int kPathShadowBlur = 3;
+constexpr int kPathShadowAlphaDivisor = 3;
+
+// One pass of a box blur of the given radius along rows (step 1) or columns (step = width).
+void boxBlurPass(std::vector<int>& a, int count, int lines, int step, int lineStep, int radius) {
+    std::vector<int> line(std::size_t(count), 0);
+    for (int l = 0; l < lines; ++l) {
+        int* base = a.data() + std::ptrdiff_t(l) * lineStep;
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            if (i >= 0 && i < count) sum += base[std::ptrdiff_t(i) * step];
+        for (int i = 0; i < count; ++i) {
+            line[std::size_t(i)] = sum / (2 * radius + 1);
+            const int out = i - radius, in = i + radius + 1;
+            if (out >= 0) sum -= base[std::ptrdiff_t(out) * step];
+            if (in < count) sum += base[std::ptrdiff_t(in) * step];
+        }
+        for (int i = 0; i < count; ++i) base[std::ptrdiff_t(i) * step] = line[std::size_t(i)];
+    }
+}
+
+// A black shadow of the layer's coverage, blurred, a third opaque.
+QImage shadowOf(const QImage& layer) {
+    const int w = layer.width(), h = layer.height();
+    const int radius = int(kPathShadowBlur * layer.devicePixelRatio() + 0.5);
+    std::vector<int> alpha(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = qAlpha(row[x]);
+    }
+    boxBlurPass(alpha, w, h, 1, w, radius);
+    boxBlurPass(alpha, h, w, w, 1, radius);
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(layer.devicePixelRatio());
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(0, 0, 0,
+                           alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] / kPathShadowAlphaDivisor);
+    }
+    return shadow;
+}
+
 QCursor qCursor(PathCursor c) {
     const QCursor* picture = nullptr;
     switch (c) {
@@ -557,6 +602,7 @@ void PathImageView::releaseGrabbed(Modifiers mods) {
         commands_->resist_cut_undo(grabbed);
         commands_->RemovePath(grabbed);
         commands_->notifyPathSelectionChange();
+        new PathVanishAnimation(this, mapToGlobal(widgetPoint(lastPointer_)).toPoint());
         return;
     }
     const NSRect rect = pathRectValue(grabbed->record, kPathRect).value_or(NSRect{});
@@ -723,8 +769,31 @@ void PathImageView::paintEvent(QPaintEvent*) {
             painter.drawImage(qRect(f.drawRect), ui::qImageOfNSImage(image_).mirrored(false, true));
     }
     painter.setClipRect(qRect(f.viewRect));
+    if (!list() || hidePath_) return;
+    // The overlay casts a soft shadow down and to the right. The shadow comes from the overlay's
+    // coverage drawn apart; the overlay itself is then drawn straight onto the view, so that the
+    // rubber band's difference blending still sees the picture beneath.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        layerPainter.translate(0, height());
+        layerPainter.scale(1, -1);
+        layerPainter.setClipRect(qRect(f.viewRect));
+        drawOverlay(layerPainter, f);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(kPathShadowOffset.x, -kPathShadowOffset.y), shadowOf(layer));
+    painter.restore();
+    drawOverlay(painter, f);
+}
+
+void PathImageView::drawOverlay(QPainter& painter, const PathViewFrames& f) {
     PathList* l = list();
-    if (!l || hidePath_) return;
     const bool feedback =
         itemForView_ == 1 && (!rectIsEmpty(trackRect_) || trackPoint_.x != 0 || trackPoint_.y != 0);
     if (feedback) drawTracking(painter, f);
@@ -875,6 +944,49 @@ void PathImageView::magnificationView(QPainter& painter, const PathViewFrames& f
         QString::fromStdString((res::folder() / "images" / "FreeResizeCursor.png").string()));
     if (!closeBox.isNull()) painter.drawPixmap(QPointF(target.left(), target.top()), closeBox);
     painter.restore();
+}
+
+// ---- The vanish animation ----
+
+PathVanishAnimation::PathVanishAnimation(QWidget* owner, QPoint globalCentre)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setGeometry(globalCentre.x() - kPathVanishSize / 2, globalCentre.y() - kPathVanishSize / 2,
+                kPathVanishSize, kPathVanishSize);
+    const double interval = kPathVanishSeconds / kPathVanishFrames;
+    timer_ = runloop::RunLoop::main().addTimer(interval, interval, true, [this] { nextFrame(); });
+    show();
+}
+
+PathVanishAnimation::~PathVanishAnimation() {
+    runloop::RunLoop::main().invalidate(timer_);
+}
+
+void PathVanishAnimation::nextFrame() {
+    if (++frame_ < kPathVanishFrames) {
+        update();
+        return;
+    }
+    delete this; // the destructor stops the timer
+}
+
+void PathVanishAnimation::paintEvent(QPaintEvent*) {
+    // A puff that grows from a third of the box to all of it while it fades out.
+    const double t = double(frame_ + 1) / kPathVanishFrames;
+    const double radius = kPathVanishSize / 2.0 * (1 + 2 * t) / 3;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF centre(kPathVanishSize / 2.0, kPathVanishSize / 2.0);
+    for (int ring = 3; ring >= 1; --ring) {
+        painter.setBrush(
+            QColor::fromRgbF(0.9f, 0.9f, 0.9f, float((1 - t) * 0.35 * ring / 3 + 0.1 * (1 - t))));
+        const double r = radius * ring / 3;
+        painter.drawEllipse(centre, r, r);
+    }
 }
 
 } // namespace q7n::stampkinds

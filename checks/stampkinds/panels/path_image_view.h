@@ -19,6 +19,7 @@
 #include "checks/stampkinds/path_commands.h"
 #include "checks/stampkinds/path_view_geometry.h"
 #include "platform/cocoa/bitmap_image.h"
+#include "platform/system/run_loop.h"
 
 namespace q7n::stampkinds {
 
@@ -49,6 +50,29 @@ inline constexpr const char* kHaveTo1PicWithResizeKey = "have_to_1pic_withResize
 
 // The magnifier state every view shares.
 MagnifierState& sharedMagnifier();
+
+// The puff shown where a path dragged out of the image vanished: a small frameless window the
+// mouse passes through, centred on the pointer, that grows and fades over a few frames on the
+// main run loop's timers and then deletes itself. Its owner's deletion takes it along.
+class PathVanishAnimation : public QWidget {
+public:
+    PathVanishAnimation(QWidget* owner, QPoint globalCentre);
+    ~PathVanishAnimation() override;
+    int frame() const { return frame_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void nextFrame();
+
+    runloop::TimerId timer_ = 0;
+    int frame_ = 0;
+};
+
+inline constexpr int kPathVanishSize = 48;
+inline constexpr int kPathVanishFrames = 5;
+inline constexpr double kPathVanishSeconds = 0.25;
 
 class PathImageView : public QWidget {
 public:
@@ -139,6 +163,8 @@ private:
     void drawPathFrame_Rect(QPainter& painter, const PathViewFrames& f, const std::vector<NSPoint>& points,
                             int myTool, const plist::Color* color);
     void drawTracking(QPainter& painter, const PathViewFrames& f);
+    // Everything drawn over the image after clipping: the tracking feedback and the paths.
+    void drawOverlay(QPainter& painter, const PathViewFrames& f);
     void magnificationView(QPainter& painter, const PathViewFrames& f);
 
     std::vector<PathImageView*> siblings() const;

@@ -22,6 +22,7 @@
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/path_view_geometry.h"
 #include "platform/cocoa/cocoa_geometry.h"
+#include "platform/system/run_loop.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/system/user_defaults.h"
 #include "tests/support/test_support.h"
@@ -248,6 +249,55 @@ TEST_F(PathViewFixture, ADragOutOfTheImageDeletesAndUndoRestores) {
     ASSERT_EQ(list.count(), 2u);
     EXPECT_EQ(list.arrangedObjects()[1], path);
     expectLogical(rectOfPath(path), 20, 20, 20, 20);
+}
+
+TEST_F(PathViewFixture, ThePathVanishesWithAPuffAtThePointerThatGoesAway) {
+    add(drawnPathRecord(NSMakeRect(20, 20, 20, 20), kPathToolRect));
+    EXPECT_TRUE(view->findChildren<PathVanishAnimation*>().empty());
+    press({60, 60});
+    drag({-200, -200});
+    clock.advanceSeconds(0.5);
+    release({-200, -200});
+    ASSERT_EQ(list.count(), 0u);
+    const auto puffs = view->findChildren<PathVanishAnimation*>();
+    ASSERT_EQ(puffs.size(), 1);
+    const PathVanishAnimation* puff = puffs[0];
+    EXPECT_TRUE(puff->isWindow());
+    EXPECT_TRUE(puff->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(puff->size(), QSize(kPathVanishSize, kPathVanishSize));
+    const QPoint pointer = view->mapToGlobal(view->widgetPoint({-200, -200})).toPoint();
+    EXPECT_EQ(puff->geometry().topLeft(), pointer - QPoint(kPathVanishSize / 2, kPathVanishSize / 2));
+    // It runs on the main run loop's timers: not gone before its time, gone after it.
+    for (int i = 1; i < kPathVanishFrames; ++i) {
+        clock.advanceSeconds(kPathVanishSeconds / kPathVanishFrames);
+        runloop::RunLoop::main().fireDueTimers();
+    }
+    EXPECT_EQ(view->findChildren<PathVanishAnimation*>().size(), 1);
+    clock.advanceSeconds(kPathVanishSeconds / kPathVanishFrames);
+    runloop::RunLoop::main().fireDueTimers();
+    EXPECT_TRUE(view->findChildren<PathVanishAnimation*>().empty());
+    // A drag that stays inside the image shows none.
+    add(drawnPathRecord(NSMakeRect(20, 20, 20, 20), kPathToolRect));
+    gesture({60, 60}, {80, 80}, 0.5);
+    EXPECT_TRUE(view->findChildren<PathVanishAnimation*>().empty());
+}
+
+TEST_F(PathViewFixture, PathsCastAShadowDownAndToTheRight) {
+    // Rectangle at view (40, 40, 80, 80): on the widget its bottom edge lies at y = 160 and its
+    // top edge at y = 80. Probe beside the edges' middles, away from the handles.
+    const QPoint below(60, 164), above(60, 75), right(124, 120), left(34, 120);
+    const QImage before = owner->grab().toImage();
+    add(drawnPathRecord(NSMakeRect(20, 20, 40, 40), kPathToolRect));
+    list.setSelectionIndexes({});
+    const QImage after = owner->grab().toImage();
+    const auto darker = [&](QPoint p) {
+        const QColor b = before.pixelColor(p), a = after.pixelColor(p);
+        return a.red() + a.green() + a.blue() < b.red() + b.green() + b.blue();
+    };
+    EXPECT_TRUE(darker(below));
+    EXPECT_TRUE(darker(right));
+    EXPECT_EQ(before.pixelColor(above), after.pixelColor(above));
+    EXPECT_EQ(before.pixelColor(left), after.pixelColor(left));
 }
 
 TEST_F(PathViewFixture, SelectedPathsFollowADragAndUndoTogether) {
