@@ -1,9 +1,17 @@
-// What the chip editor asks of the layers above it: the stamp-name sheet of the editing tools,
-// which names the golden stamp. Until the editing tools register, the sheet is cancelled and no
-// name passes.
+// What the chip and IC lead editors ask of the layers above them: the stamp-name sheet of the
+// editing tools, which names the golden stamp, and the path editor with its grid operations that
+// the IC lead editor's body traps are drawn and adjusted in. Until the editing tools register, the
+// sheet is cancelled and no name passes; until a path editor registers, the IC lead editor shows
+// no traps and works on the leads alone.
 #pragma once
 
+#include <memory>
+
+#include "platform/base/mac_types.h"
+#include "platform/cocoa/cocoa_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/vimage_buffer.h"
+#include "ui/panels/path_editor.h"
 
 class QWidget;
 
@@ -20,6 +28,20 @@ struct ChipPartsPorts {
     // Validates a typed stamp name into buffer (1,024 bytes); false when it is refused.
     Slot<bool(const char* typed, char* buffer)> HS_vuzo_checkInputName{
         "HS_vuzo_checkInputName", [](const char*, char*) { return false; }};
+
+    // A new path editor whose view is made in parent; null when none is registered.
+    Slot<std::unique_ptr<ui::PathEditor>(QWidget* parent)> makePathEditor{
+        "makePathEditor", [](QWidget*) { return std::unique_ptr<ui::PathEditor>(); }};
+    // The grid of a trap's cut: drawn into the buffer (the rectangle in the buffer's own
+    // coordinates, y upward), answering the cell count used; the cells in which b differs from a
+    // (a pointer block of 8-byte rectangles the caller disposes of, null for none); the global
+    // match of a in b. Unregistered: no grid is drawn, no cell differs, the match is perfect.
+    Slot<int(vImage_Buffer* buffer, int n, CGRect rect)> gridDraw{
+        "gridDraw", [](vImage_Buffer*, int n, CGRect) { return n; }};
+    Slot<Ptr(const vImage_Buffer* a, const vImage_Buffer* b, int n, float threshold)> gridCheckNG_Rect{
+        "gridCheckNG_Rect", [](const vImage_Buffer*, const vImage_Buffer*, int, float) { return Ptr(); }};
+    Slot<double(const vImage_Buffer* a, const vImage_Buffer* b)> gridGlobal_match{
+        "gridGlobal_match", [](const vImage_Buffer*, const vImage_Buffer*) { return 1.0; }};
 };
 
 ChipPartsPorts& chipPartsPorts();
