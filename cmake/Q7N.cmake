@@ -55,6 +55,16 @@ endif()
 # The libraries under test keep the build type's level.
 set(Q7N_TEST_OPTIMIZE -Og CACHE STRING "Optimisation flag of the test programs")
 
+# In the sanitizer build the test programs' own code carries the checks that find faults in the code
+# under test (every access, the stack's red zones, overflow, shifts, bounds) but not the four whose
+# instrumentation of GoogleTest's large expanded bodies costs the most for what it finds there:
+# use-after-scope of a test's locals, null and alignment checks of its pointer uses (a null
+# dereference still stops the test with AddressSanitizer's report), and the dynamic type and object
+# size checks. Measured on a 32-file batch of the chip tests: half the compile time. The libraries
+# keep every check.
+set(Q7N_TEST_SANITIZER_RELIEF -fno-sanitize-address-use-after-scope
+    -fno-sanitize=null,alignment,vptr,object-size)
+
 # q7n_target_settings(<target> [TEST])
 # The settings every library and test program (TEST) of the system shares; applied by
 # q7n_add_library, so that a new directory gets them without repeating them.
@@ -63,6 +73,9 @@ function(q7n_target_settings target)
     target_compile_options(${target} PRIVATE ${Q7N_WARNINGS})
     if(ARG_TEST)
         target_compile_options(${target} PRIVATE ${Q7N_TEST_OPTIMIZE})
+        if(Q7N_SANITIZE)
+            target_compile_options(${target} PRIVATE ${Q7N_TEST_SANITIZER_RELIEF})
+        endif()
     endif()
     if(Q7N_FUZZ)
         q7n_fuzz_coroutine_files(${target})
