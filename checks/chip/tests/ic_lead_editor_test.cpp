@@ -220,10 +220,8 @@ TEST_F(IcLeadEditor, LeadCountsFromTheSidesOfAResult) {
         sides.push_back(side);
     }
     update_numofLead(sides, &p);
-    EXPECT_EQ(p.numofLead[0], 0);
-    EXPECT_EQ(p.numofLead[1], 8);
-    EXPECT_EQ(p.numofLead[2], 0);
-    EXPECT_EQ(p.numofLead[3], 12);
+    const std::vector<SInt16> expected{0, 8, 0, 12}; // the sides not named are cleared
+    EXPECT_EQ(std::vector<SInt16>(std::begin(p.numofLead), std::end(p.numofLead)), expected);
 }
 
 TEST_F(IcLeadEditor, LeadCountQuestionAndInherit) {
