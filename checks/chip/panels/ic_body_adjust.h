@@ -28,10 +28,9 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
+struct IC_Check_Param;
 
 namespace q7n::chip {
-
-struct IC_Check_Param;
 
 // The tab's controls by tag (the sender's "tag" property).
 enum BodyAdjustTag : int {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "checks/chip/ic_param.h"
+#include "checks/chip/panels/ic_body_adjust.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/vimage_buffer.h"
@@ -87,7 +88,7 @@ private:
     PickUpLead* owner_;
 };
 
-class PickUpLead final : public QObject {
+class PickUpLead final : public QObject, public BodyAdjustHost {
 public:
     // The shared instance (the last one made), or null.
     static PickUpLead* getSharedController();
@@ -152,6 +153,21 @@ public:
     CGRect PickUpViewGlobalBounds() const;
     bool isOpened() const { return loop_ != nullptr; }
 
+    // ---- What the body adjust tab asks ----
+    ui::PathEditor* pathEditor() override { return pathObject_.get(); }
+    OBJ** editedObject() override { return myOh; }
+    vImage_Buffer* masterImage() override { return vimMaster; }
+    IC_Check_Param* editorRecord() override { return &myIC_Check_Param; }
+    int& lockTab() override { return lockTab_; }
+    int& bestMatchIndex() override { return bestMatchIndex_; }
+    int& flipBodyDisplay() override { return flipBodyDisplay_; }
+    int shownTab() const override;
+    void selectTab(int tab) override;
+    // Runs TEST on the record; the result is not kept.
+    void runTest(IC_Check_Param* record) override;
+    // Tab 1 (null without a window).
+    BodyAdjustTab* bodyAdjustTab() const { return mBodyAdjustTab; }
+
     // ---- Trap dragging ----
     // The selected traps archived for the pasteboard; nothing for an empty selection.
     QMimeData* writeTrapsToPasteboard(const std::vector<std::size_t>& indexes) const;
@@ -168,10 +184,11 @@ public:
     QWidget* mGapView = nullptr;
     QWidget* mBodyView = nullptr;
     QWidget* mBodyAdjustView = nullptr;
+    BodyAdjustTab* mBodyAdjustTab = nullptr; // mBodyAdjustView as the tab it is
     QAbstractButton* mDebugOnOff = nullptr;
     TrapListView* mTrapTableView = nullptr;
     QComboBox* mLightingButton = nullptr;
-    QComboBox* mLightingButton_Body = nullptr;
+    QComboBox* mLightingButton_Body = nullptr; // the body adjust tab's
     QAbstractButton* mShowHideButton = nullptr;
     QButtonGroup* mWaveDebugViewRadio = nullptr;
     QWidget* mWaveDebugView = nullptr;
@@ -181,8 +198,8 @@ public:
     OBJ** myOh = nullptr;
     vImage_Buffer* vimMaster = nullptr;
     int diplayLeadFrame = 1;
-    int flipBodyDisplay = 0;
-    int bestMatchIndex = -1;
+    int flipBodyDisplay_ = 0; // the body adjust tab's toggle counter
+    int bestMatchIndex_ = -1; // reference image to select in the body adjust tab; -1 none
     float myLeadNGLevel = 0.75f;
     float rejectOutLeadLevel = 0.66f;
     float gapAllowLevel = 0;
@@ -195,7 +212,7 @@ public:
     float gapLeftP = 0;
     float gapRightP = 0;
     float LeadBodySideShrink = 0;
-    int lockTab = 0;
+    int lockTab_ = 0; // 1: the next tab switch request is swallowed
     // One editing run: the object and its placement angle, the record as it was at opening.
     OBJ** oh_ = nullptr;
     int objAngle = 0;
