@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -125,9 +126,9 @@ public:
     void setBestMatchIndex();
     // Whether any trap of the editor is judged on a lighting image of its own.
     bool useBody_kindOfWorld();
-    // Adds a reference image to the trap (a live path record of the editor) from the current
-    // picture, or from the picture of the trap's lighting kind.
-    void addImageBy_kindOfWorld(plist::Dict& trap);
+    // Adds a reference image to the trap at the index of the editor (the selected one) from the
+    // current picture, or from the picture of the trap's lighting kind.
+    void addImageBy_kindOfWorld(std::size_t trapIndex);
     // The list's selection changed to row (-1: nothing to do).
     void BodyImageTableView_Change(int row);
 
@@ -159,6 +160,8 @@ private:
     BodyAdjustHost& host_;
     plist::Dict mBodyAdjustControl;
     std::vector<BodyImageRow> mBodyImageList;
+    // The rows' binarised pixels, for the comparison with the trap's area.
+    std::vector<plist::Data> rowPixels_;
     BodyImageTableView* mImageTable = nullptr;
     QComboBox* mLightingButton_Body = nullptr;
     QCheckBox* autoBW_ = nullptr;

@@ -134,7 +134,11 @@ public:
 
     // ---- Test and actions ----
     // The result archive of a test of the record on the object's image, or nothing.
+    // The test framework's TEST macro would take this declaration over where both are included.
+#pragma push_macro("TEST")
+#undef TEST
     std::optional<std::vector<std::uint8_t>> TEST(IC_Check_Param* param);
+#pragma pop_macro("TEST")
     // A changed key of the control dictionary.
     void observeValueForKeyPath(const std::string& key);
     // The traps' "match_limit" changed: masks green and out of their OR group, others orange.
