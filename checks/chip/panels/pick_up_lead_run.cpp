@@ -151,10 +151,8 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
     if (o) {
         (**o).rollFlag = rollFlag;
         (**o).stampNo = stampNo;
-        if (result) {
-            checkBodyForTEST(o, traps, work.get());
-            putTrapsBack(editor, traps);
-        }
+        if (result) checkBodyForTEST(o, traps, work.get());
+        putTrapsBack(editor, traps);
         disposeUniversalType(o, kICLead2TypeUniversal);
     }
     testing = false;
@@ -192,6 +190,10 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
     reloadTrapList();
     vimMaster = image;
 
+    // The object as it is now, for Cancel. Taken before the record is read: reading the record of
+    // a stamp's object drops the object's own record, which Cancel must give back too.
+    ObjectBackup backup(oh);
+
     // 2. The governing record at zero angle, and the state of the controls.
     myOh = nullptr;
     IC_Check_Param& p = myIC_Check_Param;
@@ -216,8 +218,7 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
     flipBodyDisplay_ = 0;
     bestMatchIndex_ = -1;
 
-    // 3. The object as it is now, for Cancel; the record into the controls; the stamp's traps.
-    ObjectBackup backup(oh);
+    // 3. The record into the controls; the stamp's traps.
     check_param2mUIControl(&p);
     LeadPartColorChange(nullptr);
     myOh = oh;
