@@ -44,6 +44,7 @@
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/line_graph.h"
 #include "machine/lighting_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/typed_stream.h"
@@ -64,8 +65,8 @@ constexpr const char* kLightingItemKeys[] = {"Light_Main",      "Light_Main_DOAL
 constexpr int kLeadLightingInactiveItem = 4;
 // The names of the five lead parts, from the body side out.
 constexpr const char* kLeadPartKeys[kLeadEditorParts] = {"Shoulder", "Slope", "Lead2", "Tip", "Pad"};
-// The waveform selector's columns (the side items).
-constexpr int kWaveColumns = 4;
+// The waveform selector's columns, one per waveform graph slot.
+constexpr int kWaveColumns = 8;
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
@@ -771,6 +772,10 @@ void PickUpLead::myAction(int tag, QObject* sender) {
         break;
     case kPickUpLeadLighting:
         if (mLightingButton) changeLeadLighting(mLightingButton->currentIndex());
+        break;
+    case kPickUpLeadWaveGraph:
+        if (auto* b = qobject_cast<QAbstractButton*>(sender); b && mWaveDebugViewRadio)
+            showFitLineGraph(mWaveDebugViewRadio->id(b));
         break;
     default:
         break;
