@@ -620,10 +620,8 @@ int PickUpLead::controlValue(std::string_view key) const {
 void PickUpLead::setControlValue(std::string_view key, const plist::Value& value) {
     if (showingValues_) return;
     if (mUIControl.empty()) mUIControl.push_back(plist::Dict{});
-    plist::Dict& d = *mUIControl.front().dict();
-    auto it = d.find(key);
-    if (it != d.end() && it->second == value) return;
-    d.insert_or_assign(std::string(key), value);
+    // Every write is observed, an equal value too, as a controller's dictionary reports it.
+    mUIControl.front().dict()->insert_or_assign(std::string(key), value);
     observeValueForKeyPath(std::string(key));
 }
 
