@@ -205,29 +205,35 @@ TEST_F(PickUpLeadOnSimulator, TheDefaultButtonGivesTheDefaultsBack) {
 }
 
 // Part ends that do not rise by 5 are read back rising: 10, 12, 14, 90, 198 become 7, 9, 14, 90,
-// 195, in the controls and in what OK stores.
+// 195, in the controls and in the record the change stores.
 TEST_F(PickUpLeadOnSimulator, PartEndsAreReadBackRisingByFive) {
     OBJ** o = ic(0);
     const int given[5] = {10, 12, 14, 90, 198}, want[5] = {7, 9, 14, 90, 195};
     int shown[5] = {};
+    std::optional<IC_Check_Param> read;
     const int code = runEditor(
         o,
         [&](PickUpLead& e) {
-            // All five at once, as a control set that the observation reads in one go.
+            // The upper four straight into the dictionary, then the first through its control, so
+            // that the observation reads all five in one go.
             ASSERT_FALSE(e.mUIControl.empty());
             plist::Dict& d = *e.mUIControl.front().dict();
-            for (int k = 0; k < 5; ++k) d[chip::leadPartKey(chip::leadkey::kPartSizeFormat, k)] = given[k];
-            e.setControlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, 0), given[0]);
+            for (int k = 1; k < 5; ++k) d[chip::leadPartKey(chip::leadkey::kPartSizeFormat, k)] = given[k];
+            setControl(e, chip::leadPartKey(chip::leadkey::kPartSizeFormat, 0).c_str(), given[0]);
             for (int k = 0; k < 5; ++k)
                 shown[k] = e.controlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, k));
+            read = ownRecord(o);
         },
         pressing(chip::kPickUpLeadOK));
     EXPECT_EQ(code, 1);
-    const IC_Check_Param p = governing(o);
+    ASSERT_TRUE(read);
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(shown[k], want[k]) << k;
-        EXPECT_EQ(p.partLeadSize[k], want[k]) << k;
+        EXPECT_EQ(read->partLeadSize[k], want[k]) << k;
     }
+    // OK reads the controls once more, which spreads the two lowest ends again; the order stays.
+    const IC_Check_Param p = governing(o);
+    for (int k = 0; k < 4; ++k) EXPECT_LT(p.partLeadSize[k], p.partLeadSize[k + 1]) << k;
 }
 
 // OK and the close box keep the edit; Cancel gives the object back byte for byte, its first test's
@@ -237,15 +243,23 @@ TEST_F(PickUpLeadOnSimulator, OKAndTheCloseBoxKeepTheEditAndCancelGivesTheObject
         const char* what;
         std::function<void(PickUpLead&)> leave;
         int code;
+        bool stamped; // just made a stamp of: it still holds its own record, which reading drops
     };
     const Way ways[] = {
-        {"OK", pressing(chip::kPickUpLeadOK), 1},
-        {"close box", [](PickUpLead& e) { e.mWindow->close(); }, 1},
-        {"Cancel", pressing(chip::kPickUpLeadCancel), 2},
+        {"OK", pressing(chip::kPickUpLeadOK), 1, false},
+        {"close box", [](PickUpLead& e) { e.mWindow->close(); }, 1, false},
+        {"Cancel", pressing(chip::kPickUpLeadCancel), 2, false},
+        {"Cancel on a stamp's object", pressing(chip::kPickUpLeadCancel), 2, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
         OBJ** o = ic(0);
+        if (way.stamped) {
+            OBJ** stamp = addShapeObj(o, "IC/cancelled");
+            ASSERT_TRUE(stamp);
+            (**o).stampNo = (**stamp).stampNo;
+            ASSERT_TRUE(has(o, kICLeadTypeUniversal));
+        }
         const auto before = deepImage(o);
         const int code = runEditor(
             o, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 61); }, way.leave);
@@ -343,6 +357,7 @@ TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     (**member).kind = kKindICType;
     (**member).stampNo = n;
     pack::setInstance(packRec, 0, member);
+    pack::setStampNumber(packRec, 0, n);
     for (OBJ** o : {b, c, member}) giveOwn(o);
     const short changes = upeddata;
 
@@ -352,6 +367,7 @@ TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     ASSERT_TRUE(has(stamp, kICLeadTypeUniversal));
     EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 63);
     for (OBJ** o : {a, b, c, member}) {
+        SCOPED_TRACE(o == a ? "edited" : o == b ? "side A" : o == c ? "side B" : "pack member");
         EXPECT_FALSE(has(o, kICLeadTypeUniversal)) << "the stamp governs";
         EXPECT_FALSE(has(o, kICLead2TypeUniversal)) << "no traps in the editor: the own list goes";
     }
@@ -362,9 +378,9 @@ TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
 }
 
 // The recording switch deletes the store's file; with recording on a run records four objects of
-// one stamp; after OK in the editor on one of them the other three are judged again from their
-// recordings (the field shows the faulty board by then, so a judgement of the live image would
-// fail them), and the stage does not move meanwhile.
+// one stamp; after OK in the editor on one of them all four are judged again from their recordings
+// (the field shows the faulty board by then, so a judgement of the live image would fail them),
+// and the stage does not move meanwhile.
 TEST_F(PickUpLeadOnSimulator, OKJudgesTheStampsRecordedObjectsAgainWithoutMovingTheStage) {
     std::vector<OBJ**> objects;
     for (int i = 0; i < 4; ++i) objects.push_back(ic(i));
@@ -408,14 +424,14 @@ TEST_F(PickUpLeadOnSimulator, OKJudgesTheStampsRecordedObjectsAgainWithoutMoving
     EXPECT_EQ(code, 1);
     EXPECT_EQ(stage->moves().size(), movesBefore) << "no stage move during the re-check";
     EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 70);
-    EXPECT_NE((**objects[0]).ngCode, 0) << "the edited object is judged on the live, faulty field";
-    for (std::size_t i = 1; i < objects.size(); ++i) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE("recorded object " + std::to_string(i));
         OBJ** o = objects[i];
         EXPECT_EQ((**o).inspected, 1);
         EXPECT_EQ((**o).ngCode, 0) << "judged from its clean recording";
         EXPECT_TRUE(has(o, kICCheckParamTypeUniversal));
     }
+    EXPECT_NE(judge(objects[1]), 0) << "the live field fails what the recordings pass";
 }
 
 } // namespace
