@@ -16,15 +16,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_param.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
+#include "checks/chip/panels/tests/recording_path_editor.h"
 #include "checks/chip/tests/ic_board_scene.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/universal_handle.h"
@@ -70,6 +74,15 @@ protected:
         if (HasFatalFailure()) return;
         captureField(cleanPath, kICField);
         ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+        // The editor of these tests, with a path editor that keeps its traps in a list.
+        chip::chipPartsPorts().makePathEditor = [this](QWidget* parent) {
+            auto made = std::make_unique<RecordingPathEditor>(parent);
+            paths = made.get();
+            return std::unique_ptr<ui::PathEditor>(std::move(made));
+        };
+        editor = std::make_unique<PickUpLead>();
+        ASSERT_EQ(PickUpLead::getSharedController(), editor.get());
+        ASSERT_TRUE(paths);
         savedRecording = chip::gICTypeDBSW();
         chip::gICTypeDBSW() = 0;
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
@@ -81,6 +94,7 @@ protected:
         };
     }
     void TearDown() override {
+        editor.reset();
         chip::gICTypeDBSW() = savedRecording;
         if (chip::ICTypeDB* db = chip::ICTypeDBPtr()) db->delete_ICTypeObj_DB();
         ICOnSimulator::TearDown();
@@ -133,6 +147,9 @@ protected:
         ADD_FAILURE() << "no control for " << key;
     }
 
+    hooks::Hooks<chip::ChipPartsPorts>::Scoped ports;
+    RecordingPathEditor* paths = nullptr;
+    std::unique_ptr<PickUpLead> editor;
     int dx = 0, dy = 0;
     int savedRecording = 0;
     bool openedSeen = false;
@@ -172,12 +189,12 @@ TEST_F(PickUpLeadOnSimulator, OpeningAndEveryControlChangeTestAndStore) {
     EXPECT_EQ((**o).ngCode, 0);
 
     // No object: the dictionary alone.
-    PickUpLead* e = PickUpLead::getSharedController();
-    ASSERT_TRUE(e);
     const auto before = deepImage(o);
-    setControl(*e, chip::leadkey::kLeadNGLevel, 33);
-    EXPECT_EQ(e->controlValue(chip::leadkey::kLeadNGLevel), 33);
+    const int imagesSet = paths->imagesSet[ui::kPathEditorCurrentImage];
+    setControl(*editor, chip::leadkey::kLeadNGLevel, 33);
+    EXPECT_EQ(editor->controlValue(chip::leadkey::kLeadNGLevel), 33);
     EXPECT_EQ(deepImage(o), before);
+    EXPECT_EQ(paths->imagesSet[ui::kPathEditorCurrentImage], imagesSet) << "no test ran";
 }
 
 // The default button puts every value of the default record back into the controls.
@@ -317,9 +334,10 @@ TEST_F(PickUpLeadOnSimulator, TheLeadCountQuestionKeepsInheritsOrCancels) {
     }
 }
 
-// OK on an object placed from a stamp stores into the stamp: the stamp takes the record, every
-// object of the stamp on both board sides loses its own record and traps and takes the edited
-// object's lighting, and a pack's member of the stamp loses both.
+// OK on an object placed from a stamp stores into the stamp: the stamp takes the record and the
+// editor's traps, every object of the stamp on both board sides loses its own record and takes
+// the edited object's lighting, a pack's member of the stamp loses record and traps, and the next
+// object of the stamp opens with the stamp's traps.
 TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     OBJ** a = ic(0);
     OBJ** stamp = addShapeObj(a, "IC/editor");
@@ -361,20 +379,38 @@ TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     for (OBJ** o : {b, c, member}) giveOwn(o);
     const short changes = upeddata;
 
+    // One trap drawn in the editor.
+    const plist::Dict trap{{"match_limit", 0.6}, {"match_or", false}, {"search", 3}, {"kindOfWorld", 0}};
     const int code = runEditor(
-        a, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 63); }, pressing(chip::kPickUpLeadOK));
+        a,
+        [&trap, this](PickUpLead& e) {
+            paths->paths.emplace_back(trap);
+            setControl(e, chip::leadkey::kLeadNGLevel, 63);
+        },
+        pressing(chip::kPickUpLeadOK));
     EXPECT_EQ(code, 1);
     ASSERT_TRUE(has(stamp, kICLeadTypeUniversal));
     EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 63);
-    for (OBJ** o : {a, b, c, member}) {
-        SCOPED_TRACE(o == a ? "edited" : o == b ? "side A" : o == c ? "side B" : "pack member");
+    const auto stampTraps = chip::bodyTrapsOf(stamp);
+    ASSERT_TRUE(stampTraps);
+    EXPECT_EQ(stampTraps->size(), 1u) << "the stamp keeps the editor's trap";
+    for (OBJ** o : {b, c, member}) {
+        SCOPED_TRACE(o == b ? "side A" : o == c ? "side B" : "pack member");
         EXPECT_FALSE(has(o, kICLeadTypeUniversal)) << "the stamp governs";
-        EXPECT_FALSE(has(o, kICLead2TypeUniversal)) << "no traps in the editor: the own list goes";
     }
+    EXPECT_FALSE(has(a, kICLeadTypeUniversal));
+    EXPECT_FALSE(has(member, kICLead2TypeUniversal));
     EXPECT_EQ((**b).worldNo, (**a).worldNo);
     EXPECT_EQ((**c).worldNo, (**a).worldNo);
     EXPECT_NE(upeddata, changes);
     EXPECT_EQ(governing(b).LeadNGLevel, 63);
+
+    // Another object of the stamp opens with the stamp's trap.
+    std::size_t shownTraps = 0;
+    runEditor(
+        b, [&shownTraps, this](PickUpLead&) { shownTraps = paths->paths.size(); },
+        pressing(chip::kPickUpLeadCancel));
+    EXPECT_EQ(shownTraps, 1u);
 }
 
 // The recording switch deletes the store's file; with recording on a run records four objects of
