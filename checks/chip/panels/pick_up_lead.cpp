@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "camera/live_view_step.h"
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
@@ -65,9 +66,6 @@ constexpr int kLeadLightingInactiveItem = 4;
 constexpr const char* kLeadPartKeys[kLeadEditorParts] = {"Shoulder", "Slope", "Lead2", "Tip", "Pad"};
 // The waveform selector's columns (the side items).
 constexpr int kWaveColumns = 4;
-// The trap keys the editor reads.
-constexpr const char* kMatchLimitKey = "match_limit";
-constexpr const char* kColorKey = "color";
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
@@ -87,7 +85,7 @@ double numberOf(const plist::Dict& d, std::string_view key, double fallback = 0)
 }
 
 bool isMaskTrap(const plist::Dict& trap) {
-    return matchLimitToMask(numberOf(trap, kMatchLimitKey, kTrapMatchLimit));
+    return matchLimitToMask(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
 }
 
 // The control kinds of the dictionary's keys.
@@ -221,11 +219,11 @@ void PickUpLead::reloadTrapList() {
         const plist::Dict* trap = traps[i].dict();
         QString text = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(i + 1);
         if (trap && maskName &&
-            maskName->transformedValue(plist::Value(numberOf(*trap, kMatchLimitKey, kTrapMatchLimit))) ==
+            maskName->transformedValue(plist::Value(numberOf(*trap, kTrapMatchLimit, kUnmaskedMatchLimit))) ==
                 plist::Value(true))
             text += QStringLiteral(" (mask)");
         auto* item = new QListWidgetItem(text, mTrapTableView);
-        if (trap) item->setForeground(qColorOf(trap->count(kColorKey) ? &trap->at(kColorKey) : nullptr));
+        if (trap) item->setForeground(qColorOf(trap->count(kTrapColor) ? &trap->at(kTrapColor) : nullptr));
     }
     for (std::size_t i : pathObject_->selectionIndexes())
         if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
@@ -659,7 +657,7 @@ void PickUpLead::showControlValues() {
 // ---- Observation and notifications ----
 
 void PickUpLead::observeValueForKeyPath(const std::string& key) {
-    if (key == kMatchLimitKey) return observeMatchLimit();
+    if (key == kTrapMatchLimit) return observeMatchLimit();
     if (!myOh) return;
     const auto observed = leadEditorObservedKeys();
     if (std::find(observed.begin(), observed.end(), key) == observed.end()) return;
