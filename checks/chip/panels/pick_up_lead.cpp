@@ -278,15 +278,15 @@ PickUpLead::PickUpLead() {
     auto* commands = new QHBoxLayout();
     left->addLayout(commands);
     auto button = [this](QWidget* parent, QLayout* layout, const char* labelKey, int tag, bool checkable) {
-        auto* b = new QPushButton(QString::fromUtf8(labelKey), parent);
+        auto* b = new QPushButton(localized(labelKey), parent);
         b->setProperty("tag", tag);
-        b->setProperty("labelKey", labelKey);
         b->setCheckable(checkable);
         QObject::connect(b, &QPushButton::clicked, this, [this, b, tag] { myAction(tag, b); });
         layout->addWidget(b);
         return b;
     };
     mShowHideButton = button(w, commands, "Display", kPickUpLeadFrameButton, true);
+    mShowHideButton->setProperty("labelKey", "Display");
     auto* recording = new QCheckBox(QStringLiteral("DB"), w);
     recording->setProperty("tag", int(kPickUpLeadRecording));
     QObject::connect(recording, &QCheckBox::clicked, this,
@@ -329,21 +329,11 @@ PickUpLead::PickUpLead() {
 
     auto* ends = new QHBoxLayout();
     right->addLayout(ends);
-    button(w, ends, "Default", kPickUpLeadDefault, false);
-    auto* top = new QPushButton(QStringLiteral("\u2191"), w);
-    top->setProperty("tag", int(kPickUpLeadScrollTop));
-    QObject::connect(top, &QPushButton::clicked, this, [this, top] { myAction(kPickUpLeadScrollTop, top); });
-    ends->addWidget(top);
+    button(w, ends, "Default", kPickUpLeadDefault, false)->setProperty("labelKey", "Default");
+    button(w, ends, "\u2191", kPickUpLeadScrollTop, false);
     ends->addStretch(1);
-    auto* cancel = new QPushButton(localized("Cancel"), w);
-    cancel->setProperty("tag", int(kPickUpLeadCancel));
-    QObject::connect(cancel, &QPushButton::clicked, this,
-                     [this, cancel] { myAction(kPickUpLeadCancel, cancel); });
-    ends->addWidget(cancel);
-    auto* ok = new QPushButton(localized("OK"), w);
-    ok->setProperty("tag", int(kPickUpLeadOK));
-    QObject::connect(ok, &QPushButton::clicked, this, [this, ok] { myAction(kPickUpLeadOK, ok); });
-    ends->addWidget(ok);
+    button(w, ends, "Cancel", kPickUpLeadCancel, false);
+    button(w, ends, "OK", kPickUpLeadOK, false);
     awakeFromNib();
 }
 
