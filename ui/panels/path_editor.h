@@ -31,7 +31,8 @@ class PathEditor {
 public:
     // What the editor tells its host. The user information is the editor's: the modification
     // carries "firstImage" (non-zero when the first reference image of a path changed), the mouse
-    // move "mouseLoc" (a point value in global screen coordinates).
+    // move "mouseLoc" (a point value in the toolkit's global screen coordinates, y downward,
+    // as QWidget::mapFromGlobal takes them).
     using Listener = std::function<void(const std::string& notification, const plist::Dict& userInfo)>;
 
     virtual ~PathEditor() = default;
