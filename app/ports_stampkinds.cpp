@@ -1,13 +1,16 @@
 #include "app/ports_stampkinds.h"
 
 #include <memory>
+#include <optional>
 
 #include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
+#include "imaging/formats/argb_images.h"
 #include "inspection/run/checks_port.h"
 
 namespace q7n::app {
@@ -44,6 +47,13 @@ void registerPathRecordPorts() {
     };
     h.logical2Point = [](float x, float y, CGSize size) {
         return stampkinds::logical2Point(NSPoint{x, y}, imageFrame(size));
+    };
+    h.makePreviewImage = [](const vImage_Buffer* image) -> std::optional<plist::Value> {
+        if (!image || !image->data) return std::nullopt;
+        const NSImagePtr preview = ::makePreviewImage(
+            vImage2NSImage(image), NSMakeSize(stampkinds::kPathPreviewSide, stampkinds::kPathPreviewSide));
+        if (!preview) return std::nullopt;
+        return plist::Value(stampkinds::pathImageValue(preview));
     };
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "imaging/formats/argb_images.h"
 
@@ -75,6 +77,48 @@ std::string PercentCharTransformer::transformedValue(double value) {
     char text[24];
     std::snprintf(text, sizeof text, "%d%%", whole);
     return text;
+}
+
+} // namespace q7n::ui
+
+namespace q7n::ui {
+
+namespace {
+
+std::map<std::string, NamedValueTransformer, std::less<>>& registeredTransformers() {
+    static std::map<std::string, NamedValueTransformer, std::less<>> table;
+    return table;
+}
+
+} // namespace
+
+void setValueTransformer(std::string_view name, NamedValueTransformer transformer) {
+    registeredTransformers().insert_or_assign(std::string(name), std::move(transformer));
+}
+
+const NamedValueTransformer* valueTransformerForName(std::string_view name) {
+    auto& table = registeredTransformers();
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+void registerSharedValueTransformers() {
+    setValueTransformer(
+        "MyPercentTransformer",
+        {[](const plist::Value& v) {
+             return plist::Value(MyPercentTransformer::transformedValue(v.number().value_or(0)));
+         },
+         [](const plist::Value& v) {
+             if (const std::string* text = v.string())
+                 return plist::Value(MyPercentTransformer::reverseTransformedValue(*text));
+             return plist::Value(MyPercentTransformer::reverseTransformedValue(v.number().value_or(0)));
+         }});
+    setValueTransformer("PercentCharTransformer",
+                        {[](const plist::Value& v) {
+                             return plist::Value(
+                                 PercentCharTransformer::transformedValue(v.number().value_or(0)));
+                         },
+                         {}});
 }
 
 } // namespace q7n::ui

@@ -3,11 +3,13 @@
 // or numbers become percent texts. The panels call them where their fields show such values.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/cocoa/bitmap_image.h"
+#include "platform/system/property_list.h"
 
 namespace q7n::ui {
 
@@ -45,5 +47,21 @@ public:
     // "%d%%" of the value truncated towards zero (held to the range of an int).
     static std::string transformedValue(double value);
 };
+
+// A transformer a panel's binding names: forward, and reverse where the transformer allows it,
+// over the values a panel's dictionary holds.
+struct NamedValueTransformer {
+    std::function<plist::Value(const plist::Value&)> transformedValue;
+    std::function<plist::Value(const plist::Value&)> reverseTransformedValue; // empty: none
+    bool allowsReverseTransformation() const { return bool(reverseTransformedValue); }
+};
+
+// Registers the transformer under the name (a later one replaces an earlier of that name).
+void setValueTransformer(std::string_view name, NamedValueTransformer transformer);
+// The transformer registered under the name, or null.
+const NamedValueTransformer* valueTransformerForName(std::string_view name);
+// "MyPercentTransformer" and "PercentCharTransformer" registered by their names, over numbers (a
+// text reads back through MyPercentTransformer as its leading number).
+void registerSharedValueTransformers();
 
 } // namespace q7n::ui

@@ -3,6 +3,8 @@
 // nothing is masked or drawn.
 #pragma once
 
+#include <optional>
+
 #include "platform/qd/cg_context.h"
 #include "platform/system/hooks.h"
 #include "platform/system/property_list.h"
@@ -39,6 +41,10 @@ struct ICBodyHooks {
     // A logical point in image coordinates.
     Slot<CGPoint(float x, float y, CGSize size)> logical2Point{
         "logical2Point", [](float, float, CGSize) { return CGPoint{}; }};
+    // The 64 x 64 preview of a reference image as a trap's "image" value; none without the path
+    // editor.
+    Slot<std::optional<plist::Value>(const vImage_Buffer* image)> makePreviewImage{
+        "makePreviewImage", [](const vImage_Buffer*) { return std::optional<plist::Value>{}; }};
 };
 
 ICBodyHooks& icBodyHooks();

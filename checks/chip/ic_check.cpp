@@ -79,8 +79,9 @@ void iccNG(OBJ** obj, const IccCode& c) {
     setUniInspectionResultMessage(slot, text);
 }
 
-// The position search: the search rectangle moved to where the object's pictures match best.
-Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
+} // namespace
+
+Rect q7n::chip::icFoundRect(OBJ** obj, GWorldPtr world) {
     Rect found = (**obj).rect;
     if (!world || (**obj).picNum <= 0 || (**obj).searchMargins == 0) return found;
     q7n::matching::ObjectPictureWorlds pictures(obj, found, 32);
@@ -99,6 +100,8 @@ Rect iccFoundRect(OBJ** obj, GWorldPtr world) {
     }
     return found;
 }
+
+namespace {
 
 // The analysis display: the found rectangle framed in red on the main window for half a second.
 void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
@@ -185,7 +188,7 @@ void iccJudgeSides(OBJ** obj, const q7n::plist::Array& sides, IccSideCounts& cou
 
 int Check_IC(WindowRef window, GWorldPtr world, OBJ** obj, int mode) {
     if (!obj || !*obj || (**obj).kind != kKindICType) return 1;
-    const Rect found = iccFoundRect(obj, world);
+    const Rect found = q7n::chip::icFoundRect(obj, world);
     if (mode == 2) iccShowFound(window, obj, found);
 
     // The check image at the found place; an angled object's upright copy is built around its own

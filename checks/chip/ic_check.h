@@ -62,6 +62,9 @@ namespace q7n::chip {
 
 // Recording of check images into the IC type store during inspection (the editor switches it).
 int& gICTypeDBSW();
+// The position search of the run's entry: the object's rectangle moved to where its pictures match
+// best in the image (the object's own rectangle without pictures, search margin or image).
+Rect icFoundRect(OBJ** obj, GWorldPtr world);
 // Whether the shared lead controller was made (by any IC entry).
 bool icControllerMade();
 void makeICController();

@@ -111,7 +111,60 @@ bool appendEmptySlot(OBJ** to) {
     return true;
 }
 
+// What a copy leaves out and a backup must keep: the NG hole list and the information record's
+// note and OK picture. The target's own blocks of these kinds are freed first; the target takes
+// duplicates, the source keeps its blocks. false when memory is short.
+bool copyKeptBlocks(OBJ** from, OBJ** to) {
+    disposePointMemHandle(to);
+    bool ok = duplicateField(from, to, kObjPointMem);
+    Handle src = getObjInfoHandle(from);
+    Handle dst = getObjInfoHandle(to);
+    if (!src || !dst) return ok;
+    for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPicture)}) {
+        if (Handle old = IdToHandle(infoField<UInt32>(dst, at))) DisposeHandle(old);
+        setInfoField<UInt32>(dst, at, 0);
+        Handle block = IdToHandle(infoField<UInt32>(src, at));
+        if (!block) continue;
+        Handle copy = q7n::uni::duplicate(block);
+        if (!copy) {
+            ok = false;
+            continue;
+        }
+        setInfoField<UInt32>(dst, at, HandleToId(copy));
+    }
+    // The tag marks a picture that is there.
+    setInfoField<UInt32>(dst, kInfoOkPictureTag,
+                         infoField<UInt32>(dst, kInfoOkPicture) ? infoField<UInt32>(src, kInfoOkPictureTag)
+                                                                : 0);
+    return ok;
+}
+
+// The whole of the object into the target: copy, cleared values and kept blocks.
+bool copyWhole(OBJ** from, OBJ** to) {
+    if (!copyObj(from, to)) return false;
+    copyClearedValues(from, to);
+    return copyKeptBlocks(from, to);
+}
+
 } // namespace
+
+ObjectBackup::ObjectBackup(OBJ** obj) : obj_(obj) {
+    if (!obj || !*obj) return;
+    copy_ = newDefaultObj(kObjBaseSize);
+    if (copy_ && !copyWhole(obj, copy_)) {
+        EraseObj(copy_);
+        copy_ = nullptr;
+    }
+}
+
+ObjectBackup::~ObjectBackup() {
+    if (copy_) EraseObj(copy_);
+}
+
+bool ObjectBackup::restore() {
+    if (!copy_ || !obj_ || !*obj_) return false;
+    return copyWhole(copy_, obj_);
+}
 
 Boolean dupPicture(OBJ** from, OBJ** to) {
     if (!from || !to) return false;

@@ -38,6 +38,34 @@ short copyStateHandle(OBJ** from, OBJ** to);
 // records unchanged).
 Boolean swapObj(OBJ** a, OBJ** b);
 
+// A whole copy of one object, taken while a window edits it so that Cancel can give the object
+// back as it was. Besides what copyObj takes, the copy keeps the values a copy clears, the NG hole
+// list (point memory, +166) and duplicates of the information record's note and OK picture, so
+// that restore() leaves the object's record and everything it owns equal byte for byte to the
+// moment of the backup (handle ids aside; the object's own links stay). The copy is a record of
+// no list; it is erased when the backup goes, whether restore() ran or not.
+class ObjectBackup {
+public:
+    // Takes the copy; ok() is false when the object is missing or memory is short (nothing kept).
+    explicit ObjectBackup(OBJ** obj);
+    ~ObjectBackup();
+    ObjectBackup(const ObjectBackup&) = delete;
+    ObjectBackup& operator=(const ObjectBackup&) = delete;
+
+    bool ok() const { return copy_ != nullptr; }
+    // The object the backup belongs to, and the kept record (a caller may correct a field of it
+    // that it changed on the object before the backup was taken).
+    OBJ** object() const { return obj_; }
+    OBJ** copy() const { return copy_; }
+    // Gives the object back as it was; the backup stays and can restore again. false when there
+    // is no copy or memory is short (the object then holds what could be copied).
+    bool restore();
+
+private:
+    OBJ** obj_ = nullptr;
+    OBJ** copy_ = nullptr;
+};
+
 // The paste buffer.
 Boolean toPasteObj(OBJ** obj);
 void clearPasteObj();

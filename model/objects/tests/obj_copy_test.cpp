@@ -136,6 +136,82 @@ TEST_F(ObjCopy, AllocationFailureReturnsToTheCallerWithoutEndingTheProgram) {
     // The half-made copy owns only its own handles: erasing both frees each handle once.
 }
 
+// Edits of every kind a window makes: plain fields, the values a copy clears, pictures, the
+// owned handles, the NG hole list, the note, the OK picture and the attachments.
+void editEverything(OBJ** o) {
+    (**o).rect = Rect{1, 2, 3, 4};
+    (**o).kind = kKindCHIP;
+    for (std::size_t at :
+         {std::size_t(kObjRunWords220), std::size_t(kObjOriginalCentreX), std::size_t(kObjMachineNo)})
+        reinterpret_cast<UInt8*>(*o)[at] ^= 0x5A;
+    addPic(o, reinterpret_cast<PicHandle>(patternHandle(44, 0x51)));
+    disposePolyHandle(o);
+    disposePointMemHandle(o);
+    setField(o, kObjPointMem, patternHandle(12, 0x33));
+    setObjNotePtr(o, "edited");
+    ClearOKPicture(o);
+    setObjName(o, "renamed");
+    disposeUniversalHandle(o);
+}
+
+TEST_F(ObjCopy, BackupRestoresTheObjectByteForByteAndCanRestoreAgain) {
+    OBJ** neighbour = newObj();
+    OBJ** o = newObj();
+    fillRichObject(o, 5, 3);
+    const auto before = deepImage(o);
+    ObjectBackup backup(o);
+    ASSERT_TRUE(backup.ok());
+    EXPECT_EQ(deepImage(o), before) << "taking the backup leaves the object alone";
+
+    editEverything(o);
+    ASSERT_NE(deepImage(o), before);
+    ASSERT_TRUE(backup.restore());
+    EXPECT_EQ(deepImage(o), before) << "hole list, note and OK picture included";
+    EXPECT_EQ(prev(o), neighbour) << "the object keeps its place in the list";
+    ASSERT_NE(getObjNotePtr(o), nullptr);
+    EXPECT_STREQ(getObjNotePtr(o), "check the solder");
+
+    // The backup still holds its own blocks: a second Cancel after more edits works the same.
+    editEverything(o);
+    ASSERT_TRUE(backup.restore());
+    EXPECT_EQ(deepImage(o), before);
+}
+
+TEST_F(ObjCopy, BackupThatGoesWithoutRestoreLeavesTheEditedObject) {
+    OBJ** o = newObj();
+    fillRichObject(o, 7);
+    std::vector<UInt8> edited;
+    {
+        ObjectBackup backup(o);
+        ASSERT_TRUE(backup.ok());
+        editEverything(o);
+        edited = deepImage(o);
+    }
+    // The erased copy owned duplicates only; the fixture's handle count tells whether it freed
+    // anything twice or left anything behind.
+    EXPECT_EQ(deepImage(o), edited);
+    EXPECT_STREQ(getObjNotePtr(o), "edited");
+}
+
+TEST_F(ObjCopy, BackupWithoutObjectOrMemoryKeepsNothing) {
+    ObjectBackup none(nullptr);
+    EXPECT_FALSE(none.ok());
+    EXPECT_FALSE(none.restore());
+
+    presenter.answer = 0; // the low-memory alert: go on
+    OBJ** o = newObj();
+    fillRichObject(o, 3);
+    disposePointMemHandle(o);
+    setField(o, kObjPointMem, patternHandle(200000, 7));
+    const auto before = deepImage(o);
+    setFreeMemory(kMemoryReserve + 100000);
+    ObjectBackup shortOfMemory(o);
+    setFreeMemory(std::int64_t(1) << 40);
+    EXPECT_FALSE(shortOfMemory.ok());
+    EXPECT_FALSE(shortOfMemory.restore());
+    EXPECT_EQ(deepImage(o), before);
+}
+
 TEST_F(ObjCopy, CopyStateHandleCarriesDataBlockFieldsAndRecords) {
     OBJ** a = newObj();
     fillRichObject(a, 2);

@@ -46,8 +46,8 @@ inline std::vector<UInt8> deepImage(OBJ** o) {
     for (auto [at, width] : handleFieldsOfRecord()) std::memset(record.data() + at, 0, width);
     for (long at = kObjPicSlots; at + 4 <= size; at += 4) std::memset(record.data() + at, 0, 4);
     std::vector<UInt8> out(record.begin() + kObjUndoMark, record.end());
-    const long slots = std::min<long>((**o).picNum, picSlotCapacity(o));
-    for (int i = 0; i < slots; ++i) appendHandle(out, reinterpret_cast<Handle>(picSlot(o, i)));
+    const long pictures = std::min<long>((**o).picNum, picSlotCapacity(o));
+    for (int i = 0; i < pictures; ++i) appendHandle(out, reinterpret_cast<Handle>(picSlot(o, i)));
     appendHandle(out, reinterpret_cast<Handle>(maskRgn(o)));
     Handle data = dataHandle(o);
     if (data && GetHandleSize(data) == kObjInfoSize) {

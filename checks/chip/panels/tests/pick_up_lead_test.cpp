@@ -1,0 +1,422 @@
+// The IC lead editor run on the simulated machine: the board view's entry opens the editor on an
+// IC object of the four-QFP field (ic_board_scene.h), and the test acts from inside the editor's
+// modal loop through the controls' tags: the first test at opening, a control change testing
+// again, the defaults, the part ends, the three ways out (OK, the close box, Cancel), the lead
+// count question, storing into a stamp and its objects, and the IC type store's re-check of a
+// stamp's recorded objects after OK.
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checks/chip/ic_check.h"
+#include "checks/chip/ic_param.h"
+#include "checks/chip/ic_type_store.h"
+#include "checks/chip/lead_editor_values.h"
+#include "checks/chip/panels/pick_up_lead.h"
+#include "checks/chip/tests/ic_board_scene.h"
+#include "model/objects/tests/object_images.h"
+#include "model/objects/universal_handle.h"
+#include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_life.h"
+#include "platform/resources/resources.h"
+#include "platform/system/alert_hook.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::test {
+namespace {
+
+using chip::PickUpLead;
+
+// The record that governs the object, as the check reads it.
+IC_Check_Param governing(OBJ** o) {
+    IC_Check_Param p;
+    std::memset(&p, 0, sizeof p);
+    OH2LeadParams(o, &p);
+    return p;
+}
+
+// The object's own record (attachment 100), when it has one.
+std::optional<IC_Check_Param> ownRecord(OBJ** o) {
+    UniObj** u = getUniversalHandle(o, kICLeadTypeUniversal);
+    if (!u) return std::nullopt;
+    const SInt16 stamp = (**o).stampNo;
+    (**o).stampNo = 0;
+    IC_Check_Param p = governing(o);
+    (**o).stampNo = stamp;
+    return p;
+}
+
+bool has(OBJ** o, int type) {
+    return getUniversalHandle(o, type) != nullptr;
+}
+
+class PickUpLeadOnSimulator : public ICOnSimulator {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        ICOnSimulator::SetUp();
+        if (HasFatalFailure()) return;
+        captureField(cleanPath, kICField);
+        ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+        savedRecording = chip::gICTypeDBSW();
+        chip::gICTypeDBSW() = 0;
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+            alerts.push_back(panel);
+            for (const ui::AlertButton& b : panel.buttons)
+                if (b.title == answer) return b.code;
+            ADD_FAILURE() << "no button " << answer << " in " << panel.message;
+            return panel.buttons.front().code;
+        };
+    }
+    void TearDown() override {
+        chip::gICTypeDBSW() = savedRecording;
+        if (chip::ICTypeDB* db = chip::ICTypeDBPtr()) db->delete_ICTypeObj_DB();
+        ICOnSimulator::TearDown();
+    }
+
+    OBJ** ic(int i) { return icObject(ics[std::size_t(i)], dx, dy); }
+
+    // Opens the editor on the object through the board view's entry, acts from inside its loop
+    // and leaves it as `leave` does; the entry's answer.
+    int runEditor(OBJ** o, const std::function<void(PickUpLead&)>& act,
+                  const std::function<void(PickUpLead&)>& leave) {
+        QObject owner;
+        bool acted = false;
+        whenReady(&owner, [&] {
+            PickUpLead* e = PickUpLead::getSharedController();
+            if (!e || !e->isOpened() || !e->mWindow || !e->mWindow->isVisible()) return false;
+            acted = true;
+            openedSeen = isOpened_PickUpLeadWin();
+            act(*e);
+            leave(*e);
+            return true;
+        });
+        const int code = Open_PickUpLead(o);
+        EXPECT_TRUE(acted) << "the editor was shown";
+        EXPECT_FALSE(isOpened_PickUpLeadWin());
+        return code;
+    }
+    static std::function<void(PickUpLead&)> pressing(int tag) {
+        return [tag](PickUpLead& e) { press(e, tag); };
+    }
+    static void press(PickUpLead& e, int tag) {
+        for (QAbstractButton* b : e.mWindow->findChildren<QAbstractButton*>())
+            if (b->property("tag").toInt() == tag && b->isVisible()) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button with tag " << tag;
+    }
+    // The control bound to the key set as the operator sets it.
+    static void setControl(PickUpLead& e, const char* key, int value) {
+        const int tag = chip::pickUpLeadControlTag(key);
+        ASSERT_NE(tag, 0) << key;
+        for (QWidget* w : e.mWindow->findChildren<QWidget*>()) {
+            if (w->property("tag").toInt() != tag) continue;
+            if (auto* spin = qobject_cast<QSpinBox*>(w)) return spin->setValue(value);
+            if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->setValue(value);
+            if (auto* popUp = qobject_cast<QComboBox*>(w)) return popUp->setCurrentIndex(value);
+            if (auto* box = qobject_cast<QAbstractButton*>(w)) return box->setChecked(value != 0);
+        }
+        ADD_FAILURE() << "no control for " << key;
+    }
+
+    int dx = 0, dy = 0;
+    int savedRecording = 0;
+    bool openedSeen = false;
+    std::string answer = "OK";
+    std::vector<ui::AlertPanel> alerts;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+};
+
+// Opening tests the object's image at once and stores the result; a control changed then tests
+// again and stores the record and the new result; a control changed with no object being edited
+// changes the dictionary alone.
+TEST_F(PickUpLeadOnSimulator, OpeningAndEveryControlChangeTestAndStore) {
+    OBJ** o = ic(0);
+    ASSERT_FALSE(has(o, kICCheckParamTypeUniversal));
+    bool firstResult = false, retested = false;
+    std::optional<IC_Check_Param> stored;
+    const int code = runEditor(
+        o,
+        [&](PickUpLead& e) {
+            const auto sides = chip::unihandle2Array(o);
+            firstResult = sides && sides->size() == 4u;
+            EXPECT_EQ(e.controlValue(chip::leadkey::kLeadNGLevel), 75);
+            disposeUniversalType(o, kICCheckParamTypeUniversal);
+            setControl(e, chip::leadkey::kLeadNGLevel, 60);
+            retested = has(o, kICCheckParamTypeUniversal);
+            stored = ownRecord(o);
+        },
+        pressing(chip::kPickUpLeadOK));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(openedSeen);
+    EXPECT_TRUE(firstResult) << "the first test stored four sides";
+    EXPECT_TRUE(retested) << "the change stored a new result";
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->LeadNGLevel, 60);
+    EXPECT_EQ(governing(o).LeadNGLevel, 60) << "kept by OK";
+    EXPECT_EQ((**o).inspected, 1) << "judged again after OK";
+    EXPECT_EQ((**o).ngCode, 0);
+
+    // No object: the dictionary alone.
+    PickUpLead* e = PickUpLead::getSharedController();
+    ASSERT_TRUE(e);
+    const auto before = deepImage(o);
+    setControl(*e, chip::leadkey::kLeadNGLevel, 33);
+    EXPECT_EQ(e->controlValue(chip::leadkey::kLeadNGLevel), 33);
+    EXPECT_EQ(deepImage(o), before);
+}
+
+// The default button puts every value of the default record back into the controls.
+TEST_F(PickUpLeadOnSimulator, TheDefaultButtonGivesTheDefaultsBack) {
+    OBJ** o = ic(0);
+    IC_Check_Param defaults;
+    Default_IC_Check_Param(&defaults);
+    plist::Dict want;
+    chip::check_param2mUIControl(&defaults, want);
+    std::vector<std::string> differing;
+    runEditor(
+        o,
+        [&](PickUpLead& e) {
+            setControl(e, chip::leadkey::kLeadNGLevel, 40);
+            setControl(e, chip::leadkey::kLeadBalance, 10);
+            setControl(e, chip::leadPartKey(chip::leadkey::kPartSizeFormat, 2).c_str(), 60);
+            press(e, chip::kPickUpLeadDefault);
+            for (const std::string& key : chip::leadEditorObservedKeys()) {
+                const plist::Value* v = want.find(key) == want.end() ? nullptr : &want.at(key);
+                if (!v || !v->number() || e.controlValue(key) != int(*v->number())) differing.push_back(key);
+            }
+        },
+        pressing(chip::kPickUpLeadCancel));
+    EXPECT_TRUE(differing.empty()) << differing.front();
+}
+
+// Part ends that do not rise by 5 are read back rising: 10, 12, 14, 90, 198 become 7, 9, 14, 90,
+// 195, in the controls and in what OK stores.
+TEST_F(PickUpLeadOnSimulator, PartEndsAreReadBackRisingByFive) {
+    OBJ** o = ic(0);
+    const int given[5] = {10, 12, 14, 90, 198}, want[5] = {7, 9, 14, 90, 195};
+    int shown[5] = {};
+    const int code = runEditor(
+        o,
+        [&](PickUpLead& e) {
+            // All five at once, as a control set that the observation reads in one go.
+            ASSERT_FALSE(e.mUIControl.empty());
+            plist::Dict& d = *e.mUIControl.front().dict();
+            for (int k = 0; k < 5; ++k) d[chip::leadPartKey(chip::leadkey::kPartSizeFormat, k)] = given[k];
+            e.setControlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, 0), given[0]);
+            for (int k = 0; k < 5; ++k)
+                shown[k] = e.controlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, k));
+        },
+        pressing(chip::kPickUpLeadOK));
+    EXPECT_EQ(code, 1);
+    const IC_Check_Param p = governing(o);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(shown[k], want[k]) << k;
+        EXPECT_EQ(p.partLeadSize[k], want[k]) << k;
+    }
+}
+
+// OK and the close box keep the edit; Cancel gives the object back byte for byte, its first test's
+// result and the record the change stored included.
+TEST_F(PickUpLeadOnSimulator, OKAndTheCloseBoxKeepTheEditAndCancelGivesTheObjectBack) {
+    struct Way {
+        const char* what;
+        std::function<void(PickUpLead&)> leave;
+        int code;
+    };
+    const Way ways[] = {
+        {"OK", pressing(chip::kPickUpLeadOK), 1},
+        {"close box", [](PickUpLead& e) { e.mWindow->close(); }, 1},
+        {"Cancel", pressing(chip::kPickUpLeadCancel), 2},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        OBJ** o = ic(0);
+        const auto before = deepImage(o);
+        const int code = runEditor(
+            o, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 61); }, way.leave);
+        EXPECT_EQ(code, way.code);
+        if (way.code == 1) {
+            EXPECT_EQ(governing(o).LeadNGLevel, 61);
+            EXPECT_TRUE(has(o, kICCheckParamTypeUniversal));
+        } else {
+            EXPECT_EQ(deepImage(o), before);
+        }
+        disposeObj(o);
+    }
+}
+
+// Counts that differ from those the record expected at opening are asked about: OK keeps the found
+// counts, "Inherit" the expected ones with the other changes saved, Cancel gives the object back.
+TEST_F(PickUpLeadOnSimulator, TheLeadCountQuestionKeepsInheritsOrCancels) {
+    struct Case {
+        const char* answer;
+        int code;
+        SInt16 left; // side 0's count afterwards
+        SInt16 ngCode;
+    };
+    const Case cases[] = {
+        {"OK", 1, kLeadsASide, 0},
+        {"Inherit", 1, kLeadsASide - 1, kICNGLeadCount},
+        {"Cancel", 2, kLeadsASide - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        OBJ** o = ic(0);
+        IC_Check_Param p = governing(o);
+        p.numofLead[0] = kLeadsASide - 1;
+        LeadParams2OH(o, &p);
+        const auto before = deepImage(o);
+        answer = c.answer;
+        alerts.clear();
+        const int code = runEditor(
+            o, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 62); },
+            pressing(chip::kPickUpLeadOK));
+        EXPECT_EQ(code, c.code);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, res::localizedString("leads_is_different").value_or(""));
+        ASSERT_EQ(alerts[0].buttons.size(), 3u);
+        EXPECT_EQ(alerts[0].buttons[2].title, "Inherit");
+        const IC_Check_Param after = governing(o);
+        EXPECT_EQ(after.numofLead[0], c.left);
+        if (c.code == 1) {
+            EXPECT_EQ(after.LeadNGLevel, 62) << "the other changes are saved";
+            EXPECT_EQ((**o).ngCode, c.ngCode) << "the re-check judges the kept counts";
+        } else {
+            EXPECT_EQ(deepImage(o), before);
+        }
+        disposeObj(o);
+    }
+}
+
+// OK on an object placed from a stamp stores into the stamp: the stamp takes the record, every
+// object of the stamp on both board sides loses its own record and traps and takes the edited
+// object's lighting, and a pack's member of the stamp loses both.
+TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
+    OBJ** a = ic(0);
+    OBJ** stamp = addShapeObj(a, "IC/editor");
+    ASSERT_TRUE(stamp);
+    const SInt16 n = (**stamp).stampNo;
+    (**a).stampNo = n;
+    IC_Check_Param p = governing(a);
+    LeadParams2OH(stamp, &p);
+    auto giveOwn = [&p](OBJ** o) {
+        LeadParams2OH(o, &p);
+        Handle traps = NewHandleClear(64);
+        (**reinterpret_cast<UniObj**>(traps)).type = kICLead2TypeUniversal;
+        addUniversalHandleTypes(o, reinterpret_cast<UniObj**>(traps));
+    };
+    OBJ** b = ic(1);
+    (**b).stampNo = n;
+    (**b).worldNo = 3;
+    OBJ** c = nullptr;
+    {
+        SideScope side(kSideB);
+        c = newObj();
+        (**c).kind = kKindICType;
+        (**c).stampNo = n;
+    }
+    OBJ** pack = newObj();
+    (**pack).kind = kKindPACK;
+    auto** rec = reinterpret_cast<UniObj**>(NewHandleClear(pack::recordSize(1)));
+    ASSERT_NE(rec, nullptr);
+    (**rec).type = SymbolObjTypeUniversal;
+    addUniversalHandleTypes(pack, rec);
+    SymbolObjUni** packRec = pack::record(pack);
+    ASSERT_NE(packRec, nullptr);
+    pack::setCount(packRec, 1);
+    OBJ** member = newDefaultObj(kObjBaseSize);
+    (**member).kind = kKindICType;
+    (**member).stampNo = n;
+    pack::setInstance(packRec, 0, member);
+    for (OBJ** o : {b, c, member}) giveOwn(o);
+    const short changes = upeddata;
+
+    const int code = runEditor(
+        a, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 63); }, pressing(chip::kPickUpLeadOK));
+    EXPECT_EQ(code, 1);
+    ASSERT_TRUE(has(stamp, kICLeadTypeUniversal));
+    EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 63);
+    for (OBJ** o : {a, b, c, member}) {
+        EXPECT_FALSE(has(o, kICLeadTypeUniversal)) << "the stamp governs";
+        EXPECT_FALSE(has(o, kICLead2TypeUniversal)) << "no traps in the editor: the own list goes";
+    }
+    EXPECT_EQ((**b).worldNo, (**a).worldNo);
+    EXPECT_EQ((**c).worldNo, (**a).worldNo);
+    EXPECT_NE(upeddata, changes);
+    EXPECT_EQ(governing(b).LeadNGLevel, 63);
+}
+
+// The recording switch deletes the store's file; with recording on a run records four objects of
+// one stamp; after OK in the editor on one of them the other three are judged again from their
+// recordings (the field shows the faulty board by then, so a judgement of the live image would
+// fail them), and the stage does not move meanwhile.
+TEST_F(PickUpLeadOnSimulator, OKJudgesTheStampsRecordedObjectsAgainWithoutMovingTheStage) {
+    std::vector<OBJ**> objects;
+    for (int i = 0; i < 4; ++i) objects.push_back(ic(i));
+    OBJ** stamp = addShapeObj(objects[0], "IC/recorded");
+    ASSERT_TRUE(stamp);
+    IC_Check_Param p = governing(objects[0]);
+    LeadParams2OH(stamp, &p);
+    for (OBJ** o : objects) (**o).stampNo = (**stamp).stampNo;
+
+    // The switch, from the editor.
+    const auto file = chip::ICTypeDB::ICTypeObjFile();
+    runEditor(
+        objects[0],
+        [&](PickUpLead& e) {
+            std::filesystem::create_directories(file.parent_path());
+            { std::ofstream(file) << "old"; }
+            press(e, chip::kPickUpLeadRecording);
+            EXPECT_EQ(chip::gICTypeDBSW(), 1);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        },
+        pressing(chip::kPickUpLeadCancel));
+    ASSERT_EQ(chip::gICTypeDBSW(), 1);
+
+    for (OBJ** o : objects) EXPECT_EQ(judge(o), 0);
+    EXPECT_EQ(read_obj_count(), 4);
+
+    captureField(faultyPath, kICField);
+    const std::size_t movesBefore = stage->moves().size();
+    const int code = runEditor(
+        objects[0],
+        [&](PickUpLead& e) {
+            setControl(e, chip::leadkey::kLeadNGLevel, 70);
+            for (std::size_t i = 1; i < objects.size(); ++i) {
+                OBJ** o = objects[i];
+                (**o).inspected = 0;
+                (**o).ngCode = kICNGCannotRecognize;
+                disposeUniversalType(o, kICCheckParamTypeUniversal);
+            }
+        },
+        pressing(chip::kPickUpLeadOK));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(stage->moves().size(), movesBefore) << "no stage move during the re-check";
+    EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 70);
+    EXPECT_NE((**objects[0]).ngCode, 0) << "the edited object is judged on the live, faulty field";
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        SCOPED_TRACE("recorded object " + std::to_string(i));
+        OBJ** o = objects[i];
+        EXPECT_EQ((**o).inspected, 1);
+        EXPECT_EQ((**o).ngCode, 0) << "judged from its clean recording";
+        EXPECT_TRUE(has(o, kICCheckParamTypeUniversal));
+    }
+}
+
+} // namespace
+} // namespace q7n::test
