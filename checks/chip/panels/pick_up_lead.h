@@ -133,12 +133,10 @@ public:
     plist::Array mNameControl;
 
     // ---- Test and actions ----
-    // The result archive of a test of the record on the object's image, or nothing.
-    // The test framework's TEST macro would take this declaration over where both are included.
-#pragma push_macro("TEST")
-#undef TEST
-    std::optional<std::vector<std::uint8_t>> TEST(IC_Check_Param* param);
-#pragma pop_macro("TEST")
+    // The result archive of a test of the record on the object's image, or nothing. The name is
+    // in parentheses so that a test framework's TEST macro leaves it alone; callers there write
+    // (editor->TEST)(&record).
+    std::optional<std::vector<std::uint8_t>>(TEST)(IC_Check_Param* param);
     // A changed key of the control dictionary.
     void observeValueForKeyPath(const std::string& key);
     // The traps' "match_limit" changed: masks green and out of their OR group, others orange.
