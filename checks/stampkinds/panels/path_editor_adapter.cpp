@@ -4,10 +4,12 @@
 // editor's commands that are running, so a post of another editor never reaches the listener.
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPoint>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "checks/stampkinds/panels/path_commands_qt.h"
@@ -34,11 +36,51 @@ private:
 
 } // namespace
 
+// Remembers whether the last press on the editable view was a double click, so that the selection
+// change it causes says so. The view announces no change when the second click lands on the path
+// the first one selected; the double click is announced all the same once its button is up.
+class PathEditorAdapter::ClickCounter final : public QObject {
+public:
+    ClickCounter(QObject* parent, std::function<void()> doubleClicked)
+        : QObject(parent), doubleClicked_(std::move(doubleClicked)) {}
+    int clickCount = 1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            clickCount = 1;
+            break;
+        case QEvent::MouseButtonDblClick:
+            clickCount = 2;
+            pending_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (pending_) {
+                pending_ = false;
+                doubleClicked_();
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> doubleClicked_;
+    bool pending_ = false;
+};
+
 PathEditorAdapter::PathEditorAdapter(QWidget* parent) : owner_(new PathOwnerView(parent)) {
     owner_->setFrameStyle(kPathViewGreyBezelStyle);
     object_ = std::make_unique<PathObject>(owner_.data(), &list_);
     object_->awakeFromNib();
     object_->commands().setNotifications(ownNotifications());
+    clicks_ = new ClickCounter(owner_.data(), [this] {
+        if (object_ && !list_.selectionIndexes().empty()) object_->commands().notifyPathSelectionChange();
+    });
+    if (PathImageView* editable = object_->editableView()) editable->installEventFilter(clicks_);
     // The host's widget tree may delete the view before the editor goes.
     ownerGone_ = QObject::connect(owner_.data(), &QObject::destroyed, [this] { object_.reset(); });
     observe(kPathSelectionChangeNotification);
@@ -80,6 +122,8 @@ void PathEditorAdapter::heard(const char* name, const plist::Value& userInfo) {
     if (ownPosts_ == 0 || !listener_) return;
     plist::Dict info;
     if (const plist::Dict* d = userInfo.dict()) info = *d;
+    if (std::string_view(name) == kPathSelectionChangeNotification && clicks_)
+        info[ui::kPathEditorClickCountKey] = clicks_->clickCount;
     // The views post the pointer in their window's base coordinates (y upward); the host is told
     // where it is on the screen.
     if (std::string_view(name) == kMouseMovedNotification && owner_) {

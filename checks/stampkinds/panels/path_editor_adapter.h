@@ -10,7 +10,8 @@
 // Notifications: the controller's commands still post the editor's notifications through the
 // default notification centre for every observer; the host's listener hears, of the three it is
 // given, only those this editor's own commands post, never another path editor's. The mouse
-// location it gets is in the toolkit's global coordinates.
+// location it gets is in the toolkit's global coordinates, and a selection change made by a double
+// click says so.
 //
 // Main thread only.
 #pragma once
@@ -69,7 +70,9 @@ private:
     // The notifications of the commands, marked as this editor's own while they are posted.
     PathNotifications ownNotifications();
 
+    class ClickCounter;
     QPointer<PathOwnerView> owner_;
+    QPointer<ClickCounter> clicks_;
     QMetaObject::Connection ownerGone_;
     PathList list_;
     std::unique_ptr<PathObject> object_;

@@ -203,6 +203,24 @@ TEST_F(AdapterTest, TheListenerHearsThisEditorsNotificationsOnly) {
     EXPECT_EQ(heard.back().name, kPathModifyChangeNotification);
     EXPECT_EQ(pathNumber(heard.back().info, kFirstImageKey), 1) << "the first reference image was cut";
 
+    // A double click on the trap is announced as a selection change of two clicks, though the
+    // second click changes nothing; a single click says one.
+    const QPointF inside(100, 90);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        clock.advanceSeconds(0.05);
+        sendMouse(editable(), type, inside,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+    }
+    ASSERT_EQ(editor->selectionIndexes(), std::vector<std::size_t>{0});
+    ASSERT_EQ(heard.back().name, kPathSelectionChangeNotification);
+    EXPECT_EQ(pathNumber(heard.back().info, ui::kPathEditorClickCountKey), 2);
+    sendMouse(editable(), QEvent::MouseButtonPress, QPointF(250, 200), Qt::LeftButton);
+    sendMouse(editable(), QEvent::MouseButtonRelease, QPointF(250, 200), Qt::NoButton);
+    EXPECT_TRUE(editor->selectionIndexes().empty());
+    ASSERT_EQ(heard.back().name, kPathSelectionChangeNotification);
+    EXPECT_EQ(pathNumber(heard.back().info, ui::kPathEditorClickCountKey), 1);
+
     // The pointer arrives where it is on the screen.
     const QPointF at(30, 40);
     sendMouse(editable(), QEvent::MouseMove, at, Qt::NoButton);
