@@ -30,33 +30,17 @@ namespace q7n::chip {
 
 namespace {
 
-constexpr const char* kTrapRect = "rect";
-constexpr const char* kTrapTool = "tool";
-constexpr const char* kTrapVimDatas = "vimDatas";
-constexpr const char* kTrapVimData = "vimData";
-constexpr const char* kTrapMatchLimit = "match_limit";
-constexpr const char* kTrapMatchOr = "match_or";
-constexpr const char* kTrapMatchResult = "match_result";
-constexpr const char* kTrapOffPt = "offPt";
-constexpr const char* kTrapNG = "NG";
-constexpr const char* kTrapBodyRect = "bodyRect";
-constexpr const char* kTrapKindOfWorld = "kindOfWorld";
-
 // Kept by every stripping; the second list only when no stamp holds the definitions.
 constexpr std::array<std::string_view, 7> kBodyResultKeys{
     kTrapRect, kTrapNG, kTrapBodyRect, kTrapTool, kTrapMatchLimit, kTrapMatchResult, kTrapOffPt};
-constexpr std::array<std::string_view, 9> kBodyDefinitionKeys{
-    "search", "color", kTrapVimDatas, "autoBW", "manualBW", "blur", "grid", kTrapKindOfWorld, kTrapMatchOr};
+constexpr std::array<std::string_view, 9> kBodyDefinitionKeys{kTrapSearch, kTrapColor,       kTrapVimDatas,
+                                                              "autoBW",    "manualBW",       "blur",
+                                                              "grid",      kTrapKindOfWorld, kTrapMatchOr};
 
 std::optional<double> bt_number(const plist::Dict& d, std::string_view key) {
     const auto it = d.find(key);
     if (it == d.end() || it->second.isString()) return std::nullopt;
     return it->second.number();
-}
-
-plist::Value geometryOfRect(CGRect r) {
-    return plist::Geometry{plist::Geometry::Kind::Rect, double(r.origin.x), double(r.origin.y),
-                           double(r.size.width), double(r.size.height)};
 }
 
 bool bt_flag(const plist::Dict& d, std::string_view key) {
@@ -96,6 +80,21 @@ int bt_normalAngle(int angle) {
 }
 
 } // namespace
+
+plist::Value bodyRectValue(CGRect r) {
+    return plist::Geometry{plist::Geometry::Kind::Rect, double(r.origin.x), double(r.origin.y),
+                           double(r.size.width), double(r.size.height)};
+}
+
+std::optional<plist::Data> turnedBodyImage(const plist::Data& vimData, int mode) {
+    const vImage_Buffer view = leadImageView(vimData);
+    if (!view.data) return std::nullopt;
+    vImage_Buffer turned{};
+    std::optional<plist::Data> out;
+    if (vImageRotate90(&view, &turned, mode) == 0 && turned.data) out = leadImageData(turned);
+    std::free(turned.data);
+    return out;
+}
 
 int bodyTurnModeA(int angle) {
     const int a = bt_normalAngle(angle);
@@ -242,7 +241,7 @@ std::optional<plist::Array> LeadCore::makePathDeMask(OBJ** obj, const vImage_Buf
         if (!trap) continue;
         const CGRect r = icBodyHooks().logical2RectAngle(*trap, size, angle);
         if (c && !NSIsEmptyRect(r)) CGContextFillRect(c, r);
-        rects.push_back(geometryOfRect(r));
+        rects.push_back(bodyRectValue(r));
     }
     if (c) CGContextRelease(c);
     *masked = copy;
@@ -350,18 +349,14 @@ void rollBodyTraps(plist::Array& traps, int angle, int turnedWidth, int turnedHe
                 if (!d) continue;
                 const auto data = d->find(kTrapVimData);
                 if (data == d->end() || !data->second.data()) continue;
-                const vImage_Buffer view = leadImageView(*data->second.data());
-                if (!view.data) continue;
-                vImage_Buffer turned{};
-                if (vImageRotate90(&view, &turned, mode) == 0 && turned.data)
-                    data->second = leadImageData(turned);
-                std::free(turned.data);
+                if (std::optional<plist::Data> turned = turnedBodyImage(*data->second.data(), mode))
+                    data->second = std::move(*turned);
             }
         }
         // The turned place is written as image units first, then read back into logical ones.
         const CGRect r = icBodyHooks().logical2RectAngle(*trap, size, short(a));
-        (*trap)[kTrapRect] = geometryOfRect(r);
-        (*trap)[kTrapRect] = geometryOfRect(icBodyHooks().rect2Logical(*trap, size));
+        (*trap)[kTrapRect] = bodyRectValue(r);
+        (*trap)[kTrapRect] = bodyRectValue(icBodyHooks().rect2Logical(*trap, size));
     }
 }
 

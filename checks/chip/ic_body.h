@@ -15,6 +15,24 @@
 
 namespace q7n::chip {
 
+// Keys of a trap dictionary and of its reference-image dictionaries ("vimDatas").
+inline constexpr const char* kTrapRect = "rect";               // logical rectangle of the trap
+inline constexpr const char* kTrapTool = "tool";               // 1 ellipse, otherwise rectangle
+inline constexpr const char* kTrapVimDatas = "vimDatas";       // the reference images
+inline constexpr const char* kTrapVimData = "vimData";         // an image's stored buffer
+inline constexpr const char* kTrapVimDataSave = "vimDataSave"; // the stored buffer during a test
+inline constexpr const char* kTrapMatchLimit = "match_limit";  // least match; negative: a mask
+inline constexpr const char* kTrapMatchOr = "match_or";        // 1: an OR group with the next traps
+inline constexpr const char* kTrapMatchResult = "match_result";
+inline constexpr const char* kTrapOffPt = "offPt";
+inline constexpr const char* kTrapNG = "NG";
+inline constexpr const char* kTrapBodyRect = "bodyRect";
+inline constexpr const char* kTrapKindOfWorld = "kindOfWorld";
+inline constexpr const char* kTrapImage = "image";   // the editor's preview
+inline constexpr const char* kTrapModify = "modify"; // 1: edited in the editor since the last store
+inline constexpr const char* kTrapColor = "color";
+inline constexpr const char* kTrapSearch = "search";
+
 // Quarter-turn modes of the body images for an angle in degrees: A for storing, restoring and
 // turning stamps, B for the editor's test.
 int bodyTurnModeA(int angle);
@@ -48,6 +66,12 @@ void drawBodyBody(CGContextRef c, OBJ** obj, float x, float y, CGSize size, int 
 int checkBodyTrapSize(plist::Array& traps, CGRect bounds, short angle);
 int BodyTrapReSize(plist::Dict& trap, CGRect bounds, short angle, float dw, float dh);
 int resizeObjBodyTrap(OBJ** obj, int execute);
+
+// A rectangle as a trap's rectangle value.
+plist::Value bodyRectValue(CGRect r);
+// A stored reference image ("vimData") turned by a quarter-turn mode; nothing for data that holds
+// no image or cannot be turned.
+std::optional<plist::Data> turnedBodyImage(const plist::Data& vimData, int mode);
 
 // A stamp's traps turned with the stamp: reference images by mapping A, rectangles within the
 // turned stamp's size (width and height after the turn).

@@ -80,8 +80,8 @@ int lightingPopupIndexOfKind(int kind);
 inline constexpr const char* kMatchLimitToMaskTransfer = "MatchLimitToMaskTransfer";
 inline constexpr const char* kNotMatchLimitToMaskTransfer = "NotMatchLimitToMaskTransfer";
 inline constexpr const char* kNSArrayControllerCountTransfer = "NSArrayControllerCountTransfer";
-inline constexpr float kMaskMatchLimit = -0.01f; // a trap set as mask
-inline constexpr float kTrapMatchLimit = 0.5f;   // a trap set back from mask
+inline constexpr float kMaskMatchLimit = -0.01f;   // a trap set as mask
+inline constexpr float kUnmaskedMatchLimit = 0.5f; // a trap set back from mask
 bool matchLimitToMask(double matchLimit);
 float maskToMatchLimit(bool mask);
 bool notMatchLimitToMask(double matchLimit);
@@ -95,7 +95,7 @@ plist::Dict leadEditorLabelTexts();
 // After a trap's least match changed: masks (negative least match) are drawn green, leave their OR
 // group and search nothing; every other trap is drawn orange.
 inline const plist::Color kMaskTrapColor{0.0f, 1.0f, 0.0f, 1.0f};
-inline const plist::Color kTrapColor{1.0f, 0.5f, 0.0f, 1.0f};
+inline const plist::Color kPlainTrapColor{1.0f, 0.5f, 0.0f, 1.0f};
 void matchLimitChanged(plist::Array& traps);
 
 // Whether OK must ask about the lead counts: the record kept at opening expects leads and the
