@@ -38,6 +38,7 @@
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
@@ -492,6 +493,31 @@ TEST_F(RunSlots, EditingAChipRunsTheChipEditor) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(drawnLeft, 10);
     EXPECT_FALSE(chip::chipHooks().ShowWindowOfChipParts());
+    EXPECT_EQ((**o).rect.left, 10);
+    disposeObj(o);
+}
+
+// The object edit of an IC object runs the IC lead editor through the board view's entry; while it
+// runs the editor counts as open, and Cancel gives the object back and counts as no change.
+TEST_F(RunSlots, EditingAnICObjectRunsTheLeadEditor) {
+    OBJ** o = newObj();
+    (**o).kind = kKindICType;
+    (**o).rect = Rect{10, 10, 30, 60};
+    bool opened = false;
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [&opened, poll] {
+        chip::PickUpLead* editor = chip::PickUpLead::getSharedController();
+        if (!editor || !editor->isOpened()) return;
+        opened = isOpened_PickUpLeadWin();
+        editor->myAction(chip::kPickUpLeadCancel);
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+    EXPECT_FALSE(app::openObjectEditor(o)) << "Cancel is no change";
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(isOpened_PickUpLeadWin());
     EXPECT_EQ((**o).rect.left, 10);
     disposeObj(o);
 }

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -71,8 +72,8 @@ using q7n::obj::get;
 using q7n::obj::set;
 
 ChipParts* sharedController = nullptr;
-// The edited object as it was at opening; null while the editor is closed.
-OBJ** backup_ = nullptr;
+// The edited object as it was at opening; none while the editor is closed.
+std::optional<ObjectBackup> backup_;
 
 // The paint modes of the measurement: while learning and testing, with the debug lines, and the
 // electrode search of tag 110.
@@ -438,14 +439,12 @@ int ChipParts::open_ChipParts_Win(OBJ** p) {
     is3DEnabled = false;
 
     gHitObj = nullptr;
-    backup_ = newDefaultObj(kObjBaseSize);
-    if (!backup_ || !copyObj(p, backup_)) {
-        if (backup_) EraseObj(backup_);
-        backup_ = nullptr;
+    backup_.emplace(p);
+    if (!backup_->ok()) {
+        backup_.reset();
         myOh = nullptr;
         return 0;
     }
-    copyClearedValues(p, backup_);
 
     setUpController(p);
     gChipPartsOriginalRect = (**p).rect;
@@ -474,7 +473,7 @@ int ChipParts::open_ChipParts_Win(OBJ** p) {
     setBodyColorList(p);
     setModifyMenu(p);
     setMy(p);
-    (**backup_).rect = gChipPartsOriginalRect;
+    (**backup_->copy()).rect = gChipPartsOriginalRect;
 
     gShowWindowOfChipParts = true;
     int code = 0;
@@ -730,16 +729,14 @@ int ChipParts::closeChipParts(int code) {
                 StampPalletUpDate(1);
             }
         }
-        copyObj(backup_, p);
-        copyClearedValues(backup_, p);
+        backup_->restore();
     }
     freeVimage(&vimage);
     for (vImage_Buffer& b : eachVim) freeVimage(&b);
     freeVimage(&vImageFor3D);
     if (code == 1) applyChipParts();
 
-    EraseObj(backup_);
-    backup_ = nullptr;
+    backup_.reset();
     if (mWindow) mWindow->hide();
     removeOpenGLView();
     mController.clear();

@@ -151,10 +151,8 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
     if (o) {
         (**o).rollFlag = rollFlag;
         (**o).stampNo = stampNo;
-        if (result) {
-            checkBodyForTEST(o, traps, work.get());
-            putTrapsBack(editor, traps);
-        }
+        if (result) checkBodyForTEST(o, traps, work.get());
+        putTrapsBack(editor, traps);
         disposeUniversalType(o, kICLead2TypeUniversal);
     }
     testing = false;

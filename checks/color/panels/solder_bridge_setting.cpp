@@ -192,13 +192,11 @@ void SolderBridgeSetting::build() {
 
 int SolderBridgeSetting::openEditor(OBJ** obj, int) {
     if (!window_ || !obj || !*obj || loop_) return 0;
-    kept_ = newDefaultObj(kObjBaseSize);
-    if (!kept_ || !copyObj(obj, kept_)) {
-        if (kept_) EraseObj(kept_);
-        kept_ = nullptr;
+    kept_.emplace(obj);
+    if (!kept_->ok()) {
+        kept_.reset();
         return 0;
     }
-    copyClearedValues(obj, kept_);
     myoh_ = obj;
     settings_ = *objectToParam(obj, 0)->dict();
     colours_.reset();
@@ -217,12 +215,10 @@ int SolderBridgeSetting::openEditor(OBJ** obj, int) {
     if (result == 1) {
         storeOK();
     } else {
-        copyObj(kept_, obj);
-        copyClearedValues(kept_, obj);
+        kept_->restore();
     }
     center.removeObserver(token);
-    EraseObj(kept_);
-    kept_ = nullptr;
+    kept_.reset();
     myoh_ = nullptr;
     settings_.clear();
     colours_.reset();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "checks/color/solder_bridge.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/property_list.h"
 #include "ui/panels/my_ditl.h"
@@ -96,7 +97,7 @@ private:
     QTableWidget* table_ = nullptr;
     QEventLoop* loop_ = nullptr;
     OBJ** myoh_ = nullptr;
-    OBJ** kept_ = nullptr;
+    std::optional<ObjectBackup> kept_;
     plist::Dict settings_;
     std::optional<plist::Array> colours_;
     bool listMade_ = false;

@@ -230,9 +230,7 @@ OCRSetting::OCRSetting() {
     buildConfigWindow();
 }
 
-OCRSetting::~OCRSetting() {
-    if (backup_) EraseObj(backup_);
-}
+OCRSetting::~OCRSetting() = default;
 
 void OCRSetting::buildWindow() {
     window_ = std::make_unique<OCRWindow>(this);
@@ -418,14 +416,12 @@ int OCRSetting::openEditor(OBJ** obj, int) {
     myoh_ = obj;
     isFilterPreview_ = false;
     directionTurn_ = -1;
-    backup_ = newDefaultObj(long(kObjBaseSize));
-    if (!backup_ || !copyObj(obj, backup_)) {
-        if (backup_) EraseObj(backup_);
-        backup_ = nullptr;
+    backup_.emplace(obj);
+    if (!backup_->ok()) {
+        backup_.reset();
         myoh_ = nullptr;
         return 0;
     }
-    copyClearedValues(obj, backup_);
 
     {
         OCRClient client;
@@ -483,11 +479,9 @@ int OCRSetting::openEditor(OBJ** obj, int) {
     if (result == 1) {
         storeOK();
     } else {
-        copyObj(backup_, obj);
-        copyClearedValues(backup_, obj);
+        backup_->restore();
     }
-    EraseObj(backup_);
-    backup_ = nullptr;
+    backup_.reset();
     observing_ = false;
     settingController_.clear();
     fontController_.clear();

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "checks/matching/panels/ocr_format_sheets.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/system/property_list.h"
@@ -190,7 +191,7 @@ private:
     OCR_AdvancedFormat advancedFormatSetting_;
     OCR_FilterList filterListObj_;
     OBJ** myoh_ = nullptr;
-    OBJ** backup_ = nullptr;
+    std::optional<ObjectBackup> backup_;
     QEventLoop* loop_ = nullptr;
     int modalCode_ = 0;
     int configCode_ = -1;

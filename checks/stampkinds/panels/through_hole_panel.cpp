@@ -1,8 +1,8 @@
-// The through-hole setting panel. Invariants: kept_ (with keptHoles_, the NG hole list a copy does
-// not take) is a whole copy of the object from the opening until the panel closes, and Cancel copies
-// it back; content_ is empty only when the object's parameters could not be read, and then OK and
-// the tests leave the stored attachment alone; isIgnoreChange_ is set while the panel itself
-// changes the controls or the item list, so that no observation runs for it.
+// The through-hole setting panel. Invariants: kept_ (its NG hole list included) is a whole copy of
+// the object from the opening until the panel closes, and Cancel copies it back; content_ is empty
+// only when the object's parameters could not be read, and then OK and the tests leave the stored
+// attachment alone; isIgnoreChange_ is set while the panel itself changes the controls or the item
+// list, so that no observation runs for it.
 #include "checks/stampkinds/panels/through_hole_panel.h"
 
 #include <QApplication>
@@ -151,7 +151,6 @@ ThroughHole::ThroughHole() {
 
 ThroughHole::~ThroughHole() {
     delete window_;
-    if (keptHoles_) DisposeHandle(keptHoles_);
 }
 
 // ---- Building -----------------------------------------------------------------------------------
@@ -279,16 +278,12 @@ void ThroughHole::buildDetailBox(QWidget* parent) {
 
 int ThroughHole::openEditor(OBJ** obj, int) {
     if (!window_ || !obj || !*obj || loop_) return 0;
-    kept_ = newDefaultObj(kObjBaseSize);
-    if (!kept_ || !copyObj(obj, kept_)) {
-        if (kept_) EraseObj(kept_);
-        kept_ = nullptr;
+    // The panel's tests replace the NG hole list; the backup keeps it for Cancel.
+    kept_.emplace(obj);
+    if (!kept_->ok()) {
+        kept_.reset();
         return 0;
     }
-    copyClearedValues(obj, kept_);
-    // A copy does not take the NG hole list; the panel's tests replace it.
-    keptHoles_ = obj::pointMem(obj);
-    if (keptHoles_ && HandToHand(&keptHoles_) != noErr) keptHoles_ = nullptr;
     myoh_ = obj;
     gHitObj = nullptr;
 
@@ -308,16 +303,9 @@ int ThroughHole::openEditor(OBJ** obj, int) {
     if (result == 1) {
         storeOK();
     } else {
-        copyObj(kept_, obj);
-        copyClearedValues(kept_, obj);
-        disposePointMemHandle(obj);
-        obj::setField(obj, kObjPointMem, keptHoles_);
-        keptHoles_ = nullptr;
+        kept_->restore();
     }
-    if (keptHoles_) DisposeHandle(keptHoles_);
-    keptHoles_ = nullptr;
-    EraseObj(kept_);
-    kept_ = nullptr;
+    kept_.reset();
     myoh_ = nullptr;
     content_.reset();
     return result;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/property_list.h"
 #include "ui/panels/my_ditl.h"
@@ -113,8 +114,8 @@ private:
     QTableWidget* itemTable_ = nullptr;
     QEventLoop* loop_ = nullptr;
     OBJ** myoh_ = nullptr;
-    OBJ** kept_ = nullptr;
-    Handle keptHoles_ = nullptr;
+    // The object as it was at opening, for Cancel.
+    std::optional<ObjectBackup> kept_;
     std::optional<plist::Dict> content_;
     // The colour of the last result (red NG, blue OK), shown beside its size; not stored.
     std::optional<bool> resultNG_;

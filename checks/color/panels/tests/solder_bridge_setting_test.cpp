@@ -19,6 +19,7 @@
 #include "checks/color/solder_bridge_params.h"
 #include "inspection/board_view_port.h"
 #include "machine/lighting_state.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
@@ -239,10 +240,11 @@ TEST_F(SolderBridgeSettingTest, OKOnStampFiveReachesEveryObjectOfStampFive) {
 }
 
 // Cancel after a test gives the object back as it was at opening: its NG flag, result and judged
-// mark, its settings and its colour list.
+// mark, its settings and its colour list, and the note it carries.
 TEST_F(SolderBridgeSettingTest, CancelAfterATestRestoresTheObject) {
     OBJ** o = bridge(0, 0);
     ASSERT_TRUE(SolderBridge_storeColourList(o, colourList(2)));
+    ASSERT_TRUE(setBeginningDay(o) && setObjNotePtr(o, "bridge at pin 3"));
     (**o).ngCode = 7;
     (**o).inspected = 0;
     const std::vector<std::uint8_t> payload = payloadOf(o);
@@ -264,6 +266,8 @@ TEST_F(SolderBridgeSettingTest, CancelAfterATestRestoresTheObject) {
     EXPECT_EQ((**o).inspected, 0);
     EXPECT_EQ(obj::get<SInt8>(o, color::kSBLessSensitive), 16);
     EXPECT_EQ(payloadOf(o), payload);
+    ASSERT_NE(getObjNotePtr(o), nullptr) << "Cancel kept the object's note";
+    EXPECT_STREQ(getObjNotePtr(o), "bridge at pin 3");
 }
 
 // With 100 colours the 101st is refused with the alert and the list keeps its 100.
