@@ -70,8 +70,6 @@ constexpr int kWaveColumns = 8;
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
-// Not in the path editor's notification: a double click says so; without it a click is single.
-constexpr const char* kClickCountKey = "clickCount";
 
 QColor qColorOf(const plist::Value* v) {
     if (!v || !v->color()) return Qt::black;
@@ -678,7 +676,7 @@ void PickUpLead::handleNotification(const std::string& name, const plist::Dict& 
         if (!pathObject_ || !mBodyAdjustTab) return;
         const auto selected = pathObject_->selectionIndexes();
         const plist::Dict* trap = selected.empty() ? nullptr : pathObject_->pathAt(selected.front());
-        const bool doubleClick = numberOf(userInfo, kClickCountKey, 1) >= 2;
+        const bool doubleClick = numberOf(userInfo, ui::kPathEditorClickCountKey, 1) >= 2;
         if (!trap || isMaskTrap(*trap)) {
             mBodyAdjustTab->switchTabView(kLeadTab);
         } else if (!doubleClick) {

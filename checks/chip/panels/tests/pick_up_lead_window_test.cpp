@@ -315,7 +315,7 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
 
     // A double click on a trap opens the body adjust tab; a mask or no selection the lead tab.
     paths->selection = {1};
-    paths->post("PathSelectionChangeNotification", {{"clickCount", 2}});
+    paths->post("PathSelectionChangeNotification", {{ui::kPathEditorClickCountKey, 2}});
     EXPECT_EQ(editor->mTabView->currentIndex(), kBodyAdjustTab);
     paths->selection = {0};
     paths->post("PathSelectionChangeNotification");
