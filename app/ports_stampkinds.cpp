@@ -1,9 +1,12 @@
 #include "app/ports_stampkinds.h"
 
+#include <memory>
 #include <optional>
 
 #include "checks/chip/ic_body_hooks.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/stampkinds/image_utilities.h"
+#include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/through_hole_check.h"
@@ -59,6 +62,16 @@ void registerPathCheckPorts() {
                                        short angle) {
         return stampkinds::PathCheck(path, imageFrame(size), image, angle);
     };
+}
+
+void registerPathEditorPorts() {
+    auto& p = chip::chipPartsPorts();
+    p.makePathEditor = [](QWidget* parent) -> std::unique_ptr<ui::PathEditor> {
+        return std::make_unique<stampkinds::PathEditorAdapter>(parent);
+    };
+    p.gridDraw = stampkinds::gridDraw;
+    p.gridCheckNG_Rect = stampkinds::gridCheckNG_Rect;
+    p.gridGlobal_match = stampkinds::gridGlobal_match;
 }
 
 } // namespace q7n::app

@@ -1,5 +1,6 @@
 // What the special stamp kinds answer to the layers below them: the judgement of a through-hole
-// object, and the path geometry and path check that place and judge the IC body traps.
+// object, the path geometry and path check that place and judge the IC body traps, and the path
+// editor the IC lead editor draws them in.
 #pragma once
 
 namespace q7n::app {
@@ -9,5 +10,8 @@ void registerStampKindCheckPorts();
 void registerPathRecordPorts();
 // The IC body traps are judged by the path check over the whole trap image.
 void registerPathCheckPorts();
+// The IC lead editor's body traps are drawn in the stamp kinds' path editor and adjusted with its
+// grid operations.
+void registerPathEditorPorts();
 
 } // namespace q7n::app

@@ -104,6 +104,7 @@ void registerStartUp() {
     registerStampKindCheckPorts();
     registerPathRecordPorts();
     registerPathCheckPorts();
+    registerPathEditorPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();

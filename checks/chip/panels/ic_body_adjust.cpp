@@ -516,7 +516,6 @@ void BodyAdjustTab::changeLighting(int popUpIndex) {
         fillImageTable(-1);
         (*trap)[kVimDatas] = plist::Array{};
         ui::PathEditor* editor = host_.pathEditor();
-        editor->pathsEdited();
         addImageBy_kindOfWorld(index);
         trap = editor->pathAt(index);
         if (!trap) return;

@@ -3,6 +3,7 @@
 // enabling, the lead part boxes under the mouse, the path editor's selection, the close box and
 // the trap list's dragging.
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include "checks/chip/ic_check.h"
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/line_graph.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/chip/panels/tests/recording_path_editor.h"
 #include "machine/lighting_state.h"
@@ -313,7 +315,7 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
 
     // A double click on a trap opens the body adjust tab; a mask or no selection the lead tab.
     paths->selection = {1};
-    paths->post("PathSelectionChangeNotification", {{"clickCount", 2}});
+    paths->post("PathSelectionChangeNotification", {{ui::kPathEditorClickCountKey, 2}});
     EXPECT_EQ(editor->mTabView->currentIndex(), kBodyAdjustTab);
     paths->selection = {0};
     paths->post("PathSelectionChangeNotification");
@@ -406,6 +408,30 @@ TEST_F(LeadEditorWindow, ShownImageBoundsAreGlobalWhileVisibleAndZeroOtherwise) 
     EXPECT_EQ(r.size.height, paths->imageRect.height());
     editor->mWindow->hide();
     EXPECT_EQ(editor->PickUpViewGlobalBounds().size.width, 0);
+}
+
+TEST_F(LeadEditorWindow, AWaveformColumnFitsItsOwnGraphOverTheShownImage) {
+    const WaveResult rows[] = {{0, 3, 1, 0, 0.5f, 0.4f}, {1, 4, 1, 0, 0.7f, 0.5f}, {2, 3, 1, 0, 0.6f, 0.5f}};
+    openLineGraph(rows, 3, 1);
+    openLineGraph(rows, 3, 2);
+    const QRect one = lineGraphAt(1)->window()->geometry();
+    editor->mWindow->show();
+    std::uint8_t pixel[4] = {};
+    vImage_Buffer image{pixel, 1, 1, 4};
+    paths->setImage(&image, ui::kPathEditorCurrentImage);
+    const CGRect shown = editor->PickUpViewGlobalBounds();
+    ASSERT_GT(shown.size.width, 0);
+
+    QAbstractButton* column = editor->mWaveDebugViewRadio->button(2);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->property("tag").toInt(), kPickUpLeadWaveGraph);
+    column->click();
+    EXPECT_EQ(lineGraphAt(2)->window()->geometry(),
+              QRect(int(shown.origin.x), int(shown.origin.y), int(shown.size.width), int(shown.size.height)));
+    EXPECT_EQ(lineGraphAt(1)->window()->geometry(), one);
+    clearLineGraph();
+    for (int slot : {1, 2}) lineGraphAt(slot)->window()->hide();
+    editor->mWindow->hide();
 }
 
 } // namespace
