@@ -38,11 +38,13 @@
 #include <cstring>
 
 #include "camera/live_view_step.h"
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/line_graph.h"
 #include "machine/lighting_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/typed_stream.h"
@@ -63,11 +65,8 @@ constexpr const char* kLightingItemKeys[] = {"Light_Main",      "Light_Main_DOAL
 constexpr int kLeadLightingInactiveItem = 4;
 // The names of the five lead parts, from the body side out.
 constexpr const char* kLeadPartKeys[kLeadEditorParts] = {"Shoulder", "Slope", "Lead2", "Tip", "Pad"};
-// The waveform selector's columns (the side items).
-constexpr int kWaveColumns = 4;
-// The trap keys the editor reads.
-constexpr const char* kMatchLimitKey = "match_limit";
-constexpr const char* kColorKey = "color";
+// The waveform selector's columns, one per waveform graph slot.
+constexpr int kWaveColumns = 8;
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
@@ -87,7 +86,7 @@ double numberOf(const plist::Dict& d, std::string_view key, double fallback = 0)
 }
 
 bool isMaskTrap(const plist::Dict& trap) {
-    return matchLimitToMask(numberOf(trap, kMatchLimitKey, kTrapMatchLimit));
+    return matchLimitToMask(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
 }
 
 // The control kinds of the dictionary's keys.
@@ -221,11 +220,11 @@ void PickUpLead::reloadTrapList() {
         const plist::Dict* trap = traps[i].dict();
         QString text = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(i + 1);
         if (trap && maskName &&
-            maskName->transformedValue(plist::Value(numberOf(*trap, kMatchLimitKey, kTrapMatchLimit))) ==
+            maskName->transformedValue(plist::Value(numberOf(*trap, kTrapMatchLimit, kUnmaskedMatchLimit))) ==
                 plist::Value(true))
             text += QStringLiteral(" (mask)");
         auto* item = new QListWidgetItem(text, mTrapTableView);
-        if (trap) item->setForeground(qColorOf(trap->count(kColorKey) ? &trap->at(kColorKey) : nullptr));
+        if (trap) item->setForeground(qColorOf(trap->count(kTrapColor) ? &trap->at(kTrapColor) : nullptr));
     }
     for (std::size_t i : pathObject_->selectionIndexes())
         if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
@@ -279,15 +278,15 @@ PickUpLead::PickUpLead() {
     auto* commands = new QHBoxLayout();
     left->addLayout(commands);
     auto button = [this](QWidget* parent, QLayout* layout, const char* labelKey, int tag, bool checkable) {
-        auto* b = new QPushButton(QString::fromUtf8(labelKey), parent);
+        auto* b = new QPushButton(localized(labelKey), parent);
         b->setProperty("tag", tag);
-        b->setProperty("labelKey", labelKey);
         b->setCheckable(checkable);
         QObject::connect(b, &QPushButton::clicked, this, [this, b, tag] { myAction(tag, b); });
         layout->addWidget(b);
         return b;
     };
     mShowHideButton = button(w, commands, "Display", kPickUpLeadFrameButton, true);
+    mShowHideButton->setProperty("labelKey", "Display");
     auto* recording = new QCheckBox(QStringLiteral("DB"), w);
     recording->setProperty("tag", int(kPickUpLeadRecording));
     QObject::connect(recording, &QCheckBox::clicked, this,
@@ -330,21 +329,11 @@ PickUpLead::PickUpLead() {
 
     auto* ends = new QHBoxLayout();
     right->addLayout(ends);
-    button(w, ends, "Default", kPickUpLeadDefault, false);
-    auto* top = new QPushButton(QStringLiteral("\u2191"), w);
-    top->setProperty("tag", int(kPickUpLeadScrollTop));
-    QObject::connect(top, &QPushButton::clicked, this, [this, top] { myAction(kPickUpLeadScrollTop, top); });
-    ends->addWidget(top);
+    button(w, ends, "Default", kPickUpLeadDefault, false)->setProperty("labelKey", "Default");
+    button(w, ends, "\u2191", kPickUpLeadScrollTop, false);
     ends->addStretch(1);
-    auto* cancel = new QPushButton(localized("Cancel"), w);
-    cancel->setProperty("tag", int(kPickUpLeadCancel));
-    QObject::connect(cancel, &QPushButton::clicked, this,
-                     [this, cancel] { myAction(kPickUpLeadCancel, cancel); });
-    ends->addWidget(cancel);
-    auto* ok = new QPushButton(localized("OK"), w);
-    ok->setProperty("tag", int(kPickUpLeadOK));
-    QObject::connect(ok, &QPushButton::clicked, this, [this, ok] { myAction(kPickUpLeadOK, ok); });
-    ends->addWidget(ok);
+    button(w, ends, "Cancel", kPickUpLeadCancel, false);
+    button(w, ends, "OK", kPickUpLeadOK, false);
     awakeFromNib();
 }
 
@@ -621,10 +610,8 @@ int PickUpLead::controlValue(std::string_view key) const {
 void PickUpLead::setControlValue(std::string_view key, const plist::Value& value) {
     if (showingValues_) return;
     if (mUIControl.empty()) mUIControl.push_back(plist::Dict{});
-    plist::Dict& d = *mUIControl.front().dict();
-    auto it = d.find(key);
-    if (it != d.end() && it->second == value) return;
-    d.insert_or_assign(std::string(key), value);
+    // Every write is observed, an equal value too, as a controller's dictionary reports it.
+    mUIControl.front().dict()->insert_or_assign(std::string(key), value);
     observeValueForKeyPath(std::string(key));
 }
 
@@ -659,7 +646,7 @@ void PickUpLead::showControlValues() {
 // ---- Observation and notifications ----
 
 void PickUpLead::observeValueForKeyPath(const std::string& key) {
-    if (key == kMatchLimitKey) return observeMatchLimit();
+    if (key == kTrapMatchLimit) return observeMatchLimit();
     if (!myOh) return;
     const auto observed = leadEditorObservedKeys();
     if (std::find(observed.begin(), observed.end(), key) == observed.end()) return;
@@ -773,6 +760,10 @@ void PickUpLead::myAction(int tag, QObject* sender) {
         break;
     case kPickUpLeadLighting:
         if (mLightingButton) changeLeadLighting(mLightingButton->currentIndex());
+        break;
+    case kPickUpLeadWaveGraph:
+        if (auto* b = qobject_cast<QAbstractButton*>(sender); b && mWaveDebugViewRadio)
+            showFitLineGraph(mWaveDebugViewRadio->id(b));
         break;
     default:
         break;
