@@ -85,7 +85,8 @@ protected:
         ASSERT_TRUE(paths);
         savedRecording = chip::gICTypeDBSW();
         chip::gICTypeDBSW() = 0;
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
             alerts.push_back(panel);
             for (const ui::AlertButton& b : panel.buttons)
                 if (b.title == answer) return b.code;
