@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "checks/chip/panels/line_graph.h"
-// The editor names a method after the test framework's macro.
-#pragma push_macro("TEST")
-#undef TEST
 #include "checks/chip/panels/pick_up_lead.h"
-#pragma pop_macro("TEST")
+#include "checks/chip/panels/tests/recording_path_editor.h"
+#include "checks/chip/tests/ic_board_scene.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace {
@@ -158,6 +157,77 @@ TEST_F(LineGraphTest, ALineWhoseLargestValueIsZeroIsNotDrawn) {
                 }
         }
     }
+}
+
+QRect asRect(const CGRect& r) {
+    return QRect(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+}
+
+class LineGraphOverEditor : public q7n::test::ICOnSimulator {
+protected:
+    void SetUp() override {
+        q7n::test::ensureApplication();
+        ICOnSimulator::SetUp();
+        if (HasFatalFailure()) return;
+        captureField(cleanPath, q7n::test::kICField);
+        ASSERT_TRUE(markedFieldOrigin(q7n::test::kICMarkX, q7n::test::kICMarkY, dx, dy));
+    }
+    int dx = 0, dy = 0;
+};
+
+// Outside the editor's run there is no picture to fit to: the slot's window comes forward where
+// it is. While the editor shows its picture, the slot's window takes the picture's place and
+// every other slot's goes back.
+TEST_F(LineGraphOverEditor, ShowFitLineGraphFitsToTheEditorsPictureOnlyWhileItIsShown) {
+    const auto wave = rows(24);
+    openLineGraph(wave.data(), int(wave.size()), 2);
+    openLineGraph(wave.data(), int(wave.size()), 3);
+    LineGraph* two = lineGraphAt(2);
+    LineGraph* three = lineGraphAt(3);
+    ASSERT_TRUE(two && three);
+    const QRect away(5, 7, 300, 200);
+    two->window()->setGeometry(away);
+
+    if (!PickUpLead::getSharedController()) {
+        const CGRect never = GetPickUpViewView();
+        EXPECT_TRUE(never.size.width == 0 && never.size.height == 0) << "the editor was never opened";
+    }
+    ASSERT_FALSE(isOpened_PickUpLeadWin());
+    EXPECT_TRUE(asRect(GetPickUpViewView()).isEmpty());
+    showFitLineGraph(2);
+    EXPECT_EQ(two->window()->geometry(), away) << "nothing to fit to";
+    EXPECT_TRUE(two->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    OBJ** o = icObject(ics[0], dx, dy);
+    QRect bounds, fitted;
+    bool otherBack = false, acted = false;
+    QObject owner;
+    q7n::test::whenReady(&owner, [&] {
+        PickUpLead* e = PickUpLead::getSharedController();
+        if (!e || !e->isOpened() || !e->mWindow || !e->mWindow->isVisible()) return false;
+        acted = true;
+        // No path editor is registered in these tests; one that shows an image stands in.
+        const bool hadEditor = e->pathObject() != nullptr;
+        if (!hadEditor) {
+            auto showing = std::make_unique<q7n::test::RecordingPathEditor>(e->mWindow);
+            showing->view()->setGeometry(30, 20, 480, 360);
+            showing->shown[q7n::ui::kPathEditorCurrentImage] = true;
+            e->setPathObject(std::move(showing));
+        }
+        showFitLineGraph(3);
+        bounds = asRect(GetPickUpViewView());
+        fitted = three->window()->geometry();
+        otherBack = !(two->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        if (!hadEditor) e->setPathObject(nullptr);
+        e->myAction(kPickUpLeadCancel);
+        return true;
+    });
+    EXPECT_EQ(Open_PickUpLead(o), 2);
+    ASSERT_TRUE(acted) << "the editor was shown";
+    EXPECT_FALSE(bounds.isEmpty());
+    EXPECT_EQ(fitted, bounds) << "the graph lies over the editor's picture";
+    EXPECT_TRUE(otherBack) << "the other slot's window went back";
+    EXPECT_TRUE(asRect(GetPickUpViewView()).isEmpty()) << "closed, the editor shows nothing";
 }
 
 } // namespace
