@@ -226,15 +226,14 @@ plist::Value transformed(const char* name, const plist::Value& v, bool reverse =
     return t->allowsReverseTransformation() ? t->reverseTransformedValue(v) : v;
 }
 
-// One row of the trap list: the trap's name in its colour, whether it is a mask, and its least
-// match (in percent; a mask has none).
+// The controls of one row of the trap list, over the item's own text (the trap's name in its
+// colour): whether it is a mask, and its least match (in percent; a mask has none).
 class TrapRow final : public QWidget {
 public:
     TrapRow(PickUpLead* owner, std::size_t index, QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(4, 1, 4, 1);
-        name_ = new QLabel(QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(index + 1), this);
-        row->addWidget(name_, 1);
+        row->addStretch(1);
         mask_ = new QCheckBox(QStringLiteral("mask"), this);
         row->addWidget(mask_);
         match_ = new QSpinBox(this);
@@ -250,20 +249,21 @@ public:
         });
     }
 
-    void showTrap(const plist::Dict& trap) {
+    void showTrap(QListWidgetItem* item, std::size_t index, const plist::Dict& trap) {
         const QSignalBlocker quietMask(mask_), quietMatch(match_);
         const plist::Value limit(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
-        QPalette p = name_->palette();
+        const bool isMask = transformed(kMatchLimitToMaskTransfer, limit) == plist::Value(true);
+        QString name = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(index + 1);
+        if (isMask) name += QStringLiteral(" (mask)");
+        item->setText(name);
         auto colour = trap.find(kTrapColor);
-        p.setColor(QPalette::WindowText, qColorOf(colour == trap.end() ? nullptr : &colour->second));
-        name_->setPalette(p);
-        mask_->setChecked(transformed(kMatchLimitToMaskTransfer, limit) == plist::Value(true));
+        item->setForeground(qColorOf(colour == trap.end() ? nullptr : &colour->second));
+        mask_->setChecked(isMask);
         match_->setEnabled(transformed(kNotMatchLimitToMaskTransfer, limit) == plist::Value(true));
         if (match_->isEnabled()) match_->setValue(int(std::lround(limit.number().value_or(0) * 100)));
     }
 
 private:
-    QLabel* name_ = nullptr;
     QCheckBox* mask_ = nullptr;
     QSpinBox* match_ = nullptr;
 };
@@ -285,9 +285,11 @@ void PickUpLead::reloadTrapList() {
             mTrapTableView->setItemWidget(item, row);
         }
     }
-    for (std::size_t i = 0; i < traps.size(); ++i)
+    for (std::size_t i = 0; i < traps.size(); ++i) {
+        QListWidgetItem* item = mTrapTableView->item(int(i));
         if (const plist::Dict* trap = traps[i].dict())
-            static_cast<TrapRow*>(mTrapTableView->itemWidget(mTrapTableView->item(int(i))))->showTrap(*trap);
+            static_cast<TrapRow*>(mTrapTableView->itemWidget(item))->showTrap(item, i, *trap);
+    }
     mTrapTableView->clearSelection();
     if (pathObject_)
         for (std::size_t i : pathObject_->selectionIndexes())

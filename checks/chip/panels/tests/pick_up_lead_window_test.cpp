@@ -357,6 +357,8 @@ TEST_F(LeadEditorWindow, ATrapRowsMaskBoxAndLeastMatchWriteTheTrapAndAreObserved
     EXPECT_EQ(trap.at("match_or"), plist::Value(false));
     EXPECT_EQ(trap.at("search").number(), 0);
     EXPECT_FALSE(rowOf(1)->findChild<QSpinBox*>()->isEnabled());
+    EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("(mask)")));
+    EXPECT_EQ(list->item(1)->foreground().color(), Qt::green);
     EXPECT_EQ(list->count(), 2);
 
     // Back to a trap, then a least match of 70 %.
