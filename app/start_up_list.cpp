@@ -24,6 +24,7 @@
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -102,8 +103,7 @@ void registerStartUp() {
     registerLeadGapPorts();
     registerColorCheckPorts();
     registerStampKindCheckPorts();
-    registerPathRecordPorts();
-    registerPathCheckPorts();
+    stampkinds::registerICBodyPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();

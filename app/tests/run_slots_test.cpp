@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,12 +37,14 @@
 #include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/panels/chip_parts.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/view_hooks.h"
@@ -76,6 +80,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
@@ -611,6 +616,28 @@ TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
     long score = 30;
     EXPECT_EQ(machine::markerServices().FindChipPicture(nullptr, nullptr, &score), 0);
     EXPECT_EQ(score, 30) << "no world: nothing searched";
+}
+
+// The IC lead editor draws its body traps in the stamp kinds' path editor, placed in the window it
+// is asked for, and adjusts them with the path check's grid.
+TEST_F(RunSlots, TheICLeadEditorGetsThePathEditorAndItsGrid) {
+    auto& p = chip::chipPartsPorts();
+    QWidget window;
+    std::unique_ptr<ui::PathEditor> editor = p.makePathEditor(&window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->view()->parentWidget(), &window);
+    // An 8-pixel square holds no grid finer than two cells a side.
+    EXPECT_EQ(p.gridDraw(nullptr, 40, CGRect{{0, 0}, {8, 8}}), 2);
+    std::vector<std::uint8_t> black(16 * 16 * 4, 0), white(16 * 16 * 4, 255);
+    const vImage_Buffer a{black.data(), 16, 16, 64}, b{white.data(), 16, 16, 64};
+    Ptr cells = p.gridCheckNG_Rect(&a, &b, 2, 0.5f);
+    EXPECT_EQ(stampkinds::gridCellCount(cells), 4) << "every cell differs";
+    DisposePtr(cells);
+    // Halves of opposite shades match nowhere.
+    std::vector<std::uint8_t> left(16 * 16 * 4, 0), right(16 * 16 * 4, 0);
+    for (std::size_t i = 0; i < left.size(); ++i) (i % 64 < 32 ? left : right)[i] = 255;
+    const vImage_Buffer l{left.data(), 16, 16, 64}, r{right.data(), 16, 16, 64};
+    EXPECT_LT(p.gridGlobal_match(&l, &r), 0.5);
 }
 
 // The IC check draws an NG IC object's marks in the review view.

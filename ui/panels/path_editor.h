@@ -27,11 +27,16 @@ inline constexpr int kPathEditorCurrentImage = -1;
 inline constexpr int kPathEditorOverlay0 = 0;
 inline constexpr int kPathEditorOverlay1 = 1;
 
+// The key of the selection change's click count (2 when a double click made it).
+inline constexpr const char* kPathEditorClickCountKey = "clickCount";
+
 class PathEditor {
 public:
-    // What the editor tells its host. The user information is the editor's: the modification
-    // carries "firstImage" (non-zero when the first reference image of a path changed), the mouse
-    // move "mouseLoc" (a point value in global screen coordinates).
+    // What the editor tells its host. The user information is the editor's: the selection change
+    // carries "clickCount" (2 when a double click made it), the modification "firstImage"
+    // (non-zero when the first reference image of a path changed), the mouse move "mouseLoc" (a
+    // point value in the toolkit's global screen coordinates, y downward, as
+    // QWidget::mapFromGlobal takes them).
     using Listener = std::function<void(const std::string& notification, const plist::Dict& userInfo)>;
 
     virtual ~PathEditor() = default;

@@ -108,5 +108,24 @@ TEST(TransformerInsideImage, CutsTwelvePointsFromEverySide) {
     EXPECT_EQ(TransformerInsideImage::reverseTransformedValue(image), nullptr);
 }
 
+TEST(NamedValueTransformers, TheSharedOnesAnswerByNameAndALaterRegistrationReplaces) {
+    registerSharedValueTransformers();
+    const NamedValueTransformer* percent = valueTransformerForName("MyPercentTransformer");
+    ASSERT_NE(percent, nullptr);
+    EXPECT_EQ(percent->transformedValue(0.125), plist::Value("12%"));
+    ASSERT_TRUE(percent->allowsReverseTransformation());
+    EXPECT_FLOAT_EQ(float(*percent->reverseTransformedValue(" 45%").number()), 0.45f);
+    EXPECT_FLOAT_EQ(float(*percent->reverseTransformedValue(250).number()), 1.0f);
+    const NamedValueTransformer* chars = valueTransformerForName("PercentCharTransformer");
+    ASSERT_NE(chars, nullptr);
+    EXPECT_EQ(chars->transformedValue(99.9), plist::Value("99%"));
+    EXPECT_FALSE(chars->allowsReverseTransformation());
+    EXPECT_EQ(valueTransformerForName("NoSuchTransformer"), nullptr);
+
+    setValueTransformer("TestOnlyTransformer", {[](const plist::Value&) { return plist::Value(1); }, {}});
+    setValueTransformer("TestOnlyTransformer", {[](const plist::Value&) { return plist::Value(2); }, {}});
+    EXPECT_EQ(valueTransformerForName("TestOnlyTransformer")->transformedValue(0), plist::Value(2));
+}
+
 } // namespace
 } // namespace q7n::ui

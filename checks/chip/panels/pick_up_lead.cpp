@@ -38,11 +38,13 @@
 #include <cstring>
 
 #include "camera/live_view_step.h"
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/line_graph.h"
 #include "machine/lighting_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/typed_stream.h"
@@ -63,16 +65,11 @@ constexpr const char* kLightingItemKeys[] = {"Light_Main",      "Light_Main_DOAL
 constexpr int kLeadLightingInactiveItem = 4;
 // The names of the five lead parts, from the body side out.
 constexpr const char* kLeadPartKeys[kLeadEditorParts] = {"Shoulder", "Slope", "Lead2", "Tip", "Pad"};
-// The waveform selector's columns (the side items).
-constexpr int kWaveColumns = 4;
-// The trap keys the editor reads.
-constexpr const char* kMatchLimitKey = "match_limit";
-constexpr const char* kColorKey = "color";
+// The waveform selector's columns, one per waveform graph slot.
+constexpr int kWaveColumns = 8;
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
-// Not in the path editor's notification: a double click says so; without it a click is single.
-constexpr const char* kClickCountKey = "clickCount";
 
 QColor qColorOf(const plist::Value* v) {
     if (!v || !v->color()) return Qt::black;
@@ -87,7 +84,7 @@ double numberOf(const plist::Dict& d, std::string_view key, double fallback = 0)
 }
 
 bool isMaskTrap(const plist::Dict& trap) {
-    return matchLimitToMask(numberOf(trap, kMatchLimitKey, kTrapMatchLimit));
+    return matchLimitToMask(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
 }
 
 // The control kinds of the dictionary's keys.
@@ -210,25 +207,93 @@ bool PickUpLead::acceptTrapDrop(int index, const QMimeData* info) {
     return true;
 }
 
+namespace {
+
+// A trap's least match written by the list, then observed as every change of it is.
+void setTrapMatchLimit(PickUpLead* owner, std::size_t index, const plist::Value& matchLimit) {
+    ui::PathEditor* editor = owner->pathObject();
+    plist::Dict* trap = editor ? editor->pathAt(index) : nullptr;
+    if (!trap) return;
+    (*trap)[kTrapMatchLimit] = matchLimit;
+    editor->pathsEdited();
+    owner->observeValueForKeyPath(kTrapMatchLimit);
+}
+
+plist::Value transformed(const char* name, const plist::Value& v, bool reverse = false) {
+    const ui::NamedValueTransformer* t = ui::valueTransformerForName(name);
+    if (!t) return v;
+    if (!reverse) return t->transformedValue(v);
+    return t->allowsReverseTransformation() ? t->reverseTransformedValue(v) : v;
+}
+
+// The controls of one row of the trap list, over the item's own text (the trap's name in its
+// colour): whether it is a mask, and its least match (in percent; a mask has none).
+class TrapRow final : public QWidget {
+public:
+    TrapRow(PickUpLead* owner, std::size_t index, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 1, 4, 1);
+        row->addStretch(1);
+        mask_ = new QCheckBox(QStringLiteral("mask"), this);
+        row->addWidget(mask_);
+        match_ = new QSpinBox(this);
+        match_->setRange(0, 100);
+        match_->setSuffix(QStringLiteral("%"));
+        match_->setToolTip(localized("match"));
+        row->addWidget(match_);
+        QObject::connect(mask_, &QCheckBox::toggled, owner, [owner, index](bool on) {
+            setTrapMatchLimit(owner, index, transformed(kMatchLimitToMaskTransfer, on, true));
+        });
+        QObject::connect(match_, &QSpinBox::valueChanged, owner, [owner, index](int percent) {
+            setTrapMatchLimit(owner, index, transformed("MyPercentTransformer", percent, true));
+        });
+    }
+
+    void showTrap(QListWidgetItem* item, std::size_t index, const plist::Dict& trap) {
+        const QSignalBlocker quietMask(mask_), quietMatch(match_);
+        const plist::Value limit(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
+        const bool isMask = transformed(kMatchLimitToMaskTransfer, limit) == plist::Value(true);
+        QString name = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(index + 1);
+        if (isMask) name += QStringLiteral(" (mask)");
+        item->setText(name);
+        auto colour = trap.find(kTrapColor);
+        item->setForeground(qColorOf(colour == trap.end() ? nullptr : &colour->second));
+        mask_->setChecked(isMask);
+        match_->setEnabled(transformed(kNotMatchLimitToMaskTransfer, limit) == plist::Value(true));
+        if (match_->isEnabled()) match_->setValue(int(std::lround(limit.number().value_or(0) * 100)));
+    }
+
+private:
+    QCheckBox* mask_ = nullptr;
+    QSpinBox* match_ = nullptr;
+};
+
+} // namespace
+
 void PickUpLead::reloadTrapList() {
     if (!mTrapTableView) return;
     const QSignalBlocker quiet(mTrapTableView);
-    mTrapTableView->clear();
-    if (!pathObject_) return;
-    const plist::Array traps = pathObject_->getPaths();
-    const auto* maskName = ui::valueTransformerForName(kMatchLimitToMaskTransfer);
-    for (std::size_t i = 0; i < traps.size(); ++i) {
-        const plist::Dict* trap = traps[i].dict();
-        QString text = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(i + 1);
-        if (trap && maskName &&
-            maskName->transformedValue(plist::Value(numberOf(*trap, kMatchLimitKey, kTrapMatchLimit))) ==
-                plist::Value(true))
-            text += QStringLiteral(" (mask)");
-        auto* item = new QListWidgetItem(text, mTrapTableView);
-        if (trap) item->setForeground(qColorOf(trap->count(kColorKey) ? &trap->at(kColorKey) : nullptr));
+    const plist::Array traps = pathObject_ ? pathObject_->getPaths() : plist::Array{};
+    // Rows are made again only when the number of traps changed, so that a row's own control can
+    // write its trap and be shown the outcome.
+    if (mTrapTableView->count() != int(traps.size())) {
+        mTrapTableView->clear();
+        for (std::size_t i = 0; i < traps.size(); ++i) {
+            auto* item = new QListWidgetItem(mTrapTableView);
+            auto* row = new TrapRow(this, i, mTrapTableView);
+            item->setSizeHint(row->sizeHint());
+            mTrapTableView->setItemWidget(item, row);
+        }
     }
-    for (std::size_t i : pathObject_->selectionIndexes())
-        if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
+    for (std::size_t i = 0; i < traps.size(); ++i) {
+        QListWidgetItem* item = mTrapTableView->item(int(i));
+        if (const plist::Dict* trap = traps[i].dict())
+            static_cast<TrapRow*>(mTrapTableView->itemWidget(item))->showTrap(item, i, *trap);
+    }
+    mTrapTableView->clearSelection();
+    if (pathObject_)
+        for (std::size_t i : pathObject_->selectionIndexes())
+            if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
 }
 
 // ---- Class and life ----
@@ -279,15 +344,15 @@ PickUpLead::PickUpLead() {
     auto* commands = new QHBoxLayout();
     left->addLayout(commands);
     auto button = [this](QWidget* parent, QLayout* layout, const char* labelKey, int tag, bool checkable) {
-        auto* b = new QPushButton(QString::fromUtf8(labelKey), parent);
+        auto* b = new QPushButton(localized(labelKey), parent);
         b->setProperty("tag", tag);
-        b->setProperty("labelKey", labelKey);
         b->setCheckable(checkable);
         QObject::connect(b, &QPushButton::clicked, this, [this, b, tag] { myAction(tag, b); });
         layout->addWidget(b);
         return b;
     };
     mShowHideButton = button(w, commands, "Display", kPickUpLeadFrameButton, true);
+    mShowHideButton->setProperty("labelKey", "Display");
     auto* recording = new QCheckBox(QStringLiteral("DB"), w);
     recording->setProperty("tag", int(kPickUpLeadRecording));
     QObject::connect(recording, &QCheckBox::clicked, this,
@@ -330,21 +395,11 @@ PickUpLead::PickUpLead() {
 
     auto* ends = new QHBoxLayout();
     right->addLayout(ends);
-    button(w, ends, "Default", kPickUpLeadDefault, false);
-    auto* top = new QPushButton(QStringLiteral("\u2191"), w);
-    top->setProperty("tag", int(kPickUpLeadScrollTop));
-    QObject::connect(top, &QPushButton::clicked, this, [this, top] { myAction(kPickUpLeadScrollTop, top); });
-    ends->addWidget(top);
+    button(w, ends, "Default", kPickUpLeadDefault, false)->setProperty("labelKey", "Default");
+    button(w, ends, "\u2191", kPickUpLeadScrollTop, false);
     ends->addStretch(1);
-    auto* cancel = new QPushButton(localized("Cancel"), w);
-    cancel->setProperty("tag", int(kPickUpLeadCancel));
-    QObject::connect(cancel, &QPushButton::clicked, this,
-                     [this, cancel] { myAction(kPickUpLeadCancel, cancel); });
-    ends->addWidget(cancel);
-    auto* ok = new QPushButton(localized("OK"), w);
-    ok->setProperty("tag", int(kPickUpLeadOK));
-    QObject::connect(ok, &QPushButton::clicked, this, [this, ok] { myAction(kPickUpLeadOK, ok); });
-    ends->addWidget(ok);
+    button(w, ends, "Cancel", kPickUpLeadCancel, false);
+    button(w, ends, "OK", kPickUpLeadOK, false);
     awakeFromNib();
 }
 
@@ -621,10 +676,8 @@ int PickUpLead::controlValue(std::string_view key) const {
 void PickUpLead::setControlValue(std::string_view key, const plist::Value& value) {
     if (showingValues_) return;
     if (mUIControl.empty()) mUIControl.push_back(plist::Dict{});
-    plist::Dict& d = *mUIControl.front().dict();
-    auto it = d.find(key);
-    if (it != d.end() && it->second == value) return;
-    d.insert_or_assign(std::string(key), value);
+    // Every write is observed, an equal value too, as a controller's dictionary reports it.
+    mUIControl.front().dict()->insert_or_assign(std::string(key), value);
     observeValueForKeyPath(std::string(key));
 }
 
@@ -659,7 +712,7 @@ void PickUpLead::showControlValues() {
 // ---- Observation and notifications ----
 
 void PickUpLead::observeValueForKeyPath(const std::string& key) {
-    if (key == kMatchLimitKey) return observeMatchLimit();
+    if (key == kTrapMatchLimit) return observeMatchLimit();
     if (!myOh) return;
     const auto observed = leadEditorObservedKeys();
     if (std::find(observed.begin(), observed.end(), key) == observed.end()) return;
@@ -691,7 +744,7 @@ void PickUpLead::handleNotification(const std::string& name, const plist::Dict& 
         if (!pathObject_ || !mBodyAdjustTab) return;
         const auto selected = pathObject_->selectionIndexes();
         const plist::Dict* trap = selected.empty() ? nullptr : pathObject_->pathAt(selected.front());
-        const bool doubleClick = numberOf(userInfo, kClickCountKey, 1) >= 2;
+        const bool doubleClick = numberOf(userInfo, ui::kPathEditorClickCountKey, 1) >= 2;
         if (!trap || isMaskTrap(*trap)) {
             mBodyAdjustTab->switchTabView(kLeadTab);
         } else if (!doubleClick) {
@@ -773,6 +826,10 @@ void PickUpLead::myAction(int tag, QObject* sender) {
         break;
     case kPickUpLeadLighting:
         if (mLightingButton) changeLeadLighting(mLightingButton->currentIndex());
+        break;
+    case kPickUpLeadWaveGraph:
+        if (auto* b = qobject_cast<QAbstractButton*>(sender); b && mWaveDebugViewRadio)
+            showFitLineGraph(mWaveDebugViewRadio->id(b));
         break;
     default:
         break;

@@ -124,9 +124,9 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
     int parts[kLeadPartFlags] = {};
     if (result && diplayLeadFrame) {
         if (auto sides = unarchiveICResult(*result)) {
-            const plist::Data record{std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(param),
-                                                               reinterpret_cast<const std::uint8_t*>(param) +
-                                                                   sizeof *param)};
+            const plist::Data record{
+                std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(param),
+                                          reinterpret_cast<const std::uint8_t*>(param) + sizeof *param)};
             for (plist::Value& side : *sides)
                 if (plist::Dict* d = side.dict()) {
                     (*d)["check_param"] = record;
@@ -248,9 +248,10 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
 
     // 6. Lead counts that differ from those the object had are confirmed.
     if (code == kPickUpLeadOK && leadCountsDiffer(keptParam_, p)) {
-        const std::string ok = localizedText("OK"), cancel = localizedText("Cancel"), inherit = localizedText("Inherit");
-        switch (_Q7N_NSRunAlertPanel(localizedText("leads_is_different").c_str(), "", ok.c_str(), cancel.c_str(),
-                                     inherit.c_str())) {
+        const std::string ok = localizedText("OK"), cancel = localizedText("Cancel"),
+                          inherit = localizedText("Inherit");
+        switch (_Q7N_NSRunAlertPanel(localizedText("leads_is_different").c_str(), "", ok.c_str(),
+                                     cancel.c_str(), inherit.c_str())) {
         case kCountsOK:
             break;
         case kCountsInherit:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "checks/stampkinds/panels/path_commands_qt.h"
+#include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/panels/path_object.h"
 #include "checks/stampkinds/panels/screen_capture.h"

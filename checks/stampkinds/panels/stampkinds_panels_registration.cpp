@@ -1,6 +1,11 @@
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 
+#include <memory>
+
+#include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
+#include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/through_hole_check.h"
 
 namespace q7n::stampkinds {
@@ -10,6 +15,14 @@ void registerStampKindPanels() {
         const ThroughHole* panel = ThroughHole::shared();
         return panel && panel->isWindowVisible();
     };
+    // The IC lead editor draws its body traps in the path editor and adjusts them on its grid.
+    auto& chipPorts = chip::chipPartsPorts();
+    chipPorts.makePathEditor = [](QWidget* parent) -> std::unique_ptr<ui::PathEditor> {
+        return std::make_unique<PathEditorAdapter>(parent);
+    };
+    chipPorts.gridDraw = gridDraw;
+    chipPorts.gridCheckNG_Rect = gridCheckNG_Rect;
+    chipPorts.gridGlobal_match = gridGlobal_match;
 }
 
 } // namespace q7n::stampkinds

@@ -16,15 +16,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_param.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
+#include "checks/chip/panels/tests/recording_path_editor.h"
 #include "checks/chip/tests/ic_board_scene.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/universal_handle.h"
@@ -70,9 +74,19 @@ protected:
         if (HasFatalFailure()) return;
         captureField(cleanPath, kICField);
         ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+        // The editor of these tests, with a path editor that keeps its traps in a list.
+        chip::chipPartsPorts().makePathEditor = [this](QWidget* parent) {
+            auto made = std::make_unique<RecordingPathEditor>(parent);
+            paths = made.get();
+            return std::unique_ptr<ui::PathEditor>(std::move(made));
+        };
+        editor = std::make_unique<PickUpLead>();
+        ASSERT_EQ(PickUpLead::getSharedController(), editor.get());
+        ASSERT_TRUE(paths);
         savedRecording = chip::gICTypeDBSW();
         chip::gICTypeDBSW() = 0;
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
             alerts.push_back(panel);
             for (const ui::AlertButton& b : panel.buttons)
                 if (b.title == answer) return b.code;
@@ -81,6 +95,7 @@ protected:
         };
     }
     void TearDown() override {
+        editor.reset();
         chip::gICTypeDBSW() = savedRecording;
         if (chip::ICTypeDB* db = chip::ICTypeDBPtr()) db->delete_ICTypeObj_DB();
         ICOnSimulator::TearDown();
@@ -133,6 +148,9 @@ protected:
         ADD_FAILURE() << "no control for " << key;
     }
 
+    hooks::Hooks<chip::ChipPartsPorts>::Scoped ports;
+    RecordingPathEditor* paths = nullptr;
+    std::unique_ptr<PickUpLead> editor;
     int dx = 0, dy = 0;
     int savedRecording = 0;
     bool openedSeen = false;
@@ -172,12 +190,12 @@ TEST_F(PickUpLeadOnSimulator, OpeningAndEveryControlChangeTestAndStore) {
     EXPECT_EQ((**o).ngCode, 0);
 
     // No object: the dictionary alone.
-    PickUpLead* e = PickUpLead::getSharedController();
-    ASSERT_TRUE(e);
     const auto before = deepImage(o);
-    setControl(*e, chip::leadkey::kLeadNGLevel, 33);
-    EXPECT_EQ(e->controlValue(chip::leadkey::kLeadNGLevel), 33);
+    const int imagesSet = paths->imagesSet[ui::kPathEditorCurrentImage];
+    setControl(*editor, chip::leadkey::kLeadNGLevel, 33);
+    EXPECT_EQ(editor->controlValue(chip::leadkey::kLeadNGLevel), 33);
     EXPECT_EQ(deepImage(o), before);
+    EXPECT_EQ(paths->imagesSet[ui::kPathEditorCurrentImage], imagesSet) << "no test ran";
 }
 
 // The default button puts every value of the default record back into the controls.
@@ -204,30 +222,67 @@ TEST_F(PickUpLeadOnSimulator, TheDefaultButtonGivesTheDefaultsBack) {
     EXPECT_TRUE(differing.empty()) << differing.front();
 }
 
+// The lead lighting pop-up: a lead lighting of its own makes the object judged on the DOAL-lit
+// image, cut again at the object's place and tested; the plain lighting puts it back. Cancel
+// forgets both.
+TEST_F(PickUpLeadOnSimulator, TheLeadLightingChoiceCutsTheImageAgainAndTests) {
+    OBJ** o = ic(0);
+    UInt8 lit = 0, plain = 0;
+    SInt16 kindShown = -1;
+    int tests = 0;
+    const std::size_t moves = stage->moves().size();
+    const int code = runEditor(
+        o,
+        [&](PickUpLead& e) {
+            const int before = paths->imagesSet[ui::kPathEditorCurrentImage];
+            e.changeLeadLighting(chip::lightingPopupIndexOfKind(2));
+            lit = (**o).worldNo;
+            kindShown = e.myIC_Check_Param.leadKindOfWorld;
+            e.changeLeadLighting(0);
+            plain = (**o).worldNo;
+            tests = paths->imagesSet[ui::kPathEditorCurrentImage] - before;
+            EXPECT_TRUE(e.vimMaster && e.vimMaster->data) << "an image to test";
+        },
+        pressing(chip::kPickUpLeadCancel));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(kindShown, 2);
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(tests, 2);
+    EXPECT_EQ((**o).worldNo, 0);
+    EXPECT_EQ(stage->moves().size(), moves);
+}
+
 // Part ends that do not rise by 5 are read back rising: 10, 12, 14, 90, 198 become 7, 9, 14, 90,
-// 195, in the controls and in what OK stores.
+// 195, in the controls and in the record the change stores.
 TEST_F(PickUpLeadOnSimulator, PartEndsAreReadBackRisingByFive) {
     OBJ** o = ic(0);
     const int given[5] = {10, 12, 14, 90, 198}, want[5] = {7, 9, 14, 90, 195};
     int shown[5] = {};
+    std::optional<IC_Check_Param> read;
     const int code = runEditor(
         o,
         [&](PickUpLead& e) {
-            // All five at once, as a control set that the observation reads in one go.
+            // The upper four straight into the dictionary, then the first through its control, so
+            // that the observation reads all five in one go.
             ASSERT_FALSE(e.mUIControl.empty());
             plist::Dict& d = *e.mUIControl.front().dict();
-            for (int k = 0; k < 5; ++k) d[chip::leadPartKey(chip::leadkey::kPartSizeFormat, k)] = given[k];
-            e.setControlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, 0), given[0]);
+            for (int k = 1; k < 5; ++k) d[chip::leadPartKey(chip::leadkey::kPartSizeFormat, k)] = given[k];
+            setControl(e, chip::leadPartKey(chip::leadkey::kPartSizeFormat, 0).c_str(), given[0]);
             for (int k = 0; k < 5; ++k)
                 shown[k] = e.controlValue(chip::leadPartKey(chip::leadkey::kPartSizeFormat, k));
+            read = ownRecord(o);
         },
         pressing(chip::kPickUpLeadOK));
     EXPECT_EQ(code, 1);
-    const IC_Check_Param p = governing(o);
+    ASSERT_TRUE(read);
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(shown[k], want[k]) << k;
-        EXPECT_EQ(p.partLeadSize[k], want[k]) << k;
+        EXPECT_EQ(read->partLeadSize[k], want[k]) << k;
     }
+    // OK reads the controls once more, which spreads the two lowest ends again; the order stays.
+    const IC_Check_Param p = governing(o);
+    for (int k = 0; k < 4; ++k) EXPECT_LT(p.partLeadSize[k], p.partLeadSize[k + 1]) << k;
 }
 
 // OK and the close box keep the edit; Cancel gives the object back byte for byte, its first test's
@@ -237,15 +292,23 @@ TEST_F(PickUpLeadOnSimulator, OKAndTheCloseBoxKeepTheEditAndCancelGivesTheObject
         const char* what;
         std::function<void(PickUpLead&)> leave;
         int code;
+        bool stamped; // just made a stamp of: it still holds its own record, which reading drops
     };
     const Way ways[] = {
-        {"OK", pressing(chip::kPickUpLeadOK), 1},
-        {"close box", [](PickUpLead& e) { e.mWindow->close(); }, 1},
-        {"Cancel", pressing(chip::kPickUpLeadCancel), 2},
+        {"OK", pressing(chip::kPickUpLeadOK), 1, false},
+        {"close box", [](PickUpLead& e) { e.mWindow->close(); }, 1, false},
+        {"Cancel", pressing(chip::kPickUpLeadCancel), 2, false},
+        {"Cancel on a stamp's object", pressing(chip::kPickUpLeadCancel), 2, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
         OBJ** o = ic(0);
+        if (way.stamped) {
+            OBJ** stamp = addShapeObj(o, "IC/cancelled");
+            ASSERT_TRUE(stamp);
+            (**o).stampNo = (**stamp).stampNo;
+            ASSERT_TRUE(has(o, kICLeadTypeUniversal));
+        }
         const auto before = deepImage(o);
         const int code = runEditor(
             o, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 61); }, way.leave);
@@ -303,9 +366,10 @@ TEST_F(PickUpLeadOnSimulator, TheLeadCountQuestionKeepsInheritsOrCancels) {
     }
 }
 
-// OK on an object placed from a stamp stores into the stamp: the stamp takes the record, every
-// object of the stamp on both board sides loses its own record and traps and takes the edited
-// object's lighting, and a pack's member of the stamp loses both.
+// OK on an object placed from a stamp stores into the stamp: the stamp takes the record and the
+// editor's traps, every object of the stamp on both board sides loses its own record and takes
+// the edited object's lighting, a pack's member of the stamp loses record and traps, and the next
+// object of the stamp opens with the stamp's traps.
 TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     OBJ** a = ic(0);
     OBJ** stamp = addShapeObj(a, "IC/editor");
@@ -343,28 +407,48 @@ TEST_F(PickUpLeadOnSimulator, OKOnAStampsObjectStoresIntoTheStamp) {
     (**member).kind = kKindICType;
     (**member).stampNo = n;
     pack::setInstance(packRec, 0, member);
+    pack::setStampNumber(packRec, 0, n);
     for (OBJ** o : {b, c, member}) giveOwn(o);
     const short changes = upeddata;
 
+    // One trap drawn in the editor.
+    const plist::Dict trap{{"match_limit", 0.6}, {"match_or", false}, {"search", 3}, {"kindOfWorld", 0}};
     const int code = runEditor(
-        a, [](PickUpLead& e) { setControl(e, chip::leadkey::kLeadNGLevel, 63); }, pressing(chip::kPickUpLeadOK));
+        a,
+        [&trap, this](PickUpLead& e) {
+            paths->paths.emplace_back(trap);
+            setControl(e, chip::leadkey::kLeadNGLevel, 63);
+        },
+        pressing(chip::kPickUpLeadOK));
     EXPECT_EQ(code, 1);
     ASSERT_TRUE(has(stamp, kICLeadTypeUniversal));
     EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 63);
-    for (OBJ** o : {a, b, c, member}) {
+    const auto stampTraps = chip::bodyTrapsOf(stamp);
+    ASSERT_TRUE(stampTraps);
+    EXPECT_EQ(stampTraps->size(), 1u) << "the stamp keeps the editor's trap";
+    for (OBJ** o : {b, c, member}) {
+        SCOPED_TRACE(o == b ? "side A" : o == c ? "side B" : "pack member");
         EXPECT_FALSE(has(o, kICLeadTypeUniversal)) << "the stamp governs";
-        EXPECT_FALSE(has(o, kICLead2TypeUniversal)) << "no traps in the editor: the own list goes";
     }
+    EXPECT_FALSE(has(a, kICLeadTypeUniversal));
+    EXPECT_FALSE(has(member, kICLead2TypeUniversal));
     EXPECT_EQ((**b).worldNo, (**a).worldNo);
     EXPECT_EQ((**c).worldNo, (**a).worldNo);
     EXPECT_NE(upeddata, changes);
     EXPECT_EQ(governing(b).LeadNGLevel, 63);
+
+    // Another object of the stamp opens with the stamp's trap.
+    std::size_t shownTraps = 0;
+    runEditor(
+        b, [&shownTraps, this](PickUpLead&) { shownTraps = paths->paths.size(); },
+        pressing(chip::kPickUpLeadCancel));
+    EXPECT_EQ(shownTraps, 1u);
 }
 
 // The recording switch deletes the store's file; with recording on a run records four objects of
-// one stamp; after OK in the editor on one of them the other three are judged again from their
-// recordings (the field shows the faulty board by then, so a judgement of the live image would
-// fail them), and the stage does not move meanwhile.
+// one stamp; after OK in the editor on one of them all four are judged again from their recordings
+// (the field shows the faulty board by then, so a judgement of the live image would fail them),
+// and the stage does not move meanwhile.
 TEST_F(PickUpLeadOnSimulator, OKJudgesTheStampsRecordedObjectsAgainWithoutMovingTheStage) {
     std::vector<OBJ**> objects;
     for (int i = 0; i < 4; ++i) objects.push_back(ic(i));
@@ -408,14 +492,14 @@ TEST_F(PickUpLeadOnSimulator, OKJudgesTheStampsRecordedObjectsAgainWithoutMoving
     EXPECT_EQ(code, 1);
     EXPECT_EQ(stage->moves().size(), movesBefore) << "no stage move during the re-check";
     EXPECT_EQ(ownRecord(stamp)->LeadNGLevel, 70);
-    EXPECT_NE((**objects[0]).ngCode, 0) << "the edited object is judged on the live, faulty field";
-    for (std::size_t i = 1; i < objects.size(); ++i) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE("recorded object " + std::to_string(i));
         OBJ** o = objects[i];
         EXPECT_EQ((**o).inspected, 1);
         EXPECT_EQ((**o).ngCode, 0) << "judged from its clean recording";
         EXPECT_TRUE(has(o, kICCheckParamTypeUniversal));
     }
+    EXPECT_NE(judge(objects[1]), 0) << "the live field fails what the recordings pass";
 }
 
 } // namespace

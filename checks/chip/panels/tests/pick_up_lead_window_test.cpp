@@ -3,6 +3,7 @@
 // enabling, the lead part boxes under the mouse, the path editor's selection, the close box and
 // the trap list's dragging.
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include "checks/chip/ic_check.h"
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/chip/panels/line_graph.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/chip/panels/tests/recording_path_editor.h"
 #include "machine/lighting_state.h"
@@ -40,13 +42,13 @@
 namespace q7n::chip {
 namespace {
 
-using test::RecordingPathEditor;
+using ::q7n::test::RecordingPathEditor;
 
-class LeadEditorWindow : public test::StampTest {
+class LeadEditorWindow : public ::q7n::test::StampTest {
 protected:
     void SetUp() override {
         StampTest::SetUp();
-        test::ensureApplication();
+        ::q7n::test::ensureApplication();
         savedDOAL = gHasDOAL;
         savedDOAL2 = gHasDOAL2;
         savedRecording = gICTypeDBSW();
@@ -67,9 +69,10 @@ protected:
         StampTest::TearDown();
     }
 
+    // The editor's control with the tag (the body adjust tab numbers its own controls apart).
     template <class W> W* tagged(int tag) const {
         for (W* w : editor->mWindow->findChildren<W*>())
-            if (w->property("tag").toInt() == tag) return w;
+            if (w->property("tag").toInt() == tag && !editor->mBodyAdjustTab->isAncestorOf(w)) return w;
         return nullptr;
     }
     QWidget* control(std::string_view key) const { return tagged<QWidget>(pickUpLeadControlTag(key)); }
@@ -307,12 +310,12 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
     EXPECT_EQ(mask.at("match_or"), plist::Value(false));
     EXPECT_EQ(mask.at("search").number(), 0);
     EXPECT_EQ(*mask.at("color").color(), kMaskTrapColor);
-    EXPECT_EQ(*trap.at("color").color(), kTrapColor);
+    EXPECT_EQ(*trap.at("color").color(), kPlainTrapColor);
     EXPECT_EQ(trap.at("search").number(), 3);
 
     // A double click on a trap opens the body adjust tab; a mask or no selection the lead tab.
     paths->selection = {1};
-    paths->post("PathSelectionChangeNotification", {{"clickCount", 2}});
+    paths->post("PathSelectionChangeNotification", {{ui::kPathEditorClickCountKey, 2}});
     EXPECT_EQ(editor->mTabView->currentIndex(), kBodyAdjustTab);
     paths->selection = {0};
     paths->post("PathSelectionChangeNotification");
@@ -330,6 +333,40 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
     editor->mTrapTableView->clearSelection();
     editor->mTrapTableView->item(0)->setSelected(true);
     EXPECT_EQ(paths->selection, std::vector<std::size_t>{0});
+}
+
+TEST_F(LeadEditorWindow, ATrapRowsMaskBoxAndLeastMatchWriteTheTrapAndAreObserved) {
+    paths->paths = twoTraps();
+    editor->reloadTrapList();
+    QListWidget* list = editor->mTrapTableView;
+    auto rowOf = [list](int row) { return list->itemWidget(list->item(row)); };
+    auto* mask = rowOf(1)->findChild<QCheckBox*>();
+    auto* match = rowOf(1)->findChild<QSpinBox*>();
+    ASSERT_TRUE(mask && match);
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_TRUE(match->isEnabled());
+    EXPECT_EQ(match->value(), 60);
+    EXPECT_TRUE(rowOf(0)->findChild<QCheckBox*>()->isChecked());
+    EXPECT_FALSE(rowOf(0)->findChild<QSpinBox*>()->isEnabled());
+
+    // Made a mask: green, out of its OR group, searching nothing; its least match is no more shown.
+    mask->click();
+    const plist::Dict& trap = *paths->paths[1].dict();
+    EXPECT_FLOAT_EQ(float(*trap.at("match_limit").number()), -0.01f);
+    EXPECT_EQ(*trap.at("color").color(), kMaskTrapColor);
+    EXPECT_EQ(trap.at("match_or"), plist::Value(false));
+    EXPECT_EQ(trap.at("search").number(), 0);
+    EXPECT_FALSE(rowOf(1)->findChild<QSpinBox*>()->isEnabled());
+    EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("(mask)")));
+    EXPECT_EQ(list->item(1)->foreground().color(), Qt::green);
+    EXPECT_EQ(list->count(), 2);
+
+    // Back to a trap, then a least match of 70 %.
+    rowOf(1)->findChild<QCheckBox*>()->click();
+    EXPECT_FLOAT_EQ(float(*paths->paths[1].dict()->at("match_limit").number()), 0.5f);
+    EXPECT_EQ(*paths->paths[1].dict()->at("color").color(), kPlainTrapColor);
+    rowOf(1)->findChild<QSpinBox*>()->setValue(70);
+    EXPECT_FLOAT_EQ(float(*paths->paths[1].dict()->at("match_limit").number()), 0.7f);
 }
 
 TEST_F(LeadEditorWindow, DraggedTrapsAreTheArchivedSelectionAndADropMovesNothing) {
@@ -352,16 +389,21 @@ TEST_F(LeadEditorWindow, DraggedTrapsAreTheArchivedSelectionAndADropMovesNothing
     EXPECT_EQ(editor->writeTrapsToPasteboard({}), nullptr);
     EXPECT_EQ(editor->validateTrapDrop(), kPickUpLeadDragOperationMove);
 
-    // A drop is accepted as a move and leaves the traps as they are.
+    // A drag over the list is taken as a move; accepting the drop only tells the log where it
+    // landed, and the traps stay as they are.
     const plist::Array before = paths->paths;
-    QDropEvent drop(QPointF(5, 5), Qt::MoveAction | Qt::CopyAction, dragged.get(), Qt::LeftButton,
-                    Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent over(at, Qt::MoveAction | Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_EQ(over.dropAction(), Qt::MoveAction);
+    EXPECT_TRUE(editor->acceptTrapDrop(1, dragged.get()));
+    EXPECT_TRUE(logged("collectionView:1, " + type.toStdString()));
     EXPECT_EQ(paths->paths, before);
     EXPECT_EQ(list->count(), 2);
-    EXPECT_NE(logText().find("collectionView:"), std::string::npos);
 }
 
 TEST_F(LeadEditorWindow, TheCloseBoxEndsTheRunAsOK) {
@@ -372,7 +414,7 @@ TEST_F(LeadEditorWindow, TheCloseBoxEndsTheRunAsOK) {
     std::vector<std::uint8_t> pixels(64 * 48 * 4, 0x80);
     vImage_Buffer image{pixels.data(), 48, 64, 64 * 4};
     bool closed = false;
-    test::whenReady(editor->mWindow, [this, &closed] {
+    ::q7n::test::whenReady(editor->mWindow, [this, &closed] {
         if (!editor->isOpened() || !editor->mWindow->isVisible()) return false;
         closed = editor->mWindow->close() || true;
         return true;
@@ -400,6 +442,30 @@ TEST_F(LeadEditorWindow, ShownImageBoundsAreGlobalWhileVisibleAndZeroOtherwise) 
     EXPECT_EQ(r.size.height, paths->imageRect.height());
     editor->mWindow->hide();
     EXPECT_EQ(editor->PickUpViewGlobalBounds().size.width, 0);
+}
+
+TEST_F(LeadEditorWindow, AWaveformColumnFitsItsOwnGraphOverTheShownImage) {
+    const WaveResult rows[] = {{0, 3, 1, 0, 0.5f, 0.4f}, {1, 4, 1, 0, 0.7f, 0.5f}, {2, 3, 1, 0, 0.6f, 0.5f}};
+    openLineGraph(rows, 3, 1);
+    openLineGraph(rows, 3, 2);
+    const QRect one = lineGraphAt(1)->window()->geometry();
+    editor->mWindow->show();
+    std::uint8_t pixel[4] = {};
+    vImage_Buffer image{pixel, 1, 1, 4};
+    paths->setImage(&image, ui::kPathEditorCurrentImage);
+    const CGRect shown = editor->PickUpViewGlobalBounds();
+    ASSERT_GT(shown.size.width, 0);
+
+    QAbstractButton* column = editor->mWaveDebugViewRadio->button(2);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->property("tag").toInt(), kPickUpLeadWaveGraph);
+    column->click();
+    EXPECT_EQ(lineGraphAt(2)->window()->geometry(),
+              QRect(int(shown.origin.x), int(shown.origin.y), int(shown.size.width), int(shown.size.height)));
+    EXPECT_EQ(lineGraphAt(1)->window()->geometry(), one);
+    clearLineGraph();
+    for (int slot : {1, 2}) lineGraphAt(slot)->window()->hide();
+    editor->mWindow->hide();
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/panels/path_object.h"
 #include "checks/stampkinds/panels/test_win.h"
+#include "checks/stampkinds/panels/tests/path_test_support.h"
 #include "checks/stampkinds/path_commands.h"
 #include "checks/stampkinds/path_record.h"
 #include "imaging/formats/argb_images.h"
@@ -37,7 +38,10 @@
 namespace q7n::stampkinds {
 namespace {
 
-constexpr const char* kName = "name";
+using pathtest::entryCount;
+using pathtest::kName;
+using pathtest::pathRecord;
+using pathtest::sendMouse;
 
 // A textured A, R, G, B image; the seed makes images that differ everywhere.
 NSImagePtr texturedImage(long w, long h, int seed) {
@@ -51,14 +55,6 @@ NSImagePtr texturedImage(long w, long h, int seed) {
     auto image = std::make_shared<NSImage>(NSSize{float(w), float(h)});
     image->addRepresentation(rep);
     return image;
-}
-
-plist::Dict pathRecord(const std::string& name, NSRect r) {
-    return plist::Dict{{kPathRect, rectValue(r)},
-                       {kPathColor, kPathDefaultColor},
-                       {kPathTool, kPathToolRect},
-                       {kPathSearch, kPathDefaultSearch},
-                       {kName, name}};
 }
 
 std::string nameOf(const plist::Dict& record) {
@@ -80,11 +76,6 @@ std::vector<std::string> namesOf(const std::vector<PathRef>& paths) {
 std::vector<std::uint8_t> entryBytes(const plist::Dict& path, long index) {
     const plist::Data* d = vimDatasData(path, index);
     return d ? d->bytes : std::vector<std::uint8_t>{};
-}
-
-std::size_t entryCount(const plist::Dict& path) {
-    auto it = path.find(kPathVimDatas);
-    return it != path.end() && it->second.array() ? it->second.array()->size() : 0;
 }
 
 // The pixel (x, y) of a packed entry, rows from the top, as a host word.
@@ -373,12 +364,6 @@ TEST_F(PathObjectTest, AControllerThatGoesLeavesItsViewsAndTheNotificationsAlone
     delete views[0];
     delete views[1];
     EXPECT_EQ(object.subViews().size(), 2u);
-}
-
-void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
 }
 
 TEST_F(PathObjectTest, ADrawnPathIsCutFromTheOwnersImageAndAnnouncedThroughTheCentre) {
