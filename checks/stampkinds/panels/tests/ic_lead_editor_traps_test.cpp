@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,12 +67,13 @@ protected:
         // registers them.
         stampkinds::registerICBodyPorts();
         stampkinds::registerStampKindPanels();
+        // Every question is kept and answered with the button titled as `answer` says.
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel);
-            for (const ui::AlertButton& b : panel.buttons)
-                if (b.title == answer) return b.code;
-            return panel.buttons.front().code;
+            const auto chosen = std::find_if(panel.buttons.begin(), panel.buttons.end(),
+                                             [this](const ui::AlertButton& b) { return b.title == answer; });
+            return (chosen != panel.buttons.end() ? *chosen : panel.buttons.front()).code;
         };
     }
 
@@ -91,6 +93,17 @@ protected:
         const int code = Open_PickUpLead(o);
         EXPECT_TRUE(acted) << "the editor was shown";
         return code;
+    }
+
+    // Opens the editor on the first IC with a trap drawn over the area and its tab opened by a
+    // double click, then acts.
+    void runOnOpenedTrap(Area area, const std::function<void(PickUpLead&, ui::PathEditor&)>& act) {
+        runEditor(ic(0), [&](PickUpLead& e) {
+            drawTrap(e, area);
+            doubleClick(e, area);
+            ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
+            act(e, *e.pathObject());
+        });
     }
 
     static stampkinds::PathEditorAdapter* realEditor(PickUpLead& e) {
@@ -234,12 +247,7 @@ TEST_F(LeadEditorTraps, AMaskTurnsGreenAndLeavesItsOrGroup) {
 }
 
 TEST_F(LeadEditorTraps, TheOnlyReferenceImageIsNotDeleted) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         e.bodyAdjustTab()->imageTable()->selectRow(0);
         press(e, chip::kBodyAdjustDeleteImage);
         EXPECT_EQ(entryCount(*paths.pathAt(0)), 1u) << "the only reference image stays";
@@ -256,12 +264,7 @@ TEST_F(LeadEditorTraps, TheOnlyReferenceImageIsNotDeleted) {
 }
 
 TEST_F(LeadEditorTraps, TheSameLightingImageChosenAgainAsksNothing) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         press(e, chip::kBodyAdjustAddImage);
         const plist::Dict before = *paths.pathAt(0);
         ASSERT_EQ(entryCount(before), 2u);
@@ -288,12 +291,7 @@ TEST_F(LeadEditorTraps, TheSameLightingImageChosenAgainAsksNothing) {
 }
 
 TEST_F(LeadEditorTraps, AReferenceImageOfAnotherSizeIsNotComparedAndLeavesNoNG) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         // The trap's area grows while its reference image keeps the size it was cut at (a list
         // taken over from elsewhere); a verdict left from before must not stay either.
         plist::Dict& trap = *paths.pathAt(0);

@@ -28,10 +28,7 @@
 namespace q7n::stampkinds {
 namespace {
 
-using pathtest::entryCount;
-using pathtest::kName;
-using pathtest::pathRecord;
-using pathtest::sendMouse;
+using namespace pathtest;
 
 // A textured ARGB image of its own pixels.
 struct TexturedBuffer {

@@ -38,10 +38,7 @@
 namespace q7n::stampkinds {
 namespace {
 
-using pathtest::entryCount;
-using pathtest::kName;
-using pathtest::pathRecord;
-using pathtest::sendMouse;
+using namespace pathtest;
 
 // A textured A, R, G, B image; the seed makes images that differ everywhere.
 NSImagePtr texturedImage(long w, long h, int seed) {
