@@ -28,7 +28,10 @@
 namespace q7n::stampkinds {
 namespace {
 
-using namespace pathtest;
+using pathtest::entryCount;
+using pathtest::kName;
+using pathtest::pathRecord;
+using pathtest::sendMouse;
 
 // A textured ARGB image of its own pixels.
 struct TexturedBuffer {

@@ -38,7 +38,10 @@
 namespace q7n::stampkinds {
 namespace {
 
-using namespace pathtest;
+using pathtest::entryCount;
+using pathtest::kName;
+using pathtest::pathRecord;
+using pathtest::sendMouse;
 
 // A textured A, R, G, B image; the seed makes images that differ everywhere.
 NSImagePtr texturedImage(long w, long h, int seed) {
