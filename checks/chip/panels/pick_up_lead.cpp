@@ -70,8 +70,6 @@ constexpr int kWaveColumns = 8;
 // The keys of the notifications' user information.
 constexpr const char* kFirstImageKey = "firstImage";
 constexpr const char* kMouseLocKey = "mouseLoc";
-// Not in the path editor's notification: a double click says so; without it a click is single.
-constexpr const char* kClickCountKey = "clickCount";
 
 QColor qColorOf(const plist::Value* v) {
     if (!v || !v->color()) return Qt::black;
@@ -209,25 +207,91 @@ bool PickUpLead::acceptTrapDrop(int index, const QMimeData* info) {
     return true;
 }
 
+namespace {
+
+// A trap's least match written by the list, then observed as every change of it is.
+void setTrapMatchLimit(PickUpLead* owner, std::size_t index, const plist::Value& matchLimit) {
+    ui::PathEditor* editor = owner->pathObject();
+    plist::Dict* trap = editor ? editor->pathAt(index) : nullptr;
+    if (!trap) return;
+    (*trap)[kTrapMatchLimit] = matchLimit;
+    editor->pathsEdited();
+    owner->observeValueForKeyPath(kTrapMatchLimit);
+}
+
+plist::Value transformed(const char* name, const plist::Value& v, bool reverse = false) {
+    const ui::NamedValueTransformer* t = ui::valueTransformerForName(name);
+    if (!t) return v;
+    if (!reverse) return t->transformedValue(v);
+    return t->allowsReverseTransformation() ? t->reverseTransformedValue(v) : v;
+}
+
+// One row of the trap list: the trap's name in its colour, whether it is a mask, and its least
+// match (in percent; a mask has none).
+class TrapRow final : public QWidget {
+public:
+    TrapRow(PickUpLead* owner, std::size_t index, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 1, 4, 1);
+        name_ = new QLabel(QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(index + 1), this);
+        row->addWidget(name_, 1);
+        mask_ = new QCheckBox(QStringLiteral("mask"), this);
+        row->addWidget(mask_);
+        match_ = new QSpinBox(this);
+        match_->setRange(0, 100);
+        match_->setSuffix(QStringLiteral("%"));
+        match_->setToolTip(localized("match"));
+        row->addWidget(match_);
+        QObject::connect(mask_, &QCheckBox::toggled, owner, [owner, index](bool on) {
+            setTrapMatchLimit(owner, index, transformed(kMatchLimitToMaskTransfer, on, true));
+        });
+        QObject::connect(match_, &QSpinBox::valueChanged, owner, [owner, index](int percent) {
+            setTrapMatchLimit(owner, index, transformed("MyPercentTransformer", percent, true));
+        });
+    }
+
+    void showTrap(const plist::Dict& trap) {
+        const QSignalBlocker quietMask(mask_), quietMatch(match_);
+        const plist::Value limit(numberOf(trap, kTrapMatchLimit, kUnmaskedMatchLimit));
+        QPalette p = name_->palette();
+        auto colour = trap.find(kTrapColor);
+        p.setColor(QPalette::WindowText, qColorOf(colour == trap.end() ? nullptr : &colour->second));
+        name_->setPalette(p);
+        mask_->setChecked(transformed(kMatchLimitToMaskTransfer, limit) == plist::Value(true));
+        match_->setEnabled(transformed(kNotMatchLimitToMaskTransfer, limit) == plist::Value(true));
+        if (match_->isEnabled()) match_->setValue(int(std::lround(limit.number().value_or(0) * 100)));
+    }
+
+private:
+    QLabel* name_ = nullptr;
+    QCheckBox* mask_ = nullptr;
+    QSpinBox* match_ = nullptr;
+};
+
+} // namespace
+
 void PickUpLead::reloadTrapList() {
     if (!mTrapTableView) return;
     const QSignalBlocker quiet(mTrapTableView);
-    mTrapTableView->clear();
-    if (!pathObject_) return;
-    const plist::Array traps = pathObject_->getPaths();
-    const auto* maskName = ui::valueTransformerForName(kMatchLimitToMaskTransfer);
-    for (std::size_t i = 0; i < traps.size(); ++i) {
-        const plist::Dict* trap = traps[i].dict();
-        QString text = QStringLiteral("%1 %2").arg(localized("Body_trap")).arg(i + 1);
-        if (trap && maskName &&
-            maskName->transformedValue(plist::Value(numberOf(*trap, kTrapMatchLimit, kUnmaskedMatchLimit))) ==
-                plist::Value(true))
-            text += QStringLiteral(" (mask)");
-        auto* item = new QListWidgetItem(text, mTrapTableView);
-        if (trap) item->setForeground(qColorOf(trap->count(kTrapColor) ? &trap->at(kTrapColor) : nullptr));
+    const plist::Array traps = pathObject_ ? pathObject_->getPaths() : plist::Array{};
+    // Rows are made again only when the number of traps changed, so that a row's own control can
+    // write its trap and be shown the outcome.
+    if (mTrapTableView->count() != int(traps.size())) {
+        mTrapTableView->clear();
+        for (std::size_t i = 0; i < traps.size(); ++i) {
+            auto* item = new QListWidgetItem(mTrapTableView);
+            auto* row = new TrapRow(this, i, mTrapTableView);
+            item->setSizeHint(row->sizeHint());
+            mTrapTableView->setItemWidget(item, row);
+        }
     }
-    for (std::size_t i : pathObject_->selectionIndexes())
-        if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
+    for (std::size_t i = 0; i < traps.size(); ++i)
+        if (const plist::Dict* trap = traps[i].dict())
+            static_cast<TrapRow*>(mTrapTableView->itemWidget(mTrapTableView->item(int(i))))->showTrap(*trap);
+    mTrapTableView->clearSelection();
+    if (pathObject_)
+        for (std::size_t i : pathObject_->selectionIndexes())
+            if (QListWidgetItem* item = mTrapTableView->item(int(i))) item->setSelected(true);
 }
 
 // ---- Class and life ----
@@ -678,7 +742,7 @@ void PickUpLead::handleNotification(const std::string& name, const plist::Dict& 
         if (!pathObject_ || !mBodyAdjustTab) return;
         const auto selected = pathObject_->selectionIndexes();
         const plist::Dict* trap = selected.empty() ? nullptr : pathObject_->pathAt(selected.front());
-        const bool doubleClick = numberOf(userInfo, kClickCountKey, 1) >= 2;
+        const bool doubleClick = numberOf(userInfo, ui::kPathEditorClickCountKey, 1) >= 2;
         if (!trap || isMaskTrap(*trap)) {
             mBodyAdjustTab->switchTabView(kLeadTab);
         } else if (!doubleClick) {

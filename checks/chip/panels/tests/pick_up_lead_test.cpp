@@ -222,6 +222,37 @@ TEST_F(PickUpLeadOnSimulator, TheDefaultButtonGivesTheDefaultsBack) {
     EXPECT_TRUE(differing.empty()) << differing.front();
 }
 
+// The lead lighting pop-up: a lead lighting of its own makes the object judged on the DOAL-lit
+// image, cut again at the object's place and tested; the plain lighting puts it back. Cancel
+// forgets both.
+TEST_F(PickUpLeadOnSimulator, TheLeadLightingChoiceCutsTheImageAgainAndTests) {
+    OBJ** o = ic(0);
+    UInt8 lit = 0, plain = 0;
+    SInt16 kindShown = -1;
+    int tests = 0;
+    const std::size_t moves = stage->moves().size();
+    const int code = runEditor(
+        o,
+        [&](PickUpLead& e) {
+            const int before = paths->imagesSet[ui::kPathEditorCurrentImage];
+            e.changeLeadLighting(chip::lightingPopupIndexOfKind(2));
+            lit = (**o).worldNo;
+            kindShown = e.myIC_Check_Param.leadKindOfWorld;
+            e.changeLeadLighting(0);
+            plain = (**o).worldNo;
+            tests = paths->imagesSet[ui::kPathEditorCurrentImage] - before;
+            EXPECT_TRUE(e.vimMaster && e.vimMaster->data) << "an image to test";
+        },
+        pressing(chip::kPickUpLeadCancel));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(kindShown, 2);
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(tests, 2);
+    EXPECT_EQ((**o).worldNo, 0);
+    EXPECT_EQ(stage->moves().size(), moves);
+}
+
 // Part ends that do not rise by 5 are read back rising: 10, 12, 14, 90, 198 become 7, 9, 14, 90,
 // 195, in the controls and in the record the change stores.
 TEST_F(PickUpLeadOnSimulator, PartEndsAreReadBackRisingByFive) {

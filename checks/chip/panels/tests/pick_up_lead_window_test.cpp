@@ -315,7 +315,7 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
 
     // A double click on a trap opens the body adjust tab; a mask or no selection the lead tab.
     paths->selection = {1};
-    paths->post("PathSelectionChangeNotification", {{"clickCount", 2}});
+    paths->post("PathSelectionChangeNotification", {{ui::kPathEditorClickCountKey, 2}});
     EXPECT_EQ(editor->mTabView->currentIndex(), kBodyAdjustTab);
     paths->selection = {0};
     paths->post("PathSelectionChangeNotification");
@@ -333,6 +333,38 @@ TEST_F(LeadEditorWindow, SelectingTrapsSwitchesTabsAndMasksTurnGreen) {
     editor->mTrapTableView->clearSelection();
     editor->mTrapTableView->item(0)->setSelected(true);
     EXPECT_EQ(paths->selection, std::vector<std::size_t>{0});
+}
+
+TEST_F(LeadEditorWindow, ATrapRowsMaskBoxAndLeastMatchWriteTheTrapAndAreObserved) {
+    paths->paths = twoTraps();
+    editor->reloadTrapList();
+    QListWidget* list = editor->mTrapTableView;
+    auto rowOf = [list](int row) { return list->itemWidget(list->item(row)); };
+    auto* mask = rowOf(1)->findChild<QCheckBox*>();
+    auto* match = rowOf(1)->findChild<QSpinBox*>();
+    ASSERT_TRUE(mask && match);
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_TRUE(match->isEnabled());
+    EXPECT_EQ(match->value(), 60);
+    EXPECT_TRUE(rowOf(0)->findChild<QCheckBox*>()->isChecked());
+    EXPECT_FALSE(rowOf(0)->findChild<QSpinBox*>()->isEnabled());
+
+    // Made a mask: green, out of its OR group, searching nothing; its least match is no more shown.
+    mask->click();
+    const plist::Dict& trap = *paths->paths[1].dict();
+    EXPECT_FLOAT_EQ(float(*trap.at("match_limit").number()), -0.01f);
+    EXPECT_EQ(*trap.at("color").color(), kMaskTrapColor);
+    EXPECT_EQ(trap.at("match_or"), plist::Value(false));
+    EXPECT_EQ(trap.at("search").number(), 0);
+    EXPECT_FALSE(rowOf(1)->findChild<QSpinBox*>()->isEnabled());
+    EXPECT_EQ(list->count(), 2);
+
+    // Back to a trap, then a least match of 70 %.
+    rowOf(1)->findChild<QCheckBox*>()->click();
+    EXPECT_FLOAT_EQ(float(*paths->paths[1].dict()->at("match_limit").number()), 0.5f);
+    EXPECT_EQ(*paths->paths[1].dict()->at("color").color(), kPlainTrapColor);
+    rowOf(1)->findChild<QSpinBox*>()->setValue(70);
+    EXPECT_FLOAT_EQ(float(*paths->paths[1].dict()->at("match_limit").number()), 0.7f);
 }
 
 TEST_F(LeadEditorWindow, DraggedTrapsAreTheArchivedSelectionAndADropMovesNothing) {
