@@ -6,8 +6,10 @@
 // leaves its OR group; the only reference image cannot be deleted; the same lighting image chosen
 // again asks nothing; a reference image of another size than the trap's area is not compared.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -223,13 +225,19 @@ TEST_F(LeadEditorTraps, AMaskTurnsGreenAndLeavesItsOrGroup) {
         drawTrap(e, kBesideBody);
         ui::PathEditor& paths = *e.pathObject();
         ASSERT_EQ(paths.count(), 2u);
+        // Both in one OR group.
         for (std::size_t i = 0; i < 2; ++i) (*paths.pathAt(i))[kMatchOr] = true;
-        // The second becomes a mask, as the mask switch bound to its least match makes it.
-        (*paths.pathAt(1))[stampkinds::kPathMatchLimit] = chip::maskToMatchLimit(true);
         paths.pathsEdited();
-        e.observeValueForKeyPath("match_limit");
+        // The second becomes a mask through its row's mask box in the trap list.
+        QWidget* row = e.mTrapTableView->itemWidget(e.mTrapTableView->item(1));
+        ASSERT_NE(row, nullptr);
+        auto* maskBox = row->findChild<QCheckBox*>();
+        auto* leastMatch = row->findChild<QSpinBox*>();
+        ASSERT_TRUE(maskBox && leastMatch);
+        maskBox->click();
+        EXPECT_LT(stampkinds::pathNumber(*paths.pathAt(1), stampkinds::kPathMatchLimit).value_or(0), 0);
 
-        // What the observation made of them stays through the test a control change runs, which
+        // What the mask box made of them stays through the test a control change runs, which
         // writes the traps' results back into the editor.
         for (bool retested : {false, true}) {
             SCOPED_TRACE(retested ? "after a test" : "observed");
@@ -242,7 +250,8 @@ TEST_F(LeadEditorTraps, AMaskTurnsGreenAndLeavesItsOrGroup) {
             EXPECT_EQ(trap.at(kMatchOr), plist::Value(true)) << "a trap stays in its group";
             EXPECT_EQ(stampkinds::pathNumber(trap, stampkinds::kPathNG), 0);
         }
-        EXPECT_TRUE(e.mTrapTableView->item(1)->text().contains(QStringLiteral("(mask)")));
+        EXPECT_TRUE(maskBox->isChecked());
+        EXPECT_FALSE(leastMatch->isEnabled()) << "a mask has no least match to set";
     });
 }
 
