@@ -19,6 +19,7 @@
 #include "ui/panels/open_save_panels.h"
 #include "ui/panels/overlay_window.h"
 #include "ui/panels/panel_pieces.h"
+#include "ui/panels/path_editor.h"
 #include "ui/panels/picture_cursors.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"

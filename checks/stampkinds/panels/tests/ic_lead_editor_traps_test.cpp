@@ -6,13 +6,16 @@
 // leaves its OR group; the only reference image cannot be deleted; the same lighting image chosen
 // again asks nothing; a reference image of another size than the trap's area is not compared.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,12 +69,13 @@ protected:
         // registers them.
         stampkinds::registerICBodyPorts();
         stampkinds::registerStampKindPanels();
+        // Every question is kept and answered with the button titled as `answer` says.
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel);
-            for (const ui::AlertButton& b : panel.buttons)
-                if (b.title == answer) return b.code;
-            return panel.buttons.front().code;
+            const auto chosen = std::find_if(panel.buttons.begin(), panel.buttons.end(),
+                                             [this](const ui::AlertButton& b) { return b.title == answer; });
+            return (chosen != panel.buttons.end() ? *chosen : panel.buttons.front()).code;
         };
     }
 
@@ -91,6 +95,17 @@ protected:
         const int code = Open_PickUpLead(o);
         EXPECT_TRUE(acted) << "the editor was shown";
         return code;
+    }
+
+    // Opens the editor on the first IC with a trap drawn over the area and its tab opened by a
+    // double click, then acts.
+    void runOnOpenedTrap(Area area, const std::function<void(PickUpLead&, ui::PathEditor&)>& act) {
+        runEditor(ic(0), [&](PickUpLead& e) {
+            drawTrap(e, area);
+            doubleClick(e, area);
+            ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
+            act(e, *e.pathObject());
+        });
     }
 
     static stampkinds::PathEditorAdapter* realEditor(PickUpLead& e) {
@@ -210,13 +225,19 @@ TEST_F(LeadEditorTraps, AMaskTurnsGreenAndLeavesItsOrGroup) {
         drawTrap(e, kBesideBody);
         ui::PathEditor& paths = *e.pathObject();
         ASSERT_EQ(paths.count(), 2u);
+        // Both in one OR group.
         for (std::size_t i = 0; i < 2; ++i) (*paths.pathAt(i))[kMatchOr] = true;
-        // The second becomes a mask, as the mask switch bound to its least match makes it.
-        (*paths.pathAt(1))[stampkinds::kPathMatchLimit] = chip::maskToMatchLimit(true);
         paths.pathsEdited();
-        e.observeValueForKeyPath("match_limit");
+        // The second becomes a mask through its row's mask box in the trap list.
+        QWidget* row = e.mTrapTableView->itemWidget(e.mTrapTableView->item(1));
+        ASSERT_NE(row, nullptr);
+        auto* maskBox = row->findChild<QCheckBox*>();
+        auto* leastMatch = row->findChild<QSpinBox*>();
+        ASSERT_TRUE(maskBox && leastMatch);
+        maskBox->click();
+        EXPECT_LT(stampkinds::pathNumber(*paths.pathAt(1), stampkinds::kPathMatchLimit).value_or(0), 0);
 
-        // What the observation made of them stays through the test a control change runs, which
+        // What the mask box made of them stays through the test a control change runs, which
         // writes the traps' results back into the editor.
         for (bool retested : {false, true}) {
             SCOPED_TRACE(retested ? "after a test" : "observed");
@@ -229,17 +250,13 @@ TEST_F(LeadEditorTraps, AMaskTurnsGreenAndLeavesItsOrGroup) {
             EXPECT_EQ(trap.at(kMatchOr), plist::Value(true)) << "a trap stays in its group";
             EXPECT_EQ(stampkinds::pathNumber(trap, stampkinds::kPathNG), 0);
         }
-        EXPECT_TRUE(e.mTrapTableView->item(1)->text().contains(QStringLiteral("(mask)")));
+        EXPECT_TRUE(maskBox->isChecked());
+        EXPECT_FALSE(leastMatch->isEnabled()) << "a mask has no least match to set";
     });
 }
 
 TEST_F(LeadEditorTraps, TheOnlyReferenceImageIsNotDeleted) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         e.bodyAdjustTab()->imageTable()->selectRow(0);
         press(e, chip::kBodyAdjustDeleteImage);
         EXPECT_EQ(entryCount(*paths.pathAt(0)), 1u) << "the only reference image stays";
@@ -256,12 +273,7 @@ TEST_F(LeadEditorTraps, TheOnlyReferenceImageIsNotDeleted) {
 }
 
 TEST_F(LeadEditorTraps, TheSameLightingImageChosenAgainAsksNothing) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         press(e, chip::kBodyAdjustAddImage);
         const plist::Dict before = *paths.pathAt(0);
         ASSERT_EQ(entryCount(before), 2u);
@@ -288,12 +300,7 @@ TEST_F(LeadEditorTraps, TheSameLightingImageChosenAgainAsksNothing) {
 }
 
 TEST_F(LeadEditorTraps, AReferenceImageOfAnotherSizeIsNotComparedAndLeavesNoNG) {
-    OBJ** o = ic(0);
-    runEditor(o, [&](PickUpLead& e) {
-        drawTrap(e, kBody);
-        doubleClick(e, kBody);
-        ASSERT_EQ(e.shownTab(), chip::kBodyAdjustTab);
-        ui::PathEditor& paths = *e.pathObject();
+    runOnOpenedTrap(kBody, [&](PickUpLead& e, ui::PathEditor& paths) {
         // The trap's area grows while its reference image keeps the size it was cut at (a list
         // taken over from elsewhere); a verdict left from before must not stay either.
         plist::Dict& trap = *paths.pathAt(0);
