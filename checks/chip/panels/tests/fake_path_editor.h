@@ -1,9 +1,12 @@
-// A small path editor for the IC lead editor's tab tests, standing in for the special stamp kinds'
+// A small path editor for the IC lead editor's tests, standing in for the special stamp kinds'
 // editor above this layer: an ordered list of path records with a selection, the three images kept
-// as copies, and reference images cut from the current image at the selected path's place (placed
-// by the body traps' own placing slot). It notes the calls the tab makes.
+// as copies (and how often each was set), reference images cut from the current image at the
+// selected path's place (placed by the body traps' own placing slot), and a way to tell the host
+// the editor's notifications. It notes the calls its host makes.
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,17 +25,22 @@
 
 namespace q7n::chip::test {
 
-class FakePathEditor : public ui::PathEditor {
+class FakePathEditor final : public ui::PathEditor {
 public:
     struct Picture {
         std::vector<std::uint8_t> pixels;
         vImage_Buffer buffer{};
     };
 
-    QWidget* view() override {
-        if (!widget_) widget_ = std::make_unique<QWidget>();
-        return widget_.get();
+    // The view is made in parent, as the real editor's is; without a parent the editor owns it.
+    explicit FakePathEditor(QWidget* parent = nullptr) : view_(new QWidget(parent)) {}
+    ~FakePathEditor() override {
+        if (view_ && !view_->parent()) delete view_.data();
     }
+    FakePathEditor(const FakePathEditor&) = delete;
+    FakePathEditor& operator=(const FakePathEditor&) = delete;
+
+    QWidget* view() override { return view_; }
 
     std::size_t count() const override { return paths.size(); }
     plist::Array getPaths() const override { return paths; }
@@ -53,6 +61,7 @@ public:
     void setSelectionIndexes(std::vector<std::size_t> indexes) override { selection = std::move(indexes); }
 
     void setImage(const vImage_Buffer* image, int index) override {
+        ++imagesSet[index];
         if (!image || !image->data) {
             images.erase(index);
             return;
@@ -65,7 +74,9 @@ public:
         p.buffer = vImage_Buffer{p.pixels.data(), image->height, image->width, image->rowBytes};
     }
     bool hasImage(int index) const override { return images.count(index) != 0; }
-    QRect shownImageRect() const override { return QRect(); }
+    QRect shownImageRect() const override {
+        return hasImage(ui::kPathEditorCurrentImage) ? imageRect : QRect();
+    }
 
     void addImage() override {
         calls.push_back("addImage");
@@ -115,6 +126,11 @@ public:
     }
     void setListener(Listener l) override { listener = std::move(l); }
 
+    // What the editor would post.
+    void post(const std::string& name, const plist::Dict& info = {}) {
+        if (listener) listener(name, info);
+    }
+
     plist::Dict* selected() { return selection.empty() ? nullptr : pathAt(selection.front()); }
     plist::Array* referenceImages() {
         plist::Dict* path = selected();
@@ -129,13 +145,15 @@ public:
     plist::Array paths;
     std::vector<std::size_t> selection;
     std::map<int, Picture> images;
+    std::map<int, int> imagesSet; // index -> how often it was set (cleared included)
+    QRect imageRect{8, 8, 64, 48};
     std::vector<std::string> calls;
     std::vector<CGRect> rectsAtAdd;
     int edits = 0;
     Listener listener;
 
 private:
-    std::unique_ptr<QWidget> widget_;
+    QPointer<QWidget> view_;
 };
 
 } // namespace q7n::chip::test

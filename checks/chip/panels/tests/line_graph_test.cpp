@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "checks/chip/panels/line_graph.h"
 #include "checks/chip/panels/pick_up_lead.h"
-#include "checks/chip/panels/tests/recording_path_editor.h"
+#include "checks/chip/panels/tests/fake_path_editor.h"
 #include "checks/chip/tests/ic_board_scene.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -209,9 +210,11 @@ TEST_F(LineGraphOverEditor, ShowFitLineGraphFitsToTheEditorsPictureOnlyWhileItIs
         // No path editor is registered in these tests; one that shows an image stands in.
         const bool hadEditor = e->pathObject() != nullptr;
         if (!hadEditor) {
-            auto showing = std::make_unique<q7n::test::RecordingPathEditor>(e->mWindow);
+            auto showing = std::make_unique<q7n::chip::test::FakePathEditor>(e->mWindow);
             showing->view()->setGeometry(30, 20, 480, 360);
-            showing->shown[q7n::ui::kPathEditorCurrentImage] = true;
+            std::uint32_t pixels[4] = {};
+            const vImage_Buffer shown{pixels, 2, 2, 2 * sizeof(std::uint32_t)};
+            showing->setImage(&shown, q7n::ui::kPathEditorCurrentImage);
             e->setPathObject(std::move(showing));
         }
         showFitLineGraph(3);

@@ -28,7 +28,7 @@
 #include "checks/chip/lead_editor_values.h"
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
-#include "checks/chip/panels/tests/recording_path_editor.h"
+#include "checks/chip/panels/tests/fake_path_editor.h"
 #include "checks/chip/tests/ic_board_scene.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/universal_handle.h"
@@ -42,6 +42,7 @@ namespace q7n::test {
 namespace {
 
 using chip::PickUpLead;
+using chip::test::FakePathEditor;
 
 // The record that governs the object, as the check reads it.
 IC_Check_Param governing(OBJ** o) {
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
         // The editor of these tests, with a path editor that keeps its traps in a list.
         chip::chipPartsPorts().makePathEditor = [this](QWidget* parent) {
-            auto made = std::make_unique<RecordingPathEditor>(parent);
+            auto made = std::make_unique<FakePathEditor>(parent);
             paths = made.get();
             return std::unique_ptr<ui::PathEditor>(std::move(made));
         };
@@ -149,7 +150,7 @@ protected:
     }
 
     hooks::Hooks<chip::ChipPartsPorts>::Scoped ports;
-    RecordingPathEditor* paths = nullptr;
+    FakePathEditor* paths = nullptr;
     std::unique_ptr<PickUpLead> editor;
     int dx = 0, dy = 0;
     int savedRecording = 0;

@@ -28,7 +28,7 @@
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/line_graph.h"
 #include "checks/chip/panels/pick_up_lead.h"
-#include "checks/chip/panels/tests/recording_path_editor.h"
+#include "checks/chip/panels/tests/fake_path_editor.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -42,7 +42,7 @@
 namespace q7n::chip {
 namespace {
 
-using ::q7n::test::RecordingPathEditor;
+using ::q7n::chip::test::FakePathEditor;
 
 class LeadEditorWindow : public ::q7n::test::StampTest {
 protected:
@@ -53,7 +53,7 @@ protected:
         savedDOAL2 = gHasDOAL2;
         savedRecording = gICTypeDBSW();
         chipPartsPorts().makePathEditor = [this](QWidget* parent) {
-            auto made = std::make_unique<RecordingPathEditor>(parent);
+            auto made = std::make_unique<FakePathEditor>(parent);
             paths = made.get();
             return std::unique_ptr<ui::PathEditor>(std::move(made));
         };
@@ -85,7 +85,7 @@ protected:
     }
 
     hooks::Hooks<ChipPartsPorts>::Scoped ports;
-    RecordingPathEditor* paths = nullptr;
+    FakePathEditor* paths = nullptr;
     std::unique_ptr<PickUpLead> editor;
     SInt32 savedDOAL = 0, savedDOAL2 = 0;
     int savedRecording = 0;
