@@ -91,8 +91,11 @@ std::optional<std::vector<std::uint8_t>> GetBodyPaths(OBJ** obj, plist::Array& t
 }
 
 std::optional<plist::Array> SetBodyPaths(OBJ** obj) {
-    if (!obj || !*obj || (**obj).stampNo == 0) return std::nullopt;
-    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!obj || !*obj) return std::nullopt;
+    // A free object keeps its trap definitions in its own list, where the editor stores them on
+    // OK: they are what it edits. (Loading only a stamp's list would give the editor none, and its
+    // next store would drop the object's traps.)
+    OBJ** stamp = (**obj).stampNo == 0 ? obj : getShapeObj2((**obj).stampNo);
     if (!stamp) return std::nullopt;
     std::optional<plist::Array> traps = bodyTrapsOf(stamp);
     if (!traps) return std::nullopt;

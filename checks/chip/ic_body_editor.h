@@ -21,10 +21,10 @@ namespace q7n::chip {
 // nothing is answered.
 std::optional<std::vector<std::uint8_t>> GetBodyPaths(OBJ** obj, plist::Array& traps);
 
-// The traps the editor shows for the object: its stamp's list, rectangles and previews turned into
-// the object's orientation (the stored reference images stay as they are), "modify" 0, and the
-// object's own last "NG", "match_result" and "offPt" when its own list has as many traps. Nothing
-// when the object has no stamp or the stamp no list.
+// The traps the editor shows for the object: its stamp's list (a free object's own), rectangles and
+// previews turned into the object's orientation (the stored reference images stay as they are),
+// "modify" 0, and for a stamp's object its own last "NG", "match_result" and "offPt" when its own
+// list has as many traps. Nothing when the object's stamp is missing or there is no list.
 std::optional<plist::Array> SetBodyPaths(OBJ** obj);
 
 // Prepares the editor's traps for storing: rectangles and the images edited in the turned view

@@ -471,12 +471,37 @@ TEST_F(IcLeadEditor, StoringTheListClearsNGAndNoListRemovesIt) {
 }
 
 TEST_F(IcLeadEditor, LoadingNeedsAStampWithTraps) {
-    EXPECT_FALSE(SetBodyPaths(icObject(kSideA, 0)));
     OBJ** s = icStamp();
     OBJ** o = icObject(kSideA, kStampNo);
     EXPECT_FALSE(SetBodyPaths(o));
     store(s, {trapWith({reference(imageData(2, 2), 0)})});
     EXPECT_TRUE(SetBodyPaths(o));
+}
+
+// A free object's traps live in its own list: the editor loads them, turned into the object's view,
+// and storing them again after OK gives the same list back (reopening loses nothing).
+TEST_F(IcLeadEditor, AFreeObjectsOwnTrapsComeBackAcrossAnEdit) {
+    EXPECT_FALSE(SetBodyPaths(icObject(kSideA, 0)));
+    for (short flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        OBJ** o = icObject(kSideB, 0, flag);
+        store(o, {trapWith({reference(imageData(3, 2), 0)})});
+        const plist::Array before = *bodyTrapsOf(o);
+        auto shown = SetBodyPaths(o);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->size(), 1u);
+        const short angle = rollFlag2AngleNeg(flag);
+        EXPECT_EQ(dictAt(*shown, 0).at(kTrapRect),
+                  angle ? rectValue(angle, 0, 1, 1) : rectValue(10, 20, 30, 40));
+        ZeroAngleBodyPaths(o, *shown);
+        ASSERT_TRUE(GetBodyPaths(o, *shown));
+        const auto after = bodyTrapsOf(o);
+        ASSERT_TRUE(after);
+        const short storeAngle = rollFlag2Angle(flag);
+        EXPECT_EQ(dictAt(*after, 0).at(kTrapRect),
+                  storeAngle ? rectValue(storeAngle, 0, 1, 1) : dictAt(before, 0).at(kTrapRect));
+        EXPECT_EQ(imageAt(dictAt(*after, 0), 0), imageAt(dictAt(before, 0), 0));
+    }
 }
 
 // Loading turns rectangle and preview into the object's view; storing an image taken in that view
