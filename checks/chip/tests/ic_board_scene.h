@@ -101,11 +101,11 @@ protected:
 
     // Taught as the IC editor leaves a free object: its place, its picture, a search margin of 8
     // pixels, its placement angle, and its record expecting eight leads on every side.
-    OBJ** icObject(const PlacedIC& p, int dx, int dy) {
+    OBJ** icObject(const PlacedIC& p, int offsetX, int offsetY) {
         OBJ** o = newObj();
         (**o).kind = kKindICType;
-        (**o).rect = Rect{short(p.y + dy), short(p.x + dx), short(p.y + dy + p.clean.height),
-                          short(p.x + dx + p.clean.width)};
+        (**o).rect = Rect{short(p.y + offsetY), short(p.x + offsetX), short(p.y + offsetY + p.clean.height),
+                          short(p.x + offsetX + p.clean.width)};
         (**o).moveX = kICField.h;
         (**o).moveY = kICField.v;
         (**o).flags |= kObjFlagZoomed;
@@ -119,6 +119,15 @@ protected:
         return o;
     }
 
+    // The clean board in the IC field, and where its marked origin shows: the ICs' taught places
+    // are measured from it.
+    void showCleanField() {
+        captureField(cleanPath, kICField);
+        ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+    }
+    // The i-th IC taught at its place in the field shown by showCleanField.
+    OBJ** ic(int i) { return icObject(ics[std::size_t(i)], dx, dy); }
+
     SInt16 judge(OBJ** o) {
         (**o).inspected = 0;
         (**o).flags &= ~kObjFlagNG;
@@ -127,6 +136,7 @@ protected:
     }
 
     std::vector<PlacedIC> ics;
+    int dx = 0, dy = 0;
     std::filesystem::path cleanPath =
         std::filesystem::temp_directory_path() / ("q7n-icsim-clean-" + std::to_string(::getpid()) + ".bmp");
     std::filesystem::path faultyPath =

@@ -15,9 +15,8 @@ namespace q7n::test {
 namespace {
 
 TEST_F(ICOnSimulator, CleanFieldsPassAndAShiftedFaultyOneIsNGAtItsPlaces) {
-    captureField(cleanPath, kICField);
-    int dx = 0, dy = 0;
-    ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+    showCleanField();
+    if (HasFatalFailure()) return;
     std::vector<OBJ**> objects;
     for (const PlacedIC& p : ics) objects.push_back(icObject(p, dx, dy));
     for (std::size_t i = 0; i < ics.size(); ++i) {

@@ -170,10 +170,9 @@ protected:
         q7n::test::ensureApplication();
         ICOnSimulator::SetUp();
         if (HasFatalFailure()) return;
-        captureField(cleanPath, q7n::test::kICField);
-        ASSERT_TRUE(markedFieldOrigin(q7n::test::kICMarkX, q7n::test::kICMarkY, dx, dy));
+        showCleanField();
+        if (HasFatalFailure()) return;
     }
-    int dx = 0, dy = 0;
 };
 
 // Outside the editor's run there is no picture to fit to: the slot's window comes forward where
@@ -199,7 +198,7 @@ TEST_F(LineGraphOverEditor, ShowFitLineGraphFitsToTheEditorsPictureOnlyWhileItIs
     EXPECT_EQ(two->window()->geometry(), away) << "nothing to fit to";
     EXPECT_TRUE(two->window()->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    OBJ** o = icObject(ics[0], dx, dy);
+    OBJ** o = ic(0);
     QRect bounds, fitted;
     bool otherBack = false, acted = false;
     QObject owner;

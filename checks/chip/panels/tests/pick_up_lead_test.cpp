@@ -73,8 +73,8 @@ protected:
         ensureApplication();
         ICOnSimulator::SetUp();
         if (HasFatalFailure()) return;
-        captureField(cleanPath, kICField);
-        ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+        showCleanField();
+        if (HasFatalFailure()) return;
         // The editor of these tests, with a path editor that keeps its traps in a list.
         chip::chipPartsPorts().makePathEditor = [this](QWidget* parent) {
             auto made = std::make_unique<FakePathEditor>(parent);
@@ -101,8 +101,6 @@ protected:
         if (chip::ICTypeDB* db = chip::ICTypeDBPtr()) db->delete_ICTypeObj_DB();
         ICOnSimulator::TearDown();
     }
-
-    OBJ** ic(int i) { return icObject(ics[std::size_t(i)], dx, dy); }
 
     // Opens the editor on the object through the board view's entry, acts from inside its loop
     // and leaves it as `leave` does; the entry's answer.
@@ -152,7 +150,6 @@ protected:
     hooks::Hooks<chip::ChipPartsPorts>::Scoped ports;
     FakePathEditor* paths = nullptr;
     std::unique_ptr<PickUpLead> editor;
-    int dx = 0, dy = 0;
     int savedRecording = 0;
     bool openedSeen = false;
     std::string answer = "OK";

@@ -63,8 +63,8 @@ protected:
         ensureApplication();
         ICOnSimulator::SetUp();
         if (HasFatalFailure()) return;
-        captureField(cleanPath, kICField);
-        ASSERT_TRUE(markedFieldOrigin(kICMarkX, kICMarkY, dx, dy)) << "the field shows the marked board";
+        showCleanField();
+        if (HasFatalFailure()) return;
         // The path editor with its grid, and the traps' places and check, as the application
         // registers them.
         stampkinds::registerICBodyPorts();
@@ -150,9 +150,6 @@ protected:
     }
     static int rows(PickUpLead& e) { return int(e.bodyAdjustTab()->bodyImageList().size()); }
 
-    OBJ** ic(int i) { return icObject(ics[std::size_t(i)], dx, dy); }
-
-    int dx = 0, dy = 0;
     std::string answer = "OK";
     std::vector<ui::AlertPanel> alerts;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
