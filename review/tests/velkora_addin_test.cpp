@@ -275,7 +275,11 @@ TEST_F(VelkoraAddinDecoding, WithoutADecodedTextTheCallersTextIsEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::FakeClock clock;
+        // Only the case without an add-in runs on a still clock (its answer must come at once): on
+        // a clock that moves by every sleep the wait for an add-in's reply would run out in no real
+        // time, before the add-in's thread had its turn.
+        std::optional<test::FakeClock> clock;
+        if (!c.reply) clock.emplace();
         std::optional<test::FakeAddin> addin;
         if (c.reply)
             addin.emplace(root_.path(), [&c](const plist::Dict&) { return c.reply; });
