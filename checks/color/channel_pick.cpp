@@ -8,10 +8,10 @@
 #include "checks/color/fillet_red.h"
 #include "checks/color/pick_up_color.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
 Q7N_HOOK_BAG(q7n::color::ColorHooks)
@@ -90,8 +90,10 @@ short channelWindowEffect(GWorldPtr world, Rect rect) {
         MPRejectRed(p.dst, p.src, rect, rect);
     }
     PickUpColorEffect(world, rect, pickMode(values.target), SInt16(values.step), values.grayOutput);
+    // The toolbox's own transfer: the copy emulation keeps no channel-maximum mode.
     if (values.mergeView != 0 && twoFrames && world == gWorld)
-        myCopyBits(GetGWorldPixMap(gWorld2), GetGWorldPixMap(gWorld), &rect, &rect, addMax, nullptr);
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(gWorld2)),
+                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(gWorld)), &rect, &rect, addMax, nullptr);
     return 1;
 }
 
