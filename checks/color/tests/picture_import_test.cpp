@@ -57,6 +57,22 @@ bool piIsRed(GWorldPtr world, int h, int v) {
     return row[h * 4 + 1] >= 240 && row[h * 4 + 3] <= 15;
 }
 
+// The imported picture: a world of its own 10 x 6 at the origin and the screen depth, red on the
+// left and blue on the right.
+void piExpectHalves(GWorldPtr world) {
+    Rect bounds{};
+    GetPortBounds(world, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 10);
+    EXPECT_EQ(bounds.bottom, 6);
+    EXPECT_EQ(GetPixDepth(GetGWorldPixMap(world)), getColorDepth());
+    EXPECT_TRUE(piIsRed(world, 0, 0));
+    EXPECT_TRUE(piIsRed(world, 1, 5));
+    EXPECT_FALSE(piIsRed(world, 8, 0));
+    EXPECT_FALSE(piIsRed(world, 9, 5));
+}
+
 struct PictureImportTest : ::testing::Test {
     q7n::test::TempRoot root;
     FSSpec write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -93,17 +109,7 @@ TEST_F(PictureImportTest, APictureFileBecomesAWorldOfItsOwnSizeAtTheScreenDepth)
         GWorldPtr world = nullptr;
         ASSERT_EQ(ImportGWorldToFile(&spec, &world), noErr);
         ASSERT_NE(world, nullptr);
-        Rect bounds{};
-        GetPortBounds(world, &bounds);
-        EXPECT_EQ(bounds.left, 0);
-        EXPECT_EQ(bounds.top, 0);
-        EXPECT_EQ(bounds.right, 10);
-        EXPECT_EQ(bounds.bottom, 6);
-        EXPECT_EQ(GetPixDepth(GetGWorldPixMap(world)), getColorDepth());
-        EXPECT_TRUE(piIsRed(world, 0, 0));
-        EXPECT_TRUE(piIsRed(world, 1, 5));
-        EXPECT_FALSE(piIsRed(world, 8, 0));
-        EXPECT_FALSE(piIsRed(world, 9, 5));
+        piExpectHalves(world);
         DisposeGWorld(world);
     }
 }
@@ -119,12 +125,7 @@ TEST_F(PictureImportTest, AClippingGivesTheFirstPictureOfItsFork) {
     GWorldPtr world = nullptr;
     ASSERT_EQ(ImportGWorldToFile(&spec, &world), noErr);
     ASSERT_NE(world, nullptr);
-    Rect bounds{};
-    GetPortBounds(world, &bounds);
-    EXPECT_EQ(bounds.right, 10);
-    EXPECT_EQ(bounds.bottom, 6);
-    EXPECT_TRUE(piIsRed(world, 0, 0));
-    EXPECT_FALSE(piIsRed(world, 9, 5));
+    piExpectHalves(world);
     DisposeGWorld(world);
 
     // A clipping of text only: done, but no world.
