@@ -3,12 +3,18 @@
 // scripted channel-pick window of the calibration on the live view's refresh.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "camera/tests/live_camera_fixture.h"
+#include "camera/tests/sim_camera_path.h"
 #include "checks/color/color.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/tests/noise_world.h"
@@ -17,6 +23,10 @@
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "sim/board_profiles.h"
+#include "sim/camera_sim.h"
+#include "sim/machine_sim.h"
+#include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -229,46 +239,91 @@ TEST_F(ChannelPick, SideLampFramesAreRejectedAndMerged) {
         }
 }
 
-// The live view's refresh on the camera with the channel-pick window open leaves the picked frame
-// in the board world; after the window closed, the next refresh shows the frame as grabbed.
+// The main window's port for the live view's refresh, for as long as it lives.
+class CpMainWindow {
+public:
+    CpMainWindow() {
+        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
+            return w == window() ? port_.w : nullptr;
+        };
+    }
+    WindowRef window() { return reinterpret_cast<WindowRef>(this); }
+
+private:
+    hooks::Hooks<qd::MainWindowHooks>::Scoped scope_;
+    NoiseWorld port_{16, Rect{0, 0, 600, 800}, 1};
+};
+
+// Two refreshes of the live view on one picture (sameFrameAgain makes the next grab deliver it
+// again): with the channel-pick window open the board world shows the frame as grabbed, picked
+// red at step 8; after the window closed, the next refresh ends the pick and shows the frame as
+// grabbed.
+void cpExpectPickedRefreshes(CpChannelWindow& window, const std::function<void()>& sameFrameAgain) {
+    // As the application's start-up fills the refresh's slot.
+    hooks::Hooks<camera::LiveViewHooks>::get().doRorGorB = [](GWorldPtr w, Rect r) {
+        return doRorGorB(w, r);
+    };
+    CpMainWindow main;
+    ASSERT_NE(gWorld, nullptr);
+    const Rect bounds = (**GetGWorldPixMap(gWorld)).bounds;
+    const short depth = GetPixDepth(GetGWorldPixMap(gWorld));
+    NoiseWorld grabbed(depth, bounds, 1), shown(depth, bounds, 1);
+
+    sameFrameAgain();
+    doSGIdle(main.window(), 1);
+    CopyWorld(gWorld, grabbed.w);
+    const std::vector<UInt8> picture = grabbed.pixels();
+    ASSERT_NE(std::count(picture.begin(), picture.end(), picture.front()), std::ptrdiff_t(picture.size()))
+        << "a picture, not an empty field";
+    window.values = RorGorBValues{0, 2, 8, 0, 0};
+    openRorGorB();
+    sameFrameAgain();
+    doSGIdle(main.window(), 1);
+    CopyWorld(gWorld, shown.w);
+    EXPECT_EQ(shown.pixels(), cpPicked(grabbed, bounds, 0, 8, 0));
+
+    window.visible = false;
+    sameFrameAgain();
+    doSGIdle(main.window(), 1);
+    EXPECT_EQ(GetRorGorB(), 0);
+    CopyWorld(gWorld, shown.w);
+    EXPECT_EQ(shown.pixels(), grabbed.pixels());
+}
+
 TEST_F(ChannelPick, TheLiveRefreshShowsThePickedFrame) {
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     ScopedValue<GWorldPtr> noBoard{gWorld, nullptr};
     ScopedValue<GWorldPtr> noSecond{gWorld2, nullptr};
     LiveCamera camera;
-    ASSERT_NE(gWorld, nullptr);
-    // As the application's start-up fills the refresh's slot.
-    hooks::Hooks<camera::LiveViewHooks>::get().doRorGorB = [](GWorldPtr w, Rect r) {
-        return doRorGorB(w, r);
-    };
-    Rect content{0, 0, 600, 800};
-    NoiseWorld port(16, content, 1);
-    hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
-    WindowRef main = reinterpret_cast<WindowRef>(this);
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [main, &port](WindowRef w) -> CGrafPtr {
-        return w == main ? port.w : nullptr;
-    };
+    cpExpectPickedRefreshes(window, [&camera] { camera.rewindFrames(); });
+}
 
-    // The frame as grabbed, then the same frame again with the window open.
-    const Rect bounds = (**GetGWorldPixMap(gWorld)).bounds;
-    NoiseWorld grabbed(GetPixDepth(GetGWorldPixMap(gWorld)), bounds, 1);
-    camera.rewindFrames();
-    doSGIdle(main, 1);
-    CopyWorld(gWorld, grabbed.w);
-    window.values = RorGorBValues{0, 2, 8, 0, 0};
-    openRorGorB();
-    camera.rewindFrames();
-    doSGIdle(main, 1);
-    NoiseWorld shown(GetPixDepth(GetGWorldPixMap(gWorld)), bounds, 1);
-    CopyWorld(gWorld, shown.w);
-    EXPECT_EQ(shown.pixels(), cpPicked(grabbed, bounds, 0, 8, 0));
-
-    window.visible = false;
-    camera.rewindFrames();
-    doSGIdle(main, 1);
-    EXPECT_EQ(GetRorGorB(), 0);
-    CopyWorld(gWorld, shown.w);
-    EXPECT_EQ(shown.pixels(), grabbed.pixels());
+// The same on the simulator's camera over its generated board, through the system's own camera
+// path; the stage stands still over the middle of the board, so every grab is the same picture.
+TEST_F(ChannelPick, TheLiveRefreshOnTheSimulatedCameraShowsThePickedFrame) {
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    ScopedValue<GWorldPtr> noBoard{gWorld, nullptr};
+    ScopedValue<GWorldPtr> noFrame{gVDWorld, nullptr};
+    ScopedValue<GWorldPtr> noSecond{gWorld2, nullptr};
+    ScopedValue<GWorldPtr> noFrame2{gVDWorld2, nullptr};
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
+    hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 500, 660}; };
+    const std::string socket =
+        (std::filesystem::temp_directory_path() / ("q7n-chpick-" + std::to_string(::getpid()) + ".sock"))
+            .string();
+    sim::MachineSimulator machine(*sim::findBoardProfile("MMCB-198"));
+    sim::SimStage stage(machine, sim::StagePoint{5120, 3840});
+    sim::SimCameraOptions options;
+    options.socketPath = socket;
+    options.format = 2;
+    sim::SimCamera simCamera(machine, stage, options);
+    // A first start: the camera's own settings are taken, so the frame is the board as lit.
+    prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+    openSimulatedCameraPath(socket);
+    ASSERT_TRUE(cameraPathOpen());
+    cpExpectPickedRefreshes(window, [] {});
+    closeSimulatedCameraPath();
 }
 
 } // namespace
