@@ -6,6 +6,7 @@
 #include "camera/live_hooks.h"
 #include "checks/color/color_hooks.h"
 #include "checks/color/fillet_red.h"
+#include "checks/color/fillet_spectrum.h"
 #include "checks/color/pick_up_color.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -97,6 +98,26 @@ short channelWindowEffect(GWorldPtr world, Rect rect) {
     return 1;
 }
 
+// The spectra of the object's second rectangle, drawn into world from a copy of that rectangle
+// (the drawing must not read what it has drawn).
+void drawSpectra(GWorldPtr world, OBJ** obj) {
+    const Rect area = q7n::obj::get<Rect>(obj, kObjViewRect);
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    GWorldPtr copy = nullptr;
+    if (NewGWorld(&copy, GetPixDepth(GetGWorldPixMap(world)), &area, nullptr, nullptr, 0) != noErr ||
+        copy == nullptr)
+        return;
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy)), &area, &area, srcCopy, nullptr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    FilletSpectrumCheckView(obj, copy, nullptr, area, 0);
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(copy);
+}
+
 void filterObjectPreview(GWorldPtr world, Rect rect, OBJ** obj) {
     const bool spectrumFillet =
         (q7n::obj::get<UInt32>(obj, kObjFlags) & kSpectrumFilletFlags) == kSpectrumFilletFlags;
@@ -107,6 +128,7 @@ void filterObjectPreview(GWorldPtr world, Rect rect, OBJ** obj) {
     }
     PickUpColorEffect(world, rect, lampColour(), q7n::obj::get<SInt16>(obj, kObjFilterParam72), gray ? 1 : 0);
     if (!gray) colorHooks().doGrade(GetGWorldPixMap(world), &rect, obj);
+    if (spectrumFillet) drawSpectra(world, obj);
 }
 
 } // namespace

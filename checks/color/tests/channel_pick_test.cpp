@@ -195,6 +195,21 @@ TEST_F(ChannelPick, AFilterObjectIsGradedOnlyAsASpectrumFillet) {
     }
 }
 
+// A spectrum fillet's preview draws the spectra of its second rectangle over the picked frame,
+// and the refresh is still told that nothing of the window or calibration was shown.
+TEST_F(ChannelPick, ASpectrumFilletDrawsItsSpectraOverThePreview) {
+    SetRorGorBForFilterObj(obj);
+    (**obj).flags = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
+    const std::vector<UInt8> picked = cpPicked(frame, rect, 0, 5, 0);
+    EXPECT_EQ(doRorGorB(frame.w, rect), 0);
+    EXPECT_EQ(frame.pixels(), picked) << "no second rectangle: nothing drawn";
+
+    (**obj).viewRect = Rect{4, 5, 12, 15};
+    NoiseWorld w(32, frame.bounds(), 7);
+    EXPECT_EQ(doRorGorB(w.w, rect), 0);
+    EXPECT_NE(w.pixels(), picked) << "the spectra are drawn";
+}
+
 // In the two-frame side-lamp mode the colour rejection runs between the frames (into the board
 // world from the second, or into the second from the board world for any other world), and the
 // merge view lays the second frame over the board world by the brighter channel.
