@@ -32,6 +32,7 @@
 #include "camera/main_led_panel.h"
 #include "camera/rgb_led.h"
 #include "checks/chip/ic_check.h"
+#include "checks/color/channel_pick.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
@@ -1136,7 +1137,7 @@ void filterSetting(MenuItem&) {
     params::filterParamsHooks().Open_EidtFilter(nullptr, 0);
 }
 void rgbPickup(MenuItem&) {
-    colorPort().openRorGorB();
+    ::openRorGorB();
 }
 void doalControl(MenuItem&) {
     camera::newDOALWin(0);

@@ -3,16 +3,31 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "camera/live_hooks.h"
+#include "checks/color/channel_pick.h"
+#include "checks/color/color_hooks.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_tool.h"
+#include "editor/boardview/filter_chain.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
+#include "inspection/run/filtering.h"
 #include "inspection/view_zoom.h"
 #include "ui/panels/picture_cursors.h"
 
 namespace q7n::app {
 
 void registerColorCheckPorts() {
+    // The live view's refresh shows the channel pick on every new frame.
+    hooks::Hooks<camera::LiveViewHooks>::get().doRorGorB = [](GWorldPtr world, Rect rect) {
+        return ::doRorGorB(world, rect);
+    };
+    // The board view's gradation step and the run's filter chain, which the colour checks apply.
+    auto& pick = color::colorHooks();
+    pick.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { boardview::doGrade(pixels, area, obj); };
+    pick.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
+        ::filtering(world, rect, work, obj, averaging);
+    };
     inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                     int analysis) {
         ::CheckSolderBridge(window, world, obj, analysis);

@@ -52,7 +52,6 @@ void registerRunBoardViewPort() {
                      long halfWidth, Boolean unused) {
         doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
     };
-    s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
     s.HasNoFinishObj = [] { return HasNoFinishObj(); };
 }
 

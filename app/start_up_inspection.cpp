@@ -190,11 +190,9 @@ void registerInspectionRunServices() {
     // The marker search: the run's button after a marker failure.
     auto& markerSearch = markers::markerSearchHooks();
     markerSearch.activeRunButton = [] { activeRunButton(); };
-    // The fillet judgement: the object's filter chain and the NG picture of the run.
+    // The fillet judgement: the NG picture of the run (its filter chain is filled with the colour
+    // checks', app/ports_color.cpp).
     auto& fillet = inspection::fillet::filletHooks();
-    fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
-        ::filtering(world, rect, work, obj, averaging);
-    };
     fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
     fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
     fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };

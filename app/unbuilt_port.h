@@ -245,8 +245,6 @@ struct ColorPort {
     Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
     // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
     Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
-    // The R/G/B channel pick panel (no colour checks: nothing opens).
-    Slot<void()> openRorGorB{"openRorGorB", [] {}};
 };
 
 inline ColorPort& colorPort() {

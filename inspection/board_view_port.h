@@ -138,9 +138,7 @@ struct BoardViewPort {
     Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
               Boolean unused)>
         doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
-    // One gradation step by the object's settings, or by a code; nothing without the board view.
-    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
-                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
+    // The gradation step of an object is asked of the colour checks' bag (checks/color/color_hooks.h).
     Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
     // The view map's rectangle in the main window (empty without a main window).
     Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "checks/color/color_hooks.h"
 #include "imaging/pixels/side_led.h"
+#include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/qd/marks.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/string_wrappers.h"
 
 namespace {
 
@@ -17,12 +24,23 @@ constexpr std::size_t kObjOrientationWord = 66; // UInt16: top bit, along the sh
 constexpr std::size_t kObjSpectrumWord = 74;    // low byte peak emphasis 0-3, high byte volume weight 0-3
 constexpr UInt32 kFlagOrientation = 0x04000000; // flags bit 26: the orientation is set
 enum : std::size_t {
-    kPrefSpectrumOptions = 1626, // bit 1 just-peak, bit 2 judge-peak
+    kPrefSpectrumOptions = 1626, // bit 0 the view draws the difference, bit 1 just-peak, bit 2 judge-peak
     kPrefVolumeWeight1 = 1630,   // percent, for settings 1, 2 and 3
     kPrefVolumeWeight2 = 1634,
     kPrefVolumeWeight3 = 1638,
 };
+enum : unsigned { kOptionDrawDifference = 0, kOptionJustPeak = 1, kOptionJudgePeak = 2 };
 constexpr long kSpectrumLevelMax = 31;
+constexpr int kShiftKeyCode = 56;
+
+// The check view's colours: the picture's spectra, the capture's, and the shown value's by the
+// test it failed first (or passed).
+constexpr RGBColor kViewPicture{0, 0, 0xFFFF};
+constexpr RGBColor kViewCapture{0xFFFF, 0, 0};
+constexpr RGBColor kViewBelowSimilarity{0xBDC0, 0x6000, 0};
+constexpr RGBColor kViewBelowPeak{0xFFFF, 0, 0xFFFF};
+constexpr RGBColor kViewBelowVolume{0xFFFF, 0xFFFF, 0};
+constexpr RGBColor kViewGood{0, 0xFFFF, 0};
 
 long spectrumWidth(const Rect& r) {
     return r.right - r.left;
@@ -121,6 +139,12 @@ void SpectrumRed::Init() {
     direction_ = 0;
     shadeLoop_ = 2;
     emphasis_ = 1;
+    lineScale_ = 1.0;
+    paint_ = RGBColor{0, 0, 0xFFFF};
+    xSign_ = ySign_ = 1;
+    wrap_ = 1;
+    plotMode_ = 0;
+    absDifference_ = 0;
 }
 
 void SpectrumRed::SetRedWorld(GWorldPtr world) {
@@ -320,37 +344,247 @@ long SpectrumRed::spectrumSub(const SpectrumRed& other) const {
     return std::max(0L, sum / count - spectrumPeakSub(other));
 }
 
-std::pair<long, long> FilletSpectrumCheck(OBJ** obj, GWorldPtr worldA, GWorldPtr worldB, Rect rect,
-                                          long threshold) {
-    const UInt32 options = UInt32(q7n::prefs::read<SInt32>(kPrefSpectrumOptions));
+void SpectrumRed::DrawDirection(Rect rect) {
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    xSign_ = 2L * rect.right - rect.left >= tv.right ? -1 : 1;
+    ySign_ = 2L * rect.bottom - rect.top >= tv.bottom ? -1 : 1;
+}
+
+void SpectrumRed::drawAxis(const Rect& rect, const SpectrumRed* other, bool rows) const {
+    const Axis& own = rows ? x_ : y_;
+    const Axis& shown = other ? (rows ? other->x_ : other->y_) : own;
+    const long n = rows ? height_ : width_;
+    const long lines = rows ? spectrumHeight(rect) : spectrumWidth(rect);
+    const bool difference = other && absDifference_ != 0;
+    if (shown.values.empty() || n <= 0 || lines <= 0 || (difference && own.values.empty())) return;
+    const auto count = long(shown.values.size());
+    long first = 0;
+    if (other && justPeak_) first = ((shown.peakIndex - own.peakIndex) % count + count) % count;
+    const double step = double(n) / double(lines);
+    const short sign = rows ? xSign_ : ySign_;
+    // where the bars start: out of the right (bottom) edge, or the left (top) one when turned back
+    const long base = rows ? (sign == -1 ? rect.left : rect.right) : (sign == -1 ? rect.top : rect.bottom);
+
+    RGBColor old;
+    GetForeColor(&old);
+    RGBForeColor(&paint_);
+    double accumulated = 0.0;
+    for (long line = 0; line < lines; ++line) {
+        const auto i = long(accumulated);
+        accumulated += step;
+        long j = first + i;
+        if (j >= count) {
+            if (!wrap_) break;
+            j %= count;
+        }
+        if (i >= n) break;
+        long value = shown.values[std::size_t(j)];
+        if (difference) {
+            if (i >= long(own.values.size())) break;
+            value = std::labs(own.values[std::size_t(i)] - value);
+        }
+        const auto length = long(std::trunc(std::trunc(double(sign * value) / step) * lineScale_));
+        const long across = (rows ? rect.top : rect.left) + line;
+        const auto h0 = short(rows ? base : across), v0 = short(rows ? across : base);
+        const auto h1 = short(rows ? base + length : across), v1 = short(rows ? across : base + length);
+        if (plotMode_ == 1) {
+            if (line == 0)
+                MoveTo(h1, v1);
+            else
+                LineTo(h1, v1);
+        } else {
+            MoveTo(h0, v0);
+            LineTo(h1, v1);
+        }
+    }
+    RGBForeColor(&old);
+}
+
+void SpectrumRed::DrawX(Rect rect) {
+    drawAxis(rect, nullptr, true);
+}
+
+void SpectrumRed::DrawY(Rect rect) {
+    drawAxis(rect, nullptr, false);
+}
+
+void SpectrumRed::DrawX(Rect rect, const SpectrumRed& other) {
+    drawAxis(rect, &other, true);
+}
+
+void SpectrumRed::DrawY(Rect rect, const SpectrumRed& other) {
+    drawAxis(rect, &other, false);
+}
+
+void SpectrumRed::DrawXY(Rect rect) {
+    DrawDirection(rect);
+    DrawX(rect);
+    DrawY(rect);
+}
+
+void SpectrumRed::DrawXY(Rect rect, const SpectrumRed& other) {
+    DrawDirection(rect);
+    DrawX(rect, other);
+    DrawY(rect, other);
+}
+
+void SpectrumRed::DrawAbsSubXY(Rect rect, const SpectrumRed& other) {
+    const short saved = absDifference_;
+    absDifference_ = 1;
+    DrawXY(rect, other);
+    absDifference_ = saved;
+}
+
+void SpectrumRed::Draw() {
+    DrawXY(rect_);
+}
+
+namespace {
+
+// What the check and its view read of the object and the preferences.
+struct CheckSettings {
+    UInt32 options = 0; // the spectrum options
+    short emphasis = 0; // the peak emphasis count
+    long weight = 0;    // the volume weight, percent
+};
+
+CheckSettings checkSettings(OBJ** obj) {
+    CheckSettings s;
+    s.options = UInt32(q7n::prefs::read<SInt32>(kPrefSpectrumOptions));
     const UInt16 word = obj && *obj ? q7n::obj::get<UInt16>(obj, kObjSpectrumWord) : 0;
     const auto emphasisByte = long(word & 0xFF), weightByte = long(word >> 8);
-    const auto emphasis = short(emphasisByte == 0 ? 0 : emphasisByte - 1);
-    long c = 5 * weightByte;
-    if (weightByte == 3) c = q7n::prefs::read<SInt32>(kPrefVolumeWeight3);
-    if (weightByte == 2) c = q7n::prefs::read<SInt32>(kPrefVolumeWeight2);
-    if (weightByte == 1) c = q7n::prefs::read<SInt32>(kPrefVolumeWeight1);
+    s.emphasis = short(emphasisByte == 0 ? 0 : emphasisByte - 1);
+    s.weight = 5 * weightByte;
+    if (weightByte == 3) s.weight = q7n::prefs::read<SInt32>(kPrefVolumeWeight3);
+    if (weightByte == 2) s.weight = q7n::prefs::read<SInt32>(kPrefVolumeWeight2);
+    if (weightByte == 1) s.weight = q7n::prefs::read<SInt32>(kPrefVolumeWeight1);
+    return s;
+}
 
-    SpectrumRed a(worldA, obj, rect);
-    a.SetJustPeak((options >> 1) & 1);
-    a.SetJudgePeak((options >> 2) & 1);
-    a.SetPeakx2(emphasis);
-    a.spectrumRed();
-    SpectrumRed b(worldB, obj, rect);
-    b.SetPeakx2(emphasis);
-    b.spectrumRed();
-    const long e = a.spectrumSub(b), f = a.spectrumPeakSub(b);
+// The capture side's analyser: the peak switches of the options and the emphasis.
+void setUpCapture(SpectrumRed& a, const CheckSettings& s) {
+    a.SetJustPeak((s.options >> kOptionJustPeak) & 1);
+    a.SetJudgePeak((s.options >> kOptionJudgePeak) & 1);
+    a.SetPeakx2(s.emphasis);
+}
 
-    long g = 0;
+// The signed colour-volume deviation of a against b (negative for too little colour); amplify
+// scales it by the area beyond 256 pixels.
+long volumeDeviation(const CheckSettings& s, const SpectrumRed& a, const SpectrumRed& b, bool amplify) {
     const long volumeA = a.GetSpectrumRedCount(), volumeB = b.GetSpectrumRedCount();
     // a picture without colour gives no volume to compare with
-    if (c != 0 && volumeB != 0) {
-        const long h = long(std::trunc(double(volumeA) / double(volumeB) * 100.0));
-        long m = std::labs(h - 100);
-        if (threshold + 20 < e - f && a.GetSize() > 256)
-            m = long(std::trunc(double(m) * double(a.GetSize()) / 256.0));
-        g = long(std::trunc(double(c) / 100.0 * double(m)));
-        if (h < 100) g = -g;
+    if (s.weight == 0 || volumeB == 0) return 0;
+    const long h = long(std::trunc(double(volumeA) / double(volumeB) * 100.0));
+    long m = std::labs(h - 100);
+    if (amplify && a.GetSize() > 256) m = long(std::trunc(double(m) * double(a.GetSize()) / 256.0));
+    const long g = long(std::trunc(double(s.weight) / 100.0 * double(m)));
+    return h < 100 ? -g : g;
+}
+
+Rect boundsOf(GWorldPtr world) {
+    PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
+    return pm && *pm ? (**pm).bounds : Rect{0, 0, 0, 0};
+}
+
+} // namespace
+
+std::pair<long, long> FilletSpectrumCheck(OBJ** obj, GWorldPtr worldA, GWorldPtr worldB, Rect rect,
+                                          long threshold) {
+    const CheckSettings settings = checkSettings(obj);
+    SpectrumRed a(worldA, obj, rect);
+    setUpCapture(a, settings);
+    a.spectrumRed();
+    SpectrumRed b(worldB, obj, rect);
+    b.SetPeakx2(settings.emphasis);
+    b.spectrumRed();
+    const long e = a.spectrumSub(b), f = a.spectrumPeakSub(b);
+    return {e - f, volumeDeviation(settings, a, b, threshold + 20 < e - f)};
+}
+
+long FilletSpectrumCheckView(OBJ** obj, GWorldPtr worldA, GWorldPtr worldB, Rect rect, long threshold) {
+    const CheckSettings settings = checkSettings(obj);
+    SpectrumRed a(worldA, obj, boundsOf(worldA));
+    setUpCapture(a, settings);
+    a.spectrumRed();
+    if (!worldB) {
+        a.DrawXY(rect);
+        return 0;
     }
-    return {e - f, g};
+    SpectrumRed b(worldB, obj, boundsOf(worldB));
+    b.SetPeakx2(settings.emphasis);
+    b.spectrumRed();
+    const long e = a.spectrumSub(b), f = a.spectrumPeakSub(b);
+    const long g = std::labs(volumeDeviation(settings, a, b, threshold + 20 < e));
+
+    b.SetPaintColor(kViewPicture);
+    b.SetPlotMode(0);
+    b.DrawXY(rect);
+    a.SetPaintColor(kViewCapture);
+    a.SetPlotMode(1);
+    if ((settings.options >> kOptionDrawDifference) & 1)
+        a.DrawAbsSubXY(rect, b);
+    else
+        a.DrawXY(rect);
+
+    long shown = e;
+    RGBColor colour = kViewBelowSimilarity;
+    if (e >= threshold) {
+        shown = std::max(0L, e - f);
+        colour = kViewBelowPeak;
+        if (e - f >= threshold) {
+            shown = std::max(0L, e - g);
+            colour = shown < threshold ? kViewBelowVolume : kViewGood;
+        }
+    }
+    char text[64];
+    if (q7n::input::inputState().keyDown(kShiftKeyCode))
+        std::snprintf(text, sizeof text, "%ld(%ld)", e, g);
+    else
+        std::snprintf(text, sizeof text, "%ld", shown);
+    Str255 p;
+    CopyCStringToPascal(text, p);
+    Rect box = rect;
+    const Point at = centerText(&box, p);
+    RGBForeColor(&colour);
+    MoveTo(at.h, at.v);
+    DrawString(p);
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    return shown;
+}
+
+void FilletSpectrumForEdit(OBJ** obj, GWorldPtr world, Rect rect, Rect xPanel, Rect yPanel) {
+    PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
+    if (!pm || !*pm || EmptyRect(&rect)) return;
+    // The object's filters run on a copy of its area, which then replaces the area.
+    const Rect area{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, (**pm).pixelSize, &area, nullptr, nullptr, 0) == noErr && work) {
+        CopyGWorldWithRect(world, &rect, work, &area);
+        q7n::color::colorHooks().filtering(work, area, nullptr, obj, 0);
+        CopyGWorldWithRect(work, &area, world, &rect);
+        DisposeGWorld(work);
+    }
+    const CheckSettings settings = checkSettings(obj);
+    SpectrumRed s(world, obj, rect);
+    setUpCapture(s, settings);
+    s.spectrumRed();
+
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    // Each spectrum fills its panel: the X bars start at the panel's left edge, the Y bars at its
+    // top edge.
+    const short panelWidth = short(xPanel.right - xPanel.left),
+                panelHeight = short(yPanel.bottom - yPanel.top);
+    Rect xr{rect.top, xPanel.left, rect.bottom, xPanel.right};
+    OffsetRect(&xr, short(-panelWidth), 0);
+    s.SetLineScale(double(panelWidth) / double(rect.right - rect.left));
+    s.DrawX(xr);
+    Rect yr{yPanel.top, rect.left, yPanel.bottom, rect.right};
+    OffsetRect(&yr, 0, short(-panelHeight));
+    s.SetLineScale(double(panelHeight) / double(rect.bottom - rect.top));
+    s.DrawY(yr);
+    SetGWorld(port, device);
 }

@@ -5,8 +5,13 @@
 // that compares a capture's spectra and colour volume with a picture's.
 //
 // A pixel's level is its 5-bit lamp channel: red, or blue while the side lamps are blue
-// (gSideLedIsBlue). Reads outside the world count as 0. The drawing of the spectra is not part of
-// this unit.
+// (gSideLedIsBlue). Reads outside the world count as 0.
+//
+// The spectra are drawn as bars (or a polyline) beside a rectangle of the current port: the X
+// spectrum one line per screen row, out of the right edge (the left one when its sign is -1), the
+// Y spectrum one line per screen column, out of the bottom edge (the top one). The signs turn the
+// bars back inwards where they would run past the live view's edge (tvRect). A spectrum that was
+// never computed draws nothing.
 #pragma once
 
 #include <utility>
@@ -68,6 +73,30 @@ public:
     // How many times the peaks are sharpened by the normalisation.
     void SetPeakx2(short count) { emphasis_ = count; }
 
+    // Drawing settings: the colour, 0 bars or 1 polyline, and the factor on the bar lengths.
+    void SetPaintColor(const RGBColor& color) { paint_ = color; }
+    void SetPlotMode(short mode) { plotMode_ = mode; }
+    void SetLineScale(double scale) { lineScale_ = scale; }
+
+    // Drawing into the current port; the port's fore colour is kept.
+    // The spectra beside the analyser's own rectangle.
+    void Draw();
+    // The signs, then the X and Y spectra beside rect.
+    void DrawXY(Rect rect);
+    // The same with the other analyser's spectra, in this one's colour and modes.
+    void DrawXY(Rect rect, const SpectrumRed& other);
+    // The same as the absolute difference of this analyser's spectra and the other's.
+    void DrawAbsSubXY(Rect rect, const SpectrumRed& other);
+    // The bar signs for rect: -1 where the bars of rect would reach the live view's right (bottom)
+    // edge, else 1.
+    void DrawDirection(Rect rect);
+    void DrawX(Rect rect);
+    void DrawY(Rect rect);
+    // The other's spectrum from its sample that matches this one's peak when the just-peak switch
+    // is set (else from its first), wrapping at its end.
+    void DrawX(Rect rect, const SpectrumRed& other);
+    void DrawY(Rect rect, const SpectrumRed& other);
+
 private:
     // One axis: the spectrum (null until computed), its search table and results.
     struct Axis {
@@ -80,6 +109,7 @@ private:
         long difference = 0;
     };
     void computeAxis(bool rows);
+    void drawAxis(const Rect& rect, const SpectrumRed* other, bool rows) const;
     long find(bool rows, GWorldPtr searchWorld, Rect searchRect, long limit);
     long subAxis(const SpectrumRed& other, bool rows) const;
     long normalised(long u, long peak, long scale) const;
@@ -92,6 +122,13 @@ private:
     short direction_ = 0;
     short shadeLoop_ = 2;
     short emphasis_ = 1;
+    // drawing
+    double lineScale_ = 1.0;
+    RGBColor paint_{0, 0, 0xFFFF};
+    short xSign_ = 1, ySign_ = 1;
+    short wrap_ = 1; // a shifted spectrum wraps round rather than stopping at its end
+    short plotMode_ = 0;
+    short absDifference_ = 0;
 };
 
 // The fillet check of the red spectra: rect of worldA (the filtered capture) against rect of
@@ -99,3 +136,16 @@ private:
 // and the signed colour-volume deviation (negative for too little colour).
 std::pair<long, long> FilletSpectrumCheck(OBJ** obj, GWorldPtr worldA, GWorldPtr worldB, Rect rect,
                                           long threshold);
+
+// The check's view, drawn into the current port: the spectra of the whole of worldA, and without
+// worldB nothing more (answer 0). With worldB, its spectra as blue bars under worldA's as a red
+// polyline (their absolute difference when the preferences ask for it), and the shown value
+// centred in rect: the similarity in orange below the threshold, else the similarity less the
+// peak penalty in magenta below it, else the similarity less the volume deviation in yellow below
+// it or in green. While Shift is held the text is the similarity and the volume deviation
+// instead. The fore colour ends black; the answer is the shown value.
+long FilletSpectrumCheckView(OBJ** obj, GWorldPtr worldA, GWorldPtr worldB, Rect rect, long threshold);
+
+// The fillet editor's spectra: rect of world filtered by the object's filters in place, then its X
+// spectrum drawn into xPanel and its Y spectrum into yPanel of world, each scaled to its panel.
+void FilletSpectrumForEdit(OBJ** obj, GWorldPtr world, Rect rect, Rect xPanel, Rect yPanel);

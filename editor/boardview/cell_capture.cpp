@@ -11,6 +11,7 @@
 #include "camera/camera_kind.h"
 #include "camera/cell_optimize.h"
 #include "camera/doal_window.h"
+#include "checks/color/channel_pick.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -211,7 +212,7 @@ OBJ** HasNoFinishObj() {
 short SwitchWorld(OBJ** obj, Point where) {
     static std::uint32_t lastTick = 0;
     auto& h = cellHooks();
-    if (gHasDOAL == 0 || h.openedRorGorBWindow() || h.isTempCalibEdit() ||
+    if (gHasDOAL == 0 || ::openedRorGorBWindow() || h.isTempCalibEdit() ||
         h.review_RequestMessage_IsFullScreenBusy())
         return 0;
     const std::uint32_t now = time::ticks();

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "checks/color/color_hooks.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/matching/picture_search.h"
 #include "imaging/cache/cache_world.h"
@@ -562,7 +563,7 @@ void FilletCheck::prepare(FilletPicture& p) {
     prepared = true;
     const Rect b = worldBounds(p.world);
     p.redCount = MPFilletRedCount(p.world, b, 0);
-    hooks.filtering(p.world, b, w.averaged, obj, averaging);
+    q7n::color::colorHooks().filtering(p.world, b, w.averaged, obj, averaging);
 }
 
 // The search area: the object's range (a range of 0 is the passes in both directions, for the
@@ -585,7 +586,7 @@ bool FilletCheck::prepareSearch() {
     copyRect(source, w.capture, search, search);
     if (spectrum && rejection) MPRejectRed(w.capture, plain, search, search);
     const SInt16 offset = get<SInt16>(obj, kObjRedOffset);
-    hooks.filtering(w.capture, search, nullptr, obj, averaging);
+    q7n::color::colorHooks().filtering(w.capture, search, nullptr, obj, averaging);
     q7n::obj::set<SInt16>(obj, kObjRedOffset, offset);
     searched = w.capture;
     return true;
@@ -785,7 +786,7 @@ SInt16 FilletCheck::prepareCapture(const FilletPicture& pic, GWorldPtr capture, 
         }
     }
     if (rejection) MPRejectRed(capture, plain, area, area);
-    hooks.filtering(capture, area, w.averaged, obj, averaging);
+    q7n::color::colorHooks().filtering(capture, area, w.averaged, obj, averaging);
     q7n::obj::set<SInt16>(obj, kObjRedOffset, offset);
     return code;
 }

@@ -13,9 +13,7 @@ struct FilletHooks {
     static constexpr const char* kHookBag = "inspection.fillet";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The object's filter chain over rect of world (averaged companion world, averaging size).
-    Slot<void(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging)> filtering{
-        "filtering", [](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {}};
+    // The object's filter chain is asked of the colour checks' bag (checks/color/color_hooks.h).
     // Registers the NG picture of an object; its answer is the check's result.
     Slot<Boolean(OBJ** obj, GWorldPtr world)> registErrorPic{"registErrorPic",
                                                              [](OBJ**, GWorldPtr) { return Boolean(true); }};

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "checks/color/color_hooks.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "platform/system/system_globals.h"
@@ -280,7 +281,7 @@ void DisplayFillte(OBJ** obj, Rect rect, GWorldPtr source, GWorldPtr target) {
     if (NewGWorld(&work, 16, &rect, nullptr, nullptr, 0) != noErr || !work) return;
     CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
              reinterpret_cast<const BitMap*>(*GetGWorldPixMap(work)), &rect, &rect, srcCopy, nullptr);
-    q7n::inspection::fillet::filletHooks().filtering(work, rect, nullptr, obj, 0);
+    q7n::color::colorHooks().filtering(work, rect, nullptr, obj, 0);
     DisplayFilletBlendCopy(work, target, rect, rect);
     DisposeGWorld(work);
 }

@@ -5,6 +5,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
+#include "checks/color/color_hooks.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"
@@ -116,7 +117,7 @@ short doMakeFilter(GWorldPtr world, OBJ** object, Rect rect) {
         !temp.w)
         return 0;
     CopyBits(bitsOf(world), bitsOf(temp.w), &rect, &rect, srcCopy, nullptr);
-    q7n::inspection::fillet::filletHooks().filtering(temp.w, rect, nullptr, object, 0);
+    q7n::color::colorHooks().filtering(temp.w, rect, nullptr, object, 0);
     CopyBits(bitsOf(temp.w), bitsOf(world), &rect, &rect, srcCopy, nullptr);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks/color/color_hooks.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "files/stamp_reference_pictures.h"
@@ -368,7 +369,7 @@ bool changeWorldInPlace(GWorldPtr world, OBJ** obj, const CheckPlace& place, Sav
         Rect r = place.rect;
         ::averaging(pm, &r, 1001);
         r = place.rect;
-        q7n::inspection::boardViewPort().doGrade(pm, &r, nullptr);
+        q7n::color::colorHooks().doGrade(pm, &r, nullptr);
     }
     return true;
 }

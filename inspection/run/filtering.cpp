@@ -3,6 +3,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
+#include "checks/color/color_hooks.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -11,7 +12,6 @@
 #include "imaging/filters/edges.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/board_view_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
@@ -77,7 +77,7 @@ void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averagi
     }
 
     if (flags & kObjFilterEdge) ::Edge(pm, &rect);
-    if (flags & kObjFilterGrade) q7n::inspection::boardViewPort().doGrade(pm, &rect, o);
+    if (flags & kObjFilterGrade) q7n::color::colorHooks().doGrade(pm, &rect, o);
 
     if (!averaged) ::HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
     SetPixelsState(pm, pixelsState);

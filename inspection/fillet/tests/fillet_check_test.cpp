@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks/color/color_hooks.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
@@ -170,6 +171,7 @@ protected:
     UInt8 savedSSE = 0;
     const Rect rect{40, 40, 72, 72};
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
+    hooks::Hooks<color::ColorHooks>::Scoped colorScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped view;
 };
 
@@ -199,9 +201,7 @@ TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
         (**obj).ngCode = 0;
         field(c.red);
         long filtered = 0;
-        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
-            ++filtered;
-        };
+        color::colorHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
         long registered = 0;
         inspection::fillet::filletHooks().registErrorPic = [&](OBJ**, GWorldPtr) {
             ++registered;
@@ -292,9 +292,7 @@ TEST_F(FilletCheckTest, ImageCacheFollowsThePictures) {
     dimPictureFirst();
     PicHandle bright = obj::picSlot(obj, 1);
     long filtered = 0;
-    inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
-        ++filtered;
-    };
+    color::colorHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
 
     EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
     EXPECT_FALSE(ng());
@@ -332,9 +330,7 @@ TEST_F(FilletCheckTest, MarginWorldServesEveryPosition) {
         (**obj).kind = c.kind;
         field(0);
         long filtered = 0;
-        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
-            ++filtered;
-        };
+        color::colorHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
         EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.cache << " " << c.kind;
         EXPECT_TRUE(ng()) << c.cache << " " << c.kind;
         EXPECT_EQ(SInt16((**obj).ngCode), 17) << c.cache << " " << c.kind;
@@ -408,7 +404,7 @@ TEST_F(FilletCheckTest, SpectrumTrialsAndReuse) {
         field(c.red, c.dh);
         obj::set<UInt16>(obj, 74, UInt16(c.weight << 8 | 1));
         long filtered = 0;
-        filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
+        color::colorHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
         (**obj).flags = 1u << 9 | 1u << 30;
         EXPECT_TRUE(judge()) << c.what;
         EXPECT_EQ(ng(), c.expectNG) << c.what;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "checks/color/color_hooks.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/fillet/fillet_red_image.h"
@@ -169,8 +170,9 @@ TEST(FilletRedImage, BlendCopyTakesOnlyTheFilletChannelAndResetsTheBlendColour) 
 TEST(FilletRedImage, OverlayFiltersAWorkCopy) {
     World16 source(4, 4, 0), target(4, 4, 0x7FFF);
     hooks::Hooks<FilletHooks>::Scoped scope;
+    hooks::Hooks<color::ColorHooks>::Scoped colorScope;
     int filtered = 0;
-    filletHooks().filtering = [&](GWorldPtr w, Rect, GWorldPtr, OBJ**, long) {
+    color::colorHooks().filtering = [&](GWorldPtr w, Rect, GWorldPtr, OBJ**, long) {
         ++filtered;
         EXPECT_NE(w, source.world);
     };

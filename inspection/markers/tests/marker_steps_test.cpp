@@ -10,6 +10,7 @@
 
 #include "camera/live_hooks.h"
 #include "camera/tests/painted_camera.h"
+#include "checks/color/color_hooks.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_hooks.h"
@@ -83,8 +84,7 @@ protected:
         mh.AddDatas_Marker_Monitor = [this](GWorldPtr, Rect, Point, short kind) {
             log.push_back("monitor " + std::to_string(kind));
         };
-        q7n::inspection::fillet::filletHooks().filtering = [this](GWorldPtr world, Rect r, GWorldPtr, OBJ**,
-                                                                  long) {
+        q7n::color::colorHooks().filtering = [this](GWorldPtr world, Rect r, GWorldPtr, OBJ**, long) {
             // A stand-in filter: the window painted white, so that what was copied back shows.
             PixMapHandle pm = GetGWorldPixMap(world);
             for (int v = r.top; v < r.bottom; ++v)
@@ -161,6 +161,7 @@ protected:
     hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
     hooks::Hooks<q7n::inspection::fillet::FilletHooks>::Scoped filletScope;
+    hooks::Hooks<q7n::color::ColorHooks>::Scoped colorScope;
     hooks::Hooks<q7n::cache::SleepHooks>::Scoped sleepScope;
     hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;

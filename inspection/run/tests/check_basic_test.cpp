@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/color/color_hooks.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "checks/matching/template_diff.h"
@@ -631,7 +632,7 @@ namespace {
 
 // An ST05 object is judged on its area averaged and graded in place; the world is put back after.
 TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
+    hooks::Hooks<color::ColorHooks>::Scoped gradeScope;
     (**obj).kind = kKindST05;
     board(44, 44, kWarm);
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -639,7 +640,7 @@ TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
     // What the grading step finds in the area: the board's pixels already averaged.
     std::vector<Rect> graded;
     bool smoothedBeforeGrading = false;
-    inspection::boardViewPort().doGrade = [&](PixMapHandle gradedMap, Rect* r, OBJ**) {
+    color::colorHooks().doGrade = [&](PixMapHandle gradedMap, Rect* r, OBJ**) {
         graded.push_back(*r);
         smoothedBeforeGrading = !std::equal(before.begin(), before.end(), (**gradedMap).baseAddr);
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/camera_kind.h"
+#include "checks/color/color_hooks.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -18,7 +19,6 @@
 #include "imaging/filters/edges.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/filtering.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -43,7 +43,7 @@ protected:
         o = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
         // The gradation step leaves a mark in the rectangle's corner, so that its place in the
         // order shows in the picture.
-        inspection::boardViewPort().doGrade = [this](PixMapHandle pm, Rect* r, OBJ** g) {
+        color::colorHooks().doGrade = [this](PixMapHandle pm, Rect* r, OBJ** g) {
             if (g == o) grade(pm, *r);
         };
     }
@@ -132,7 +132,7 @@ protected:
         return [=](GWorldPtr w, Rect r) { ::HS_tmpGamma(w, &r, type); };
     }
 
-    hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
+    hooks::Hooks<color::ColorHooks>::Scoped gradeScope;
     GWorldPtr world = nullptr;
     OBJ** o = nullptr;
 };
