@@ -9,6 +9,7 @@
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
+#include "checks/color/fillet_red_measure.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
