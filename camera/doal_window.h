@@ -29,7 +29,7 @@ struct DOALWindowHooks {
     static constexpr const char* kHookBag = "camera.doalWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Writes the world as the unevenness reference file; 0.
+    // Writes the world as the unevenness reference file: 0 when written, else the failure.
     Slot<int(GWorldPtr world)> SaveUnevenWorldFile{"SaveUnevenWorldFile", [](GWorldPtr) { return 0; }};
     // Deletes the reference file: 0 deleted, -43 none.
     Slot<OSErr()> KillUnevenWorldFile{"KillUnevenWorldFile", [] { return OSErr(-43); }};

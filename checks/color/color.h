@@ -1,10 +1,12 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
 // unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
-// painting, picture import, the solder-bridge check, the pipette (its colour arithmetic and its
-// tool on the live view), and their pool jobs.
+// painting, the live channel-pick view, picture import, the solder-bridge check, the pipette (its
+// colour arithmetic and its tool on the live view), and their pool jobs.
 #pragma once
 
+#include "checks/color/channel_pick.h"
 #include "checks/color/color_filters.h"
+#include "checks/color/color_hooks.h"
 #include "checks/color/color_up.h"
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"

@@ -83,9 +83,10 @@ int OpenUnevenWorldFile(GWorldPtr world) {
 }
 
 int SaveUnevenWorldFile(GWorldPtr world) {
-    // GWorldToTiffFile writes a hidden file beside the target and renames it, and logs a failure.
-    if (world) GWorldToTiffFile(world, q7n::color::unevenWorldFilePath().c_str());
-    return 0;
+    // GWorldToTiffFile writes a hidden file beside the target and renames it, and logs a failure;
+    // the DOAL window must learn of a reference that was not stored.
+    if (!world) return paramErr;
+    return GWorldToTiffFile(world, q7n::color::unevenWorldFilePath().c_str()) == 0 ? noErr : ioErr;
 }
 
 OSErr KillUnevenWorldFile() {

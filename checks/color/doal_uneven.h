@@ -37,7 +37,7 @@ extern template class q7n::hooks::Hooks<q7n::color::ColorWindowHooks>;
 // missing or unreadable file, or a world of another depth than 16 or 32 bits.
 int OpenUnevenWorldFile(GWorldPtr world);
 // Writes world as the reference file through a temporary file and a rename, so a failed write
-// keeps the previous copy; returns 0.
+// keeps the previous copy: 0 when written, -36 when the write failed, -50 without a world.
 int SaveUnevenWorldFile(GWorldPtr world);
 // Deletes the reference file: 0 when deleted, -43 when there is none, -36 for another failure.
 OSErr KillUnevenWorldFile();

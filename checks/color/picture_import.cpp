@@ -6,6 +6,7 @@
 #include "imaging/formats/bitmap_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/services/machine_info.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 

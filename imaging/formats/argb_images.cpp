@@ -353,19 +353,23 @@ NSImagePtr CropRotateNSImage(const NSImage* image, NSRect rect, float angle, boo
     return rep ? argbImageOfRep(rep) : nullptr;
 }
 
-void GWorldToTiffFile(GWorldPtr world, const char* path) {
+int GWorldToTiffFile(GWorldPtr world, const char* path) {
     NSImagePtr image = GWorldToNSImage(world);
     if (!image || !path) {
         q7n::reportFault("tiff", "no world pixels to write as TIFF");
-        return;
+        return -1;
     }
     const auto tiff = image->TIFFRepresentation();
     std::string error;
     if (!tiff) {
         q7n::reportFault("tiff", "the world cannot be encoded as TIFF");
-    } else if (!q7n::cocoa::writeFileReplacing(expandHomeTilde(path), *tiff, &error)) {
-        q7n::reportFault("tiff", error);
+        return -1;
     }
+    if (!q7n::cocoa::writeFileReplacing(expandHomeTilde(path), *tiff, &error)) {
+        q7n::reportFault("tiff", error);
+        return -1;
+    }
+    return 0;
 }
 
 int vImageToTiffFile(const vImage_Buffer* buffer, const char* path, bool createFolder, bool alphaFirst) {

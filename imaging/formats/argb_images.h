@@ -73,9 +73,9 @@ NSImagePtr Pic2SmallNSImage(PicHandle picture, Rect target);
 // result. Null for a null image or an empty size.
 NSImagePtr CropRotateNSImage(const NSImage* image, NSRect rect, float angle, bool aboutImageCentre);
 
-// Writes the world as a TIFF file ("~" is the home folder); a failure leaves any existing file
-// as it was and is written to the log.
-void GWorldToTiffFile(GWorldPtr world, const char* path);
+// Writes the world as a TIFF file ("~" is the home folder): 0 when written; -1 when it was not,
+// which leaves any existing file as it was and is written to the log.
+int GWorldToTiffFile(GWorldPtr world, const char* path);
 // The buffer's pixels (A, R, G, B with alphaFirst, else R, G, B, A) as a TIFF file, optionally
 // creating the folder with its parents; 0 when written, -1 otherwise (existing file untouched).
 int vImageToTiffFile(const vImage_Buffer* buffer, const char* path, bool createFolder, bool alphaFirst);

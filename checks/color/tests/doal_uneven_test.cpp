@@ -147,6 +147,17 @@ TEST_F(UnevenFile, MissingDamagedAndKilled) {
     EXPECT_EQ(OpenUnevenWorldFile(w.w), 0);
 }
 
+// A reference that could not be written is reported to the DOAL window, and whatever stands at
+// the reference's place stays.
+TEST_F(UnevenFile, AFailedWriteIsReported) {
+    World w(32, 4, 4);
+    EXPECT_EQ(SaveUnevenWorldFile(nullptr), paramErr);
+    EXPECT_FALSE(std::filesystem::exists(q7n::color::unevenWorldFilePath()));
+    std::filesystem::create_directories(q7n::color::unevenWorldFilePath());
+    EXPECT_EQ(SaveUnevenWorldFile(w.w), ioErr);
+    EXPECT_TRUE(std::filesystem::is_directory(q7n::color::unevenWorldFilePath()));
+}
+
 // The colour balance reads the mean differences in percent of full scale and moves the channels
 // by percent steps of half scale.
 TEST(DOALColourBalance, DiffAndStepsOnGeneratedWorlds) {

@@ -2,12 +2,15 @@
 // the screen depth; anything else is refused without a world.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "checks/color/picture_import.h"
 #include "files/version_resource.h"
+#include "imaging/formats/argb_images.h"
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
@@ -16,7 +19,7 @@
 namespace {
 
 // A 10 x 6 picture, red on its left half and blue on its right.
-std::vector<std::uint8_t> piHalvesPng() {
+q7n::codec::ArgbImage piHalves() {
     q7n::codec::ArgbImage image(10, 6);
     for (long y = 0; y < 6; ++y)
         for (long x = 0; x < 10; ++x) {
@@ -25,15 +28,33 @@ std::vector<std::uint8_t> piHalvesPng() {
             p[1] = x < 5 ? 255 : 0;
             p[3] = x < 5 ? 0 : 255;
         }
-    return *q7n::codec::encodePng(image);
+    return image;
+}
+std::vector<std::uint8_t> piHalvesPng() {
+    return *q7n::codec::encodePng(piHalves());
+}
+std::vector<std::uint8_t> piHalvesJpeg() {
+    return *q7n::codec::encodeJpeg(piHalves(), 100);
+}
+// The picture as a TIFF file, written the way the system writes its own TIFF files.
+std::vector<std::uint8_t> piHalvesTiff(const std::filesystem::path& scratch) {
+    q7n::codec::ArgbImage image = piHalves();
+    const vImage_Buffer buffer{image.pixels.data(), 6, 10, 40};
+    EXPECT_EQ(vImageToTiffFile(&buffer, scratch.c_str(), false, true), 0);
+    std::ifstream in(scratch, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Whether the world's pixel is pure red (true) or pure blue (false); 16- and 32-bit worlds.
+// Whether the world's pixel is red (true) or blue (false) within a small tolerance for lossy
+// files; 16- and 32-bit worlds.
 bool piIsRed(GWorldPtr world, int h, int v) {
     PixMapHandle pm = GetGWorldPixMap(world);
     const auto* row = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + long(v) * GetPixRowBytes(pm);
-    if (GetPixDepth(pm) == 16) return ((row[h * 2] << 8 | row[h * 2 + 1]) & 0x7FFF) == 0x7C00;
-    return row[h * 4 + 1] == 255 && row[h * 4 + 3] == 0;
+    if (GetPixDepth(pm) == 16) {
+        const int x = row[h * 2] << 8 | row[h * 2 + 1];
+        return ((x >> 10) & 31) >= 30 && (x & 31) <= 1;
+    }
+    return row[h * 4 + 1] >= 240 && row[h * 4 + 3] <= 15;
 }
 
 struct PictureImportTest : ::testing::Test {
@@ -59,20 +80,32 @@ struct PictureImportTest : ::testing::Test {
 };
 
 TEST_F(PictureImportTest, APictureFileBecomesAWorldOfItsOwnSizeAtTheScreenDepth) {
-    const FSSpec spec = write("board.png", piHalvesPng());
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(ImportGWorldToFile(&spec, &world), noErr);
-    ASSERT_NE(world, nullptr);
-    Rect bounds{};
-    GetPortBounds(world, &bounds);
-    EXPECT_EQ(bounds.left, 0);
-    EXPECT_EQ(bounds.top, 0);
-    EXPECT_EQ(bounds.right, 10);
-    EXPECT_EQ(bounds.bottom, 6);
-    EXPECT_EQ(GetPixDepth(GetGWorldPixMap(world)), getColorDepth());
-    EXPECT_TRUE(piIsRed(world, 4, 5));
-    EXPECT_FALSE(piIsRed(world, 5, 0));
-    DisposeGWorld(world);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {{"board.png", piHalvesPng()},
+                 {"board.tiff", piHalvesTiff(root.path() / "scratch.tiff")},
+                 {"board.jpg", piHalvesJpeg()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const FSSpec spec = write(c.name, c.bytes);
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(ImportGWorldToFile(&spec, &world), noErr);
+        ASSERT_NE(world, nullptr);
+        Rect bounds{};
+        GetPortBounds(world, &bounds);
+        EXPECT_EQ(bounds.left, 0);
+        EXPECT_EQ(bounds.top, 0);
+        EXPECT_EQ(bounds.right, 10);
+        EXPECT_EQ(bounds.bottom, 6);
+        EXPECT_EQ(GetPixDepth(GetGWorldPixMap(world)), getColorDepth());
+        EXPECT_TRUE(piIsRed(world, 0, 0));
+        EXPECT_TRUE(piIsRed(world, 1, 5));
+        EXPECT_FALSE(piIsRed(world, 8, 0));
+        EXPECT_FALSE(piIsRed(world, 9, 5));
+        DisposeGWorld(world);
+    }
 }
 
 TEST_F(PictureImportTest, AClippingGivesTheFirstPictureOfItsFork) {

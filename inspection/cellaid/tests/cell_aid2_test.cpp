@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/tests/live_camera_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
@@ -16,7 +17,6 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/measure_port.h"
-#include "inspection/tests/live_camera_fixture.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"

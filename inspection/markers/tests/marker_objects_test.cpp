@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "camera/tests/live_camera_fixture.h"
 #include "files/tests/program_fixture.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
-#include "inspection/tests/live_camera_fixture.h"
 #include "inspection/view_zoom.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"

@@ -44,6 +44,8 @@ public:
     LiveCamera(const LiveCamera&) = delete;
     LiveCamera& operator=(const LiveCamera&) = delete;
     int grabs() const { return dig_->grabs; }
+    // The next grab delivers the first frame again, so that two refreshes can show one picture.
+    void rewindFrames() { dig_->frameNumber = 0; }
 
 private:
     GWorldPtr board_, frame_, board2_, frame2_;
