@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "checks/color/color_pixels_impl.h"
 #include "checks/color/channel_pick.h"
+#include "checks/color/color_pixels_impl.h"
 #include "model/settings/prefers.h"
 
 SInt8 gRedScaleTable[kRedScaleSteps][kRedScaleLevels];

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/color/channel_pick.h"
 #include "checks/color/fillet_red_measure.h"
 #include "checks/color/pick_up_color.h"
-#include "checks/color/channel_pick.h"
 #include "imaging/pixels/side_led.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
