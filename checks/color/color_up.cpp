@@ -1,5 +1,5 @@
-// The colour boost. The vector path takes 4 pixels (32-bit) or 8 pixels (16-bit) a step with the
-// same rules on whole lanes; the pixels of a row that do not fill a step go through the plain
+// The colour boost. The vector path takes 8 pixels a step in 16-bit lanes with the same rules on
+// whole lanes; the pixels of a row that do not fill a step go through the plain
 // rule, so nothing beyond the rectangle is read or written and both paths give the same bytes.
 #include "checks/color/color_up.h"
 
@@ -53,46 +53,49 @@ inline __m128i select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
 }
 
-// 32-bit lanes clamped to 0 .. top (SSE2 has no 32-bit minimum or maximum).
-inline __m128i clamp32(__m128i x, __m128i top) {
-    x = select(_mm_cmpgt_epi32(x, top), x, top);
-    return _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), x), x);
-}
-
-// c + step where c leads both others by more than m, clamped.
-inline __m128i lead32(__m128i c, __m128i o1, __m128i o2, __m128i m, __m128i step, __m128i top) {
-    const __m128i leads =
-        _mm_and_si128(_mm_cmpgt_epi32(_mm_sub_epi32(c, o1), m), _mm_cmpgt_epi32(_mm_sub_epi32(c, o2), m));
-    return select(leads, c, clamp32(_mm_add_epi32(c, step), top));
-}
-
-void boostVector32(UInt8* p, int n, const Boost& k) {
-    const __m128i byte = _mm_set1_epi32(0xFF), m = _mm_set1_epi32(k.m), top = _mm_set1_epi32(k.top);
-    const __m128i sR = _mm_set1_epi32(k.dR * k.f), sG = _mm_set1_epi32(k.dG * k.f),
-                  sB = _mm_set1_epi32(k.dB * k.f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4, p += 16) {
-        // In memory A, R, G, B: as a little-endian word alpha is the low byte.
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i R = _mm_and_si128(_mm_srli_epi32(w, 8), byte);
-        __m128i G = _mm_and_si128(_mm_srli_epi32(w, 16), byte);
-        __m128i B = _mm_srli_epi32(w, 24);
-        R = lead32(R, G, B, m, sR, top);
-        G = lead32(G, R, B, m, sG, top);
-        B = lead32(B, R, G, m, sB, top);
-        const __m128i o = _mm_or_si128(_mm_or_si128(byte, _mm_slli_epi32(R, 8)),
-                                       _mm_or_si128(_mm_slli_epi32(G, 16), _mm_slli_epi32(B, 24)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), o);
-    }
-    boostPlain32(p, n - i, k);
-}
-
-// The 16-bit lanes' version of lead32; the saturating add keeps any step in range.
+// c + step where c leads both others by more than m, clamped to 0 .. top; the saturating add keeps
+// any step in range.
 inline __m128i lead16(__m128i c, __m128i o1, __m128i o2, __m128i m, __m128i step, __m128i top) {
     const __m128i leads =
         _mm_and_si128(_mm_cmpgt_epi16(_mm_sub_epi16(c, o1), m), _mm_cmpgt_epi16(_mm_sub_epi16(c, o2), m));
     const __m128i moved = _mm_max_epi16(_mm_min_epi16(_mm_adds_epi16(c, step), top), _mm_setzero_si128());
     return select(leads, c, moved);
+}
+
+// The step of a 32-bit level as a 16-bit lane: beyond the lane's range it moves any level past
+// both ends just the same.
+inline short step16(int step) {
+    return short(std::clamp(step, -32768, 32767));
+}
+
+// Level at shift of each 32-bit pixel of two registers, as eight 16-bit lanes.
+inline __m128i levels8(__m128i w0, __m128i w1, int shift) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(w0, _mm_cvtsi32_si128(shift)), byte),
+                           _mm_and_si128(_mm_srl_epi32(w1, _mm_cvtsi32_si128(shift)), byte));
+}
+
+void boostVector32(UInt8* p, int n, const Boost& k) {
+    const __m128i m = _mm_set1_epi16(short(k.m)), top = _mm_set1_epi16(short(k.top));
+    const __m128i sR = _mm_set1_epi16(step16(k.dR * k.f)), sG = _mm_set1_epi16(step16(k.dG * k.f)),
+                  sB = _mm_set1_epi16(step16(k.dB * k.f));
+    const __m128i opaque = _mm_set1_epi8(char(0xFF));
+    int i = 0;
+    // Eight pixels a step, in 16-bit lanes; in memory A, R, G, B, so as a little-endian word alpha
+    // is the low byte.
+    for (; i + 8 <= n; i += 8, p += 32) {
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        __m128i R = levels8(w0, w1, 8), G = levels8(w0, w1, 16), B = levels8(w0, w1, 24);
+        R = lead16(R, G, B, m, sR, top);
+        G = lead16(G, R, B, m, sG, top);
+        B = lead16(B, R, G, m, sB, top);
+        const __m128i ar = _mm_unpacklo_epi8(opaque, _mm_packus_epi16(R, R));
+        const __m128i gb = _mm_unpacklo_epi8(_mm_packus_epi16(G, G), _mm_packus_epi16(B, B));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi16(ar, gb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi16(ar, gb));
+    }
+    boostPlain32(p, n - i, k);
 }
 
 void boostVector16(UInt8* p, int n, const Boost& k) {
