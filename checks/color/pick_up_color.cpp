@@ -43,13 +43,15 @@ SInt8* GetgRedScaleTablePtr(short k) {
     return rowOf(k);
 }
 
+namespace {
+
+// The white cut in 5-bit units: the base, plus the preference's white-cut offset while the live
+// channel pick is in use.
 int whiteCutLevel() {
     int w = gWhiteCutLevelBase;
     if (GetRorGorB() != 0) w += int(q7n::prefs::read<SInt32>(kPrefWhiteCutOffset));
     return w;
 }
-
-namespace {
 
 // The new levels of one pixel and its single picked value.
 struct Picked {

@@ -22,9 +22,6 @@ void initRedScaleTable();
 // Row of gain step k (-16 .. 16), building the table if needed; the row pointer is left as it is.
 // Null for a step outside the table.
 SInt8* GetgRedScaleTablePtr(short k);
-// The white cut in 5-bit units: the base, plus the preference's white-cut offset while the live
-// channel pick is in use.
-int whiteCutLevel();
 
 // Colour pick of rect in place. Mode: 0 red, 1 blue, 2 green, 3 any dominant channel. k is the gain
 // step (-15 .. 16). toGray non-zero writes the picked level as gray. A negative mode or a step
