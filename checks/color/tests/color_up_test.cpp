@@ -110,7 +110,7 @@ TEST(ColorUp, VectorEqualsPlainAtEveryWidthAndStart) {
     const short steps[][3] = {{-24, -24, -24}, {3, -5, 7}, {32767, -32768, 12}, {0, 0, 1}};
     for (short depth : {short(16), short(32)}) {
         for (int width = 1; width <= 33; ++width) {
-            for (int left = 0; left <= 8; ++left) {
+            for (int left = 0; left <= 32; ++left) {
                 const short right = short(left + width);
                 const Rect bounds{0, 0, 3, right};
                 TestWorld plain(depth, bounds), vector(depth, bounds);
