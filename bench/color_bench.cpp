@@ -3,7 +3,11 @@
 // one run:
 //  - SolderBridge_makeDetectkImage with 20 picked colours over a full mask (blur, conversion,
 //    20 comparisons) against cv::cvtColor(BGR2HLS) and 20 cv::inRange whose masks are or'ed;
-//  - spuitPaintPass (rgb2hsv, one reference) against cv::cvtColor(BGR2HSV) and one cv::inRange.
+//  - spuitPaintPass (rgb2hsv, one reference) against cv::cvtColor(BGR2HSV) and one cv::inRange;
+// and, on a 2048 x 1088 32-bit camera frame of the same kind, on one thread:
+//  - the red colour pick (PickUpColorEffect, mode 0) against cv::inRange and a masked
+//    cv::bitwise_and that keeps the red pixels;
+//  - the colour boost (ColorUp) against a masked cv::add of the same step.
 // Both sides restore their source before each round (the detect image blurs it in place), and
 // both run on up to 4 threads: ours in strips on the worker task pool, OpenCV with 4 threads.
 // The ratios (ours / OpenCV) are printed after the run.
@@ -17,9 +21,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
+#include "checks/color/color_up.h"
+#include "checks/color/pick_up_color.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_color.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -108,10 +115,93 @@ void BM_OpenCV_HSVInRange(benchmark::State& s) {
     }
 }
 
+constexpr short kFrameWidth = 2048;
+constexpr short kFrameHeight = 1088;
+
+// A camera frame of smooth gradients with a little texture, in a 32-bit world whose rows are the
+// same bytes as an OpenCV 4-channel matrix over them.
+struct Frame {
+    Frame() {
+        const Rect bounds{0, 0, kFrameHeight, kFrameWidth};
+        NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        original = cv::Mat(kFrameHeight, kFrameWidth, CV_8UC4);
+        for (int y = 0; y < kFrameHeight; ++y)
+            for (int x = 0; x < kFrameWidth; ++x) {
+                UInt8* p = original.ptr<UInt8>(y) + 4 * x;
+                p[0] = 0xFF;
+                p[1] = UInt8((x * 255 / kFrameWidth + (x * 7 + y * 3) % 11) & 0xFF);
+                p[2] = UInt8((y * 255 / kFrameHeight + (x * 5 + y * 13) % 9) & 0xFF);
+                p[3] = UInt8(((x + y) * 255 / (kFrameWidth + kFrameHeight) + (x * 3 + y * 7) % 13) & 0xFF);
+            }
+        pixels =
+            cv::Mat(kFrameHeight, kFrameWidth, CV_8UC4, GetPixBaseAddr(pm), std::size_t(GetPixRowBytes(pm)));
+        restore();
+    }
+    ~Frame() { DisposeGWorld(world); }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    void restore() { original.copyTo(pixels); }
+    Rect rect() const { return Rect{0, 0, kFrameHeight, kFrameWidth}; }
+
+    GWorldPtr world = nullptr;
+    cv::Mat original, pixels;
+};
+
+void BM_Ours_PickRed(benchmark::State& s) {
+    Frame f;
+    for (auto _ : s) {
+        f.restore();
+        PickUpColorEffect(f.world, f.rect(), 0, 0, 0);
+        benchmark::DoNotOptimize(f.pixels.data);
+    }
+}
+
+void BM_OpenCV_InRangeAnd(benchmark::State& s) {
+    Frame f;
+    cv::Mat mask, kept = cv::Mat::zeros(kFrameHeight, kFrameWidth, CV_8UC4);
+    cv::setNumThreads(1);
+    for (auto _ : s) {
+        f.restore();
+        // Channels A, R, G, B: red above both others' ceiling.
+        cv::inRange(f.pixels, cv::Scalar(0, 128, 0, 0), cv::Scalar(255, 255, 100, 100), mask);
+        kept.setTo(cv::Scalar::all(0));
+        cv::bitwise_and(f.pixels, f.pixels, kept, mask);
+        benchmark::DoNotOptimize(kept.data);
+    }
+    cv::setNumThreads(4);
+}
+
+void BM_Ours_ColorUp(benchmark::State& s) {
+    Frame f;
+    for (auto _ : s) {
+        f.restore();
+        ColorUp(f.world, f.rect(), 2, 2, 2);
+        benchmark::DoNotOptimize(f.pixels.data);
+    }
+}
+
+void BM_OpenCV_MaskedAdd(benchmark::State& s) {
+    Frame f;
+    cv::Mat mask;
+    cv::inRange(f.pixels, cv::Scalar(0, 128, 0, 0), cv::Scalar(255, 255, 100, 100), mask);
+    cv::setNumThreads(1);
+    for (auto _ : s) {
+        f.restore();
+        cv::add(f.pixels, cv::Scalar(0, 16, 0, 0), f.pixels, mask);
+        benchmark::DoNotOptimize(f.pixels.data);
+    }
+    cv::setNumThreads(4);
+}
+
 BENCHMARK(BM_Ours_DetectImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_HLSInRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_PaintPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_HSVInRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_PickRed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_InRangeAnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_ColorUp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_MaskedAdd)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -128,6 +218,10 @@ int main(int argc, char** argv) {
         reporter.ratio("BM_Ours_DetectImage", "BM_OpenCV_HLSInRange"));
     std::printf("spuitPaintPass / cvtColor(BGR2HSV) + inRange:   %.2f (aim <= 1.5)\n",
                 reporter.ratio("BM_Ours_PaintPass", "BM_OpenCV_HSVInRange"));
+    std::printf("PickUpColorEffect (mode 0, 2048 x 1088) / inRange + bitwise_and:   %.2f (aim <= 2)\n",
+                reporter.ratio("BM_Ours_PickRed", "BM_OpenCV_InRangeAnd"));
+    std::printf("ColorUp (2048 x 1088) / masked add:   %.2f (aim <= 1.5)\n",
+                reporter.ratio("BM_Ours_ColorUp", "BM_OpenCV_MaskedAdd"));
     StopMPTasks();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,8 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
-// unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
-// painting, the live channel-pick view, picture import, the solder-bridge check, the pipette (its
-// colour arithmetic and its tool on the live view), and their pool jobs.
+// unevenness file and colour balance, the red-scale colour pick, the colour boost and emphasis, the
+// fillet red count, percentage and red spectrum, rejection, spuit and world painting, the live
+// channel-pick view, picture import, the solder-bridge check, the pipette (its colour arithmetic
+// and its tool on the live view), and their pool jobs.
 #pragma once
 
 #include "checks/color/channel_pick.h"
@@ -11,6 +12,7 @@
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
+#include "checks/color/fillet_red_measure.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"

@@ -158,7 +158,7 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     const SInt16 level = o.filterParam72;
 
     if (flags & kChainFlagColorPickUp)
-        ::PickUpColorEffect(port, area, prefs::read<SInt16>(kPrefColorPickUpParam), level, 0);
+        ::PickUpColorEffect(port, area, SInt16(prefs::read<SInt32>(kPrefSideLedIsBlue)), level, 0);
     if (o.kindByte102 != 0)
         ::EmphasisColor(port, area, o.kindByte102, o.kindByte103,
                         prefs::read<SInt32>(kPrefColorEmphasisParam));

@@ -41,7 +41,6 @@ inline FilterTestHooks& filterTestHooks() {
 // Preference fields the chain reads.
 enum : long {
     kPrefLetterBaseLevel = 44,      // 32-bit; 0: letter search off
-    kPrefColorPickUpParam = 1490,   // 16-bit
     kPrefColorEmphasisParam = 1830, // 32-bit
 };
 // The configuration entry with the default bump size.

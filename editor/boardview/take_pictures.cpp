@@ -14,6 +14,7 @@
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
+#include "checks/color/fillet_red_measure.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_geometry.h"
@@ -83,8 +84,8 @@ void openNote(short index) {
 }
 
 // Warns when a colour pick-up picture holds too little or too much red.
-void warnAboutRed(GWorldPtr copy, const Rect& r) {
-    const long red = pictureHooks().FilletRedPercent(copy, r);
+void warnAboutRed(GWorldPtr copy, OBJ** o) {
+    const long red = FilletRedPercent(copy, o);
     if (pictureHooks().IsVisibleWarningMessage()) q7n::inspection::shellPort().CloseWarningMessage();
     if (red <= 19)
         openNote(kTooLittleRed);
@@ -196,7 +197,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
         if (a.turned) EraseRect(&a.area);
         copyArea(world, copy, a.area);
         const UInt32 flags = (**o).flags;
-        if ((flags & kObjFlagColourPickUp) && !(flags & kObjFlagFilletEditor)) warnAboutRed(copy, a.area);
+        if ((flags & kObjFlagColourPickUp) && !(flags & kObjFlagFilletEditor)) warnAboutRed(copy, o);
         Rect r = a.area;
         if (a.turned) {
             if (GWorldPtr straight = rotationGWorld(copy, &a.area, -float((**o).rollAngle))) {

@@ -15,19 +15,13 @@ extern UInt8 gIsTempSizeChange;
 
 namespace q7n::boardview {
 
-// What taking pictures asks of other subsystems. Until an owner registers, the colour measure
-// and the lighting-set query log their debt once; the preview shows
-// nothing; a borrowed picture is the stamp's picture of that index.
+// What taking pictures asks of other subsystems. Until an owner registers, the lighting-set query
+// logs its debt once; the preview shows nothing; a borrowed picture is the stamp's picture of that
+// index.
 struct ObjPictureHooks {
     static constexpr const char* kHookBag = "editor.objPictures";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Colour checks: the percentage of red in an area of a world (50: neither too little nor too
-    // much, so no warning, until the colour checks register).
-    Slot<long(GWorldPtr world, Rect area)> FilletRedPercent{"FilletRedPercent", [](GWorldPtr, Rect) {
-                                                                Q7N_NOT_YET("FilletRedPercent");
-                                                                return 50L;
-                                                            }};
     // The stamp's shared picture refreshed from the object, the switch that holds back reference
     // updates and the picture an object borrows are the program files' (stamp_reference_pictures.h).
     // Configuration: whether lighting set 1..8 uses the DOAL light.

@@ -24,7 +24,6 @@ namespace obj = q7n::obj;
 
 // Preference fields of the chain.
 constexpr std::size_t kPrefCharacterThreshold = 44;  // 32-bit; 0: no binarisation for markings
-constexpr std::size_t kPrefRedScaleLevel = 1490;     // 16-bit
 constexpr std::size_t kPrefEmphasisParameter = 1830; // 32-bit
 // The capture back end whose pictures take the object's gamma, and the display mode bit that
 // does the same.
@@ -52,7 +51,7 @@ void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averagi
     const UInt32 flags = (**o).flags;
     const SInt16 level = obj::get<SInt16>(o, kObjFilterLevel);
     if (flags & kObjFilterRedScale)
-        ::PickUpColorEffect(world, rect, q7n::prefs::read<SInt16>(kPrefRedScaleLevel), level, 0);
+        ::PickUpColorEffect(world, rect, SInt16(q7n::prefs::read<SInt32>(kPrefSideLedIsBlue)), level, 0);
 
     const UInt8 colour = obj::get<UInt8>(o, kObjFilterEmphasis);
     if (colour != 0)

@@ -159,6 +159,7 @@ enum PrefersField : std::size_t {
     kPrefCellPictures = 1538,        // byte: bit value 4 keeps a picture per camera cell for review
     kPrefReviewOptions = 1538,       // the same place as a 32-bit word (set to 1 for a pack's parent)
     kPrefProgramsInMemory = 1570,    // not 0: programs are kept in memory
+    kPrefWhiteCutOffset = 1578,      // added to the colour pick's white cut while the live channel pick runs
     kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame

@@ -160,7 +160,7 @@ protected:
         // The colour, letter and relief operators keep work buffers of their own once used: they
         // are made before the handle count is taken.
         direct([](CGrafPtr port, PixMapHandle pixels, Rect* area) {
-            ::PickUpColorEffect(port, *area, 9, 15, 0);
+            ::PickUpColorEffect(port, *area, 1, 15, 0);
             ::EmphasisColor(port, *area, 4, 2, 250);
             ::HiContrast(pixels, *area, 0, 3);
             ::averaging(pixels, area, 1001);
@@ -176,7 +176,7 @@ protected:
             DisposeGWorld(relief);
         });
         FilterChainTest::SetUp();
-        prefs::write<SInt16>(kPrefColorPickUpParam, 9);
+        prefs::write<SInt32>(kPrefSideLedIsBlue, 1);
         prefs::write<SInt32>(kPrefColorEmphasisParam, 250);
         myConfig[kConfigBumpSize] = 3;
     }
@@ -216,7 +216,7 @@ TEST_F(ChainTest, StepsRunInTheirOrder) {
     (**o).filterParam62 = 0x00020001;
     (**o).filterByte76 = 5;
     const auto expected = direct([o](CGrafPtr port, PixMapHandle pixels, Rect* area) {
-        ::PickUpColorEffect(port, *area, 9, 15, 0);
+        ::PickUpColorEffect(port, *area, 1, 15, 0);
         ::EmphasisColor(port, *area, 4, 2, 250);
         ::autoBW(pixels, area, 0);
         ::Edge(pixels, area);

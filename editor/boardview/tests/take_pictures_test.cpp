@@ -83,7 +83,6 @@ protected:
         for (int v = kPictureBoard.top; v < kPictureBoard.bottom; ++v)
             for (int h = kPictureBoard.left; h < kPictureBoard.right; ++h)
                 store16(pixelAddress(pm, h, v), boardPixel(h, v));
-        pictureHooks().FilletRedPercent = [this](GWorldPtr, Rect) { return red; };
         // The shell's warning message: the text shown, until it is closed.
         inspection::shellPort().OpenWarningMessage = [this](const char* text) { warning = text; };
         inspection::shellPort().SetStopMessageTick = [this](long ticks) { warningTicks = ticks; };
@@ -108,8 +107,17 @@ protected:
                std::fabs(((pixel >> 5) & 31) - wave(v)) <= 2.0;
     }
 
+    // The frame's first percent columns pure red, the others black: that share of red.
+    void paintRed(int percent) const {
+        PixMapHandle pm = GetGWorldPixMap(board);
+        const int width = kPictureFrame.right - kPictureFrame.left;
+        for (int v = kPictureFrame.top; v < kPictureFrame.bottom; ++v)
+            for (int h = kPictureFrame.left; h < kPictureFrame.right; ++h)
+                store16(pixelAddress(pm, h, v),
+                        (h - kPictureFrame.left) * 100 < percent * width ? 0x7C00 : 0);
+    }
+
     GWorldPtr board = nullptr;
-    long red = 50;
     std::optional<std::string> warning;
     long warningTicks = 0;
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
@@ -181,11 +189,12 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
         long red;
         const unsigned char* text; // null: no warning
     };
-    const Case cases[] = {{19, little}, {20, nullptr}, {50, nullptr}, {80, nullptr}, {81, much}};
+    const Case cases[] = {{0, little},   {10, little},  {19, little}, {20, nullptr},
+                          {50, nullptr}, {80, nullptr}, {81, much},   {100, much}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.red);
         warning.reset();
-        red = c.red;
+        paintRed(int(c.red));
         OBJ** o = object(kPictureFrame);
         (**o).flags = 0x200;
         EXPECT_TRUE(addObjPicture(board, o, false));
@@ -199,7 +208,7 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
     }
     // The fillet editor's object is not warned about.
     warning.reset();
-    red = 5;
+    paintRed(5);
     OBJ** fillet = object(kPictureFrame);
     (**fillet).flags = 0x200 | 0x40000000;
     EXPECT_TRUE(addObjPicture(board, fillet, false));

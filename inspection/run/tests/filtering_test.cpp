@@ -24,6 +24,7 @@
 #include "machine/lighting_state.h"
 #include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
+#include "platform/base/not_yet.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -137,6 +138,52 @@ protected:
     OBJ** o = nullptr;
 };
 
+// The lines the log would get while a test runs.
+std::vector<std::string>& loggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(FilteringTest, AColourPickObjectComesOutPickedInItsLampColour) {
+    struct Case {
+        const char* what;
+        SInt32 blueLamp;
+        int keptChannel; // byte of the pixel that may stay lit: 1 red, 3 blue
+    };
+    const Case cases[] = {{"red lamps", 0, 1}, {"blue lamps", 1, 3}};
+    loggedLines().clear();
+    setLineSink([](std::string_view line) { loggedLines().emplace_back(line); });
+    const Rect rect{2, 2, 18, 18};
+    const std::vector<UInt8> untouched = pixels(world);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs::write<SInt32>(kPrefSideLedIsBlue, c.blueLamp);
+        (**o).flags = kObjFilterRedScale;
+        obj::set<SInt16>(o, kObjFilterLevel, 2);
+        obj::set<SInt32>(o, kObjFilterWhiteLevel, 0);
+        const std::vector<UInt8> filtered = chain(rect, false, 0);
+        EXPECT_EQ(filtered, byHand({redScale(SInt16(c.blueLamp), 2), hiContrast2(false, 0, 0)}, rect));
+        // Inside the rectangle only the lamp's channel is left, and some of it stays.
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const long rowBytes = (**pm).rowBytes & 0x3FFF;
+        bool lit = false;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                for (int ch = 1; ch <= 3; ++ch) {
+                    const UInt8 level = filtered[std::size_t(y * rowBytes + 4 * x + ch)];
+                    if (ch == c.keptChannel)
+                        lit = lit || level != 0;
+                    else
+                        EXPECT_EQ(level, 0) << x << "," << y << " channel " << ch;
+                }
+        EXPECT_TRUE(lit);
+        EXPECT_NE(filtered, untouched);
+    }
+    setLineSink(nullptr);
+    for (const std::string& line : loggedLines())
+        EXPECT_EQ(line.find("not yet built"), std::string::npos) << line;
+}
+
 TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
     struct Case {
         const char* name;
@@ -158,7 +205,7 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          0,
          0,
          0,
-         {redScale(7, 4), emphasis(5, 9, 250), moji(96), edge(), graded(), hiContrast2(false, 3, 0)}},
+         {redScale(0, 4), emphasis(5, 9, 250), moji(96), edge(), graded(), hiContrast2(false, 3, 0)}},
         {"high contrast takes the averaging in",
          kObjFilterBW | kObjFilterEdge,
          4,
@@ -201,7 +248,7 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          {autoBW(), hiContrast2(false, 3, 0)}},
     };
     prefs::write<SInt32>(44, 100);
-    prefs::write<SInt16>(1490, 7);
+    prefs::write<SInt32>(kPrefSideLedIsBlue, 0);
     prefs::write<SInt32>(1830, 250);
     ScopedValue<SInt32> lamp{gSideLedIsBlue, 0};
     const Rect rect{2, 2, 12, 12};
