@@ -37,6 +37,10 @@ struct ColorHooks {
     Slot<bool()> isOpened_RorGorB{"isOpened_RorGorB", [] { return false; }};
     Slot<long(RorGorBValues* values)> getRorGorB_CocoaValues{"getRorGorB_CocoaValues",
                                                              [](RorGorBValues*) { return 0L; }};
+    // The board view: a length in pixels as board units for the zoom flag. Without the board view
+    // the length stays in pixels.
+    Slot<long(long pixels, unsigned char zoomed)> Scratch_pixelToRealZoom{
+        "Scratch_pixelToRealZoom", [](long pixels, unsigned char) { return pixels; }};
 };
 
 ColorHooks& colorHooks();
