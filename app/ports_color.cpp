@@ -3,8 +3,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "checks/color/color_hooks.h"
+#include "checks/color/scratch_points.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_tool.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/draw_hooks.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/view_zoom.h"
@@ -13,6 +17,15 @@
 namespace q7n::app {
 
 void registerColorCheckPorts() {
+    // The scratch detectors' board units, and the board view's frame of a scratch object with
+    // picked colour points.
+    color::colorHooks().Scratch_pixelToRealZoom = [](long pixels, unsigned char zoomed) {
+        return boardview::pixelToRealZoom(pixels, zoomed);
+    };
+    color::colorHooks().Scratch_RectToViewRect = [](Rect* rect, OBJ** obj) {
+        return ::RectToViewRect(rect, obj);
+    };
+    boardview::drawKinds().hasMultiSpuitPoints = [](OBJ** obj) { return ::hasMultiSpuitPoints(obj) != 0; };
     inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                     int analysis) {
         ::CheckSolderBridge(window, world, obj, analysis);

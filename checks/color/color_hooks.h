@@ -41,6 +41,10 @@ struct ColorHooks {
     // the length stays in pixels.
     Slot<long(long pixels, unsigned char zoomed)> Scratch_pixelToRealZoom{
         "Scratch_pixelToRealZoom", [](long pixels, unsigned char) { return pixels; }};
+    // The board view: an object's rectangle in view coordinates, in place; answers the factor from
+    // view lengths to object lengths. Without the board view the rectangle stays as it is.
+    Slot<double(Rect* rect, OBJ** obj)> Scratch_RectToViewRect{"Scratch_RectToViewRect",
+                                                               [](Rect*, OBJ**) { return 1.0; }};
 };
 
 ColorHooks& colorHooks();

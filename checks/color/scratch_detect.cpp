@@ -21,10 +21,16 @@
 #include "files/stamp_reference_pictures.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/labelling/work_world.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
 
 namespace q7n::color {
 
@@ -43,6 +49,8 @@ constexpr long kMinMissingPixels = 4;
 constexpr double kMinMissingFill = 0.4;
 constexpr long kThinSide = 4;
 constexpr double kMaxElongation = 3;
+constexpr short kFoundCorner = 8;
+constexpr long kFoundTicks = 20;
 
 // The 8 directions of the outline trace, clockwise from east (y grows downward).
 constexpr std::array<std::array<int, 2>, 8> kDirections{
@@ -166,6 +174,22 @@ Point alignment(OBJ** obj, GWorldPtr world, const Rect& r) {
     InsetRect(&area, short(-s), short(-s));
     const long packed = FindPicByCV(world, area, pictures, r, kAlignScore);
     return Point{SInt16(packed & 0xFFFF), SInt16(packed >> 16)};
+}
+
+// The found place on the main window: the object's rectangle in the view moved by the
+// displacement (in view lengths), half-transparent green and turned by the object's angle.
+void showFound(OBJ** obj, Point d) {
+    Rect view = (**obj).rect;
+    const double factor = colorHooks().Scratch_RectToViewRect(&view, obj);
+    if (factor > 0) OffsetRect(&view, short(d.h / factor), short(d.v / factor));
+    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr) {
+        if (!EmptyRect(&tv)) gCGClipRect = tv;
+        CGRoundRect_Angle(port, kFoundCorner, &view, 0, 1, 0, 0.5f, 1, 0, float((**obj).rollAngle),
+                          Point{0, 0}, 1);
+    }
+    Button85();
+    delay(kFoundTicks);
 }
 
 // The object's area of the world, moved by the displacement, in B.
@@ -334,7 +358,8 @@ bool scratchMissingAreaKept(long w, long h, long k) {
 
 using namespace q7n::color;
 
-long scratch_multi_points(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, Rect* rects, Boolean) {
+long scratch_multi_points(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, Rect* rects,
+                          Boolean analysis) {
     if (!obj) return 0;
     const auto points = getSpuitPoints(obj);
     if (!points || points->empty()) return 0;
@@ -343,6 +368,7 @@ long scratch_multi_points(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, 
     if (!a.ok() || !b.ok() || !c.ok() || !e.ok()) return -1;
 
     const Point d = alignment(obj, world, r);
+    if (analysis) showFound(obj, d);
     copyAligned(b, world, d);
     c.fill(kScratchBlack);
     c.copyFrom(mask);
@@ -409,7 +435,7 @@ long scratch_multi_points(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, 
 }
 
 long scratch_area_detects(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, Rect* rects, double* values,
-                          UInt8* kinds, Boolean) {
+                          UInt8* kinds, Boolean analysis) {
     if (!obj) return 0;
     const auto points = getSpuitPoints(obj);
     if (!points || points->empty()) return 0;
@@ -418,6 +444,7 @@ long scratch_area_detects(OBJ** obj, GWorldPtr world, GWorldPtr mask, long max, 
     if (!b.ok() || !c.ok()) return -1;
 
     const Point d = alignment(obj, world, r);
+    if (analysis) showFound(obj, d);
     copyAligned(b, world, d);
     c.fill(kScratchBlack);
     c.copyFrom(mask);
