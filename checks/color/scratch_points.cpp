@@ -2,10 +2,16 @@
 #include "checks/color/scratch_points.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
-#include "checks/color/spuit_paint.h"
+#include "checks/color/color_pixels_impl.h"
+#include "checks/color/pool_jobs.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_match_impl.h"
+#include "checks/matching/point_ops.h"
 #include "imaging/numeric/image_debug.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_memory.h"
 
 namespace q7n::color {
@@ -15,6 +21,9 @@ namespace {
 UInt8* bytesOf(UniObj** u) {
     return reinterpret_cast<UInt8*>(*u);
 }
+// Saturation at or below which a colour has no usable hue (the colour test's grey limit).
+constexpr float kGreySaturation = 0.05f;
+
 long sizeOf(UniObj** u) {
     return GetHandleSize(reinterpret_cast<Handle>(u));
 }
@@ -46,14 +55,57 @@ bool isOldPointRecord(OBJ** obj, UniObj** u) {
     return n >= 0 && size == long(spuitRecordSize(n));
 }
 
+struct PaintReference {
+    SpuitReference ref;
+    float tolerance = 0;
+};
+
+// The points of one kind, each painting the white pixels of dst that match it, in record order.
+// One pass serves them all: a pixel stays white for every point before the first that matches it,
+// so it gets the paint that one MP_PaintSpuitColor call per point would give, and its colour is
+// converted once instead of once per point. Bands of rows on the worker task pool.
 long paintPoints(const SpuitPoints& points, SInt16 exclusion, GWorldPtr src, GWorldPtr dst, Rect rect,
                  UInt32 paint) {
+    std::vector<PaintReference> refs;
     for (const SpuitPoint& p : points) {
         if (p.exclusion != exclusion) continue;
-        // The colour word: alpha 0xFF in byte 0, then red, green, blue.
-        const UInt32 colour = 0xFFu | UInt32(p.red) << 8 | UInt32(p.green) << 16 | UInt32(p.blue) << 24;
-        MP_PaintSpuitColor(src, dst, rect, colour, float(p.group) / kSpuitGroupScale, paint);
+        PaintReference r;
+        r.ref.skipHue = scratch_rgb2hsl(float(p.red) / 255, float(p.green) / 255, float(p.blue) / 255,
+                                        &r.ref.h, &r.ref.s, &r.ref.v);
+        r.tolerance = float(p.group) / kSpuitGroupScale;
+        refs.push_back(r);
     }
+    PixMapHandle from = directMap(src, rect);
+    PixMapHandle into = from ? directMap(dst, rect) : nullptr;
+    if (refs.empty() || !into || GetPixDepth(from) != 32 || GetPixDepth(into) != 32)
+        return long(points.size());
+    const long height = rect.bottom - rect.top;
+    const long bands = long(std::clamp<UInt32>(numProcessors, 1, 4));
+    runStrips(height, int((height + bands - 1) / bands), [&](long top, long bottom) {
+        for (long v = rect.top + top; v < rect.top + bottom; ++v) {
+            const UInt8* s = pixelAddress(from, rect.left, int(v));
+            UInt8* d = pixelAddress(into, rect.left, int(v));
+            for (int h = rect.left; h < rect.right; ++h, s += 4, d += 4) {
+                if (d[0] != 255 || d[1] != 255 || d[2] != 255 || d[3] != 255) continue;
+                const auto parts =
+                    q7n::matching::hsl2Parts(float(s[1]) / 255, float(s[2]) / 255, float(s[3]) / 255);
+                const bool grey = parts.c <= kGreySaturation;
+                float hue = 0;
+                bool hueKnown = grey;
+                for (const PaintReference& r : refs) {
+                    const float t = r.tolerance;
+                    if (std::fabs(r.ref.s - parts.c) > t || std::fabs(r.ref.v - parts.l) > t) continue;
+                    if (!r.ref.skipHue && !hueKnown) {
+                        hue = q7n::matching::hsl2Hue(parts);
+                        hueKnown = true;
+                    }
+                    if (!spuitMatches(r.ref, hue, parts.c, parts.l, t)) continue;
+                    std::memcpy(d, &paint, 4);
+                    break;
+                }
+            }
+        }
+    });
     return long(points.size());
 }
 

@@ -81,8 +81,9 @@ Boolean hasMultiSpuitPoints(OBJ** obj);
 
 // The colour paintings over rect of dst (32-bit worlds; only white pixels are painted): every
 // picked colour (exclusion 0) in blue; every exclusion colour (exclusion 1) in green (NG colours)
-// or in black (exclusion colours). Each point is one MP_PaintSpuitColor call with tolerance
-// group / 200, in record order. All three return the number of points of the list.
+// or in black (exclusion colours), with tolerance group / 200, in record order: each pixel as
+// PaintColor point by point would paint it (the first matching point wins), in bands on the worker
+// task pool. All three return the number of points of the list.
 long paintSpuitColors(const q7n::color::SpuitPoints& points, GWorldPtr src, GWorldPtr dst, Rect rect);
 long matchNGColorMasking(const q7n::color::SpuitPoints& points, GWorldPtr src, GWorldPtr dst, Rect rect);
 long exclusionColorMasking(const q7n::color::SpuitPoints& points, GWorldPtr src, GWorldPtr dst, Rect rect);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/pool_guard.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ namespace plist = q7n::plist;
 using q7n::color::ScratchObjectHandler;
 using q7n::color::SpuitPoint;
 using q7n::color::SpuitPoints;
+using q7n::test::PoolOf;
 using q7n::test::scratchRgb;
 using q7n::test::ScratchWorld;
 
@@ -237,6 +240,54 @@ TEST(ScratchPainting, PickedColoursBlueExclusionColoursGreenOrBlackFirstPainting
         c.exclusions(same, src.w, dst.w, r);
         paintSpuitColors(same, src.w, dst.w, r);
         EXPECT_EQ(dst.at(0, 0), c.excluded);
+    }
+}
+
+// One pass over the points paints every pixel as PaintColor point by point does, on any band count.
+TEST(ScratchPainting, OnePassPaintsAsPaintColorPointByPoint) {
+    const Rect r{3, 5, 40, 38};
+    std::mt19937 rng(7);
+    ScratchWorld src(r, 0), ours(r, 0), plain(r, 0);
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            // Few levels, so that many pixels sit on and around the points' colours and greys.
+            const int lv[] = {0, 40, 128, 200, 255};
+            src.set(h, v, scratchRgb(lv[rng() % 5], lv[rng() % 5], lv[rng() % 5]));
+        }
+    SpuitPoints points;
+    for (int i = 0; i < 12; ++i) {
+        const int lv[] = {0, 40, 128, 200, 255};
+        points.push_back({0, 0, UInt8(lv[rng() % 5]), UInt8(lv[rng() % 5]), UInt8(lv[rng() % 5]),
+                          SInt16(i % 4 == 0 ? 0 : int(rng() % 80)), SInt16(i % 3 == 0)});
+    }
+    const Rect part{6, 4, 36, 41};
+    for (int tasks : {1, 3, 4}) {
+        SCOPED_TRACE(tasks);
+        PoolOf pool(tasks);
+        q7n::color::registerPoolJobs();
+        for (auto paintAll : {paintSpuitColors, matchNGColorMasking, exclusionColorMasking}) {
+            ours.fill(r, q7n::color::kScratchWhite);
+            plain.fill(r, q7n::color::kScratchWhite);
+            ours.set(10, 10, 0x12345678u);
+            plain.set(10, 10, 0x12345678u);
+            paintAll(points, src.w, ours.w, part);
+            const bool picked = paintAll == paintSpuitColors;
+            const UInt32 paint = picked                            ? q7n::color::kScratchBlue
+                                 : paintAll == matchNGColorMasking ? q7n::color::kScratchGreen
+                                                                   : q7n::color::kScratchBlack;
+            for (const SpuitPoint& p : points)
+                if ((p.exclusion == 0) == picked)
+                    PaintColor(src.w, plain.w, part,
+                               0xFFu | UInt32(p.red) << 8 | UInt32(p.green) << 16 | UInt32(p.blue) << 24,
+                               float(p.group) / 200, paint);
+            long painted = 0;
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int h = r.left; h < r.right; ++h) {
+                    ASSERT_EQ(ours.at(h, v), plain.at(h, v)) << h << "," << v;
+                    painted += ours.at(h, v) == paint;
+                }
+            EXPECT_GT(painted, 0);
+        }
     }
 }
 
