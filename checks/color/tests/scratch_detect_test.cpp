@@ -41,6 +41,8 @@ bool contains(const Rect& r, int h, int v) {
 
 struct Scene {
     Rect r{0, 0, 64, 96};
+    Rect board{}; // the capture world's bounds; empty: r
+    SInt8 search = 0;
     SpuitPoints points{kPickedPoint, kExcludedPoint};
     short minLong = 20, minShort = 0;
     bool ngColours = false, eachArea = false, useTaught = false;
@@ -80,6 +82,7 @@ protected:
         OBJ** o = newObj();
         (**o).kind = kKindSCRA;
         (**o).rect = s.r;
+        q7n::obj::set<SInt8>(o, kObjScratchSearch, s.search);
         q7n::obj::set<SInt16>(o, kObjScratchMin, s.minLong);
         q7n::obj::set<UInt16>(o, kObjScratchMinShort, UInt16(s.minShort));
         q7n::obj::set<UInt8>(o, kObjScratchEachArea, s.eachArea ? 1 : 0);
@@ -96,7 +99,7 @@ protected:
 
     Found multi(const Scene& s) {
         OBJ** o = objectOf(s);
-        ScratchWorld board(s.r, kGrey), mask(s.r, q7n::color::kScratchWhite);
+        ScratchWorld board(EmptyRect(&s.board) ? s.r : s.board, kGrey), mask(s.r, q7n::color::kScratchWhite);
         if (s.paint) s.paint(board);
         Found f;
         f.rects.resize(kMax);
@@ -114,7 +117,7 @@ protected:
     }
     Found area(const Scene& s) {
         OBJ** o = objectOf(s);
-        ScratchWorld board(s.r, kGrey), mask(s.r, q7n::color::kScratchWhite);
+        ScratchWorld board(EmptyRect(&s.board) ? s.r : s.board, kGrey), mask(s.r, q7n::color::kScratchWhite);
         if (s.paint) s.paint(board);
         Found f;
         f.rects.resize(kMax);
@@ -264,6 +267,36 @@ TEST_F(ScratchDetectors, EdgeCases) {
         Scene s;
         c.set(s);
         c.check(multi(s), area(s));
+    }
+}
+
+// A 32 x 32 pad of shades of the picked colour from column left, the same shades at the same places
+// of the pad wherever it lies, so that it can be matched.
+void texturedPad(const ScratchWorld& w, int left) {
+    for (int v = 0; v < 32; ++v)
+        for (int h = 0; h < 32; ++h) w.set(left + h, 20 + v, scratchRgb(175 + (h * h + 3 * v) % 45, 40, 40));
+}
+
+// The object's area is found where its taught picture lies in the capture world before it is
+// compared: a pad taught 20 pixels further left than it now lies is not missing with a search range
+// that reaches it, and is missing in part without one.
+TEST_F(ScratchDetectors, TheAlignmentFindsTheTaughtPictureWithinTheSearchRange) {
+    for (SInt8 search : {SInt8(0), SInt8(24)}) {
+        SCOPED_TRACE(int(search));
+        Scene s;
+        s.board = Rect{0, 0, 80, 160};
+        s.r = Rect{8, 8, 72, 112};
+        s.search = search;
+        s.useTaught = true;
+        s.teach = [](const ScratchWorld& w) { texturedPad(w, 24); };
+        s.paint = [](const ScratchWorld& w) { texturedPad(w, 44); };
+        const Found m = multi(s);
+        if (search == 0) {
+            ASSERT_GE(m.count, 1);
+            EXPECT_TRUE(contains(m.rects[0], 30, 36));
+        } else {
+            EXPECT_EQ(m.count, 0);
+        }
     }
 }
 
