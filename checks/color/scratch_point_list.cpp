@@ -56,7 +56,9 @@ bool ScratchObjectHandler::objToArray(OBJ** obj) {
 
 long ScratchObjectHandler::arrayToObj(OBJ** obj) const {
     if (!obj) return 0;
-    disposeUniversalType(obj, kV45DataTypeUniversal);
+    // An old record of points is renamed first, so that only it goes: a type-12 attachment that is
+    // no record of points (colour-extraction statistics) is not the panel's to remove.
+    getScratchUniversalHandle(obj);
     disposeUniversalType(obj, kScratchRefTypeUniversal);
     for (const plist::Dict& e : points_)
         addSpuitPointToObj(obj, numberOf(e, "x"), numberOf(e, "y"), numberOf(e, "red") % 256,

@@ -26,7 +26,7 @@ public:
     // for no object or no record; a record whose version is not 0 is refused with the alert "this
     // version is not readable." and nothing is shown.
     bool objToArray(OBJ** obj);
-    // The object's record replaced by the list: its old records (types 12 and 13) removed, then
+    // The object's record replaced by the list: its record removed (an old one of type 12 too), then
     // every entry appended in order (red, green and blue modulo 256). The number of entries.
     long arrayToObj(OBJ** obj) const;
     void addSpuitPointToArray(long x, long y, long red, long green, long blue, long group, long exclusion);

@@ -163,6 +163,12 @@ TEST_F(ScratchRecord, ThePanelListAndTheRecordConvertBothWays) {
         EXPECT_EQ(first.at(key).number(), value) << key;
     EXPECT_EQ(*first.at("groupColor").color(), (plist::Color{0.7f, 0.3f, 0, 1}));
 
+    // Statistics of type 12 that are no record of points stay when the list is saved.
+    UniObj** statistics = attachRecord(obj, kV45DataTypeUniversal, {}, 0, 40);
+    EXPECT_EQ(panel.arrayToObj(obj), 2);
+    EXPECT_EQ(getUniversalHandle(obj, kV45DataTypeUniversal), statistics);
+    EXPECT_EQ(getSpuitPoints(obj), expected);
+
     // Saving an empty list removes the record.
     EXPECT_EQ(ScratchObjectHandler{}.arrayToObj(obj), 0);
     EXPECT_FALSE(hasMultiSpuitPoints(obj));
