@@ -6,8 +6,11 @@
 #include "camera/live_hooks.h"
 #include "checks/color/channel_pick.h"
 #include "checks/color/color_hooks.h"
+#include "checks/color/scratch_points.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_tool.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
@@ -28,6 +31,13 @@ void registerColorCheckPorts() {
     pick.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
         ::filtering(world, rect, work, obj, averaging);
     };
+    // The scratch detectors' board units, and the board view's frame of a scratch object with
+    // picked colour points.
+    pick.Scratch_pixelToRealZoom = [](long pixels, unsigned char zoomed) {
+        return boardview::pixelToRealZoom(pixels, zoomed);
+    };
+    pick.Scratch_RectToViewRect = [](Rect* rect, OBJ** obj) { return ::RectToViewRect(rect, obj); };
+    boardview::drawKinds().hasMultiSpuitPoints = [](OBJ** obj) { return ::hasMultiSpuitPoints(obj) != 0; };
     inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                     int analysis) {
         ::CheckSolderBridge(window, world, obj, analysis);

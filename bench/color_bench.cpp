@@ -226,3 +226,66 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+// paintSpuitColors with 20 picked colours over a 1000 x 1000 world (the worker task pool's bands)
+// against cv::cvtColor(BGR2HLS) and 20 cv::inRange whose masks are or'ed, on the same picture. Both
+// are timed within each round, so that the ratio (ours / OpenCV, aim <= 2) is printed beside the
+// run as its counter "ratio".
+#include <algorithm>
+#include <chrono>
+
+#include "checks/color/pool_jobs.h"
+#include "checks/color/scratch_points.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+void BM_Scratch_PaintSpuitColors_vs_HLSInRange(benchmark::State& s) {
+    q7n::color::registerPoolJobs();
+    const auto pixels = picture();
+    const Rect r{0, 0, kSide, kSide};
+    GWorldPtr src = nullptr, dst = nullptr;
+    if (NewGWorld(&src, 32, &r, nullptr, nullptr, 0) != noErr ||
+        NewGWorld(&dst, 32, &r, nullptr, nullptr, 0) != noErr) {
+        s.SkipWithError("no worlds");
+        return;
+    }
+    PixMapHandle sp = GetGWorldPixMap(src), dp = GetGWorldPixMap(dst);
+    for (int v = 0; v < kSide; ++v)
+        std::memcpy(pixelAddress(sp, 0, v), pixels.data() + std::size_t(v) * kSide, std::size_t(kSide) * 4);
+    q7n::color::SpuitPoints points;
+    for (const auto& c : colours())
+        points.push_back({0, 0, UInt8(c.red), UInt8(c.green), UInt8(c.blue), SInt16(*c.group), 0});
+    const cv::Mat bgr = bgrOf(pixels);
+    cv::Mat hls, one, all;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : s) {
+        for (int v = 0; v < kSide; ++v) std::memset(pixelAddress(dp, 0, v), 0xFF, std::size_t(kSide) * 4);
+        const auto t0 = Clock::now();
+        paintSpuitColors(points, src, dst, r);
+        const auto t1 = Clock::now();
+        cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
+        all = cv::Mat::zeros(kSide, kSide, CV_8U);
+        for (int i = 0; i < kColours; ++i) {
+            const int h = (i * 9) % 180, l = (i * 37) % 256, sat = (i * 71) % 256;
+            cv::inRange(hls, cv::Scalar(h - 5, l - 20, sat - 20), cv::Scalar(h + 5, l + 20, sat + 20), one);
+            cv::bitwise_or(all, one, all);
+        }
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+        benchmark::DoNotOptimize(all.data);
+    }
+    using Ms = std::chrono::duration<double, std::milli>;
+    const double n = double(s.iterations());
+    s.counters["ours_ms"] = Ms(ours).count() / n;
+    s.counters["opencv_ms"] = Ms(theirs).count() / n;
+    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+    DisposeGWorld(src);
+    DisposeGWorld(dst);
+}
+
+BENCHMARK(BM_Scratch_PaintSpuitColors_vs_HLSInRange)->Unit(benchmark::kMillisecond);
+
+} // namespace

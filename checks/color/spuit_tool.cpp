@@ -12,6 +12,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
 #include "camera/z_axis_panel.h"
+#include "checks/matching/filters.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"

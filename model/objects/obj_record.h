@@ -299,6 +299,19 @@ enum ObjBumpOffset : std::size_t {
 };
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
+// Fields of the scratch objects (kind 19) with picked colour points, by meaning. They share their
+// place with the members named above.
+enum ObjScratchOffset : std::size_t {
+    kObjScratchMin = 72,       // SInt16: smallest long side of an area, board units
+    kObjScratchSearch = 77,    // SInt8: alignment search range, pixels (0 no alignment)
+    kObjScratchMinShort = 468, // UInt16: smallest short side of an area, board units
+    kObjScratchAreaMode = 478, // UInt8: not 0 the check measures coverage
+    kObjScratchEachArea = 480, // UInt8: not 0 the coverage is measured per region
+};
+// Flag word (+50) of a scratch object: compare with its taught picture (the bit a stamp keeps its
+// picture lock in).
+constexpr UInt32 kObjFlagScratchUseTaught = 0x40000;
+
 // Fields of the code objects (kinds 204, 205, 207, 208), by meaning. They share their place with
 // the members named above; the grey-filter flag word is also the member filterFlags, the code-pack
 // marker of a pack kObjBarcodePack (+392).

@@ -351,6 +351,9 @@ enum PrefersField : std::size_t {
 constexpr UInt32 kPrefChipEditorLRSame = 0x1;
 constexpr int kPrefChipEditorDwellShift = 24;
 
+// Bit of kPrefABContinuousFlags: the scratch check's exclusion colours are NG colours.
+constexpr UInt32 kPrefScratchDeMatchNG = 0x4;
+
 constexpr SInt32 kCurrentSettingsVersion = 82;
 constexpr UInt8 kSeparatorCharColon = 58;
 
