@@ -432,6 +432,13 @@ TEST_F(LearnDiffNode, MaskShapesRoundTripInOrder) {
     EXPECT_EQ(marked.LoadMaskData(0, 2), 3);
     ASSERT_EQ(marked.maskData->GetNumOfNode(), 1);
     EXPECT_EQ(marked.maskData->shape(0)->GetPenMode(), kMaskRect) << "the \"dm\" record";
+
+    // A damaged stroke claiming a billion points ends at the end of the stream.
+    stream[56 + 3] = 1;
+    stream[56 + 20] = 0x40;
+    ULearnDiff damaged;
+    damaged.SetLoadBuffer(stream.data(), 56 * 2 + 24);
+    EXPECT_EQ(damaged.LoadMaskData(0, 2), -39);
 }
 
 TEST_F(LearnDiffNode, MaskListKeepsOrderWhenMergedAndUndone) {
