@@ -4,4 +4,5 @@
 
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_mask.h"
+#include "checks/learndiff/learndiff_matching.h"
 #include "checks/learndiff/learndiff_node.h"
