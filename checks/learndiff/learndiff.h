@@ -5,3 +5,4 @@
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_mask.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/learndiff_update.h"
