@@ -8,6 +8,7 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "tests/support/pool_guard.h"
 
 namespace q7n::learndiff {
@@ -340,6 +341,54 @@ TEST(LearnUpdate, PlanarThreadsMatchTheWorldCounterRule) {
                         << i << " " << h << "," << v << " " << c;
                 }
     for (Iutil_BufferRec& r : planes) Iutil_DisposeImage(&r);
+}
+
+// Through the node: the counter rule only once learning is complete, on the node's worlds, in
+// shared memory or planar.
+TEST(LearnUpdate, NodeStepFollowsModeAndCount) {
+    struct Case {
+        UInt16 mode;
+        UInt32 count;
+        bool countsDown;
+    } cases[] = {{0x6, 12, true}, {0x6, 5, false}, {0x26, 12, true}, {0x26, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.count);
+        ULearnDiff node;
+        ASSERT_TRUE(node.SetLearnMode(c.mode));
+        node.learnCount = c.count;
+        node.appliedLearnWeight = 1.0f;
+        const Rect r{0, 0, 1, 1};
+        if (c.mode & kModePlanar) {
+            LearnDiffvImagesRec& v = node.current.v;
+            for (Iutil_BufferRec* b : {&v.learned, &v.target, &v.difference, &v.difference2, &v.counter})
+                ASSERT_EQ(Iutil_CreateImage(b, 1, 1, Iutil_Planer8), 0);
+            for (const vImage_Buffer* b : {&v.learned.planeR, &v.learned.planeG, &v.learned.planeB})
+                *static_cast<UInt8*>(b->data) = 100;
+            for (const vImage_Buffer* b : {&v.target.planeR, &v.target.planeG, &v.target.planeB})
+                *static_cast<UInt8*>(b->data) = 101;
+            for (const vImage_Buffer* b : {&v.difference.planeR, &v.difference.planeG, &v.difference.planeB})
+                *static_cast<UInt8*>(b->data) = 5;
+            *static_cast<UInt8*>(v.counter.planeG.data) = 10;
+            doCalc_LearnDiffvImage(node);
+            EXPECT_EQ(*static_cast<UInt8*>(v.target.planeG.data), 0); // inside: no difference
+            EXPECT_EQ(*static_cast<UInt8*>(v.counter.planeG.data), c.countsDown ? 9 : 10);
+            continue;
+        }
+        LearnDiffGImagesRec& g = node.current;
+        for (GWorldPtr* w : {&g.learned, &g.target, &g.difference, &g.difference2})
+            ASSERT_EQ(ShareMem_NewGWorld(w, 32, &r), 0);
+        ASSERT_EQ(ShareMem_NewGWorld(&g.counter, 16, &r), 0);
+        node.ShareMemLockImages();
+        setAll(g.learned, 0, 0, 100);
+        setAll(g.target, 0, 0, 101);
+        setAll(g.difference, 0, 0, 5);
+        setAll(g.difference2, 0, 0, 5);
+        setCounter(g.counter, 0, 0, counterWord(10, 10, 10));
+        doCalc_LearnDiffGWorld(node);
+        EXPECT_EQ(px(g.target, 0, 0)[2], 0); // inside: no difference
+        EXPECT_EQ(getCounter(g.counter, 0, 0), c.countsDown ? counterWord(9, 9, 9) : counterWord(10, 10, 10));
+        node.ShareMemUnlockImages();
+    }
 }
 
 } // namespace
