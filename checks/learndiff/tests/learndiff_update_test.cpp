@@ -391,5 +391,33 @@ TEST(LearnUpdate, NodeStepFollowsModeAndCount) {
     }
 }
 
+// Planar float images write the deviation itself as soon as it leaves the envelope, with no limit.
+TEST(LearnUpdate, PlanarFloatWritesTheDeviation) {
+    Iutil_BufferRec planes[5] = {};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Iutil_CreateImage(&planes[i], 3, 2, Iutil_PlanerF), 0);
+    ASSERT_EQ(Iutil_CreateImage(&planes[4], 3, 2, Iutil_Planer8), 0);
+    const float start[4] = {100.0f, 112.0f, 10.0f, 10.0f}; // l, t (dev 12 inside 1.5 x 10), d, d2
+    for (int i = 0; i < 4; ++i)
+        for (const vImage_Buffer* b : {&planes[i].planeR, &planes[i].planeG, &planes[i].planeB})
+            for (int v = 0; v < 3; ++v)
+                for (int h = 0; h < 2; ++h)
+                    reinterpret_cast<float*>(static_cast<UInt8*>(b->data) + v * b->rowBytes)[h] = start[i];
+    for (const vImage_Buffer* b : {&planes[4].planeR, &planes[4].planeG, &planes[4].planeB})
+        for (int v = 0; v < 3; ++v) std::memset(static_cast<UInt8*>(b->data) + v * b->rowBytes, 10, 2);
+    vImageMakeLearnDiffParamRec q;
+    q.learnMode = 0x36;
+    q.learned = &planes[0], q.target = &planes[1], q.difference = &planes[2], q.difference2 = &planes[3];
+    q.counter = &planes[4];
+    q.learnCount = 1000000;
+    vImage_MakeLearnDiffThreads(q);
+    for (const vImage_Buffer* b : {&planes[1].planeR, &planes[1].planeG, &planes[1].planeB})
+        for (int v = 0; v < 3; ++v)
+            for (int h = 0; h < 2; ++h)
+                EXPECT_FLOAT_EQ(reinterpret_cast<float*>(static_cast<UInt8*>(b->data) + v * b->rowBytes)[h],
+                                12.0f)
+                    << h << "," << v;
+    for (Iutil_BufferRec& r : planes) Iutil_DisposeImage(&r);
+}
+
 } // namespace
 } // namespace q7n::learndiff
