@@ -97,6 +97,12 @@ void BM_OpenCV_AccumulateAbsdiffCompare(benchmark::State& s) {
     return true;
 }();
 
+// Names carry their options ("/real_time"): the first benchmark of each name counts.
+double ratioOf(const RatioReporter& r, const RatioLine& l) {
+    const double a = r.timeOf(l.ours), b = r.timeOf(l.reference);
+    return a > 0 && b > 0 ? a / b : 0.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_Ours_LearnUpdateTwoSided)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -106,8 +112,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const RatioLine& l : ratioLines())
-        std::printf("%s:   %.2f\n", l.text.c_str(), reporter.ratio(l.ours.c_str(), l.reference.c_str()));
+    for (const RatioLine& l : ratioLines()) std::printf("%s:   %.2f\n", l.text.c_str(), ratioOf(reporter, l));
     benchmark::Shutdown();
     return 0;
 }

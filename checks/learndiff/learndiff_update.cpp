@@ -46,11 +46,31 @@ struct ByteStep {
 // pair instead of one per pixel and channel.
 std::vector<UInt8> meanTable(UInt64 n, bool halfTerm) {
     std::vector<UInt8> table(256 * 256);
-    const UInt64 half = halfTerm ? (n + 1) / 2 : 0;
-    for (unsigned l = 0; l < 256; ++l)
-        for (unsigned t = 0; t < 256; ++t)
-            table[l << 8 | t] = UInt8((UInt64(t) + half + UInt64(l) * n) / (n + 1));
+    const UInt64 divisor = n + 1, half = halfTerm ? divisor / 2 : 0;
+    for (unsigned l = 0; l < 256; ++l) {
+        // Along a row the numerator grows by one per target level: carry quotient and remainder.
+        const UInt64 start = half + UInt64(l) * n;
+        UInt64 q = start / divisor, r = start % divisor;
+        for (unsigned t = 0; t < 256; ++t) {
+            table[l << 8 | t] = UInt8(q);
+            if (++r == divisor) ++q, r = 0;
+        }
+    }
     return table;
+}
+
+// x / d for x below 2^16 and d in 1..255 by one multiplication: m = ceil(2^32 / d) leaves an error
+// below d, far too small to reach the next integer for such x.
+struct Reciprocals {
+    UInt64 m[256] = {};
+    constexpr Reciprocals() {
+        for (UInt64 d = 1; d < 256; ++d) m[d] = ((UInt64(1) << 32) + d - 1) / d;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+unsigned divSmall(unsigned x, unsigned d) {
+    return unsigned((UInt64(x) * kReciprocals.m[d]) >> 32);
 }
 
 ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, const UInt8* means, float limit,
@@ -61,11 +81,13 @@ ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, const UInt8* mean
     int value = 0, grown = -1;
     // The scaled value saturates: a wrapped byte would report a strong deviation as a weak one.
     if (dev >= 0 && dev > d) {
-        if (float(dev) > float(d) * limit) value = int(unsigned(dev) * weight / unsigned(255 - l0) + weight);
+        if (float(dev) > float(d) * limit)
+            value = int(divSmall(unsigned(dev) * weight, unsigned(255 - l0)) + weight);
         d = UInt8(d + int(float(dev - d) * w));
         grown = d;
     } else if (dev < 0 && -dev > d2) {
-        if (float(-dev) > float(d2) * limit) value = int(weight * unsigned(-dev) / unsigned(l0) + weight);
+        if (float(-dev) > float(d2) * limit)
+            value = int(divSmall(weight * unsigned(-dev), unsigned(l0)) + weight);
         d2 = UInt8(d2 + int(float(-dev - d2) * w));
         grown = d2;
     }

@@ -419,5 +419,26 @@ TEST(LearnUpdate, PlanarFloatWritesTheDeviation) {
     for (Iutil_BufferRec& r : planes) Iutil_DisposeImage(&r);
 }
 
+// Every (mean, target) pair against the mean formulas, with and without the half-divisor term.
+TEST(LearnUpdate, NewMeanOfEveryPair) {
+    for (LearnDiffRule rule : {LearnDiffRule::TwoSided, LearnDiffRule::Single})
+        for (UInt32 n : {1u, 2u, 7u, 1000u, 70000u, 4000000000u}) {
+            WorldSet s(256, 256);
+            for (int v = 0; v < 256; ++v)
+                for (int h = 0; h < 256; ++h) {
+                    setAll(s.learned, h, v, UInt8(v));
+                    setAll(s.target, h, v, UInt8(h));
+                    setAll(s.difference, h, v, 255);
+                    setAll(s.difference2, h, v, 255);
+                }
+            MakeLearnDiffWithRule(rule, s.params(n));
+            const UInt64 half = rule == LearnDiffRule::TwoSided ? (UInt64(n) + 1) / 2 : 0;
+            for (int v = 0; v < 256; ++v)
+                for (int h = 0; h < 256; ++h)
+                    ASSERT_EQ(px(s.learned, h, v)[2], (UInt64(h) + half + UInt64(v) * n) / (UInt64(n) + 1))
+                        << n << " l " << v << " t " << h;
+        }
+}
+
 } // namespace
 } // namespace q7n::learndiff
