@@ -130,7 +130,8 @@ void writeBig16(UInt8* p, UInt16 v) {
 
 enum class ByteRule { TwoSided, Single, Counter };
 
-void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+// One instance per rule, so that the per-channel loop carries no rule tests.
+template <ByteRule rule> void byteRule(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
     const int rows = lb.bottom - lb.top, cols = lb.right - lb.left;
     if (rows <= 0 || cols <= 0) return;
     const std::vector<UInt8> means = meanTable(p.learnCount, rule != ByteRule::Single);
@@ -150,7 +151,7 @@ void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
             UInt8* tp = trow + 4 * x;
             UInt8* dp = drow + 4 * x;
             dp[0] = 255;
-            if (rule == ByteRule::Single) {
+            if constexpr (rule == ByteRule::Single) {
                 for (int c = 0; c < 3; ++c) {
                     const int k = kChannelByte[c];
                     const int l0 = lp[k], t0 = tp[k], d = dp[k];
@@ -177,7 +178,7 @@ void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
                 const int k = kChannelByte[c];
                 ByteStep s =
                     twoSidedStep(lp[k], tp[k], dp[k], d2p[k], means.data(), p.limit[c], p.weight[c], w);
-                if (rule == ByteRule::Counter) {
+                if constexpr (rule == ByteRule::Counter) {
                     counterTail(s, dp[k], d2p[k], counters[c], p.counterResetValue, p.counterShrinkPercent,
                                 31u);
                     continue;
@@ -285,15 +286,15 @@ bool LearnDiffOverlap(Rect learnedBounds, Rect targetBounds, Point baseOffset, P
 }
 
 void MakeLearnDiff_TwoSided(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
-    byteRule(ByteRule::TwoSided, p, lb, tb);
+    byteRule<ByteRule::TwoSided>(p, lb, tb);
 }
 
 void MakeLearnDiff_Single(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
-    byteRule(ByteRule::Single, p, lb, tb);
+    byteRule<ByteRule::Single>(p, lb, tb);
 }
 
 void MakeLearnDiff_Counter(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
-    byteRule(ByteRule::Counter, p, lb, tb);
+    byteRule<ByteRule::Counter>(p, lb, tb);
 }
 
 void MakeLearnDiff_Float(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
