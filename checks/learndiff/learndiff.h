@@ -1,0 +1,7 @@
+// Learned-difference checking: the node that learns a region's normal look from good boards and
+// reports where a new image differs, its master list, mask drawing data and start-up hooks.
+#pragma once
+
+#include "checks/learndiff/learndiff_hooks.h"
+#include "checks/learndiff/learndiff_mask.h"
+#include "checks/learndiff/learndiff_node.h"
