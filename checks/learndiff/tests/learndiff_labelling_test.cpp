@@ -20,9 +20,8 @@
 #include "imaging/sharedmem/sharemem.h"
 #include "platform/toolbox/quickdraw.h"
 
+namespace q7n::learndiff {
 namespace {
-
-using namespace q7n::learndiff;
 
 constexpr UInt16 kThreshold = 192;
 
@@ -453,10 +452,10 @@ TEST(LearnDiffLabelling, TableUpdateRepointsARepresentativeAndItsFollowers) {
 }
 
 } // namespace
+} // namespace q7n::learndiff
 
+namespace q7n::learndiff {
 namespace {
-
-using namespace q7n::learndiff;
 
 // A node of the master with a difference image as its target, as the learn update leaves it.
 struct NodeFixture {
@@ -523,4 +522,29 @@ TEST(LearnDiffLabelling, NodeWithoutMasterCannotLabel) {
     EXPECT_EQ(node.GetdoCalcError(), memFullErr);
 }
 
+TEST(LearnDiffLabelling, LabelsAreFramedOnThePortWithTheirArrows) {
+    cv::Mat1b marks(60, 80, UInt8(0));
+    NodeFixture f(marks);
+    World port(60, 80);
+    for (int v = 0; v < 60; ++v) std::memset(port.row(v), 0, 80 * 4);
+    LabelingRec list[5] = {
+        {0, 0, 0, 0, 0, 1}, {10, 10, 20, 30, 50, 1}, {40, 40, 44, 44, 0, 2}, {40, 50, 50, 70, 60, 3}, {}};
+    CGrafPtr before = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&before, &device);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red); // the frame colour stays as it is while the board view has not filled its hooks
+    EXPECT_EQ(DrawLabelRect(f.node, port.w, list, Point{0, 0}, nullptr, 0), 2);
+    CGrafPtr after = nullptr;
+    GetGWorld(&after, &device);
+    EXPECT_EQ(after, before);
+    // The first label's frame and nothing of the removed one.
+    EXPECT_NE(port.word(10, 20), 0u);
+    EXPECT_NE(port.word(15, 10), 0u);
+    EXPECT_EQ(port.word(42, 42), 0u);
+    LabelingRec none[2] = {{0, 0, 0, 0, 0, 1}, {}};
+    EXPECT_EQ(DrawLabelRect(f.node, port.w, none, Point{0, 0}, nullptr, 0), 0);
+}
+
 } // namespace
+} // namespace q7n::learndiff
