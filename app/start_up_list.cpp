@@ -10,6 +10,7 @@
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
+#include "app/ports_learndiff.h"
 #include "app/ports_machine.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
@@ -24,6 +25,7 @@
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/learndiff/learndiff_update.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
@@ -51,6 +53,7 @@ void registerStartUp() {
     registerMatchingStartUp();
     camera::registerPoolJobs();
     color::registerPoolJobs();
+    learndiff::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();
@@ -102,6 +105,7 @@ void registerStartUp() {
     stampkinds::registerStampKindPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
+    registerLearnDiffPorts();
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

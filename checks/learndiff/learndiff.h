@@ -6,3 +6,4 @@
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_mask.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/learndiff_update.h"
