@@ -143,6 +143,20 @@ cv::Mat1b spiralMarks(int size) {
     return m;
 }
 
+// A float difference world: three floats a pixel, the blue one raised where marked.
+GWorldPtr floatDifferences(const cv::Mat1b& marks, float base, float marked) {
+    GWorldPtr fw = nullptr;
+    Rect r{0, 0, SInt16(marks.rows), SInt16(marks.cols)};
+    if (NewFloatGWorld(&fw, &r) != noErr) return nullptr;
+    PixMapHandle fpm = GetGWorldPixMap(fw);
+    for (int v = 0; v < marks.rows; ++v)
+        for (int h = 0; h < marks.cols; ++h) {
+            const float f[3] = {base, base, marks(v, h) ? marked : base};
+            std::memcpy(GetPixBaseAddr(fpm) + v * GetPixRowBytes(fpm) + h * 12, f, sizeof f);
+        }
+    return fw;
+}
+
 TEST(LearnDiffLabelling, LabelsEqualOpenCvComponents) {
     struct Case {
         const char* name;
@@ -198,15 +212,8 @@ TEST(LearnDiffLabelling, PlanarAndFloatPathsLabelAsTheWorldPath) {
     const auto expected = liveBoxes(list.p);
 
     // Float world: the difference values as floats, three a pixel.
-    GWorldPtr fw = nullptr;
-    Rect r{0, 0, SInt16(marks.rows), SInt16(marks.cols)};
-    ASSERT_EQ(NewFloatGWorld(&fw, &r), noErr);
-    PixMapHandle fpm = GetGWorldPixMap(fw);
-    for (int v = 0; v < marks.rows; ++v)
-        for (int h = 0; h < marks.cols; ++h) {
-            const float f[3] = {64.0f, 64.0f, marks(v, h) ? 64.5f : 64.0f};
-            std::memcpy(GetPixBaseAddr(fpm) + v * GetPixRowBytes(fpm) + h * 12, f, sizeof f);
-        }
+    GWorldPtr fw = floatDifferences(marks, 64.0f, 64.5f);
+    ASSERT_NE(fw, nullptr);
     std::vector<LabelingRec> flist(kLabelCapacity + 1);
     FloatLogicalFilter_Labeling(fw, labels.w, flist.data(), kLabelCapacity, kThreshold, keepAll());
     EXPECT_EQ(liveBoxes(flist.data()), expected);
@@ -313,15 +320,8 @@ TEST(LearnDiffLabelling, ManyBlobsGrowTheWorldListAndStopTheFixedOnes) {
     EXPECT_EQ(CountLabel(list.p), blobs);
     EXPECT_EQ(liveBoxes(list.p), referenceBoxes(marks.clone()));
 
-    GWorldPtr fw = nullptr;
-    Rect r{0, 0, SInt16(marks.rows), SInt16(marks.cols)};
-    ASSERT_EQ(NewFloatGWorld(&fw, &r), noErr);
-    PixMapHandle fpm = GetGWorldPixMap(fw);
-    for (int v = 0; v < marks.rows; ++v)
-        for (int h = 0; h < marks.cols; ++h) {
-            const float f[3] = {0.0f, 0.0f, marks(v, h) ? 500.0f : 0.0f};
-            std::memcpy(GetPixBaseAddr(fpm) + v * GetPixRowBytes(fpm) + h * 12, f, sizeof f);
-        }
+    GWorldPtr fw = floatDifferences(marks, 0.0f, 500.0f);
+    ASSERT_NE(fw, nullptr);
     // The fixed list has exactly room for the header, 9,999 labels and the end record.
     std::vector<LabelingRec> flist(kLabelCapacity + 1);
     EXPECT_EQ(FloatLogicalFilter_Labeling(fw, labels.w, flist.data(), kLabelCapacity, kThreshold, keepAll()),
