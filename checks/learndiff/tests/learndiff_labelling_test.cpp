@@ -515,6 +515,28 @@ TEST(LearnDiffLabelling, NodeLabelsItsTargetIntoTheMastersLabelWorld) {
     EXPECT_EQ(CountLabel(g.node), 0u);
 }
 
+TEST(LearnDiffLabelling, PlanarNodeLabelsIntoTheMastersLabelImage) {
+    ULearnDiffMaster master;
+    auto* node = static_cast<ULearnDiff*>(master.AddNode(new ULearnDiff));
+    node->learnMode = kModePlanar | kModeLowerEnvelope;
+    node->learnedRect = Rect{0, 0, 40, 50};
+    node->matchingOffset = Point{16, 16};
+    node->SetDetectExcept(1, 9999, 9999, 1, 1, 5.0f, 5.0f, 0.01f);
+    Iutil_BufferRec& t = node->current.v.target;
+    ASSERT_EQ(Iutil_CreateImage(&t, 40, 50, Iutil_Planer8), noErr);
+    for (const vImage_Buffer* b : {&t.planeR, &t.planeG, &t.planeB})
+        for (int v = 0; v < 40; ++v) std::memset(static_cast<UInt8*>(b->data) + v * b->rowBytes, 0, 50);
+    for (int v = 10; v < 15; ++v)
+        for (int h = 20; h < 26; ++h) static_cast<UInt8*>(t.planeG.data)[v * t.planeG.rowBytes + h] = 250;
+    ASSERT_TRUE(doCalc_LabelingvImage(node));
+    EXPECT_EQ(liveBoxes(node->GetLabelInfo()), (std::multiset<Box>{{10, 20, 14, 25, 30}}));
+    EXPECT_EQ(master.labelImage.type, Iutil_ARGB8888);
+    EXPECT_EQ(master.labelImage.image.height, 40u);
+    // The second call keeps the label image of the same size and labels afresh.
+    ASSERT_TRUE(doCalc_LabelingvImage(node));
+    EXPECT_EQ(CountLabel(node), 1u);
+}
+
 TEST(LearnDiffLabelling, NodeWithoutMasterCannotLabel) {
     ULearnDiff node;
     node.learnedRect = Rect{0, 0, 10, 10};
