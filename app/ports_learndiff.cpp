@@ -6,10 +6,7 @@
 namespace q7n::app {
 
 void registerLearnDiffPorts() {
-    auto& frames = learndiff::learnDiffHooks();
-    frames.frameColor = [](short index) { boardview::frameColor(index); };
-    frames.framePensize = [] { boardview::framePensize(); };
-    frames.getFramePensize = [] { return boardview::getFramePensize(); };
+    learndiff::learnDiffHooks().framePensize = [] { boardview::framePensize(); };
 }
 
 } // namespace q7n::app

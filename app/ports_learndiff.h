@@ -2,8 +2,8 @@
 
 namespace q7n::app {
 
-// The learned-difference node's questions to the board view: the object-frame colour and pen with
-// which its labels are framed.
+// The learned-difference node's question to the board view: the object-frame pen with which its
+// labels are framed.
 void registerLearnDiffPorts();
 
 } // namespace q7n::app

@@ -328,6 +328,34 @@ TEST_F(LearnDiffNode, PlanarBackupCopiesThePlanes) {
     EXPECT_EQ(node.CopyGImages(&node.current, &node.backup), -50);
 }
 
+TEST_F(LearnDiffNode, PlanarImagesAreShownThroughWorldsOfTheirSize) {
+    ULearnDiff worlds;
+    EXPECT_EQ(worlds.vImage_MakeGWorlds(), -50) << "planar nodes only";
+
+    ULearnDiffMaster master;
+    ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
+    ULearnDiff& node = *master.node(0);
+    givePlanes(node, 6, 9);
+    ASSERT_EQ(Iutil_CreateImage(&master.labelImage, 6, 9, Iutil_Planer8), 0);
+    EXPECT_TRUE(node.IsAvailableLabelImage());
+    ASSERT_EQ(node.BackupImages(), 0);
+    ASSERT_EQ(node.vImage_MakeGWorlds(), 0);
+    for (GWorldPtr w :
+         {node.GetLearnedGWorld(), node.GetDifferenceGWorld2(), node.GetBakTarGWorld(), master.labelWorld}) {
+        ASSERT_NE(w, nullptr);
+        Rect r;
+        GetPortBounds(w, &r);
+        EXPECT_EQ(r.bottom - r.top, 6);
+        EXPECT_EQ(r.right - r.left, 9);
+    }
+    EXPECT_EQ(node.current.counter, nullptr) << "no counter image, no counter world";
+    node.vImage_ReleaseGWorlds();
+    EXPECT_EQ(node.GetLearnedGWorld(), nullptr);
+    EXPECT_EQ(node.GetBakTarGWorld(), nullptr);
+    EXPECT_NE(node.current.v.learned.type, 0) << "the planar images stay";
+    Iutil_SetShareAChannel(0);
+}
+
 TEST_F(LearnDiffNode, AFailedBackupLeavesTheLearnCountAsItWas) {
     ULearnDiff node;
     givePlanes(node, 8, 8);
@@ -404,6 +432,13 @@ TEST_F(LearnDiffNode, MaskShapesRoundTripInOrder) {
     EXPECT_EQ(marked.LoadMaskData(0, 2), 3);
     ASSERT_EQ(marked.maskData->GetNumOfNode(), 1);
     EXPECT_EQ(marked.maskData->shape(0)->GetPenMode(), kMaskRect) << "the \"dm\" record";
+
+    // A damaged stroke claiming a billion points ends at the end of the stream.
+    stream[56 + 3] = 1;
+    stream[56 + 20] = 0x40;
+    ULearnDiff damaged;
+    damaged.SetLoadBuffer(stream.data(), 56 * 2 + 24);
+    EXPECT_EQ(damaged.LoadMaskData(0, 2), -39);
 }
 
 TEST_F(LearnDiffNode, MaskListKeepsOrderWhenMergedAndUndone) {
