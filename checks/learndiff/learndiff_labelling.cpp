@@ -18,6 +18,7 @@
 
 #include "checks/learndiff/learndiff_hooks.h"
 #include "imaging/quartz/quartz_drawing.h"
+#include "model/objects/group_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -595,10 +596,11 @@ int DrawLabelRect(const ULearnDiff* node, CGrafPtr port, const LabelingRec* list
     PenState savedPen;
     GetPenState(&savedPen);
     PenMode(patCopy);
-    LearnDiffHooks& hooks = learnDiffHooks();
-    hooks.frameColor(1);
-    hooks.framePensize();
-    const float penWidth = float(hooks.getFramePensize());
+    q7n::model::groupHooks().frameColor(1);
+    learnDiffHooks().framePensize();
+    PenState pen;
+    GetPenState(&pen);
+    const float penWidth = float(std::max<short>(pen.pnSize.h, 1));
     RGBColor fore;
     GetForeColor(&fore);
 
