@@ -104,8 +104,9 @@ int DrawLabelRect(const Rect* bounds, const LabelingRec* list, const Rect* first
                   Point* centre, Rect* rects);
 
 // A 32-bit world of the source's bounds at the origin: the source pixel with alpha 255 where the
-// label world holds a live label (all 24 label bits compared), 0 elsewhere. False without source,
-// result or label world, or without live labels.
+// label world holds a live label (all 24 label bits compared), 0 elsewhere. A previous *result is
+// disposed of first. False without source, result or label world; false also without live labels,
+// *result then holding an empty (all 0) world that the caller disposes of.
 bool MakeDetectGWorld(GWorldPtr source, GWorldPtr labelWorld, const LabelingRec* list, GWorldPtr* result);
 
 // The node's steps. The labelling of the last calculation: erase the target's strips, make the
@@ -122,7 +123,7 @@ bool MakeDetectGWorld(const ULearnDiff* node, GWorldPtr source, GWorldPtr* resul
 
 // Maps a label rectangle onto the port (image to view coordinates); the short is the to-port flag.
 using LabelRectMapProc = void (*)(Rect*, short);
-// Frames the live labels of the list on the port in the object-frame colour and pen, each with an
+// Frames the live labels of the list on the port in object-frame colour 1 and the frame pen, each with an
 // arrow from its centre towards the reference point (the centre of the node's first matching
 // rectangle, else of the port's bounds). Rectangles are doubled in half-size mode and, with
 // toPort 1, moved by boundsOrigin. The offset is the caller's matching offset; the list is in
