@@ -99,6 +99,7 @@ bool hookable(unsigned long base) {
     case kMPJobDOALGamma:
     case kMPJobTurn180:
     case kMPJobMixRed:
+    case kMPJobLearnDiffUpdate:
     case kMPJobGaussianBlur:
     case kMPJobBWbySaturation:
         return true;

@@ -84,7 +84,8 @@ enum : unsigned long {
     kMPJobDOALGamma = 529,
     kMPJobTurn180 = 553,
     kMPJobMixRed = 577,
-    kMPJobLast = 600, // above: the task answers -1 and ends
+    kMPJobLearnDiffUpdate = 601,
+    kMPJobLast = 624, // above: the task answers -1 and ends
 };
 
 // The number of tasks: processors scheduled by the system, at most 8; 1 when making the pool

@@ -1,0 +1,403 @@
+// The learn update. Threading: the two-sided rule's bands are disjoint row ranges of the overlap,
+// each task writing only its own rows of the five worlds; the planar threads each write one plane
+// of one half. Every split is joined before the call returns, and the caller holds the world locks.
+#include "checks/learndiff/learndiff_update.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "imaging/tasks/mp_tasks.h"
+
+namespace {
+
+// Image bounds of a world: a float world holds three floats per image pixel in two world pixels.
+Rect imageBounds(GWorldPtr w, bool floatWorld) {
+    Rect r = (**GetGWorldPixMap(w)).bounds;
+    if (floatWorld) r.right = short(r.left + (r.right - r.left) / 2);
+    return r;
+}
+
+UInt8* rowOf(GWorldPtr w, int v) {
+    const PixMap& p = **GetGWorldPixMap(w);
+    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes;
+}
+
+int leftOf(GWorldPtr w) {
+    return (**GetGWorldPixMap(w)).bounds.left;
+}
+
+UInt8 clampByte(int v) {
+    return UInt8(std::clamp(v, 0, 255));
+}
+
+// Steps 1 to 5 of the two-sided rule on one channel: the new mean into l, the difference value into
+// t, a grown envelope into d or d2. Answers the envelope that grew, or -1 when none grew.
+struct ByteStep {
+    int lOld, lNew, dev, grown;
+};
+
+ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, UInt64 n, float limit, unsigned weight,
+                      float w) {
+    const int l0 = l, t0 = t;
+    const int lNew = int((UInt64(t0) + (n + 1) / 2 + UInt64(l0) * n) / (n + 1));
+    const int dev = t0 - l0;
+    int value = 0, grown = -1;
+    // The scaled value saturates: a wrapped byte would report a strong deviation as a weak one.
+    if (dev >= 0 && dev > d) {
+        if (float(dev) > float(d) * limit) value = int(unsigned(dev) * weight / unsigned(255 - l0) + weight);
+        d = UInt8(d + int(float(dev - d) * w));
+        grown = d;
+    } else if (dev < 0 && -dev > d2) {
+        if (float(-dev) > float(d2) * limit) value = int(weight * unsigned(-dev) / unsigned(l0) + weight);
+        d2 = UInt8(d2 + int(float(-dev - d2) * w));
+        grown = d2;
+    }
+    t = UInt8(std::min(value, 255));
+    l = UInt8(lNew);
+    return {l0, lNew, dev, grown};
+}
+
+int meanShift(const ByteStep& s) {
+    return int(static_cast<SInt8>(UInt8(s.lOld - s.lNew)));
+}
+
+// The counter rule's tail on one channel: follow the mean inside 0..255, then count down unless a
+// grown envelope is still below twice the deviation; an expired counter shrinks both envelopes.
+void counterTail(const ByteStep& s, UInt8& d, UInt8& d2, unsigned& counter, UInt8 reset, UInt8 percent,
+                 unsigned mask) {
+    const int delta = meanShift(s);
+    d = clampByte(d + delta);
+    d2 = clampByte(d2 - delta);
+    if (s.grown >= 0 && (s.grown >> 1) < std::abs(s.dev)) return;
+    counter = (counter - 1) & mask;
+    if (counter != 0) return;
+    counter = reset;
+    d = UInt8(d * percent / 100);
+    d2 = UInt8(d2 * percent / 100);
+}
+
+// Channel byte offsets in a 32-bit pixel (alpha first).
+constexpr int kChannelByte[3] = {1, 2, 3};
+// Counter fields of a 16-bit counter pixel.
+constexpr int kCounterShift[3] = {10, 5, 0};
+
+UInt16 readBig16(const UInt8* p) {
+    return UInt16(p[0] << 8 | p[1]);
+}
+void writeBig16(UInt8* p, UInt16 v) {
+    p[0] = UInt8(v >> 8);
+    p[1] = UInt8(v);
+}
+
+enum class ByteRule { TwoSided, Single, Counter };
+
+void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+    const int rows = lb.bottom - lb.top, cols = lb.right - lb.left;
+    const UInt64 n = p.learnCount;
+    const float w = p.appliedLearnWeight;
+    for (int y = 0; y < rows; ++y) {
+        UInt8* lrow = rowOf(p.learned, lb.top + y) + (lb.left - leftOf(p.learned)) * 4;
+        UInt8* trow = rowOf(p.target, tb.top + y) + (tb.left - leftOf(p.target)) * 4;
+        UInt8* drow = rowOf(p.difference, lb.top + y) + (lb.left - leftOf(p.difference)) * 4;
+        UInt8* d2row = p.difference2
+                           ? rowOf(p.difference2, lb.top + y) + (lb.left - leftOf(p.difference2)) * 4
+                           : nullptr;
+        UInt8* crow = rule == ByteRule::Counter
+                          ? rowOf(p.counter, lb.top + y) + (lb.left - leftOf(p.counter)) * 2
+                          : nullptr;
+        for (int x = 0; x < cols; ++x) {
+            UInt8* lp = lrow + 4 * x;
+            UInt8* tp = trow + 4 * x;
+            UInt8* dp = drow + 4 * x;
+            dp[0] = 255;
+            if (rule == ByteRule::Single) {
+                for (int c = 0; c < 3; ++c) {
+                    const int k = kChannelByte[c];
+                    const int l0 = lp[k], t0 = tp[k], d = dp[k];
+                    lp[k] = UInt8((UInt64(l0) * n + UInt64(t0)) / (n + 1));
+                    const int dev = std::abs(t0 - l0);
+                    if (dev > d) {
+                        tp[k] = float(dev) > float(d) * p.limit[c] ? p.weight[c] : 0;
+                        dp[k] = UInt8(d + int(float(dev - d) * w));
+                    } else {
+                        tp[k] = 0;
+                    }
+                }
+                continue;
+            }
+            UInt8* d2p = d2row + 4 * x;
+            d2p[0] = 255;
+            unsigned counters[3] = {};
+            UInt16 packed = 0;
+            if (crow) {
+                packed = readBig16(crow + 2 * x);
+                for (int c = 0; c < 3; ++c) counters[c] = (packed >> kCounterShift[c]) & 31u;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const int k = kChannelByte[c];
+                ByteStep s = twoSidedStep(lp[k], tp[k], dp[k], d2p[k], n, p.limit[c], p.weight[c], w);
+                if (rule == ByteRule::Counter) {
+                    counterTail(s, dp[k], d2p[k], counters[c], p.counterResetValue, p.counterShrinkPercent,
+                                31u);
+                    continue;
+                }
+                // The tolerated band stays put in absolute brightness; a full envelope stays full.
+                const int delta = meanShift(s);
+                if (dp[k] != 255) dp[k] = clampByte(dp[k] + delta);
+                if (d2p[k] != 255) d2p[k] = clampByte(d2p[k] - delta);
+            }
+            if (crow) {
+                packed = UInt16(packed & 0x8000u);
+                for (int c = 0; c < 3; ++c) packed = UInt16(packed | (counters[c] & 31u) << kCounterShift[c]);
+                writeBig16(crow + 2 * x, packed);
+            }
+        }
+    }
+}
+
+// The float rule on one channel value set; target receives value (the weight, or |dev| on planes).
+struct FloatChannel {
+    float* l;
+    float* t;
+    float* d;
+    float* d2;
+};
+
+// Answers whether the counter step applies.
+bool floatStep(FloatChannel ch, UInt64 n, float limit, float weight, float w, bool planarValue) {
+    const float l0 = *ch.l, t0 = *ch.t;
+    const float lNew = (float(n) * l0 + t0) / float(n + 1);
+    const float dev = t0 - l0;
+    float value = 0.0f, grown = -1.0f;
+    if (dev >= 0 && dev > *ch.d) {
+        if (planarValue || dev > *ch.d * limit) value = planarValue ? dev : weight;
+        *ch.d = (dev - *ch.d) * w + *ch.d;
+        grown = *ch.d;
+    } else if (dev < 0 && -dev > *ch.d2) {
+        if (planarValue || -dev > *ch.d2 * limit) value = planarValue ? -dev : weight;
+        *ch.d2 = (-dev - *ch.d2) * w + *ch.d2;
+        grown = *ch.d2;
+    }
+    *ch.t = value;
+    *ch.l = lNew;
+    const float delta = l0 - lNew;
+    *ch.d += delta;
+    *ch.d2 -= delta;
+    return grown < 0 || std::abs(dev) <= 0.5f * grown;
+}
+
+void floatCounter(float& d, float& d2, unsigned& counter, UInt8 reset, UInt8 percent, unsigned mask) {
+    counter = (counter - 1) & mask;
+    if (counter != 0) return;
+    counter = reset;
+    d = d * float(percent) / 100.0f;
+    d2 = d2 * float(percent) / 100.0f;
+}
+
+bool hasWorlds(LearnDiffRule rule, const MakeLearnDiffParamRec& p) {
+    if (!p.learned || !p.target || !p.difference) return false;
+    switch (rule) {
+    case LearnDiffRule::Single:
+        return true;
+    case LearnDiffRule::TwoSided:
+        return p.difference2;
+    case LearnDiffRule::Counter:
+    case LearnDiffRule::Float:
+        return p.difference2 && p.counter;
+    }
+    return false;
+}
+
+bool overlapOf(const MakeLearnDiffParamRec& p, bool floatWorlds, Rect* inL, Rect* inT) {
+    return LearnDiffOverlap(imageBounds(p.learned, floatWorlds), imageBounds(p.target, floatWorlds),
+                            p.baseOffset, p.matchingOffset, inL, inT);
+}
+
+SInt32 twoSidedBand(MPTaskRec* rec) {
+    const auto* p = static_cast<const MakeLearnDiffParamRec*>(rec->ptrParam);
+    if (p) MakeLearnDiff_TwoSided(*p, rec->rect1, rec->rect2);
+    return 0;
+}
+
+} // namespace
+
+LearnDiffRule chooseLearnDiffRule(UInt16 learnMode, UInt32 learnCount, UInt16 learnStartCount,
+                                  UInt16 addLearnCount) {
+    if (learnMode & kLearnModeFloat) return LearnDiffRule::Float;
+    if (learnMode == kLearnModeSingle) return LearnDiffRule::Single;
+    if ((learnMode & kLearnModeCounter) && learnCount >= learnStartCount && addLearnCount == 0)
+        return LearnDiffRule::Counter;
+    return LearnDiffRule::TwoSided;
+}
+
+bool LearnDiffOverlap(Rect learnedBounds, Rect targetBounds, Point baseOffset, Point matchingOffset,
+                      Rect* inLearned, Rect* inTarget) {
+    OffsetRect(&learnedBounds, baseOffset.h, baseOffset.v);
+    OffsetRect(&targetBounds, matchingOffset.h, matchingOffset.v);
+    Rect s{};
+    if (!SectRect(&learnedBounds, &targetBounds, &s)) return false;
+    *inLearned = s;
+    OffsetRect(inLearned, short(-baseOffset.h), short(-baseOffset.v));
+    *inTarget = s;
+    OffsetRect(inTarget, short(-matchingOffset.h), short(-matchingOffset.v));
+    return true;
+}
+
+void MakeLearnDiff_TwoSided(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+    byteRule(ByteRule::TwoSided, p, lb, tb);
+}
+
+void MakeLearnDiff_Single(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+    byteRule(ByteRule::Single, p, lb, tb);
+}
+
+void MakeLearnDiff_Counter(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+    byteRule(ByteRule::Counter, p, lb, tb);
+}
+
+void MakeLearnDiff_Float(const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
+    const int rows = lb.bottom - lb.top, cols = lb.right - lb.left;
+    for (int y = 0; y < rows; ++y) {
+        auto floats = [&](GWorldPtr wd, Rect b) {
+            return reinterpret_cast<float*>(rowOf(wd, b.top + y) + (b.left - leftOf(wd)) * 12);
+        };
+        float* l = floats(p.learned, lb);
+        float* t = floats(p.target, tb);
+        float* d = floats(p.difference, lb);
+        float* d2 = floats(p.difference2, lb);
+        UInt8* crow = rowOf(p.counter, lb.top + y) + (lb.left - leftOf(p.counter)) * 2;
+        for (int x = 0; x < cols; ++x) {
+            UInt16 packed = readBig16(crow + 2 * x);
+            UInt16 out = UInt16(packed & 0x8000u);
+            for (int c = 0; c < 3; ++c) {
+                const int i = 3 * x + c;
+                unsigned counter = (packed >> kCounterShift[c]) & 31u;
+                if (floatStep({l + i, t + i, d + i, d2 + i}, p.learnCount, p.limit[c], float(p.weight[c]),
+                              p.appliedLearnWeight, false))
+                    floatCounter(d[i], d2[i], counter, p.counterResetValue, p.counterShrinkPercent, 31u);
+                out = UInt16(out | (counter & 31u) << kCounterShift[c]);
+            }
+            writeBig16(crow + 2 * x, out);
+        }
+    }
+}
+
+void MP_MakeLearnDiff(const MakeLearnDiffParamRec& p) {
+    if (!hasWorlds(LearnDiffRule::TwoSided, p)) return;
+    Rect inL{}, inT{};
+    if (!overlapOf(p, false, &inL, &inT)) return;
+    static bool triedOpen = false;
+    if (!triedOpen) {
+        triedOpen = true;
+        if (!myTaskData) OpenMPTasks();
+    }
+    const int n = int(numProcessors);
+    const bool pooled = n >= 2 && q7n::tasks::runJob(kMPJobLearnDiffUpdate, [&](MPTaskRec& rec, int i) {
+                            rec.ptrParam = const_cast<MakeLearnDiffParamRec*>(&p);
+                            rec.rect1 = q7n::tasks::bandOf(inL, n, i);
+                            rec.rect2 = q7n::tasks::bandOf(inT, n, i);
+                        });
+    if (!pooled || !q7n::tasks::jobKernel(kMPJobLearnDiffUpdate)) MakeLearnDiff_TwoSided(p, inL, inT);
+}
+
+void MakeLearnDiffWithRule(LearnDiffRule rule, const MakeLearnDiffParamRec& p) {
+    if (rule == LearnDiffRule::TwoSided) return MP_MakeLearnDiff(p);
+    if (!hasWorlds(rule, p)) return;
+    Rect inL{}, inT{};
+    if (!overlapOf(p, rule == LearnDiffRule::Float, &inL, &inT)) return;
+    if (rule == LearnDiffRule::Single) MakeLearnDiff_Single(p, inL, inT);
+    if (rule == LearnDiffRule::Counter) MakeLearnDiff_Counter(p, inL, inT);
+    if (rule == LearnDiffRule::Float) MakeLearnDiff_Float(p, inL, inT);
+}
+
+// ---- planar path -------------------------------------------------------------------------------
+
+namespace {
+
+const vImage_Buffer& planeOf(const Iutil_BufferRec* rec, Iutil_SelectImage plane) {
+    return plane == Iutil_SelectR ? rec->planeR : plane == Iutil_SelectG ? rec->planeG : rec->planeB;
+}
+
+Rect planeBounds(const Iutil_BufferRec* rec) {
+    return Rect{0, 0, short(rec->planeR.height), short(rec->planeR.width)};
+}
+
+template <typename T> T* planeRow(const Iutil_BufferRec* rec, Iutil_SelectImage plane, int v, int h) {
+    const vImage_Buffer& b = planeOf(rec, plane);
+    return reinterpret_cast<T*>(static_cast<UInt8*>(b.data) + std::ptrdiff_t(v) * b.rowBytes) + h;
+}
+
+bool planarComplete(const vImageMakeLearnDiffParamRec& p) {
+    for (const Iutil_BufferRec* r : {p.learned, p.target, p.difference, p.difference2, p.counter})
+        if (!r || r->type == 0 || !planeOf(r, p.plane).data) return false;
+    return true;
+}
+
+} // namespace
+
+void vImage_MakeLearnDiff(const vImageMakeLearnDiffParamRec& p) {
+    if (!planarComplete(p)) return;
+    Rect inL{}, inT{};
+    if (!LearnDiffOverlap(planeBounds(p.learned), planeBounds(p.target), p.baseOffset, p.matchingOffset, &inL,
+                          &inT))
+        return;
+    const int height = inL.bottom - inL.top, half = height / 2;
+    const int first = p.part == kMakeLearnUpperHalf ? 0 : half;
+    const int last = p.part == kMakeLearnUpperHalf ? half : height;
+    const int cols = inL.right - inL.left;
+    const int c = p.plane - Iutil_SelectR;
+    const bool floats = p.learned->type == Iutil_PlanerF;
+    const UInt64 n = p.learnCount;
+    for (int y = first; y < last; ++y) {
+        const int lv = inL.top + y, tv = inT.top + y;
+        UInt8* cnt = planeRow<UInt8>(p.counter, p.plane, lv, inL.left);
+        if (floats) {
+            float* l = planeRow<float>(p.learned, p.plane, lv, inL.left);
+            float* t = planeRow<float>(p.target, p.plane, tv, inT.left);
+            float* d = planeRow<float>(p.difference, p.plane, lv, inL.left);
+            float* d2 = planeRow<float>(p.difference2, p.plane, lv, inL.left);
+            for (int x = 0; x < cols; ++x) {
+                unsigned counter = cnt[x];
+                if (floatStep({l + x, t + x, d + x, d2 + x}, n, p.limit[c], float(p.weight[c]),
+                              p.appliedLearnWeight, true))
+                    floatCounter(d[x], d2[x], counter, p.counterResetValue, p.counterShrinkPercent, 0xFFu);
+                cnt[x] = UInt8(counter);
+            }
+            continue;
+        }
+        UInt8* l = planeRow<UInt8>(p.learned, p.plane, lv, inL.left);
+        UInt8* t = planeRow<UInt8>(p.target, p.plane, tv, inT.left);
+        UInt8* d = planeRow<UInt8>(p.difference, p.plane, lv, inL.left);
+        UInt8* d2 = planeRow<UInt8>(p.difference2, p.plane, lv, inL.left);
+        for (int x = 0; x < cols; ++x) {
+            ByteStep s =
+                twoSidedStep(l[x], t[x], d[x], d2[x], n, p.limit[c], p.weight[c], p.appliedLearnWeight);
+            unsigned counter = cnt[x];
+            counterTail(s, d[x], d2[x], counter, p.counterResetValue, p.counterShrinkPercent, 0xFFu);
+            cnt[x] = UInt8(counter);
+        }
+    }
+}
+
+void vImage_MakeLearnDiffThreads(const vImageMakeLearnDiffParamRec& common) {
+    // One thread per plane and half, started in this order: red, green, blue of the upper half,
+    // then of the lower half.
+    vImageMakeLearnDiffParamRec recs[6];
+    std::thread threads[6];
+    for (int i = 0; i < 6; ++i) {
+        recs[i] = common;
+        recs[i].plane = Iutil_SelectImage(Iutil_SelectR + i % 3);
+        recs[i].part = i < 3 ? kMakeLearnUpperHalf : kMakeLearnLowerHalf;
+        threads[i] = std::thread(vImage_MakeLearnDiff, std::cref(recs[i]));
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+namespace q7n::learndiff {
+
+void registerPoolJobs() {
+    tasks::setJobKernel(kMPJobLearnDiffUpdate, twoSidedBand);
+}
+
+} // namespace q7n::learndiff
