@@ -7,6 +7,7 @@
 
 #include "checks/color/color_filters.h"
 #include "checks/learndiff/learndiff_labelling.h"
+#include "checks/learndiff/learndiff_matching.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/filters/edges.h"
@@ -35,32 +36,32 @@ struct HalfSizeImage {
     }
 };
 
-Rect boundsOf(GWorldPtr world) {
+Rect calcBoundsOf(GWorldPtr world) {
     Rect r{};
     GetPortBounds(world, &r);
     return r;
 }
 
-short depthOf(GWorldPtr world) {
+short calcDepthOf(GWorldPtr world) {
     return GetPixDepth(GetGWorldPixMap(world));
 }
 
 } // namespace
 
 GWorldPtr MakeHalfSizeImage(GWorldPtr image) {
-    const Rect bounds = boundsOf(image);
+    const Rect bounds = calcBoundsOf(image);
     GWorldPtr half = nullptr;
-    if (depthOf(image) == 16) {
+    if (calcDepthOf(image) == 16) {
         GWorldPtr wide = nullptr;
         if (NewGWorld(&wide, 32, &bounds, nullptr, nullptr, 0) != noErr || !wide) return nullptr;
         CopyGWorld16To32(image, wide);
         half = ReduceImage(wide);
         DisposeGWorld(wide);
-    } else if (depthOf(image) == 32) {
+    } else if (calcDepthOf(image) == 32) {
         half = ReduceImage(image);
     }
     if (!half) return nullptr;
-    Rect r = boundsOf(half);
+    Rect r = calcBoundsOf(half);
     OffsetRect(&r, bounds.left, bounds.top);
     SetPortBounds(half, &r);
     return half;
@@ -69,12 +70,12 @@ GWorldPtr MakeHalfSizeImage(GWorldPtr image) {
 void MakeInternalImageFromGWorld(GWorldPtr source, GWorldPtr destination, bool floatMode) {
     if (!source || !destination) return;
     if (floatMode) {
-        if (depthOf(source) != 16) {
+        if (calcDepthOf(source) != 16) {
             Write2LogPrintf("MakeInternalImageFromGWorld");
             return;
         }
         CopyGWorld16toFloat(source, destination);
-    } else if (depthOf(source) == 16) {
+    } else if (calcDepthOf(source) == 16) {
         CopyGWorld16To32(source, destination);
     } else {
         CopyGWorld(source, destination);
@@ -83,7 +84,7 @@ void MakeInternalImageFromGWorld(GWorldPtr source, GWorldPtr destination, bool f
 
 void MakeLearnedImage(GWorldPtr learned, GWorldPtr difference, GWorldPtr difference2) {
     if (!learned) return;
-    const Rect b = boundsOf(learned);
+    const Rect b = calcBoundsOf(learned);
     Rect work = b;
     work.bottom += 2 * kWorkMargin;
     work.right += 2 * kWorkMargin;
@@ -113,7 +114,7 @@ bool hasLearned(const ULearnDiff& node) {
     return node.IsPlanar() ? node.current.v.learned.type != 0 : node.current.learned != nullptr;
 }
 
-bool sameSize(Rect a, Rect b) {
+bool sameImageSize(Rect a, Rect b) {
     return a.bottom - a.top == b.bottom - b.top && a.right - a.left == b.right - b.left;
 }
 
@@ -235,7 +236,7 @@ OSErr vImage_CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
 UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixedWeight, SInt16 matchingType,
              UInt8 isRetry) {
     node.calcError = noErr;
-    const std::uint64_t start = microseconds();
+    const std::uint64_t start = q7n::time::microseconds();
     HalfSizeImage half;
     if (!isRetry) {
         node.bestMatchingType = UInt16(matchingType);
@@ -280,7 +281,7 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
     } else {
         // Every image of the set has the learned size; the copies and the update would walk past
         // them with another.
-        if (!sameSize(r, node.learnedRect)) {
+        if (!sameImageSize(r, node.learnedRect)) {
             node.calcError = paramErr;
             return 0;
         }
@@ -293,11 +294,11 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
         else
             copyInto(node, image, node.current.target);
 
-        const std::uint64_t matchStart = microseconds();
+        const std::uint64_t matchStart = q7n::time::microseconds();
         Point base{}, offset{};
         align(node, matchingType, r, &base, &offset);
         node.matchingType = matchingType;
-        node.matchingTime = UInt32(microseconds() - matchStart);
+        node.matchingTime = UInt32(q7n::time::microseconds() - matchStart);
 
         // The backup is taken before the count moves, so a failed one leaves the count as it was.
         if (OSErr err = node.CountLearnStep()) {
@@ -335,7 +336,7 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
         }
     }
 
-    node.doCalcTime = UInt32(microseconds() - start);
+    node.doCalcTime = UInt32(q7n::time::microseconds() - start);
     return result;
 }
 

@@ -1,0 +1,215 @@
+// The calculation over a generated sequence of board images: a textured region with sensor noise,
+// the board shifting by a few pixels between images, and a blob of another colour planted in one
+// image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "checks/learndiff/learndiff_calc.h"
+#include "checks/learndiff/learndiff_labelling.h"
+#include "checks/learndiff/learndiff_node.h"
+#include "imaging/sharedmem/sharemem.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::learndiff {
+namespace {
+
+constexpr short kW = 160;
+constexpr short kH = 120;
+
+struct Blob {
+    short left, top, size;
+};
+
+// One board image: pads and traces on a green board, each channel jittered by the sensor noise,
+// the whole picture shifted by (dh, dv) and optionally a bright blob.
+struct BoardImage {
+    BoardImage(unsigned seed, short dh = 0, short dv = 0, const Blob* blob = nullptr, short w = kW, short h = kH) {
+        const Rect r{0, 0, h, w};
+        EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> noise(-3, 3);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (int v = 0; v < h; ++v)
+            for (int x = 0; x < w; ++x) {
+                const int bx = x - dh, by = v - dv;
+                const bool pad = ((bx / 20) % 2 == 0) && ((by / 15) % 2 == 0);
+                const bool trace = by % 30 == 7 || by % 30 == 8;
+                int rgb[3] = {40, 110, 50};
+                if (pad) rgb[0] = rgb[1] = rgb[2] = 190;
+                else if (trace) rgb[0] = 150, rgb[1] = 130, rgb[2] = 60;
+                if (blob && x >= blob->left && x < blob->left + blob->size && v >= blob->top &&
+                    v < blob->top + blob->size)
+                    rgb[0] = 250, rgb[1] = 20, rgb[2] = 250;
+                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + 4 * x;
+                p[0] = 0;
+                for (int c = 0; c < 3; ++c) p[1 + c] = UInt8(std::clamp(rgb[c] + noise(rng), 0, 255));
+            }
+    }
+    ~BoardImage() { DisposeGWorld(world); }
+    BoardImage(const BoardImage&) = delete;
+    BoardImage& operator=(const BoardImage&) = delete;
+    GWorldPtr world = nullptr;
+};
+
+class CalcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
+        node = master.node(0);
+        ASSERT_NE(node, nullptr);
+    }
+    // One image of the sequence; the owner accepts each good board.
+    UInt8 feed(unsigned index, const Blob* blob = nullptr, bool accept = true) {
+        const short dh = short(index % 3) - 1, dv = short((index / 3) % 3) - 1;
+        BoardImage image(1000 + index, dh, dv, blob);
+        const UInt8 result = doCalc(*node, image.world, 1, 1.0F, kMatchingNodeRects, 0);
+        if (accept) doCalc_Accept(*node, 1);
+        return result;
+    }
+    ULearnDiffMaster master;
+    ULearnDiff* node = nullptr;
+};
+
+TEST_F(CalcTest, FirstImageBuildsTheNodeWithoutCountingIt) {
+    EXPECT_EQ(feed(0), 0);
+    EXPECT_EQ(node->learnCount, 0u);
+    EXPECT_EQ(node->GetdoCalcError(), 0);
+    ASSERT_EQ(node->matchingRectCount, 1);
+    const Rect whole{0, 0, kH, kW};
+    EXPECT_EQ(std::memcmp(&node->matchingRects[0], &whole, sizeof whole), 0);
+    EXPECT_NE(node->GetLearnedGWorld(), nullptr);
+    EXPECT_NE(node->GetDifferenceGWorld2(), nullptr);
+}
+
+TEST_F(CalcTest, DetectionStartsWithTheStartCountAndFindsThePlantedBlob) {
+    node->SetLearnStartCount(10);
+    EXPECT_EQ(feed(0), 0);
+    for (unsigned i = 1; i <= 9; ++i) {
+        EXPECT_EQ(feed(i), 0) << "image " << i;
+        EXPECT_TRUE(node->NowLearning());
+    }
+    // The 11th image is the 10th counted one: it is labelled; a clean board shows nothing.
+    EXPECT_EQ(feed(10), 0);
+    EXPECT_FALSE(node->NowLearning());
+    EXPECT_EQ(node->labelCount, 0u);
+    for (unsigned i = 11; i < 15; ++i) feed(i);
+
+    const Blob blob{70, 40, 14};
+    EXPECT_EQ(feed(15, &blob, false), 1);
+    ASSERT_EQ(node->labelCount, 1u);
+    const LabelingRec& found = node->GetLabelInfo()[1];
+    Point base{}, offset{};
+    node->GetMatchingBaseOffset(&base);
+    node->GetMatchingOffset(&offset);
+    // The label sits where the blob was planted in the image (node image coordinates).
+    EXPECT_NEAR(found.left, blob.left, 1);
+    EXPECT_NEAR(found.top, blob.top, 1);
+    EXPECT_NEAR(found.right, blob.left + blob.size - 1, 1);
+    EXPECT_NEAR(found.bottom, blob.top + blob.size - 1, 1);
+    EXPECT_EQ(found.area, UInt32(blob.size) * UInt32(blob.size));
+}
+
+TEST_F(CalcTest, WeightDecaysEveryStepAndStopsAtZero) {
+    node->SetLearnStepWeight(100);
+    node->SetLearnDownWeight(0.9F);
+    node->SetLearnStartCount(999);
+    feed(0);
+    struct {
+        UInt32 count;
+        float weight;
+    } const rows[] = {{99, 1.0F}, {100, 0.9F}, {199, 0.9F}, {200, 0.81F}};
+    UInt32 done = 0;
+    for (const auto& row : rows) {
+        for (; done < row.count; ++done) feed(done + 1);
+        EXPECT_EQ(node->learnCount, row.count);
+        EXPECT_FLOAT_EQ(node->GetCurrentLearnWeight(), row.weight) << row.count;
+    }
+    // A weight just above the floor falls to exactly 0.0 at the next step.
+    node->SetLearnWeight(0.0105F);
+    for (; done < 300; ++done) feed(done + 1);
+    EXPECT_EQ(node->GetCurrentLearnWeight(), 0.0F);
+}
+
+TEST_F(CalcTest, AddedImagesLearnWithFullWeightAndTheLastOneLabels) {
+    node->SetLearnStartCount(2);
+    for (unsigned i = 0; i < 4; ++i) feed(i);
+    ASSERT_FALSE(node->NowLearning());
+    node->SetLearnWeight(0.25F);
+    node->AddLearnCount(3);
+    const Blob blob{30, 60, 12};
+    EXPECT_EQ(doCalc(*node, BoardImage(50, 0, 0, &blob).world, 0, 0.5F, 0, 0), 0);
+    doCalc_Accept(*node, 1);
+    EXPECT_FLOAT_EQ(node->appliedLearnWeight, 1.0F);
+    EXPECT_EQ(node->GetAddLearnCount(), 2);
+    feed(51);
+    EXPECT_FLOAT_EQ(node->appliedLearnWeight, 1.0F);
+    // The counter reaches 0 with this image: it is labelled, and its weight was still 1.0.
+    EXPECT_EQ(doCalc(*node, BoardImage(52, 0, 0, &blob).world, 0, 0.5F, 0, 0), 1);
+    EXPECT_FLOAT_EQ(node->appliedLearnWeight, 1.0F);
+    EXPECT_EQ(node->GetAddLearnCount(), 0);
+}
+
+TEST_F(CalcTest, AnUnacceptedStepIsTakenBackOnce) {
+    for (unsigned i = 0; i < 5; ++i) feed(i);
+    ASSERT_EQ(node->learnCount, 4u);
+    feed(5, nullptr, false);
+    ASSERT_EQ(node->learnCount, 5u);
+    // The next call takes the bad board back first, then learns its own image.
+    feed(6);
+    EXPECT_EQ(node->learnCount, 5u);
+
+    feed(7, nullptr, false);
+    ASSERT_EQ(node->learnCount, 6u);
+    doCalc_Accept(*node, 0);
+    doCalc_Accept(*node, 0);
+    EXPECT_EQ(node->learnCount, 5u);
+    feed(8);
+    EXPECT_EQ(node->learnCount, 6u);
+}
+
+TEST_F(CalcTest, AProtectedImageTakesEachDetectionStepBack) {
+    node->SetLearnStartCount(3);
+    for (unsigned i = 0; i < 4; ++i) feed(i);
+    node->SetProtectImageFlags(1);
+    for (unsigned i = 4; i < 8; ++i) {
+        feed(i);
+        EXPECT_EQ(node->learnCount, 4u) << "image " << i;
+    }
+}
+
+TEST_F(CalcTest, AnImageOfAnotherSizeIsRefused) {
+    for (unsigned i = 0; i < 3; ++i) feed(i);
+    const UInt32 count = node->learnCount;
+    struct {
+        short w, h;
+    } const sizes[] = {{kW + 40, kH}, {kW, kH + 40}, {kW / 2, kH / 2}};
+    for (const auto& size : sizes) {
+        BoardImage other(7, 0, 0, nullptr, size.w, size.h);
+        EXPECT_EQ(doCalc(*node, other.world, 1, 1.0F, 0, 0), 0);
+        EXPECT_EQ(node->GetdoCalcError(), -50);
+        EXPECT_EQ(node->learnCount, count);
+    }
+    EXPECT_EQ(feed(3), 0);
+    EXPECT_EQ(node->GetdoCalcError(), 0);
+}
+
+TEST_F(CalcTest, MatchingRectanglesFollowTheImagePort) {
+    feed(0);
+    BoardImage second(1);
+    Rect moved{0, 0, kH, kW};
+    OffsetRect(&moved, 30, 20);
+    SetPortBounds(second.world, &moved);
+    doCalc(*node, second.world, 1, 1.0F, 0, 0);
+    EXPECT_EQ(node->GetdoCalcError(), 0);
+    EXPECT_EQ(node->matchingRects[0].left, 30);
+    EXPECT_EQ(node->matchingRects[0].top, 20);
+    EXPECT_EQ(node->matchingRects[0].right, 30 + kW);
+    EXPECT_EQ(node->boundsOrigin[0], 20);
+    EXPECT_EQ(node->boundsOrigin[1], 30);
+}
+
+} // namespace
+} // namespace q7n::learndiff
