@@ -3,5 +3,7 @@
 #pragma once
 
 #include "checks/learndiff/learndiff_hooks.h"
+#include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_mask.h"
+#include "checks/learndiff/learndiff_matching.h"
 #include "checks/learndiff/learndiff_node.h"

@@ -10,11 +10,15 @@
 #include "checks/learndiff/learndiff_labelling.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
+#include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 
+namespace q7n::learndiff {
 namespace {
 
 struct Plane {
@@ -49,7 +53,8 @@ void eraseStrips(const Plane& p, int pixBytes, Point offset, Point matchingWidth
     auto eraseRows = [&](int from, int to) {
         from = std::clamp(from, 0, p.height);
         to = std::clamp(to, 0, p.height);
-        for (int v = from; v < to; ++v) std::memset(p.base + v * p.rowBytes, 0, std::size_t(p.width) * pixBytes);
+        for (int v = from; v < to; ++v)
+            std::memset(p.base + v * p.rowBytes, 0, std::size_t(p.width) * pixBytes);
     };
     auto eraseCols = [&](int from, int to) {
         from = std::clamp(from, 0, p.width);
@@ -79,7 +84,9 @@ int worldDepth(GWorldPtr world) {
     return pm && *pm ? (**pm).pixelSize : 0;
 }
 
-UInt32* labelRow(const Plane& labels, int v) { return reinterpret_cast<UInt32*>(labels.base + v * labels.rowBytes); }
+UInt32* labelRow(const Plane& labels, int v) {
+    return reinterpret_cast<UInt32*>(labels.base + v * labels.rowBytes);
+}
 
 // One pass over the marked pixels. The Store decides whether label m may be made (growing its
 // list and table when it can) and gives the current list and table.
@@ -133,8 +140,7 @@ UInt32 labelPass(int height, int width, const Plane& labels, Store& store, Mark&
 }
 
 // Every label's entry becomes its component's root, and so does every pixel.
-template <class Entry>
-void renumber(Entry* table, UInt32 count, const Plane& labels, int height, int width) {
+template <class Entry> void renumber(Entry* table, UInt32 count, const Plane& labels, int height, int width) {
     for (UInt32 i = 1; i <= count; ++i) table[i] = table[table[i]];
     for (int v = 0; v < height; ++v) {
         UInt32* row = labelRow(labels, v);
@@ -146,7 +152,8 @@ void renumber(Entry* table, UInt32 count, const Plane& labels, int height, int w
 }
 
 void zeroPlane(const Plane& p, int pixBytes) {
-    for (int v = 0; v < p.height; ++v) std::memset(p.base + v * p.rowBytes, 0, std::size_t(p.width) * pixBytes);
+    for (int v = 0; v < p.height; ++v)
+        std::memset(p.base + v * p.rowBytes, 0, std::size_t(p.width) * pixBytes);
 }
 
 void startList(LabelingRec* list) {
@@ -185,22 +192,39 @@ void mergeAndFilter(LabelingRec* list, Entry* table, UInt32 count, const LearnDi
         if (list[i].area && !LabelPassesFilter(list[i], filter)) list[i].area = 0;
 }
 
-template <class Entry>
-void tableUpdate(Entry* table, UInt32 count, UInt32 a, UInt32 n) {
+template <class Entry> void tableUpdate(Entry* table, UInt32 count, UInt32 a, UInt32 n) {
     if (a >= table[n]) return;
     for (UInt32 i = 1; i <= count; ++i)
         if (i != n && table[i] == n) tableUpdate(table, count, a, i);
     table[n] = Entry(a);
 }
 
-bool isLive(const LabelingRec& r) { return r.area != 0; }
+bool isLive(const LabelingRec& r) {
+    return r.area != 0;
+}
+
+// A fresh label list with room for every label of the fixed paths and the record that ends it.
+bool freshList(ULearnDiff* node) {
+    std::free(node->labelInfo);
+    node->labelInfoCapacity = 0;
+    node->labelInfo = static_cast<LabelingRec*>(std::calloc(kLabelCapacity + 1, sizeof(LabelingRec)));
+    if (!node->labelInfo) return false;
+    node->labelInfoCapacity = kLabelCapacity + 1;
+    return true;
+}
+
+UInt32 elapsedSince(std::uint64_t start) {
+    return UInt32(q7n::time::microseconds() - start);
+}
 
 } // namespace
 
 void ClearOffsetNoise(GWorldPtr world, Point offset, Point matchingWidth) {
     const int depth = worldDepth(world);
-    if (depth == 32) eraseStrips(worldPlane(world), 4, offset, matchingWidth);
-    else if (depth == 48) eraseStrips(floatImagePlane(world), kFloatPixelBytes, offset, matchingWidth);
+    if (depth == 32)
+        eraseStrips(worldPlane(world), 4, offset, matchingWidth);
+    else if (depth == 48)
+        eraseStrips(floatImagePlane(world), kFloatPixelBytes, offset, matchingWidth);
 }
 
 void vImage_ClearOffsetNoise(Iutil_BufferRec* image, Point offset, Point matchingWidth) {
@@ -219,7 +243,7 @@ bool LabelPassesFilter(const LabelingRec& rec, const LearnDiffDetectExcept& f) {
     // A zero side makes a ratio infinite when the other side is not zero, and no ratio at all
     // (never out of range) when both are.
     auto ratioAbove = [](UInt16 num, UInt16 den, float limit) {
-        if (den == 0) return num != 0;
+        if (den == 0) return num != 0 && std::numeric_limits<float>::infinity() > limit;
         return float(num) / float(den) > limit;
     };
     if (ratioAbove(h, w, f.maxHeightPerWidth) || ratioAbove(w, h, f.maxWidthPerHeight)) return false;
@@ -228,8 +252,12 @@ bool LabelPassesFilter(const LabelingRec& rec, const LearnDiffDetectExcept& f) {
     return true;
 }
 
-void TableUpdate32(UInt32* table, UInt32 count, UInt32 a, UInt32 n) { tableUpdate(table, count, a, n); }
-void TableUpdate(UInt16* table, UInt16 count, UInt16 a, UInt16 n) { tableUpdate(table, count, a, n); }
+void TableUpdate32(UInt32* table, UInt32 count, UInt32 a, UInt32 n) {
+    tableUpdate(table, count, a, n);
+}
+void TableUpdate(UInt16* table, UInt16 count, UInt16 a, UInt16 n) {
+    tableUpdate(table, count, a, n);
+}
 
 void LabelUpdate32(LabelingRec* list, UInt32* table, UInt32 count, const LearnDiffDetectExcept& filter) {
     mergeAndFilter(list, table, count, filter);
@@ -238,25 +266,33 @@ void LabelUpdate(LabelingRec* list, UInt16* table, UInt16 count, const LearnDiff
     mergeAndFilter(list, table, count, filter);
 }
 
-UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, std::vector<LabelingRec>& list,
+UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, LabelingRec** list, long* capacity,
                               UInt32 growStep, UInt16 threshold, const LearnDiffDetectExcept& filter) {
+    if (!list || !capacity || !*list || *capacity < 2) return 0;
     const Plane src = worldPlane(source);
     const Plane labels = worldPlane(labelWorld);
     if (growStep < 2) growStep = kLabelListStep;
-    if (list.size() < 2) list.resize(growStep);
-    startList(list.data());
+    startList(*list);
     if (!labels.base || worldDepth(labelWorld) != 32) return 0;
     zeroPlane(labels, 4);
     if (!src.base || worldDepth(source) != 32) return 0;
 
-    // The list keeps room for the record that ends it; both grow in steps and stop on no memory.
+    // The list keeps room for the record that ends it; list and table grow in steps and stop
+    // making labels when memory runs out.
     struct GrowingStore {
-        std::vector<LabelingRec>& recs;
+        LabelingRec** recs;
+        long* recCount;
         std::vector<UInt32> entries;
         UInt32 step;
         bool make(UInt32 m) {
+            if (long(m) + 1 >= *recCount) {
+                const long grown = *recCount + long(step);
+                void* moved = std::realloc(*recs, std::size_t(grown) * sizeof(LabelingRec));
+                if (!moved) return false;
+                *recs = static_cast<LabelingRec*>(moved);
+                *recCount = grown;
+            }
             try {
-                if (m + 1 >= recs.size()) recs.resize(recs.size() + step);
                 if (m + kLabelTableMargin >= entries.size()) entries.resize(entries.size() + step, 0);
             } catch (const std::bad_alloc&) {
                 return false;
@@ -264,8 +300,8 @@ UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, std::vecto
             return true;
         }
         UInt32* table() { return entries.data(); }
-        LabelingRec* list() { return recs.data(); }
-    } store{list, std::vector<UInt32>(growStep, 0), growStep};
+        LabelingRec* list() { return *recs; }
+    } store{list, capacity, std::vector<UInt32>(growStep, 0), growStep};
 
     const int height = std::min(src.height, labels.height);
     const int width = std::min(src.width, labels.width);
@@ -274,8 +310,8 @@ UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, std::vecto
         return unsigned(p[1]) + p[2] + p[3] > threshold;
     });
     renumber(store.table(), count, labels, height, width);
-    list[count + 1] = LabelingRec{0, 0, 0, 0, 0, 0};
-    LabelUpdate32(list.data(), store.table(), count, filter);
+    (*list)[count + 1] = LabelingRec{0, 0, 0, 0, 0, 0};
+    LabelUpdate32(*list, store.table(), count, filter);
     return count;
 }
 
@@ -304,9 +340,9 @@ UInt32 FloatLogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, Label
     return count;
 }
 
-UInt32 vImage_LogicalFilter_Labeling(const Iutil_BufferRec* target, Iutil_BufferRec* labelImage, LabelingRec* list,
-                                     UInt32 capacity, UInt16 threshold, UInt16 learnMode, float rgbLimitRed,
-                                     const LearnDiffDetectExcept& filter) {
+UInt32 vImage_LogicalFilter_Labeling(const Iutil_BufferRec* target, Iutil_BufferRec* labelImage,
+                                     LabelingRec* list, UInt32 capacity, UInt16 threshold, UInt16 learnMode,
+                                     float rgbLimitRed, const LearnDiffDetectExcept& filter) {
     if (!list || capacity < 2) return 0;
     startList(list);
     if (!target || !labelImage || labelImage->type != Iutil_ARGB8888) return 0;
@@ -315,9 +351,10 @@ UInt32 vImage_LogicalFilter_Labeling(const Iutil_BufferRec* target, Iutil_Buffer
     zeroPlane(labels, 4);
     const bool isFloat = target->type == Iutil_PlanerF;
     if (!isFloat && target->type != Iutil_Planer8) return 0;
-    const Plane r = bufferPlane(target->planeR), g = bufferPlane(target->planeG), b = bufferPlane(target->planeB);
+    const Plane r = bufferPlane(target->planeR), g = bufferPlane(target->planeG),
+                b = bufferPlane(target->planeB);
     if (!r.base || !g.base || !b.base) return 0;
-    const bool probability = (learnMode & kLearnModePlanarProbability) != 0;
+    const bool probability = (learnMode & kModePlanarLabel) != 0;
     const float probLimit = 1.0f - (rgbLimitRed - 1.0f) / 2.0f;
     auto value = [isFloat](const Plane& p, int v, int h) -> float {
         const UInt8* row = p.base + v * p.rowBytes;
@@ -367,7 +404,8 @@ int DrawLabelRect(const Rect* bounds, const LabelingRec* list, const Rect* first
             const Rect& m = *firstMatchingRect;
             *centre = Point{SInt16((m.top + m.bottom) * scale / 2), SInt16((m.left + m.right) * scale / 2)};
         } else if (bounds) {
-            *centre = Point{SInt16((bounds->top + bounds->bottom) / 2), SInt16((bounds->left + bounds->right) / 2)};
+            *centre =
+                Point{SInt16((bounds->top + bounds->bottom) / 2), SInt16((bounds->left + bounds->right) / 2)};
         }
     }
     if (!list || !rects) return 0;
@@ -420,3 +458,110 @@ bool MakeDetectGWorld(GWorldPtr source, GWorldPtr labelWorld, const LabelingRec*
     }
     return true;
 }
+
+LearnDiffDetectExcept DetectExceptOf(const ULearnDiff& n) {
+    return LearnDiffDetectExcept{n.minArea,  n.maxHeight,         n.maxWidth,          n.minHeight,
+                                 n.minWidth, n.maxHeightPerWidth, n.maxWidthPerHeight, n.minDensity};
+}
+
+bool doCalc_LabelingGWorld(ULearnDiff* node) {
+    if (!node) return false;
+    const std::uint64_t start = q7n::time::microseconds();
+    node->LockTargetGWorld();
+    ClearOffsetNoise(node->GetTargetGWorld(), node->matchingOffset, node->matchingWidth);
+    node->UnlockTargetGWorld();
+
+    ULearnDiffMaster* master = node->GetMaster();
+    if (!master) {
+        node->calcError = memFullErr;
+        return false;
+    }
+    const Rect& want = node->learnedRect;
+    if (master->labelWorld) {
+        Rect have;
+        GetPortBounds(master->labelWorld, &have);
+        if (have.top != want.top || have.left != want.left || have.bottom != want.bottom ||
+            have.right != want.right) {
+            DisposeGWorld(master->labelWorld);
+            master->labelWorld = nullptr;
+        }
+    }
+    if (!master->labelWorld &&
+        (NewGWorld(&master->labelWorld, 32, &want, nullptr, nullptr, 0) != noErr || !master->labelWorld)) {
+        master->labelWorld = nullptr;
+        node->calcError = memFullErr;
+        return false;
+    }
+
+    node->LockTargetGWorld();
+    if (!freshList(node)) {
+        node->UnlockTargetGWorld();
+        node->calcError = memFullErr;
+        return false;
+    }
+    const LearnDiffDetectExcept filter = DetectExceptOf(*node);
+    if (node->IsFloat())
+        FloatLogicalFilter_Labeling(node->GetTargetGWorld(), master->labelWorld, node->labelInfo,
+                                    kLabelCapacity, node->rgbWeightTotal, filter);
+    else
+        LogicalFilter_Labeling(node->GetTargetGWorld(), master->labelWorld, &node->labelInfo,
+                               &node->labelInfoCapacity, kLabelListStep, node->rgbWeightTotal, filter);
+    node->UnlockTargetGWorld();
+    node->labelCount = CountLabel(node->labelInfo);
+    node->labelingTime = elapsedSince(start);
+    return true;
+}
+
+bool doCalc_LabelingvImage(ULearnDiff* node) {
+    if (!node) return false;
+    const std::uint64_t start = q7n::time::microseconds();
+    Iutil_BufferRec* target = &node->current.v.target;
+    vImage_ClearOffsetNoise(target, node->matchingOffset, node->matchingWidth);
+    ULearnDiffMaster* master = node->GetMaster();
+    if (!master) {
+        node->calcError = memFullErr;
+        return false;
+    }
+    Iutil_BufferRec& labels = master->labelImage;
+    const Rect& want = node->learnedRect;
+    if (labels.type != Iutil_ARGB8888 || labels.image.height != vImagePixelCount(want.bottom - want.top) ||
+        labels.image.width != vImagePixelCount(want.right - want.left)) {
+        Iutil_DisposeImage(&labels);
+        if (Iutil_CreateImageFromRect(&labels, &want, Iutil_ARGB8888) != noErr) {
+            node->calcError = memFullErr;
+            return false;
+        }
+    }
+    if (!node->labelInfo || node->labelInfoCapacity < long(kLabelCapacity) + 1) {
+        if (!freshList(node)) {
+            node->calcError = memFullErr;
+            return false;
+        }
+    }
+    vImage_LogicalFilter_Labeling(target, &labels, node->labelInfo, kLabelCapacity, node->rgbWeightTotal,
+                                  node->learnMode, node->rgbLimit[0], DetectExceptOf(*node));
+    node->labelCount = CountLabel(node->labelInfo);
+    node->labelingTime = elapsedSince(start);
+    return true;
+}
+
+UInt32 CountLabel(const ULearnDiff* node) {
+    return node ? CountLabel(node->labelInfo) : 0;
+}
+
+void CalcLabelInfoAll(ULearnDiff* node, LabelInfoRec* info, UInt32* count) {
+    CalcLabelInfoAll(node ? node->labelInfo : nullptr, info, count);
+}
+
+int DrawLabelRect(const ULearnDiff* node, const Rect* bounds, Point* centre, Rect* rects) {
+    if (!node) return 0;
+    const Rect* first = node->matchingRectCount ? &node->matchingRects[0] : nullptr;
+    return DrawLabelRect(bounds, node->labelInfo, first, node->IsHalfSize(), centre, rects);
+}
+
+bool MakeDetectGWorld(const ULearnDiff* node, GWorldPtr source, GWorldPtr* result) {
+    if (!node || !node->GetMaster()) return false;
+    return MakeDetectGWorld(source, node->GetMaster()->labelWorld, node->labelInfo, result);
+}
+
+} // namespace q7n::learndiff

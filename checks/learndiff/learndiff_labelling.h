@@ -24,17 +24,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "checks/learndiff/learndiff_node.h"
 #include "imaging/iutil/iutil_buffer.h"
 #include "platform/toolbox/quickdraw.h"
 
-struct LabelingRec {
-    SInt16 top;
-    SInt16 left;
-    SInt16 bottom;
-    SInt16 right;
-    UInt32 area;  // pixel count; 0 marks a label removed by merging or by the detection filter
-    UInt32 label; // 0 ends the list
-};
+namespace q7n::learndiff {
+
+// The label record is the node's; its layout is pinned here because labelling writes it.
 static_assert(sizeof(LabelingRec) == 16);
 static_assert(offsetof(LabelingRec, top) == 0 && offsetof(LabelingRec, left) == 2 &&
               offsetof(LabelingRec, bottom) == 4 && offsetof(LabelingRec, right) == 6 &&
@@ -66,7 +62,6 @@ constexpr UInt32 kLabelTableMargin = 10;     // the world table grows when label
 constexpr UInt32 kLabelValueMask = 0xFFFFFF; // label bits of a label-world pixel
 constexpr UInt32 kLabelPixelTop = 0xFF000000u;
 constexpr int kMaxLabelRects = 3000; // rectangles given to a caller at most
-constexpr UInt16 kLearnModePlanarProbability = 0x0040;
 
 // Erase the target's border strips that had no counterpart in the learned image: half the
 // matching width minus the offset, rows at the top (positive) or bottom (negative), columns at the
@@ -76,13 +71,15 @@ void vImage_ClearOffsetNoise(Iutil_BufferRec* image, Point offset, Point matchin
 
 // 32-bit source into the label world (same size). The list is reset, grown as needed, merged and
 // filtered; returns the number of labels made.
-UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, std::vector<LabelingRec>& list,
+// *list (malloc'd, *capacity records) is moved by realloc when it grows.
+UInt32 LogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, LabelingRec** list, long* capacity,
                               UInt32 growStep, UInt16 threshold, const LearnDiffDetectExcept& filter);
 // Float world source (three floats a pixel); the list must hold capacity + 1 records.
 UInt32 FloatLogicalFilter_Labeling(GWorldPtr source, GWorldPtr labelWorld, LabelingRec* list, UInt32 capacity,
                                    UInt16 threshold, const LearnDiffDetectExcept& filter);
 // Planar 8-bit or float target into a 32-bit label image (Iutil_ARGB8888 words) of its size; with
-// learnMode bit 0x0040 a pixel is also marked when (1 - r)(1 - g)(1 - b) <= 1 - (rgbLimitRed - 1) / 2.
+// learnMode bit kModePlanarLabel a pixel is also marked when (1 - r)(1 - g)(1 - b) <= 1 - (rgbLimitRed - 1)
+// / 2.
 UInt32 vImage_LogicalFilter_Labeling(const Iutil_BufferRec* target, Iutil_BufferRec* labelImage,
                                      LabelingRec* list, UInt32 capacity, UInt16 threshold, UInt16 learnMode,
                                      float rgbLimitRed, const LearnDiffDetectExcept& filter);
@@ -110,3 +107,17 @@ int DrawLabelRect(const Rect* bounds, const LabelingRec* list, const Rect* first
 // label world holds a live label (all 24 label bits compared), 0 elsewhere. False without source,
 // result or label world, or without live labels.
 bool MakeDetectGWorld(GWorldPtr source, GWorldPtr labelWorld, const LabelingRec* list, GWorldPtr* result);
+
+// The node's steps. The labelling of the last calculation: erase the target's strips, make the
+// master's label image of learnedRect when missing or of another size (-108 in calcError and false
+// when it cannot be made), label the target with the node's threshold and filter, and store the
+// label count and labellingTime. True when labelling ran.
+LearnDiffDetectExcept DetectExceptOf(const ULearnDiff& node);
+bool doCalc_LabelingGWorld(ULearnDiff* node);
+bool doCalc_LabelingvImage(ULearnDiff* node);
+UInt32 CountLabel(const ULearnDiff* node);
+void CalcLabelInfoAll(ULearnDiff* node, LabelInfoRec* info, UInt32* count);
+int DrawLabelRect(const ULearnDiff* node, const Rect* bounds, Point* centre, Rect* rects);
+bool MakeDetectGWorld(const ULearnDiff* node, GWorldPtr source, GWorldPtr* result);
+
+} // namespace q7n::learndiff

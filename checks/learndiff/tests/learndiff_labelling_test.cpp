@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -18,6 +20,23 @@
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
+
+using namespace q7n::learndiff;
+
+constexpr UInt16 kThreshold = 192;
+
+// A label list as the node holds it: calloc'd records and their count.
+struct List {
+    LabelingRec* p = static_cast<LabelingRec*>(std::calloc(kLabelListStep, sizeof(LabelingRec)));
+    long capacity = kLabelListStep;
+    List() = default;
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+    ~List() { std::free(p); }
+    UInt32 label(GWorldPtr src, GWorldPtr labels, const LearnDiffDetectExcept& f) {
+        return LogicalFilter_Labeling(src, labels, &p, &capacity, kLabelListStep, kThreshold, f);
+    }
+};
 
 // Owns a world for one test.
 struct World {
@@ -42,8 +61,6 @@ struct World {
     }
 };
 
-constexpr UInt16 kThreshold = 192;
-
 // A 32-bit difference image whose marked pixels have channel sums above the threshold, and
 // unmarked ones a sum just at it.
 void paint(const World& world, const cv::Mat1b& marks) {
@@ -61,8 +78,8 @@ LearnDiffDetectExcept keepAll() {
     f.minArea = 0;
     f.minWidth = 0;
     f.minHeight = 0;
-    f.maxWidthPerHeight = 1e9f;
-    f.maxHeightPerWidth = 1e9f;
+    f.maxWidthPerHeight = std::numeric_limits<float>::infinity();
+    f.maxHeightPerWidth = std::numeric_limits<float>::infinity();
     return f;
 }
 
@@ -71,7 +88,8 @@ using Box = std::tuple<int, int, int, int, unsigned>; // top, left, bottom, righ
 std::multiset<Box> liveBoxes(const LabelingRec* list) {
     std::multiset<Box> boxes;
     for (UInt32 i = 1; list[i].label; ++i)
-        if (list[i].area) boxes.insert({list[i].top, list[i].left, list[i].bottom, list[i].right, list[i].area});
+        if (list[i].area)
+            boxes.insert({list[i].top, list[i].left, list[i].bottom, list[i].right, list[i].area});
     return boxes;
 }
 
@@ -143,12 +161,12 @@ TEST(LearnDiffLabelling, LabelsEqualOpenCvComponents) {
         SCOPED_TRACE(c.name);
         World src(c.marks.rows, c.marks.cols), labels(c.marks.rows, c.marks.cols);
         paint(src, c.marks);
-        std::vector<LabelingRec> list(kLabelListStep);
-        LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, keepAll());
+        List list;
+        list.label(src.w, labels.w, keepAll());
         cv::Mat1i cvLabels;
         const auto expected = referenceBoxes(c.marks.clone(), &cvLabels);
-        EXPECT_EQ(CountLabel(list.data()), expected.size());
-        EXPECT_EQ(liveBoxes(list.data()), expected);
+        EXPECT_EQ(CountLabel(list.p), expected.size());
+        EXPECT_EQ(liveBoxes(list.p), expected);
 
         // Each component is one label in the label world, the top byte set, the border 0.
         std::map<int, UInt32> ours;
@@ -164,7 +182,9 @@ TEST(LearnDiffLabelling, LabelsEqualOpenCvComponents) {
                 ASSERT_EQ(px & ~kLabelValueMask, kLabelPixelTop);
                 auto [it, fresh] = ours.emplace(cl, px & kLabelValueMask);
                 ASSERT_EQ(it->second, px & kLabelValueMask) << v << "," << h;
-                if (fresh) EXPECT_TRUE(used.insert(px & kLabelValueMask).second);
+                if (fresh) {
+                    EXPECT_TRUE(used.insert(px & kLabelValueMask).second);
+                }
             }
     }
 }
@@ -173,9 +193,9 @@ TEST(LearnDiffLabelling, PlanarAndFloatPathsLabelAsTheWorldPath) {
     const cv::Mat1b marks = randomMarks(57, 71, 0.45, 9);
     World src(marks.rows, marks.cols), labels(marks.rows, marks.cols);
     paint(src, marks);
-    std::vector<LabelingRec> list(kLabelListStep);
-    LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, keepAll());
-    const auto expected = liveBoxes(list.data());
+    List list;
+    list.label(src.w, labels.w, keepAll());
+    const auto expected = liveBoxes(list.p);
 
     // Float world: the difference values as floats, three a pixel.
     GWorldPtr fw = nullptr;
@@ -264,17 +284,17 @@ TEST(LearnDiffLabelling, DetectionFilterJudgesTheMergedLabel) {
         SCOPED_TRACE(c.name);
         World src(c.marks.rows, c.marks.cols), labels(c.marks.rows, c.marks.cols);
         paint(src, c.marks);
-        std::vector<LabelingRec> list(kLabelListStep);
-        LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, c.filter);
-        EXPECT_EQ(CountLabel(list.data()), c.live);
+        List list;
+        list.label(src.w, labels.w, c.filter);
+        EXPECT_EQ(CountLabel(list.p), c.live);
     }
 
     // The surviving U carries the whole area and the whole rectangle.
     World src(u.rows, u.cols), labels(u.rows, u.cols);
     paint(src, u);
-    std::vector<LabelingRec> list(kLabelListStep);
-    EXPECT_GE(LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, wide), 2u);
-    EXPECT_EQ(liveBoxes(list.data()), referenceBoxes(u.clone()));
+    List list;
+    EXPECT_GE(list.label(src.w, labels.w, wide), 2u);
+    EXPECT_EQ(liveBoxes(list.p), referenceBoxes(u.clone()));
 }
 
 TEST(LearnDiffLabelling, ManyBlobsGrowTheWorldListAndStopTheFixedOnes) {
@@ -287,11 +307,11 @@ TEST(LearnDiffLabelling, ManyBlobsGrowTheWorldListAndStopTheFixedOnes) {
     World src(marks.rows, marks.cols), labels(marks.rows, marks.cols);
     paint(src, marks);
 
-    std::vector<LabelingRec> list(kLabelListStep);
-    EXPECT_EQ(LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, keepAll()), blobs);
-    EXPECT_GT(list.size(), std::size_t(kLabelListStep));
-    EXPECT_EQ(CountLabel(list.data()), blobs);
-    EXPECT_EQ(liveBoxes(list.data()), referenceBoxes(marks.clone()));
+    List list;
+    EXPECT_EQ(list.label(src.w, labels.w, keepAll()), blobs);
+    EXPECT_GT(list.capacity, long(kLabelListStep));
+    EXPECT_EQ(CountLabel(list.p), blobs);
+    EXPECT_EQ(liveBoxes(list.p), referenceBoxes(marks.clone()));
 
     GWorldPtr fw = nullptr;
     Rect r{0, 0, SInt16(marks.rows), SInt16(marks.cols)};
@@ -316,10 +336,10 @@ TEST(LearnDiffLabelling, ImagesTooSmallGiveNoLabels) {
         SCOPED_TRACE(testing::Message() << height << " x " << width);
         World src(height, width), labels(height, width);
         paint(src, cv::Mat1b(height, width, UInt8(255)));
-        std::vector<LabelingRec> list(kLabelListStep);
-        EXPECT_EQ(LogicalFilter_Labeling(src.w, labels.w, list, kLabelListStep, kThreshold, keepAll()), 0u);
-        EXPECT_EQ(CountLabel(list.data()), 0u);
-        EXPECT_EQ(list[0].label, 1u);
+        List list;
+        EXPECT_EQ(list.label(src.w, labels.w, keepAll()), 0u);
+        EXPECT_EQ(CountLabel(list.p), 0u);
+        EXPECT_EQ(list.p[0].label, 1u);
     }
 }
 
@@ -342,8 +362,7 @@ TEST(LearnDiffLabelling, ClearOffsetNoiseErasesTheUnmatchedStrips) {
         ClearOffsetNoise(w.w, c.offset, Point{32, 32});
         for (int v = 0; v < height; ++v)
             for (int h = 0; h < width; ++h) {
-                const bool erased =
-                    v < c.top || v >= height - c.bottom || h < c.left || h >= width - c.right;
+                const bool erased = v < c.top || v >= height - c.bottom || h < c.left || h >= width - c.right;
                 ASSERT_EQ(w.word(v, h), erased ? 0u : 0xABABABABu) << v << "," << h;
             }
     }
@@ -370,7 +389,9 @@ TEST(LearnDiffLabelling, DetectImageComparesAllLabelBits) {
     GWorldPtr result = nullptr;
     ASSERT_TRUE(MakeDetectGWorld(source.w, labels.w, list, &result));
     PixMapHandle pm = GetGWorldPixMap(result);
-    auto at = [&](int v, int h) { return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4; };
+    auto at = [&](int v, int h) {
+        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4;
+    };
     EXPECT_EQ(at(2, 3)[0], 255);
     EXPECT_EQ(at(2, 3)[1], 2);
     EXPECT_EQ(at(2, 3)[2], 3);
@@ -385,7 +406,7 @@ TEST(LearnDiffLabelling, DetectImageComparesAllLabelBits) {
 }
 
 TEST(LearnDiffLabelling, LiveLabelsAreCountedListedAndFramed) {
-    LabelingRec list[6] = {{0, 0, 0, 0, 0, 1},        {1, 2, 3, 4, 5, 1}, {9, 9, 9, 9, 0, 2},
+    LabelingRec list[6] = {{0, 0, 0, 0, 0, 1},      {1, 2, 3, 4, 5, 1}, {9, 9, 9, 9, 0, 2},
                            {10, 20, 30, 40, 50, 3}, {5, 6, 7, 8, 9, 4}, {}};
     EXPECT_EQ(CountLabel(list), 3u);
 
@@ -420,10 +441,10 @@ TEST(LearnDiffLabelling, LiveLabelsAreCountedListedAndFramed) {
 TEST(LearnDiffLabelling, TableUpdateRepointsARepresentativeAndItsFollowers) {
     UInt32 t32[6] = {0, 1, 2, 2, 4, 3};
     TableUpdate32(t32, 5, 1, 2);
-    EXPECT_EQ(std::vector<UInt32>(t32, t32 + 6), (std::vector<UInt32>{0, 1, 1, 1, 4, 3}));
-    TableUpdate32(t32, 5, 3, 4); // not smaller than 4's entry? 3 < 4: re-pointed
+    EXPECT_EQ(std::vector<UInt32>(t32, t32 + 6), (std::vector<UInt32>{0, 1, 1, 1, 4, 1}));
+    TableUpdate32(t32, 5, 3, 4);
     EXPECT_EQ(t32[4], 3u);
-    TableUpdate32(t32, 5, 4, 4); // not smaller: nothing
+    TableUpdate32(t32, 5, 4, 4); // not smaller than the entry: nothing
     EXPECT_EQ(t32[4], 3u);
     UInt16 t16[4] = {0, 1, 2, 2};
     TableUpdate(t16, 3, 1, 2);
