@@ -24,6 +24,7 @@
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/learndiff/learndiff_update.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
@@ -51,6 +52,7 @@ void registerStartUp() {
     registerMatchingStartUp();
     camera::registerPoolJobs();
     color::registerPoolJobs();
+    learndiff::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();

@@ -7,3 +7,4 @@
 #include "checks/learndiff/learndiff_mask.h"
 #include "checks/learndiff/learndiff_matching.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/learndiff_update.h"

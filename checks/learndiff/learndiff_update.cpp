@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
+#include "imaging/pixels/float_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "platform/system/clock.h"
+
+namespace q7n::learndiff {
 
 namespace {
 
@@ -37,10 +42,21 @@ struct ByteStep {
     int lOld, lNew, dev, grown;
 };
 
-ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, UInt64 n, float limit, unsigned weight,
-                      float w) {
+// The new means of one step for every (old mean, target) pair, index l << 8 | t: one division per
+// pair instead of one per pixel and channel.
+std::vector<UInt8> meanTable(UInt64 n, bool halfTerm) {
+    std::vector<UInt8> table(256 * 256);
+    const UInt64 half = halfTerm ? (n + 1) / 2 : 0;
+    for (unsigned l = 0; l < 256; ++l)
+        for (unsigned t = 0; t < 256; ++t)
+            table[l << 8 | t] = UInt8((UInt64(t) + half + UInt64(l) * n) / (n + 1));
+    return table;
+}
+
+ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, const UInt8* means, float limit,
+                      unsigned weight, float w) {
     const int l0 = l, t0 = t;
-    const int lNew = int((UInt64(t0) + (n + 1) / 2 + UInt64(l0) * n) / (n + 1));
+    const int lNew = means[l0 << 8 | t0];
     const int dev = t0 - l0;
     int value = 0, grown = -1;
     // The scaled value saturates: a wrapped byte would report a strong deviation as a weak one.
@@ -94,7 +110,8 @@ enum class ByteRule { TwoSided, Single, Counter };
 
 void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
     const int rows = lb.bottom - lb.top, cols = lb.right - lb.left;
-    const UInt64 n = p.learnCount;
+    if (rows <= 0 || cols <= 0) return;
+    const std::vector<UInt8> means = meanTable(p.learnCount, rule != ByteRule::Single);
     const float w = p.appliedLearnWeight;
     for (int y = 0; y < rows; ++y) {
         UInt8* lrow = rowOf(p.learned, lb.top + y) + (lb.left - leftOf(p.learned)) * 4;
@@ -115,7 +132,7 @@ void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
                 for (int c = 0; c < 3; ++c) {
                     const int k = kChannelByte[c];
                     const int l0 = lp[k], t0 = tp[k], d = dp[k];
-                    lp[k] = UInt8((UInt64(l0) * n + UInt64(t0)) / (n + 1));
+                    lp[k] = means[l0 << 8 | t0];
                     const int dev = std::abs(t0 - l0);
                     if (dev > d) {
                         tp[k] = float(dev) > float(d) * p.limit[c] ? p.weight[c] : 0;
@@ -136,7 +153,8 @@ void byteRule(ByteRule rule, const MakeLearnDiffParamRec& p, Rect lb, Rect tb) {
             }
             for (int c = 0; c < 3; ++c) {
                 const int k = kChannelByte[c];
-                ByteStep s = twoSidedStep(lp[k], tp[k], dp[k], d2p[k], n, p.limit[c], p.weight[c], w);
+                ByteStep s =
+                    twoSidedStep(lp[k], tp[k], dp[k], d2p[k], means.data(), p.limit[c], p.weight[c], w);
                 if (rule == ByteRule::Counter) {
                     counterTail(s, dp[k], d2p[k], counters[c], p.counterResetValue, p.counterShrinkPercent,
                                 31u);
@@ -224,9 +242,9 @@ SInt32 twoSidedBand(MPTaskRec* rec) {
 
 LearnDiffRule chooseLearnDiffRule(UInt16 learnMode, UInt32 learnCount, UInt16 learnStartCount,
                                   UInt16 addLearnCount) {
-    if (learnMode & kLearnModeFloat) return LearnDiffRule::Float;
-    if (learnMode == kLearnModeSingle) return LearnDiffRule::Single;
-    if ((learnMode & kLearnModeCounter) && learnCount >= learnStartCount && addLearnCount == 0)
+    if (learnMode & kModeFloat) return LearnDiffRule::Float;
+    if (learnMode == kModeSingleEnvelope) return LearnDiffRule::Single;
+    if ((learnMode & kModeCounters) && learnCount >= learnStartCount && addLearnCount == 0)
         return LearnDiffRule::Counter;
     return LearnDiffRule::TwoSided;
 }
@@ -293,12 +311,13 @@ void MP_MakeLearnDiff(const MakeLearnDiffParamRec& p) {
         if (!myTaskData) OpenMPTasks();
     }
     const int n = int(numProcessors);
-    const bool pooled = n >= 2 && q7n::tasks::runJob(kMPJobLearnDiffUpdate, [&](MPTaskRec& rec, int i) {
+    const bool pooled = n >= 2 && tasks::jobKernel(kMPJobLearnDiffUpdate) &&
+                        tasks::runJob(kMPJobLearnDiffUpdate, [&](MPTaskRec& rec, int i) {
                             rec.ptrParam = const_cast<MakeLearnDiffParamRec*>(&p);
                             rec.rect1 = q7n::tasks::bandOf(inL, n, i);
                             rec.rect2 = q7n::tasks::bandOf(inT, n, i);
                         });
-    if (!pooled || !q7n::tasks::jobKernel(kMPJobLearnDiffUpdate)) MakeLearnDiff_TwoSided(p, inL, inT);
+    if (!pooled) MakeLearnDiff_TwoSided(p, inL, inT);
 }
 
 void MakeLearnDiffWithRule(LearnDiffRule rule, const MakeLearnDiffParamRec& p) {
@@ -349,6 +368,7 @@ void vImage_MakeLearnDiff(const vImageMakeLearnDiffParamRec& p) {
     const int c = p.plane - Iutil_SelectR;
     const bool floats = p.learned->type == Iutil_PlanerF;
     const UInt64 n = p.learnCount;
+    const std::vector<UInt8> means = floats ? std::vector<UInt8>{} : meanTable(n, true);
     for (int y = first; y < last; ++y) {
         const int lv = inL.top + y, tv = inT.top + y;
         UInt8* cnt = planeRow<UInt8>(p.counter, p.plane, lv, inL.left);
@@ -371,8 +391,8 @@ void vImage_MakeLearnDiff(const vImageMakeLearnDiffParamRec& p) {
         UInt8* d = planeRow<UInt8>(p.difference, p.plane, lv, inL.left);
         UInt8* d2 = planeRow<UInt8>(p.difference2, p.plane, lv, inL.left);
         for (int x = 0; x < cols; ++x) {
-            ByteStep s =
-                twoSidedStep(l[x], t[x], d[x], d2[x], n, p.limit[c], p.weight[c], p.appliedLearnWeight);
+            ByteStep s = twoSidedStep(l[x], t[x], d[x], d2[x], means.data(), p.limit[c], p.weight[c],
+                                      p.appliedLearnWeight);
             unsigned counter = cnt[x];
             counterTail(s, d[x], d2[x], counter, p.counterResetValue, p.counterShrinkPercent, 0xFFu);
             cnt[x] = UInt8(counter);
@@ -394,7 +414,73 @@ void vImage_MakeLearnDiffThreads(const vImageMakeLearnDiffParamRec& common) {
     for (std::thread& t : threads) t.join();
 }
 
-namespace q7n::learndiff {
+namespace {
+
+template <typename Rec> void fillFromNode(const ULearnDiff& node, Rec& p) {
+    p.baseOffset = node.matchingBaseOffset;
+    p.matchingOffset = node.matchingOffset;
+    p.learnCount = node.learnCount;
+    for (int c = 0; c < 3; ++c) {
+        p.limit[c] = node.rgbLimit[c];
+        p.weight[c] = node.rgbWeight[c];
+    }
+    p.appliedLearnWeight = node.appliedLearnWeight;
+    p.counterResetValue = node.counterResetValue;
+    p.counterShrinkPercent = node.counterShrinkPercent;
+}
+
+// RGB to the compared colour space in place (forward) or back: HSL for float worlds, else HSV.
+void convertSpace(GWorldPtr w, bool floatWorld, bool forward) {
+    if (!w) return;
+    if (floatWorld)
+        ConvertGWorldRGBHSL(w, forward);
+    else if (forward)
+        ConvertHSVGWorldFromRGBGWorld(w);
+    else
+        ConvertRGBGWorldFromHSVGWorld(w);
+}
+
+} // namespace
+
+void doCalc_LearnDiffGWorld(ULearnDiff& node) {
+    const std::uint64_t start = time::microseconds();
+    node.ShareMemLockImages();
+    const LearnDiffGImagesRec& set = node.current;
+    MakeLearnDiffParamRec p;
+    p.learned = set.learned;
+    p.target = set.target;
+    p.difference = set.difference;
+    p.difference2 = set.difference2;
+    p.counter = set.counter;
+    fillFromNode(node, p);
+    const bool floats = node.IsFloat();
+    const bool hsv = (node.learnMode & kModeHSV) != 0;
+    if (hsv) {
+        convertSpace(p.learned, floats, true);
+        convertSpace(p.target, floats, true);
+    }
+    MakeLearnDiffWithRule(
+        chooseLearnDiffRule(node.learnMode, node.learnCount, node.learnStartCount, node.addLearnCount), p);
+    // The target keeps the difference values the rule wrote; only the mean goes back.
+    if (hsv) convertSpace(p.learned, floats, false);
+    node.ShareMemUnlockImages();
+    node.learnTime = UInt32(time::microseconds() - start);
+}
+
+void doCalc_LearnDiffvImage(ULearnDiff& node) {
+    const std::uint64_t start = time::microseconds();
+    LearnDiffvImagesRec& v = node.current.v;
+    vImageMakeLearnDiffParamRec p;
+    p.learnMode = node.learnMode;
+    p.learned = &v.learned;
+    p.target = &v.target;
+    p.difference = &v.difference;
+    p.difference2 = &v.difference2;
+    p.counter = &v.counter;
+    fillFromNode(node, p);
+    vImage_MakeLearnDiffThreads(p);
+    node.learnTime = UInt32(time::microseconds() - start);
+}
 
 void registerPoolJobs() {
     tasks::setJobKernel(kMPJobLearnDiffUpdate, twoSidedBand);

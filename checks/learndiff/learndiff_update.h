@@ -14,20 +14,11 @@
 
 #include <cstdint>
 
+#include "checks/learndiff/learndiff_node.h"
 #include "imaging/iutil/iutil_buffer.h"
 #include "platform/toolbox/quickdraw.h"
 
-class ULearnDiff;
-
-// The learn-mode bits the update reads.
-enum : UInt16 {
-    kLearnModeSingle = 0x0001,
-    kLearnModeLowerEnvelope = 0x0002,
-    kLearnModeCounter = 0x0004,
-    kLearnModeHSV = 0x0008,
-    kLearnModeFloat = 0x0010,
-    kLearnModePlanar = 0x0020,
-};
+namespace q7n::learndiff {
 
 // One update call of the world path (channels in the order red, green, blue).
 struct MakeLearnDiffParamRec {
@@ -97,11 +88,10 @@ void MakeLearnDiffWithRule(LearnDiffRule rule, const MakeLearnDiffParamRec& p);
 void vImage_MakeLearnDiff(const vImageMakeLearnDiffParamRec& p);
 void vImage_MakeLearnDiffThreads(const vImageMakeLearnDiffParamRec& common);
 
-// One learning step of the node's current set (world path, planar path); learnTime is stored.
+// One learning step of the node's current set from its counts, weights and offsets (world path,
+// planar path); learnTime is stored.
 void doCalc_LearnDiffGWorld(ULearnDiff& node);
 void doCalc_LearnDiffvImage(ULearnDiff& node);
-
-namespace q7n::learndiff {
 
 // Gives the worker task pool the two-sided rule's band kernel (at start-up).
 void registerPoolJobs();

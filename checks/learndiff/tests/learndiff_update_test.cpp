@@ -10,6 +10,7 @@
 #include "imaging/pixels/pixels.h"
 #include "tests/support/pool_guard.h"
 
+namespace q7n::learndiff {
 namespace {
 
 // The five worlds of one image set, of one size, at the origin.
@@ -261,7 +262,7 @@ std::vector<UInt8> bytesOf(GWorldPtr w) {
 
 // The banded two-sided rule writes the same bytes as one pass, whatever the height and task count.
 TEST(LearnUpdate, BandedEqualsSingleThread) {
-    q7n::learndiff::registerPoolJobs();
+    registerPoolJobs();
     for (int tasks = 1; tasks <= 8; ++tasks) {
         q7n::test::PoolOf pool(tasks);
         for (int height = 1; height <= 70; ++height) {
@@ -342,3 +343,4 @@ TEST(LearnUpdate, PlanarThreadsMatchTheWorldCounterRule) {
 }
 
 } // namespace
+} // namespace q7n::learndiff
