@@ -8,7 +8,6 @@
 #include "checks/color/color_filters.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_matching.h"
-#include "imaging/sharedmem/sharemem.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/filters/edges.h"
 #include "imaging/filters/grade.h"
@@ -17,6 +16,7 @@
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 
@@ -24,9 +24,9 @@ namespace q7n::learndiff {
 
 namespace {
 
-constexpr short kWorkMargin = 16;       // border around the first image while its envelopes are made
-constexpr long kEdgeLightColor = 1;     // per-channel edges
-constexpr long kEnvelopePercent = 25;   // envelopes start at a quarter of the edge strength
+constexpr short kWorkMargin = 16;     // border around the first image while its envelopes are made
+constexpr long kEdgeLightColor = 1;   // per-channel edges
+constexpr long kEnvelopePercent = 25; // envelopes start at a quarter of the edge strength
 constexpr float kEnvelopeBlur = 2.0f;
 
 struct HalfSizeImage {
@@ -101,7 +101,6 @@ void MakeLearnedImage(GWorldPtr learned, GWorldPtr difference, GWorldPtr differe
     DisposeGWorld(w);
 }
 
-
 namespace {
 
 void takeBackStep(ULearnDiff& node) {
@@ -109,6 +108,18 @@ void takeBackStep(ULearnDiff& node) {
     --node.learnCount;
     node.RestoreBackupImages();
 }
+
+// The current set's worlds held for one call: the matching and the update read them in place.
+class HeldSet {
+public:
+    explicit HeldSet(ULearnDiff& node) : node_(node) { node_.ShareMemLockImages(); }
+    ~HeldSet() { node_.ShareMemUnlockImages(); }
+    HeldSet(const HeldSet&) = delete;
+    HeldSet& operator=(const HeldSet&) = delete;
+
+private:
+    ULearnDiff& node_;
+};
 
 bool hasLearned(const ULearnDiff& node) {
     return node.IsPlanar() ? node.current.v.learned.type != 0 : node.current.learned != nullptr;
@@ -137,10 +148,11 @@ void align(ULearnDiff& node, SInt16 matchingType, Rect r, Point* base, Point* of
     Rect* rects = matchingType == kMatchingWholeImage ? &r : node.matchingRects;
     const UInt16 count = matchingType == kMatchingWholeImage ? 1 : node.matchingRectCount;
     if (node.IsPlanar()) {
-        Iutil_AutoRectsMatching(&node.current.v.learned, &node.current.v.target, rects, count, node.matchingWidth,
-                                base, offset, 1, node.IsHalfSize() ? 0 : 1);
+        Iutil_AutoRectsMatching(&node.current.v.learned, &node.current.v.target, rects, count,
+                                node.matchingWidth, base, offset, 1, node.IsHalfSize() ? 0 : 1);
     } else {
-        AutoRectsMatching(node.current.learned, node.current.target, rects, count, node.matchingWidth, base, offset);
+        AutoRectsMatching(node.current.learned, node.current.target, rects, count, node.matchingWidth, base,
+                          offset);
     }
 }
 
@@ -177,7 +189,8 @@ OSErr CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
         if (*w || !wanted) return;
         GWorldPtr made = nullptr;
         const OSErr err = node.IsFloat() ? NewFloatGWorld(&made, &r) : ShareMem_NewGWorld(&made, 32, &r);
-        if (err == noErr) *w = made;
+        if (err == noErr)
+            *w = made;
         else if (made)
             ShareMem_DisposeGWorld(made);
     };
@@ -199,7 +212,8 @@ OSErr CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
             ShareMem_DisposeGWorld(made);
         }
     }
-    if (set.learned && set.target && set.difference && (set.difference2 || !lower) && (set.counter || !counters))
+    if (set.learned && set.target && set.difference && (set.difference2 || !lower) &&
+        (set.counter || !counters))
         return noErr;
     for (GWorldPtr* w : {&set.learned, &set.target, &set.difference, &set.difference2, &set.counter}) {
         ShareMem_DisposeGWorld(*w);
@@ -251,6 +265,15 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
         }
     }
 
+    // Every image of the set has the learned size; the copies and the update would walk past them
+    // with another. A refused image leaves the node as it was, its last step included.
+    Rect r{};
+    GetPortBounds(image, &r);
+    if (hasLearned(node) && !sameImageSize(r, node.learnedRect)) {
+        node.calcError = paramErr;
+        return 0;
+    }
+
     // A protected learned image takes every detection step back at the next call; so does an
     // unaccepted one. restored keeps a step from being taken back twice.
     if (node.learnCount >= node.learnStartCount && node.addLearnCount == 0 && node.IsImageProtected() &&
@@ -260,8 +283,6 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
     node.accepted = 0;
     node.restored = 0;
 
-    Rect r{};
-    GetPortBounds(image, &r);
     SInt16& originTop = node.boundsOrigin[0];
     SInt16& originLeft = node.boundsOrigin[1];
     if (r.top != originTop || r.left != originLeft) {
@@ -279,16 +300,12 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
             return 0;
         }
     } else {
-        // Every image of the set has the learned size; the copies and the update would walk past
-        // them with another.
-        if (!sameImageSize(r, node.learnedRect)) {
-            node.calcError = paramErr;
-            return 0;
-        }
-        if (OSErr err = node.IsPlanar() ? vImage_CreateLearnImagesBuff(node, r) : CreateLearnImagesBuff(node, r)) {
+        if (OSErr err =
+                node.IsPlanar() ? vImage_CreateLearnImagesBuff(node, r) : CreateLearnImagesBuff(node, r)) {
             node.calcError = err;
             return 0;
         }
+        HeldSet held(node);
         if (node.IsPlanar())
             copyIntoPlanar(node, image, &node.current.v.target);
         else
@@ -318,7 +335,7 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
         else
             doCalc_LearnDiffGWorld(node);
         if (!node.NowLearning())
-            result = (node.IsPlanar() ? doCalc_LabelingvImage(node) : doCalc_LabelingGWorld(node)) ? 1 : 0;
+            result = (node.IsPlanar() ? doCalc_LabelingvImage(&node) : doCalc_LabelingGWorld(&node)) ? 1 : 0;
 
         node.labelCount = result ? CountLabel(node.labelInfo) : 0;
         result = node.labelCount != 0 ? 1 : 0;

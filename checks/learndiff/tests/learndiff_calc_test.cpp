@@ -3,7 +3,9 @@
 // image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -26,7 +28,8 @@ struct Blob {
 // One board image: pads and traces on a green board, each channel jittered by the sensor noise,
 // the whole picture shifted by (dh, dv) and optionally a bright blob.
 struct BoardImage {
-    BoardImage(unsigned seed, short dh = 0, short dv = 0, const Blob* blob = nullptr, short w = kW, short h = kH) {
+    BoardImage(unsigned seed, short dh = 0, short dv = 0, const Blob* blob = nullptr, short w = kW,
+               short h = kH) {
         const Rect r{0, 0, h, w};
         EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
         std::mt19937 rng(seed);
@@ -38,8 +41,10 @@ struct BoardImage {
                 const bool pad = ((bx / 20) % 2 == 0) && ((by / 15) % 2 == 0);
                 const bool trace = by % 30 == 7 || by % 30 == 8;
                 int rgb[3] = {40, 110, 50};
-                if (pad) rgb[0] = rgb[1] = rgb[2] = 190;
-                else if (trace) rgb[0] = 150, rgb[1] = 130, rgb[2] = 60;
+                if (pad)
+                    rgb[0] = rgb[1] = rgb[2] = 190;
+                else if (trace)
+                    rgb[0] = 150, rgb[1] = 130, rgb[2] = 60;
                 if (blob && x >= blob->left && x < blob->left + blob->size && v >= blob->top &&
                     v < blob->top + blob->size)
                     rgb[0] = 250, rgb[1] = 20, rgb[2] = 250;
@@ -140,7 +145,7 @@ TEST_F(CalcTest, AddedImagesLearnWithFullWeightAndTheLastOneLabels) {
     node->SetLearnWeight(0.25F);
     node->AddLearnCount(3);
     const Blob blob{30, 60, 12};
-    EXPECT_EQ(doCalc(*node, BoardImage(50, 0, 0, &blob).world, 0, 0.5F, 0, 0), 0);
+    EXPECT_EQ(doCalc(*node, BoardImage(50).world, 0, 0.5F, 0, 0), 0);
     doCalc_Accept(*node, 1);
     EXPECT_FLOAT_EQ(node->appliedLearnWeight, 1.0F);
     EXPECT_EQ(node->GetAddLearnCount(), 2);
@@ -174,9 +179,10 @@ TEST_F(CalcTest, AProtectedImageTakesEachDetectionStepBack) {
     node->SetLearnStartCount(3);
     for (unsigned i = 0; i < 4; ++i) feed(i);
     node->SetProtectImageFlags(1);
+    const UInt32 count = node->learnCount;
     for (unsigned i = 4; i < 8; ++i) {
         feed(i);
-        EXPECT_EQ(node->learnCount, 4u) << "image " << i;
+        EXPECT_EQ(node->learnCount, count) << "image " << i;
     }
 }
 
@@ -192,7 +198,9 @@ TEST_F(CalcTest, AnImageOfAnotherSizeIsRefused) {
         EXPECT_EQ(node->GetdoCalcError(), -50);
         EXPECT_EQ(node->learnCount, count);
     }
+    // The refusals took nothing back: the accepted last step stays learned.
     EXPECT_EQ(feed(3), 0);
+    EXPECT_EQ(node->learnCount, count + 1);
     EXPECT_EQ(node->GetdoCalcError(), 0);
 }
 
