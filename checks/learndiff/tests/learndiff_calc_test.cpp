@@ -26,9 +26,12 @@ struct Blob {
 };
 
 // One board image: pads and traces on a green board, each channel jittered by the sensor noise,
-// the whole picture shifted by (dh, dv) and optionally a bright blob.
+// the whole picture shifted by (dh, dv), and bright blobs where planted (image coordinates).
 struct BoardImage {
     BoardImage(unsigned seed, short dh = 0, short dv = 0, const Blob* blob = nullptr, short w = kW,
+               short h = kH)
+        : BoardImage(seed, dh, dv, blob, blob ? 1 : 0, w, h) {}
+    BoardImage(unsigned seed, short dh, short dv, const Blob* blobs, int blobCount, short w = kW,
                short h = kH) {
         const Rect r{0, 0, h, w};
         EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
@@ -45,9 +48,10 @@ struct BoardImage {
                     rgb[0] = rgb[1] = rgb[2] = 190;
                 else if (trace)
                     rgb[0] = 150, rgb[1] = 130, rgb[2] = 60;
-                if (blob && x >= blob->left && x < blob->left + blob->size && v >= blob->top &&
-                    v < blob->top + blob->size)
-                    rgb[0] = 250, rgb[1] = 20, rgb[2] = 250;
+                for (const Blob* blob = blobs; blob < blobs + blobCount; ++blob)
+                    if (x >= blob->left && x < blob->left + blob->size && v >= blob->top &&
+                        v < blob->top + blob->size)
+                        rgb[0] = 250, rgb[1] = 20, rgb[2] = 250;
                 auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + 4 * x;
                 p[0] = 0;
                 for (int c = 0; c < 3; ++c) p[1 + c] = UInt8(std::clamp(rgb[c] + noise(rng), 0, 255));
@@ -217,6 +221,52 @@ TEST_F(CalcTest, MatchingRectanglesFollowTheImagePort) {
     EXPECT_EQ(node->matchingRects[0].right, 30 + kW);
     EXPECT_EQ(node->boundsOrigin[0], 20);
     EXPECT_EQ(node->boundsOrigin[1], 30);
+}
+
+// Twelve blobs inside the strips labelling erases: every alignment leaves at least ten labels, so the
+// calculation tries the others.
+std::vector<Blob> twelveBlobs() {
+    std::vector<Blob> blobs;
+    for (short j = 0; j < 3; ++j)
+        for (short i = 0; i < 4; ++i) blobs.push_back(Blob{short(24 + 30 * i), short(24 + 24 * j), 10});
+    return blobs;
+}
+
+TEST_F(CalcTest, ManyLabelsTryEveryAlignmentAndLearnOnlyTheLastAttempt) {
+    node->SetLearnStartCount(3);
+    for (unsigned i = 0; i < 5; ++i) {
+        doCalc(*node, BoardImage(400 + i).world, 0, 0.0F, kMatchingNodeRects, 0);
+        doCalc_Accept(*node, 1);
+    }
+    const UInt32 count = node->learnCount;
+    const std::vector<Blob> blobs = twelveBlobs();
+
+    struct Case {
+        const char* name;
+        short dh, dv;
+        SInt16 firstType;
+        SInt16 lastType;
+        bool manyLeft; // the standing attempt still has ten labels or more
+    };
+    const Case cases[] = {
+        // Every alignment finds the same place and the same labels: the newest equal count wins and
+        // the attempt with no alignment stands.
+        {"aligned", 0, 0, kMatchingNodeRects, kMatchingNone, true},
+        // The board moved: without alignment the blobs fall on the shifted pads and merge into
+        // labels the filter removes; that attempt has fewer than ten and stands.
+        {"moved", 5, 3, kMatchingWholeImage, kMatchingNone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardImage image(500, c.dh, c.dv, blobs.data(), int(blobs.size()));
+        doCalc(*node, image.world, 0, 0.0F, c.firstType, 0);
+        EXPECT_EQ(node->labelCount >= kRetryLabelCount, c.manyLeft) << node->labelCount;
+        EXPECT_EQ(node->GetMatchingType(), c.lastType);
+        // Each attempt took the previous one back: one step learned in all.
+        EXPECT_EQ(node->learnCount, count + 1);
+        doCalc_Accept(*node, 0);
+        EXPECT_EQ(node->learnCount, count);
+    }
 }
 
 } // namespace
