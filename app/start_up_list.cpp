@@ -10,6 +10,7 @@
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
+#include "app/ports_learndiff.h"
 #include "app/ports_machine.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
@@ -104,6 +105,7 @@ void registerStartUp() {
     stampkinds::registerStampKindPanels();
     registerLeadGapPorts();
     registerColorCheckPorts();
+    registerLearnDiffPorts();
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

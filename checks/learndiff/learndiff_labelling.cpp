@@ -10,11 +10,14 @@
 #include "checks/learndiff/learndiff_labelling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "checks/learndiff/learndiff_hooks.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -562,6 +565,79 @@ int DrawLabelRect(const ULearnDiff* node, const Rect* bounds, Point* centre, Rec
 bool MakeDetectGWorld(const ULearnDiff* node, GWorldPtr source, GWorldPtr* result) {
     if (!node || !node->GetMaster()) return false;
     return MakeDetectGWorld(source, node->GetMaster()->labelWorld, node->labelInfo, result);
+}
+
+namespace {
+
+constexpr float kArrowLength = 12.0f;
+constexpr float kColourUnit = 65535.0f;
+
+// An arrow stroke's offset: reduced in magnitude by half a pixel, then truncated.
+float arrowOffset(float d) {
+    return std::trunc(d > 0 ? d - 0.5f : d < 0 ? d + 0.5f : 0.0f);
+}
+
+QDFloatPoint rectCentre(const Rect& r) {
+    return QDFloatPoint{float((r.left + r.right) / 2), float((r.top + r.bottom) / 2)};
+}
+
+} // namespace
+
+int DrawLabelRect(const ULearnDiff* node, CGrafPtr port, const LabelingRec* list, Point /*offset*/,
+                  LabelRectMapProc map, unsigned char toPort) {
+    if (!node || !port || !list || !list[1].label) return 0;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    RGBColor savedFore;
+    GetForeColor(&savedFore);
+    PenState savedPen;
+    GetPenState(&savedPen);
+    PenMode(patCopy);
+    LearnDiffHooks& hooks = learnDiffHooks();
+    hooks.frameColor(1);
+    hooks.framePensize();
+    const float penWidth = float(hooks.getFramePensize());
+    RGBColor fore;
+    GetForeColor(&fore);
+
+    const int scale = node->IsHalfSize() ? 2 : 1;
+    const Point shift = toPort == 1 ? Point{node->boundsOrigin[0], node->boundsOrigin[1]} : Point{0, 0};
+    auto place = [&](Rect r) {
+        r = Rect{SInt16(r.top * scale + shift.v), SInt16(r.left * scale + shift.h),
+                 SInt16(r.bottom * scale + shift.v), SInt16(r.right * scale + shift.h)};
+        return r;
+    };
+    Rect bounds;
+    GetPortBounds(port, &bounds);
+    const QDFloatPoint reference =
+        rectCentre(node->matchingRectCount ? place(node->matchingRects[0]) : bounds);
+
+    int drawn = 0;
+    for (UInt32 i = 1; list[i].label; ++i) {
+        const LabelingRec& l = list[i];
+        if (!isLive(l)) continue;
+        Rect r = place(Rect{l.top, l.left, l.bottom, l.right});
+        if (map) map(&r, toPort);
+        FrameRect(&r);
+        const QDFloatPoint c = rectCentre(r);
+        const float theta = std::atan2(reference.v - c.v, reference.h - c.h);
+        const float red = fore.red / kColourUnit, green = fore.green / kColourUnit,
+                    blue = fore.blue / kColourUnit;
+        for (float side : {1.0f, -1.0f}) {
+            const float phi = theta + float(M_PI) / 2 + side * float(M_PI) / 12;
+            const QDFloatPoint end{c.h + arrowOffset(std::sin(phi) * kArrowLength),
+                                   c.v + arrowOffset(-std::cos(phi) * kArrowLength)};
+            CGLine(port, c, end, red, green, blue, 1.0f, penWidth);
+        }
+        CGLine(port, c, reference, red, green, blue, 1.0f, penWidth);
+        ++drawn;
+    }
+    SetPenState(&savedPen);
+    RGBForeColor(&savedFore);
+    SetGWorld(savedPort, savedDevice);
+    return drawn;
 }
 
 } // namespace q7n::learndiff

@@ -120,4 +120,14 @@ void CalcLabelInfoAll(ULearnDiff* node, LabelInfoRec* info, UInt32* count);
 int DrawLabelRect(const ULearnDiff* node, const Rect* bounds, Point* centre, Rect* rects);
 bool MakeDetectGWorld(const ULearnDiff* node, GWorldPtr source, GWorldPtr* result);
 
+// Maps a label rectangle onto the port (image to view coordinates); the short is the to-port flag.
+using LabelRectMapProc = void (*)(Rect*, short);
+// Frames the live labels of the list on the port in the object-frame colour and pen, each with an
+// arrow from its centre towards the reference point (the centre of the node's first matching
+// rectangle, else of the port's bounds). Rectangles are doubled in half-size mode and, with
+// toPort 1, moved by boundsOrigin. The offset is the caller's matching offset; the list is in
+// target coordinates already. Port, pen and colour are restored; returns the number drawn.
+int DrawLabelRect(const ULearnDiff* node, CGrafPtr port, const LabelingRec* list, Point offset,
+                  LabelRectMapProc map, unsigned char toPort);
+
 } // namespace q7n::learndiff

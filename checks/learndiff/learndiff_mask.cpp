@@ -70,7 +70,7 @@ ULearnDiffMaskDataNode* ULearnDiffMaskData::addData(UInt16 kind, float alpha, fl
 }
 
 void ULearnDiffMaskData::deleteLast() {
-    if (GetNumOfNode() > 0) delete DelNode(GetNode(0));
+    if (GetNumOfNode() > 0) DelNode(GetNode(0)); // the chain deletes the shape
 }
 
 void ULearnDiffMaskData::addOtherMaskData(const ULearnDiffMaskData* other) {

@@ -1,5 +1,6 @@
 // The mask drawing records in a node's stream: oldest shape first, so that loading (each shape
 // added first) gives the saved order back.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -98,14 +99,20 @@ OSErr ULearnDiff::LoadMaskData(short refNum, unsigned short count) {
         const float alpha = getF(&rec[kAlpha]), size = getF(&rec[kPenSize]);
         const UInt16 writeMode = get16(&rec[kWriteMode]);
         if (kind == kMaskPen) {
+            // Read in pieces, so that a damaged count ends at the stream's end instead of asking
+            // for gigabytes first.
             const UInt32 points = get32(&rec[kPointCount]);
-            std::vector<std::uint8_t> raw(std::size_t(points) * kPointSize);
-            n = long(raw.size());
-            if (n > 0)
+            constexpr UInt32 kPiece = 4096;
+            std::vector<CGPoint> pts;
+            std::vector<std::uint8_t> raw(std::size_t(kPiece) * kPointSize);
+            for (UInt32 done = 0; done < points;) {
+                const UInt32 take = std::min(kPiece, points - done);
+                n = long(take) * kPointSize;
                 if (OSErr err = MemFSRead(refNum, &n, raw.data())) return err;
-            std::vector<CGPoint> pts(points);
-            for (UInt32 k = 0; k < points; ++k)
-                pts[k] = CGPoint{getF(&raw[k * kPointSize]), getF(&raw[k * kPointSize + 4])};
+                for (UInt32 k = 0; k < take; ++k)
+                    pts.push_back(CGPoint{getF(&raw[k * kPointSize]), getF(&raw[k * kPointSize + 4])});
+                done += take;
+            }
             maskData->AddPenData(pts.data(), points, alpha, size, writeMode);
         } else if (kind >= kMaskLine && kind <= kMaskRound) {
             const Rect r{SInt16(get16(&rec[kRect])), SInt16(get16(&rec[kRect + 2])),

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "imaging/pixels/float_worlds.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "platform/toolbox/quickdraw.h"
 
+namespace q7n::learndiff {
 namespace {
-
-using namespace q7n::learndiff;
 
 constexpr UInt16 kThreshold = 192;
 
@@ -452,3 +452,99 @@ TEST(LearnDiffLabelling, TableUpdateRepointsARepresentativeAndItsFollowers) {
 }
 
 } // namespace
+} // namespace q7n::learndiff
+
+namespace q7n::learndiff {
+namespace {
+
+// A node of the master with a difference image as its target, as the learn update leaves it.
+struct NodeFixture {
+    ULearnDiffMaster master;
+    ULearnDiff* node = static_cast<ULearnDiff*>(master.AddNode(new ULearnDiff));
+    NodeFixture(const cv::Mat1b& marks) {
+        node->learnedRect = Rect{0, 0, SInt16(marks.rows), SInt16(marks.cols)};
+        EXPECT_EQ(ShareMem_NewGWorld(&node->current.target, 32, &node->learnedRect), noErr);
+        node->LockTargetGWorld();
+        PixMapHandle pm = GetGWorldPixMap(node->current.target);
+        for (int v = 0; v < marks.rows; ++v)
+            for (int h = 0; h < marks.cols; ++h) {
+                UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4;
+                p[0] = 255, p[1] = 0, p[2] = 0, p[3] = marks(v, h) ? 200 : 0;
+            }
+        node->UnlockTargetGWorld();
+        node->matchingOffset = Point{16, 16}; // centred: nothing erased
+        node->SetDetectExcept(1, 9999, 9999, 1, 1, 5.0f, 5.0f, 0.01f);
+    }
+};
+
+TEST(LearnDiffLabelling, NodeLabelsItsTargetIntoTheMastersLabelWorld) {
+    cv::Mat1b marks(60, 80, UInt8(0));
+    mark(marks, 10, 10, 14, 14);
+    mark(marks, 30, 40, 35, 44);
+    mark(marks, 50, 70, 50, 70); // one pixel: removed by the sizes
+    NodeFixture f(marks);
+    ASSERT_TRUE(doCalc_LabelingGWorld(f.node));
+    EXPECT_EQ(CountLabel(f.node), 2u);
+    EXPECT_EQ(liveBoxes(f.node->GetLabelInfo()),
+              (std::multiset<Box>{{10, 10, 14, 14, 25}, {30, 40, 35, 44, 30}}));
+    ASSERT_NE(f.master.labelWorld, nullptr);
+    Rect lb;
+    GetPortBounds(f.master.labelWorld, &lb);
+    EXPECT_EQ(lb.bottom, 60);
+    EXPECT_EQ(lb.right, 80);
+
+    GWorldPtr detect = nullptr;
+    f.node->LockTargetGWorld();
+    EXPECT_TRUE(MakeDetectGWorld(f.node, f.node->GetTargetGWorld(), &detect));
+    f.node->UnlockTargetGWorld();
+    ASSERT_NE(detect, nullptr);
+    PixMapHandle pm = GetGWorldPixMap(detect);
+    auto at = [&](int v, int h) {
+        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4;
+    };
+    EXPECT_EQ(at(12, 12)[3], 200);
+    EXPECT_EQ(at(50, 70)[3], 0); // the removed pixel is no detection
+    DisposeGWorld(detect);
+
+    // An offset of (10, 20) erases the top 6 rows, and a blob lying there with them.
+    cv::Mat1b top(60, 80, UInt8(0));
+    mark(top, 2, 10, 4, 14);
+    NodeFixture g(top);
+    g.node->matchingOffset = Point{10, 20};
+    ASSERT_TRUE(doCalc_LabelingGWorld(g.node));
+    EXPECT_EQ(CountLabel(g.node), 0u);
+}
+
+TEST(LearnDiffLabelling, NodeWithoutMasterCannotLabel) {
+    ULearnDiff node;
+    node.learnedRect = Rect{0, 0, 10, 10};
+    EXPECT_FALSE(doCalc_LabelingGWorld(&node));
+    EXPECT_EQ(node.GetdoCalcError(), memFullErr);
+}
+
+TEST(LearnDiffLabelling, LabelsAreFramedOnThePortWithTheirArrows) {
+    cv::Mat1b marks(60, 80, UInt8(0));
+    NodeFixture f(marks);
+    World port(60, 80);
+    for (int v = 0; v < 60; ++v) std::memset(port.row(v), 0, 80 * 4);
+    LabelingRec list[5] = {
+        {0, 0, 0, 0, 0, 1}, {10, 10, 20, 30, 50, 1}, {40, 40, 44, 44, 0, 2}, {40, 50, 50, 70, 60, 3}, {}};
+    CGrafPtr before = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&before, &device);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red); // the frame colour stays as it is while the board view has not filled its hooks
+    EXPECT_EQ(DrawLabelRect(f.node, port.w, list, Point{0, 0}, nullptr, 0), 2);
+    CGrafPtr after = nullptr;
+    GetGWorld(&after, &device);
+    EXPECT_EQ(after, before);
+    // The first label's frame and nothing of the removed one.
+    EXPECT_NE(port.word(10, 20), 0u);
+    EXPECT_NE(port.word(15, 10), 0u);
+    EXPECT_EQ(port.word(42, 42), 0u);
+    LabelingRec none[2] = {{0, 0, 0, 0, 0, 1}, {}};
+    EXPECT_EQ(DrawLabelRect(f.node, port.w, none, Point{0, 0}, nullptr, 0), 0);
+}
+
+} // namespace
+} // namespace q7n::learndiff

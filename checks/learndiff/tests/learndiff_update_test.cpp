@@ -8,6 +8,7 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "tests/support/pool_guard.h"
 
 namespace q7n::learndiff {
@@ -339,6 +340,82 @@ TEST(LearnUpdate, PlanarThreadsMatchTheWorldCounterRule) {
                     ASSERT_EQ(static_cast<UInt8*>(b.data)[v * b.rowBytes + h], px(worlds[i], h, v)[1 + c])
                         << i << " " << h << "," << v << " " << c;
                 }
+    for (Iutil_BufferRec& r : planes) Iutil_DisposeImage(&r);
+}
+
+// Through the node: the counter rule only once learning is complete, on the node's worlds, in
+// shared memory or planar.
+TEST(LearnUpdate, NodeStepFollowsModeAndCount) {
+    struct Case {
+        UInt16 mode;
+        UInt32 count;
+        bool countsDown;
+    } cases[] = {{0x6, 12, true}, {0x6, 5, false}, {0x26, 12, true}, {0x26, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.count);
+        ULearnDiff node;
+        ASSERT_TRUE(node.SetLearnMode(c.mode));
+        node.learnCount = c.count;
+        node.appliedLearnWeight = 1.0f;
+        const Rect r{0, 0, 1, 1};
+        if (c.mode & kModePlanar) {
+            LearnDiffvImagesRec& v = node.current.v;
+            for (Iutil_BufferRec* b : {&v.learned, &v.target, &v.difference, &v.difference2, &v.counter})
+                ASSERT_EQ(Iutil_CreateImage(b, 1, 1, Iutil_Planer8), 0);
+            for (const vImage_Buffer* b : {&v.learned.planeR, &v.learned.planeG, &v.learned.planeB})
+                *static_cast<UInt8*>(b->data) = 100;
+            for (const vImage_Buffer* b : {&v.target.planeR, &v.target.planeG, &v.target.planeB})
+                *static_cast<UInt8*>(b->data) = 101;
+            for (const vImage_Buffer* b : {&v.difference.planeR, &v.difference.planeG, &v.difference.planeB})
+                *static_cast<UInt8*>(b->data) = 5;
+            *static_cast<UInt8*>(v.counter.planeG.data) = 10;
+            doCalc_LearnDiffvImage(node);
+            EXPECT_EQ(*static_cast<UInt8*>(v.target.planeG.data), 0); // inside: no difference
+            EXPECT_EQ(*static_cast<UInt8*>(v.counter.planeG.data), c.countsDown ? 9 : 10);
+            continue;
+        }
+        LearnDiffGImagesRec& g = node.current;
+        for (GWorldPtr* w : {&g.learned, &g.target, &g.difference, &g.difference2})
+            ASSERT_EQ(ShareMem_NewGWorld(w, 32, &r), 0);
+        ASSERT_EQ(ShareMem_NewGWorld(&g.counter, 16, &r), 0);
+        node.ShareMemLockImages();
+        setAll(g.learned, 0, 0, 100);
+        setAll(g.target, 0, 0, 101);
+        setAll(g.difference, 0, 0, 5);
+        setAll(g.difference2, 0, 0, 5);
+        setCounter(g.counter, 0, 0, counterWord(10, 10, 10));
+        doCalc_LearnDiffGWorld(node);
+        EXPECT_EQ(px(g.target, 0, 0)[2], 0); // inside: no difference
+        EXPECT_EQ(getCounter(g.counter, 0, 0), c.countsDown ? counterWord(9, 9, 9) : counterWord(10, 10, 10));
+        node.ShareMemUnlockImages();
+    }
+}
+
+// Planar float images write the deviation itself as soon as it leaves the envelope, with no limit.
+TEST(LearnUpdate, PlanarFloatWritesTheDeviation) {
+    Iutil_BufferRec planes[5] = {};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Iutil_CreateImage(&planes[i], 3, 2, Iutil_PlanerF), 0);
+    ASSERT_EQ(Iutil_CreateImage(&planes[4], 3, 2, Iutil_Planer8), 0);
+    const float start[4] = {100.0f, 112.0f, 10.0f, 10.0f}; // l, t (dev 12 inside 1.5 x 10), d, d2
+    for (int i = 0; i < 4; ++i)
+        for (const vImage_Buffer* b : {&planes[i].planeR, &planes[i].planeG, &planes[i].planeB})
+            for (int v = 0; v < 3; ++v)
+                for (int h = 0; h < 2; ++h)
+                    reinterpret_cast<float*>(static_cast<UInt8*>(b->data) + v * b->rowBytes)[h] = start[i];
+    for (const vImage_Buffer* b : {&planes[4].planeR, &planes[4].planeG, &planes[4].planeB})
+        for (int v = 0; v < 3; ++v) std::memset(static_cast<UInt8*>(b->data) + v * b->rowBytes, 10, 2);
+    vImageMakeLearnDiffParamRec q;
+    q.learnMode = 0x36;
+    q.learned = &planes[0], q.target = &planes[1], q.difference = &planes[2], q.difference2 = &planes[3];
+    q.counter = &planes[4];
+    q.learnCount = 1000000;
+    vImage_MakeLearnDiffThreads(q);
+    for (const vImage_Buffer* b : {&planes[1].planeR, &planes[1].planeG, &planes[1].planeB})
+        for (int v = 0; v < 3; ++v)
+            for (int h = 0; h < 2; ++h)
+                EXPECT_FLOAT_EQ(reinterpret_cast<float*>(static_cast<UInt8*>(b->data) + v * b->rowBytes)[h],
+                                12.0f)
+                    << h << "," << v;
     for (Iutil_BufferRec& r : planes) Iutil_DisposeImage(&r);
 }
 
