@@ -63,6 +63,13 @@ struct BoardImage {
     GWorldPtr world = nullptr;
 };
 
+// Labels removed by merging or by the filter stay in the list with area 0.
+const LabelingRec& firstLiveLabel(const LabelingRec* list) {
+    const LabelingRec* l = list + 1;
+    while (l->label != 0 && l->area == 0) ++l;
+    return *l;
+}
+
 class CalcTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,7 +116,7 @@ TEST_F(CalcTest, DetectionStartsWithTheStartCountAndFindsThePlantedBlob) {
     const Blob blob{70, 40, 14};
     EXPECT_EQ(feed(15, &blob, false), 1);
     ASSERT_EQ(node->labelCount, 1u);
-    const LabelingRec& found = node->GetLabelInfo()[1];
+    const LabelingRec& found = firstLiveLabel(node->GetLabelInfo());
     Point base{}, offset{};
     node->GetMatchingBaseOffset(&base);
     node->GetMatchingOffset(&offset);
@@ -221,6 +228,40 @@ TEST_F(CalcTest, MatchingRectanglesFollowTheImagePort) {
     EXPECT_EQ(node->matchingRects[0].right, 30 + kW);
     EXPECT_EQ(node->boundsOrigin[0], 20);
     EXPECT_EQ(node->boundsOrigin[1], 30);
+}
+
+// The planted blob is found in full-size and half-size worlds (there at half its place).
+TEST_F(CalcTest, ThePlantedBlobIsFoundInFullAndHalfSizeWorlds) {
+    struct Case {
+        const char* name;
+        UInt16 mode;
+        short scale;
+    };
+    const Case cases[] = {
+        {"worlds", kModeLowerEnvelope, 1},
+        {"half size", kModeLowerEnvelope | kModeHalfSize, 2},
+    };
+    const Blob blob{63, 47, 12}; // on flat board between pads and traces
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->ResetLearn();
+        node->matchingRectCount = 0;
+        ASSERT_TRUE(node->SetLearnMode(c.mode));
+        node->SetLearnStartCount(5);
+        // A half-size blob covers a quarter of the pixels.
+        node->SetDetectExcept(30, 9999, 9999, 1, 1, 5.0F, 5.0F, 0.01F);
+        for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(feed(i), 0) << i;
+        EXPECT_EQ(node->learnedRect.right, kW / c.scale);
+        EXPECT_EQ(feed(15, &blob, false), 1);
+        EXPECT_EQ(node->GetdoCalcError(), 0);
+        EXPECT_EQ(node->labelCount, 1u);
+        const LabelingRec& found = firstLiveLabel(node->GetLabelInfo());
+        EXPECT_NEAR(found.left, blob.left / c.scale, 1);
+        EXPECT_NEAR(found.top, blob.top / c.scale, 1);
+        EXPECT_NEAR(found.right, (blob.left + blob.size) / c.scale - 1, 1);
+        EXPECT_NEAR(found.bottom, (blob.top + blob.size) / c.scale - 1, 1);
+        doCalc_Accept(*node, 0);
+    }
 }
 
 // Twelve blobs inside the strips labelling erases: every alignment leaves at least ten labels, so the
