@@ -318,6 +318,7 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
         node.matchingTime = UInt32(q7n::time::microseconds() - matchStart);
 
         // The backup is taken before the count moves, so a failed one leaves the count as it was.
+        const float weightBeforeStep = node.learnWeight;
         if (OSErr err = node.CountLearnStep()) {
             node.calcError = err;
             return 0;
@@ -346,10 +347,14 @@ UInt8 doCalc(ULearnDiff& node, GWorldPtr image, UInt8 useFixedWeight, float fixe
                 node.bestMatchingType = UInt16(matchingType);
                 node.bestLabelCount = node.labelCount;
             }
-            if (matchingType + 1 != kMatchingNone + 1)
-                result = doCalc(node, image, useFixedWeight, fixedWeight, SInt16(matchingType + 1), 1);
-            else if (node.bestMatchingType != kMatchingNone)
-                result = doCalc(node, image, useFixedWeight, fixedWeight, SInt16(node.bestMatchingType), 1);
+            // A retry takes this step back and counts the image again: the weight decays once per
+            // image, not once per attempt.
+            const bool typesLeft = matchingType + 1 != kMatchingNone + 1;
+            if (typesLeft || node.bestMatchingType != kMatchingNone) {
+                node.learnWeight = weightBeforeStep;
+                const SInt16 next = typesLeft ? SInt16(matchingType + 1) : SInt16(node.bestMatchingType);
+                result = doCalc(node, image, useFixedWeight, fixedWeight, next, 1);
+            }
         }
     }
 

@@ -279,6 +279,10 @@ TEST_F(CalcTest, ManyLabelsTryEveryAlignmentAndLearnOnlyTheLastAttempt) {
         doCalc(*node, BoardImage(400 + i).world, 0, 0.0F, kMatchingNodeRects, 0);
         doCalc_Accept(*node, 1);
     }
+    // Every counted image halves the weight: the retries must not halve it again.
+    node->SetLearnStepWeight(1);
+    node->SetLearnDownWeight(0.5F);
+    node->SetLearnWeight(0.5F);
     const UInt32 count = node->learnCount;
     const std::vector<Blob> blobs = twelveBlobs();
 
@@ -305,6 +309,8 @@ TEST_F(CalcTest, ManyLabelsTryEveryAlignmentAndLearnOnlyTheLastAttempt) {
         EXPECT_EQ(node->GetMatchingType(), c.lastType);
         // Each attempt took the previous one back: one step learned in all.
         EXPECT_EQ(node->learnCount, count + 1);
+        EXPECT_FLOAT_EQ(node->GetCurrentLearnWeight(), 0.25F);
+        node->SetLearnWeight(0.5F);
         doCalc_Accept(*node, 0);
         EXPECT_EQ(node->learnCount, count);
     }
