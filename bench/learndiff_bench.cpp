@@ -114,6 +114,72 @@ int main(int argc, char** argv) {
 
 // Further benchmarks of the node go below, each adding its line with ratioLines().
 
+// Labelling of differences: a 1024 x 1024 difference image with a few thousand blobs of every
+// shape (thresholded blurred noise), labelled 8-connected with the default detection filter,
+// against cv::connectedComponentsWithStats on the same marks.
+#include <opencv2/imgproc.hpp>
+
+#include "checks/learndiff/learndiff_labelling.h"
+
+namespace {
+
+constexpr short kLabelSide = 1024;
+
+cv::Mat1b labellingMarks() {
+    cv::Mat1b noise(kLabelSide, kLabelSide), marks;
+    cv::setRNGSeed(7);
+    cv::randu(noise, 0, 256);
+    cv::GaussianBlur(noise, noise, cv::Size(9, 9), 0);
+    cv::threshold(noise, marks, 132, 255, cv::THRESH_BINARY);
+    return marks;
+}
+
+void BM_Ours_LogicalFilterLabeling(benchmark::State& s) {
+    const cv::Mat1b marks = labellingMarks();
+    Rect r{0, 0, kLabelSide, kLabelSide};
+    GWorldPtr source = nullptr, labels = nullptr;
+    if (NewGWorld(&source, 32, &r, nullptr, nullptr, 0) != noErr ||
+        NewGWorld(&labels, 32, &r, nullptr, nullptr, 0) != noErr)
+        std::abort();
+    PixMapHandle pm = GetGWorldPixMap(source);
+    for (int v = 0; v < kLabelSide; ++v) {
+        auto* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(v) * GetPixRowBytes(pm);
+        for (int h = 0; h < kLabelSide; ++h, p += 4) {
+            p[0] = 255, p[1] = 0, p[2] = 0;
+            p[3] = marks(v, h) ? 200 : 0;
+        }
+    }
+    long capacity = q7n::learndiff::kLabelListStep;
+    auto* list = static_cast<q7n::learndiff::LabelingRec*>(
+        std::calloc(std::size_t(capacity), sizeof(q7n::learndiff::LabelingRec)));
+    const q7n::learndiff::LearnDiffDetectExcept filter;
+    for (auto _ : s)
+        benchmark::DoNotOptimize(q7n::learndiff::LogicalFilter_Labeling(
+            source, labels, &list, &capacity, q7n::learndiff::kLabelListStep, 192, filter));
+    std::free(list);
+    DisposeGWorld(source);
+    DisposeGWorld(labels);
+}
+
+void BM_OpenCV_ConnectedComponentsWithStats(benchmark::State& s) {
+    const cv::Mat1b marks = labellingMarks();
+    cv::Mat labels, stats, centroids;
+    for (auto _ : s)
+        benchmark::DoNotOptimize(
+            cv::connectedComponentsWithStats(marks, labels, stats, centroids, 8, CV_32S));
+}
+
+[[maybe_unused]] const bool kLabellingRatio = [] {
+    ratioLines().push_back({"LogicalFilter_Labeling / connectedComponentsWithStats (aim <= 2)",
+                            "BM_Ours_LogicalFilterLabeling/real_time",
+                            "BM_OpenCV_ConnectedComponentsWithStats/real_time"});
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK(BM_Ours_LogicalFilterLabeling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCV_ConnectedComponentsWithStats)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One calculation of a 1000 x 1000 region of a node in detection (alignment, learn update and
 // labelling of a good board), in milliseconds.
 #include "checks/learndiff/learndiff_calc.h"
