@@ -185,3 +185,57 @@ void BM_OpenCV_ConnectedComponentsWithStats(benchmark::State& s) {
 
 BENCHMARK(BM_Ours_LogicalFilterLabeling)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCV_ConnectedComponentsWithStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One calculation of a 1000 x 1000 region of a node in detection (alignment, learn update and
+// labelling of a good board), in milliseconds.
+#include "checks/learndiff/learndiff_calc.h"
+#include "checks/learndiff/learndiff_node.h"
+
+namespace {
+
+constexpr short kCalcSide = 1000;
+
+// A board picture: pads on a green board with sensor noise, shifted by (dh, dv).
+GWorldPtr boardWorld(unsigned seed, short dh, short dv) {
+    GWorldPtr w = nullptr;
+    Rect r{0, 0, kCalcSide, kCalcSide};
+    if (NewGWorld(&w, 32, &r, nullptr, nullptr, 0) != noErr) std::abort();
+    PixMapHandle pm = GetGWorldPixMap(w);
+    std::mt19937 rng(seed);
+    for (int v = 0; v < kCalcSide; ++v) {
+        auto* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(v) * GetPixRowBytes(pm);
+        for (int x = 0; x < kCalcSide; ++x, p += 4) {
+            const bool pad = (((x - dh) / 40) % 2 == 0) && (((v - dv) / 30) % 2 == 0);
+            const int level[3] = {pad ? 190 : 40, pad ? 190 : 110, pad ? 190 : 50};
+            p[0] = 0;
+            for (int c = 0; c < 3; ++c) p[1 + c] = UInt8(level[c] + int(rng() % 7u) - 3);
+        }
+    }
+    return w;
+}
+
+void BM_Ours_DoCalcDetection1000(benchmark::State& s) {
+    using namespace q7n::learndiff;
+    registerPoolJobs();
+    OpenMPTasks();
+    ULearnDiffMaster master;
+    if (master.CreateLearnDiffNodes(1) != 0) std::abort();
+    ULearnDiff& node = *master.node(0);
+    node.SetLearnStartCount(3);
+    for (unsigned i = 0; i < 5; ++i) {
+        GWorldPtr w = boardWorld(10 + i, short(i % 3), short(i % 2));
+        doCalc(node, w, 0, 0.0F, kMatchingNodeRects, 0);
+        doCalc_Accept(node, 1);
+        DisposeGWorld(w);
+    }
+    GWorldPtr board = boardWorld(99, 2, 1);
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(doCalc(node, board, 0, 0.0F, kMatchingNodeRects, 0));
+        doCalc_Accept(node, 1);
+    }
+    if (node.NowLearning()) s.SkipWithError("the node is not in detection");
+    DisposeGWorld(board);
+}
+
+} // namespace
+
+BENCHMARK(BM_Ours_DoCalcDetection1000)->Unit(benchmark::kMillisecond)->UseRealTime();
