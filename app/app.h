@@ -37,6 +37,7 @@
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
+#include "app/ports_learndiff.h"
 #include "app/ports_machine.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
