@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "checks/learndiff/learndiff_labelling.h"
+#include "checks/learndiff/learndiff_update.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "platform/base/not_yet.h"
@@ -459,8 +461,19 @@ void ULearnDiff::vImage_ReleaseGWorlds() {
 
 OSErr ULearnDiff::Test_doCalc() {
     if (OSErr err = RestoreBackupImages()) return err;
-    Q7N_NOT_YET("Test_doCalc");
-    return -50;
+    // The last step again with the parameters as they are now, so that a setting panel previews
+    // what its change would have detected; the result is only shown, never used.
+    if (IsPlanar())
+        doCalc_LearnDiffvImage(*this);
+    else
+        doCalc_LearnDiffGWorld(*this);
+    if (learnCount >= learnStartCount && addLearnCount == 0) {
+        if (IsPlanar())
+            doCalc_LabelingvImage(this);
+        else
+            doCalc_LabelingGWorld(this);
+    }
+    return noErr;
 }
 
 bool ULearnDiff::IsAvailableLabelImage() const {

@@ -128,6 +128,21 @@ TEST_F(CalcTest, DetectionStartsWithTheStartCountAndFindsThePlantedBlob) {
     EXPECT_EQ(found.area, UInt32(blob.size) * UInt32(blob.size));
 }
 
+// The panels' preview repeats the last step from its backup: with the parameters unchanged it finds
+// what the step itself found.
+TEST_F(CalcTest, TheTestCalculationRepeatsTheLastStep) {
+    node->SetLearnStartCount(10);
+    for (unsigned i = 0; i < 15; ++i) feed(i);
+    const Blob blob{70, 40, 14};
+    ASSERT_EQ(feed(15, &blob), 1);
+    const LabelingRec before = firstLiveLabel(node->GetLabelInfo());
+    const UInt32 count = node->learnCount;
+    ASSERT_EQ(node->Test_doCalc(), 0);
+    EXPECT_EQ(node->learnCount, count) << "a preview counts nothing";
+    const LabelingRec again = firstLiveLabel(node->GetLabelInfo());
+    EXPECT_EQ(std::memcmp(&again, &before, sizeof before), 0);
+}
+
 TEST_F(CalcTest, WeightDecaysEveryStepAndStopsAtZero) {
     node->SetLearnStepWeight(100);
     node->SetLearnDownWeight(0.9F);
