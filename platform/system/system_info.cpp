@@ -1,6 +1,5 @@
 #include "platform/system/system_info.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
@@ -40,9 +39,8 @@ SystemVersion parseProductVersion(std::string_view text) {
     v.major = major;
     v.minor = minor;
     v.bugfix = patch;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%02d%02d%02d", major, minor, patch);
-    v.value = SInt32(std::strtol(digits, nullptr, 10));
+    // Each part is 0..99 (checked above), so the six decimal digits are two per part.
+    v.value = SInt32(major * 10000 + minor * 100 + patch);
     return v;
 }
 
