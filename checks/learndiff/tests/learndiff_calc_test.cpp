@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/tests/learndiff_environment.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -98,6 +100,16 @@ TEST_F(CalcTest, FirstImageBuildsTheNodeWithoutCountingIt) {
     EXPECT_EQ(std::memcmp(&node->matchingRects[0], &whole, sizeof whole), 0);
     EXPECT_NE(node->GetLearnedGWorld(), nullptr);
     EXPECT_NE(node->GetDifferenceGWorld2(), nullptr);
+}
+
+// The first envelopes blur through the pool kernels the application registers: every function the
+// calculation reaches is built.
+TEST_F(CalcTest, ACalculationReachesNoUnbuiltFunction) {
+    node->SetLearnStartCount(2);
+    for (unsigned i = 0; i < 4; ++i) feed(i);
+    ASSERT_EQ(node->GetdoCalcError(), 0);
+    for (const std::string& line : test::loggedLines())
+        EXPECT_EQ(line.find("not yet built"), std::string::npos) << line;
 }
 
 TEST_F(CalcTest, DetectionStartsWithTheStartCountAndFindsThePlantedBlob) {
