@@ -358,7 +358,9 @@ TEST_F(CalcTest, ManyLabelsTryEveryAlignmentAndLearnOnlyTheLastAttempt) {
 }
 
 // The planar images and the float worlds learn the same camera sequence: clean boards at changing
-// places give no labels in either, and a planted blob is found where it was planted in both.
+// places give no labels in either, and a planted blob is found where it was planted in both. So do
+// modes whose bits leave out an image their rule reads: the node makes it all the same, where a
+// missing one left the newest image itself in the target, its bright pads judged as differences.
 TEST_F(CalcTest, PlanarAndFloatModesAgreeOnACameraSequence) {
     struct Case {
         const char* name;
@@ -367,6 +369,9 @@ TEST_F(CalcTest, PlanarAndFloatModesAgreeOnACameraSequence) {
     const Case cases[] = {
         {"float worlds", kModeFloat | kModeLowerEnvelope | kModeCounters},
         {"planar images", kModePlanar | kModeLowerEnvelope | kModeCounters},
+        {"float worlds without counter bit", kModeFloat | kModeLowerEnvelope},
+        {"planar images without counter bit", kModePlanar | kModeLowerEnvelope},
+        {"worlds without lower envelope bit", 0},
     };
     const Blob blob{70, 40, 14};
     for (const Case& c : cases) {
