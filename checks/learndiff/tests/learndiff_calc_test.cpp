@@ -397,13 +397,14 @@ TEST_F(CalcTest, PlanarAndFloatModesAgreeOnACameraSequence) {
         EXPECT_FALSE(node->NowLearning());
         EXPECT_EQ(judge(40, &blob), 1);
         EXPECT_EQ(node->GetdoCalcError(), 0);
-        ASSERT_EQ(node->labelCount, 1u);
+        doCalc_Accept(*node, 0);
+        EXPECT_EQ(node->labelCount, 1u);
+        if (node->labelCount != 1) continue;
         const LabelingRec& found = firstLiveLabel(node->GetLabelInfo());
         EXPECT_NEAR(found.left, blob.left, 1);
         EXPECT_NEAR(found.top, blob.top, 1);
         EXPECT_NEAR(found.right, blob.left + blob.size - 1, 1);
         EXPECT_NEAR(found.bottom, blob.top + blob.size - 1, 1);
-        doCalc_Accept(*node, 0);
     }
 }
 
