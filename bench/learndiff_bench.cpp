@@ -187,8 +187,12 @@ BENCHMARK(BM_Ours_LogicalFilterLabeling)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_OpenCV_ConnectedComponentsWithStats)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One calculation of a 1000 x 1000 region of a node in detection (alignment, learn update and
 // labelling of a good board), in milliseconds.
+#include <unistd.h>
+
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/matching/pool_jobs.h"
+#include "imaging/sharedmem/sharemem.h"
 
 namespace {
 
@@ -215,6 +219,10 @@ GWorldPtr boardWorld(unsigned seed, short dh, short dv) {
 
 void BM_Ours_DoCalcDetection1000(benchmark::State& s) {
     using namespace q7n::learndiff;
+    // The node's worlds under names of this process only, and the kernels as start-up registers
+    // them (the first envelopes are blurred by the matching checks' kernel).
+    q7n::sharemem::setNamePrefix("/q7nbench" + std::to_string(getpid()) + "_learndiffShareMem");
+    q7n::matching::registerPoolJobs();
     registerPoolJobs();
     OpenMPTasks();
     ULearnDiffMaster master;

@@ -183,8 +183,8 @@ OSErr takeFirstImage(ULearnDiff& node, GWorldPtr image, Rect r) {
 
 OSErr CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
     LearnDiffGImagesRec& set = node.current;
-    const bool lower = (node.learnMode & kModeLowerEnvelope) != 0;
-    const bool counters = (node.learnMode & kModeCounters) != 0;
+    const bool lower = LearnRulesNeedLowerEnvelope(node.learnMode);
+    const bool counters = LearnRulesNeedCounters(node.learnMode);
     auto make = [&](GWorldPtr* w, bool wanted) {
         if (*w || !wanted) return;
         GWorldPtr made = nullptr;
@@ -225,8 +225,8 @@ OSErr CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
 OSErr vImage_CreateLearnImagesBuff(ULearnDiff& node, Rect r) {
     if (!node.IsPlanar()) return paramErr;
     LearnDiffvImagesRec& set = node.current.v;
-    const bool lower = (node.learnMode & kModeLowerEnvelope) != 0;
-    const bool counters = (node.learnMode & kModeCounters) != 0;
+    const bool lower = LearnRulesNeedLowerEnvelope(node.learnMode);
+    const bool counters = LearnRulesNeedCounters(node.learnMode);
     const Iutil_type type = node.IsFloat() ? Iutil_PlanerF : Iutil_Planer8;
     auto make = [&](Iutil_BufferRec* rec, bool wanted, Iutil_type t) {
         if (rec->type != 0 || !wanted) return;

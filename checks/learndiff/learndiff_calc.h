@@ -27,8 +27,9 @@ constexpr UInt32 kNoBestLabelCount = 99999;
 enum : SInt16 { kMatchingNodeRects = 0, kMatchingWholeImage = 1, kMatchingNone = 2 };
 
 // The current set complete for an image of r (existing images stay): worlds (32-bit shared
-// memory, or float worlds in float mode) or planar images (planar mode only, else -50); -108 and
-// every image of the set disposed when one cannot be made.
+// memory, or float worlds in float mode) or planar images (planar mode only, else -50), with the
+// lower envelope and the counters whenever the mode's rules read them; -108 and every image of
+// the set disposed when one cannot be made.
 OSErr CreateLearnImagesBuff(ULearnDiff& node, Rect r);
 OSErr vImage_CreateLearnImagesBuff(ULearnDiff& node, Rect r);
 

@@ -391,7 +391,8 @@ OSErr ULearnDiff::CopyGImages(const LearnDiffGImagesRec* src, LearnDiffGImagesRe
     for (auto [s, d] : {std::pair{src->target, &dst->target}, std::pair{src->learned, &dst->learned},
                         std::pair{src->difference, &dst->difference}})
         if (OSErr err = copyWorld(s, d, kind)) return err;
-    if (learnMode & kModeLowerEnvelope)
+    // The backup holds every image the rules write, the lower envelope whenever the set has one.
+    if (src->difference2 != nullptr)
         if (OSErr err = copyWorld(src->difference2, &dst->difference2, kind)) return err;
     if (src->counter != nullptr) return copyWorld(src->counter, &dst->counter, WorldKind::counter);
     return 0;
@@ -402,7 +403,7 @@ OSErr ULearnDiff::CopyvImages(const LearnDiffvImagesRec* src, LearnDiffvImagesRe
     for (auto [s, d] : {std::pair{&src->target, &dst->target}, std::pair{&src->learned, &dst->learned},
                         std::pair{&src->difference, &dst->difference}})
         if (OSErr err = copyPlanar(*s, d)) return err;
-    if (learnMode & kModeLowerEnvelope)
+    if (src->difference2.type != 0)
         if (OSErr err = copyPlanar(src->difference2, &dst->difference2)) return err;
     if (src->counter.type != 0) return copyPlanar(src->counter, &dst->counter);
     return 0;

@@ -263,6 +263,14 @@ SInt32 twoSidedBand(MPTaskRec* rec) {
 
 } // namespace
 
+bool LearnRulesNeedLowerEnvelope(UInt16 learnMode) {
+    return learnMode != kModeSingleEnvelope;
+}
+
+bool LearnRulesNeedCounters(UInt16 learnMode) {
+    return (learnMode & (kModeCounters | kModeFloat | kModePlanar)) != 0;
+}
+
 LearnDiffRule chooseLearnDiffRule(UInt16 learnMode, UInt32 learnCount, UInt16 learnStartCount,
                                   UInt16 addLearnCount) {
     if (learnMode & kModeFloat) return LearnDiffRule::Float;

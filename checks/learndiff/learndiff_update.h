@@ -64,6 +64,13 @@ struct vImageMakeLearnDiffParamRec {
 
 enum class LearnDiffRule { TwoSided, Single, Counter, Float };
 
+// The images the mode's learn rules read besides learned, target and difference: every rule but the
+// single-envelope one reads the lower envelope, and the counter and float rules and both planar
+// rules read the counters. The node makes them whatever the mode's own bits say: a rule that found
+// one missing would leave the newest image itself in the target, to be judged as differences.
+bool LearnRulesNeedLowerEnvelope(UInt16 learnMode);
+bool LearnRulesNeedCounters(UInt16 learnMode);
+
 // The rule of the world path for a node's mode and counts.
 LearnDiffRule chooseLearnDiffRule(UInt16 learnMode, UInt32 learnCount, UInt16 learnStartCount,
                                   UInt16 addLearnCount);

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/tests/learndiff_environment.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -31,12 +34,15 @@ struct BoardImage {
     BoardImage(unsigned seed, short dh = 0, short dv = 0, const Blob* blob = nullptr, short w = kW,
                short h = kH)
         : BoardImage(seed, dh, dv, blob, blob ? 1 : 0, w, h) {}
+    // depth 16: the sensor noise is a normal spread of 4 levels before the 5-bit quantisation, so
+    // that neighbouring levels flicker as on a camera.
     BoardImage(unsigned seed, short dh, short dv, const Blob* blobs, int blobCount, short w = kW,
-               short h = kH) {
+               short h = kH, short depth = 32) {
         const Rect r{0, 0, h, w};
-        EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+        EXPECT_EQ(NewGWorld(&world, depth, &r, nullptr, nullptr, 0), noErr);
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> noise(-3, 3);
+        std::normal_distribution<double> sensor(0.0, 4.0);
         PixMapHandle pm = GetGWorldPixMap(world);
         for (int v = 0; v < h; ++v)
             for (int x = 0; x < w; ++x) {
@@ -52,7 +58,17 @@ struct BoardImage {
                     if (x >= blob->left && x < blob->left + blob->size && v >= blob->top &&
                         v < blob->top + blob->size)
                         rgb[0] = 250, rgb[1] = 20, rgb[2] = 250;
-                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + 4 * x;
+                auto* row = reinterpret_cast<UInt8*>((**pm).baseAddr + v * ((**pm).rowBytes & 0x3FFF));
+                if (depth == 16) {
+                    unsigned q[3];
+                    for (int c = 0; c < 3; ++c)
+                        q[c] = unsigned(std::clamp(int(std::lround(rgb[c] + sensor(rng))), 0, 255)) >> 3;
+                    const unsigned word = q[0] << 10 | q[1] << 5 | q[2];
+                    row[2 * x] = UInt8(word >> 8);
+                    row[2 * x + 1] = UInt8(word);
+                    continue;
+                }
+                UInt8* p = row + 4 * x;
                 p[0] = 0;
                 for (int c = 0; c < 3; ++c) p[1 + c] = UInt8(std::clamp(rgb[c] + noise(rng), 0, 255));
             }
@@ -98,6 +114,16 @@ TEST_F(CalcTest, FirstImageBuildsTheNodeWithoutCountingIt) {
     EXPECT_EQ(std::memcmp(&node->matchingRects[0], &whole, sizeof whole), 0);
     EXPECT_NE(node->GetLearnedGWorld(), nullptr);
     EXPECT_NE(node->GetDifferenceGWorld2(), nullptr);
+}
+
+// The first envelopes blur through the pool kernels the application registers: every function the
+// calculation reaches is built.
+TEST_F(CalcTest, ACalculationReachesNoUnbuiltFunction) {
+    node->SetLearnStartCount(2);
+    for (unsigned i = 0; i < 4; ++i) feed(i);
+    ASSERT_EQ(node->GetdoCalcError(), 0);
+    for (const std::string& line : test::loggedLines())
+        EXPECT_EQ(line.find("not yet built"), std::string::npos) << line;
 }
 
 TEST_F(CalcTest, DetectionStartsWithTheStartCountAndFindsThePlantedBlob) {
@@ -328,6 +354,158 @@ TEST_F(CalcTest, ManyLabelsTryEveryAlignmentAndLearnOnlyTheLastAttempt) {
         node->SetLearnWeight(0.5F);
         doCalc_Accept(*node, 0);
         EXPECT_EQ(node->learnCount, count);
+    }
+}
+
+// The planar images and the float worlds learn the same camera sequence: clean boards at changing
+// places give no labels in either, and a planted blob is found where it was planted in both. So do
+// modes whose bits leave out an image their rule reads: the node makes it all the same, where a
+// missing one left the newest image itself in the target, its bright pads judged as differences.
+TEST_F(CalcTest, PlanarAndFloatModesAgreeOnACameraSequence) {
+    struct Case {
+        const char* name;
+        UInt16 mode;
+    };
+    const Case cases[] = {
+        {"float worlds", kModeFloat | kModeLowerEnvelope | kModeCounters},
+        {"planar images", kModePlanar | kModeLowerEnvelope | kModeCounters},
+        {"float worlds without counter bit", kModeFloat | kModeLowerEnvelope},
+        {"planar images without counter bit", kModePlanar | kModeLowerEnvelope},
+        {"worlds without lower envelope bit", 0},
+    };
+    const Blob blob{70, 40, 14};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->ResetLearn();
+        node->matchingRectCount = 0;
+        ASSERT_TRUE(node->SetLearnMode(c.mode));
+        node->SetLearnStartCount(10);
+        // The object's image has its place in the field: the port is away from the origin.
+        auto judge = [&](unsigned index, const Blob* planted) {
+            const short dh = short(index % 5) - 2, dv = short((index / 5) % 5) - 2;
+            BoardImage image(3000 + index, dh, dv, planted, planted ? 1 : 0, kW, kH, 16);
+            Rect place{0, 0, kH, kW};
+            OffsetRect(&place, 300, 200);
+            SetPortBounds(image.world, &place);
+            return doCalc(*node, image.world, 1, 1.0F, kMatchingNodeRects, 0);
+        };
+        for (unsigned i = 0; i < 40; ++i) {
+            EXPECT_EQ(judge(i, nullptr), 0) << "image " << i;
+            EXPECT_EQ(node->labelCount, 0u) << "image " << i;
+            doCalc_Accept(*node, 1);
+        }
+        EXPECT_FALSE(node->NowLearning());
+        EXPECT_EQ(judge(40, &blob), 1);
+        EXPECT_EQ(node->GetdoCalcError(), 0);
+        doCalc_Accept(*node, 0);
+        EXPECT_EQ(node->labelCount, 1u);
+        if (node->labelCount != 1) continue;
+        const LabelingRec& found = firstLiveLabel(node->GetLabelInfo());
+        EXPECT_NEAR(found.left, blob.left, 1);
+        EXPECT_NEAR(found.top, blob.top, 1);
+        EXPECT_NEAR(found.right, blob.left + blob.size - 1, 1);
+        EXPECT_NEAR(found.bottom, blob.top + blob.size - 1, 1);
+    }
+}
+
+// A board whose structure lies in the green channel only, on a node that weighs green and blue
+// differences 0: however an alignment misplaces it, no pixel is marked, yet every alignment finds
+// the board where it is. The alignments then differ only in the border strips that labelling
+// erases, so each alignment's label count follows from where the red blobs are planted.
+struct StripBoard {
+    static constexpr short kWidth = 200, kHeight = 120;
+    static constexpr short kShift = 10; // the judged board lies this far left of the learned one
+
+    StripBoard(short dh, const std::vector<Blob>& blobs) {
+        const Rect r{0, 0, kHeight, kWidth};
+        EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        // Columns and rows in bands of 6 pixels, each band of its own green level.
+        auto band = [](int at) { return int((unsigned(at + 60) / 6u * 2654435761u) >> 27); }; // 0..31
+        for (int v = 0; v < kHeight; ++v)
+            for (int x = 0; x < kWidth; ++x) {
+                // Unmarked even where nothing is learned: red + green + blue stays below 192.
+                int rgb[3] = {40, 20 + band(x - dh) + band(v + 500), 20};
+                for (const Blob& b : blobs)
+                    if (x >= b.left && x < b.left + b.size && v >= b.top && v < b.top + b.size)
+                        rgb[0] = 200, rgb[1] = 0, rgb[2] = 0;
+                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + 4 * x;
+                p[0] = 0;
+                for (int c = 0; c < 3; ++c) p[1 + c] = UInt8(rgb[c]);
+            }
+    }
+    ~StripBoard() { DisposeGWorld(world); }
+    StripBoard(const StripBoard&) = delete;
+    StripBoard& operator=(const StripBoard&) = delete;
+    GWorldPtr world = nullptr;
+};
+
+// Blobs of 10 x 10 pixels by where they lie in the judged image (the board moved kShift left):
+// - top: in the top 16 rows, which the whole-image alignment and no alignment erase;
+// - leftStrip: in columns 6 to 15, which only no alignment erases;
+// - rightStrip: in the last kShift columns, which only the rectangle alignment erases;
+// - centre: kept by every alignment.
+std::vector<Blob> stripBlobs(int top, int leftStrip, int rightStrip, int centre) {
+    std::vector<Blob> blobs;
+    for (int i = 0; i < top; ++i) blobs.push_back(Blob{short(20 + 14 * i), 3, 10});
+    for (int i = 0; i < leftStrip; ++i) blobs.push_back(Blob{6, short(20 + 14 * i), 10});
+    for (int i = 0; i < rightStrip; ++i)
+        blobs.push_back(Blob{short(StripBoard::kWidth - StripBoard::kShift), short(20 + 14 * i), 10});
+    for (int i = 0; i < centre; ++i)
+        blobs.push_back(Blob{short(40 + 28 * (i % 4)), short(40 + 28 * (i / 4)), 10});
+    return blobs;
+}
+
+// Ten labels or more try the next alignment; after type 2 the calculation goes back to the type
+// with the fewest labels, unless that is type 2 itself.
+TEST(CalcRetries, AlignmentsAreTriedInTheirOrderAndTheBestOneStands) {
+    struct Case {
+        const char* name;
+        int top, leftStrip, rightStrip, centre;
+        UInt32 perType[3]; // labels of types 0, 1 and 2
+        SInt16 lastType;
+        UInt32 lastCount;
+    };
+    const Case cases[] = {
+        // 12 labels under type 0, 4 under type 1: type 1 stands.
+        {"type 1 has few", 8, 4, 0, 0, {12, 4, 0}, kMatchingWholeImage, 4},
+        // 12, 15, 11: type 2 was the best and was the last tried.
+        {"12 15 11", 0, 4, 3, 8, {12, 15, 11}, kMatchingNone, 11},
+        // 11, 15, 12: back to type 0 for a fourth attempt, whose labels stand.
+        {"11 15 12", 0, 3, 4, 8, {11, 15, 12}, kMatchingNodeRects, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ULearnDiffMaster master;
+        ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
+        ULearnDiff& node = *master.node(0);
+        node.SetLearnStartCount(1);
+        node.SetRGBWeight(127, 0, 0);
+        for (int i = 0; i < 2; ++i) {
+            StripBoard learned(0, {});
+            EXPECT_EQ(doCalc(node, learned.world, 0, 0.0F, kMatchingNodeRects, 0), 0);
+            doCalc_Accept(node, 1);
+        }
+        // The rectangle alignment compares the middle of the board.
+        Rect middle{24, 40, 96, 160};
+        node.SetMatchingRects(&middle, 1, 0);
+        const UInt32 count = node.learnCount;
+
+        StripBoard judged(-StripBoard::kShift, stripBlobs(c.top, c.leftStrip, c.rightStrip, c.centre));
+        // Each type on its own: a retry whose type is already the best is the last one.
+        for (SInt16 type = 0; type < 3; ++type) {
+            node.bestMatchingType = UInt16(type);
+            doCalc(node, judged.world, 0, 0.0F, type, 1);
+            EXPECT_EQ(node.labelCount, c.perType[type]) << "type " << type;
+            doCalc_Accept(node, 0);
+        }
+        ASSERT_EQ(node.learnCount, count);
+
+        doCalc(node, judged.world, 0, 0.0F, kMatchingNodeRects, 0);
+        EXPECT_EQ(node.GetMatchingType(), c.lastType);
+        EXPECT_EQ(node.labelCount, c.lastCount);
+        // Every attempt took the one before it back: one step is learned.
+        EXPECT_EQ(node.learnCount, count + 1);
     }
 }
 

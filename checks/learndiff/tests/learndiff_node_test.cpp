@@ -17,12 +17,14 @@ using namespace q7n::learndiff;
 // Shared-memory segments of this process only, removed afterwards.
 class LearnDiffNode : public ::testing::Test {
 protected:
-    LearnDiffNode() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem") {
+    LearnDiffNode()
+        : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"),
+          outerPrefix_(q7n::sharemem::namePrefix()) {
         q7n::sharemem::setNamePrefix(prefix_);
     }
     ~LearnDiffNode() override {
         ShareMem_CleanAll();
-        q7n::sharemem::setNamePrefix("/velkoraShareMem");
+        q7n::sharemem::setNamePrefix(outerPrefix_);
         ShareMem_ErrorClear();
         q7n::iutil::setAllocator(nullptr);
     }
@@ -58,6 +60,7 @@ protected:
 
 private:
     std::string prefix_;
+    std::string outerPrefix_; // the program's own names, back after each test
 };
 
 TEST_F(LearnDiffNode, NewNodeCarriesTheDefaults) {
