@@ -21,6 +21,7 @@
 
 #include "checks/learndiff/learndiff_mask.h"
 #include "imaging/iutil/iutil_buffer.h"
+#include "model/objects/universal_file.h"
 #include "platform/base/mac_types.h"
 #include "platform/lists/chain.h"
 #include "platform/toolbox/quickdraw.h"
@@ -211,6 +212,11 @@ public:
     OSErr Load(short refNum);
     // The bytes Save would write now.
     long GetSaveSize();
+    // The same stream through the object store: Save writes GetSaveSize() bytes to the sink (-108
+    // when it refuses them); Load reads `length` bytes from the source (-39 when it has fewer) and
+    // loads them.
+    OSErr Save(q7n::model::ByteSink& out);
+    OSErr Load(q7n::model::ByteSource& in, std::uint32_t length);
     // A negative capacity or size means unlimited.
     void SetSaveBuffer(void* buffer, long capacity);
     void SetLoadBuffer(const void* buffer, long size);

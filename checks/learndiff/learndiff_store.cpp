@@ -105,6 +105,35 @@ OSErr ULearnDiff::LoadData(const void* buffer, long size) {
     return err;
 }
 
+OSErr ULearnDiff::Save(q7n::model::ByteSink& out) {
+    std::vector<std::uint8_t> stream;
+    try {
+        stream.resize(std::size_t(GetSaveSize()));
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    if (OSErr err = SaveData(stream.data(), long(stream.size()))) return err;
+    return out.write(stream.data(), stream.size()) ? OSErr(0) : kNoMemory;
+}
+
+OSErr ULearnDiff::Load(q7n::model::ByteSource& in, std::uint32_t length) {
+    // Taken in pieces, so that a damaged length ends at the source's end instead of asking for
+    // its whole size first.
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<std::uint8_t> stream;
+    stream.reserve(1); // an attached buffer even when empty: it reads as ended, not as missing
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t take = std::min<std::size_t>(kPiece, length - done);
+        stream.resize(done + take);
+        if (!in.read(stream.data() + done, take)) {
+            DisposeImages();
+            return kEndOfStream;
+        }
+        done += take;
+    }
+    return LoadData(stream.data(), long(stream.size()));
+}
+
 OSErr ULearnDiff::MemFSWrite(short refNum, long* count, const void* data) {
     if (refNum != 0) return xFSWrite(refNum, count, data);
     if (saveBuffer == nullptr) return kNoMemory;
