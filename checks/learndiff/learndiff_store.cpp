@@ -485,8 +485,15 @@ OSErr ULearnDiff::Load(short refNum) {
                 std::vector<Iutil_BufferRec*> images{&v.learned, &v.difference};
                 if (learnMode & kModeLowerEnvelope) images.push_back(&v.difference2);
                 if (counters) images.push_back(&v.counter);
-                for (Iutil_BufferRec* image : images)
+                // The calculation takes every image to be of the node's size and the mode's kind.
+                const Iutil_type kind = IsFloat() ? Iutil_PlanerF : Iutil_Planer8;
+                for (Iutil_BufferRec* image : images) {
                     if (OSErr err = LoadvImage(refNum, image)) return err;
+                    const vImage_Buffer& plane = image->planeR;
+                    if (image->type != (image == &v.counter ? Iutil_type(Iutil_Planer8) : kind) ||
+                        plane.height != vImagePixelCount(height) || plane.width != vImagePixelCount(width))
+                        return kRowBytesMismatch;
+                }
             }
             return LoadMaskData(refNum, masks);
         }
@@ -503,6 +510,8 @@ OSErr ULearnDiff::Load(short refNum) {
             return bytes <= static_cast<long long>(left) * kDeflateMaxRatio;
         };
         if (sized && rowBytes != 0) {
+            // Float worlds are not made here; the 32-bit worlds that are would be read as floats.
+            if (IsFloat()) return kNoMemory;
             const int worlds = (learnMode & kModeLowerEnvelope) ? 3 : 2;
             if (!blockFits(static_cast<long long>(height) * rowBytes * worlds)) return kEndOfStream;
             GWorldPtr* made[3] = {&current.learned, &current.difference, &current.difference2};

@@ -324,6 +324,11 @@ TEST_F(LearnDiffStore, DamagedStreamsGiveTheirCodeAndAnEmptyNode) {
              putBE32(&b[rec::kRowBytes], getBE32(&b[rec::kRowBytes]) + 4);
          },
          -108},
+        {"float worlds, which are not stored",
+         [](Bytes& b, std::size_t, std::size_t) {
+             putBE16(&b[rec::kLearnMode], std::uint16_t(getBE16(&b[rec::kLearnMode]) | kModeFloat));
+         },
+         -108},
         {"counter row bytes unlike the world's",
          [](Bytes& b, std::size_t, std::size_t) {
              putBE16(&b[rec::kCounterRowBytes], std::uint16_t(getBE16(&b[rec::kCounterRowBytes]) - 2));
@@ -418,7 +423,7 @@ TEST_F(LearnDiffStore, HeadedBlocksGiveTheSamePixels) {
     EXPECT_EQ(b.LoadData(tooLong.data(), long(tooLong.size())), -39);
 }
 
-TEST_F(LearnDiffStore, PlanarRecordsAreCheckedBeforeTheyAreMade) {
+TEST_F(LearnDiffStore, PlanarRecordsMustFitTheNode) {
     ULearnDiff& a = node(0);
     learn(a, kModeLowerEnvelope | kModePlanar, 3);
     const Bytes good = save(a);
@@ -434,13 +439,20 @@ TEST_F(LearnDiffStore, PlanarRecordsAreCheckedBeforeTheyAreMade) {
         {"alpha plane", vimage_header::kHasAlpha, 0x00010000, 4},
         {"row bytes", vimage_header::kRowBytes, 4, 2},
         {"height", vimage_header::kHeight, 0x00FFFFFF, -39},
+        {"another size than the node's", vimage_header::kHeight, 20, 2},
+        {"another kind than the mode's", vimage_header::kType, Iutil_ARGB8888 << 16, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes stream = good;
         if (c.offset == vimage_header::kHasAlpha)
             putBE16(&stream[first + std::size_t(c.offset)], 1);
-        else
+        else if (c.offset == vimage_header::kType) {
+            // Interleaved pixels with the row bytes of their width.
+            putBE32(&stream[first + std::size_t(c.offset)], c.value);
+            putBE32(&stream[first + vimage_header::kRowBytes],
+                    std::uint32_t(q7n::iutil::rowBytesFor(kBoardW, Iutil_ARGB8888)));
+        } else
             putBE32(&stream[first + std::size_t(c.offset)], c.value);
         ULearnDiff& b = node(1);
         ASSERT_TRUE(b.SetLearnMode(kModeLowerEnvelope | kModePlanar));
