@@ -10,4 +10,5 @@
 #include "checks/learndiff/learndiff_mask.h"
 #include "checks/learndiff/learndiff_matching.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/learndiff_store.h"
 #include "checks/learndiff/learndiff_update.h"
