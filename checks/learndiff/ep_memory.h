@@ -29,9 +29,6 @@ void setEPMemoryLimits(const EPMemoryLimits& limits);
 
 inline constexpr char kWillCrashFormat[] = "Free memory shortage warning :physical %0.2fG virtual %0.2fG\n";
 inline constexpr char kWillCrashMessageKey[] = "It approaches a limit of the memory that use is possible.";
-// The frames to the in-line loader before and after the alert.
-inline constexpr char kWillCrashFrame[] = "NG2";
-inline constexpr char kWillCrashDoneFrame[] = "NG-2";
 
 // The check's memory test after the calculation of node. It passes when the resident size is
 // within the limit and the node reports no calculation error; then checkEPMem is restored and the
