@@ -167,9 +167,9 @@ const SlotList kNotBuiltYet = {
       "resetStereoMatching",
       "prepareDLSFolder",
       "sideCameraInspection"}},
-    // The global view, the EP learning and the past-result record.
+    // The global view and the past-result record.
     {"inspection.boardCounts",
-     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn", "registPast"}},
+     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
@@ -288,7 +288,7 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
+     {"EPEditView", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
       "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
       "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
       "labeling_test"}},
