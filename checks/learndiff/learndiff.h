@@ -2,6 +2,8 @@
 // reports where a new image differs, its master list, mask drawing data and start-up hooks.
 #pragma once
 
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_calc.h"
@@ -10,4 +12,5 @@
 #include "checks/learndiff/learndiff_mask.h"
 #include "checks/learndiff/learndiff_matching.h"
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/learndiff_store.h"
 #include "checks/learndiff/learndiff_update.h"

@@ -81,6 +81,7 @@ OSErr ULearnDiff::SaveMaskData(short refNum, long* size) {
 OSErr ULearnDiff::LoadMaskData(short refNum, unsigned short count) {
     using namespace mask_record;
     if (count == 0) return 0;
+    if (const long left = BytesLeft(refNum); left >= 0 && long(count) * kSize > left) return -39;
     delete maskData;
     maskData = new ULearnDiffMaskData;
     OSErr result = 0;
@@ -99,20 +100,17 @@ OSErr ULearnDiff::LoadMaskData(short refNum, unsigned short count) {
         const float alpha = getF(&rec[kAlpha]), size = getF(&rec[kPenSize]);
         const UInt16 writeMode = get16(&rec[kWriteMode]);
         if (kind == kMaskPen) {
-            // Read in pieces, so that a damaged count ends at the stream's end instead of asking
-            // for gigabytes first.
+            // The points must be in the stream before anything is made for them.
             const UInt32 points = get32(&rec[kPointCount]);
-            constexpr UInt32 kPiece = 4096;
-            std::vector<CGPoint> pts;
-            std::vector<std::uint8_t> raw(std::size_t(kPiece) * kPointSize);
-            for (UInt32 done = 0; done < points;) {
-                const UInt32 take = std::min(kPiece, points - done);
-                n = long(take) * kPointSize;
+            const long left = BytesLeft(refNum);
+            if (left >= 0 && static_cast<long long>(points) * kPointSize > left) return -39;
+            std::vector<std::uint8_t> raw(std::size_t(points) * kPointSize);
+            n = long(raw.size());
+            if (n > 0)
                 if (OSErr err = MemFSRead(refNum, &n, raw.data())) return err;
-                for (UInt32 k = 0; k < take; ++k)
-                    pts.push_back(CGPoint{getF(&raw[k * kPointSize]), getF(&raw[k * kPointSize + 4])});
-                done += take;
-            }
+            std::vector<CGPoint> pts(points);
+            for (UInt32 k = 0; k < points; ++k)
+                pts[k] = CGPoint{getF(&raw[k * kPointSize]), getF(&raw[k * kPointSize + 4])};
             maskData->AddPenData(pts.data(), points, alpha, size, writeMode);
         } else if (kind >= kMaskLine && kind <= kMaskRound) {
             const Rect r{SInt16(get16(&rec[kRect])), SInt16(get16(&rec[kRect + 2])),

@@ -9,8 +9,6 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/sharedmem/sharemem.h"
-#include "platform/base/not_yet.h"
-#include "platform/toolbox/file_wrappers.h"
 
 namespace q7n::learndiff {
 
@@ -484,56 +482,6 @@ bool ULearnDiff::IsAvailableLabelImage() const {
 
 ULearnDiffMaster* ULearnDiff::GetMaster() const {
     return dynamic_cast<ULearnDiffMaster*>(namedOwner);
-}
-
-// ---- stored form
-
-OSErr ULearnDiff::Save(short) {
-    Q7N_NOT_YET("ULearnDiff::Save");
-    return -50;
-}
-
-OSErr ULearnDiff::Load(short) {
-    Q7N_NOT_YET("ULearnDiff::Load");
-    return -50;
-}
-
-void ULearnDiff::SetSaveBuffer(void* buffer, long capacity) {
-    saveBuffer = static_cast<std::uint8_t*>(buffer);
-    saveCapacity = SInt32(capacity);
-    savePosition = 0;
-}
-
-void ULearnDiff::SetLoadBuffer(const void* buffer, long size) {
-    loadBuffer = static_cast<const std::uint8_t*>(buffer);
-    loadSize = SInt32(size);
-    loadPosition = 0;
-}
-
-OSErr ULearnDiff::MemFSWrite(short refNum, long* count, const void* data) {
-    if (refNum != 0) return xFSWrite(refNum, count, data);
-    if (saveBuffer == nullptr) return -108;
-    OSErr err = 0;
-    if (saveCapacity >= 0 && *count > saveCapacity - savePosition) {
-        *count = std::max<long>(0, saveCapacity - savePosition);
-        err = -108;
-    }
-    std::memcpy(saveBuffer + savePosition, data, std::size_t(*count));
-    savePosition += SInt32(*count);
-    return err;
-}
-
-OSErr ULearnDiff::MemFSRead(short refNum, long* count, void* data) {
-    if (refNum != 0) return xFSRead(refNum, count, data);
-    if (loadBuffer == nullptr) return -108;
-    OSErr err = 0;
-    if (loadSize >= 0 && *count > loadSize - loadPosition) {
-        *count = std::max<long>(0, loadSize - loadPosition);
-        err = -39;
-    }
-    std::memcpy(data, loadBuffer + loadPosition, std::size_t(*count));
-    loadPosition += SInt32(*count);
-    return err;
 }
 
 // ---- master

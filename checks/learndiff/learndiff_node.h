@@ -21,6 +21,7 @@
 
 #include "checks/learndiff/learndiff_mask.h"
 #include "imaging/iutil/iutil_buffer.h"
+#include "model/objects/universal_file.h"
 #include "platform/base/mac_types.h"
 #include "platform/lists/chain.h"
 #include "platform/toolbox/quickdraw.h"
@@ -205,14 +206,35 @@ public:
     bool IsAvailableLabelImage() const;
     ULearnDiffMaster* GetMaster() const;
 
-    // The stored form.
+    // The stored form (learndiff_store.h). refNum 0 is the attached memory buffer, otherwise the
+    // open file at its mark. Save first takes back an unaccepted learning step.
     OSErr Save(short refNum);
     OSErr Load(short refNum);
+    // The bytes Save would write now.
+    long GetSaveSize();
+    // The same stream through the object store: Save writes GetSaveSize() bytes to the sink (-108
+    // when it refuses them); Load reads `length` bytes from the source (-39 when it has fewer) and
+    // loads them.
+    OSErr Save(q7n::model::ByteSink& out);
+    OSErr Load(q7n::model::ByteSource& in, std::uint32_t length);
+    // A negative capacity or size means unlimited.
     void SetSaveBuffer(void* buffer, long capacity);
     void SetLoadBuffer(const void* buffer, long size);
-    // With refNum 0 the attached memory buffer; otherwise the open file.
+    // Attach, Save(0) or Load(0), detach.
+    OSErr SaveData(void* buffer, long capacity);
+    OSErr LoadData(const void* buffer, long size);
+    // With refNum 0 the attached memory buffer: beyond its end what fits is copied, *count set to
+    // it and -108 (writing) or -39 (reading) returned; -108 without a buffer. Otherwise the file.
     OSErr MemFSWrite(short refNum, long* count, const void* data);
     OSErr MemFSRead(short refNum, long* count, void* data);
+    // Bytes left to read in the stream; -1 when unknown.
+    long BytesLeft(short refNum) const;
+    // Image blocks; with size the bytes are added to *size and nothing is written.
+    OSErr SaveGWorld(short refNum, GWorldPtr world, long* size = nullptr);
+    // headed: the block is preceded by a "gWld" header and may be compressed.
+    OSErr LoadGWorld(short refNum, GWorldPtr world, bool headed);
+    OSErr SavevImage(short refNum, const Iutil_BufferRec* rec, long* size = nullptr);
+    OSErr LoadvImage(short refNum, Iutil_BufferRec* rec);
     // Shape records oldest first; sizeOnly adds the bytes to *size without writing.
     OSErr SaveMaskData(short refNum, long* size = nullptr);
     OSErr LoadMaskData(short refNum, unsigned short count);
