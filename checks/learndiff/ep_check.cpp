@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "checks/color/doal_uneven.h"
 #include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
-#include "imaging/cache/sleep_queue.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
@@ -333,7 +333,8 @@ Boolean OpenEPEdit(OBJ** obj) {
     if (!node) return 0;
     if (checkKey(kKeyMaskShift) && gHasDOAL) {
         const short current = (**obj).worldNo;
-        const short chosen = epCheckHooks().choiceScreenToUse(current);
+        const short chosen =
+            short(hooks::Hooks<color::ColorWindowHooks>::get().choiceScreenToUse(nullptr, current));
         if (chosen == current) return 0;
         if (node->GetLearnCount() != 0) {
             Str255 message;

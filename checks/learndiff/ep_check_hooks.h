@@ -1,7 +1,7 @@
 // What the Extra Part check asks of the layers above it: the learned-difference setting panels
-// (their one-time initialisation, the parameter panel, the mask painting panel), the lighting
-// image chooser and the number input of the new difference limit. Until the panels are built no
-// panel opens (code 0), the lighting image stays, and the input is cancelled.
+// (their one-time initialisation, the parameter panel, the mask painting panel) and the number
+// input of the new difference limit. Until the panels are built no panel opens (code 0), and the
+// input is cancelled.
 #pragma once
 
 #include "checks/learndiff/learndiff_node.h"
@@ -20,8 +20,6 @@ struct EPCheckHooks {
     // without effect.
     Slot<short(ULearnDiff* node)> ParamSetup{"ParamSetup", [](ULearnDiff*) { return short(0); }};
     Slot<short(ULearnDiff* node)> PaintDiffPanel{"PaintDiffPanel", [](ULearnDiff*) { return short(0); }};
-    // The lighting image chosen by the operator, starting from the current one.
-    Slot<short(short current)> choiceScreenToUse{"choiceScreenToUse", [](short current) { return current; }};
     // A number asked for under the prompt; 2,147,483,647 when cancelled.
     Slot<long(long value, const unsigned char* prompt)> InputNum{
         "InputNum", [](long, const unsigned char*) { return 2147483647L; }};

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "checks/color/doal_uneven.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
+#include "machine/lighting_state.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_file.h"
@@ -369,6 +371,80 @@ TEST_F(EPCheckTest, TheNodesBlockGoesThroughTheStore) {
         }
         disposeObj(loaded);
     }
+}
+
+// An attachment whose object is no EP object (any more) has no node: its block is the length word
+// 0, with the alert and the log line, and the save goes on.
+TEST_F(EPCheckTest, ASaveWithoutANodeWritesLengthZero) {
+    OBJ** o = newEP();
+    ASSERT_NE(newExtraPartNode(o), nullptr);
+    (**o).kind = kKindRECT;
+    model::MemorySink sink;
+    EXPECT_EQ(SaveExtraPart(o, sink), noErr);
+    EXPECT_EQ(sink.bytes(), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(alerts("The node of Extra_Parts can't be found."), 1);
+    EXPECT_TRUE(logged("The node of Extra_Parts can't be found."));
+}
+
+// Opening the settings: with Shift on a machine with DOAL lighting the operator picks the lighting
+// image (a node that has learned asks first, and the change resets it); with Command the mask
+// painting panel, otherwise the parameter panel.
+TEST_F(EPCheckTest, OpeningTheSettingsChangesTheLightingOrOpensAPanel) {
+    struct Case {
+        const char* name;
+        int key;           // key held (0 none)
+        bool learned;      // the node has learned
+        long chosen;       // the lighting image the operator picks
+        int answer;        // the caution alert's button, 1 or 2 (0: no alert expected)
+        UInt8 worldAfter;  // the object's lighting image afterwards
+        bool reset;        // the node's learning was reset
+        const char* panel; // the panel opened
+    } const cases[] = {
+        {"Shift, same image", 56, true, 0, 0, 0, false, ""},
+        {"Shift, unlearned node", 56, false, 2, 0, 2, false, ""},
+        {"Shift, learned, confirmed", 56, true, 2, 1, 2, true, ""},
+        {"Shift, learned, declined", 56, true, 2, 2, 0, false, ""},
+        {"Command", 55, true, 0, 0, 0, false, "paint"},
+        {"no key", 0, true, 0, 0, 0, false, "param"},
+    };
+    hooks::Hooks<color::ColorWindowHooks>::Scoped colorScope;
+    const SInt32 savedDOAL = gHasDOAL;
+    gHasDOAL = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disposeExtraPartList();
+        presenter.messages.clear();
+        presenter.answer = c.answer == 2 ? 0 : 1;
+        const long chosen = c.chosen;
+        hooks::Hooks<color::ColorWindowHooks>::get().choiceScreenToUse = [chosen](WindowRef, long) {
+            return chosen;
+        };
+        std::string panel;
+        epCheckHooks().ParamSetup = [&panel](ULearnDiff*) {
+            panel = "param";
+            return short(1);
+        };
+        epCheckHooks().PaintDiffPanel = [&panel](ULearnDiff*) {
+            panel = "paint";
+            return short(1);
+        };
+        OBJ** o = newEP();
+        if (c.learned) learn(o);
+        ULearnDiff* node = newExtraPartNode(o);
+        const unsigned before = node->GetLearnCount();
+        if (c.key) input::inputState().keyPressed(c.key);
+        EXPECT_EQ(OpenEPEdit(o), c.panel[0] ? 1 : 0);
+        input::inputState().reset();
+        EXPECT_EQ(panel, c.panel);
+        EXPECT_EQ(presenter.messages.size(), c.answer ? 1u : 0u);
+        EXPECT_EQ((**o).worldNo, c.worldAfter);
+        EXPECT_EQ(node->GetLearnedGWorld() == nullptr, c.reset || !c.learned);
+        if (!c.reset) {
+            EXPECT_EQ(node->GetLearnCount(), before);
+        }
+        disposeObj(o);
+    }
+    gHasDOAL = savedDOAL;
 }
 
 } // namespace
