@@ -168,8 +168,7 @@ const SlotList kNotBuiltYet = {
       "prepareDLSFolder",
       "sideCameraInspection"}},
     // The global view and the past-result record.
-    {"inspection.boardCounts",
-     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
+    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
@@ -290,10 +289,9 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"EPEditView", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
-      "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
-      "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "labeling_test"}},
+     {"EPEditView", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck",
+      "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData",
+      "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
