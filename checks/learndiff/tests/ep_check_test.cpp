@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "checks/color/doal_uneven.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "machine/lighting_state.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/tests/store_fixture.h"
@@ -77,6 +80,9 @@ class EPCheckTest : public test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
+        // The node's worlds in shared-memory segments of this process only: other programs running
+        // at the same time use the installation's names.
+        sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem");
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
@@ -88,6 +94,8 @@ protected:
     }
     void TearDown() override {
         disposeExtraPartList();
+        ShareMem_CleanAll();
+        sharemem::setNamePrefix("/velkoraShareMem");
         setEPMemoryLimits(savedLimits);
         input::inputState().reset();
         DisposeHandle(gPreH);

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/matching/pool_jobs.h"
 #include "files/file_hooks.h"
 #include "imaging/filters/grade.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/checks_port.h"
 #include "model/objects/store_hooks.h"
@@ -34,6 +37,9 @@ protected:
     EPDemoTest() : DemoJudgementTest(demoBoard()) {}
 
     void SetUp() override {
+        // The node's worlds in shared-memory segments of this process only: other programs running
+        // at the same time use the installation's names.
+        sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem");
         DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
         gLogLines.clear();
@@ -71,6 +77,8 @@ protected:
     void TearDown() override {
         setLineSink(nullptr);
         learndiff::disposeExtraPartList();
+        ShareMem_CleanAll();
+        sharemem::setNamePrefix("/velkoraShareMem");
         DemoJudgementTest::TearDown();
     }
 
