@@ -167,9 +167,8 @@ const SlotList kNotBuiltYet = {
       "resetStereoMatching",
       "prepareDLSFolder",
       "sideCameraInspection"}},
-    // The global view, the EP learning and the past-result record.
-    {"inspection.boardCounts",
-     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn", "registPast"}},
+    // The global view and the past-result record.
+    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
@@ -196,6 +195,8 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
+    // The learned-difference setting panels (their start, the parameter and mask painting panels).
+    {"checks.learndiff.extraParts", {"initializeCocoa", "ParamSetup", "PaintDiffPanel"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.
@@ -288,10 +289,9 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
-      "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
-      "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "labeling_test"}},
+     {"EPEditView", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck",
+      "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData",
+      "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

@@ -213,6 +213,7 @@ enum PrefersField : std::size_t {
     kPrefLanCellMode = 1514,          // not 0: the overlay link's cell mode over the LAN link
     kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
     kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
+    kPrefEPDifferenceLimit = 1770,    // 32-bit: the most difference blobs of an EP object learned unasked
     kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
     kPrefSaveDialogKeepsName = 1998,  // 32-bit, not 0: the save dialog proposes the program file itself
     kPrefInfoOutputFlags = 1922,      // 32-bit: bit 0 false alarms, bit 1 extra information in info files
