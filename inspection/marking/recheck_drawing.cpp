@@ -606,6 +606,8 @@ void DrawNGObjectFrame(CGrafPtr port, LongPoint cell) {
         }
         DispResultPointMem(port, o, 1, 0, 0);
         if (style & kStyleTexts) DispResult(o, portBounds, Point{short(r.bottom), rectCentre(r).h});
+        // An extra-part object also shows where its differences lie in the shown image.
+        if ((**o).kind == kKindEP) recheckHooks().DrawEP_ErrorLavel(o, port, &camera, &portBounds);
     }
     PenNormal();
     ForeColor(blackColor);
