@@ -229,11 +229,12 @@ void plainPackHaveToZoom(std::uint32_t featureWord);
 bool plainSymbolEditingAllowsSave();
 
 // The learned-difference check: the masks of a HISTs object rebuilt after loading, its analysis
-// cleared.
+// cleared; the learning of every extra part dropped when all objects are cleared.
 struct LearnedDifferenceFileHooks {
     static constexpr const char* kHookBag = "files.learnedDifference";
     Slot<void(OBJ** obj)> makeHistDeMaskForLoad{"makeHistDeMaskForLoad", [](OBJ**) {}};
     Slot<void()> clearHistDeAnalyze{"clearHistDeAnalyze", [] {}};
+    Slot<void()> disposeExtraPartList{"disposeExtraPartList", [] {}};
 };
 
 // The machine controller: the maker's in-line loader type (0: none), the controller type.

@@ -353,6 +353,7 @@ void plainClearAllObj() {
     }
     // A new program numbers its groups from scratch.
     ClearGroupID();
+    Hooks<LearnedDifferenceFileHooks>::get().disposeExtraPartList();
 }
 
 void plainClearSideObj() {

@@ -1,6 +1,9 @@
 // Writes the seed corpus of every fuzz target, made by the system's own writers, into the folder
 // given as the only argument: <folder>/<target>/<name>. CTest runs it before the replays, so that
 // the corpus follows the writers and no binary seed is kept in the repository.
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,10 +12,12 @@
 #include <vector>
 
 #include "app/event_datagram.h"
+#include "checks/learndiff/learndiff.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/formats/argb_images.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
@@ -511,6 +516,101 @@ void throughHoleParams() {
     disposeObj(o);
 }
 
+// A node as a calculation leaves it: worlds (or planar images) of 16 x 12 pixels with patterns,
+// two matching rectangles and two drawn shapes.
+void learnedNode(q7n::learndiff::ULearnDiff& n, UInt16 mode) {
+    using namespace q7n::learndiff;
+    n.SetLearnMode(mode);
+    const Rect r{0, 0, 12, 16};
+    n.learnedRect = r;
+    std::uint8_t fill = 3;
+    if (n.IsPlanar()) {
+        for (Iutil_BufferRec* rec : {&n.current.v.learned, &n.current.v.difference, &n.current.v.difference2,
+                                     &n.current.v.counter}) {
+            if (Iutil_CreateImage(rec, 12, 16, Iutil_Planer8) != 0) return;
+            for (const vImage_Buffer* p : {&rec->planeR, &rec->planeG, &rec->planeB})
+                std::memset(p->data, fill++, p->height * p->rowBytes);
+        }
+    } else {
+        for (GWorldPtr* w : {&n.current.learned, &n.current.difference, &n.current.difference2}) {
+            if (ShareMem_NewGWorld(w, 32, &r) != 0) return;
+            ShareMem_Lock(*w);
+            PixMapHandle pm = GetGWorldPixMap(*w);
+            for (long i = 0; i < 12L * GetPixRowBytes(pm); ++i) GetPixBaseAddr(pm)[i] = char(fill + i % 7);
+            ShareMem_Unlock(*w);
+            ++fill;
+        }
+        if ((mode & kModeCounters) && ShareMem_NewGWorld(&n.current.counter, 16, &r) == 0) {
+            ShareMem_Lock(n.current.counter);
+            PixMapHandle pm = GetGWorldPixMap(n.current.counter);
+            std::memset(GetPixBaseAddr(pm), 0x29, std::size_t(12 * GetPixRowBytes(pm)));
+            ShareMem_Unlock(n.current.counter);
+        }
+    }
+    const Rect rects[2] = {r, Rect{2, 2, 8, 9}};
+    n.SetMatchingRects(rects, 2, 0);
+    n.learnCount = 4;
+    const Rect box{1, 1, 5, 6};
+    n.maskData->AddRectData(&box, 0.5F, 2.0F, 1);
+    const CGPoint stroke[2] = {{1.0F, 1.0F}, {7.5F, 3.0F}};
+    n.maskData->AddPenData(stroke, 2, 1.0F, 4.0F, 0);
+}
+
+Bytes savedNode(q7n::learndiff::ULearnDiff& n) {
+    Bytes out(std::size_t(n.GetSaveSize()));
+    n.SaveData(out.data(), long(out.size()));
+    return out;
+}
+
+// The same node in the headed form: every pixel block behind its "gWld" header, compressed.
+Bytes headedNode(const Bytes& plain, long blocks, long blockBytes, long counterBytes) {
+    using namespace q7n::learndiff;
+    const std::size_t start = std::size_t(learn_record::kSize) + 2 * learn_record::kRectSize;
+    Bytes out(plain.begin(), plain.begin() + std::ptrdiff_t(start));
+    out[learn_record::kLearnMode] |= std::uint8_t(kModeSaveClear >> 8);
+    out[learn_record::kMaskCount] = out[learn_record::kMaskCount + 1] = 0;
+    std::size_t at = start;
+    for (long i = 0; i <= blocks; ++i) {
+        const std::size_t bytes = std::size_t(i < blocks ? blockBytes : counterBytes);
+        uLongf n = compressBound(uLong(bytes));
+        Bytes packed(n);
+        compress2(packed.data(), &n, plain.data() + at, uLong(bytes), 9);
+        at += bytes;
+        Bytes header(gworld_header::kSize, 0);
+        std::memcpy(&header[gworld_header::kMark], "gWld", 4);
+        header[gworld_header::kFlags + 1] = std::uint8_t(gworld_header::kCompressed);
+        for (int k = 0; k < 4; ++k)
+            header[std::size_t(gworld_header::kPackedBytes + k)] = std::uint8_t(n >> (24 - 8 * k));
+        out.insert(out.end(), header.begin(), header.end());
+        out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(n));
+        // The mask records lie between the envelopes and the counters.
+        if (i == blocks - 1) at = plain.size() - std::size_t(counterBytes);
+    }
+    return out;
+}
+
+void learnDiffNodes() {
+    using namespace q7n::learndiff;
+    const std::string previous = q7n::sharemem::namePrefix();
+    q7n::sharemem::setNamePrefix("/q7nseeds" + std::to_string(getpid()) + "_velkoraShareMem");
+    {
+        ULearnDiffMaster master;
+        if (master.CreateLearnDiffNodes(5) != 0) return;
+        seed("learndiff_node", "empty.node", savedNode(*master.node(0)));
+        learnedNode(*master.node(1), kModeLowerEnvelope | kModeCounters);
+        const Bytes six = savedNode(*master.node(1));
+        seed("learndiff_node", "counters.node", six);
+        learnedNode(*master.node(2), kModeLowerEnvelope | kModeHSV);
+        seed("learndiff_node", "hsv.node", savedNode(*master.node(2)));
+        learnedNode(*master.node(3), kModeLowerEnvelope | kModeCounters | kModePlanar);
+        seed("learndiff_node", "planar.node", savedNode(*master.node(3)));
+        const long rowBytes = GetPixRowBytes(GetGWorldPixMap(master.node(1)->current.learned));
+        const long counterRowBytes = GetPixRowBytes(GetGWorldPixMap(master.node(1)->current.counter));
+        seed("learndiff_node", "headed.node", headedNode(six, 3, 12 * rowBytes, 12 * counterRowBytes));
+    }
+    q7n::sharemem::setNamePrefix(previous);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -535,6 +635,7 @@ int main(int argc, char** argv) {
     pictureFiles();
     controllerLines();
     throughHoleParams();
+    learnDiffNodes();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

@@ -167,9 +167,8 @@ const SlotList kNotBuiltYet = {
       "resetStereoMatching",
       "prepareDLSFolder",
       "sideCameraInspection"}},
-    // The global view, the EP learning and the past-result record.
-    {"inspection.boardCounts",
-     {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn", "registPast"}},
+    // The global view and the past-result record.
+    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
     // The global view.
     {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
@@ -288,7 +287,7 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"EPNoise", "HistDeCheck", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj",
+     {"HistDeCheck", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj",
       "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
       "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "checks/learndiff/ep_check_hooks.h"
+#include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "imaging/cache/sleep_queue.h"
@@ -80,7 +81,7 @@ void followObject(ULearnDiff* node, OBJ** obj, bool unzoom) {
     node->SetMovePosition((**obj).moveX, (**obj).moveY);
 }
 
-[[maybe_unused]] void logAndAlert(const char* text) {
+void logAndAlert(const char* text) {
     Write2Log(text);
     Str255 p;
     CopyCStringToPascal(text, p);
@@ -210,15 +211,6 @@ void disposeExtraPartList() {
 
 // ---- The check and its learning ----------------------------------------------------------------
 
-namespace {
-
-// Until the memory guard is built: memory is taken as sufficient.
-bool memoryTestPasses(const ULearnDiff*) {
-    return true;
-}
-
-} // namespace
-
 short EPNoise(OBJ** obj, GWorldPtr image, UInt8 defer) {
     if (!getExtraPartHandle(obj)) return 0;
     ULearnDiff* node = getExtraPartNode(obj);
@@ -254,8 +246,7 @@ short EPNoise(OBJ** obj, GWorldPtr image, UInt8 defer) {
         Write2Log(line);
         result = 1;
     }
-    memoryTestPasses(node);
-    return result;
+    return EPMemoryTest(node, result);
 }
 
 bool validLearn(OBJ** obj, UInt8 ask) {
@@ -368,21 +359,45 @@ Boolean isOpenEPEdit() {
 // ---- The stored block --------------------------------------------------------------------------
 
 std::int64_t extraPartSaveSize(UniObj** attachment) {
-    (void)attachment;
-    return 0;
+    ULearnDiff* node = getExtraPartNode(reinterpret_cast<EPTypeUni**>(attachment));
+    return node ? std::int64_t(node->GetSaveSize()) : 0;
 }
 
 OSErr SaveExtraPart(OBJ** obj, model::ByteSink& out) {
-    (void)obj;
-    const unsigned char zero[4] = {0, 0, 0, 0};
-    return out.write(zero, sizeof zero) ? OSErr(noErr) : OSErr(-1);
+    ULearnDiff* node = getExtraPartNode(obj);
+    if (!node) node = newExtraPartNode(obj);
+    std::uint8_t length[4] = {0, 0, 0, 0};
+    if (!node) {
+        logAndAlert("The node of Extra_Parts can't be found.");
+        // The reader expects the length word: an object without a node stores no learning.
+        return out.write(length, sizeof length) ? OSErr(noErr) : OSErr(ioErr);
+    }
+    const auto size = std::uint32_t(node->GetSaveSize());
+    for (int i = 0; i < 4; ++i) length[i] = std::uint8_t(size >> (24 - 8 * i));
+    if (!out.write(length, sizeof length)) {
+        logAndAlert("SaveExtraPart savesize Error!");
+        return ioErr;
+    }
+    if (const OSErr error = node->Save(out); error != noErr) {
+        logAndAlert("SaveExtraPart learnDiff Save Error!");
+        return error;
+    }
+    return noErr;
 }
 
 OSErr LoadExtraPart(OBJ** obj, model::ByteSource& in, std::uint32_t length, char* name) {
-    (void)obj;
-    (void)in;
-    (void)length;
     if (name) name[0] = 0;
+    // Length 0: the object was stored without learning; it gets its node on first use.
+    if (length == 0) return noErr;
+    ULearnDiff* node = newExtraPartNode(obj);
+    if (!node) return noErr;
+    if (const OSErr error = node->Load(in, length); error != noErr) {
+        // A damaged block leaves no half-loaded node behind; the reader fails the object.
+        disposeExtraPartNode(obj);
+        return error;
+    }
+    if (name) std::snprintf(name, TmNode::kNameSize, "%s", node->GetNodeName());
+    followObject(node, obj, false);
     return noErr;
 }
 

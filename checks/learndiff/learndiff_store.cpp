@@ -53,6 +53,14 @@ bool fits(long long need, long left) {
     return need >= 0 && (left < 0 || need <= left);
 }
 
+// Lowers *count to what lies between position and the buffer's size (negative: unlimited);
+// true when it had to.
+bool clipToEnd(long* count, SInt32 size, SInt32 position) {
+    if (size < 0 || *count <= size - position) return false;
+    *count = std::max<long>(0, size - position);
+    return true;
+}
+
 long worldHeight(GWorldPtr world) {
     Rect r{};
     GetPortBounds(world, &r);
@@ -138,28 +146,20 @@ OSErr ULearnDiff::MemFSWrite(short refNum, long* count, const void* data) {
     if (refNum != 0) return xFSWrite(refNum, count, data);
     if (saveBuffer == nullptr) return kNoMemory;
     if (*count < 0) return paramErr;
-    OSErr err = 0;
-    if (saveCapacity >= 0 && *count > saveCapacity - savePosition) {
-        *count = std::max<long>(0, saveCapacity - savePosition);
-        err = kNoMemory;
-    }
+    const bool clipped = clipToEnd(count, saveCapacity, savePosition);
     if (*count > 0) std::memcpy(saveBuffer + savePosition, data, std::size_t(*count));
     savePosition += SInt32(*count);
-    return err;
+    return clipped ? kNoMemory : OSErr(0);
 }
 
 OSErr ULearnDiff::MemFSRead(short refNum, long* count, void* data) {
     if (refNum != 0) return xFSRead(refNum, count, data);
     if (loadBuffer == nullptr) return kNoMemory;
     if (*count < 0) return paramErr;
-    OSErr err = 0;
-    if (loadSize >= 0 && *count > loadSize - loadPosition) {
-        *count = std::max<long>(0, loadSize - loadPosition);
-        err = kEndOfStream;
-    }
+    const bool clipped = clipToEnd(count, loadSize, loadPosition);
     if (*count > 0) std::memcpy(data, loadBuffer + loadPosition, std::size_t(*count));
     loadPosition += SInt32(*count);
-    return err;
+    return clipped ? kEndOfStream : OSErr(0);
 }
 
 long ULearnDiff::BytesLeft(short refNum) const {
@@ -332,9 +332,10 @@ long ULearnDiff::GetSaveSize() {
 
 OSErr ULearnDiff::Save(short refNum) {
     using namespace learn_record;
-    ShareMemLockImages();
-    // A step the owner did not accept is not part of the learning.
+    // A step the owner did not accept is not part of the learning. Taken back before the worlds
+    // are locked, so that the worlds locked are the ones written.
     if (!accepted) doCalc_Accept(*this, 0);
+    ShareMemLockImages();
     learnMode = UInt16(learnMode & ~kModeSaveClear);
     const WorldBlocks blocks = storedWorlds(*this);
 
@@ -485,8 +486,15 @@ OSErr ULearnDiff::Load(short refNum) {
                 std::vector<Iutil_BufferRec*> images{&v.learned, &v.difference};
                 if (learnMode & kModeLowerEnvelope) images.push_back(&v.difference2);
                 if (counters) images.push_back(&v.counter);
-                for (Iutil_BufferRec* image : images)
+                // The calculation takes every image to be of the node's size and the mode's kind.
+                const Iutil_type kind = IsFloat() ? Iutil_PlanerF : Iutil_Planer8;
+                for (Iutil_BufferRec* image : images) {
                     if (OSErr err = LoadvImage(refNum, image)) return err;
+                    const vImage_Buffer& plane = image->planeR;
+                    if (image->type != (image == &v.counter ? Iutil_type(Iutil_Planer8) : kind) ||
+                        plane.height != vImagePixelCount(height) || plane.width != vImagePixelCount(width))
+                        return kRowBytesMismatch;
+                }
             }
             return LoadMaskData(refNum, masks);
         }
@@ -503,6 +511,8 @@ OSErr ULearnDiff::Load(short refNum) {
             return bytes <= static_cast<long long>(left) * kDeflateMaxRatio;
         };
         if (sized && rowBytes != 0) {
+            // Float worlds are not made here; the 32-bit worlds that are would be read as floats.
+            if (IsFloat()) return kNoMemory;
             const int worlds = (learnMode & kModeLowerEnvelope) ? 3 : 2;
             if (!blockFits(static_cast<long long>(height) * rowBytes * worlds)) return kEndOfStream;
             GWorldPtr* made[3] = {&current.learned, &current.difference, &current.difference2};

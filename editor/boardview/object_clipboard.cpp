@@ -559,7 +559,8 @@ void clearAllObj() {
     clearMovePointBuffer();
     ClearGroupID();
     updateShapeMenu();
-    // The object-type list and the extra-part learn list have no services yet.
+    // The object-type list has no services yet.
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList();
     gHitObj = nullptr;
     ClearDOALFlags();
     inspection::armingHooks().clearBlockBarcodes();

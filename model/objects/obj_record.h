@@ -584,6 +584,8 @@ constexpr SInt16 kObjGroupFlagStandIn = 0x1;
 
 // +204: a record that takes no undo copy.
 constexpr UInt16 kObjFlags204NoUndo = 0x80;
+// +204: an EP object whose learning is accepted at the end of the inspection.
+constexpr UInt16 kObjFlags204LearnEP = 0x1000;
 // +204: pack-edit marks: a member shown for pack editing (the same bit as above), a pack under
 // edit.
 constexpr UInt16 kObjFlags204PackMember = 0x80;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "editor/boardview/refind.h"
 #include "files/tests/program_fixture.h"
@@ -22,6 +24,21 @@
 #include "sim/demo/demo.h"
 
 namespace q7n::test {
+
+// The camera's sensor noise on a view: every channel of every pixel gets a normal deviate of
+// standard deviation sigma, rounded and clamped, as the simulated camera adds it to its frames.
+inline cv::Mat withNoise(const cv::Mat& view, double sigma, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    cv::Mat out = view.clone();
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x) {
+            cv::Vec3b& p = out.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                p[c] = cv::saturate_cast<std::uint8_t>(std::nearbyint(p[c] + noise(random)));
+        }
+    return out;
+}
 
 class DemoJudgementTest : public ProgramTest {
 protected:

@@ -1,0 +1,45 @@
+#include "app/ports_extra_part.h"
+
+#include <string>
+
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_check_hooks.h"
+#include "files/file_hooks.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/checks_port.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_file.h"
+#include "model/panels/stamp_dock.h"
+
+namespace q7n::app {
+
+void registerExtraPartPorts() {
+    auto& run = inspection::checksPort();
+    run.EPNoise = [](OBJ** obj, GWorldPtr world, Boolean defer) {
+        return learndiff::EPNoise(obj, world, UInt8(defer ? 1 : 0));
+    };
+    inspection::boardCountHooks().validLearn = [](OBJ** obj, short ask) {
+        return learndiff::validLearn(obj, UInt8(ask));
+    };
+
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.extraPartSaveSize = [](UniObj** attachment) { return learndiff::extraPartSaveSize(attachment); };
+    store.saveExtraPart = [](OBJ** obj, UniObj**, model::ByteSink& out) {
+        return learndiff::SaveExtraPart(obj, out) == noErr;
+    };
+    store.loadExtraPart = [](OBJ** obj, model::ByteSource& in, std::uint32_t length, std::string& name) {
+        char text[TmNode::kNameSize] = {};
+        if (learndiff::LoadExtraPart(obj, in, length, text) != noErr) return false;
+        name = text;
+        return true;
+    };
+
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
+        learndiff::disposeExtraPartList();
+    };
+    learndiff::epCheckHooks().InputNum = [](long value, const unsigned char* prompt) {
+        return InputNum(value, Point{0, 0}, prompt);
+    };
+}
+
+} // namespace q7n::app

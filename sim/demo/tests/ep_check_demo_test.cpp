@@ -1,0 +1,168 @@
+// The Extra Part check on the demo board, judged by the run's per-object judgement on the field the
+// camera shows, with the check's answers registered as the application registers them: one EP
+// object over the part that carries the foreign blob learns the good board (sensor noise drawn
+// afresh every board), judges, finds the blob on the defective board without learning it, and
+// keeps what it learned through the program file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_draw.h"
+#include "checks/learndiff/learndiff_labelling.h"
+#include "files/file_hooks.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/checks_port.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_file.h"
+#include "platform/base/not_yet.h"
+#include "sim/demo/tests/demo_judgement_fixture.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::sim::demo;
+
+std::string gLogLines;
+
+class EPDemoTest : public DemoJudgementTest {
+protected:
+    EPDemoTest() : DemoJudgementTest(demoBoard()) {}
+
+    void SetUp() override {
+        DemoJudgementTest::SetUp();
+        if (HasFatalFailure()) return;
+        gLogLines.clear();
+        setLineSink([](std::string_view line) { gLogLines += std::string(line) + "\n"; });
+        auto& run = inspection::checksPort();
+        run.EPNoise = [](OBJ** o, GWorldPtr world, Boolean defer) {
+            return learndiff::EPNoise(o, world, UInt8(defer ? 1 : 0));
+        };
+        run.RegistEP_ErrorPic = [](OBJ** o, GWorldPtr world) { learndiff::RegistEP_ErrorPic(o, world); };
+        inspection::boardCountHooks().validLearn = [](OBJ** o, short ask) {
+            return learndiff::validLearn(o, UInt8(ask));
+        };
+        auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+        store.extraPartSaveSize = [](UniObj** u) { return learndiff::extraPartSaveSize(u); };
+        store.saveExtraPart = [](OBJ** o, UniObj**, model::ByteSink& out) {
+            return learndiff::SaveExtraPart(o, out) == noErr;
+        };
+        store.loadExtraPart = [](OBJ** o, model::ByteSource& in, std::uint32_t length, std::string& name) {
+            char text[256] = {};
+            if (learndiff::LoadExtraPart(o, in, length, text) != noErr) return false;
+            name = text;
+            return true;
+        };
+        hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
+            learndiff::disposeExtraPartList();
+        };
+        blob = faultyParts(board).back();
+        ASSERT_EQ(blob->fault, Fault::ForeignBlob);
+        ep = newEPObject();
+        ASSERT_NE(ep, nullptr);
+    }
+    void TearDown() override {
+        setLineSink(nullptr);
+        learndiff::disposeExtraPartList();
+        DemoJudgementTest::TearDown();
+    }
+
+    // Made as the operator adds an EP object: a new object of side A over the part's frame and a
+    // margin around it, in the part's camera field.
+    OBJ** newEPObject() {
+        OBJ** o = newObj();
+        if (!o) return nullptr;
+        Rect r = partFrame(board, *blob);
+        InsetRect(&r, -12, -12);
+        (**o).kind = kKindEP;
+        (**o).rect = r;
+        (**o).moveX = SInt32(blob->cell.x);
+        (**o).moveY = SInt32(blob->cell.y);
+        return o;
+    }
+    static OBJ** loadedEPObject() {
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
+            if ((**o).kind == kKindEP) return o;
+        return nullptr;
+    }
+
+    // One board through the run: the EP object's field judged as the camera shows it, then the
+    // end of the inspection (the learning of an object that is not NG is accepted).
+    void inspect(BoardForm form, std::uint32_t seed) {
+        cv::Mat view = withNoise(board.optics.view(drawBoard(board, form), aided(blob->cell)), 2.0, seed);
+        GWorldPtr world = viewWorld(board.optics, view);
+        ASSERT_NE(world, nullptr);
+        gWorld = gVDWorld = world;
+        (**ep).inspected = 0;
+        checkObjects(nullptr, world, ep);
+        gWorld = gVDWorld = nullptr;
+        DisposeGWorld(world);
+        if (!((**ep).flags & kObjFlagNG)) (**ep).flags204 |= kObjFlags204LearnEP;
+        ::RemoveFlagsForInspectionEnd();
+    }
+    bool isNG() const { return ((**ep).flags & kObjFlagNG) != 0; }
+    unsigned learnCount() const {
+        learndiff::ULearnDiff* node = learndiff::getExtraPartNode(ep);
+        return node ? node->GetLearnCount() : 0u;
+    }
+
+    const DemoPart* blob = nullptr;
+    OBJ** ep = nullptr;
+    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped filesScope;
+};
+
+TEST_F(EPDemoTest, LearnsTheGoodBoardFindsTheForeignBlobAndKeepsItsLearningInTheFile) {
+    std::uint32_t seed = 100;
+    // The first image and the ten the node learns before it judges.
+    for (int i = 0; i < 11; ++i) {
+        inspect(BoardForm::Good, seed++);
+        EXPECT_FALSE(isNG()) << "board " << i;
+        EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeLearning) << "board " << i;
+    }
+    inspect(BoardForm::Good, seed++);
+    EXPECT_FALSE(isNG());
+    EXPECT_EQ((**ep).ngCode, 0);
+    const unsigned learned = learnCount();
+
+    inspect(BoardForm::Defective, seed++);
+    EXPECT_TRUE(isNG());
+    EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeDifferences);
+    EXPECT_NE((**ep).errPic, 0u) << "the NG picture is kept";
+    learndiff::ULearnDiff* node = learndiff::getExtraPartNode(ep);
+    ASSERT_NE(node, nullptr);
+    EXPECT_GE(learndiff::CountLabel(node->GetLabelInfo()), 1u);
+
+    // The defect's step was never accepted: the next calculation takes it back.
+    inspect(BoardForm::Good, seed++);
+    EXPECT_FALSE(isNG());
+    EXPECT_EQ((**ep).ngCode, 0);
+    EXPECT_EQ(learnCount(), learned + 1) << "only the good boards are learned";
+
+    const auto file = dir() / "ep-demo";
+    ASSERT_TRUE(saveDemoProgram(file));
+    const unsigned saved = learnCount();
+    clearProgram();
+    learndiff::disposeExtraPartList();
+    FSSpec spec{};
+    ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    ep = loadedEPObject();
+    ASSERT_NE(ep, nullptr);
+    EXPECT_EQ(learnCount(), saved);
+
+    inspect(BoardForm::Defective, seed++);
+    EXPECT_TRUE(isNG());
+    EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeDifferences);
+    inspect(BoardForm::Good, seed++);
+    EXPECT_EQ((**ep).ngCode, 0);
+    EXPECT_EQ(learnCount(), saved + 1) << "the defect was not learned after loading";
+
+    EXPECT_EQ(gLogLines.find("not yet built"), std::string::npos) << gLogLines;
+}
+
+} // namespace
+} // namespace q7n::test
