@@ -543,6 +543,8 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         SetGWorld(target, nullptr);
         recheckHooks().DrawICType(obj, r, angle, 0, 0, 1);
     }
+    // An extra-part object shows its differences and takes the operator's learn command.
+    if (kind == kKindEP) recheckHooks().EPEditView(target, obj);
     if (kind == kKindOCR && (style & kStyleTexts) && showDetailButton) {
         // The OCR result, in blue, with the arrow to the text read.
         SetGWorld(target, nullptr);

@@ -24,6 +24,9 @@ struct RecheckDrawingHooks {
     // two offsets of the turning centre, the NG-only flag).
     Slot<void(OBJ** obj, Rect viewRect, int angle, int dh, int dv, int ngOnly)> DrawICType{
         "DrawICType", [](OBJ**, Rect, int, int, int, int) {}};
+    // An extra-part object's operator view on the port: its difference frames, the learn command
+    // and the image overlay.
+    Slot<void(CGrafPtr port, OBJ** obj)> EPEditView{"EPEditView", [](CGrafPtr, OBJ**) {}};
     // The frames of an extra-part object's difference blobs on a port, mapped from src (image
     // coordinates) onto dst (port coordinates).
     Slot<void(OBJ** obj, CGrafPtr port, const Rect* src, const Rect* dst)> DrawEP_ErrorLavel{

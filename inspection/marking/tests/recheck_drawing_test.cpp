@@ -391,6 +391,20 @@ TEST_F(RecheckDrawingTest, NGFramesAskForTheExtraPartsDifferenceFrames) {
     EXPECT_EQ(std::memcmp(&calls[0].src, &shown, sizeof shown), 0);
 }
 
+// The NG re-check view of an extra-part object hands its port to the operator's view of the
+// check; other kinds do not.
+TEST_F(RecheckDrawingTest, TheRecheckViewOfAnExtraPartObjectIsItsOperatorsView) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    std::vector<std::pair<CGrafPtr, OBJ**>> calls;
+    recheckHooks().EPEditView = [&](CGrafPtr port, OBJ** o) { calls.emplace_back(port, o); };
+    OBJ** ep = place(60000, 45000, true, kKindEP);
+    draw(ep);
+    draw(place(60000, 45000, true, kKindRECT));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, target);
+    EXPECT_EQ(calls[0].second, ep);
+}
+
 // An NG IC object's own marks are asked of the IC check with the NG-only flag and no turning
 // offsets, over the place the view shows, into the view's world; only with the texts and the
 // detail button, as for chip objects.
