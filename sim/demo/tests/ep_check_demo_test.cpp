@@ -7,11 +7,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/learndiff_labelling.h"
+#include "checks/matching/pool_jobs.h"
 #include "files/file_hooks.h"
+#include "imaging/filters/grade.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/checks_port.h"
 #include "model/objects/store_hooks.h"
@@ -54,6 +57,9 @@ protected:
             name = text;
             return true;
         };
+        // A picture is kept as it is made: the window toolkit's JPEG coder is not part of the run.
+        store.pictureToJpeg = [](Handle picture) { return picture; };
+        matching::registerPoolJobs();
         hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
             learndiff::disposeExtraPartList();
         };
@@ -87,8 +93,9 @@ protected:
         return nullptr;
     }
 
-    // One board through the run: the EP object's field judged as the camera shows it, then the
-    // end of the inspection (the learning of an object that is not NG is accepted).
+    // One board through the run: the EP object's field judged as the camera shows it (its result
+    // code kept in `judged`), then the end of the inspection (the learning of an object that is
+    // not NG is accepted).
     void inspect(BoardForm form, std::uint32_t seed) {
         cv::Mat view = withNoise(board.optics.view(drawBoard(board, form), aided(blob->cell)), 2.0, seed);
         GWorldPtr world = viewWorld(board.optics, view);
@@ -96,10 +103,37 @@ protected:
         gWorld = gVDWorld = world;
         (**ep).inspected = 0;
         checkObjects(nullptr, world, ep);
+        judged = (**ep).ngCode;
         gWorld = gVDWorld = nullptr;
         DisposeGWorld(world);
         if (!((**ep).flags & kObjFlagNG)) (**ep).flags204 |= kObjFlags204LearnEP;
         ::RemoveFlagsForInspectionEnd();
+    }
+    // A difference blob of the last calculation is framed where the foreign blob lies: off the
+    // part's centre by an eighth of its body, as the board draws it.
+    void expectTheBlobFramed() {
+        learndiff::ULearnDiff* node = learndiff::getExtraPartNode(ep);
+        ASSERT_NE(node, nullptr);
+        ASSERT_GE(learndiff::CountLabel(node->GetLabelInfo()), 1u);
+        const Rect frame = partFrame(board, *blob);
+        const Point fault{SInt16((frame.top + frame.bottom) / 2 + blob->height / 8 + blob->offset.y),
+                          SInt16((frame.left + frame.right) / 2 + blob->width / 8 + blob->offset.x)};
+        Rect bounds = node->learnedRect;
+        Point centre{};
+        std::vector<Rect> rects(learndiff::kMaxLabelRects);
+        const int n = learndiff::DrawLabelRect(node, &bounds, &centre, rects.data());
+        bool framed = false;
+        std::string seen;
+        for (int i = 0; i < n; ++i) {
+            // Label rectangles lie in the node's image; the field's view starts at boundsOrigin.
+            Rect r = rects[std::size_t(i)];
+            OffsetRect(&r, node->boundsOrigin[1], node->boundsOrigin[0]);
+            InsetRect(&r, -4, -4);
+            framed = framed || PtInRect(fault, &r);
+            seen += " (" + std::to_string(r.top) + "," + std::to_string(r.left) + "," +
+                    std::to_string(r.bottom) + "," + std::to_string(r.right) + ")";
+        }
+        EXPECT_TRUE(framed) << "fault at " << fault.v << "," << fault.h << "; frames" << seen;
     }
     bool isNG() const { return ((**ep).flags & kObjFlagNG) != 0; }
     unsigned learnCount() const {
@@ -109,10 +143,12 @@ protected:
 
     const DemoPart* blob = nullptr;
     OBJ** ep = nullptr;
+    UInt16 judged = 0;
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
     hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped filesScope;
+    hooks::Hooks<filters::GradeHooks>::Scoped gradeScope;
 };
 
 TEST_F(EPDemoTest, LearnsTheGoodBoardFindsTheForeignBlobAndKeepsItsLearningInTheFile) {
@@ -121,25 +157,23 @@ TEST_F(EPDemoTest, LearnsTheGoodBoardFindsTheForeignBlobAndKeepsItsLearningInThe
     for (int i = 0; i < 11; ++i) {
         inspect(BoardForm::Good, seed++);
         EXPECT_FALSE(isNG()) << "board " << i;
-        EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeLearning) << "board " << i;
+        EXPECT_EQ(judged, learndiff::kEPCodeLearning) << "board " << i;
     }
     inspect(BoardForm::Good, seed++);
     EXPECT_FALSE(isNG());
-    EXPECT_EQ((**ep).ngCode, 0);
+    EXPECT_EQ(judged, 0);
     const unsigned learned = learnCount();
 
     inspect(BoardForm::Defective, seed++);
     EXPECT_TRUE(isNG());
-    EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeDifferences);
+    EXPECT_EQ(judged, learndiff::kEPCodeDifferences);
     EXPECT_NE((**ep).errPic, 0u) << "the NG picture is kept";
-    learndiff::ULearnDiff* node = learndiff::getExtraPartNode(ep);
-    ASSERT_NE(node, nullptr);
-    EXPECT_GE(learndiff::CountLabel(node->GetLabelInfo()), 1u);
+    expectTheBlobFramed();
 
     // The defect's step was never accepted: the next calculation takes it back.
     inspect(BoardForm::Good, seed++);
     EXPECT_FALSE(isNG());
-    EXPECT_EQ((**ep).ngCode, 0);
+    EXPECT_EQ(judged, 0);
     EXPECT_EQ(learnCount(), learned + 1) << "only the good boards are learned";
 
     const auto file = dir() / "ep-demo";
@@ -156,9 +190,9 @@ TEST_F(EPDemoTest, LearnsTheGoodBoardFindsTheForeignBlobAndKeepsItsLearningInThe
 
     inspect(BoardForm::Defective, seed++);
     EXPECT_TRUE(isNG());
-    EXPECT_EQ((**ep).ngCode, learndiff::kEPCodeDifferences);
+    EXPECT_EQ(judged, learndiff::kEPCodeDifferences);
     inspect(BoardForm::Good, seed++);
-    EXPECT_EQ((**ep).ngCode, 0);
+    EXPECT_EQ(judged, 0);
     EXPECT_EQ(learnCount(), saved + 1) << "the defect was not learned after loading";
 
     EXPECT_EQ(gLogLines.find("not yet built"), std::string::npos) << gLogLines;
