@@ -114,6 +114,7 @@ protected:
         return port;
     }
 
+    EPShareMemNames shareMemNames;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     std::vector<GWorldPtr> worlds;
