@@ -1,12 +1,27 @@
 #include "app/ports_learndiff.h"
 
+#include "checks/learndiff/ep_draw.h"
+#include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "editor/boardview/frame_colors.h"
+#include "files/file_hooks.h"
+#include "inspection/marking/recheck_hooks.h"
+#include "inspection/run/checks_port.h"
 
 namespace q7n::app {
 
 void registerLearnDiffPorts() {
     learndiff::learnDiffHooks().framePensize = [] { boardview::framePensize(); };
+
+    auto& checks = inspection::checksPort();
+    checks.EPEditView = [](GWorldPtr world, OBJ** obj) { learndiff::EPEditView(world, obj); };
+    checks.RegistEP_ErrorPic = [](OBJ** obj, GWorldPtr world) { learndiff::RegistEP_ErrorPic(obj, world); };
+    marking::recheckHooks().EPEditView = [](CGrafPtr port, OBJ** obj) { learndiff::EPEditView(port, obj); };
+    marking::recheckHooks().DrawEP_ErrorLavel = [](OBJ** obj, CGrafPtr port, const Rect* src,
+                                                   const Rect* dst) {
+        learndiff::DrawEP_ErrorLavel(obj, port, src, dst);
+    };
+    hooks::Hooks<files::KeptProgramsFileHooks>::get().willCrash = [] { return learndiff::will_crash() != 0; };
 }
 
 } // namespace q7n::app

@@ -2,8 +2,9 @@
 
 namespace q7n::app {
 
-// The learned-difference node's question to the board view: the object-frame pen with which its
-// labels are framed.
+// The learned-difference checks' answers: the object-frame pen with which the node's labels are
+// framed, the extra-part objects' drawing for the run, the board view and the review, and the
+// memory guard of the program loader.
 void registerLearnDiffPorts();
 
 } // namespace q7n::app

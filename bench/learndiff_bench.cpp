@@ -247,3 +247,67 @@ void BM_Ours_DoCalcDetection1000(benchmark::State& s) {
 } // namespace
 
 BENCHMARK(BM_Ours_DoCalcDetection1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The extra-part check of one object over a 1000 x 1000 field in detection (node look-up, the
+// calculation, acceptance of a good board and the memory test), against the nearest OpenCV
+// work on the same pictures: the absolute difference with the learned picture, made grey,
+// thresholded and split into blobs with their statistics.
+#include "checks/learndiff/ep_check.h"
+#include "model/objects/obj_lists.h"
+
+namespace {
+
+cv::Mat worldMat(GWorldPtr w) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    return cv::Mat(kCalcSide, kCalcSide, CV_8UC4, GetPixBaseAddr(pm), std::size_t(GetPixRowBytes(pm)));
+}
+
+void BM_Ours_EPNoiseDetection1000(benchmark::State& s) {
+    using namespace q7n::learndiff;
+    registerPoolJobs();
+    OpenMPTasks();
+    OBJ** obj = newObj();
+    if (!obj) std::abort();
+    (**obj).kind = kKindEP;
+    (**obj).rect = Rect{0, 0, kCalcSide, kCalcSide};
+    ULearnDiff* node = newExtraPartNode(obj);
+    if (!node) std::abort();
+    node->SetLearnStartCount(3);
+    for (unsigned i = 0; i < 5; ++i) {
+        GWorldPtr w = boardWorld(10 + i, short(i % 3), short(i % 2));
+        EPNoise(obj, w, 0);
+        DisposeGWorld(w);
+    }
+    GWorldPtr board = boardWorld(99, 2, 1);
+    for (auto _ : s) benchmark::DoNotOptimize(EPNoise(obj, board, 0));
+    if (getExtraPartNode(obj)->NowLearning()) s.SkipWithError("the node is not in detection");
+    DisposeGWorld(board);
+    disposeExtraPartList();
+}
+
+void BM_OpenCV_AbsdiffThresholdComponents1000(benchmark::State& s) {
+    GWorldPtr learned = boardWorld(10, 0, 0), board = boardWorld(99, 2, 1);
+    const cv::Mat a = worldMat(learned), b = worldMat(board);
+    cv::Mat diff, grey, marks, labels, stats, centroids;
+    for (auto _ : s) {
+        cv::absdiff(a, b, diff);
+        cv::cvtColor(diff, grey, cv::COLOR_BGRA2GRAY);
+        cv::threshold(grey, marks, 24, 255, cv::THRESH_BINARY);
+        benchmark::DoNotOptimize(
+            cv::connectedComponentsWithStats(marks, labels, stats, centroids, 8, CV_32S));
+    }
+    DisposeGWorld(learned);
+    DisposeGWorld(board);
+}
+
+[[maybe_unused]] const bool kEPNoiseRatio = [] {
+    ratioLines().push_back(
+        {"EPNoise in detection / absdiff + threshold + connectedComponentsWithStats (aim <= 4)",
+         "BM_Ours_EPNoiseDetection1000/real_time", "BM_OpenCV_AbsdiffThresholdComponents1000/real_time"});
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK(BM_Ours_EPNoiseDetection1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCV_AbsdiffThresholdComponents1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -88,7 +88,7 @@ void overlayImage(CGrafPtr port, ULearnDiff* node) {
     if (world) {
         Rect source{};
         GetPortBounds(world, &source);
-        if (camera::getNowDZoom2() != 0) {
+        if (camera::getNowDZoom2() > 0) { // -1: the camera has no digital zoom
             OffsetRect(&source, destination.left, destination.top);
             ::ViewRectToRect(&source, short(0));
             OffsetRect(&source, short(-destination.left), short(-destination.top));

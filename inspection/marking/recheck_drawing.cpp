@@ -543,6 +543,8 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         SetGWorld(target, nullptr);
         recheckHooks().DrawICType(obj, r, angle, 0, 0, 1);
     }
+    // An extra-part object shows its differences and takes the operator's learn command.
+    if (kind == kKindEP) recheckHooks().EPEditView(target, obj);
     if (kind == kKindOCR && (style & kStyleTexts) && showDetailButton) {
         // The OCR result, in blue, with the arrow to the text read.
         SetGWorld(target, nullptr);
@@ -606,6 +608,8 @@ void DrawNGObjectFrame(CGrafPtr port, LongPoint cell) {
         }
         DispResultPointMem(port, o, 1, 0, 0);
         if (style & kStyleTexts) DispResult(o, portBounds, Point{short(r.bottom), rectCentre(r).h});
+        // An extra-part object also shows where its differences lie in the shown image.
+        if ((**o).kind == kKindEP) recheckHooks().DrawEP_ErrorLavel(o, port, &camera, &portBounds);
     }
     PenNormal();
     ForeColor(blackColor);

@@ -1,6 +1,7 @@
 // What the review view's drawing asks of the layers above the inspection: the redraw of the
-// camera view's overlay layer 3, where the on-screen button is drawn, and the chip and IC checks'
-// NG marks. Until their owners register there is no such layer and nothing is drawn.
+// camera view's overlay layer 3, where the on-screen button is drawn, the chip and IC checks'
+// NG marks and the extra-part check's difference frames. Until their owners register there is no such layer
+// and nothing is drawn.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -23,6 +24,13 @@ struct RecheckDrawingHooks {
     // two offsets of the turning centre, the NG-only flag).
     Slot<void(OBJ** obj, Rect viewRect, int angle, int dh, int dv, int ngOnly)> DrawICType{
         "DrawICType", [](OBJ**, Rect, int, int, int, int) {}};
+    // An extra-part object's operator view on the port: its difference frames, the learn command
+    // and the image overlay.
+    Slot<void(CGrafPtr port, OBJ** obj)> EPEditView{"EPEditView", [](CGrafPtr, OBJ**) {}};
+    // The frames of an extra-part object's difference blobs on a port, mapped from src (image
+    // coordinates) onto dst (port coordinates).
+    Slot<void(OBJ** obj, CGrafPtr port, const Rect* src, const Rect* dst)> DrawEP_ErrorLavel{
+        "DrawEP_ErrorLavel", [](OBJ**, CGrafPtr, const Rect*, const Rect*) {}};
 };
 
 inline RecheckDrawingHooks& recheckHooks() {

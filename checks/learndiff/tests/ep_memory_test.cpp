@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_memory.h"
+#include "checks/learndiff/tests/ep_board_images.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "machine/controller_events.h"
 #include "machine/tests/loader_fixture.h"
+#include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
@@ -159,6 +162,61 @@ TEST_F(EPMemoryTest, WithoutAnInlineLoaderNothingIsSent) {
     EXPECT_EQ(ch2microsec, 0u);
     EXPECT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(loader->words().empty());
+}
+
+// The check itself on a machine short of memory: an EP object that learned a clean board meets a
+// board with a blob; three checks in a row stop the run and warn yet stay NG, the fourth is
+// silent, and a check with memory enough gives the warnings back.
+class EPCheckMemoryTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        memory::setBudget(std::int64_t(1) << 42);
+        memory::setMemorySource([this] { return std::optional<memory::ProcessMemory>(sizes); });
+        gPreH = NewHandleClear(kPrefersSize);
+        learndiff::checkEPMem = learndiff::kEPMemWarnings;
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { ++stops; };
+    }
+    void TearDown() override {
+        learndiff::disposeExtraPartList();
+        learndiff::checkEPMem = learndiff::kEPMemWarnings;
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+    EPShareMemNames shareMemNames;
+    memory::ProcessMemory sizes{100 * kMiB, 100 * kMiB};
+    int stops = 0;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
+};
+
+TEST_F(EPCheckMemoryTest, ChecksShortOfMemoryWarnThreeTimesAndKeepTheirJudgement) {
+    OBJ** o = newObj();
+    (**o).kind = kKindEP;
+    (**o).rect = Rect{0, 0, 120, 160};
+    learndiff::ULearnDiff* node = learndiff::newExtraPartNode(o);
+    ASSERT_NE(node, nullptr);
+    node->SetLearnStartCount(8);
+    for (unsigned i = 0; i < 9; ++i) {
+        GWorldPtr clean = boardImage(160, 120, 100 + i, {}, short(i % 3) - 1, short((i / 3) % 3) - 1);
+        EXPECT_EQ(learndiff::EPNoise(o, clean, 0), -1);
+        DisposeGWorld(clean);
+    }
+    GWorldPtr defect = boardImage(160, 120, 200, {{70, 40, 14}});
+    struct Step {
+        std::uint64_t residentMiB;
+        int stops;
+        SInt32 left;
+    };
+    const Step steps[] = {{2000, 1, 2}, {2000, 2, 1}, {2000, 3, 0}, {2000, 3, 0}, {100, 3, 3}, {2000, 4, 2}};
+    for (const Step& s : steps) {
+        sizes.resident = s.residentMiB * kMiB;
+        EXPECT_EQ(learndiff::EPNoise(o, defect, 1), 1) << "the blob is never judged good";
+        EXPECT_EQ(stops, s.stops);
+        EXPECT_EQ(alerts(kAlertText), s.stops);
+        EXPECT_EQ(learndiff::checkEPMem, s.left);
+    }
+    DisposeGWorld(defect);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "inspection/marking/recheck_drawing.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/marking/tests/marking_fixture.h"
+#include "inspection/view_zoom.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"
 #include "platform/qd/gport.h"
@@ -362,6 +363,46 @@ TEST_F(RecheckDrawingTest, NGFramesOfOneField) {
     EXPECT_FALSE(framed(good));
     EXPECT_FALSE(framed(hidden));
     EXPECT_FALSE(framed(otherField));
+}
+
+// An NG extra-part object of the field also gets its difference frames, mapped from the shown
+// image onto the port; other kinds do not ask for them.
+TEST_F(RecheckDrawingTest, NGFramesAskForTheExtraPartsDifferenceFrames) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    struct Call {
+        OBJ** obj;
+        CGrafPtr port;
+        Rect src, dst;
+    };
+    std::vector<Call> calls;
+    recheckHooks().DrawEP_ErrorLavel = [&](OBJ** o, CGrafPtr port, const Rect* src, const Rect* dst) {
+        calls.push_back(Call{o, port, *src, *dst});
+    };
+    OBJ** ep = place(60000, 45000, true, kKindEP, -100, -60);
+    place(60000, 45000, true, kKindRECT, 100, -60);
+    DrawNGObjectFrame(target, LongPoint{60000, 45000});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].obj, ep);
+    EXPECT_EQ(calls[0].port, target);
+    Rect bounds{};
+    GetPortBounds(target, &bounds);
+    const Rect shown = q7n::inspection::viewZoomState().tvRect;
+    EXPECT_EQ(std::memcmp(&calls[0].dst, &bounds, sizeof bounds), 0);
+    EXPECT_EQ(std::memcmp(&calls[0].src, &shown, sizeof shown), 0);
+}
+
+// The NG re-check view of an extra-part object hands its port to the operator's view of the
+// check; other kinds do not.
+TEST_F(RecheckDrawingTest, TheRecheckViewOfAnExtraPartObjectIsItsOperatorsView) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    std::vector<std::pair<CGrafPtr, OBJ**>> calls;
+    recheckHooks().EPEditView = [&](CGrafPtr port, OBJ** o) { calls.emplace_back(port, o); };
+    OBJ** ep = place(60000, 45000, true, kKindEP);
+    draw(ep);
+    draw(place(60000, 45000, true, kKindRECT));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, target);
+    EXPECT_EQ(calls[0].second, ep);
 }
 
 // An NG IC object's own marks are asked of the IC check with the NG-only flag and no turning
