@@ -14,7 +14,6 @@ void registerLearnDiffPorts() {
     learndiff::learnDiffHooks().framePensize = [] { boardview::framePensize(); };
 
     auto& checks = inspection::checksPort();
-    checks.EPEditView = [](GWorldPtr world, OBJ** obj) { learndiff::EPEditView(world, obj); };
     checks.RegistEP_ErrorPic = [](OBJ** obj, GWorldPtr world) { learndiff::RegistEP_ErrorPic(obj, world); };
     marking::recheckHooks().EPEditView = [](CGrafPtr port, OBJ** obj) { learndiff::EPEditView(port, obj); };
     marking::recheckHooks().DrawEP_ErrorLavel = [](OBJ** obj, CGrafPtr port, const Rect* src,

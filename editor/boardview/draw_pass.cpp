@@ -16,7 +16,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/checks_port.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
@@ -376,7 +376,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
             drawKinds().drawVariationObjectFrame(port, bounds, o, r, angle, dh, dv);
         }
     }
-    if (mode != kDrawOtherField) inspection::checksPort().EPEditView(port, o);
+    if (mode != kDrawOtherField) marking::recheckHooks().EPEditView(port, o);
     PenPat(&kQDBlack);
 }
 

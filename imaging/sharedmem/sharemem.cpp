@@ -29,7 +29,9 @@ std::recursive_mutex sShareMem_criticalRegion;
 std::vector<std::unique_ptr<ShareMemRec>>* gRecords = nullptr; // created with the first world
 std::atomic<SInt32> sShareMem_Error{0};
 std::mutex gPrefixLock;
-std::string gPrefix = "/velkoraShareMem";
+// Until the application sets its installation's prefix at start-up, the names are this process's
+// own: programs that never set one (test programs running side by side) never share a segment.
+std::string gPrefix = "/velkoraShareMem.p" + std::to_string(getpid()) + ".";
 
 unsigned long long pageSize() {
     static const unsigned long long size = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));

@@ -77,8 +77,8 @@ int sharemem_unlink(const char* name);
 
 namespace q7n::sharemem {
 
-// The name every world segment starts with, followed by its number. Tests give each process a
-// prefix of its own so that test programs running side by side never share a segment.
+// The name every world segment starts with, followed by its number; until one is set, a name of
+// this process's own.
 void setNamePrefix(std::string_view prefix);
 std::string namePrefix();
 

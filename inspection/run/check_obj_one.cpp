@@ -22,6 +22,7 @@
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/measure_port.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/line_port.h"
@@ -399,7 +400,7 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
         setNG(obj);
         (**obj).ngCode = kCodeExtraPartNG;
         histogram.RegistEP_ErrorPic(obj, world);
-        if (!analysingOrRechecking() && !isHiSpeedMode()) histogram.EPEditView(world, obj);
+        if (!analysingOrRechecking() && !isHiSpeedMode()) q7n::marking::recheckHooks().EPEditView(world, obj);
     }
     return true;
 }

@@ -33,7 +33,6 @@ struct ChecksPort {
     // the object's NG itself. Unregistered, the object comes out NG (never passed unseen).
     Slot<void(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckSolderBridge{
         "CheckSolderBridge", [](WindowRef, GWorldPtr, OBJ** obj, int) { services::markUncheckedNG(obj); }};
-    Slot<void(GWorldPtr world, OBJ** obj)> EPEditView{"EPEditView", [](GWorldPtr, OBJ**) {}};
     Slot<short(OBJ** obj, GWorldPtr world, Boolean show)> EPNoise{
         "EPNoise", [](OBJ**, GWorldPtr, Boolean) { return short(-1); }};
     // The checks of the per-object judgement. Without the learned-difference checks a histogram

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "checks/color/doal_uneven.h"
 #include "checks/learndiff/ep_check.h"
@@ -80,9 +79,6 @@ class EPCheckTest : public test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        // The node's worlds in shared-memory segments of this process only: other programs running
-        // at the same time use the installation's names.
-        sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem");
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
@@ -95,7 +91,6 @@ protected:
     void TearDown() override {
         disposeExtraPartList();
         ShareMem_CleanAll();
-        sharemem::setNamePrefix("/velkoraShareMem");
         setEPMemoryLimits(savedLimits);
         input::inputState().reset();
         DisposeHandle(gPreH);

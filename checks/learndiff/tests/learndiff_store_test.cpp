@@ -65,13 +65,13 @@ Bytes planeBytes(const Iutil_BufferRec& rec) {
 
 class LearnDiffStore : public ::testing::Test {
 protected:
-    LearnDiffStore() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem") {
+    LearnDiffStore() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"), outerPrefix_(q7n::sharemem::namePrefix()) {
         q7n::sharemem::setNamePrefix(prefix_);
     }
     ~LearnDiffStore() override {
         master.reset();
         ShareMem_CleanAll();
-        q7n::sharemem::setNamePrefix("/velkoraShareMem");
+        q7n::sharemem::setNamePrefix(outerPrefix_);
         ShareMem_ErrorClear();
     }
     void SetUp() override { ASSERT_EQ(master->CreateLearnDiffNodes(2), 0); }
@@ -129,6 +129,7 @@ protected:
 
 private:
     std::string prefix_;
+    std::string outerPrefix_;
 };
 
 // Every stored mode: save, load into a fresh node, save again gives the same bytes, the images and

@@ -20,13 +20,13 @@ namespace {
 // Segments of this process only, removed afterwards, so test programs never meet each other's.
 class ShareMem : public ::testing::Test {
 protected:
-    ShareMem() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem") {
+    ShareMem() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"), outerPrefix_(q7n::sharemem::namePrefix()) {
         q7n::sharemem::setNamePrefix(prefix_);
     }
     ~ShareMem() override {
         for (GWorldPtr w : worlds_) ShareMem_DisposeGWorld(w);
         ShareMem_CleanAll();
-        q7n::sharemem::setNamePrefix("/velkoraShareMem");
+        q7n::sharemem::setNamePrefix(outerPrefix_);
         ShareMem_ErrorClear();
     }
     GWorldPtr make(short depth, Rect r) {
@@ -42,6 +42,7 @@ protected:
     static Ptr base(GWorldPtr w) { return GetPixBaseAddr(GetGWorldPixMap(w)); }
 
     std::string prefix_;
+    std::string outerPrefix_;
     std::vector<GWorldPtr> worlds_;
 };
 

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
 
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
@@ -37,9 +36,6 @@ protected:
     EPDemoTest() : DemoJudgementTest(demoBoard()) {}
 
     void SetUp() override {
-        // The node's worlds in shared-memory segments of this process only: other programs running
-        // at the same time use the installation's names.
-        sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem");
         DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
         gLogLines.clear();
@@ -78,7 +74,6 @@ protected:
         setLineSink(nullptr);
         learndiff::disposeExtraPartList();
         ShareMem_CleanAll();
-        sharemem::setNamePrefix("/velkoraShareMem");
         DemoJudgementTest::TearDown();
     }
 
