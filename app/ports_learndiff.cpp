@@ -1,5 +1,6 @@
 #include "app/ports_learndiff.h"
 
+#include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/learndiff_hooks.h"
@@ -16,6 +17,8 @@ void registerLearnDiffPorts() {
     auto& checks = inspection::checksPort();
     checks.RegistEP_ErrorPic = [](OBJ** obj, GWorldPtr world) { learndiff::RegistEP_ErrorPic(obj, world); };
     marking::recheckHooks().EPEditView = [](CGrafPtr port, OBJ** obj) { learndiff::EPEditView(port, obj); };
+    marking::recheckHooks().canValidLearn = learndiff::canValidLearn;
+    marking::recheckHooks().GetTooManyEP_Error_Str = learndiff::GetTooManyEP_Error_Str;
     marking::recheckHooks().DrawEP_ErrorLavel = [](OBJ** obj, CGrafPtr port, const Rect* src,
                                                    const Rect* dst) {
         learndiff::DrawEP_ErrorLavel(obj, port, src, dst);

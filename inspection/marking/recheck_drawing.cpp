@@ -301,6 +301,26 @@ void drawPictureBox(OBJ** obj, const Rect& frame, const Rect& camera) {
     gPicFrame = box;
 }
 
+// Over the view's top-left corner, the reason an extra-part object's learning would be asked about.
+void drawTooManyDifferences(OBJ** obj, GWorldPtr target) {
+    UInt32 count = 0;
+    if (recheckHooks().canValidLearn(obj, &count)) return;
+    char text[256] = {};
+    recheckHooks().GetTooManyEP_Error_Str(text, sizeof text, count);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(target, nullptr);
+    Rect bounds{};
+    GetPortBounds(target, &bounds);
+    TextSize(12);
+    TextMode(srcXor);
+    MoveTo(short(bounds.left + 16), short(bounds.top + 16));
+    DrawText(text, 0, short(std::strlen(text)));
+    TextMode(srcOr);
+    SetGWorld(port, device);
+}
+
 // The reference text of a pack in its orange box centred above the frame, then its NG children's
 // result texts stacked downwards from the frame's bottom.
 void drawPackReference(OBJ** obj, const Rect& frame, const Rect& camera, short size) {
@@ -544,7 +564,10 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         recheckHooks().DrawICType(obj, r, angle, 0, 0, 1);
     }
     // An extra-part object shows its differences and takes the operator's learn command.
-    if (kind == kKindEP) recheckHooks().EPEditView(target, obj);
+    if (kind == kKindEP) {
+        recheckHooks().EPEditView(target, obj);
+        drawTooManyDifferences(obj, target);
+    }
     if (kind == kKindOCR && (style & kStyleTexts) && showDetailButton) {
         // The OCR result, in blue, with the arrow to the text read.
         SetGWorld(target, nullptr);

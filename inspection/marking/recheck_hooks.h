@@ -4,6 +4,8 @@
 // and nothing is drawn.
 #pragma once
 
+#include <cstddef>
+
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -27,6 +29,17 @@ struct RecheckDrawingHooks {
     // An extra-part object's operator view on the port: its difference frames, the learn command
     // and the image overlay.
     Slot<void(CGrafPtr port, OBJ** obj)> EPEditView{"EPEditView", [](CGrafPtr, OBJ**) {}};
+    // Whether an extra-part object's last learning may be taken without asking (the count of its
+    // difference blobs set), and the too-many-differences text for a count. Unregistered, every
+    // learning may be taken and nothing is written.
+    Slot<bool(OBJ** obj, UInt32* count)> canValidLearn{"canValidLearn", [](OBJ**, UInt32* count) {
+                                                           if (count) *count = 0;
+                                                           return true;
+                                                       }};
+    Slot<void(char* text, std::size_t size, UInt32 count)> GetTooManyEP_Error_Str{
+        "GetTooManyEP_Error_Str", [](char* text, std::size_t size, UInt32) {
+            if (text && size) text[0] = 0;
+        }};
     // The frames of an extra-part object's difference blobs on a port, mapped from src (image
     // coordinates) onto dst (port coordinates).
     Slot<void(OBJ** obj, CGrafPtr port, const Rect* src, const Rect* dst)> DrawEP_ErrorLavel{

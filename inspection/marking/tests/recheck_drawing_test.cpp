@@ -405,6 +405,42 @@ TEST_F(RecheckDrawingTest, TheRecheckViewOfAnExtraPartObjectIsItsOperatorsView) 
     EXPECT_EQ(calls[0].second, ep);
 }
 
+// Where the extra-part check would ask before learning, the re-check view writes why over its
+// top-left corner (the count of differences handed on); otherwise it writes nothing there.
+TEST_F(RecheckDrawingTest, AnExtraPartObjectThatWouldAskShowsTheTooManyText) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    OBJ** ep = place(60000, 45000, true, kKindEP);
+    std::vector<UInt32> asked;
+    recheckHooks().GetTooManyEP_Error_Str = [&](char* text, std::size_t size, UInt32 count) {
+        asked.push_back(count);
+        std::snprintf(text, size, "Too many differences %u", unsigned(count));
+    };
+    recheckHooks().canValidLearn = [](OBJ**, UInt32* count) {
+        *count = 12;
+        return true;
+    };
+    draw(ep);
+    EXPECT_TRUE(asked.empty());
+    GWorldPtr quiet = cameraPictureWorld();
+    ASSERT_NE(quiet, nullptr);
+    copyWorld(target, quiet);
+
+    recheckHooks().canValidLearn = [](OBJ**, UInt32* count) {
+        *count = 12;
+        return false;
+    };
+    draw(ep);
+    EXPECT_EQ(asked, std::vector<UInt32>{12});
+    Rect bounds{};
+    GetPortBounds(target, &bounds);
+    const Rect text{short(bounds.top + 4), short(bounds.left + 16), short(bounds.top + 20),
+                    short(bounds.left + 120)};
+    EXPECT_FALSE(sameArea(target, quiet, text));
+    const Rect below{short(bounds.top + 40), bounds.left, bounds.bottom, bounds.right};
+    EXPECT_TRUE(sameArea(target, quiet, below));
+    DisposeGWorld(quiet);
+}
+
 // An NG IC object's own marks are asked of the IC check with the NG-only flag and no turning
 // offsets, over the place the view shows, into the view's world; only with the texts and the
 // detail button, as for chip objects.
