@@ -2,6 +2,7 @@
 // reports where a new image differs, its master list, mask drawing data and start-up hooks.
 #pragma once
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_labelling.h"
