@@ -1,8 +1,11 @@
 // Learned-difference checking: the node that learns a region's normal look from good boards and
-// reports where a new image differs, its master list, mask drawing data and start-up hooks.
+// reports where a new image differs, its master list, mask drawing data and start-up hooks; and the
+// histogram stamps' frame records and level tables.
 #pragma once
 
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_levels.h"
+#include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_labelling.h"

@@ -1,0 +1,1 @@
+#include "checks/learndiff/hist_object.h"
