@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "checks/learndiff/hist_object.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/quartz/quartz_drawing.h"
@@ -20,6 +21,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
@@ -447,7 +449,7 @@ void DrawHistDeFrame(OBJ** obj, CGrafPtr port, Rect viewRect, unsigned char mode
     QD2QuartzParam param{};
     GetQD2QuartzParam(port, &param);
     fore = param.foreColor;
-    const float pen = float(histBoardHooks().getFramePensize());
+    const float pen = float(hooks::Hooks<model::PackHooks>::get().getFramePensize());
     for (const HistDrawShape& s : HistDeFramePlan(obj, fore, viewRect, mode, angle, h, v)) {
         const float r = float(s.colour.red) / 65535.0f, g = float(s.colour.green) / 65535.0f,
                     b = float(s.colour.blue) / 65535.0f;
@@ -513,7 +515,7 @@ OBJ** VuzoDeJump2Obj(std::uint64_t objNum, short kind, OBJ*** child, unsigned ch
         if (move && !nowDoBadMarking) {
             hooks.abortOKNGScreen();
             Aptp(long((**holder).moveX), long((**holder).moveY));
-            hooks.selObj(holder);
+            hooks::Hooks<files::VariationShellHooks>::get().selObj(holder);
             (**match).flags |= kObjFlagHistJumpTarget;
             ShowZoomObjFrame(match);
         }
@@ -580,7 +582,7 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     }
     for (short i = before; i < std::min<short>((**obj).picNum, short(before + 2)); ++i)
         markNGSample(obj::picSlot(obj, i));
-    if ((**obj).flags & kObjFlagSelected) histBoardHooks().redrawPreview(obj);
+    if ((**obj).flags & kObjFlagSelected) histBoardHooks().DrawPreviewPictureSlider(obj, 0);
     return true;
 }
 
