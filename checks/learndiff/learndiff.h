@@ -4,6 +4,8 @@
 #pragma once
 
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_check.h"
+#include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/learndiff_calc.h"
