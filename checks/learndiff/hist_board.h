@@ -124,17 +124,25 @@ struct HistBoardHooks {
         sampleImage{"sampleImage",
                     [](const char*, long, long*, int*, std::uint64_t*) -> GWorldPtr { return nullptr; }};
     Slot<void()> clearSamples{"clearSamples", [] {}};
-    // The board view: the frame colour of a kind (0 OK, 1 NG), the object-frame pen size, the
-    // selection, the OK/NG banner's abort flag, the main window's preview of the selected object.
+    // The board view: the frame colour of a kind (0 OK, 1 NG), the OK/NG banner's abort flag, the
+    // main window's preview picture and slider of the selected object.
     Slot<RGBColor(short kind)> getFrameColor{
         "getFrameColor", [](short kind) {
             return kind == 1 ? RGBColor{0xFFFF, 0, 0} : RGBColor{0, 0xFFFF, 0};
         }};
-    Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
-    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void()> abortOKNGScreen{"abortOKNGScreen", [] {}};
-    Slot<void(OBJ** obj)> redrawPreview{"redrawPreview", [](OBJ**) {}};
+    Slot<void(OBJ** obj, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
+                                                               [](OBJ**, long) {}};
 };
+}
+}
+;
+Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
+Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
+Slot<void()> abortOKNGScreen{"abortOKNGScreen", [] {}};
+Slot<void(OBJ** obj)> redrawPreview{"redrawPreview", [](OBJ**) {}};
+}
+;
 
 HistBoardHooks& histBoardHooks();
 
