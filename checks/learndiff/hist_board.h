@@ -134,15 +134,6 @@ struct HistBoardHooks {
     Slot<void(OBJ** obj, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
                                                                [](OBJ**, long) {}};
 };
-}
-}
-;
-Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
-Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
-Slot<void()> abortOKNGScreen{"abortOKNGScreen", [] {}};
-Slot<void(OBJ** obj)> redrawPreview{"redrawPreview", [](OBJ**) {}};
-}
-;
 
 HistBoardHooks& histBoardHooks();
 
