@@ -117,7 +117,7 @@ Rect WhiteIsMaskBit(GWorldPtr mask, GWorldPtr drawn, const Rect& rect, UInt32 bi
             UInt8* mp = walk.maskAt(i, walk.cols0);
             for (int j = walk.cols0; j < walk.cols1; ++j, dp += 4, mp += 4) {
                 if (!drawnOn(dp)) continue;
-                q7n::px::store32(mp, q7n::px::load32(mp) | bit);
+                store32(mp, load32(mp) | bit);
                 const short h = short(rect.left + j), v = short(rect.top + i);
                 left = std::min(left, h);
                 right = std::max(right, h);
@@ -128,32 +128,6 @@ Rect WhiteIsMaskBit(GWorldPtr mask, GWorldPtr drawn, const Rect& rect, UInt32 bi
     }
     if (right <= left || bottom <= top) return Rect{0, 0, 0, 0};
     return Rect{top, left, short(bottom + 1), short(right + 1)};
-}
-
-int getInnerGray(const SInt32* bins, float lower, float upper, float* total, float* inside) {
-    const float step = 1.0f / 31.0f;
-    const float lo = std::max(0.0f, lower - step);
-    const float hi = std::min(1.0f, upper + step);
-    float sum = 0, in = 0;
-    for (int i = 0; i < q7n::hist::kBins; ++i) {
-        sum += float(bins[i]);
-        const float x = float(i) / 31.0f;
-        if (x < lo || x > hi) continue;
-        if (x >= lower && x <= upper)
-            in += float(bins[i]);
-        else if (x < lower)
-            in += float(long((x - lo) * 31.0f * float(bins[i])));
-        else
-            in += float(long((hi - x) * 31.0f * float(bins[i])));
-    }
-    if (sum == 0) {
-        if (total) *total = 0;
-        if (inside) *inside = 0;
-        return 0;
-    }
-    if (total) *total = sum;
-    if (inside) *inside = in;
-    return int(in / sum * 100.0f);
 }
 
 long GetHistogramAutoLevel(float target, float* lower, float* upper, int channel) {

@@ -212,7 +212,7 @@ static Handle histPixels(Handle rec) {
     return IdToHandle(id);
 }
 
-void q7n::uni::disposeHistBlock(Handle block) {
+void disposeHistBlock(Handle block) {
     if (!block) return;
     if (Handle rec = histRecord(block)) {
         if (Handle pixels = histPixels(rec)) DisposeHandle(pixels);
@@ -221,7 +221,7 @@ void q7n::uni::disposeHistBlock(Handle block) {
     DisposeHandle(block);
 }
 
-Handle q7n::uni::copyHistBlock(Handle block) {
+Handle copyHistBlock(Handle block) {
     Handle copy = duplicate(block);
     if (!copy) return nullptr;
     Handle rec = histRecord(block);
