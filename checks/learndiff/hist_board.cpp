@@ -90,7 +90,7 @@ short quarterTurn(OBJ** obj) {
     return rollFlag2Angle((**obj).rollFlag);
 }
 
-UInt16 be16(const UInt8* p) {
+UInt16 picWord(const UInt8* p) {
     return UInt16((p[0] << 8) | p[1]);
 }
 
@@ -99,9 +99,9 @@ UInt8* version2Header(PicHandle pic) {
     if (!pic || !*pic) return nullptr;
     if (GetHandleSize(reinterpret_cast<Handle>(pic)) <= Size(kPicSampleByte)) return nullptr;
     UInt8* b = reinterpret_cast<UInt8*>(*pic);
-    if (be16(b + kPicVersionOp) != 0x0011 || be16(b + kPicVersionOp + 2) != 0x02FF) return nullptr;
-    if (be16(b + kPicHeaderOp) != 0x0C00) return nullptr;
-    const SInt16 version = SInt16(be16(b + kPicHeaderVersion));
+    if (picWord(b + kPicVersionOp) != 0x0011 || picWord(b + kPicVersionOp + 2) != 0x02FF) return nullptr;
+    if (picWord(b + kPicHeaderOp) != 0x0C00) return nullptr;
+    const SInt16 version = SInt16(picWord(b + kPicHeaderVersion));
     return (version == -1 || version == -2) ? b : nullptr;
 }
 
@@ -109,16 +109,16 @@ void markNGSample(PicHandle pic) {
     if (UInt8* b = version2Header(pic)) b[kPicSampleByte] |= 1;
 }
 
-Rect boundsOf(GWorldPtr world) {
+Rect portRect(GWorldPtr world) {
     Rect r{};
     if (world) GetPortBounds(world, &r);
     return r;
 }
 
-int width(const Rect& r) {
+int rectWidth(const Rect& r) {
     return r.right - r.left;
 }
-int height(const Rect& r) {
+int rectHeight(const Rect& r) {
     return r.bottom - r.top;
 }
 
@@ -229,8 +229,8 @@ void SetHistSampling(UInt8 on) {
 
 GWorldPtr TurnHistDeMask(GWorldPtr mask, short angle) {
     if (!mask) return nullptr;
-    const Rect b = boundsOf(mask);
-    const int w = width(b), h = height(b);
+    const Rect b = portRect(mask);
+    const int w = rectWidth(b), h = rectHeight(b);
     const int a = (angle == 90 || angle == 180 || angle == 270) ? angle : 0;
     const bool swap = a == 90 || a == 270;
     GWorldPtr out = newWorld32(swap ? h : w, swap ? w : h);
@@ -250,8 +250,8 @@ GWorldPtr TurnHistDeMask(GWorldPtr mask, short angle) {
 
 void CopyHistMaskWorld(GWorldPtr source, GWorldPtr target) {
     if (!source || !target) return;
-    const Rect s = boundsOf(source), t = boundsOf(target);
-    const long sh = height(s), sw = width(s), th = height(t), tw = width(t);
+    const Rect s = portRect(source), t = portRect(target);
+    const long sh = rectHeight(s), sw = rectWidth(s), th = rectHeight(t), tw = rectWidth(t);
     if (sh <= 0 || sw <= 0 || th <= 0 || tw <= 0) return;
     const long H = std::max(sh, th), W = std::max(sw, tw);
     const Pixels32 src = pixelsOf(source), dst = pixelsOf(target);
@@ -312,7 +312,7 @@ void ReMappingHistDeFrame(OBJ** obj) {
     const vImage_Buffer view = histMaskView(frames);
     if (!view.data) return;
     const Rect r = (**obj).rect;
-    const long ow = long(view.width), oh = long(view.height), nw = width(r), nh = height(r);
+    const long ow = long(view.width), oh = long(view.height), nw = rectWidth(r), nh = rectHeight(r);
     if (ow == nw && oh == nh) return;
     if (nw <= 0 || nh <= 0) return;
     // Both rectangles centred on the origin as the record's bounds are.
@@ -401,10 +401,10 @@ std::vector<HistDrawShape> HistDeFramePlan(OBJ** obj, RGBColor foreColour, Rect 
     HistBoardHooks& hooks = histBoardHooks();
     const RGBColor okColour = hooks.getFrameColor(0), ngColour = hooks.getFrameColor(1);
     const Rect& r = (**obj).rect;
-    const float sx = float(width(viewRect)) / float(std::max(1, width(r)));
-    const float sy = float(height(viewRect)) / float(std::max(1, height(r)));
-    const float vcx = float(viewRect.left) + float(width(viewRect)) / 2;
-    const float vcy = float(viewRect.top) + float(height(viewRect)) / 2;
+    const float sx = float(rectWidth(viewRect)) / float(std::max(1, rectWidth(r)));
+    const float sy = float(rectHeight(viewRect)) / float(std::max(1, rectHeight(r)));
+    const float vcx = float(viewRect.left) + float(rectWidth(viewRect)) / 2;
+    const float vcy = float(viewRect.top) + float(rectHeight(viewRect)) / 2;
     for (SInt32 k = 0; k < std::min<SInt32>(record->count, hist::kSlots); ++k) {
         const HistFrameEntry& e = record->frames[k];
         RGBColor colour = foreColour;
@@ -422,8 +422,8 @@ std::vector<HistDrawShape> HistDeFramePlan(OBJ** obj, RGBColor foreColour, Rect 
         const Rect fr = centredRect(vcx, vcy, sx, sy, e.boundsF);
         float ph = 0, pv = 0;
         if (drawAngle != 0) {
-            ph = (vcx - (float(fr.left) + float(width(fr)) / 2)) + float(h);
-            pv = (vcy - (float(fr.top) + float(height(fr)) / 2)) + float(v);
+            ph = (vcx - (float(fr.left) + float(rectWidth(fr)) / 2)) + float(h);
+            pv = (vcy - (float(fr.top) + float(rectHeight(fr)) / 2)) + float(v);
         }
         const HistDrawShape::Kind kind = e.toolKind == hist::kToolOval      ? HistDrawShape::Oval
                                          : e.toolKind == hist::kToolPolygon ? HistDrawShape::DashedRect
@@ -431,13 +431,13 @@ std::vector<HistDrawShape> HistDeFramePlan(OBJ** obj, RGBColor foreColour, Rect 
         plan.push_back({kind, fr, drawAngle, ph, pv, colour, opacity});
         if (e.insetPercent != 0) {
             const float scale = float(100 - e.insetPercent) / 100.0f;
-            const float cx = float(fr.left) + float(width(fr)) / 2,
-                        cy = float(fr.top) + float(height(fr)) / 2;
-            const float hw = float(width(fr)) * scale / 2, hh = float(height(fr)) * scale / 2;
+            const float cx = float(fr.left) + float(rectWidth(fr)) / 2,
+                        cy = float(fr.top) + float(rectHeight(fr)) / 2;
+            const float hw = float(rectWidth(fr)) * scale / 2, hh = float(rectHeight(fr)) * scale / 2;
             const Rect inner{SInt16(std::lround(cy - hh)), SInt16(std::lround(cx - hw)),
                              SInt16(std::lround(cy + hh)), SInt16(std::lround(cx + hw))};
-            plan.push_back({kind, inner, drawAngle, ph + (cx - (float(inner.left) + float(width(inner)) / 2)),
-                            pv + (cy - (float(inner.top) + float(height(inner)) / 2)), colour, opacity});
+            plan.push_back({kind, inner, drawAngle, ph + (cx - (float(inner.left) + float(rectWidth(inner)) / 2)),
+                            pv + (cy - (float(inner.top) + float(rectHeight(inner)) / 2)), colour, opacity});
         }
     }
     return plan;
@@ -556,8 +556,8 @@ bool isHistNGSamplePicture(PicHandle pic) {
 
 Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     if (!obj || !world) return false;
-    const Rect r = boundsOf(world);
-    if (width(r) <= 0 || height(r) <= 0) return false;
+    const Rect r = portRect(world);
+    if (rectWidth(r) <= 0 || rectHeight(r) <= 0) return false;
     GWorldPtr copy = nullptr;
     if (MyNewGWorld(&copy, 16, &r) != 0 || !copy) return false;
     CopyGWorldWithRect(world, &r, copy, &r);
@@ -571,7 +571,7 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
         }
         copy = turned;
     }
-    PicHandle pic = getWorldPicture(copy, boundsOf(copy));
+    PicHandle pic = getWorldPicture(copy, portRect(copy));
     DisposeGWorld(copy);
     if (!pic) return false;
     const short before = (**obj).picNum;
@@ -628,7 +628,7 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
         MyDisposeGWorld(copy);
         return false;
     }
-    histBoardHooks().updateWorldImage(name, turned, boundsOf(turned), number, percent, q, flag);
+    histBoardHooks().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);
     DisposeGWorld(turned);
     return true;
 }
