@@ -7,6 +7,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_chip.h"
 #include "app/ports_color.h"
+#include "app/ports_hist_board.h"
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
@@ -106,6 +107,7 @@ void registerStartUp() {
     registerLeadGapPorts();
     registerColorCheckPorts();
     registerLearnDiffPorts();
+    registerHistBoardPorts();
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

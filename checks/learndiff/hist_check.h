@@ -21,12 +21,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "checks/learndiff/hist_levels.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-namespace q7n::learndiff {
+#include "platform/toolbox/vimage_buffer.h"
 
 struct HistFrames;
+
+namespace q7n::learndiff {
 
 // Reason codes the check writes into the object.
 constexpr SInt16 kHistNGCode = 100;
@@ -34,9 +36,6 @@ constexpr SInt16 kHistMatchNGCode = 101;
 // Result message slots of the two texts.
 constexpr int kHistNGMessageSlot = 0;
 constexpr int kHistMatchNGMessageSlot = 1;
-
-// Frame status values of the frame record.
-enum : UInt8 { kHistFrameOK = 0, kHistFrameNG = 1, kHistFrameMatchNG = 2, kHistFrameRescued = 4 };
 
 // Channels of a frame table, in table order.
 constexpr int kHistChannels = 4;
@@ -63,16 +62,12 @@ inline int HistBlockIndex(int dy, int dx, int w) {
     return (dy + w / 2) * w + (dx + w / 2);
 }
 
-// The window percentage of one histogram: lower and upper are fractions 0..1 of the level range;
-// the bins just outside the window count in part. total and inside are set unless the histogram
-// is empty.
-int getInnerGray(const SInt32* bins, float lower, float upper, float* total, float* inside);
-
 // Fills the level tables of every grid position (w × w blocks, index HistBlockIndex) for the
-// first n frames of the trap-frame mask, in one pass over the mask pixels. mask points at the
-// mask's 32-bit big-endian words, maskRowBytes apart; maskRect is (0, 0, height, width).
-void GetRGBLevelTableAll_Matrix(GWorldPtr world, const UInt8* mask, long maskRowBytes, Rect checkRect,
-                                Rect maskRect, HistLevelBlock* blocks, int n, int w);
+// first n frames of the trap-frame mask (bit k of a pixel's big-endian word: frame k), in one
+// pass over the mask pixels. maskRect is (0, 0, mask height, mask width). A frame's pixels moved
+// outside the check rectangle (or the world) are not counted.
+void GetRGBLevelTableAll_Matrix(GWorldPtr world, const vImage_Buffer* mask, Rect checkRect, Rect maskRect,
+                                HistLevelBlock* blocks, int n, int w);
 
 // The frame judgement of a record on a world (16 or 32 bits); size is the grid width before
 // clamping (2 × steps + 1). Fills the record's result fields; true when the frames pass.

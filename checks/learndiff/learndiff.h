@@ -3,6 +3,7 @@
 // histogram stamps' frame records and level tables.
 #pragma once
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"

@@ -320,6 +320,9 @@ enum PrefersField : std::size_t {
     // The histogram editor's channel preview.
     kPrefHistOptions = 1882,         // 32-bit: bit 0 channel preview on
     kPrefHistPreviewStrength = 1886, // 32-bit: channel-preview strength in percent
+    // The histogram stamp check.
+    kPrefHistExpandTrapArea = 1890, // 32-bit: not 0 a failing frame is also tried one ring further out
+    kPrefHistExpandLevel = 1894,    // 32-bit: the level windows' widening, percent of the range x 100
 
     // The result texts, the result box and the review pictures.
     kPrefResultSymbol = 790,  // not 0: the object's symbol leads its reference text
