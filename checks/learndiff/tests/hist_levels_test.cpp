@@ -11,6 +11,7 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 
+namespace hist_levels_test {
 namespace {
 
 using q7n::hist::kBins;
@@ -42,7 +43,7 @@ struct World {
         return q7n::px::levelsAt(a.at(h, v), a.bytesPerPixel());
     }
     UInt8 alpha(int h, int v) const { return area().at(h, v)[0]; }
-    UInt32 word(int h, int v) const { return q7n::px::load32(area().at(h, v)); }
+    UInt32 word(int h, int v) const { return load32(area().at(h, v)); }
 };
 
 bool sameLevels(q7n::px::Levels a, q7n::px::Levels b) {
@@ -232,8 +233,11 @@ TEST_F(HistPreview, ChannelsAtStrength75) {
         Hist_RGBPreView(w.w, c.channel);
         EXPECT_TRUE(sameLevels(w.at(2, 1), c.out)) << c.depth << " channel " << c.channel << " -> " << w.at(2, 1).r
                                                     << "," << w.at(2, 1).g << "," << w.at(2, 1).b;
-        if (c.depth == 32) EXPECT_EQ(w.alpha(2, 1), 255);
+        if (c.depth == 32) {
+            EXPECT_EQ(w.alpha(2, 1), 255);
+        }
     }
 }
 
 } // namespace
+} // namespace hist_levels_test

@@ -14,6 +14,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/typed_stream.h"
 
+namespace hist_object_test {
 namespace {
 
 using namespace q7n;
@@ -389,7 +390,7 @@ TEST_F(HistRecordTest, CopyIsIndependentOfItsSource) {
     ASSERT_TRUE(MakeHistDeMask(dst));
     UniObj** du = histAttachmentOf(dst);
     const long n = archiveLength(src);
-    std::vector<UInt8> archive(std::size_t(n));
+    std::vector<UInt8> archive(static_cast<std::size_t>(n));
     std::memcpy(archive.data(), *uni::handleAt(su, uni::kDataBlock), std::size_t(n));
     CopyHistDeUniHandle(su, du, archive.data());
     CopyHistDeUniHandle(su, nullptr, archive.data()); // no target: nothing
@@ -415,3 +416,4 @@ TEST_F(HistRecordTest, CopyIsIndependentOfItsSource) {
 }
 
 } // namespace
+} // namespace hist_object_test
