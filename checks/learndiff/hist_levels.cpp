@@ -215,8 +215,8 @@ long paintInnerGray(GWorldPtr world, GWorldPtr mask, const Rect& worldRect, cons
                 continue;
             }
             q7n::px::Levels sum{9 * c.r, 9 * c.g, 9 * c.b};
-            const bool interior = bpp == 4 && i > walk.rows0 && i + 1 < walk.rows1 && j > walk.cols0 &&
-                                  j + 1 < walk.cols1;
+            const bool interior =
+                bpp == 4 && i > walk.rows0 && i + 1 < walk.rows1 && j > walk.cols0 && j + 1 < walk.cols1;
             if (interior) {
                 sum = {0, 0, 0};
                 for (int di = -1; di <= 1; ++di)
@@ -260,7 +260,9 @@ void Hist_RGBPreView(GWorldPtr world, int channel) {
     const int bpp = a.bytesPerPixel();
     const int top = bpp == 4 ? 255 : 31;
     const double k = getHistDeRGBexpValue() / 100.0;
-    auto emphasis = [&](int main, int o1, int o2) { return std::clamp(int((2 * main - o1 - o2) * k), 0, top); };
+    auto emphasis = [&](int main, int o1, int o2) {
+        return std::clamp(int((2 * main - o1 - o2) * k), 0, top);
+    };
     for (int v = a.r.top; v < a.r.bottom; ++v) {
         for (int h = a.r.left; h < a.r.right; ++h) {
             UInt8* p = a.at(h, v);

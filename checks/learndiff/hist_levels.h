@@ -42,8 +42,8 @@ void GetRGBLevelTable16(GWorldPtr world, GWorldPtr mask, const Rect& worldRect, 
 // Sets the bit (a big-endian word value) in the mask world's pixels under the drawn frame (red,
 // green and blue all non-zero) and answers the frame's bounds, (0, 0, 0, 0) when they are empty.
 Rect WhiteIsMaskBit(GWorldPtr mask, GWorldPtr drawn, const Rect& rect, UInt32 bit);
-// (Built with the check.) The window percentage of one 32-bin histogram for the lower and upper edges (0..1); total and
-// inside receive the pixel total and the weighted count inside (both 0 for an empty histogram).
+// (Built with the check.) The window percentage of one 32-bin histogram for the lower and upper edges (0..1);
+// total and inside receive the pixel total and the weighted count inside (both 0 for an empty histogram).
 int getInnerGray(const SInt32* bins, float lower, float upper, float* total, float* inside);
 // The automatic level window of a channel of histData that holds the target percentage; answers
 // the histogram's pixel total.

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "checks/learndiff/hist_frame_masks.h"
+#include "checks/learndiff/hist_record_ports.h"
+#include "files/file_hooks.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/typed_stream.h"
@@ -73,9 +76,11 @@ vImage_Buffer histMaskView(const HistFrames* frames) {
 }
 
 UInt32 histMaskBits(const vImage_Buffer& mask, long h, long v) {
-    if (!mask.data || h < 0 || v < 0 || vImagePixelCount(h) >= mask.width || vImagePixelCount(v) >= mask.height)
+    if (!mask.data || h < 0 || v < 0 || vImagePixelCount(h) >= mask.width ||
+        vImagePixelCount(v) >= mask.height)
         return 0;
-    const auto* p = static_cast<const UInt8*>(mask.data) + std::size_t(v) * mask.rowBytes + std::size_t(h) * 4;
+    const auto* p =
+        static_cast<const UInt8*>(mask.data) + std::size_t(v) * mask.rowBytes + std::size_t(h) * 4;
     return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
 }
 
@@ -190,8 +195,8 @@ bool HistObject::loadFromBytes(const UInt8* bytes, std::size_t n) {
     }
     std::optional<plist::Value> root = typedstream::unarchive(std::span<const std::uint8_t>(bytes, n));
     if (!root) {
-        DebugPrintf("%s\n%s\n%s\n", "-[HistObject(INTERFACE_Q7N_BLOCK) loadFromPtr:]", "NSArchiverArchiveInconsistency",
-                    "the frame list could not be decoded");
+        DebugPrintf("%s\n%s\n%s\n", "-[HistObject(INTERFACE_Q7N_BLOCK) loadFromPtr:]",
+                    "NSArchiverArchiveInconsistency", "the frame list could not be decoded");
         loading_ = false;
         return false;
     }
@@ -201,7 +206,8 @@ bool HistObject::loadFromBytes(const UInt8* bytes, std::size_t n) {
             if (plist::Dict* d = frame.dict()) {
                 auto it = d->find(hist::kParamArray);
                 if (it != d->end())
-                    if (plist::Array* sets = it->second.array()) cutToRoom(*sets, hist::kMaxSets, "parameter sets");
+                    if (plist::Array* sets = it->second.array())
+                        cutToRoom(*sets, hist::kMaxSets, "parameter sets");
             }
         frames_ = std::move(*list);
         if (!frames_.empty()) selected_ = 0;
@@ -310,7 +316,8 @@ void CopyHistDeUniHandle(UniObj** source, UniObj** target, const UInt8* archiveC
     freeHandleAt(target, kDataBlock);
     disposeHistBlock(handleAt(target, kDataSecond));
     if (!has(source, kDataLength, 12) || !has(target, kDataLength, 12)) return;
-    std::memcpy(bytes(target) + kDataWordsFirst, bytes(source) + kDataWordsFirst, kDataSecond + 4 - kDataWordsFirst);
+    std::memcpy(bytes(target) + kDataWordsFirst, bytes(source) + kDataWordsFirst,
+                kDataSecond + 4 - kDataWordsFirst);
     put32(target, kDataBlock, 0);
     put32(target, kDataSecond, 0);
     const long n = std::max<long>(0, SInt32(get32(source, kDataLength)));
@@ -338,7 +345,8 @@ namespace {
 void brokenStampAlert(OBJ** obj) {
     std::string text = "The histogram stamp is restored and trap frame is initialized.";
     char name[256] = {};
-    if ((**obj).stampNo != 0 && searchShapeName((**obj).stampNo, name)) text += "\n\n\"" + std::string(name) + "\"";
+    if ((**obj).stampNo != 0 && searchShapeName((**obj).stampNo, name))
+        text += "\n\n\"" + std::string(name) + "\"";
     _Q7N_NSRunAlertPanel("Histgram stamp broken!!", text.c_str(), "OK", nullptr, nullptr);
 }
 
@@ -357,7 +365,8 @@ Boolean MakeHistDeMask(void* object) {
     if (!rec) return false;
     const Rect r = (**obj).rect;
     if (r.right <= r.left || r.bottom <= r.top) {
-        Write2LogPrintf("A frame error without size ( MakeHistDeMask flag %ld )\n", long((**obj).flags & 0x100));
+        Write2LogPrintf("A frame error without size ( MakeHistDeMask flag %ld )\n",
+                        long((**obj).flags & 0x100));
         markBroken(u);
         return false;
     }
@@ -370,7 +379,8 @@ Boolean MakeHistDeMask(void* object) {
         if (q != 0) controller->TurnHistArray(float(-q));
         controller->objMakeHistFrames(histFramesOf(u), (**obj).rect);
         if (!histMaskOf(histFramesOf(u))) {
-            Write2LogPrintf("Histogram stamp: the frame record could not be built (%ld bytes of frames)\n", n);
+            Write2LogPrintf("Histogram stamp: the frame record could not be built (%ld bytes of frames)\n",
+                            n);
             markBroken(u);
         }
         return true;
@@ -397,3 +407,17 @@ Boolean UpdateHistDeMask(void* object) {
     if (wasBroken && SInt32(get32(u, q7n::uni::kDataLength)) <= 0) markBroken(u);
     return made;
 }
+
+// ---- Ports -------------------------------------------------------------------------------------
+
+namespace q7n::learndiff {
+
+void registerHistRecordPorts(void (*hideEditor)()) {
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::get().makeHistDeMaskForLoad = [hideEditor](OBJ** obj) {
+        if (hideEditor) hideEditor();
+        MakeHistDeMaskForLoad(obj);
+    };
+    hooks::Hooks<model::StampHooks>::get().rebuildHistMask = [](OBJ** obj) { UpdateHistDeMask(obj); };
+}
+
+} // namespace q7n::learndiff

@@ -36,7 +36,8 @@ struct World {
     void fill(int left, int top, int right, int bottom, int r, int g, int b, int alpha = 255) const {
         auto a = area();
         for (int v = top; v < bottom; ++v)
-            for (int h = left; h < right; ++h) q7n::px::storeLevels(a.at(h, v), a.bytesPerPixel(), {r, g, b}, alpha);
+            for (int h = left; h < right; ++h)
+                q7n::px::storeLevels(a.at(h, v), a.bytesPerPixel(), {r, g, b}, alpha);
     }
     q7n::px::Levels at(int h, int v) const {
         auto a = area();
@@ -92,8 +93,8 @@ TEST(HistLevelTables, TwoRectangleTableMatchesAcrossDepthsAndLeavesTheWorld) {
     GetRGBLevelTable16(w16.w, mask.w, Rect{0, 0, 12, 12}, Rect{5, 5, 17, 17}, t16.data());
     GetRGBLevelTable16(w32.w, mask.w, Rect{0, 0, 12, 12}, Rect{5, 5, 17, 17}, t32.data());
     EXPECT_EQ(t16, t32);
-    EXPECT_EQ(t16[kBins + 31], 8 * 3);  // rows 3..5
-    EXPECT_EQ(t16[kBins + 2], 8 * 6);   // rows 6..11
+    EXPECT_EQ(t16[kBins + 31], 8 * 3); // rows 3..5
+    EXPECT_EQ(t16[kBins + 2], 8 * 6);  // rows 6..11
     EXPECT_EQ(t16[(2 + 20 + 30) / 3], 8 * 6);
     EXPECT_TRUE(sameLevels(w32.at(11, 0), {31 * 8, 4 * 8, 9 * 8})) << "the world is not changed";
 }
@@ -154,8 +155,8 @@ struct HueCase {
 };
 
 TEST(HistHueAngle, SixteenAndThirtyTwoBitWorldsAgree) {
-    for (HueCase c : {HueCase{31, 2, 2, 1}, HueCase{3, 28, 5, 2}, HueCase{0, 4, 30, 3}, HueCase{20, 20, 20, 0},
-                      HueCase{31, 28, 0, 0}}) {
+    for (HueCase c : {HueCase{31, 2, 2, 1}, HueCase{3, 28, 5, 2}, HueCase{0, 4, 30, 3},
+                      HueCase{20, 20, 20, 0}, HueCase{31, 28, 0, 0}}) {
         // A large world: its 16-bit sums overflowed when divided by an eighth of the count.
         World w16(300, 200, 16), w32(300, 200, 32), mask(300, 200);
         w16.fill(0, 0, 300, 200, c.r, c.g, c.b);
@@ -163,7 +164,8 @@ TEST(HistHueAngle, SixteenAndThirtyTwoBitWorldsAgree) {
         mask.fill(0, 0, 300, 200, 255, 255, 255);
         const Rect r{0, 0, 200, 300};
         float h16 = -1, s16 = -1, h32 = -2, s32 = -2;
-        EXPECT_EQ(GetHueAngle(w16.w, mask.w, r, r, &h16, &s16), c.dominant) << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(GetHueAngle(w16.w, mask.w, r, r, &h16, &s16), c.dominant)
+            << c.r << " " << c.g << " " << c.b;
         EXPECT_EQ(GetHueAngle(w32.w, mask.w, r, r, &h32, &s32), c.dominant);
         EXPECT_FLOAT_EQ(h16, h32);
         EXPECT_FLOAT_EQ(s16, s32);
@@ -221,18 +223,19 @@ TEST_F(HistPreview, ChannelsAtStrength75) {
         q7n::px::Levels in, out;
     };
     const Case cases[] = {
-        {32, 1, {255, 0, 0}, {255, 0, 0}},     {32, 1, {90, 90, 90}, {0, 0, 0}},
-        {32, 2, {10, 60, 20}, {0, 67, 0}},     {32, 3, {0, 0, 40}, {0, 0, 60}},
-        {32, 0, {10, 20, 40}, {23, 23, 23}},   {32, 9, {10, 20, 40}, {10, 20, 40}},
-        {16, 1, {31, 0, 0}, {31, 0, 0}},       {16, 3, {2, 2, 12}, {0, 0, 15}},
+        {32, 1, {255, 0, 0}, {255, 0, 0}},   {32, 1, {90, 90, 90}, {0, 0, 0}},
+        {32, 2, {10, 60, 20}, {0, 67, 0}},   {32, 3, {0, 0, 40}, {0, 0, 60}},
+        {32, 0, {10, 20, 40}, {23, 23, 23}}, {32, 9, {10, 20, 40}, {10, 20, 40}},
+        {16, 1, {31, 0, 0}, {31, 0, 0}},     {16, 3, {2, 2, 12}, {0, 0, 15}},
     };
     EXPECT_EQ(getHistDeRGBexpValue(), 75);
     for (const Case& c : cases) {
         World w(3, 2, c.depth);
         w.fill(0, 0, 3, 2, c.in.r, c.in.g, c.in.b, 0);
         Hist_RGBPreView(w.w, c.channel);
-        EXPECT_TRUE(sameLevels(w.at(2, 1), c.out)) << c.depth << " channel " << c.channel << " -> " << w.at(2, 1).r
-                                                    << "," << w.at(2, 1).g << "," << w.at(2, 1).b;
+        EXPECT_TRUE(sameLevels(w.at(2, 1), c.out))
+            << c.depth << " channel " << c.channel << " -> " << w.at(2, 1).r << "," << w.at(2, 1).g << ","
+            << w.at(2, 1).b;
         if (c.depth == 32) {
             EXPECT_EQ(w.alpha(2, 1), 255);
         }

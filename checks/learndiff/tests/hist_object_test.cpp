@@ -71,14 +71,15 @@ protected:
         controller = HistObject::shared();
         ASSERT_NE(controller, nullptr);
         controller->frames().clear();
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
             alerts.push_back(panel.message + "|" + panel.informative);
             return 1;
         };
     }
     void TearDown() override {
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
-        for (OBJ** o : objects) EraseObj(o);
+        for (OBJ** o : objects) disposeObj(o);
         controller->frames().clear();
     }
 
@@ -214,8 +215,9 @@ TEST_F(HistRecordTest, FramesWithoutAnOutlineAreNotTurned) {
 // ---- The frame record of an object ---------------------------------------------------------------
 
 TEST_F(HistRecordTest, OverlappingFramesShareMaskWordsAndKeepTheirOwnBounds) {
-    OBJ** o = histObject(Rect{200, 300, 300, 400},
-                         pl::Array{rectFrame(10, 10, 40, 40), rectFrame(30, 30, 40, 40), rectFrame(80, 80, 10, 10)});
+    OBJ** o =
+        histObject(Rect{200, 300, 300, 400}, pl::Array{rectFrame(10, 10, 40, 40), rectFrame(30, 30, 40, 40),
+                                                       rectFrame(80, 80, 10, 10)});
     ASSERT_TRUE(MakeHistDeMask(o));
     HistFrames* rec = record(o);
     ASSERT_NE(rec, nullptr);
@@ -254,8 +256,8 @@ TEST_F(HistRecordTest, OverlappingFramesShareMaskWordsAndKeepTheirOwnBounds) {
 TEST_F(HistRecordTest, FramesWithoutAnOutlineTakeTheirBitButNoPixels) {
     pl::Value three = rectFrame(10, 10, 20, 20);
     three.dict()->find("frameArray")->second.array()->push_back(pl::Array{});
-    OBJ** o = histObject(Rect{0, 0, 50, 50},
-                         pl::Array{three, frame(4, pl::Array{0.0, 0.0, 100.0, 100.0}), rectFrame(0, 0, 100, 100)});
+    OBJ** o = histObject(Rect{0, 0, 50, 50}, pl::Array{three, frame(4, pl::Array{0.0, 0.0, 100.0, 100.0}),
+                                                       rectFrame(0, 0, 100, 100)});
     ASSERT_TRUE(MakeHistDeMask(o));
     HistFrames* rec = record(o);
     EXPECT_EQ(rec->count, 3);
@@ -313,7 +315,8 @@ TEST_F(HistRecordTest, UndecodableArchiveIsDroppedWithOneAlertAndTheObjectStaysB
     EXPECT_TRUE(MakeHistDeMask(o));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("Histgram stamp broken!!"), std::string::npos);
-    EXPECT_NE(alerts[0].find("The histogram stamp is restored and trap frame is initialized."), std::string::npos);
+    EXPECT_NE(alerts[0].find("The histogram stamp is restored and trap frame is initialized."),
+              std::string::npos);
     EXPECT_EQ(archiveLength(o), 0);
     EXPECT_EQ(uni::handleAt(histAttachmentOf(o), uni::kDataBlock), nullptr);
     EXPECT_TRUE(isHistBroken(o));
@@ -405,13 +408,13 @@ TEST_F(HistRecordTest, CopyIsIndependentOfItsSource) {
     EXPECT_NE(record(dst), record(src));
     EXPECT_NE(record(dst)->mask, record(src)->mask);
     EXPECT_EQ(histMaskView(record(dst)).width, 60u);
-    const UInt32 before = bits(src, 20, 20);
+    const UInt32 before = bits(src, 20, 40);
     EXPECT_NE(before, 0u);
 
     // Dropping the source leaves the copy whole.
-    EraseObj(src);
+    disposeObj(src);
     objects.erase(objects.begin());
-    EXPECT_EQ(bits(dst, 20, 20), before);
+    EXPECT_EQ(bits(dst, 20, 40), before);
     EXPECT_EQ(record(dst)->count, 1);
 }
 
