@@ -35,6 +35,7 @@
 #include "app/ports_chip.h"
 #include "app/ports_color.h"
 #include "app/ports_extra_part.h"
+#include "app/ports_hist_board.h"
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"

@@ -33,6 +33,7 @@
 #include "camera/rgb_led.h"
 #include "checks/chip/ic_check.h"
 #include "checks/color/channel_pick.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/board_coords.h"
@@ -1126,11 +1127,11 @@ void histWindow(MenuItem&) {
                     localised("OK").c_str(), "", "");
 }
 bool samplingValidation(MenuItem& item) {
-    return stateFollows(item, histogramPort().histogramSampling());
+    return stateFollows(item, learndiff::IsHistSampling() != 0);
 }
 void activeHistSampling(MenuItem&) {
     // Sampling is only ever switched on here; the histogram editor switches it off.
-    if (!histogramPort().histogramSampling()) histogramPort().SetHistSampling(true);
+    if (!learndiff::IsHistSampling()) learndiff::SetHistSampling(1);
     drawMsg();
 }
 void filterSetting(MenuItem&) {

@@ -15,6 +15,7 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/unbuilt_port.h"
+#include "checks/learndiff/hist_board.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -52,7 +53,7 @@ QString iconList() {
     QStringList icons;
     const SInt32 magnifier = prefs::read<SInt32>(kPrefMagnifierMode);
     if (magnifier != 0) icons << ((magnifier & 2) != 0 ? "Loupe_.png" : "Loupe.png");
-    if (histogramPort().histogramSampling()) icons << "histsample.png";
+    if (learndiff::IsHistSampling()) icons << "histsample.png";
     if (prefs::read<SInt32>(kPrefStopLiveImage) != 0) icons << "noliveimage.png";
     if ((prefs::read<SInt32>(kPrefSideCamDebugWord) & 0x8000) != 0) icons << "sideCamSample.png";
     if (prefs::read<SInt32>(kPrefABAlternating) == 2) icons << "182.png";

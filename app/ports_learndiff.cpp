@@ -1,8 +1,11 @@
 #include "app/ports_learndiff.h"
 
+#include "app/unbuilt_port.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/ep_memory.h"
+#include "checks/learndiff/hist_check.h"
+#include "checks/learndiff/hist_record_ports.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
@@ -24,6 +27,9 @@ void registerLearnDiffPorts() {
         learndiff::DrawEP_ErrorLavel(obj, port, src, dst);
     };
     hooks::Hooks<files::KeptProgramsFileHooks>::get().willCrash = [] { return learndiff::will_crash() != 0; };
+    learndiff::registerHistCheck();
+    // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
+    learndiff::registerHistRecordPorts([] { histogramPort().hide_VuzoHistDe_window(); });
 }
 
 } // namespace q7n::app

@@ -9,6 +9,7 @@
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/panels/edit_filter.h"
@@ -131,7 +132,7 @@ void exitAppl() {
     params::EditFilter_Close(0);
     boardMapPort().ClearBigGVWD();
     boardMapPort().closeGlobalDp();
-    histogramPort().clear_HistDeAnalyze();
+    learndiff::clear_HistDeAnalyze();
     serviceToolsPort().disposeBlockBarCodeNumber();
     serviceToolsPort().DisposeHourMeterWindow();
     RemoveSleepQ();

@@ -35,6 +35,7 @@
 #include "camera/live_view_step.h"
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/point_ops.h"
@@ -169,8 +170,12 @@ void registerInspectionRunServices() {
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
-    // A run never starts under an open editor: the code picture editor closes without saving.
-    arming.closeEditorsForArming = [] { CloseQRPicEdit(); };
+    // A run never starts under an open editor: the code picture editor closes without saving. The
+    // histogram samples of the last run go.
+    arming.closeEditorsForArming = [] {
+        CloseQRPicEdit();
+        learndiff::clear_HistDeAnalyze();
+    };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };

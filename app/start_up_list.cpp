@@ -8,6 +8,7 @@
 #include "app/ports_chip.h"
 #include "app/ports_color.h"
 #include "app/ports_extra_part.h"
+#include "app/ports_hist_board.h"
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
@@ -108,6 +109,7 @@ void registerStartUp() {
     registerColorCheckPorts();
     registerLearnDiffPorts();
     registerExtraPartPorts();
+    registerHistBoardPorts();
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

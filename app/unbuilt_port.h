@@ -293,16 +293,10 @@ struct HistogramPort {
     static constexpr const char* kHookBag = "app.histogram";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Clears the histogram analysis (none made: nothing to do).
-    Slot<void()> clear_HistDeAnalyze{"clear_HistDeAnalyze", [] {}};
     // Whether the histogram editor is the key window.
     Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
-    // Whether histogram sampling is active (an icon of the message line).
-    Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
-    // Switches histogram NG sampling; closes the stamp editor's drawer; the histogram stamp
-    // editor open, opened for an object (or none), hidden. Without histogram checks there is no
-    // sampling and no editor.
-    Slot<void(bool on)> SetHistSampling{"SetHistSampling", [](bool) {}};
+    // Closes the stamp editor's drawer; the histogram stamp editor open, opened for an object (or
+    // none), hidden. Without the histogram editor there is none.
     Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
     Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
     Slot<void(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) {}};

@@ -19,6 +19,7 @@
 #include "app/main_window_controller.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "checks/learndiff/hist_board.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -56,7 +57,7 @@ protected:
             calls.push_back("alert " + panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        app::histogramPort().histogramSampling = [this] { return sampling; };
+        sampling = 0;
         controller = std::make_unique<app::WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
         myMainWinQ7N = controller.get();
@@ -119,7 +120,9 @@ protected:
 
     ClearedPreferenceRecord preferences;
     std::vector<std::string> calls;
-    bool sampling = false;
+    // The sampling switch itself: the message line reads it.
+    ScopedValue<UInt8> samplingSwitch{learndiff::gHistSampling, UInt8(0)};
+    UInt8& sampling = learndiff::gHistSampling;
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;

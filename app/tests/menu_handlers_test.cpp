@@ -26,6 +26,7 @@
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "camera/main_led_panel.h"
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/file_hooks.h"
 #include "files/tests/program_fixture.h"
@@ -384,21 +385,20 @@ TEST_F(MenuActions, MainLEDControlWindowOpensTheMainLEDPanel) {
 }
 
 TEST_F(MenuActions, ActiveHistSamplingOnlySwitchesSamplingOn) {
-    bool sampling = true;
-    std::vector<bool> switched;
-    app::histogramPort().histogramSampling = [&] { return sampling; };
-    app::histogramPort().SetHistSampling = [&](bool on) {
-        switched.push_back(on);
-        sampling = on;
-    };
+    // Switching on clears the count of pool clears; an item that switches nothing keeps it.
+    const ScopedValue<UInt8> sampling(learndiff::gHistSampling, UInt8(1));
+    const ScopedValue<long> clears(learndiff::gHistSamplingCount, 3L);
     choose("Active Hist Sampling");
-    EXPECT_TRUE(switched.empty());
-    EXPECT_TRUE(sampling);
-    sampling = false;
+    EXPECT_EQ(learndiff::gHistSampling, 1);
+    EXPECT_EQ(learndiff::gHistSamplingCount, 3) << "already on: not switched again";
+    learndiff::gHistSampling = 0;
     choose("Active Hist Sampling");
-    EXPECT_EQ(switched, std::vector<bool>{true});
+    EXPECT_EQ(learndiff::gHistSampling, 1);
+    EXPECT_EQ(learndiff::gHistSamplingCount, 0);
+    learndiff::gHistSamplingCount = 5;
     choose("Active Hist Sampling");
-    EXPECT_EQ(switched, std::vector<bool>{true}) << "chosen again it stays on";
+    EXPECT_EQ(learndiff::gHistSampling, 1) << "chosen again it stays on";
+    EXPECT_EQ(learndiff::gHistSamplingCount, 5);
 }
 
 TEST_F(MenuActions, ARefusedPasswordLeavesTheLevelButTheOperatorsWindowStaysFixed) {

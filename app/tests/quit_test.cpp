@@ -11,6 +11,7 @@
 #include "app/quit.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "checks/learndiff/hist_board.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
@@ -120,7 +121,8 @@ protected:
         map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
-        app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
+        // The sample pool is the boundary of the histogram samples' clearing.
+        learndiff::histBoardHooks().clearSamples = [this] { record("clear_HistDeAnalyze"); };
         machine::controllerToolHooks().SendAppleEventToSystemProcess = [this](OSType id) {
             if (id == FOUR_CHAR_CODE("shut")) record("doShutDown");
             return OSErr(0);
@@ -160,6 +162,7 @@ protected:
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
+    hooks::Hooks<learndiff::HistBoardHooks>::Scoped histBoardScope;
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<machine::ControllerToolHooks>::Scoped controllerToolScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;

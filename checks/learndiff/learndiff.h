@@ -1,11 +1,18 @@
 // Learned-difference checking: the node that learns a region's normal look from good boards and
-// reports where a new image differs, its master list, mask drawing data and start-up hooks.
+// reports where a new image differs, its master list, mask drawing data and start-up hooks; and the
+// histogram stamps' frame records and level tables.
 #pragma once
 
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/ep_memory.h"
+#include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_check.h"
+#include "checks/learndiff/hist_frame_masks.h"
+#include "checks/learndiff/hist_levels.h"
+#include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_record_ports.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_labelling.h"

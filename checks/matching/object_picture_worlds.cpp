@@ -10,11 +10,11 @@
 
 namespace q7n::matching {
 
-ObjectPictureWorlds::ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth) {
+ObjectPictureWorlds::ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth, bool (*skip)(PicHandle)) {
     const int count = std::clamp<int>((**obj).picNum, 0, kMaxObjPictures);
     for (short i = 0; i < count; ++i) {
         PicHandle picture = get_copyobjPic(obj, i);
-        if (!picture) continue;
+        if (!picture || (skip && skip(picture))) continue;
         GWorldPtr w = nullptr;
         if (MyNewGWorld(&w, depth, &rect) != noErr || !w) continue;
         PixMapHandle pm = GetGWorldPixMap(w);

@@ -12,7 +12,8 @@ namespace q7n::matching {
 
 class ObjectPictureWorlds {
 public:
-    ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth);
+    // Pictures for which skip answers true (when given) are left out.
+    ObjectPictureWorlds(OBJ** obj, const Rect& rect, short depth, bool (*skip)(PicHandle) = nullptr);
     ~ObjectPictureWorlds();
     ObjectPictureWorlds(const ObjectPictureWorlds&) = delete;
     ObjectPictureWorlds& operator=(const ObjectPictureWorlds&) = delete;

@@ -547,6 +547,17 @@ enum ObjFilterOffset : std::size_t {
     kObjGammaStep = 416,      // UInt16
 };
 
+// Fields of a histogram stamp (kind 16) that its check reads and writes, by meaning. They share
+// their places with members named above after other uses of the same bytes.
+enum ObjHistOffset : std::size_t {
+    kObjHistPreFilter = 74,    // UInt16: not 0 the area is levelled and smoothed before judging
+    kObjHistLocalSteps = 76,   // SInt8: the frames' own offset search, steps each way
+    kObjHistFoundOffset = 202, // UInt16: vertical offset in the high byte, horizontal in the low byte
+    kObjHistOptions = 414,     // UInt16: kObjHistContrast
+};
+// Option bit of a histogram stamp: the area's contrast is stretched by its histogram first.
+constexpr UInt16 kObjHistContrast = 0x1;
+
 // Edit-state word (+60) values.
 constexpr UInt16 kObjEditFiltered = 2;           // filter copied in or shown filtered
 constexpr UInt16 kObjEditMaskChanged = 4;        // mask to go to the stamp and its frames

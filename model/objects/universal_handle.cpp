@@ -212,7 +212,7 @@ static Handle histPixels(Handle rec) {
     return IdToHandle(id);
 }
 
-static void disposeHistBlock(Handle block) {
+void disposeHistBlock(Handle block) {
     if (!block) return;
     if (Handle rec = histRecord(block)) {
         if (Handle pixels = histPixels(rec)) DisposeHandle(pixels);
@@ -221,7 +221,7 @@ static void disposeHistBlock(Handle block) {
     DisposeHandle(block);
 }
 
-static Handle copyHistBlock(Handle block) {
+Handle copyHistBlock(Handle block) {
     Handle copy = duplicate(block);
     if (!copy) return nullptr;
     Handle rec = histRecord(block);

@@ -146,6 +146,10 @@ constexpr std::size_t kAdjustFlatFixed = kAdjustListSize + kAdjustRecordCount * 
 constexpr std::size_t kHistBlockSize = 17672;
 constexpr std::size_t kHistBlockRecord = 17668;
 constexpr std::size_t kHistRecordSize = 16;
+// Frees a frame record with its mask buffer and the mask's pixels.
+void disposeHistBlock(Handle block);
+// An independent copy of a frame record, its mask buffer and pixels; null when one cannot be made.
+Handle copyHistBlock(Handle block);
 // Types 21 and 24: texts at +32.
 constexpr std::size_t kText = 32;
 } // namespace q7n::uni

@@ -318,6 +318,13 @@ enum PrefersField : std::size_t {
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
     kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
+    // The histogram editor's channel preview.
+    kPrefHistOptions = 1882,         // 32-bit: bit 0 channel preview on
+    kPrefHistPreviewStrength = 1886, // 32-bit: channel-preview strength in percent
+    // The histogram stamp check.
+    kPrefHistExpandTrapArea = 1890, // 32-bit: not 0 a failing frame is also tried one ring further out
+    kPrefHistExpandLevel = 1894,    // 32-bit: the level windows' widening, percent of the range x 100
+
     // The result texts, the result box and the review pictures.
     kPrefResultSymbol = 790,  // not 0: the object's symbol leads its reference text
     kPrefResultComment = 794, // not 0: the object's comment follows in its reference text

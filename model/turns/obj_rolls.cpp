@@ -283,6 +283,7 @@ void doRollObjOne(OBJ** obj, short degrees, double cx, double cy) {
     (**obj).flags &= ~UInt32(0x17F);
     (**obj).inspected = 0;
     if ((**obj).kind == kKindBC39) rollBadMarkOffset(obj, short(a));
+    if ((**obj).kind == kKindHISTs) q7n::model::turnHooks().TurnHistDeFrame(obj, float(a));
 }
 
 Boolean doRollObj(OBJ** obj, short degrees, double cx, double cy) {

@@ -1,10 +1,12 @@
-// Calls from the selection turns and flips up to the board view and the inspection run's markers.
+// Calls from the selection turns and flips up to the board view, the inspection run's markers and
+// the histogram checks.
 //
 // The model may not include those layers, so each call is a slot that its owner fills at
-// start-up (the board view fills the selection list, the markers their block markers). Until
-// then a slot answers as the machine does without that feature: nothing is selected, no capture
-// is made (each of these logs its debt) and no marker has a record to follow its object. The
-// Shift key, the pack groups' angle and the error alert are called directly.
+// start-up (the board view fills the selection list, the markers their block markers, the
+// histogram checks their frame turning). Until then a slot answers as the machine does without
+// that feature: nothing is selected, no capture is made (each of these logs its debt), no marker
+// has a record to follow its object and no histogram frame turns. The Shift key, the pack groups'
+// angle and the error alert are called directly.
 #pragma once
 
 #include <vector>
@@ -38,6 +40,9 @@ struct TurnHooks {
     // Inspection run: a marker object's block marker takes the turned or flipped rectangle as its
     // search rectangle, and the open marker editor is told. Without markers there is no record.
     Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) {}};
+    // Histogram checks: a histogram stamp's trap frames turn with the object (counter-clockwise
+    // by the angle, 0..359). Without the histogram checks there are no frames to turn.
+    Slot<void(OBJ** obj, float degrees)> TurnHistDeFrame{"TurnHistDeFrame", [](OBJ**, float) {}};
 };
 
 inline TurnHooks& turnHooks() {

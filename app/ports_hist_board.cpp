@@ -1,0 +1,37 @@
+#include "app/ports_hist_board.h"
+
+#include "app/cell_buttons.h"
+#include "checks/learndiff/hist_board.h"
+#include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/result_banner.h"
+#include "editor/params/histogram_services_hooks.h"
+#include "files/file_hooks.h"
+#include "model/turns/turn_hooks.h"
+
+namespace q7n::app {
+
+void registerHistBoardPorts() {
+    learndiff::HistBoardHooks& board = learndiff::histBoardHooks();
+    board.getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
+    board.abortOKNGScreen = [] { abortOKNGScreen = true; };
+    board.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
+
+    boardview::drawKinds().DrawHistDeFrame = [](CGrafPtr port, OBJ** obj, Rect r, short mode, int angle,
+                                                int dh, int dv) {
+        learndiff::DrawHistDeFrame(obj, port, r, static_cast<unsigned char>(mode), angle, dh, dv);
+    };
+    model::turnHooks().TurnHistDeFrame = [](OBJ** obj, float degrees) {
+        learndiff::TurnHistDeFrame(obj, degrees);
+    };
+
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::get().clearHistDeAnalyze = [] {
+        learndiff::clear_HistDeAnalyze();
+    };
+    params::histogramServicesHooks().VuzoDeJump2Obj = [](std::uint64_t objNum, short kind, OBJ*** child,
+                                                         unsigned char move) {
+        return learndiff::VuzoDeJump2Obj(objNum, kind, child, move);
+    };
+}
+
+} // namespace q7n::app
