@@ -527,6 +527,15 @@ TEST(HistFrameMasks, InnerZonePaintsTheFramePixelsInsideTheWindow) {
     EXPECT_EQ(histData[220 / 8], 100);
     EXPECT_EQ(histData[40 / 8], 100);
 
+    // A frame over the dark half, found 10 pixels to the right by the last trial, counts and paints
+    // the light half.
+    plist::Array moved{shapeFrame(NSMakeRect(0, 0, 20, 10), NSMakeRect(0, 0, 10, 10))};
+    (*moved[0].dict())["offX"] = 10;
+    Returned light(hist::PaintInnerZone(moved, 0, view, hist::kChannelGray, 0.5f, 1.0f));
+    ASSERT_TRUE(light.w);
+    EXPECT_EQ(histData[220 / 8], 100);
+    EXPECT_EQ(histData[40 / 8], 0);
+
     EXPECT_EQ(hist::PaintInnerZone(frames, -1, view, 0, 0, 1), nullptr);
     EXPECT_EQ(hist::PaintInnerZone(frames, 1, view, 0, 0, 1), nullptr);
     EXPECT_EQ(hist::PaintInnerZone(frames, 0, hist::HistImageView{}, 0, 0, 1), nullptr);
