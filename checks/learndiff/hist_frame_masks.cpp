@@ -315,7 +315,7 @@ void HistFramesDeleter::operator()(HistFrames* record) const {
 HistFramesPtr MakeHistCheckData(const plist::Array& frames, const HistImageView& view) {
     if (!view.shown) return nullptr;
     const NSSize size = view.shown->size();
-    HistFramesPtr record(new HistFrames{});
+    HistFramesPtr record(std::make_unique<HistFrames>().release());
     buildFrames(frames, record.get(), Rect{0, 0, SInt16(size.height), SInt16(size.width)}, false);
     return record;
 }

@@ -405,6 +405,101 @@ TEST(HistFrameMasks, EditorRecordsLeaveToolKindAndInsetZero) {
     EXPECT_FALSE(hist::MakeHistCheckData(frames, hist::HistImageView{}));
 }
 
+// A picture of 60 × 40: the left half dark grey (100), the right half light grey (200), and a light
+// square of 10 × 10 at columns 13..22, rows 22..31 inside the dark half.
+NSImagePtr trialPicture() {
+    World w(60, 40);
+    w.fill([](int h, int v, UInt8* p) {
+        const bool light = h >= 30 || (h >= 13 && h < 23 && v >= 22 && v < 32);
+        const UInt8 l = light ? 200 : 100;
+        setRGB(p, l, l, l);
+    });
+    return GWorldToNSImage(w.w);
+}
+
+const NSRect kTrialView = NSMakeRect(0, 0, 60, 40);
+
+// An outline given by its top-left pixel in the picture (the view area has y upwards).
+NSRect fromTop(float col, float row, float width, float height) {
+    return NSMakeRect(col, 40 - row - height, width, height);
+}
+
+// The dark half passes, the dark half as light fails, and the square drawn 3 pixels left of and 2
+// above the light square passes only where the search finds it.
+plist::Array trialFrames() {
+    return plist::Array{
+        shapeFrame(kTrialView, fromTop(0, 0, 30, 40), hist::kToolRect, 0, {paramSet(0.3, 0.5, 50)}),
+        shapeFrame(kTrialView, fromTop(0, 0, 30, 40), hist::kToolRect, 0, {paramSet(0.7, 0.9, 50)}),
+        shapeFrame(kTrialView, fromTop(10, 20, 10, 10), hist::kToolRect, 0, {paramSet(0.7, 0.9, 100)}),
+    };
+}
+
+TEST(HistFrameMasks, TrialOnTheCurrentImageWritesStatusAndOffsetsBack) {
+    const NSImagePtr picture = trialPicture();
+    hist::HistImageView view = viewOf(picture, picture);
+    view.seekIn = 3;
+    plist::Array frames = trialFrames();
+    hist::TestCarbon(frames, view);
+    struct Expect {
+        int flag, offX, offY;
+    };
+    const Expect expected[] = {{hist::kFrameOK, 0, 0}, {hist::kFrameNG, 0, 0}, {hist::kFrameOK, 3, 2}};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frames[k].find("flag")->number(), expected[k].flag);
+        EXPECT_EQ(frames[k].find("offX")->number(), expected[k].offX);
+        EXPECT_EQ(frames[k].find("offY")->number(), expected[k].offY);
+    }
+    // The level graph counts the frame where the trial found it: all 100 pixels light.
+    hist::getHist(view, frames[2]);
+    EXPECT_EQ(histData[200 / 8], 100);
+
+    // Without local search the square is not found; without an image nothing is written.
+    view.seekIn = 0;
+    hist::TestCarbon(frames, view);
+    EXPECT_EQ(frames[2].find("flag")->number(), hist::kFrameNG);
+    EXPECT_EQ(frames[2].find("offX")->number(), 0);
+    plist::Array untouched = trialFrames();
+    hist::TestCarbon(untouched, hist::HistImageView{});
+    EXPECT_EQ(untouched, trialFrames());
+}
+
+TEST(HistFrameMasks, TrialOnAPictureColoursFailedSetsAndNGFrames) {
+    const plist::Color red{1, 0, 0, 1}, black{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        int orNumber; // of frames 0 and 1
+        Boolean passes;
+        long percent; // the frames' scores are 91 (1100 of 1200 pixels) and 8 (100 of 1200)
+        int flag1;
+    };
+    const Case cases[] = {
+        {"plain frames", 0, false, 8, hist::kFrameNG},
+        {"one OR group", 1, true, 91, hist::kFrameRescued},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::Array frames = trialFrames();
+        frames.pop_back();
+        for (plist::Value& f : frames) (*f.dict())["gpNum"] = c.orNumber;
+        hist::HistImageView view;
+        const NSImagePtr picture = trialPicture();
+        long percent = -1;
+        EXPECT_EQ(hist::TestPicImageDe(frames, view, picture, &percent), c.passes);
+        EXPECT_EQ(view.shown, picture);
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(frames[0].find("flag")->number(), hist::kFrameOK);
+        EXPECT_EQ(frames[1].find("flag")->number(), c.flag1);
+        EXPECT_EQ(*frames[0].find("gpNumColor")->color(), black);
+        EXPECT_EQ(*frames[1].find("gpNumColor")->color(), red);
+        auto setColour = [&](int k) {
+            return *(*frames[k].find("paramArray")->array())[0].find("percentColor")->color();
+        };
+        EXPECT_EQ(setColour(0), black);
+        EXPECT_EQ(setColour(1), red);
+    }
+}
+
 // ---- Inner zone ----------------------------------------------------------------------------------
 
 TEST(HistFrameMasks, InnerZonePaintsTheFramePixelsInsideTheWindow) {
@@ -431,6 +526,15 @@ TEST(HistFrameMasks, InnerZonePaintsTheFramePixelsInsideTheWindow) {
     EXPECT_EQ(px(5, 5)[3], 40);
     EXPECT_EQ(histData[220 / 8], 100);
     EXPECT_EQ(histData[40 / 8], 100);
+
+    // A frame over the dark half, found 10 pixels to the right by the last trial, counts and paints
+    // the light half.
+    plist::Array moved{shapeFrame(NSMakeRect(0, 0, 20, 10), NSMakeRect(0, 0, 10, 10))};
+    (*moved[0].dict())["offX"] = 10;
+    Returned light(hist::PaintInnerZone(moved, 0, view, hist::kChannelGray, 0.5f, 1.0f));
+    ASSERT_TRUE(light.w);
+    EXPECT_EQ(histData[220 / 8], 100);
+    EXPECT_EQ(histData[40 / 8], 0);
 
     EXPECT_EQ(hist::PaintInnerZone(frames, -1, view, 0, 0, 1), nullptr);
     EXPECT_EQ(hist::PaintInnerZone(frames, 1, view, 0, 0, 1), nullptr);
