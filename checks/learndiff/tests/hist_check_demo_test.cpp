@@ -18,6 +18,7 @@
 #include "inspection/run/checks_port.h"
 #include "inspection/run/step_machine.h"
 #include "model/objects/universal_handle.h"
+#include "model/turns/pix_turns.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/file_manager.h"
 #include "sim/demo/tests/demo_judgement_fixture.h"
@@ -73,17 +74,30 @@ protected:
         return viewWorld(board.optics, board.optics.view(picture, aided(part->cell)));
     }
 
-    Verdict judge(const cv::Mat& picture) {
+    // The part's verdict on a picture; with a turn, the part lies turned by it in the field and the
+    // object carries the angle. The field is byte for byte the same after the check.
+    Verdict judge(const cv::Mat& picture, short turn = 0) {
         Verdict v;
         OBJ** o = objectOf(part);
         GWorldPtr world = fieldOf(picture);
         EXPECT_NE(world, nullptr);
         if (!world || !o) return v;
+        if (turn != 0) {
+            Rect around = (**o).rect;
+            InsetRect(&around, -12, -12);
+            rollPicture(world, &around, -turn);
+        }
+        (**o).rollAngle = turn;
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const std::size_t bytes =
+            std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t((**pm).bounds.bottom - (**pm).bounds.top);
+        const std::vector<UInt8> before((**pm).baseAddr, (**pm).baseAddr + bytes);
         for (int slot = 0; slot < 2; ++slot) setUniInspectionResultMessage(slot, "");
         gWorld = gVDWorld = world;
         (**o).inspected = 0;
         checkObjects(nullptr, world, o);
         gWorld = gVDWorld = nullptr;
+        EXPECT_TRUE(std::memcmp(before.data(), (**pm).baseAddr, bytes) == 0) << "the field changed";
         DisposeGWorld(world);
         v.ng = ((**o).flags & kObjFlagNG) != 0;
         v.code = (**o).ngCode;
@@ -169,12 +183,12 @@ protected:
         std::memcpy(reinterpret_cast<UInt8*>(*u) + uni::kDataBlock, &id, sizeof id);
     }
 
-    void expectTheVerdicts(const char* when) {
+    void expectTheVerdicts(const char* when, short turn = 0) {
         SCOPED_TRACE(when);
-        const Verdict good = judge(drawBoard(board, BoardForm::Good));
+        const Verdict good = judge(drawBoard(board, BoardForm::Good), turn);
         EXPECT_FALSE(good.ng) << "code " << good.code;
         EXPECT_GE(good.score, kOkPercent);
-        const Verdict bad = judge(drawBoard(board, BoardForm::Defective));
+        const Verdict bad = judge(drawBoard(board, BoardForm::Defective), turn);
         EXPECT_TRUE(bad.ng);
         EXPECT_EQ(bad.code, learndiff::kHistNGCode);
         EXPECT_LT(bad.score, kOkPercent);
@@ -192,6 +206,12 @@ TEST_F(HistDemoTest, GreyWindowFromTheGoodBoardFailsTheMissingPartOnly) {
     makeHistogramStamp(false);
     expectTheVerdicts("as made");
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(HistDemoTest, TurnedObjectJudgesLikeItsUprightTwin) {
+    makeHistogramStamp(false);
+    expectTheVerdicts("turned by 30", 30);
+    expectTheVerdicts("turned by -30", -30);
 }
 
 TEST_F(HistDemoTest, MatchNGSetThatThePartHitsFailsWithTheMatchText) {
