@@ -1,5 +1,6 @@
 #include "app/ports_learndiff.h"
 
+#include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "editor/boardview/frame_colors.h"
 
@@ -7,6 +8,7 @@ namespace q7n::app {
 
 void registerLearnDiffPorts() {
     learndiff::learnDiffHooks().framePensize = [] { boardview::framePensize(); };
+    learndiff::registerHistCheck();
 }
 
 } // namespace q7n::app

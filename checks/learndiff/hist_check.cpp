@@ -412,7 +412,7 @@ Boolean objCheckHistFrames(HistFrames* frames, GWorldPtr world, Rect checkRect, 
 
 namespace {
 
-Rect boundsOf(GWorldPtr world) {
+Rect worldBoundsOf(GWorldPtr world) {
     return (**GetGWorldPixMap(world)).bounds;
 }
 
@@ -428,7 +428,7 @@ public:
     // False when the copy cannot be made (the caller then leaves the pixels alone).
     bool save(Rect r) {
         if (copy_) return true;
-        const Rect b = boundsOf(world_);
+        const Rect b = worldBoundsOf(world_);
         if (!SectRect(&r, &b, &r)) return false;
         PixMapHandle pm = GetGWorldPixMap(world_);
         if (NewGWorld(&copy_, (**pm).pixelSize, &r, nullptr, nullptr, 0) != noErr || !copy_) {
@@ -440,7 +440,7 @@ public:
     }
     void restore() {
         if (!copy_) return;
-        const Rect r = boundsOf(copy_);
+        const Rect r = worldBoundsOf(copy_);
         myCopyBits(GetGWorldPixMap(copy_), GetGWorldPixMap(world_), &r, &r, srcCopy, nullptr);
         DisposeGWorld(copy_);
         copy_ = nullptr;
@@ -548,7 +548,7 @@ Judgement judgeWithStamp(OBJ** obj, GWorldPtr world, Rect found, bool loose, flo
             return j;
         }
         Rect common{};
-        const Rect b = boundsOf(world);
+        const Rect b = worldBoundsOf(world);
         if (SectRect(&both, &b, &common))
             myCopyBits(pm, GetGWorldPixMap(copy), &common, &common, srcCopy, nullptr);
         GWorldPtr turned = doRollWorld(copy, q);
@@ -631,7 +631,7 @@ void HistDeCheck(GWorldPtr world, OBJ** obj) {
     const Pose pose{(**obj).rect, (**obj).rollAngle, (**obj).rollFlag};
     disposePointMemHandle(obj);
     SavedPixels saved(world);
-    const Rect bounds = boundsOf(world);
+    const Rect bounds = worldBoundsOf(world);
     bool turnedQuarter = false;
 
     if ((**obj).rollAngle != 0) {
@@ -705,7 +705,8 @@ void registerHistCheck() {
 
 } // namespace q7n::learndiff
 
-// The window percentage (declared with the level tables; the editor's automatic window uses it too).
+// The window percentage of one histogram (declared with the level tables: the editor's automatic
+// window uses it too).
 int getInnerGray(const SInt32* bins, float lower, float upper, float* total, float* inside) {
     const float step = 1.0f / 31.0f;
     const float lo = std::max(0.0f, lower - step), hi = std::min(1.0f, upper + step);

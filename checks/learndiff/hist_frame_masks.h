@@ -32,6 +32,11 @@ extern SInt32 newItemRGB;
 
 namespace q7n::hist {
 
+// Colours a trial on a picture gives the frame dictionary (its OR number) and each of its
+// parameter-set dictionaries: opaque red for NG, else opaque black. Only the editor reads them.
+inline constexpr std::string_view kGpNumColor = "gpNumColor";
+inline constexpr std::string_view kPercentColor = "percentColor";
+
 // The eight header numbers of a frame, as read from element 0 of "frameArray".
 struct FrameHeader {
     NSRect bounds{};  // the view area the outline was drawn in
