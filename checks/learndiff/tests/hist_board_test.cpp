@@ -9,6 +9,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_object.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_record.h"
@@ -88,7 +89,7 @@ protected:
     // The bounding box of the mask pixels carrying frame k's bit, relative to the mask's centre.
     static Rect maskBounds(const HistFrames* rec, int k) {
         const vImage_Buffer m = histMaskView(rec);
-        Rect b{32767, 32767, -32768, -32768};
+        Rect b{32767, 32767, SInt16(-32768), SInt16(-32768)};
         const long cx = long(m.width) / 2, cy = long(m.height) / 2;
         for (long v = 0; v < long(m.height); ++v)
             for (long h = 0; h < long(m.width); ++h)
@@ -119,8 +120,9 @@ TEST(HistObjNum, FieldsAreJoinedByOrAsTheTableSays) {
     } cases[] = {
         // rows (top & 0x3FFF) + height, columns (left & 0x3FFF) + width, y, x.
         {{10, 20, 50, 100}, 5, 7, 50u | (100ull << 15) | (7ull << 30) | (5ull << 47)},
-        // top keeps 14 bits; the sum spills into bit 15, where it meets the columns field by OR.
-        {{0x4005, 0, 0x4005 + 0x3FFB, 1}, 0, 0, (0x5ull + 0x3FFB) | (1ull << 15)},
+        // top keeps 14 bits (-2 gives 0x3FFE); the sum 0x8000 spills into bit 15, where it meets
+        // the columns field (1 << 15) by OR, not by addition.
+        {{-2, 0, 0x4000, 1}, 0, 0, 0x8000ull},
         // y keeps 17 bits; x keeps the low 17 bits that fit above bit 47.
         {{0, 0, 1, 1}, 0x7FFFFFFF, 0x3FFFF, 1u | (1ull << 15) | (0x1FFFFull << 30) | (0x1FFFFull << 47)},
     };
