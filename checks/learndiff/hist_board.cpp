@@ -559,14 +559,14 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     const Rect r = portRect(world);
     if (rectWidth(r) <= 0 || rectHeight(r) <= 0) return false;
     GWorldPtr copy = nullptr;
-    if (MyNewGWorld(&copy, 16, &r) != 0 || !copy) return false;
+    if (NewGWorld(&copy, 16, &r, nullptr, nullptr, 0) != 0 || !copy) return false;
     CopyGWorldWithRect(world, &r, copy, &r);
     // A sample holds the object's area turned upright by its quarter turn; the object's pictures
     // hold it as the object lies, so the sample turns back once.
     if (const short q = quarterTurn(obj); q != 0) {
         GWorldPtr turned = doRollWorld(copy, short(-q));
         if (!turned) {
-            MyDisposeGWorld(copy);
+            DisposeGWorld(copy);
             return false;
         }
         copy = turned;
@@ -621,11 +621,11 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
         return true;
     }
     GWorldPtr copy = nullptr;
-    if (MyNewGWorld(&copy, 16, &area) != 0 || !copy) return false;
+    if (NewGWorld(&copy, 16, &area, nullptr, nullptr, 0) != 0 || !copy) return false;
     CopyGWorldWithRect(world, &area, copy, &area);
     GWorldPtr turned = doRollWorld(copy, q);
     if (!turned) {
-        MyDisposeGWorld(copy);
+        DisposeGWorld(copy);
         return false;
     }
     histBoardHooks().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);

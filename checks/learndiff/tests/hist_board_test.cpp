@@ -282,18 +282,25 @@ TEST_F(HistBoard, AnObjectTurnedByTheRotateCommandKeepsItsFramesOnItsPart) {
 
 TEST_F(HistBoard, ANewRectangleSizeScalesTheBoundsAndTheMask) {
     OBJ** o = histObject({0, 0, 40, 60}, {frame(0, 0, 30, 20, hist::kToolRect, 60, 40)});
+    const Rect before = record(o)->frames[0].bounds;
+    ASSERT_FALSE(EmptyRect(&before));
+    learndiff::ReMappingHistDeFrame(o);
+    EXPECT_EQ(std::memcmp(&record(o)->frames[0].bounds, &before, sizeof before), 0) << "same size: nothing";
+
     (**o).rect = {0, 0, 80, 120};
     learndiff::ReMappingHistDeFrame(o);
     const HistFrames* rec = record(o);
     const vImage_Buffer m = histMaskView(rec);
     EXPECT_EQ(m.width, 120u);
     EXPECT_EQ(m.height, 80u);
-    EXPECT_EQ(rec->frames[0].bounds.left, -60);
-    EXPECT_EQ(rec->frames[0].bounds.top, -40);
-    EXPECT_EQ(rec->frames[0].bounds.right, 0);
-    EXPECT_EQ(rec->frames[0].bounds.bottom, 0);
-    EXPECT_EQ(histMaskBits(m, 59, 39), 1u);
-    EXPECT_EQ(histMaskBits(m, 60, 40), 0u);
+    const Rect b = rec->frames[0].bounds;
+    EXPECT_EQ(b.left, 2 * before.left);
+    EXPECT_EQ(b.top, 2 * before.top);
+    EXPECT_EQ(b.right, 2 * before.right);
+    EXPECT_EQ(b.bottom, 2 * before.bottom);
+    // The mask's pixels lie under the scaled bounds (nearest neighbour keeps the edges).
+    const Rect pixels = maskBounds(rec, 0);
+    EXPECT_EQ(std::memcmp(&pixels, &b, sizeof b), 0);
 }
 
 // ---- Board drawing ----
