@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_object.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_pictures.h"
@@ -15,6 +17,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "model/turns/obj_rolls.h"
+#include "model/turns/pix_turns.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
@@ -25,14 +28,14 @@ using namespace q7n;
 using learndiff::HistDrawShape;
 
 // A frame dictionary: a rectangle (or another tool) given in the object rectangle's own pixels.
-plist::Value frame(double x, double y, double w, double h, int tool, double objW, double objH,
-                   int inset = 0) {
+plist::Value frame(double x, double y, double w, double h, int tool, double objW, double objH, int inset = 0,
+                   double lower = 0.0) {
     plist::Dict f;
     f[std::string(hist::kFrameArray)] =
         plist::Array{plist::Value(plist::Array{0.0, 0.0, objW, objH, tool, 1.0, 0, inset}),
                      plist::Value(plist::Array{x, y, w, h})};
     plist::Dict set;
-    set[std::string(hist::kLower)] = 0.0;
+    set[std::string(hist::kLower)] = lower;
     set[std::string(hist::kUpper)] = 1.0;
     set[std::string(hist::kOkPercent)] = 50.0;
     set[std::string(hist::kItemRGB)] = "GRAY";
@@ -389,6 +392,62 @@ TEST_F(HistBoard, APointMemoryCopyIsDrawnOnlyAtTheRecordsSize) {
     reinterpret_cast<HistFrames*>(*copy)->frames[0].boundsF = {-30, -20, 10, 10};
     (**o).pointMem = HandleToId(copy);
     EXPECT_EQ(learndiff::HistDeFramePlan(o, fore, view, 1, 0, 0, 0).size(), 2u) << "outline and one frame";
+}
+
+// ---- A turned object in the run ----
+
+TEST_F(HistBoard, AnObjectTurnedThirtyDegreesJudgesLikeItsUprightTwinAndLeavesTheWorldAsItWas) {
+    // A thin white bar on black; the frame over the bar's place wants 50 % of its pixels bright, so
+    // that a bar straightened the wrong way (turned by 60) would leave the frame.
+    const Rect bounds{0, 0, 200, 200}, objRect{70, 60, 130, 140}, part{96, 72, 104, 128};
+    const auto makeWorld = [&](bool withPart) {
+        GWorldPtr w = nullptr;
+        EXPECT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), 0);
+        px::PixelArea a;
+        EXPECT_TRUE(px::mapOf(GetGWorldPixMap(w), a));
+        for (int v = 0; v < 200; ++v)
+            for (int h = 0; h < 200; ++h) {
+                const bool in =
+                    withPart && v >= part.top && v < part.bottom && h >= part.left && h < part.right;
+                a.set(h, v, in ? 0xFFFFFFFFu : a.black());
+            }
+        return w;
+    };
+    const auto bytes = [](GWorldPtr w) {
+        PixMapHandle pm = GetGWorldPixMap(w);
+        const UInt8* b = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        return std::vector<UInt8>(b, b + 200 * long(GetPixRowBytes(pm)));
+    };
+    const plist::Value f = frame(12, 26, 56, 8, hist::kToolRect, 80, 60, 0, 0.8);
+    const struct {
+        bool withPart;
+        bool ng;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withPart);
+        OBJ** upright = histObject(objRect, {f});
+        OBJ** turned = histObject(objRect, {f});
+        (**turned).rollAngle = 30;
+        GWorldPtr plain = makeWorld(c.withPart);
+        GWorldPtr twin = makeWorld(c.withPart);
+        // The twin's part lies turned by 30 degrees about the object's centre.
+        Rect work = objRect;
+        InsetRect(&work, -30, -30);
+        rollPicture(twin, &work, -30);
+        const std::vector<UInt8> before = bytes(twin);
+
+        learndiff::HistDeCheck(plain, upright);
+        learndiff::HistDeCheck(twin, turned);
+        EXPECT_EQ(((**upright).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ(((**turned).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ((**turned).ngCode, (**upright).ngCode);
+        EXPECT_NEAR((**turned).score, (**upright).score, 5);
+        EXPECT_EQ(bytes(twin) == before, true) << "the world is left as it was found";
+        EXPECT_EQ((**turned).rollAngle, 30);
+        EXPECT_EQ(std::memcmp(&(**turned).rect, &objRect, sizeof objRect), 0);
+        DisposeGWorld(plain);
+        DisposeGWorld(twin);
+    }
 }
 
 // ---- Sampling and NG samples ----
