@@ -436,7 +436,8 @@ std::vector<HistDrawShape> HistDeFramePlan(OBJ** obj, RGBColor foreColour, Rect 
             const float hw = float(rectWidth(fr)) * scale / 2, hh = float(rectHeight(fr)) * scale / 2;
             const Rect inner{SInt16(std::lround(cy - hh)), SInt16(std::lround(cx - hw)),
                              SInt16(std::lround(cy + hh)), SInt16(std::lround(cx + hw))};
-            plan.push_back({kind, inner, drawAngle, ph + (cx - (float(inner.left) + float(rectWidth(inner)) / 2)),
+            plan.push_back({kind, inner, drawAngle,
+                            ph + (cx - (float(inner.left) + float(rectWidth(inner)) / 2)),
                             pv + (cy - (float(inner.top) + float(rectHeight(inner)) / 2)), colour, opacity});
         }
     }
