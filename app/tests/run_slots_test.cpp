@@ -290,10 +290,9 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"EPEditView", "EPNoise", "HistDeCheck", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv",
-      "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck",
-      "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "labeling_test"}},
+     {"EPEditView", "EPNoise", "RegistEP_ErrorPic", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck",
+      "HistogramCheckObj", "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData",
+      "CheckDoughnut", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
