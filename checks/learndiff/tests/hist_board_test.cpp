@@ -19,7 +19,9 @@
 #include "model/turns/obj_rolls.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -392,6 +394,50 @@ TEST_F(HistBoard, APointMemoryCopyIsDrawnOnlyAtTheRecordsSize) {
     reinterpret_cast<HistFrames*>(*copy)->frames[0].boundsF = {-30, -20, 10, 10};
     (**o).pointMem = HandleToId(copy);
     EXPECT_EQ(learndiff::HistDeFramePlan(o, fore, view, 1, 0, 0, 0).size(), 2u) << "outline and one frame";
+}
+
+TEST_F(HistBoard, TheFramesAreDrawnOnThePortInTheirColours) {
+    OBJ** o = histObject({0, 0, 40, 60}, {frame(10, 10, 20, 20, hist::kToolRect, 60, 40),
+                                          frame(36, 10, 20, 20, hist::kToolRect, 60, 40)});
+    record(o)->frames[0].status = hist::kFrameNG;
+    (**o).inspected = 1;
+    (**o).flags = kObjFlagNG | kObjFlagSelected;
+    const Rect view{0, 0, 40, 60};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 32, &view, nullptr, nullptr, 0), 0);
+    PixMapHandle pm = GetGWorldPixMap(port);
+    for (int v = 0; v < 40; ++v) std::memset(GetPixBaseAddr(pm) + v * GetPixRowBytes(pm), 0, 60 * 4);
+    CGrafPtr before = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&before, &device);
+    SetGWorld(port, nullptr);
+    const RGBColor blue{0, 0, 0xFFFF};
+    RGBForeColor(&blue);
+    SetGWorld(before, device);
+    // Ports get their drawing contexts as in the running application.
+    hooks::Hooks<PortContextHooks>::Scoped contexts;
+    qd::registerPortContexts();
+    learndiff::DrawHistDeFrame(o, port, view, 1, 0, 0, 0);
+    // Pixels hold alpha, red, green, blue in memory; a frame's top edge lies on its top row or
+    // the row above it.
+    const auto colourAt = [&](int h, int v) {
+        const UInt8* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4;
+        return RGBColor{UInt16(p[1] * 257), UInt16(p[2] * 257), UInt16(p[3] * 257)};
+    };
+    const auto edgeColour = [&](int k) {
+        const Rect b = record(o)->frames[k].bounds;
+        const int h = 30 + (b.left + b.right) / 2, v = 20 + b.top;
+        const RGBColor c = colourAt(h, v);
+        return (c.red | c.green | c.blue) != 0 ? c : colourAt(h, v - 1);
+    };
+    EXPECT_EQ(edgeColour(0).red, 0xFFFF) << "the NG frame in the NG colour";
+    EXPECT_EQ(edgeColour(0).green, 0);
+    EXPECT_EQ(edgeColour(1).green, 0xFFFF) << "the OK frame in the OK colour";
+    EXPECT_EQ(edgeColour(1).red, 0);
+    const Rect b = record(o)->frames[0].bounds;
+    const RGBColor inside = colourAt(30 + (b.left + b.right) / 2, 20 + (b.top + b.bottom) / 2);
+    EXPECT_EQ(inside.red | inside.green | inside.blue, 0) << "frames are outlines";
+    DisposeGWorld(port);
 }
 
 // ---- A turned object in the run ----
