@@ -18,6 +18,8 @@
 #include "inspection/run/checks_port.h"
 #include "inspection/run/step_machine.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/stamp_life.h"
+#include "model/stamps/stamp_store.h"
 #include "model/turns/pix_turns.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/file_manager.h"
@@ -212,6 +214,40 @@ TEST_F(HistDemoTest, TurnedObjectJudgesLikeItsUprightTwin) {
     makeHistogramStamp(false);
     expectTheVerdicts("turned by 30", 30);
     expectTheVerdicts("turned by -30", -30);
+}
+
+// The object without a list of its own judges with its stamp's; an NG keeps a copy of the stamp's
+// record, without the stamp's mask, for the board drawing.
+TEST_F(HistDemoTest, ObjectJudgesWithItsStampsFramesAndKeepsTheNGRecord) {
+    makeHistogramStamp(false);
+    OBJ** o = objectOf(part);
+    // A stamp made from the object with a name, as the stamp commands make it.
+    OBJ** stamp = newShapeObjWithName(o, "HIST1");
+    ASSERT_NE(stamp, nullptr);
+    ASSERT_EQ(getShapeObj2((**o).stampNo), stamp);
+    ASSERT_NE(stamp, nullptr);
+    (**stamp).kind = kKindHISTs;
+    UniObj** own = histAttachmentOf(o);
+    ASSERT_NE(own, nullptr);
+    UInt32 id = 0;
+    std::memcpy(&id, reinterpret_cast<const UInt8*>(*own) + uni::kDataBlock, sizeof id);
+    Handle archive = IdToHandle(id);
+    ASSERT_NE(archive, nullptr);
+    Handle copy = archive;
+    ASSERT_EQ(HandToHand(&copy), noErr);
+    setArchive(stamp, copy);
+    disposeUniversalType(o, kHistDeChecksUniversal);
+    expectTheVerdicts("with the stamp's frames");
+    Handle kept = obj::pointMem(o);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(GetHandleSize(kept), long(sizeof(HistFrames)));
+    const auto* record = reinterpret_cast<const HistFrames*>(*kept);
+    EXPECT_EQ(record->count, 1);
+    EXPECT_EQ(record->mask, 0u);
+    EXPECT_EQ(record->frames[0].status, hist::kFrameNG);
+    // A good board leaves no copy.
+    EXPECT_FALSE(judge(drawBoard(board, BoardForm::Good)).ng);
+    EXPECT_EQ(obj::pointMem(o), nullptr);
 }
 
 TEST_F(HistDemoTest, MatchNGSetThatThePartHitsFailsWithTheMatchText) {
