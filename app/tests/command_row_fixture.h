@@ -31,6 +31,7 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/shell_port.h"
@@ -121,8 +122,8 @@ protected:
     ClearedPreferenceRecord preferences;
     std::vector<std::string> calls;
     // The sampling switch itself: the message line reads it.
-    ScopedValue<UInt8> samplingSwitch{learndiff::gHistSampling, UInt8(0)};
-    UInt8& sampling = learndiff::gHistSampling;
+    q7n::test::ScopedValue<UInt8> samplingSwitch{q7n::learndiff::gHistSampling, UInt8(0)};
+    UInt8& sampling = q7n::learndiff::gHistSampling;
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;

@@ -110,6 +110,8 @@ const SlotList kNotBuiltYet = {
     {"camera.liveView", {"isFilletSysEditOpened", "swap2VRScreen", "IsOpenedFWCalib"}},
     // The channel-pick window of the camera and lighting calibration.
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
+    // The histogram editor's sample-image pool, which keeps and gives back the NG samples.
+    {"checks.learndiff.histBoard", {"updateWorldImage", "sampleImage", "clearSamples"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.
@@ -289,9 +291,9 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"HistDeCheck", "CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj",
-      "InspectAreaMeasure", "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
-      "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
+     {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure",
+      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix",
+      "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

@@ -151,27 +151,6 @@ HistFloatRect turnedBounds(const HistFloatRect& f, double degrees) {
     return HistFloatRect{float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
 }
 
-// Pixel (x, y) of a w x h image turned counter-clockwise by a quarter-turn angle.
-void turnedPlace(int angle, int w, int h, int x, int y, int* tx, int* ty) {
-    switch (angle) {
-    case 90:
-        *tx = y;
-        *ty = w - 1 - x;
-        break;
-    case 180:
-        *tx = w - 1 - x;
-        *ty = h - 1 - y;
-        break;
-    case 270:
-        *tx = h - 1 - y;
-        *ty = x;
-        break;
-    default:
-        *tx = x;
-        *ty = y;
-    }
-}
-
 struct Pixels32 {
     UInt8* base = nullptr;
     long rowBytes = 0;
@@ -229,23 +208,12 @@ void SetHistSampling(UInt8 on) {
 
 GWorldPtr TurnHistDeMask(GWorldPtr mask, short angle) {
     if (!mask) return nullptr;
-    const Rect b = portRect(mask);
-    const int w = rectWidth(b), h = rectHeight(b);
-    const int a = (angle == 90 || angle == 180 || angle == 270) ? angle : 0;
-    const bool swap = a == 90 || a == 270;
-    GWorldPtr out = newWorld32(swap ? h : w, swap ? w : h);
-    if (!out) return nullptr;
-    const Pixels32 src = pixelsOf(mask), dst = pixelsOf(out);
-    if (src.base && dst.base) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int tx = 0, ty = 0;
-                turnedPlace(a, w, h, x, y, &tx, &ty);
-                std::memcpy(dst.at(tx, ty), src.at(x, y), 4);
-            }
-    }
-    DisposeGWorld(mask);
-    return out;
+    // Any other angle leaves the image as it is: the world itself serves as its unturned copy.
+    if (angle != 90 && angle != 180 && angle != 270) return mask;
+    // Whole 32-bit values move to their places turned counter-clockwise, the sense of the bounds.
+    GWorldPtr turned = doRollWorld(mask, angle);
+    if (!turned) DisposeGWorld(mask);
+    return turned;
 }
 
 void CopyHistMaskWorld(GWorldPtr source, GWorldPtr target) {
@@ -291,11 +259,9 @@ void TurnHistFrames(HistFrames* frames, float angle) {
     if (float(turn) != (angle < 0 ? angle + 360 : angle) || (turn != 90 && turn != 180 && turn != 270))
         return;
     GWorldPtr world = vImage2GWorld(&view);
+    // The mask world is freed by the turn, also when it fails.
     GWorldPtr turned = TurnHistDeMask(world, short(turn));
-    if (!turned) {
-        if (world) DisposeGWorld(world);
-        return;
-    }
+    if (!turned) return;
     replaceMask(frames, turned);
     DisposeGWorld(turned);
 }
@@ -436,7 +402,8 @@ std::vector<HistDrawShape> HistDeFramePlan(OBJ** obj, RGBColor foreColour, Rect 
             const float hw = float(rectWidth(fr)) * scale / 2, hh = float(rectHeight(fr)) * scale / 2;
             const Rect inner{SInt16(std::lround(cy - hh)), SInt16(std::lround(cx - hw)),
                              SInt16(std::lround(cy + hh)), SInt16(std::lround(cx + hw))};
-            plan.push_back({kind, inner, drawAngle, ph + (cx - (float(inner.left) + float(rectWidth(inner)) / 2)),
+            plan.push_back({kind, inner, drawAngle,
+                            ph + (cx - (float(inner.left) + float(rectWidth(inner)) / 2)),
                             pv + (cy - (float(inner.top) + float(rectHeight(inner)) / 2)), colour, opacity});
         }
     }
@@ -559,14 +526,14 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     const Rect r = portRect(world);
     if (rectWidth(r) <= 0 || rectHeight(r) <= 0) return false;
     GWorldPtr copy = nullptr;
-    if (MyNewGWorld(&copy, 16, &r) != 0 || !copy) return false;
+    if (NewGWorld(&copy, 16, &r, nullptr, nullptr, 0) != 0 || !copy) return false;
     CopyGWorldWithRect(world, &r, copy, &r);
     // A sample holds the object's area turned upright by its quarter turn; the object's pictures
     // hold it as the object lies, so the sample turns back once.
     if (const short q = quarterTurn(obj); q != 0) {
         GWorldPtr turned = doRollWorld(copy, short(-q));
         if (!turned) {
-            MyDisposeGWorld(copy);
+            DisposeGWorld(copy);
             return false;
         }
         copy = turned;
@@ -621,11 +588,11 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
         return true;
     }
     GWorldPtr copy = nullptr;
-    if (MyNewGWorld(&copy, 16, &area) != 0 || !copy) return false;
+    if (NewGWorld(&copy, 16, &area, nullptr, nullptr, 0) != 0 || !copy) return false;
     CopyGWorldWithRect(world, &area, copy, &area);
     GWorldPtr turned = doRollWorld(copy, q);
     if (!turned) {
-        MyDisposeGWorld(copy);
+        DisposeGWorld(copy);
         return false;
     }
     histBoardHooks().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);

@@ -1,7 +1,9 @@
 // The histogram stamp's judgement. The level tables are the only pass over the image: one walk
-// over the trap-frame mask adds every masked pixel, seen from every grid offset, to the tables of
-// every frame whose bit it carries. The frame judgement, the compared pairs, the OR groups and the
-// worst score then work on those tables and on the frame record alone.
+// over the trap-frame mask gathers each row's runs of pixels with the same frame bits; the first
+// position of each grid row counts every run pixel, and each next position to the right is its
+// neighbour's tables changed at the runs' two ends only (the same counts, far fewer additions). The frame
+// judgement, the compared pairs, the OR groups and the worst score then work on those tables and on the frame
+// record alone.
 //
 // Invariant of HistDeCheck: every pixel it changes is first saved in `saved` (one world over the
 // straightened area, or over the check rectangle when only the filters change it) and copied back
@@ -104,33 +106,55 @@ void GetRGBLevelTableAll_Matrix(GWorldPtr world, const vImage_Buffer* mask, Rect
         }
     }
 
-    const int half = w / 2, last = w - half - 1;
+    // The one pass over the mask: each row's runs of pixels with the same frame bits.
+    struct Run {
+        int r, c0, c1; // columns c0 .. c1 - 1 of row r
+        UInt32 bits;
+    };
+    std::vector<Run> runs;
     const auto* maskBytes = static_cast<const UInt8*>(mask->data);
     for (int r = 0; r < rows; ++r) {
         const UInt8* maskRow = maskBytes + std::size_t(r) * mask->rowBytes;
-        const int dyLo = std::max(-half, -r), dyHi = std::min(last, rows - 1 - r);
         for (int c = 0; c < cols; ++c) {
             const UInt8* m = maskRow + 4 * c;
             const UInt32 bits =
                 (UInt32(m[0]) << 24 | UInt32(m[1]) << 16 | UInt32(m[2]) << 8 | UInt32(m[3])) & frameBits;
             if (bits == 0) continue;
-            const int dxLo = std::max(-half, -c), dxHi = std::min(last, cols - 1 - c);
-            for (int dy = dyLo; dy <= dyHi; ++dy) {
-                const UInt32* src = levels.data() + std::size_t(r + dy) * std::size_t(cols) + std::size_t(c);
-                HistLevelBlock* rowBlocks =
-                    blocks + std::size_t(dy + half) * std::size_t(w) + std::size_t(half);
-                for (int dx = dxLo; dx <= dxHi; ++dx) {
-                    const UInt32 code = src[dx];
-                    if (code == kOutside) continue;
-                    HistLevelBlock& block = rowBlocks[dx];
-                    for (UInt32 rest = bits; rest != 0; rest &= rest - 1) {
-                        HistFrameTable& t = block[std::size_t(__builtin_ctz(rest))];
-                        ++t[0][code & 0xFF];
-                        ++t[1][(code >> 8) & 0xFF];
-                        ++t[2][(code >> 16) & 0xFF];
-                        ++t[3][code >> 24];
-                    }
-                }
+            if (!runs.empty() && runs.back().r == r && runs.back().c1 == c && runs.back().bits == bits)
+                ++runs.back().c1;
+            else
+                runs.push_back({r, c, c + 1, bits});
+        }
+    }
+
+    // A run seen from the next column to the right loses its first pixel and gains the one after
+    // its last: each position's tables are its left neighbour's, changed at the runs' ends only.
+    const int half = w / 2, last = w - half - 1;
+    auto levelAt = [&](int r, int c) {
+        return r < 0 || r >= rows || c < 0 || c >= cols
+                   ? kOutside
+                   : levels[std::size_t(r) * std::size_t(cols) + std::size_t(c)];
+    };
+    auto add = [](HistLevelBlock& block, UInt32 bits, UInt32 code, SInt32 step) {
+        if (code == kOutside) return;
+        for (UInt32 rest = bits; rest != 0; rest &= rest - 1) {
+            HistFrameTable& t = block[std::size_t(__builtin_ctz(rest))];
+            t[0][code & 0xFF] += step;
+            t[1][(code >> 8) & 0xFF] += step;
+            t[2][(code >> 16) & 0xFF] += step;
+            t[3][code >> 24] += step;
+        }
+    };
+    for (int dy = -half; dy <= last; ++dy) {
+        HistLevelBlock& first = blocks[std::size_t(HistBlockIndex(dy, -half, w))];
+        for (const Run& run : runs)
+            for (int c = run.c0; c < run.c1; ++c) add(first, run.bits, levelAt(run.r + dy, c - half), 1);
+        for (int dx = -half + 1; dx <= last; ++dx) {
+            HistLevelBlock& block = blocks[std::size_t(HistBlockIndex(dy, dx, w))];
+            block = blocks[std::size_t(HistBlockIndex(dy, dx - 1, w))];
+            for (const Run& run : runs) {
+                add(block, run.bits, levelAt(run.r + dy, run.c0 + dx - 1), -1);
+                add(block, run.bits, levelAt(run.r + dy, run.c1 + dx - 1), 1);
             }
         }
     }

@@ -28,6 +28,7 @@ GWorldPtr blackWorld(Rect r, short depth = 32) {
 }
 
 void fill(GWorldPtr w, Rect r, UInt32 value) {
+    if (r.bottom <= r.top || r.right <= r.left) return;
     px::PixelArea a;
     ASSERT_TRUE(px::areaOf(GetGWorldPixMap(w), r, a));
     for (int v = a.r.top; v < a.r.bottom; ++v)
@@ -185,7 +186,8 @@ TEST(HistMatrix, LocalStepsAndTheLooseRing) {
         {3, 0, 1, 1, false},  // ... and no further
     };
     for (const Shifted& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dy << ", " << c.dx << " steps " << c.steps << " loose " << c.loose);
+        SCOPED_TRACE(testing::Message()
+                     << c.dy << ", " << c.dx << " steps " << c.steps << " loose " << c.loose);
         GWorldPtr world = blackWorld(kArea);
         GWorldPtr mask = blackWorld(kArea);
         Record rec;
@@ -252,7 +254,8 @@ TEST(HistMatrix, ComparedPairDecidesTheSecondByItsBest) {
         fill(world, Rect{a.top, a.left, short(a.top + c.rowsFirst), a.right}, kWhite);
         fill(world, Rect{b.top, b.left, short(b.top + c.rowsSecond), b.right}, kWhite);
         int worst = -1, matchNG = -1;
-        EXPECT_EQ(objCheckHistFrames(rec.get(), world, kArea, 0, &worst, &matchNG, false, 0) != 0, c.secondOK);
+        EXPECT_EQ(objCheckHistFrames(rec.get(), world, kArea, 0, &worst, &matchNG, false, 0) != 0,
+                  c.secondOK);
         EXPECT_EQ(rec.frame(0).status, hist::kFrameOK);
         EXPECT_EQ(rec.frame(1).status, c.secondOK ? hist::kFrameOK : hist::kFrameNG);
         EXPECT_EQ(matchNG, 0);
