@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 #include "checks/color/doal_uneven.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_check_hooks.h"

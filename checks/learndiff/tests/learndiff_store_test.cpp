@@ -65,7 +65,9 @@ Bytes planeBytes(const Iutil_BufferRec& rec) {
 
 class LearnDiffStore : public ::testing::Test {
 protected:
-    LearnDiffStore() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"), outerPrefix_(q7n::sharemem::namePrefix()) {
+    LearnDiffStore()
+        : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"),
+          outerPrefix_(q7n::sharemem::namePrefix()) {
         q7n::sharemem::setNamePrefix(prefix_);
     }
     ~LearnDiffStore() override {

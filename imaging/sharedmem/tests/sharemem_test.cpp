@@ -20,7 +20,9 @@ namespace {
 // Segments of this process only, removed afterwards, so test programs never meet each other's.
 class ShareMem : public ::testing::Test {
 protected:
-    ShareMem() : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"), outerPrefix_(q7n::sharemem::namePrefix()) {
+    ShareMem()
+        : prefix_("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem"),
+          outerPrefix_(q7n::sharemem::namePrefix()) {
         q7n::sharemem::setNamePrefix(prefix_);
     }
     ~ShareMem() override {

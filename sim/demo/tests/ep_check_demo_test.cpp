@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/learndiff_labelling.h"
