@@ -4,3 +4,4 @@
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/color/panels/threshold_graph.h"
