@@ -5,3 +5,4 @@
 #include "checks/color/panels/colour_extraction_editor.h"
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/color/panels/threshold_graph.h"
