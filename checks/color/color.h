@@ -2,7 +2,8 @@
 // unevenness file and colour balance, the red-scale colour pick, the colour boost and emphasis, the
 // fillet red count, percentage and red spectrum, rejection, spuit and world painting, the live
 // channel-pick view, picture import, the solder-bridge check, the pipette (its colour arithmetic
-// and its tool on the live view), and their pool jobs.
+// and its tool on the live view), the geometry of the reference-colour plots, and their pool
+// jobs.
 #pragma once
 
 #include "checks/color/channel_pick.h"
@@ -14,6 +15,7 @@
 #include "checks/color/fillet_red.h"
 #include "checks/color/fillet_red_measure.h"
 #include "checks/color/fillet_spectrum.h"
+#include "checks/color/hsv_plot_geometry.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
