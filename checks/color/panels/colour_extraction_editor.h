@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "checks/color/panels/hsv_plot.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -33,8 +34,6 @@ class QWidget;
 extern const char* const EndOfColorExtractionNotification;
 
 namespace q7n::color {
-
-class HSVImageView;
 
 // The editor's controls, addressed by tag.
 enum ColourExtractionTag : SInt32 {
@@ -67,7 +66,10 @@ struct ColourExtractionSelection {
     std::vector<int> spuits; // selected rows of the spuits table, ascending
 };
 
-class ColourExtraction final : public ui::MyDITL, public ui::SharedPanel<ColourExtraction> {
+// The editor is also the spuits controller the plots read and change.
+class ColourExtraction final : public ui::MyDITL,
+                               public ui::SharedPanel<ColourExtraction>,
+                               public HSVSpuitSource {
 public:
     // Without a running application no window can be built: "failed to load ColorExtraction.xib"
     // is logged and the editor lives on without its window.
@@ -99,12 +101,24 @@ public:
     plist::Array& parts() { return parts_; }
     const ColourExtractionSelection& selection() const { return selection_; }
     void selectPart(int index);
+    // The tables' own add buttons: a new part (judged, one trap) or a new trap of the selected
+    // part, with the record's defaults; the new row is selected.
+    void addPart();
+    void addTrap();
     void selectTrap(int index);
     void selectSpuits(std::vector<int> rows);
     // Sets a key of the selected trap ("area", "kindOfWorld") as the trap's controls do.
     void setTrapValue(const char* key, std::int64_t value);
     // Changes of the selected spuits' keys ("group", "hsv_color", "color_gray") as the plots do.
     void spuitsChanged();
+
+    // The spuits controller: the selected trap's spuits and their selection.
+    std::size_t arrangedCount() const override;
+    plist::Dict* arrangedObject(std::size_t index) override;
+    std::vector<std::size_t> selectionIndexes() const override;
+    void setSelectionIndexes(std::vector<std::size_t> indexes) override;
+    void removeSelectedObjects() override;
+    void spuitValuesDidChange(std::size_t index) override;
 
     bool isVisible() const;
     bool isOpen() const { return myoh_ != nullptr; }
@@ -132,12 +146,16 @@ private:
     void askPreview();
     void showTables();
     void openLighting();
+    void drawOverlay(OBJ** o);
+    // Keeps the shared record reader's note of whether the window is shown.
+    static void setShown(bool shown);
     void openGraph();
     void deleteStatistics();
     void removeSelectedSpuits();
     plist::Dict* selectedPart();
     plist::Dict* selectedTrap();
     plist::Array* selectedSpuits();
+    const plist::Array* selectedSpuits() const;
 
     QDialog* window_ = nullptr;
     QTableWidget* partsTable_ = nullptr;
@@ -152,18 +170,16 @@ private:
     plist::Array parts_;
     ColourExtractionSelection selection_;
     std::vector<std::uint64_t> observers_; // notification tokens while open
+    plist::Array plotDots_;                // the plots' extra dots, emptied before every preview
     std::vector<UInt32> overlay_;
     Rect overlayRect_{};
     int saveKindOfWorld_ = 0;
     int previewCount_ = 0;
-    bool isDataLoading_ = false;
     bool hasShowWindowOnce_ = false;
     bool isPreviewNow_ = false;
     bool showing_ = false;
 };
 
-// Whether the shared editor's window is shown (makes the shared editor when there is none).
-bool isShowEditorOfColorExtraction();
 // The converter the editor gives the pipette: rgb2hsv, answering 0.
 UInt8 myColorConverter(float r, float g, float b, float* h, float* s, float* v);
 
