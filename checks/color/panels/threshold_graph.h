@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -81,7 +82,7 @@ public:
     GraphYScale yScale() const;
     // The y-axis labels from the bottom ("%3.1f" of the percent of each grid line).
     std::vector<std::string> yLabels() const;
-    // "TOTAL:%u" with the total.
+    // "TOTAL:" and the total in decimal.
     std::string totalText() const;
 
     // The plot rectangle for the view's area: inset by 42 on every side; xscale = its width / 101.
@@ -219,7 +220,7 @@ private:
     void showPopup();
     void endSheet(int code);
 
-    QDialog* mWindow_ = nullptr;
+    QPointer<QDialog> mWindow_;
     QComboBox* mPopupMenu_ = nullptr;
     hsGraphView* mView_ = nullptr;
     QPushButton* ok_ = nullptr;
