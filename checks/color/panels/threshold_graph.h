@@ -3,7 +3,8 @@
 // bar graph whose y axis is the share of all judgements, with the part's pass threshold as a red
 // vertical line the operator drags. A popup switches between the parts; each keeps its own line
 // while the operator switches. OK posts "graphResultNotification" through the notification centre
-// with {"resultArray": the entries with their thresholds}; Cancel and the close box post nothing.
+// with {"resultArray": the entries with their thresholds}; Cancel, the close box and Escape post
+// nothing, and neither does OK without entries (there is no result to hand back).
 //
 // The graph's rules (the counters, the y scale, the line and its drag) live in the plain class
 // ThresholdGraphRules so that they hold without a window; hsGraphView draws them and feeds them
@@ -64,8 +65,8 @@ struct GraphYScale {
     bool operator==(const GraphYScale&) const = default;
 };
 
-// The graph without its window: counters, threshold, the plot rectangle (view coordinates, y up)
-// and the line's drag.
+// The graph without its window: counters, threshold, the plot rectangle and the line's drag. Its
+// coordinates are the view's, y growing upward: a rectangle's y() is its bottom edge.
 class ThresholdGraphRules {
 public:
     // Copies at most 404 bytes of little-endian counters; counters past a shorter data's end are 0.
@@ -117,7 +118,8 @@ private:
     bool deaging_ = false;
 };
 
-// The graph view. Its coordinates grow upward from the bottom-left corner, as the rules' do.
+// The graph view. Its coordinates grow upward from the bottom-left corner, as the rules' do. The
+// pointer leaving the view ends a drag of the line, also while the button is held.
 class hsGraphView final : public QWidget {
 public:
     explicit hsGraphView(QWidget* parent = nullptr);
