@@ -3,7 +3,8 @@
 // bar graph whose y axis is the share of all judgements, with the part's pass threshold as a red
 // vertical line the operator drags. A popup switches between the parts; each keeps its own line
 // while the operator switches. OK posts "graphResultNotification" through the notification centre
-// with {"resultArray": the entries with their thresholds}; Cancel and the close box post nothing.
+// with {"resultArray": the entries with their thresholds}; Cancel, the close box and Escape post
+// nothing, and neither does OK without entries (there is no result to hand back).
 //
 // The graph's rules (the counters, the y scale, the line and its drag) live in the plain class
 // ThresholdGraphRules so that they hold without a window; hsGraphView draws them and feeds them
@@ -20,6 +21,7 @@
 
 #include <QDialog>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -63,8 +65,8 @@ struct GraphYScale {
     bool operator==(const GraphYScale&) const = default;
 };
 
-// The graph without its window: counters, threshold, the plot rectangle (view coordinates, y up)
-// and the line's drag.
+// The graph without its window: counters, threshold, the plot rectangle and the line's drag. Its
+// coordinates are the view's, y growing upward: a rectangle's y() is its bottom edge.
 class ThresholdGraphRules {
 public:
     // Copies at most 404 bytes of little-endian counters; counters past a shorter data's end are 0.
@@ -81,7 +83,7 @@ public:
     GraphYScale yScale() const;
     // The y-axis labels from the bottom ("%3.1f" of the percent of each grid line).
     std::vector<std::string> yLabels() const;
-    // "TOTAL:%u" with the total.
+    // "TOTAL:" and the total in decimal.
     std::string totalText() const;
 
     // The plot rectangle for the view's area: inset by 42 on every side; xscale = its width / 101.
@@ -116,7 +118,8 @@ private:
     bool deaging_ = false;
 };
 
-// The graph view. Its coordinates grow upward from the bottom-left corner, as the rules' do.
+// The graph view. Its coordinates grow upward from the bottom-left corner, as the rules' do. The
+// pointer leaving the view ends a drag of the line, also while the button is held.
 class hsGraphView final : public QWidget {
 public:
     explicit hsGraphView(QWidget* parent = nullptr);
@@ -219,7 +222,7 @@ private:
     void showPopup();
     void endSheet(int code);
 
-    QDialog* mWindow_ = nullptr;
+    QPointer<QDialog> mWindow_;
     QComboBox* mPopupMenu_ = nullptr;
     hsGraphView* mView_ = nullptr;
     QPushButton* ok_ = nullptr;
