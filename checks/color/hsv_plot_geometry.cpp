@@ -42,20 +42,23 @@ double fraction(int tolerance) {
     return tolerance / kToleranceScale;
 }
 
+HSVPlotColour colourOfWord(UInt32 word) {
+    HSVPlotColour c;
+    c.hue = 360.0 * double((word >> 2) & 0x3FF) / 1000.0;
+    c.saturation = float((word >> 12) & 0x3FF) / 1000.0f;
+    c.brightness = float((word >> 22) & 0x3FF) / 1000.0f;
+    return c;
+}
+
 } // namespace
 
 HSVPlotColour hsvPlotColourOf(const plist::Dict& spuit) {
-    HSVPlotColour c;
     auto find = [&spuit](const char* key) -> const plist::Value* {
         const auto it = spuit.find(key);
         return it == spuit.end() ? nullptr : &it->second;
     };
-    if (const auto word = wordOf(find(kHsvColorKey), false)) {
-        c.hue = 360.0 * double((*word >> 2) & 0x3FF) / 1000.0;
-        c.saturation = float((*word >> 12) & 0x3FF) / 1000.0f;
-        c.brightness = float((*word >> 22) & 0x3FF) / 1000.0f;
-        return c;
-    }
+    if (const auto word = wordOf(find(kHsvColorKey), false)) return colourOfWord(*word);
+    HSVPlotColour c;
     if (const auto word = wordOf(find(kColorKey), true)) {
         float h = 0;
         rgb2hsv(float((*word >> 8) & 0xFF) / 255.0f, float((*word >> 16) & 0xFF) / 255.0f,
@@ -101,6 +104,18 @@ double hsvPlotPosition(double hue, float lastAngle) {
     else if (p > 1)
         p -= 1;
     return p;
+}
+
+std::optional<NSPoint> hsvPlotDotPoint(const plist::Value& dot, NSRect b, bool isBrightness,
+                                       float lastAngle) {
+    const auto word = wordOf(&dot, false);
+    if (!word) return std::nullopt;
+    const HSVPlotColour c = colourOfWord(*word);
+    const double p = hsvPlotPosition(c.hue, lastAngle), w = b.size.width, h = b.size.height;
+    if (isBrightness)
+        return NSMakePoint(float(b.origin.x + kBrightnessLeft * w + kBrightnessSpan * p * w),
+                           float(b.origin.y + h * c.brightness));
+    return NSMakePoint(float(b.origin.x + p * w), float(b.origin.y + h * c.saturation));
 }
 
 NSRect hsvPlotFrameRect(NSRect b, bool isBrightness, float lastAngle, int mode, HSVPlotColour colour,

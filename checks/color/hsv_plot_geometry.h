@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "checks/color/spuit_color.h"
@@ -63,6 +64,12 @@ float hsvPlotViewAngle(double hue);
 float hsvPlotEdgeAngle(float viewAngle);
 // Where a hue lies across the hue/saturation plot whose left edge shows lastAngle: 0..1.
 double hsvPlotPosition(double hue, float lastAngle);
+
+// Where an extra colour dot (4-byte data holding an hsv word) lies: across at its hue's position
+// (in the brightness plot squeezed into 0.1..0.9 of the width), up at its saturation or brightness.
+// Nothing for a value that holds no word.
+std::optional<NSPoint> hsvPlotDotPoint(const plist::Value& dot, NSRect bounds, bool isBrightness,
+                                       float lastAngle);
 
 // A spuit's rectangle in the plot (the brightness plot when isBrightness), or the zero rectangle
 // when its mode keeps it out of this plot.

@@ -82,7 +82,7 @@ public:
     // The Part-named mouse and key handlers in view coordinates; the Qt events call them.
     void mouseDown(NSPoint location);
     void mouseDragged(NSPoint location);
-    void mouseUp();
+    void mouseUp(NSPoint location);
     void mouseMoved(NSPoint location);
     void mouseExited();
     // Key codes of the older keyboard: 51 Delete, 117 Forward Delete, 53 Escape. True when the plot

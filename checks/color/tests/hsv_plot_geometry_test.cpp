@@ -159,6 +159,21 @@ TEST(HSVPlotGeometry, AHueBesideTheSelectedSectorWrapsAroundTheLeftEdge) {
     EXPECT_EQ(hsvPlotWrappedCopies(NSMakeRect(-10, 0, 400, 10), kBounds, false, copies), 3);
 }
 
+TEST(HSVPlotGeometry, ExtraDotsLieAtTheirColour) {
+    // Hue 90 with the left edge at 0: a quarter across; the brightness plot squeezes it into 0.1..0.9.
+    const plist::Value dot = word(hsvWord(250, 500, 250));
+    const auto hue = hsvPlotDotPoint(dot, kBounds, false, 0);
+    ASSERT_TRUE(hue);
+    EXPECT_FLOAT_EQ(hue->x, 90);
+    EXPECT_FLOAT_EQ(hue->y, 100);
+    const auto brightness = hsvPlotDotPoint(dot, kBounds, true, 0);
+    ASSERT_TRUE(brightness);
+    EXPECT_FLOAT_EQ(brightness->x, 36 + 72);
+    EXPECT_FLOAT_EQ(brightness->y, 50);
+    EXPECT_FALSE(hsvPlotDotPoint(plist::Value(7), kBounds, false, 0));
+    EXPECT_FALSE(hsvPlotDotPoint(plist::Data{{1, 2, 3}}, kBounds, false, 0));
+}
+
 TEST(HSVPlotGeometry, WhatThePointerIsOn) {
     const NSRect r = NSMakeRect(100, 50, 40, 30); // inner band edges at 102..138 and 52..78
     struct Case {
