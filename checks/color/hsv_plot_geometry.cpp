@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "checks/color/colour_extraction.h"
 #include "checks/color/spuit_color.h"
+#include "platform/system/byte_order.h"
 
 namespace q7n::color {
 namespace {
-
-constexpr const char* kHsvColorKey = "hsv_color";
-constexpr const char* kColorKey = "color";
-constexpr const char* kGroupKey = "group";
-constexpr const char* kColorGrayKey = "color_gray";
 
 // The plots' smallest half size of a rectangle in a dimension a tolerance decides.
 constexpr double kMinimumHalf = 3;
@@ -22,20 +19,26 @@ constexpr double kBrightnessLeft = 0.1, kBrightnessSpan = 0.8;
 // A tolerance t reaches t / kToleranceScale of the plot to either side of the centre.
 constexpr double kToleranceScale = 200;
 
+const plist::Value* member(const plist::Dict& d, std::string_view key) {
+    const auto it = d.find(key);
+    return it == d.end() ? nullptr : &it->second;
+}
+
 // The little-endian word of 4-byte data, or of an integer number; nothing for anything else.
 std::optional<UInt32> wordOf(const plist::Value* value, bool numbersToo) {
     if (!value) return std::nullopt;
     if (const plist::Data* data = value->data()) {
         if (data->bytes.size() < 4) return std::nullopt;
-        const auto& b = data->bytes;
-        return UInt32(b[0]) | UInt32(b[1]) << 8 | UInt32(b[2]) << 16 | UInt32(b[3]) << 24;
+        return getLE32(data->bytes.data());
     }
     if (numbersToo && value->isInteger()) return UInt32(std::get<std::int64_t>(value->storage()));
     return std::nullopt;
 }
 
 plist::Data dataOfWord(UInt32 word) {
-    return plist::Data{{UInt8(word), UInt8(word >> 8), UInt8(word >> 16), UInt8(word >> 24)}};
+    plist::Data d{std::vector<std::uint8_t>(4)};
+    putLE32(d.bytes.data(), word);
+    return d;
 }
 
 double fraction(int tolerance) {
@@ -43,23 +46,16 @@ double fraction(int tolerance) {
 }
 
 HSVPlotColour colourOfWord(UInt32 word) {
-    HSVPlotColour c;
-    c.hue = 360.0 * double((word >> 2) & 0x3FF) / 1000.0;
-    c.saturation = float((word >> 12) & 0x3FF) / 1000.0f;
-    c.brightness = float((word >> 22) & 0x3FF) / 1000.0f;
-    return c;
+    const ColourHsvWord f = hsvFieldsOf(word);
+    return {360.0 * f.hue / 1000.0, float(f.saturation) / 1000.0f, float(f.brightness) / 1000.0f};
 }
 
 } // namespace
 
 HSVPlotColour hsvPlotColourOf(const plist::Dict& spuit) {
-    auto find = [&spuit](const char* key) -> const plist::Value* {
-        const auto it = spuit.find(key);
-        return it == spuit.end() ? nullptr : &it->second;
-    };
-    if (const auto word = wordOf(find(kHsvColorKey), false)) return colourOfWord(*word);
+    if (const auto word = wordOf(member(spuit, cex::kHsvColor), false)) return colourOfWord(*word);
     HSVPlotColour c;
-    if (const auto word = wordOf(find(kColorKey), true)) {
+    if (const auto word = wordOf(member(spuit, cex::kColor), true)) {
         float h = 0;
         rgb2hsv(float((*word >> 8) & 0xFF) / 255.0f, float((*word >> 16) & 0xFF) / 255.0f,
                 float((*word >> 24) & 0xFF) / 255.0f, &h, &c.saturation, &c.brightness);
@@ -69,21 +65,23 @@ HSVPlotColour hsvPlotColourOf(const plist::Dict& spuit) {
 }
 
 HSVPlotTolerances hsvPlotTolerancesOf(plist::Dict& spuit, HSVPlotTolerances fallback) {
-    const auto it = spuit.find(kGroupKey);
+    const auto it = spuit.find(cex::kGroup);
     if (it == spuit.end()) return fallback;
-    if (const auto word = wordOf(&it->second, false))
-        return {int((*word >> 8) & 0xFF), int((*word >> 16) & 0xFF), int((*word >> 24) & 0xFF)};
+    if (const auto word = wordOf(&it->second, false)) {
+        const ColourTolerances t = tolerancesOf(*word);
+        return {t.hue, t.saturation, t.brightness};
+    }
     // The older form: one tolerance in a number's low byte, made the data form in place.
     if (it->second.isString()) return fallback;
     const auto number = it->second.number();
     if (!number || !std::isfinite(*number)) return fallback;
-    const UInt32 t = UInt32(std::int64_t(*number)) & 0xFF;
-    it->second = dataOfWord(t * 0x01010100u);
-    return {int(t), int(t), int(t)};
+    const int t = int(UInt32(std::int64_t(*number)) & 0xFF);
+    it->second = dataOfWord(groupWordOf({t, t, t}));
+    return {t, t, t};
 }
 
 int hsvPlotModeOf(const plist::Dict& spuit) {
-    const auto it = spuit.find(kColorGrayKey);
+    const auto it = spuit.find(cex::kColorGray);
     if (it == spuit.end() || it->second.isString()) return 0;
     const auto number = it->second.number();
     return number && std::isfinite(*number) ? int(*number) : 0;
@@ -261,36 +259,26 @@ HSVPlotValues hsvPlotReleasedValues(NSRect r, NSRect b, bool isBrightness, float
     return v;
 }
 
-namespace {
-
-UInt32 hsvPlotColourWord(const HSVPlotColour& c) {
-    const auto thousandths = [](double x) { return UInt32(std::clamp(std::rint(x * 1000.0), 0.0, 1000.0)); };
-    const UInt32 hue = UInt32(std::rint(std::fmod(c.hue, 360.0) / 360.0 * 1000.0)) & 0x3FF;
-    return hue << 2 | (thousandths(c.saturation) << 12 & 0x3FF000) | thousandths(c.brightness) << 22;
-}
-
-UInt32 hsvPlotGroupWord(const HSVPlotTolerances& t) {
-    const auto byte = [](int x) { return UInt32(std::clamp(x, 0, 255)); };
-    return byte(t.hue) << 8 | byte(t.saturation) << 16 | byte(t.brightness) << 24;
-}
-
-} // namespace
-
 void hsvPlotStoreValues(plist::Dict& spuit, const HSVPlotValues& values) {
-    spuit[kHsvColorKey] = dataOfWord(hsvPlotColourWord(values.colour));
-    spuit[kGroupKey] = dataOfWord(hsvPlotGroupWord(values.tolerances));
+    const HSVPlotColour& c = values.colour;
+    const HSVPlotTolerances& t = values.tolerances;
+    spuit.insert_or_assign(std::string(cex::kHsvColor),
+                           dataOfWord(hsvWordOfHSV(c.hue, c.saturation, c.brightness)));
+    spuit.insert_or_assign(std::string(cex::kGroup),
+                           dataOfWord(groupWordOf({t.hue, t.saturation, t.brightness})));
     float r = 0, g = 0, bl = 0;
     hsv2rgb(float(360.0 * std::fmod(values.colour.hue, 360.0) / 360.0), values.colour.saturation,
             values.colour.brightness, &r, &g, &bl);
-    spuit["image"] = spuitSwatchData(makeSpuitColorImage2(r, g, bl, 0));
+    spuit.insert_or_assign(std::string(cex::kImage), spuitSwatchData(makeSpuitColorImage2(r, g, bl, 0)));
 }
 
 plist::Data spuitSwatchData(const SpuitSwatch& swatch) {
     plist::Data data;
     data.bytes.reserve(swatch.pixels.size() * 4);
-    for (const UInt32 word : swatch.pixels)
-        data.bytes.insert(data.bytes.end(),
-                          {UInt8(word), UInt8(word >> 8), UInt8(word >> 16), UInt8(word >> 24)});
+    for (const UInt32 word : swatch.pixels) {
+        data.bytes.resize(data.bytes.size() + 4);
+        putLE32(data.bytes.data() + data.bytes.size() - 4, word);
+    }
     return data;
 }
 
