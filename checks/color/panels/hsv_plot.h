@@ -79,7 +79,7 @@ public:
     // pointer's look.
     void mouseOnSelectedObject(NSPoint location);
 
-    // The Part-named mouse and key handlers in view coordinates; the Qt events call them.
+    // The mouse and key handlers in view coordinates (y up); the Qt events call them.
     void mouseDown(NSPoint location);
     void mouseDragged(NSPoint location);
     void mouseUp(NSPoint location);
