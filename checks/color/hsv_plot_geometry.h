@@ -19,8 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "checks/color/spuit_color.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/system/property_list.h"
 
@@ -63,14 +65,20 @@ float hsvPlotEdgeAngle(float viewAngle);
 // Where a hue lies across the hue/saturation plot whose left edge shows lastAngle: 0..1.
 double hsvPlotPosition(double hue, float lastAngle);
 
+// Where an extra colour dot (4-byte data holding an hsv word) lies: across at its hue's position
+// (in the brightness plot squeezed into 0.1..0.9 of the width), up at its saturation or brightness.
+// Nothing for a value that holds no word.
+std::optional<NSPoint> hsvPlotDotPoint(const plist::Value& dot, NSRect bounds, bool isBrightness,
+                                       float lastAngle);
+
 // A spuit's rectangle in the plot (the brightness plot when isBrightness), or the zero rectangle
 // when its mode keeps it out of this plot.
 NSRect hsvPlotFrameRect(NSRect bounds, bool isBrightness, float lastAngle, int mode, HSVPlotColour colour,
                         HSVPlotTolerances tolerances);
-// The copies of a rectangle to draw: itself, and in the hue/saturation plot a second one shifted
-// by the bounds' width when it sticks out past the left or right edge. Returns how many of out
-// (at most 2) are filled.
-int hsvPlotWrappedCopies(NSRect rect, NSRect bounds, bool isBrightness, NSRect out[2]);
+// The copies of a rectangle to draw: itself, and in the hue/saturation plot one shifted left by
+// the bounds' width when it sticks out past the right edge and one shifted right by it when it
+// sticks out past the left edge. Returns how many of out are filled.
+int hsvPlotWrappedCopies(NSRect rect, NSRect bounds, bool isBrightness, NSRect out[3]);
 
 // What of the selected rectangle r the pointer p is on (HSVWhichParts). In the brightness plot
 // every edge other than top or bottom counts as the inside.
@@ -80,7 +88,12 @@ int hsvPlotWhichParts(NSRect r, NSPoint p, bool isBrightness);
 int hsvPlotHitTest(std::span<const NSRect> rects, NSPoint p);
 
 // One drag step: the dragged rectangle and the drag's last pointer position after the pointer moved
-// to `pointer`, kept inside the bounds.
+// to `pointer`. Moving (the inside) shifts the rectangle, only vertically in the brightness plot, and
+// pushes it back inside the bounds; the pushed-back distance is added to the last position. An edge
+// follows the pointer up to the bounds and stops kHSVPlotMinimumSize points before the opposite edge
+// (a rectangle turned inside out would store negative tolerances); the last position advances by
+// what the edges actually moved.
+inline constexpr float kHSVPlotMinimumSize = 6;
 struct HSVPlotDrag {
     NSRect rect;
     NSPoint last;
@@ -100,6 +113,9 @@ HSVPlotValues hsvPlotReleasedValues(NSRect r, NSRect bounds, bool isBrightness, 
 // Stores released values into a spuit: "hsv_color" and "group" as 4-byte data and "image" as the
 // colour's swatch. Each tolerance is clamped to 0..255 so that the bytes never overlap.
 void hsvPlotStoreValues(plist::Dict& spuit, const HSVPlotValues& values);
+
+// A swatch as a spuit's "image": its rows of 32 pixels, each the bytes alpha, red, green, blue.
+plist::Data spuitSwatchData(const SpuitSwatch& swatch);
 
 // The background of the hue/saturation plot at (x, y) of the bounds for the left-edge hue
 // edgeAngle: device hue x / width + edgeAngle / 360 of a turn, saturation y / height, brightness

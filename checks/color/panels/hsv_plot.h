@@ -79,10 +79,10 @@ public:
     // pointer's look.
     void mouseOnSelectedObject(NSPoint location);
 
-    // The Part-named mouse and key handlers in view coordinates; the Qt events call them.
+    // The mouse and key handlers in view coordinates (y up); the Qt events call them.
     void mouseDown(NSPoint location);
     void mouseDragged(NSPoint location);
-    void mouseUp();
+    void mouseUp(NSPoint location);
     void mouseMoved(NSPoint location);
     void mouseExited();
     // Key codes of the older keyboard: 51 Delete, 117 Forward Delete, 53 Escape. True when the plot
