@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
+#include "camera/doal_worlds.h"
+#include "checks/color/pool_jobs.h"
+#include "checks/color/spuit_match_impl.h"
+#include "checks/matching/filters.h"
+#include "imaging/quartz/quartz_drawing.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/typed_stream.h"
+#include "platform/toolbox/memory.h"
 
 using q7n::plist::Array;
 using q7n::plist::Data;
@@ -399,6 +409,35 @@ void deleteColourStatistics(OBJ** stamp) {
     if (stamp) disposeUniversalType(stamp, kV45DataTypeUniversal);
 }
 
+namespace {
+
+enum class ReadStatus { Missing, Empty, Damaged, Read };
+
+// The record's parts and how they were found.
+std::optional<ColourExtractionParts> readRecord(OBJ** obj, ReadStatus* status) {
+    const auto payload = obj ? getUniversalPayload(obj, kColorExtractTypeUniversal) : std::nullopt;
+    if (!payload) {
+        *status = ReadStatus::Missing;
+        return std::nullopt;
+    }
+    if (payload->empty()) {
+        *status = ReadStatus::Empty;
+        return std::nullopt;
+    }
+    const auto root = q7n::typedstream::unarchive(*payload);
+    auto parts = root ? partsFromArchiveValue(*root) : std::nullopt;
+    if (!parts) {
+        Write2LogPrintf("[ColorExtraction] colour-extraction record of %zu bytes damaged: refused",
+                        payload->size() + kUniHeaderSize);
+        *status = ReadStatus::Damaged;
+        return std::nullopt;
+    }
+    *status = ReadStatus::Read;
+    return parts;
+}
+
+} // namespace
+
 // ---- Reader and writer --------------------------------------------------------------------------
 
 ColorExtraction& ColorExtraction::defaultObject() {
@@ -408,16 +447,9 @@ ColorExtraction& ColorExtraction::defaultObject() {
 
 std::optional<ColourExtractionParts> ColorExtraction::arrayFromObject(OBJ** obj) {
     isDataLoading = false;
-    const auto payload = obj ? getUniversalPayload(obj, kColorExtractTypeUniversal) : std::nullopt;
-    if (!payload) return defaultColourExtractionParts();
-    if (payload->empty()) return std::nullopt;
-    const auto root = q7n::typedstream::unarchive(*payload);
-    auto parts = root ? partsFromArchiveValue(*root) : std::nullopt;
-    if (!parts) {
-        Write2LogPrintf("[ColorExtraction] colour-extraction record of %zu bytes damaged: defaults used",
-                        payload->size() + kUniHeaderSize);
-        return defaultColourExtractionParts();
-    }
+    ReadStatus status;
+    auto parts = readRecord(obj, &status);
+    if (status == ReadStatus::Missing || status == ReadStatus::Damaged) return defaultColourExtractionParts();
     return parts;
 }
 
@@ -439,25 +471,225 @@ bool isShowEditorOfColorExtraction() {
 
 // ---- The check ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr UInt32 kOutsideWord = 0x000000FF; // opaque black: outside the trap
+constexpr UInt32 kInsideWord = 0xFFFFFFFF;  // opaque white: inside, not matched
+constexpr UInt32 kMarkedWord = 0x00FFFFFF;  // inside and matched
+constexpr int kBlurSize = 7;
+
+UInt8* cexRow(const vImage_Buffer* b, long y) {
+    return static_cast<UInt8*>(b->data) + std::size_t(y) * b->rowBytes;
+}
+UInt32 cexWord(const UInt8* p) {
+    UInt32 w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// A scaled edge, computed in single precision and kept as a 16-bit coordinate (wrapping as the
+// stored coordinates do, never through an undefined conversion).
+short scaledEdge(short from, int extent, int area) {
+    float e = std::rint(float(extent) * float(area) / 100.0f);
+    e = std::clamp(e, -1.0e9f, 1.0e9f);
+    return short(from + long(e));
+}
+
+// The trap in whole pixels and its exactly centred floating-point form.
+struct TrapPlace {
+    Rect whole;
+    FloatRect exact;
+};
+TrapPlace placeTrap(Rect previous, int area, Rect objectRect) {
+    Rect r = previous;
+    r.right = scaledEdge(r.left, r.right - r.left, area);
+    r.bottom = scaledEdge(r.top, r.bottom - r.top, area);
+    centerRectRect(&objectRect, &r);
+    return {r, fCenterRectRect(&objectRect, &r)};
+}
+
+// Appends the rectangle to the object's NG point list: the list grows by 8 bytes (or is made with 8)
+// and the entry goes at the old size less its remainder modulo 8, so that a list of odd length is
+// never written past its end. A list that cannot be made or grown is left as it was.
+void appendNgPoint(OBJ** obj, Rect r) {
+    const UInt8 entry[8] = {};
+    static_assert(sizeof(Rect) == sizeof entry);
+    Handle h = q7n::IdToHandle(q7n::obj::get<UInt32>(obj, kObjPointMem));
+    Size at = 0;
+    if (h && *h) {
+        const Size old = GetHandleSize(h);
+        SetHandleSize(h, old + Size(sizeof entry));
+        if (MemError() != noErr || GetHandleSize(h) != old + Size(sizeof entry)) return;
+        at = old - old % Size(sizeof entry);
+    } else {
+        h = NewHandleClear(Size(sizeof entry));
+        if (!h) return;
+        q7n::obj::set<UInt32>(obj, kObjPointMem, q7n::HandleToId(h));
+    }
+    std::memcpy(*h + at, &r, sizeof r);
+}
+
+// The reference and tolerances of a spuit under its mode; a tolerance of 1 accepts every value.
+ColourBounds boundsOf(const ColourExtractionSpuit& spuit) {
+    const ColourHsvWord f = hsvFieldsOf(spuit.hsvColor);
+    const ColourTolerances t = tolerancesOf(spuit.group);
+    ColourBounds b;
+    b.hue = float(360.0 * f.hue / 1000);
+    b.saturation = float(f.saturation / 1000.0);
+    b.brightness = float(f.brightness / 1000.0);
+    b.hueTolerance = float(t.hue) / 200;
+    b.saturationTolerance = float(t.saturation) / 200;
+    b.brightnessTolerance = float(t.brightness) / 200;
+    if (spuit.colorGray == cex::kModeNoBrightness) b.brightnessTolerance = 1;
+    if (spuit.colorGray == cex::kModeGrey) b.hueTolerance = b.saturationTolerance = 1;
+    return b;
+}
+
+// The two working buffers of a part: the image copy of the object's rectangle and the mask.
+struct PartBuffers {
+    OwnedVimageBuffer image, mask;
+};
+
+// The percentage of one part over its traps, or nothing when its buffers cannot be made (the part is
+// then not judged). *trapRect ends as the last trap's rectangle.
+std::optional<int> partPercent(OBJ** obj, const ColourExtractionPart& part, Rect* trapRect) {
+    if (!part.hasTraps) return 0;
+    const Rect objRect = (**obj).rect;
+    const long width = objRect.right - objRect.left, height = objRect.bottom - objRect.top;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    const bool rectangleShape = q7n::obj::get<UInt8>(obj, kObjTrapShape) != 0;
+    PartBuffers buffers;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    void* maskBits = std::calloc(std::size_t(height), rowBytes);
+    if (!maskBits) return std::nullopt;
+    buffers.mask.reset({maskBits, vImagePixelCount(height), vImagePixelCount(width), rowBytes});
+    vImage_Buffer* mask = &buffers.mask.b;
+    int percent = 100;
+    for (const ColourExtractionTrap& trap : part.traps) {
+        const UInt8 kind = UInt8(trap.kindOfWorld);
+        if (trap.kindOfWorld < 0 || trap.kindOfWorld > 255 || !GetTargetWorld(kind, zoom)) return 0;
+        vImage_Buffer copy{};
+        if (!GetTarget_vImageBuffer(kind, zoom, objRect, 0, &copy)) return std::nullopt;
+        buffers.image.reset(copy);
+        vImage_Buffer* image = &buffers.image.b;
+        std::vector<const ColourExtractionSpuit*> used;
+        for (const ColourExtractionSpuit& s : trap.spuits)
+            if (!s.excluded()) used.push_back(&s);
+        if (trap.spuits.empty()) continue;
+        for (long y = 0; y < height; ++y) {
+            UInt8* row = cexRow(mask, y);
+            for (long x = 0; x < width; ++x) std::memcpy(row + 4 * x, &kOutsideWord, 4);
+        }
+        const TrapPlace place = placeTrap(*trapRect, trap.area, objRect);
+        *trapRect = place.whole;
+        if (CGContextRef c = vImageContext(mask)) {
+            CGContextSetShouldAntialias(c, false);
+            CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+            // The context's y axis grows upwards from the buffer's last row.
+            const CGRect r =
+                CGRectMake(place.exact.left - objRect.left, objRect.bottom - place.exact.bottom,
+                           place.exact.right - place.exact.left, place.exact.bottom - place.exact.top);
+            if (rectangleShape)
+                CGContextFillRect(c, r);
+            else
+                CGContextFillEllipseInRect(c, r);
+            CGContextRelease(c);
+        }
+        vImageBlur(image, kBlurSize);
+        const Rect whole{0, 0, short(height), short(width)};
+        for (const ColourExtractionSpuit* s : used) {
+            const ColourBounds b = boundsOf(*s);
+            PaintColorHSV(image, mask, whole, b.hue, b.saturation, b.brightness, b.hueTolerance,
+                          b.saturationTolerance, b.brightnessTolerance, kMarkedWord);
+        }
+        unsigned long total = 0, matched = 0;
+        for (long y = 0; y < height; ++y) {
+            const UInt8* row = cexRow(mask, y);
+            for (long x = 0; x < width; ++x) {
+                const UInt32 w = cexWord(row + 4 * x);
+                total += w != kOutsideWord;
+                matched += w == kMarkedWord;
+            }
+        }
+        if (total > 0) percent = int(std::floor(double(matched) * 100.0 / double(total)));
+    }
+    return percent;
+}
+
+} // namespace
+
 Rect colourTrapRect(Rect previous, int area, Rect objectRect) {
-    (void)area;
-    (void)objectRect;
-    return previous;
+    return placeTrap(previous, area, objectRect).whole;
 }
 
 ColourBounds colourBoundsOf(const ColourExtractionSpuit& spuit) {
-    (void)spuit;
-    return {};
+    return boundsOf(spuit);
 }
 
 void PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* mask, Rect rect, float hue, float saturation,
                    float brightness, float hueTolerance, float saturationTolerance, float brightnessTolerance,
                    UInt32 value) {
-    (void)source, (void)mask, (void)rect, (void)hue, (void)saturation, (void)brightness, (void)hueTolerance,
-        (void)saturationTolerance, (void)brightnessTolerance, (void)value;
+    if (!source || !mask || !source->data || !mask->data) return;
+    const long left = std::max<long>(rect.left, 0), top = std::max<long>(rect.top, 0);
+    const long right = std::min<long>({rect.right, long(source->width), long(mask->width)});
+    const long bottom = std::min<long>({rect.bottom, long(source->height), long(mask->height)});
+    if (left >= right || top >= bottom) return;
+    const SpuitReference ref{hue, saturation, brightness, false};
+    const float* unit = q7n::color::unitLevels().of;
+    q7n::color::runStrips(bottom - top, getStripHeightOf(source), [&](long from, long to) {
+        for (long y = top + from; y < top + to; ++y) {
+            const UInt8* s = cexRow(source, y) + 4 * left;
+            UInt8* m = cexRow(mask, y) + 4 * left;
+            for (long x = left; x < right; ++x, s += 4, m += 4) {
+                if (cexWord(m) != kInsideWord) continue;
+                const float r = unit[s[1]], g = unit[s[2]], b = unit[s[3]];
+                const float v = std::max(std::max(r, g), b);
+                // The value alone rejects most pixels before the divisions of hue and saturation.
+                if (std::fabs(brightness - v) > brightnessTolerance) continue;
+                float h, sat;
+                q7n::color::hsvHueSaturation(r, g, b, v, &h, &sat);
+                if (q7n::color::spuitMatches(ref, h, sat, v, hueTolerance, saturationTolerance,
+                                             brightnessTolerance))
+                    std::memcpy(m, &value, 4);
+            }
+        }
+    });
 }
 
 int checkColorInspection(OBJ** obj, GrafPtr world, Rect base) {
-    (void)obj, (void)world, (void)base;
-    return 0;
+    if (!obj || !*obj) return 0;
+    ReadStatus status;
+    const auto parts = readRecord(obj, &status);
+    ColorExtraction::defaultObject().isDataLoading = false;
+    if (!parts) return 0;
+    const bool statisticsMode = world == nullptr;
+    OBJ** stamp = nullptr;
+    std::optional<ColourStatistics> statistics;
+    if (statisticsMode) {
+        stamp = findStampObj((**obj).stampNo);
+        bool present = false;
+        if (stamp) statistics = readColourStatistics(stamp, &present);
+        if (stamp && !present) statistics = newColourStatistics(*parts);
+        // A record of 32 bytes or less holds no statistics and is left so.
+        if (statistics && statistics->empty()) statistics.reset();
+    }
+    int result = 0;
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+        const ColourExtractionPart& part = (*parts)[i];
+        if (!part.partCheck) continue;
+        Rect trapRect = base;
+        const auto percent = partPercent(obj, part, &trapRect);
+        if (!percent) {
+            Write2LogPrintf("[ColorExtraction] no working images for part %zu: not judged", i);
+            continue;
+        }
+        if (*percent < part.threshold) {
+            appendNgPoint(obj, trapRect);
+            result = -1;
+        }
+        if (statistics && i < statistics->size()) (*statistics)[i].addOne(*percent);
+    }
+    if (statistics && stamp) writeColourStatistics(stamp, *statistics);
+    return result;
 }
