@@ -28,3 +28,4 @@
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_paint.h"
 #include "checks/color/spuit_tool.h"
+#include "checks/color/view_layer.h"

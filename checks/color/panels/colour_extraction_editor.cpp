@@ -29,6 +29,7 @@
 #include "checks/color/panels/threshold_graph.h"
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_tool.h"
+#include "checks/color/view_layer.h"
 #include "checks/matching/filters.h"
 #include "editor/boardview/draw_hooks.h"
 #include "inspection/view_zoom.h"
@@ -738,32 +739,12 @@ void ColourExtraction::previewSpuitColor() {
 }
 
 void ColourExtraction::drawOverlay(OBJ** o) {
-    CGContextRef c = getCGImageContext(kCePreviewLayer);
-    if (!c) return;
     const Rect& r = overlayRect_;
-    vImage_Buffer b{overlay_.data(), vImagePixelCount(r.bottom - r.top), vImagePixelCount(r.right - r.left),
-                    std::size_t(r.right - r.left) * 4};
+    const vImage_Buffer b{overlay_.data(), vImagePixelCount(r.bottom - r.top),
+                          vImagePixelCount(r.right - r.left), std::size_t(r.right - r.left) * 4};
     Rect view = r;
     RectToViewRect(&view, o);
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
-    // The layer's y grows upward from the bottom of the live view.
-    const float height = float(CGBitmapContextGetHeight(c));
-    auto inLayer = [&](const Rect& x) {
-        return CGRectMake(float(x.left - tv.left), height - float(x.bottom - tv.top), float(x.right - x.left),
-                          float(x.bottom - x.top));
-    };
-    Rect visible;
-    SectRect(&view, &tv, &visible);
-    CGContextSaveGState(c);
-    CGContextClipToRect(c, inLayer(visible));
-    if (CGImageRef image = vImage2CGImageRef(&b)) {
-        CGContextDrawImage(c, inLayer(view), image);
-        CGImageRelease(image);
-    }
-    CGContextRestoreGState(c);
-    CGContextFlush(c);
-    CGContextRelease(c);
-    drawLayerItem(kCePreviewLayer);
+    drawImageInViewLayer(kCePreviewLayer, b, view);
 }
 
 void ColourExtraction::openGraph() {
