@@ -38,6 +38,7 @@
 #include "model/objects/universal_handle.h"
 #include "platform/cocoa/notification_center.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
@@ -135,17 +136,23 @@ plist::Value graphEntryOf(const ColourStatistic& s) {
 }
 
 // The trap's pixels of the object's rectangle: a row-major mask of opaque black outside, opaque
-// white inside (a rectangle or the inscribed ellipse, by the object's trap shape).
+// white inside. The trap is the exactly centred rectangle, or the ellipse inscribed in it, by the
+// object's trap shape; a pixel is inside when its centre is, as the check's unsmoothed fill takes it.
 void fillTrapMask(std::vector<UInt32>& mask, Rect objRect, Rect trap, bool rectangle) {
+    const FloatRect exact = fCenterRectRect(&objRect, &trap);
     const int w = objRect.right - objRect.left, h = objRect.bottom - objRect.top;
-    const double left = trap.left - objRect.left, top = trap.top - objRect.top;
-    const double tw = trap.right - trap.left, th = trap.bottom - trap.top;
-    const double cx = left + tw / 2, cy = top + th / 2;
-    for (int y = std::max(0, int(top)); y < std::min(h, int(top + th)); ++y)
-        for (int x = std::max(0, int(left)); x < std::min(w, int(left + tw)); ++x) {
-            const double dx = (x + 0.5 - cx) / (tw / 2), dy = (y + 0.5 - cy) / (th / 2);
-            if (rectangle || dx * dx + dy * dy <= 1.0)
-                mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = kCeTrapInside;
+    const double left = exact.left - objRect.left, top = exact.top - objRect.top;
+    const double right = exact.right - objRect.left, bottom = exact.bottom - objRect.top;
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = (right - left) / 2, ry = (bottom - top) / 2;
+    if (rx <= 0 || ry <= 0) return;
+    for (int y = std::max(0, int(std::floor(top))); y < std::min(h, int(std::ceil(bottom))); ++y)
+        for (int x = std::max(0, int(std::floor(left))); x < std::min(w, int(std::ceil(right))); ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+            const bool inside =
+                rectangle ? (px >= left && px < right && py >= top && py < bottom) : dx * dx + dy * dy <= 1.0;
+            if (inside) mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = kCeTrapInside;
         }
 }
 

@@ -301,6 +301,47 @@ TEST_F(ColourExtractionEditorTest, PreviewOverlayWordsAndPercent) {
     }
 }
 
+// The preview counts as the check does: for trap shapes and sizes, the percent the preview shows
+// is the one the check then counts in the stamp's statistics.
+TEST_F(ColourExtractionEditorTest, PreviewPercentIsTheChecks) {
+    struct Case {
+        UInt8 shape;
+        int area;
+    } const cases[] = {{0, 37}, {0, 80}, {1, 37}, {1, 100}};
+    OBJ** stamp = nullptr;
+    {
+        SideScope scope(2);
+        stamp = newObj();
+        (**stamp).stampNo = 9;
+    }
+    // A red disc off the object's centre, so that the share depends on the trap's shape and size.
+    for (int y = 40; y < 100; ++y)
+        for (int x = 60; x < 180; ++x)
+            if ((x - 100) * (x - 100) + (y - 65) * (y - 65) < 30 * 30) paint(x, y, x + 1, y + 1, 255, 0, 0);
+    for (const Case& c : cases) {
+        OBJ** o = doughnut(9);
+        obj::set<UInt8>(o, kObjTrapShape, c.shape);
+        deleteColourStatistics(stamp);
+        std::int64_t shown = -1;
+        runOn(o, [&](ColourExtraction& e) {
+            e.selectPart(0);
+            scriptPipette(100, 65);
+            press(e, color::kColourExtractionAddColour);
+            endPipette();
+            e.setTrapValue("area", c.area);
+            e.previewSpuitColor();
+            shown = std::int64_t(e.parts()[0].find("percent")->number().value_or(-1));
+            press(e, color::kColourExtractionOK);
+        });
+        ASSERT_GT(shown, 0);
+        ASSERT_LT(shown, 100);
+        checkColorInspection(o, nullptr, (**o).rect);
+        const auto statistics = readColourStatistics(stamp);
+        ASSERT_TRUE(statistics && !statistics->empty());
+        EXPECT_EQ((*statistics)[0].counter(int(shown)), 1u) << int(c.shape) << " " << c.area << " " << shown;
+    }
+}
+
 // The graph's answer: each entry is used once, for the first part of its name; names of no part
 // change nothing.
 TEST_F(ColourExtractionEditorTest, GraphResultGivesThresholdsByName) {
