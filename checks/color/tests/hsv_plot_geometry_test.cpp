@@ -8,6 +8,8 @@
 
 #include "checks/color/color.h"
 
+// A namespace of its own: the colour tests are compiled together in batches.
+namespace hsv_plot_geometry_test {
 namespace {
 
 using namespace q7n::color;
@@ -352,3 +354,4 @@ TEST(HSVPlotGeometry, BackgroundRunsFromHalfGreyAtTheBottomToFullColourAtTheTop)
 }
 
 } // namespace
+} // namespace hsv_plot_geometry_test
