@@ -242,6 +242,8 @@ HSVPlotDrag hsvPlotDragStep(HSVPlotDrag drag, NSPoint pointer, int whichParts, b
 
 HSVPlotValues hsvPlotReleasedValues(NSRect r, NSRect b, bool isBrightness, float lastAngle, HSVPlotValues v) {
     const double w = b.size.width, h = b.size.height;
+    // A view not laid out yet stands for no colour.
+    if (!(w > 0) || !(h > 0)) return v;
     const double halfW = r.size.width / 2.0, halfH = r.size.height / 2.0;
     const double cx = r.origin.x - b.origin.x + halfW, cy = r.origin.y - b.origin.y + halfH;
     const auto tolerance = [](double half, double extent) {

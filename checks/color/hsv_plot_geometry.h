@@ -103,7 +103,7 @@ HSVPlotDrag hsvPlotDragStep(HSVPlotDrag drag, NSPoint pointer, int whichParts, b
 
 // The colour and tolerances a released rectangle stands for; the values the rectangle does not
 // decide (hue, saturation and their tolerances in the brightness plot, brightness and its tolerance
-// in the hue/saturation plot) stay those of `current`.
+// in the hue/saturation plot) stay those of `current`; all of them for bounds without area.
 struct HSVPlotValues {
     HSVPlotColour colour;
     HSVPlotTolerances tolerances;

@@ -8,6 +8,8 @@
 
 #include "checks/color/color.h"
 
+// A namespace of its own: the colour tests are compiled together in batches.
+namespace hsv_plot_geometry_test {
 namespace {
 
 using namespace q7n::color;
@@ -304,6 +306,10 @@ TEST(HSVPlotGeometry, ReleasedRectanglesWriteTheirColourAndTolerances) {
     EXPECT_FLOAT_EQ(h.colour.brightness, 0.6f);
     EXPECT_EQ(h.tolerances.brightness, 13);
 
+    const HSVPlotValues none = hsvPlotReleasedValues(NSMakeRect(0, 0, 6, 6), NSRect{}, false, 0, current);
+    EXPECT_EQ(none.colour.hue, 200);
+    EXPECT_EQ(none.tolerances.hue, 11);
+
     plist::Dict spuit{{"group", plist::Value(5)}, {"color_gray", plist::Value(0)}};
     hsvPlotStoreValues(spuit, h);
     // Hue 390 is 30 degrees: 83 thousandths of a turn.
@@ -348,3 +354,4 @@ TEST(HSVPlotGeometry, BackgroundRunsFromHalfGreyAtTheBottomToFullColourAtTheTop)
 }
 
 } // namespace
+} // namespace hsv_plot_geometry_test

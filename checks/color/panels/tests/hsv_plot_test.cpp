@@ -10,12 +10,14 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "checks/color/panels/hsv_plot.h"
 #include "ui/panels/tests/panels_test_support.h"
 
-namespace q7n::test {
+// A namespace of its own: the panel tests are compiled together in batches.
+namespace q7n::test::hsv_plot_view {
 namespace {
 
 using color::HSVImageView;
@@ -315,4 +317,4 @@ TEST_F(HSVPlotTest, WithoutSpuitsTheClicksDoNothing) {
 }
 
 } // namespace
-} // namespace q7n::test
+} // namespace q7n::test::hsv_plot_view
