@@ -423,6 +423,31 @@ TEST_F(ColourExtractionEditorTest, LightingAnswerAndDoubleClicks) {
     });
 }
 
+// Both plots work on the editor's spuits: Delete in the hue plot removes the selected spuit from the
+// selected trap, and the change asks for a preview.
+TEST_F(ColourExtractionEditorTest, PlotsEditTheSelectedTrapsSpuits) {
+    OBJ** o = doughnut();
+    runOn(o, [this](ColourExtraction& e) {
+        ASSERT_EQ(e.hueSatView()->arrayController(), &e);
+        ASSERT_EQ(e.brightnessView()->arrayController(), &e);
+        EXPECT_FALSE(e.hueSatView()->isBrightness());
+        EXPECT_TRUE(e.brightnessView()->isBrightness());
+        e.selectPart(0);
+        scriptPipette(110, 70);
+        press(e, color::kColourExtractionAddColour);
+        endPipette();
+        ASSERT_EQ(e.arrangedCount(), 1u);
+        e.setSelectionIndexes({0});
+        settle();
+        ASSERT_FALSE(e.isPreviewNow());
+        EXPECT_TRUE(e.hueSatView()->keyDown(color::HSVImageView::kKeyDelete));
+        EXPECT_EQ(e.arrangedCount(), 0u);
+        EXPECT_TRUE(arrayOf(*e.parts()[0].dict()->at("traps").array()->at(0).dict(), "spuits").empty());
+        EXPECT_TRUE(e.isPreviewNow());
+        press(e, color::kColourExtractionCancel);
+    });
+}
+
 // As a sheet: the opening answers 1 at once; OK writes the record, restores the lighting kind and
 // posts EndOfColorExtractionNotification once.
 TEST_F(ColourExtractionEditorTest, SheetEndsWithItsNotification) {
