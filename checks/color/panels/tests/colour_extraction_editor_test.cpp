@@ -82,6 +82,7 @@ protected:
     void TearDown() override {
         ColourExtraction::release();
         color::hsGraphWindow::release();
+        color::LightingSelection::release();
         input::inputState().setPump(nullptr);
         gVDWorld = savedWorld_;
         DisposeGWorld(picture_);
@@ -400,6 +401,14 @@ TEST_F(ColourExtractionEditorTest, LightingAnswerAndDoubleClicks) {
     OBJ** o = doughnut();
     runOn(o, [this](ColourExtraction& e) {
         e.selectPart(0);
+        // Tag 10 opens the lighting sheet on the editor; its Cancel answers nothing.
+        press(e, color::kColourExtractionLighting);
+        color::LightingSelection* sheet = color::LightingSelection::defaultObject();
+        ASSERT_TRUE(sheet && sheet->isOpen());
+        sheet->myAction(color::kLightingSelectionCancel);
+        EXPECT_FALSE(sheet->isOpen());
+        EXPECT_EQ(e.parts()[0].dict()->at("traps").array()->at(0).find("kindOfWorld")->number().value_or(-1),
+                  1);
         cocoa::NotificationCenter::defaultCenter().post(
             EndOfLightingSelectionNotification, plist::Value(plist::Dict{{"kindOfWorld", plist::Value(3)}}));
         const plist::Value* kind = dictOf(e.parts()[0]).at("traps").array()->at(0).find("kindOfWorld");
