@@ -19,6 +19,7 @@
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/panels/colour_extraction_editor.h"
 #include "checks/color/panels/lighting_selection.h"
+#include "checks/color/panels/tests/colour_panels_test_support.h"
 #include "checks/color/panels/threshold_graph.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
@@ -34,7 +35,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
-#include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
 namespace {
@@ -159,20 +159,11 @@ protected:
 
     // Opens the editor modally on the object; act runs inside its run and ends it.
     static int runOn(OBJ** obj, std::function<void(ColourExtraction&)> act) {
-        QObject owner;
-        whenReady(&owner, [act = std::move(act)] {
-            ColourExtraction* e = ColourExtraction::shared();
-            if (!e || !e->isVisible()) return false;
-            act(*e);
-            return true;
-        });
-        return ColourExtraction::defaultObject()->openEditor(obj, nullptr);
+        return actInModalRun<ColourExtraction>(
+            [](const ColourExtraction& e) { return e.isVisible(); }, std::move(act),
+            [obj] { return ColourExtraction::defaultObject()->openEditor(obj, nullptr); });
     }
-    static void press(ColourExtraction& e, SInt32 tag) {
-        auto* b = qobject_cast<QAbstractButton*>(e.searchTagID(e.window(), tag));
-        ASSERT_NE(b, nullptr) << tag;
-        b->click();
-    }
+    static void press(ColourExtraction& e, SInt32 tag) { pressTag(e, tag); }
     static void settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
