@@ -334,7 +334,8 @@ std::optional<ColourExtractionParts> partsFromArchiveValue(const Value& value) {
 
 UInt32 ColourStatistic::counter(int i) const {
     if (!usable() || i < 0 || i >= cex::kStatCounters) return 0;
-    return wordOfData(Data{{data.bytes.begin() + 4 * i, data.bytes.begin() + 4 * i + 4}});
+    const UInt8* b = data.bytes.data() + 4 * i;
+    return UInt32(b[0]) | UInt32(b[1]) << 8 | UInt32(b[2]) << 16 | UInt32(b[3]) << 24;
 }
 
 bool ColourStatistic::addOne(int i) {
@@ -473,9 +474,6 @@ bool isShowEditorOfColorExtraction() {
 
 namespace {
 
-constexpr UInt32 kOutsideWord = 0x000000FF; // opaque black: outside the trap
-constexpr UInt32 kInsideWord = 0xFFFFFFFF;  // opaque white: inside, not matched
-constexpr UInt32 kMarkedWord = 0x00FFFFFF;  // inside and matched
 constexpr int kBlurSize = 7;
 
 UInt8* cexRow(const vImage_Buffer* b, long y) {
@@ -545,79 +543,91 @@ ColourBounds boundsOf(const ColourExtractionSpuit& spuit) {
     return b;
 }
 
-// The two working buffers of a part: the image copy of the object's rectangle and the mask.
-struct PartBuffers {
-    OwnedVimageBuffer image, mask;
-};
-
 // The percentage of one part over its traps, or nothing when its buffers cannot be made (the part is
-// then not judged). *trapRect ends as the last trap's rectangle.
+// then not judged). *trapRect ends as the last sized trap's rectangle.
 std::optional<int> partPercent(OBJ** obj, const ColourExtractionPart& part, Rect* trapRect) {
     if (!part.hasTraps) return 0;
     const Rect objRect = (**obj).rect;
-    const long width = objRect.right - objRect.left, height = objRect.bottom - objRect.top;
-    if (width <= 0 || height <= 0) return std::nullopt;
-    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
-    const bool rectangleShape = q7n::obj::get<UInt8>(obj, kObjTrapShape) != 0;
-    PartBuffers buffers;
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    void* maskBits = std::calloc(std::size_t(height), rowBytes);
-    if (!maskBits) return std::nullopt;
-    buffers.mask.reset({maskBits, vImagePixelCount(height), vImagePixelCount(width), rowBytes});
-    vImage_Buffer* mask = &buffers.mask.b;
+    if (objRect.right <= objRect.left || objRect.bottom <= objRect.top) return std::nullopt;
     int percent = 100;
     for (const ColourExtractionTrap& trap : part.traps) {
-        const UInt8 kind = UInt8(trap.kindOfWorld);
-        if (trap.kindOfWorld < 0 || trap.kindOfWorld > 255 || !GetTargetWorld(kind, zoom)) return 0;
-        vImage_Buffer copy{};
-        if (!GetTarget_vImageBuffer(kind, zoom, objRect, 0, &copy)) return std::nullopt;
-        buffers.image.reset(copy);
-        vImage_Buffer* image = &buffers.image.b;
-        std::vector<const ColourExtractionSpuit*> used;
-        for (const ColourExtractionSpuit& s : trap.spuits)
-            if (!s.excluded()) used.push_back(&s);
-        if (trap.spuits.empty()) continue;
-        for (long y = 0; y < height; ++y) {
-            UInt8* row = cexRow(mask, y);
-            for (long x = 0; x < width; ++x) std::memcpy(row + 4 * x, &kOutsideWord, 4);
+        ColourTrapImages images;
+        switch (markColourTrap(obj, trap, trapRect, &images)) {
+        case ColourTrapMark::NoWorld:
+            return 0;
+        case ColourTrapMark::NoImages:
+            return std::nullopt;
+        case ColourTrapMark::NoColours:
+            continue;
+        case ColourTrapMark::Marked:
+            if (images.total > 0)
+                percent = int(std::floor(double(images.matched) * 100.0 / double(images.total)));
+            break;
         }
-        const TrapPlace place = placeTrap(*trapRect, trap.area, objRect);
-        *trapRect = place.whole;
-        if (CGContextRef c = vImageContext(mask)) {
-            CGContextSetShouldAntialias(c, false);
-            CGContextSetRGBFillColor(c, 1, 1, 1, 1);
-            // The context's y axis grows upwards from the buffer's last row.
-            const CGRect r =
-                CGRectMake(place.exact.left - objRect.left, objRect.bottom - place.exact.bottom,
-                           place.exact.right - place.exact.left, place.exact.bottom - place.exact.top);
-            if (rectangleShape)
-                CGContextFillRect(c, r);
-            else
-                CGContextFillEllipseInRect(c, r);
-            CGContextRelease(c);
-        }
-        vImageBlur(image, kBlurSize);
-        const Rect whole{0, 0, short(height), short(width)};
-        for (const ColourExtractionSpuit* s : used) {
-            const ColourBounds b = boundsOf(*s);
-            PaintColorHSV(image, mask, whole, b.hue, b.saturation, b.brightness, b.hueTolerance,
-                          b.saturationTolerance, b.brightnessTolerance, kMarkedWord);
-        }
-        unsigned long total = 0, matched = 0;
-        for (long y = 0; y < height; ++y) {
-            const UInt8* row = cexRow(mask, y);
-            for (long x = 0; x < width; ++x) {
-                const UInt32 w = cexWord(row + 4 * x);
-                total += w != kOutsideWord;
-                matched += w == kMarkedWord;
-            }
-        }
-        if (total > 0) percent = int(std::floor(double(matched) * 100.0 / double(total)));
     }
     return percent;
 }
 
 } // namespace
+
+ColourTrapMark markColourTrap(OBJ** obj, const ColourExtractionTrap& trap, Rect* trapRect,
+                              ColourTrapImages* out) {
+    const Rect objRect = (**obj).rect;
+    const long width = objRect.right - objRect.left, height = objRect.bottom - objRect.top;
+    const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    const UInt8 kind = UInt8(trap.kindOfWorld);
+    if (trap.kindOfWorld < 0 || trap.kindOfWorld > 255 || !GetTargetWorld(kind, zoom))
+        return ColourTrapMark::NoWorld;
+    if (width <= 0 || height <= 0) return ColourTrapMark::NoImages;
+    vImage_Buffer copy{};
+    if (!GetTarget_vImageBuffer(kind, zoom, objRect, 0, &copy)) return ColourTrapMark::NoImages;
+    out->image.reset(copy);
+    if (trap.spuits.empty()) return ColourTrapMark::NoColours;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    void* maskBits = std::malloc(std::size_t(height) * rowBytes);
+    if (!maskBits) return ColourTrapMark::NoImages;
+    out->mask.reset({maskBits, vImagePixelCount(height), vImagePixelCount(width), rowBytes});
+    vImage_Buffer* mask = &out->mask.b;
+    for (long y = 0; y < height; ++y) {
+        UInt8* row = cexRow(mask, y);
+        for (long x = 0; x < width; ++x) std::memcpy(row + 4 * x, &cex::kOutsideWord, 4);
+    }
+    const TrapPlace place = placeTrap(*trapRect, trap.area, objRect);
+    *trapRect = place.whole;
+    out->trapRect = place.whole;
+    if (CGContextRef c = vImageContext(mask)) {
+        CGContextSetShouldAntialias(c, false);
+        CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+        // The context's y axis grows upwards from the buffer's last row.
+        const CGRect r =
+            CGRectMake(place.exact.left - objRect.left, objRect.bottom - place.exact.bottom,
+                       place.exact.right - place.exact.left, place.exact.bottom - place.exact.top);
+        if (q7n::obj::get<UInt8>(obj, kObjTrapShape) != 0)
+            CGContextFillRect(c, r);
+        else
+            CGContextFillEllipseInRect(c, r);
+        CGContextRelease(c);
+    }
+    vImage_Buffer* image = &out->image.b;
+    vImageBlur(image, kBlurSize);
+    const Rect whole{0, 0, short(height), short(width)};
+    for (const ColourExtractionSpuit& s : trap.spuits) {
+        if (s.excluded()) continue;
+        const ColourBounds b = boundsOf(s);
+        PaintColorHSV(image, mask, whole, b.hue, b.saturation, b.brightness, b.hueTolerance,
+                      b.saturationTolerance, b.brightnessTolerance, cex::kMarkedWord);
+    }
+    out->total = out->matched = 0;
+    for (long y = 0; y < height; ++y) {
+        const UInt8* row = cexRow(mask, y);
+        for (long x = 0; x < width; ++x) {
+            const UInt32 w = cexWord(row + 4 * x);
+            out->total += w != cex::kOutsideWord;
+            out->matched += w == cex::kMarkedWord;
+        }
+    }
+    return ColourTrapMark::Marked;
+}
 
 Rect colourTrapRect(Rect previous, int area, Rect objectRect) {
     return placeTrap(previous, area, objectRect).whole;
@@ -642,7 +652,7 @@ void PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* mask, Rect rect, 
             const UInt8* s = cexRow(source, y) + 4 * left;
             UInt8* m = cexRow(mask, y) + 4 * left;
             for (long x = left; x < right; ++x, s += 4, m += 4) {
-                if (cexWord(m) != kInsideWord) continue;
+                if (cexWord(m) != cex::kInsideWord) continue;
                 const float r = unit[s[1]], g = unit[s[2]], b = unit[s[3]];
                 const float v = std::max(std::max(r, g), b);
                 // The value alone rejects most pixels before the divisions of hue and saturation.

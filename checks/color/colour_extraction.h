@@ -30,6 +30,7 @@
 #include "model/objects/obj_record.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::cex {
 
@@ -54,6 +55,10 @@ enum ColourMode : int { kModeColour = 0, kModeNoBrightness = 1, kModeGrey = 2 };
 
 // Pipette tolerances run 0..255 per byte of "group".
 inline constexpr int kMaxTolerance = 255;
+
+// Mask words of a trap: outside it (opaque black), inside and not matched (opaque white), inside
+// and matched.
+inline constexpr UInt32 kOutsideWord = 0x000000FF, kInsideWord = 0xFFFFFFFF, kMarkedWord = 0x00FFFFFF;
 
 } // namespace q7n::cex
 
@@ -181,6 +186,27 @@ bool isShowEditorOfColorExtraction();
 // each judged part's percentage in the stamp's statistics instead; otherwise world is not read (each
 // trap names its own image world). base is the rectangle whose size "area" scales.
 int checkColorInspection(OBJ** obj, GrafPtr world, Rect base);
+
+// One trap marked over the object's rectangle: the image copy of the trap's lighting kind (blurred
+// with kernel 7) and the mask, whose words are cex::kOutsideWord outside the trap, kMarkedWord where
+// a non-excluded colour matches and kInsideWord elsewhere; total counts the trap's pixels, matched
+// the marked ones. The check and the editor's preview share it.
+struct ColourTrapImages {
+    OwnedVimageBuffer image, mask;
+    Rect trapRect{};
+    unsigned long total = 0, matched = 0;
+};
+enum class ColourTrapMark {
+    Marked,    // the trap was sized and marked
+    NoColours, // the trap has no colours: nothing sized or marked (the image copy is made)
+    NoWorld,   // no image world for the trap's lighting kind
+    NoImages,  // the working images cannot be made
+};
+// *trapRect is the rectangle to scale (the base, or the previous trap's) and becomes the sized trap
+// (whole pixels, centred on the object) when the trap is marked. The object's zoom attribute picks
+// the world's size and its trap-shape byte the shape (non-zero rectangle, zero ellipse).
+ColourTrapMark markColourTrap(OBJ** obj, const ColourExtractionTrap& trap, Rect* trapRect,
+                              ColourTrapImages* out);
 
 // The trap rectangle of a part's traps: each trap scales the previous rectangle by area / 100 and is
 // centred on the object's rectangle. Returns the whole-pixel rectangle.

@@ -401,6 +401,7 @@ TEST_F(ColourExtraction, RecordAndCheckTable) {
         {"brightness left out", all(darkRed), {redNoBrightness}, false, 50, 100, 1, 100, 0},
         {"brightness compared", all(darkRed), {pickRed}, false, 50, 1, 1, 0, -1},
         {"no colours leave 100", all(green), {}, false, 50, 100, 1, 100, 0},
+        {"an empty trap leaves 100", all(green), {pickRed}, true, 0, 100, 1, 100, 0},
         {"no colours and threshold 101", all(green), {}, false, 50, 101, 1, 100, -1},
         {"a lighting kind without a world", all(red), {pickRed}, false, 50, 1, 3, 0, -1},
         {"the side world", all(red), {pickRed}, false, 50, 1, 4, 0, -1},
@@ -453,8 +454,16 @@ TEST_F(ColourExtraction, EachTrapScalesThePreviousOneAndThePartTakesTheLastTraps
     EXPECT_EQ(sides(colourTrapRect(kObjRect, 50, kObjRect)), sides(Rect{100, 130, 200, 230}));
     // The base's size is scaled, and the result centred on the object whatever the base's place.
     EXPECT_EQ(sides(colourTrapRect(Rect{0, 0, 60, 40}, 50, kObjRect)), sides(Rect{135, 170, 165, 190}));
-    // Huge and negative areas stay 16-bit coordinates without an overflow.
-    for (int area : {2000000000, -2000000000, 40000}) (void)colourTrapRect(kObjRect, area, kObjRect);
+    // Huge and negative areas stay 16-bit coordinates without an overflow, and are judged within the
+    // object's images.
+    for (int area : {2000000000, -2000000000, 40000, -50, 300}) {
+        SCOPED_TRACE(area);
+        (void)colourTrapRect(kObjRect, area, kObjRect);
+        OBJ** other = object(SInt16(100 + area % 7), false);
+        store(other, onePart({colourSpuitFromPick(200, 40, 40, 30, cex::kModeColour)}, area, 50));
+        const int result = checkColorInspection(other, worlds[0], kObjRect);
+        EXPECT_TRUE(result == 0 || result == -1);
+    }
     // The statistics name the part once the stamp has none.
     EXPECT_EQ(checkColorInspection(o, nullptr, kObjRect), -1);
     const auto st = readColourStatistics(findStampObj(1));
@@ -463,6 +472,55 @@ TEST_F(ColourExtraction, EachTrapScalesThePreviousOneAndThePartTakesTheLastTraps
     EXPECT_EQ((*st)[0].name, "body");
     EXPECT_EQ((*st)[0].dataNum, 101);
     EXPECT_EQ((*st)[0].counter(0), 1u);
+}
+
+// One trap's images as the check and the editor's preview see them.
+TEST_F(ColourExtraction, ATrapIsMarkedInsideItsShapeOnly) {
+    paintObject([](int h, int) { return h < 180 ? rgbWord(200, 40, 40) : rgbWord(40, 160, 40); });
+    OBJ** o = object();
+    ColourExtractionTrap trap;
+    trap.area = 50;
+    trap.spuits = {colourSpuitFromPick(200, 40, 40, 30, cex::kModeColour)};
+    struct Case {
+        UInt8 shape;
+        unsigned long total;
+    };
+    for (const Case c : {Case{1, 100 * 100}, Case{0, 7854}}) {
+        SCOPED_TRACE(int(c.shape));
+        obj::set<UInt8>(o, kObjTrapShape, c.shape);
+        Rect r = kObjRect;
+        ColourTrapImages images;
+        ASSERT_EQ(markColourTrap(o, trap, &r, &images), ColourTrapMark::Marked);
+        EXPECT_EQ(sides(r), sides(Rect{100, 130, 200, 230}));
+        EXPECT_EQ(sides(images.trapRect), sides(r));
+        EXPECT_NEAR(double(images.total), double(c.total), c.total * 0.01);
+        // The red left half of the trap (columns 130..179 of 130..229) is marked, the green not.
+        EXPECT_NEAR(double(images.matched), double(images.total) / 2, images.total * 0.04);
+        const auto word = [&](int h, int v) {
+            UInt32 w;
+            std::memcpy(&w,
+                        static_cast<const UInt8*>(images.mask.b.data) +
+                            std::size_t(v - kObjRect.top) * images.mask.b.rowBytes +
+                            std::size_t(h - kObjRect.left) * 4,
+                        4);
+            return w;
+        };
+        EXPECT_EQ(word(kObjRect.left, kObjRect.top), cex::kOutsideWord);
+        EXPECT_EQ(word(140, 150), cex::kMarkedWord);
+        EXPECT_EQ(word(220, 150), cex::kInsideWord);
+        EXPECT_EQ(images.mask.b.width, 200u);
+        EXPECT_EQ(images.image.b.height, 200u);
+    }
+    // Without colours nothing is sized; without a world nothing is made.
+    Rect r = kObjRect;
+    ColourTrapImages images;
+    trap.spuits.clear();
+    EXPECT_EQ(markColourTrap(o, trap, &r, &images), ColourTrapMark::NoColours);
+    EXPECT_EQ(sides(r), sides(kObjRect));
+    trap.kindOfWorld = 5;
+    EXPECT_EQ(markColourTrap(o, trap, &r, &images), ColourTrapMark::NoWorld);
+    trap.kindOfWorld = -1;
+    EXPECT_EQ(markColourTrap(o, trap, &r, &images), ColourTrapMark::NoWorld);
 }
 
 TEST_F(ColourExtraction, NgPointsAreAppendedWithinTheList) {
