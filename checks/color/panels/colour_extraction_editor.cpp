@@ -20,9 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "camera/doal_lighting.h"
-#include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
 #include "checks/color/colour_extraction.h"
 #include "checks/color/panels/lighting_selection.h"
@@ -30,7 +30,6 @@
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_tool.h"
 #include "checks/color/view_layer.h"
-#include "checks/matching/filters.h"
 #include "editor/boardview/draw_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
@@ -38,7 +37,6 @@
 #include "model/objects/universal_handle.h"
 #include "platform/cocoa/notification_center.h"
 #include "platform/cocoa/small_controls.h"
-#include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
@@ -58,10 +56,6 @@ constexpr int kCeRefreshKind = 1;
 constexpr int kCeSpuitOption = 29;
 constexpr const char* kCeGraphResult = "graphResultNotification";
 constexpr int kCePreviewLayer = 2; // the live view's overlay layer of the pickers
-constexpr int kCePreviewBlur = 7;
-constexpr UInt32 kCeTrapOutside = 0x000000FFu;
-constexpr UInt32 kCeTrapInside = 0xFFFFFFFFu;
-constexpr UInt32 kCeTrapMatched = 0x00FFFFFFu;
 
 std::int64_t ceInt(const plist::Dict& d, std::string_view key, std::int64_t fallback = 0) {
     const auto it = d.find(key);
@@ -133,27 +127,6 @@ plist::Value graphEntryOf(const ColourStatistic& s) {
     d.insert_or_assign("data", plist::Value(s.data));
     d.insert_or_assign("dataNum", plist::Value(std::int64_t(s.dataNum)));
     return plist::Value(std::move(d));
-}
-
-// The trap's pixels of the object's rectangle: a row-major mask of opaque black outside, opaque
-// white inside. The trap is the exactly centred rectangle, or the ellipse inscribed in it, by the
-// object's trap shape; a pixel is inside when its centre is, as the check's unsmoothed fill takes it.
-void fillTrapMask(std::vector<UInt32>& mask, Rect objRect, Rect trap, bool rectangle) {
-    const FloatRect exact = fCenterRectRect(&objRect, &trap);
-    const int w = objRect.right - objRect.left, h = objRect.bottom - objRect.top;
-    const double left = exact.left - objRect.left, top = exact.top - objRect.top;
-    const double right = exact.right - objRect.left, bottom = exact.bottom - objRect.top;
-    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const double rx = (right - left) / 2, ry = (bottom - top) / 2;
-    if (rx <= 0 || ry <= 0) return;
-    for (int y = std::max(0, int(std::floor(top))); y < std::min(h, int(std::ceil(bottom))); ++y)
-        for (int x = std::max(0, int(std::floor(left))); x < std::min(w, int(std::ceil(right))); ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const double dx = (px - cx) / rx, dy = (py - cy) / ry;
-            const bool inside =
-                rectangle ? (px >= left && px < right && py >= top && py < bottom) : dx * dx + dy * dy <= 1.0;
-            if (inside) mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = kCeTrapInside;
-        }
 }
 
 // The editor window: its close box ends the run as Cancel and leaves the window to the editor.
@@ -700,46 +673,32 @@ void ColourExtraction::previewSpuitColor() {
     if (!parts) return;
     const ColourExtractionTrap& t =
         (*parts)[std::size_t(selection_.part)].traps[std::size_t(selection_.trap)];
-    const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
-    vImage_Buffer copy{};
-    if (!GetTarget_vImageBuffer(UInt8(t.kindOfWorld), zoomed ? 1 : 0, objRect, 0, &copy) || !copy.data)
-        return;
-    const std::unique_ptr<void, decltype(&std::free)> owner(copy.data, &std::free);
-    vImageBlur(&copy, kCePreviewBlur);
-    const int w = objRect.right - objRect.left, h = objRect.bottom - objRect.top;
-    if (int(copy.width) != w || int(copy.height) != h) return;
-    std::vector<UInt32> maskWords(std::size_t(w) * std::size_t(h), kCeTrapOutside);
-    const Rect trapRect = colourTrapRect(base, t.area, objRect);
-    fillTrapMask(maskWords, objRect, trapRect, obj::get<UInt8>(o, kObjTrapShape) != 0);
-    vImage_Buffer mask{maskWords.data(), vImagePixelCount(h), vImagePixelCount(w), std::size_t(w) * 4};
-    const Rect whole{0, 0, short(h), short(w)};
-    for (const ColourExtractionSpuit& s : t.spuits) {
-        if (s.excluded()) continue;
-        const ColourBounds b = colourBoundsOf(s);
-        PaintColorHSV(&copy, &mask, whole, b.hue, b.saturation, b.brightness, b.hueTolerance,
-                      b.saturationTolerance, b.brightnessTolerance, kCeTrapMatched);
+    // A trap without colours is still shown: an excluded colour sizes and fills it and marks nothing.
+    ColourExtractionTrap shown = t;
+    if (shown.spuits.empty()) {
+        ColourExtractionSpuit none;
+        none.exclusion = 1;
+        shown.spuits.push_back(none);
     }
-
+    Rect trapRect = base;
+    ColourTrapImages images;
+    if (markColourTrap(o, shown, &trapRect, &images) != ColourTrapMark::Marked) return;
     // The overlay: outside the trap darkened (whitened on the side lighting), matches shown.
+    const vImage_Buffer& mask = images.mask.b;
+    const std::size_t w = mask.width, h = mask.height;
     const UInt32 outside = ceInt(*trap, "kindOfWorld") == 4 ? kPreviewOutsideSide : kPreviewOutside;
-    overlay_.resize(maskWords.size());
-    std::uint64_t matched = 0, total = 0;
-    for (std::size_t i = 0; i < maskWords.size(); ++i) {
-        const UInt32 m = maskWords[i];
-        if (m == kCeTrapOutside) {
-            overlay_[i] = outside;
-            continue;
+    overlay_.resize(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            UInt32 m = 0;
+            std::memcpy(&m, static_cast<const UInt8*>(mask.data) + y * mask.rowBytes + x * 4, 4);
+            overlay_[y * w + x] = m == cex::kOutsideWord  ? outside
+                                  : m == cex::kMarkedWord ? kPreviewMatched
+                                                          : kPreviewInside;
         }
-        ++total;
-        if (m == kCeTrapMatched) {
-            overlay_[i] = kPreviewMatched;
-            ++matched;
-        } else {
-            overlay_[i] = kPreviewInside;
-        }
-    }
     overlayRect_ = objRect;
-    const double percent = total == 0 ? 0 : std::floor(double(matched) * 100.0 / double(total));
+    const double percent =
+        images.total == 0 ? 0 : std::floor(double(images.matched) * 100.0 / double(images.total));
     (*part)["percent"] = plist::Value(std::int64_t(percent));
     showTables();
     drawOverlay(o);
