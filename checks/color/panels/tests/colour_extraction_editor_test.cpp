@@ -274,6 +274,13 @@ TEST_F(ColourExtractionEditorTest, PreviewOverlayWordsAndPercent) {
         paint(60, 40, 120, 100, 255, 0, 0);
         runOn(o, [&](ColourExtraction& e) {
             e.selectPart(0);
+            e.setTrapValue("kindOfWorld", c.kind);
+            // Before its first colour the trap is shown, with nothing matched.
+            e.previewSpuitColor();
+            ASSERT_EQ(e.lastOverlay().size(), std::size_t(120 * 60));
+            EXPECT_EQ(e.lastOverlay()[0], c.outside) << c.kind;
+            EXPECT_EQ(e.lastOverlay()[30 * 120 + 60], color::kPreviewInside) << c.kind;
+            EXPECT_EQ(e.parts()[0].find("percent")->number().value_or(-1), 0);
             scriptPipette(80, 70);
             press(e, color::kColourExtractionAddColour);
             endPipette();
