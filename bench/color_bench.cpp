@@ -289,3 +289,47 @@ void BM_Scratch_PaintSpuitColors_vs_HLSInRange(benchmark::State& s) {
 BENCHMARK(BM_Scratch_PaintSpuitColors_vs_HLSInRange)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// PaintColorHSV, the colour-extraction marking of one picked colour over a 1000 x 1000 trap (the
+// worker task pool's strips), against cv::cvtColor(BGR2HSV) and one cv::inRange on the same
+// picture. Both are timed within each round (the mask is made white again outside the timing), so
+// that the ratio (ours / OpenCV, aim <= 1.5) is printed beside the run as its counter "ratio".
+#include "checks/color/colour_extraction.h"
+
+namespace {
+
+void BM_ColourExtraction_PaintColorHSV_vs_HSVInRange(benchmark::State& s) {
+    q7n::color::registerPoolJobs();
+    auto pixels = picture();
+    std::vector<UInt32> mask(pixels.size());
+    vImage_Buffer sb = bufferOf(pixels), mb = bufferOf(mask);
+    const ColourBounds b = colourBoundsOf(colourSpuitFromPick(120, 80, 60, 20, q7n::cex::kModeColour));
+    const Rect all{0, 0, kSide, kSide};
+    const cv::Mat bgr = bgrOf(pixels);
+    cv::Mat hsv, marked;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : s) {
+        std::fill(mask.begin(), mask.end(), 0xFFFFFFFFu);
+        const auto t0 = Clock::now();
+        PaintColorHSV(&sb, &mb, all, b.hue, b.saturation, b.brightness, b.hueTolerance, b.saturationTolerance,
+                      b.brightnessTolerance, 0x00FFFFFFu);
+        const auto t1 = Clock::now();
+        cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+        cv::inRange(hsv, cv::Scalar(5, 90, 100), cv::Scalar(25, 140, 140), marked);
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+        benchmark::DoNotOptimize(mask.data());
+        benchmark::DoNotOptimize(marked.data);
+    }
+    using Ms = std::chrono::duration<double, std::milli>;
+    const double n = double(s.iterations());
+    s.counters["ours_ms"] = Ms(ours).count() / n;
+    s.counters["opencv_ms"] = Ms(theirs).count() / n;
+    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+}
+
+BENCHMARK(BM_ColourExtraction_PaintColorHSV_vs_HSVInRange)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/event_datagram.h"
+#include "checks/color/colour_extraction.h"
 #include "checks/learndiff/learndiff.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "files/files.h"
@@ -516,6 +517,36 @@ void throughHoleParams() {
     disposeObj(o);
 }
 
+// Colour-extraction records as the editor writes them (the defaults, and parts with picked colours
+// of every mode), one as an older editor left it, and a stamp's statistics.
+void colourExtractionRecords() {
+    using q7n::plist::Array;
+    using q7n::plist::Data;
+    using q7n::plist::Dict;
+    using q7n::plist::Value;
+    ColourExtractionParts parts = defaultColourExtractionParts();
+    seed("colour_extraction", "defaults.archive", q7n::typedstream::archive(archiveValueOf(parts)));
+    for (int mode = 0; mode < 3; ++mode)
+        parts[std::size_t(mode)].traps[0].spuits.push_back(
+            colourSpuitFromPick(200, 40 * mode, 40, 30 + mode, mode));
+    parts[1].traps.push_back(parts[0].traps[0]);
+    parts[2].others.emplace("kind", Value(3));
+    seed("colour_extraction", "picked.archive", q7n::typedstream::archive(archiveValueOf(parts)));
+    const Dict older{{"red", 255}, {"green", 10}, {"blue", 0}, {"group", 20}, {"exclusion", 1}};
+    const Dict word{{"color", Data{{0xFF, 0x20, 0x40, 0x60}}}, {"color_gray", 1}};
+    const Dict trap{{"kindOfWorld", 4}, {"area", 70}, {"spuits", Array{Value(older), Value(word)}}};
+    const Dict part{
+        {"partCheck", true}, {"partName", "lead"}, {"percent", 12}, {"traps", Array{Value(trap)}}};
+    seed("colour_extraction", "older.archive", q7n::typedstream::archive(Value(Array{Value(part)})));
+    ColourStatistics stats = newColourStatistics(parts);
+    stats[0].addOne(37);
+    stats[1].others.emplace("selected", Value(true));
+    Array entries;
+    for (const ColourStatistic& st : stats)
+        entries.emplace_back(Dict{{"name", st.name}, {"data", st.data}, {"dataNum", st.dataNum}});
+    seed("colour_extraction", "statistics.archive", q7n::typedstream::archive(Value(entries)));
+}
+
 // A node as a calculation leaves it: worlds (or planar images) of 16 x 12 pixels with patterns,
 // two matching rectangles and two drawn shapes.
 void learnedNode(q7n::learndiff::ULearnDiff& n, UInt16 mode) {
@@ -636,6 +667,7 @@ int main(int argc, char** argv) {
     controllerLines();
     throughHoleParams();
     learnDiffNodes();
+    colourExtractionRecords();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

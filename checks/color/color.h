@@ -2,18 +2,21 @@
 // unevenness file and colour balance, the red-scale colour pick, the colour boost and emphasis, the
 // fillet red count, percentage and red spectrum, rejection, spuit and world painting, the live
 // channel-pick view, picture import, the solder-bridge check, the pipette (its colour arithmetic
-// and its tool on the live view), and their pool jobs.
+// and its tool on the live view), the geometry of the reference-colour plots, and their pool
+// jobs.
 #pragma once
 
 #include "checks/color/channel_pick.h"
 #include "checks/color/color_filters.h"
 #include "checks/color/color_hooks.h"
 #include "checks/color/color_up.h"
+#include "checks/color/colour_extraction.h"
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
 #include "checks/color/fillet_red_measure.h"
 #include "checks/color/fillet_spectrum.h"
+#include "checks/color/hsv_plot_geometry.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
@@ -25,3 +28,4 @@
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_paint.h"
 #include "checks/color/spuit_tool.h"
+#include "checks/color/view_layer.h"

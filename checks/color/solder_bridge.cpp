@@ -14,6 +14,7 @@
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_match_impl.h"
+#include "checks/color/view_layer.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/point_ops.h"
@@ -148,30 +149,9 @@ int floodFromSide(const vImage_Buffer& detect, const vImage_Buffer& mask, const 
 
 // The analysis picture over the object's place in the board view's result layer.
 void drawResult(OBJ** obj, const vImage_Buffer& detect, Rect work) {
-    CGContextRef c = getCGImageContext(kResultLayer);
-    if (!c) return;
     Rect view = work;
     solderBridgeHooks().SolderBridge_RectToViewRect(&view, obj);
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
-    // The layer's y grows upward from the bottom of the live view.
-    const float height = float(CGBitmapContextGetHeight(c));
-    auto inLayer = [&](const Rect& r) {
-        return CGRectMake(float(r.left - tv.left), height - float(r.bottom - tv.top), float(r.right - r.left),
-                          float(r.bottom - r.top));
-    };
-    Rect visible;
-    SectRect(&view, &tv, &visible);
-    const CGRect box = inLayer(view);
-    CGContextSaveGState(c);
-    CGContextClipToRect(c, inLayer(visible));
-    if (CGImageRef image = vImage2CGImageRef(&detect)) {
-        CGContextDrawImage(c, box, image);
-        CGImageRelease(image);
-    }
-    CGContextRestoreGState(c);
-    CGContextFlush(c);
-    CGContextRelease(c);
-    drawLayerItem(kResultLayer);
+    drawImageInViewLayer(kResultLayer, detect, view);
 }
 
 // A lighting kind of the object as the check reads it: 0 is the main lighting (1).

@@ -57,15 +57,19 @@ inline void applySpuitMode(int mode, float* h, float* s, float* v) {
     }
 }
 
-// Whether a pixel's coordinates lie within tolerance t of the reference (the hue distance folded to
-// at most 180 degrees and taken in half turns).
-inline bool spuitMatches(const SpuitReference& ref, float h, float s, float v, float t) {
+// Whether a pixel's coordinates lie within the tolerances of the reference: the hue distance folded
+// to at most 180 degrees and taken in half turns within tH, saturation within tS, value within tV.
+inline bool spuitMatches(const SpuitReference& ref, float h, float s, float v, float tH, float tS, float tV) {
     if (!ref.skipHue) {
         float d = std::fabs(ref.h - h);
         if (d > 180) d = 360 - d;
-        if (d / 180 > t) return false;
+        if (d / 180 > tH) return false;
     }
-    return std::fabs(ref.s - s) <= t && std::fabs(ref.v - v) <= t;
+    return std::fabs(ref.s - s) <= tS && std::fabs(ref.v - v) <= tV;
+}
+// The same with one tolerance t for all three coordinates.
+inline bool spuitMatches(const SpuitReference& ref, float h, float s, float v, float t) {
+    return spuitMatches(ref, h, s, v, t, t, t);
 }
 
 } // namespace q7n::color

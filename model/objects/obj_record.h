@@ -299,6 +299,12 @@ enum ObjBumpOffset : std::size_t {
 };
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
+// Fields of a colour-extraction object, by meaning.
+enum ObjColourExtractionOffset : std::size_t {
+    kObjTrapShape =
+        207, // UInt8: shape of its traps (and of a doughnut's ring): non-zero rectangle, zero ellipse
+};
+
 // Fields of the scratch objects (kind 19) with picked colour points, by meaning. They share their
 // place with the members named above.
 enum ObjScratchOffset : std::size_t {

@@ -15,6 +15,7 @@
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/color/panels/tests/colour_panels_test_support.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/solder_bridge_params.h"
 #include "inspection/board_view_port.h"
@@ -30,7 +31,6 @@
 #include "platform/system/keyed_archive.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
-#include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
 namespace {
@@ -104,20 +104,11 @@ protected:
     }
     // Opens the editor on the object; act runs inside its modal run and ends it.
     static int runOn(OBJ** obj, std::function<void(SolderBridgeSetting&)> act) {
-        QObject owner;
-        whenReady(&owner, [act = std::move(act)] {
-            SolderBridgeSetting* e = SolderBridgeSetting::shared();
-            if (!e || !e->isWindowVisible()) return false;
-            act(*e);
-            return true;
-        });
-        return openSolderBridgeSetting(obj, 0);
+        return actInModalRun<SolderBridgeSetting>(
+            [](const SolderBridgeSetting& e) { return e.isWindowVisible(); }, std::move(act),
+            [obj] { return openSolderBridgeSetting(obj, 0); });
     }
-    static void press(SolderBridgeSetting& e, SInt32 tag) {
-        auto* b = qobject_cast<QAbstractButton*>(e.searchTagID(e.window(), tag));
-        ASSERT_NE(b, nullptr) << tag;
-        b->click();
-    }
+    static void press(SolderBridgeSetting& e, SInt32 tag) { pressTag(e, tag); }
     static void setSpin(SolderBridgeSetting& e, const char* name, int value) {
         auto* box = e.window()->findChild<QSpinBox*>(QString::fromLatin1(name));
         ASSERT_NE(box, nullptr) << name;
