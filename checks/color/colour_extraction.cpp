@@ -510,17 +510,17 @@ TrapPlace placeTrap(Rect previous, int area, Rect objectRect) {
 // and the entry goes at the old size less its remainder modulo 8, so that a list of odd length is
 // never written past its end. A list that cannot be made or grown is left as it was.
 void appendNgPoint(OBJ** obj, Rect r) {
-    const UInt8 entry[8] = {};
-    static_assert(sizeof(Rect) == sizeof entry);
+    constexpr Size kEntry = 8; // top, left, bottom, right
+    static_assert(sizeof(Rect) == kEntry);
     Handle h = q7n::IdToHandle(q7n::obj::get<UInt32>(obj, kObjPointMem));
     Size at = 0;
     if (h && *h) {
         const Size old = GetHandleSize(h);
-        SetHandleSize(h, old + Size(sizeof entry));
-        if (MemError() != noErr || GetHandleSize(h) != old + Size(sizeof entry)) return;
-        at = old - old % Size(sizeof entry);
+        SetHandleSize(h, old + kEntry);
+        if (MemError() != noErr || GetHandleSize(h) != old + kEntry) return;
+        at = old - old % kEntry;
     } else {
-        h = NewHandleClear(Size(sizeof entry));
+        h = NewHandleClear(kEntry);
         if (!h) return;
         q7n::obj::set<UInt32>(obj, kObjPointMem, q7n::HandleToId(h));
     }
