@@ -11,6 +11,7 @@
 #include "files/file_hooks.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/run/checks_port.h"
+#include "ui/open_panels.h"
 
 namespace q7n::app {
 
@@ -30,6 +31,7 @@ void registerLearnDiffPorts() {
     learndiff::registerHistCheck();
     // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
     learndiff::registerHistRecordPorts([] { histogramPort().hide_VuzoHistDe_window(); });
+    hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = learndiff::rebuildHistMask;
 }
 
 } // namespace q7n::app
