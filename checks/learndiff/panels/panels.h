@@ -3,3 +3,4 @@
 
 #include "checks/learndiff/panels/learndiff_panel_controller.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
+#include "checks/learndiff/panels/learndiff_replace_colour.h"
