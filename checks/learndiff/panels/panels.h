@@ -2,5 +2,6 @@
 #pragma once
 
 #include "checks/learndiff/panels/learndiff_panel_controller.h"
+#include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
 #include "checks/learndiff/panels/learndiff_replace_colour.h"
