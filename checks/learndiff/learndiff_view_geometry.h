@@ -127,7 +127,7 @@ public:
 private:
     void stepRects(ImagePos p, const ViewKeys& keys);
     void stepWidth(ImagePos raw);
-    void stepMask(ImagePos p, ImagePos raw, const ViewKeys& keys, long height);
+    void stepMask(ImagePos p, const ViewKeys& keys, long height);
     void endRects();
     void endMask(const Pen& pen);
 
