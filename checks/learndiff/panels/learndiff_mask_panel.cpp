@@ -32,34 +32,34 @@ namespace q7n::learndiff {
 
 namespace {
 
-constexpr int kIdleMillis = 100;
-constexpr int kToleranceScale = 100; // the slider counts hundredths of the limit
-constexpr int kToleranceMax = 10 * kToleranceScale;
-constexpr float kZoomItems[] = {0.5F, 0.75F, 1.0F, 1.5F, 2.0F, 3.0F};
-constexpr UInt16 kModeLowerEnvelopeBit = kModeLowerEnvelope;
+constexpr int kRectsIdleMillis = 100;
+constexpr int kRectsToleranceScale = 100; // the slider counts hundredths of the limit
+constexpr int kRectsToleranceMax = 10 * kRectsToleranceScale;
+constexpr float kRectsZoomItems[] = {0.5F, 0.75F, 1.0F, 1.5F, 2.0F, 3.0F};
+constexpr UInt16 kRectsSecondDiffBit = kModeLowerEnvelope;
 
 // The normal and the compact panel: minimum content sizes and the controls' side.
-constexpr QSize kNormalMinimum{720, 560};
-constexpr QSize kSmallMinimum{380, 620};
+constexpr QSize kRectsNormalMinimum{720, 560};
+constexpr QSize kRectsSmallMinimum{380, 620};
 
-QString limitText(float v) {
+QString rectsLimitText(float v) {
     return QString::number(double(v), 'f', 2);
 }
 
 // Locks the node's current and backup images for the scope; nested locks are counted by the
 // worlds, so a scope inside another opening is harmless.
-class ImageLock {
+class RectsImageLock {
 public:
-    explicit ImageLock(ULearnDiff* node) : node_(node) {
+    explicit RectsImageLock(ULearnDiff* node) : node_(node) {
         node_->ShareMemLockImages();
         node_->ShareMemLockBackupImages();
     }
-    ~ImageLock() {
+    ~RectsImageLock() {
         node_->ShareMemUnlockImages();
         node_->ShareMemUnlockBackupImages();
     }
-    ImageLock(const ImageLock&) = delete;
-    ImageLock& operator=(const ImageLock&) = delete;
+    RectsImageLock(const RectsImageLock&) = delete;
+    RectsImageLock& operator=(const RectsImageLock&) = delete;
 
 private:
     ULearnDiff* node_;
@@ -73,8 +73,8 @@ bool rectsSetupIsSmall(short storedWidth, UInt16 learnMode) {
 }
 
 float rectsSetupZoomForItem(int item) {
-    if (item < 0 || item >= int(std::size(kZoomItems))) return 1.0F;
-    return kZoomItems[item];
+    if (item < 0 || item >= int(std::size(kRectsZoomItems))) return 1.0F;
+    return kRectsZoomItems[item];
 }
 
 // The panel's widgets. The compact twin of the Cocoa file is the same widgets in another
@@ -101,6 +101,7 @@ struct RectsSetup2Controller::Window {
     QLabel* strWeightTotal = nullptr;
     QSpinBox* stepperWeight[3] = {};
     QLabel* strWeight[3] = {};
+    QBoxLayout* detailsViewSlot = nullptr; // where mode 4 puts the view's controls
     bool small = false;
 
     ~Window() { delete RectsSetupPanel; }
@@ -133,7 +134,7 @@ RectsSetup2Controller::RectsSetup2Controller() {
     infoRow->addWidget(w.strMouseInfo, 1);
     w.menuDispRatio = new QComboBox;
     w.menuDispRatio->setProperty("tag", int(kRectsTagDispRatio));
-    for (float z : kZoomItems) w.menuDispRatio->addItem(QString("%1%").arg(int(std::lround(z * 100))));
+    for (float z : kRectsZoomItems) w.menuDispRatio->addItem(QString("%1%").arg(int(std::lround(z * 100))));
     w.menuDispRatio->setCurrentIndex(2);
     QObject::connect(w.menuDispRatio, &QComboBox::activated, w.RectsSetupPanel,
                      [this](int item) { dispRatioAction(item); });
@@ -150,8 +151,11 @@ RectsSetup2Controller::RectsSetup2Controller() {
     buttons->addWidget(w.okBtn);
     outer->addLayout(buttons);
 
-    // Mode 1: the view's drawing tools.
-    w.drawControlView = w.myImageView->makeDrawControls();
+    // Modes 1 and 4 show the view's own controls (the drawing tools, the display switches and
+    // the blob line) in their group.
+    w.myImageView->setScrollArea(w.ImageScrollView);
+    w.drawControlView = new QWidget;
+    new QVBoxLayout(w.drawControlView);
     // Mode 2: the explanation of the rectangle drags.
     w.rectsSetupControlView = new QWidget;
     auto* rectsLayout = new QVBoxLayout(w.rectsSetupControlView);
@@ -171,7 +175,7 @@ RectsSetup2Controller::RectsSetup2Controller() {
         return c;
     };
     w.sliderTolerance = new QSlider(Qt::Horizontal);
-    w.sliderTolerance->setRange(0, kToleranceMax);
+    w.sliderTolerance->setRange(0, kRectsToleranceMax);
     tagged(w.sliderTolerance, kRectsTagTolerance);
     w.strTolerance = new QLabel;
     grid->addWidget(new QLabel("RGB Limit"), 0, 0);
@@ -196,7 +200,8 @@ RectsSetup2Controller::RectsSetup2Controller() {
         grid->addWidget(w.stepperWeight[c], 2 + c, 2);
         grid->addWidget(w.strWeight[c], 2 + c, 3);
     }
-    grid->addWidget(w.myImageView->makeInfoControls(), 5, 0, 1, 4);
+    w.detailsViewSlot = new QVBoxLayout;
+    grid->addLayout(w.detailsViewSlot, 5, 0, 1, 4);
     grid->setRowStretch(6, 1);
 
     auto send = [this](SInt32 tag) { return [this, tag](int) { tolerance(tag); }; };
@@ -211,7 +216,7 @@ RectsSetup2Controller::RectsSetup2Controller() {
     for (QWidget* group : {w.drawControlView, w.rectsSetupControlView, w.setupDetailsControlView})
         group->setParent(w.RectsSetupPanel), group->hide();
     w.myImageView->setStrMouseInfo(w.strMouseInfo);
-    w.RectsSetupPanel->setMinimumSize(kNormalMinimum);
+    w.RectsSetupPanel->setMinimumSize(kRectsNormalMinimum);
 }
 
 RectsSetup2Controller::~RectsSetup2Controller() {
@@ -231,7 +236,7 @@ bool RectsSetup2Controller::isSmallWindow() const {
     return w_ && w_->small;
 }
 
-void RectsSetup2Controller::setCallBack(RectsSetupCallBack callBack, void* param) {
+void RectsSetup2Controller::setCallBack(LearnDiffCallBack callBack, void* param) {
     callBack_ = callBack;
     callBackParam_ = param;
 }
@@ -241,22 +246,22 @@ void RectsSetup2Controller::setSmallWindow() {
     if (!w_) return;
     w_->small = true;
     w_->body->setDirection(QBoxLayout::TopToBottom);
-    w_->RectsSetupPanel->setMinimumSize(kSmallMinimum);
-    w_->RectsSetupPanel->resize(kSmallMinimum);
+    w_->RectsSetupPanel->setMinimumSize(kRectsSmallMinimum);
+    w_->RectsSetupPanel->resize(kRectsSmallMinimum);
 }
 
 // The panel is reused: an opening on a large image after a small one takes the normal layout back.
 static void setNormalWindow(QDialog* panel, QBoxLayout* body, bool& small) {
     small = false;
     body->setDirection(QBoxLayout::LeftToRight);
-    panel->setMinimumSize(kNormalMinimum);
-    panel->resize(panel->size().expandedTo(kNormalMinimum));
+    panel->setMinimumSize(kRectsNormalMinimum);
+    panel->resize(panel->size().expandedTo(kRectsNormalMinimum));
 }
 
 UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 editable) {
     if (!w_ || !node || loop_) return 0;
     Window& w = *w_;
-    ImageLock lock(node);
+    RectsImageLock lock(node);
     currentMode_ = mode;
     GWorldPtr learned = node->GetLearnedGWorld();
     if (!learned) return 0;
@@ -283,23 +288,25 @@ UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 edi
 
     const bool withBackup = node->GetBakLearnedGWorld() != nullptr;
     switch (mode) {
-    case kRectsSetupMask:
+    case kRectsModeMask:
+        if (QWidget* tools = w.myImageView->controls()) w.drawControlView->layout()->addWidget(tools);
         w.setupLayout->addWidget(w.drawControlView);
         w.drawControlView->show();
         w.myImageView->setMouseTracking(false);
         w.RectsSetupPanel->setWindowTitle("editMask");
         w.myImageView->setSrcMaskData(node->maskData);
         break;
-    case kRectsSetupMatching: {
+    case kRectsModeRects: {
         w.setupLayout->addWidget(w.rectsSetupControlView);
         w.rectsSetupControlView->show();
         w.myImageView->setMouseTracking(false);
         w.RectsSetupPanel->setWindowTitle("matchingRects");
-        const auto text = resources::localizedString("LearnRectsSetupInfoMessage");
+        const auto text = res::localizedString("LearnRectsSetupInfoMessage");
         w.rectsInfoMessage->setText(QString::fromStdString(text.value_or("LearnRectsSetupInfoMessage")));
         break;
     }
-    case kRectsSetupDetails:
+    case kRectsModeDetails:
+        if (QWidget* switches = w.myImageView->controls()) w.detailsViewSlot->addWidget(switches);
         w.setupLayout->addWidget(w.setupDetailsControlView);
         w.setupDetailsControlView->show();
         w.myImageView->setMouseTracking(true);
@@ -331,8 +338,8 @@ UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 edi
     w.myImageView->setMatchingWidthEditable(editable);
     w.myImageView->setMatchingRect(rects, count);
 
-    const bool backupImages = mode == kRectsSetupMask && withBackup;
-    const bool second = (node->GetLearnMode() & kModeLowerEnvelopeBit) != 0;
+    const bool backupImages = mode == kRectsModeMask && withBackup;
+    const bool second = (node->GetLearnMode() & kRectsSecondDiffBit) != 0;
     w.myImageView->setImageGWorld(backupImages ? node->GetBakLearnedGWorld() : learned);
     w.myImageView->setDiffGWorld(backupImages ? node->GetBakDiffGWorld() : node->GetDifferenceGWorld());
     if (second)
@@ -347,7 +354,7 @@ UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 edi
         w.RectsSetupPanel->show();
         return 0;
     }
-    const int code = ui::runModalWindow(*w.RectsSetupPanel, loop_, kIdleMillis);
+    const int code = ui::runModalWindow(*w.RectsSetupPanel, loop_, kRectsIdleMillis);
     w.RectsSetupPanel->hide();
     return finish(UInt8(code));
 }
@@ -364,8 +371,8 @@ void RectsSetup2Controller::showDetails() {
     node->GetRGBWeight(&weights[0], &weights[1], &weights[2]);
     const QSignalBlocker b1(w.sliderTolerance), b2(w.sliderWeightTotal), b3(w.stepperWeightTotal),
         b4(w.stepperWeight[0]), b5(w.stepperWeight[1]), b6(w.stepperWeight[2]);
-    w.sliderTolerance->setValue(int(std::lround(r * kToleranceScale)));
-    w.strTolerance->setText(limitText(r));
+    w.sliderTolerance->setValue(int(std::lround(r * kRectsToleranceScale)));
+    w.strTolerance->setText(rectsLimitText(r));
     w.sliderWeightTotal->setRange(low, high);
     w.stepperWeightTotal->setRange(low, high);
     const int total = node->GetRGBWeightTotal();
@@ -408,9 +415,9 @@ void RectsSetup2Controller::tolerance(SInt32 senderTag) {
     ULearnDiff* node = learnDiff_;
     switch (senderTag) {
     case kRectsTagTolerance: {
-        const float v = float(w.sliderTolerance->value()) / kToleranceScale;
+        const float v = float(w.sliderTolerance->value()) / kRectsToleranceScale;
         node->SetRGBLimit(v, v, v);
-        w.strTolerance->setText(limitText(v));
+        w.strTolerance->setText(rectsLimitText(v));
         recalculate();
         return;
     }
@@ -455,19 +462,19 @@ UInt8 RectsSetup2Controller::finish(UInt8 result) {
     ULearnDiff* node = learnDiff_;
     if (!w_ || !node) return 0;
     RectsSetupView* view = w_->myImageView;
-    ImageLock lock(node);
-    const bool second = (node->GetLearnMode() & kModeLowerEnvelopeBit) != 0;
+    RectsImageLock lock(node);
+    const bool second = (node->GetLearnMode() & kRectsSecondDiffBit) != 0;
     UInt8 answer = 0;
     if (result == 1) {
         switch (currentMode_) {
-        case kRectsSetupMask:
+        case kRectsModeMask:
             view->updateDiffGWorld(node->GetDifferenceGWorld());
             if (second) view->updateDiffGWorld2(node->GetDifferenceGWorld2());
             view->updateDiffGWorld(node->GetBakDiffGWorld());
             if (second) view->updateDiffGWorld2(node->GetBakDiff2GWorld());
             view->updateMaskData(node->maskData);
             break;
-        case kRectsSetupMatching: {
+        case kRectsModeRects: {
             Rect rects[kMaxMatchingRects]{};
             unsigned short count = 0;
             view->getMatchingRect(rects, &count);
@@ -475,14 +482,14 @@ UInt8 RectsSetup2Controller::finish(UInt8 result) {
             node->SetMatchingWidth(view->getMatchingWidth());
             break;
         }
-        case kRectsSetupDetails:
+        case kRectsModeDetails:
             node->TempReleaseBackupImages();
             break;
         default:
             break;
         }
         answer = 1;
-    } else if (currentMode_ == kRectsSetupDetails) {
+    } else if (currentMode_ == kRectsModeDetails) {
         node->SetRGBLimit(mLimitBackup_, mLimitBackup_, mLimitBackup_);
         node->SetRGBWeightTotal(mWeightTotalBackup_);
         node->SetRGBWeight(mRWeightBackup_, mGWeightBackup_, mBWeightBackup_);
@@ -500,6 +507,7 @@ void RectsSetup2Controller::endRun(int code) {
     if (callBack_) {
         const UInt8 result = finish(UInt8(code));
         if (w_) w_->RectsSetupPanel->hide();
+        // The panel's end is reported; what the callback answers has no use here.
         callBack_(result, callBackParam_);
         return;
     }
@@ -532,7 +540,7 @@ QWidget* RectsSetup2Controller::control(SInt32 tag) const {
 
 double RectsSetup2Controller::controlValue(SInt32 tag) const {
     QWidget* c = control(tag);
-    if (tag == kRectsTagTolerance) return double(w_->sliderTolerance->value()) / kToleranceScale;
+    if (tag == kRectsTagTolerance) return double(w_->sliderTolerance->value()) / kRectsToleranceScale;
     if (auto* slider = qobject_cast<QSlider*>(c)) return slider->value();
     if (auto* spin = qobject_cast<QSpinBox*>(c)) return spin->value();
     if (auto* menu = qobject_cast<QComboBox*>(c)) return menu->currentIndex();
@@ -542,7 +550,7 @@ double RectsSetup2Controller::controlValue(SInt32 tag) const {
 void RectsSetup2Controller::setControlValue(SInt32 tag, double value) {
     QWidget* c = control(tag);
     if (tag == kRectsTagTolerance) {
-        w_->sliderTolerance->setValue(int(std::lround(value * kToleranceScale)));
+        w_->sliderTolerance->setValue(int(std::lround(value * kRectsToleranceScale)));
     } else if (auto* slider = qobject_cast<QSlider*>(c)) {
         slider->setValue(int(std::lround(value)));
     } else if (auto* spin = qobject_cast<QSpinBox*>(c)) {
@@ -553,6 +561,13 @@ void RectsSetup2Controller::setControlValue(SInt32 tag, double value) {
     } else if (auto* button = qobject_cast<QPushButton*>(c)) {
         button->click();
     }
+}
+
+UInt8 runRectsPanel(ULearnDiff* node, UInt16 mode, UInt8 editable, LearnDiffCallBack callBack,
+                    void* callBackParam) {
+    RectsSetup2Controller* panel = ui::SharedPanel<RectsSetup2Controller>::defaultObject();
+    panel->setCallBack(callBack, callBackParam);
+    return panel->rectsSetup(node, mode, editable);
 }
 
 } // namespace q7n::learndiff

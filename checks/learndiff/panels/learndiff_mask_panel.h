@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "checks/learndiff/learndiff_node.h"
+#include "checks/learndiff/panels/learndiff_panel_controller.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/run_loop.h"
 
@@ -29,14 +30,6 @@ class QWidget;
 namespace q7n::learndiff {
 
 class RectsSetupView;
-
-// The panel's modes.
-enum : UInt16 {
-    kRectsSetupMask = 1,
-    kRectsSetupMatching = 2,
-    kRectsSetupInfo = 3, // the view knows it; no caller opens it
-    kRectsSetupDetails = 4,
-};
 
 // Controls of the panel by tag. The details group's tags select what `tolerance` changes.
 enum RectsSetupTag : SInt32 {
@@ -61,9 +54,6 @@ bool rectsSetupIsSmall(short storedWidth, UInt16 learnMode);
 // The zoom of the display-ratio pop-up's item.
 float rectsSetupZoomForItem(int item);
 
-// Ends a panel opened with a callback: the result (1 OK, 0 Cancel) and the parameter.
-using RectsSetupCallBack = void (*)(SInt32 result, void* param);
-
 class RectsSetup2Controller {
 public:
     RectsSetup2Controller();
@@ -71,11 +61,12 @@ public:
     RectsSetup2Controller(const RectsSetup2Controller&) = delete;
     RectsSetup2Controller& operator=(const RectsSetup2Controller&) = delete;
 
-    // Opens the panel on the node in the mode; editable tells mode 2 whether the matching width
+    // Opens the panel on the node in the mode (kRectsMode...); editable tells mode 2 whether the matching width
     // may change. Modal without a callback: 1 when closed with OK, else 0. With a callback: 0, and
     // the panel stays open until ok or cancel. 0 at once without a learned image.
     UInt8 rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 editable);
-    void setCallBack(RectsSetupCallBack callBack, void* param);
+    // With a callback the panel ends through callBack(1 or 0, param); null for the modal form.
+    void setCallBack(LearnDiffCallBack callBack, void* param);
 
     void ok();
     void cancel();
@@ -114,7 +105,7 @@ private:
     std::unique_ptr<Window> w_;
     ULearnDiff* learnDiff_ = nullptr;
     UInt16 currentMode_ = 0;
-    RectsSetupCallBack callBack_ = nullptr;
+    LearnDiffCallBack callBack_ = nullptr;
     void* callBackParam_ = nullptr;
     float mLimitBackup_ = 0.0F;
     UInt16 mWeightTotalBackup_ = 0;

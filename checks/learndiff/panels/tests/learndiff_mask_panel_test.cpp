@@ -113,7 +113,7 @@ TEST(MaskPanelRules, LayoutByLearnedWidthAndZoomByItem) {
 
 TEST_F(MaskPanelTest, ANodeWithoutALearnedImageIsRefusedWithoutOpening) {
     ASSERT_TRUE(panel.hasWindow());
-    for (UInt16 mode : {kRectsSetupMask, kRectsSetupMatching, kRectsSetupDetails}) {
+    for (UInt16 mode : {kRectsModeMask, kRectsModeRects, kRectsModeDetails}) {
         EXPECT_EQ(panel.rectsSetup(node, mode, 1), 0);
         EXPECT_FALSE(panel.window()->isVisible());
     }
@@ -132,7 +132,7 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
         ASSERT_TRUE(node->SetLearnMode(UInt16(kDefaultLearnMode | c.extraMode)));
         learn(0, c.width, 40);
         ASSERT_NE(node->GetLearnedGWorld(), nullptr);
-        const UInt8 result = runPanel(kRectsSetupMatching, 1, [&] {
+        const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
             EXPECT_EQ(panel.isSmallWindow(), c.small) << c.width << " mode " << c.extraMode;
             panel.setControlValue(kRectsTagCancel, 1);
         });
@@ -144,7 +144,7 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
 TEST_F(MaskPanelTest, CancelInDetailsGivesBackLimitWeightsAndImagesByteForByte) {
     learn(12);
     const NodeState before(*node);
-    const UInt8 result = runPanel(kRectsSetupDetails, 0, [&] {
+    const UInt8 result = runPanel(kRectsModeDetails, 0, [&] {
         for (double limit : {0.4, 3.25, 0.8}) panel.setControlValue(kRectsTagTolerance, limit);
         panel.setControlValue(kRectsTagWeightTotal, 120);
         panel.setControlValue(kRectsTagWeightTotalStep, 480);
@@ -165,7 +165,7 @@ TEST_F(MaskPanelTest, CancelInDetailsGivesBackLimitWeightsAndImagesByteForByte) 
 
 TEST_F(MaskPanelTest, OKInDetailsKeepsTheEditsAndDropsTheCopy) {
     learn(12);
-    const UInt8 result = runPanel(kRectsSetupDetails, 0, [&] {
+    const UInt8 result = runPanel(kRectsModeDetails, 0, [&] {
         panel.setControlValue(kRectsTagTolerance, 2.5);
         panel.setControlValue(kRectsTagRWeight, 100);
         panel.setControlValue(kRectsTagOK, 1);
@@ -184,8 +184,13 @@ TEST_F(MaskPanelTest, QuickStepperClicksCostOneRecalculationAfterTheLast) {
     learn(12);
     test::FakeClock clock;
     int ended = -1;
-    panel.setCallBack([](SInt32 result, void* param) { *static_cast<int*>(param) = result; }, &ended);
-    ASSERT_EQ(panel.rectsSetup(node, kRectsSetupDetails, 0), 0) << "with a callback the panel stays open";
+    panel.setCallBack(
+        [](SInt32 result, void* param) -> SInt32 {
+            *static_cast<int*>(param) = result;
+            return 0;
+        },
+        &ended);
+    ASSERT_EQ(panel.rectsSetup(node, kRectsModeDetails, 0), 0) << "with a callback the panel stays open";
     auto& loop = runloop::RunLoop::main();
     const long opened = panel.recalcCount();
     const SInt32 steppers[] = {kRectsTagRWeight, kRectsTagGWeight, kRectsTagBWeight};
@@ -230,7 +235,7 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     const Rect own{10, 10, 60, 90};
     node->SetMatchingRects(&own, 1, 0);
     const Rect extra[3] = {own, {5, 5, 20, 20}, {30, 40, 50, 70}};
-    const UInt8 result = runPanel(kRectsSetupMatching, 1, [&] {
+    const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
         panel.view()->setMatchingRect(extra, 3);
         panel.view()->setMatchingWidth(Point{12, 18});
         panel.setControlValue(kRectsTagOK, 1);
@@ -244,7 +249,7 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     EXPECT_EQ(node->GetMatchingWidth().h, 18);
 
     // Cancel discards: the view's single rectangle does not reach the node.
-    EXPECT_EQ(runPanel(kRectsSetupMatching, 1, [&] {
+    EXPECT_EQ(runPanel(kRectsModeRects, 1, [&] {
                   panel.view()->setMatchingRect(&own, 1);
                   panel.setControlValue(kRectsTagCancel, 1);
               }),
