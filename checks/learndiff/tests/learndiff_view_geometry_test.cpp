@@ -224,7 +224,7 @@ TEST(LearnDiffViewGeometry, MaskDragsBecomeShapesInOrder) {
 
     ULearnDiffMaskData* list = e.maskData.get();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 4);
+    ASSERT_EQ(list->GetNumOfNode(), 4);
     // Index 0 is the newest.
     const UInt16 kinds[] = {kMaskRound, kMaskRect, kMaskLine, kMaskPen};
     for (long i = 0; i < 4; ++i) EXPECT_EQ(list->shape(i)->GetPenMode(), kinds[i]) << i;
