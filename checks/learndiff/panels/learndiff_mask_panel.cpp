@@ -206,11 +206,13 @@ RectsSetup2Controller::RectsSetup2Controller() {
 
     auto send = [this](SInt32 tag) { return [this, tag](int) { tolerance(tag); }; };
     QObject::connect(w.sliderTolerance, &QSlider::valueChanged, w.RectsSetupPanel, send(kRectsTagTolerance));
-    QObject::connect(w.sliderWeightTotal, &QSlider::valueChanged, w.RectsSetupPanel, send(kRectsTagWeightTotal));
+    QObject::connect(w.sliderWeightTotal, &QSlider::valueChanged, w.RectsSetupPanel,
+                     send(kRectsTagWeightTotal));
     QObject::connect(w.stepperWeightTotal, &QSpinBox::valueChanged, w.RectsSetupPanel,
                      send(kRectsTagWeightTotalStep));
     for (int c = 0; c < 3; ++c)
-        QObject::connect(w.stepperWeight[c], &QSpinBox::valueChanged, w.RectsSetupPanel, send(kRectsTagRWeight + c));
+        QObject::connect(w.stepperWeight[c], &QSpinBox::valueChanged, w.RectsSetupPanel,
+                         send(kRectsTagRWeight + c));
 
     // The groups live outside the panel until a mode puts one in.
     for (QWidget* group : {w.drawControlView, w.rectsSetupControlView, w.setupDetailsControlView})
@@ -343,7 +345,8 @@ UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 edi
     w.myImageView->setImageGWorld(backupImages ? node->GetBakLearnedGWorld() : learned);
     w.myImageView->setDiffGWorld(backupImages ? node->GetBakDiffGWorld() : node->GetDifferenceGWorld());
     if (second)
-        w.myImageView->setDiffGWorld2(backupImages ? node->GetBakDiff2GWorld() : node->GetDifferenceGWorld2());
+        w.myImageView->setDiffGWorld2(backupImages ? node->GetBakDiff2GWorld()
+                                                   : node->GetDifferenceGWorld2());
     w.myImageView->setMatchingWidth(node->GetMatchingWidth());
     w.myImageView->setLearnDiff(node);
     w.myImageView->update();
@@ -525,16 +528,24 @@ QWidget* RectsSetup2Controller::control(SInt32 tag) const {
     if (!w_) return nullptr;
     const Window& w = *w_;
     switch (tag) {
-    case kRectsTagTolerance: return w.sliderTolerance;
-    case kRectsTagWeightTotal: return w.sliderWeightTotal;
-    case kRectsTagWeightTotalStep: return w.stepperWeightTotal;
+    case kRectsTagTolerance:
+        return w.sliderTolerance;
+    case kRectsTagWeightTotal:
+        return w.sliderWeightTotal;
+    case kRectsTagWeightTotalStep:
+        return w.stepperWeightTotal;
     case kRectsTagRWeight:
     case kRectsTagGWeight:
-    case kRectsTagBWeight: return w.stepperWeight[tag - kRectsTagRWeight];
-    case kRectsTagOK: return w.okBtn;
-    case kRectsTagCancel: return w.cancelBtn;
-    case kRectsTagDispRatio: return w.menuDispRatio;
-    default: return nullptr;
+    case kRectsTagBWeight:
+        return w.stepperWeight[tag - kRectsTagRWeight];
+    case kRectsTagOK:
+        return w.okBtn;
+    case kRectsTagCancel:
+        return w.cancelBtn;
+    case kRectsTagDispRatio:
+        return w.menuDispRatio;
+    default:
+        return nullptr;
     }
 }
 

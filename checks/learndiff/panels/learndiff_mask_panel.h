@@ -61,9 +61,9 @@ public:
     RectsSetup2Controller(const RectsSetup2Controller&) = delete;
     RectsSetup2Controller& operator=(const RectsSetup2Controller&) = delete;
 
-    // Opens the panel on the node in the mode (kRectsMode...); editable tells mode 2 whether the matching width
-    // may change. Modal without a callback: 1 when closed with OK, else 0. With a callback: 0, and
-    // the panel stays open until ok or cancel. 0 at once without a learned image.
+    // Opens the panel on the node in the mode (kRectsMode...); editable tells mode 2 whether the matching
+    // width may change. Modal without a callback: 1 when closed with OK, else 0. With a callback: 0, and the
+    // panel stays open until ok or cancel. 0 at once without a learned image.
     UInt8 rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 editable);
     // With a callback the panel ends through callBack(1 or 0, param); null for the modal form.
     void setCallBack(LearnDiffCallBack callBack, void* param);

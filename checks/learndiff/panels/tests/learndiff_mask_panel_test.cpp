@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
+#include <QDialog>
+#include <QMouseEvent>
 
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "imaging/pixels/pixels.h"
 #include "platform/system/run_loop.h"
 #include "tests/support/test_support.h"
+#include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::learndiff {
 namespace {
@@ -62,8 +64,9 @@ struct NodeState {
         n.ShareMemUnlockImages();
     }
     bool operator==(const NodeState& o) const {
-        return std::memcmp(limit, o.limit, sizeof limit) == 0 && std::memcmp(weight, o.weight, sizeof weight) == 0 &&
-               total == o.total && learned == o.learned && target == o.target && difference == o.difference &&
+        return std::memcmp(limit, o.limit, sizeof limit) == 0 &&
+               std::memcmp(weight, o.weight, sizeof weight) == 0 && total == o.total &&
+               learned == o.learned && target == o.target && difference == o.difference &&
                difference2 == o.difference2;
     }
 };
@@ -87,10 +90,17 @@ protected:
     }
     // Opens the panel modally; whileOpen runs inside the panel's loop and must end it.
     UInt8 runPanel(UInt16 mode, UInt8 editable, std::function<void()> whileOpen) {
-        QTimer::singleShot(0, [&] { whileOpen(); });
+        test::whenReady(panel.window(), [&] {
+            if (!panel.window()->isVisible()) return false;
+            whileOpen();
+            return true;
+        });
         return panel.rectsSetup(node, mode, editable);
     }
 
+    struct Application {
+        Application() { test::ensureApplication(); }
+    } application;
     test::EPShareMemNames names;
     ULearnDiffMaster master;
     ULearnDiff* node = nullptr;
@@ -103,7 +113,8 @@ TEST(MaskPanelRules, LayoutByLearnedWidthAndZoomByItem) {
         UInt16 mode;
         bool small;
     } const cases[] = {
-        {320, 0, true}, {321, 0, false}, {160, kModeHalfSize, true}, {161, kModeHalfSize, false}, {1, 0, true},
+        {320, 0, true}, {321, 0, false}, {160, kModeHalfSize, true}, {161, kModeHalfSize, false},
+        {1, 0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rectsSetupIsSmall(c.stored, c.mode), c.small) << c.stored << " mode " << c.mode;
@@ -124,7 +135,8 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
         short width;
         UInt16 extraMode;
         bool small;
-    } const cases[] = {{320, 0, true}, {321, 0, false}, {320, kModeHalfSize, true}, {322, kModeHalfSize, false}};
+    } const cases[] = {
+        {320, 0, true}, {321, 0, false}, {320, kModeHalfSize, true}, {322, kModeHalfSize, false}};
     for (const Case& c : cases) {
         ULearnDiffMaster list;
         ASSERT_EQ(list.CreateLearnDiffNodes(1), 0);
@@ -249,14 +261,81 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     EXPECT_EQ(node->GetMatchingWidth().h, 18);
 
     // Cancel discards: the view's single rectangle does not reach the node.
-    EXPECT_EQ(runPanel(kRectsModeRects, 1, [&] {
-                  panel.view()->setMatchingRect(&own, 1);
-                  panel.setControlValue(kRectsTagCancel, 1);
-              }),
+    EXPECT_EQ(runPanel(kRectsModeRects, 1,
+                       [&] {
+                           panel.view()->setMatchingRect(&own, 1);
+                           panel.setControlValue(kRectsTagCancel, 1);
+                       }),
               0);
     count = kMaxMatchingRects;
     node->GetMatchingRects(stored, &count, 0);
     EXPECT_EQ(count, 3);
+}
+
+// A left-button drag on the view from one widget point to another, as the user makes it.
+void dragOnView(QWidget* view, QPoint from, QPoint to) {
+    view->grab(); // lays the image out in the view
+    auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+TEST_F(MaskPanelTest, MaskShapesReachTheDifferenceImagesOnlyWithOK) {
+    learn(12);
+    auto maskState = [&] {
+        node->ShareMemLockImages();
+        node->ShareMemLockBackupImages();
+        std::vector<std::vector<UInt8>> worlds{
+            worldBytes(node->GetDifferenceGWorld()), worldBytes(node->GetDifferenceGWorld2()),
+            worldBytes(node->GetBakDiffGWorld()), worldBytes(node->GetBakDiff2GWorld())};
+        node->ShareMemUnlockImages();
+        node->ShareMemUnlockBackupImages();
+        return worlds;
+    };
+    const auto before = maskState();
+    const long shapesBefore = node->maskData->GetNumOfNode();
+    auto drawRect = [&](SInt32 endTag) {
+        return runPanel(kRectsModeMask, 0, [&] {
+            EXPECT_EQ(panel.window()->windowTitle(), "editMask");
+            panel.view()->RectBtnAction();
+            dragOnView(panel.view(), QPoint(20, 20), QPoint(60, 50));
+            EXPECT_EQ(panel.view()->edit().maskData ? panel.view()->edit().maskData->GetNumOfNode() : 0, 1);
+            panel.setControlValue(endTag, 1);
+        });
+    };
+    EXPECT_EQ(drawRect(kRectsTagCancel), 0);
+    EXPECT_EQ(maskState(), before) << "cancelled shapes leave the images alone";
+    EXPECT_EQ(node->maskData->GetNumOfNode(), shapesBefore);
+
+    EXPECT_EQ(drawRect(kRectsTagOK), 1);
+    const auto after = maskState();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]) << "world " << i << " carries the burnt rectangle";
+    ASSERT_EQ(node->maskData->GetNumOfNode(), shapesBefore + 1);
+    EXPECT_EQ(node->maskData->shape(0)->GetPenMode(), kMaskRect);
+}
+
+TEST_F(MaskPanelTest, AClickInMatchingDropsTheExtraRectanglesOnOK) {
+    learn(2);
+    const Rect rects[3] = {{10, 10, 60, 90}, {5, 5, 20, 20}, {30, 40, 50, 70}};
+    node->SetMatchingRects(rects, 3, 0);
+    const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
+        EXPECT_EQ(panel.window()->windowTitle(), "matchingRects");
+        dragOnView(panel.view(), QPoint(30, 30), QPoint(30, 30));
+        panel.setControlValue(kRectsTagOK, 1);
+    });
+    EXPECT_EQ(result, 1);
+    Rect stored[kMaxMatchingRects]{};
+    unsigned short count = kMaxMatchingRects;
+    node->GetMatchingRects(stored, &count, 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(stored[0].right, 90);
 }
 
 } // namespace
