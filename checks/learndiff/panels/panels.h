@@ -1,5 +1,6 @@
 // The learned-difference node's setting panels.
 #pragma once
 
+#include "checks/learndiff/panels/learndiff_edit_view.h"
 #include "checks/learndiff/panels/learndiff_panel_controller.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
