@@ -77,7 +77,7 @@ public:
     void setTarGWorld(GWorldPtr world);
     void setOrgTarGWorld(GWorldPtr world);
     void setLearnDiff(ULearnDiff* node);
-    void setSrcMaskData(ULearnDiffMaskData* data);
+    void setSrcMaskData(ULearnDiffMaskData* list);
     void setStrMouseInfo(QLabel* field);
     void setEditMode(UInt16 mode);
     void setZoomRatio(float ratio);
@@ -90,11 +90,11 @@ public:
     void makeDetectImage();
     void updateDiffGWorld(GWorldPtr world);
     void updateDiffGWorld2(GWorldPtr world);
-    void updateMaskData(ULearnDiffMaskData* data);
+    void updateMaskData(ULearnDiffMaskData* list);
     void freeAllocatedObjects();
     // Draws a shape list into the painter within the frame (image coordinates); forMask draws in
     // mask colours (white), otherwise in view colours (red, at most 0.8 opaque).
-    static void drawMaskData(const ULearnDiffMaskData* data, cocoa::Painter* context, const Rect& frame,
+    static void drawMaskData(const ULearnDiffMaskData* list, cocoa::Painter* context, const Rect& frame,
                              bool forMask);
 
     // Actions of the controls.
@@ -119,8 +119,11 @@ public:
     const NSImagePtr& tarLowHiImage() const { return tarLowHiImage_; }
     const NSImagePtr& detectLowHiImage() const { return detectLowHiImage_; }
     UInt32 labelInfoNum() const { return labelInfoNum_; }
-    // The text of the blob line.
-    QString labelInfoText() const;
+    // The texts of the blob line and of the mouse-information line.
+    QString labelInfoLine() const;
+    QString mouseInfoLine() const;
+    // The controls, found by tag as the panel addresses them.
+    QWidget* control(int tag) const;
     // The overlay world (32 bits, the learned image's size), null before a learned image.
     GWorldPtr overlay() const { return editWorld_; }
 
@@ -131,12 +134,27 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void myInit();
+    void selectPenModeUpdate();
+    void setupSelectImageMenu();
+    void selectTool(UInt16 tool);
+    void burnShapes(GWorldPtr world);
+    void clearOverlay();
+    void redrawOverlay();
+    void maskOverlay();
+    void rectsOverlay();
+    void infoOverlay();
+    ImagePos imagePosition(const QPoint& widgetPos) const;
+    void dragEvent(const QPoint& widgetPos);
+    void mouseInfo(const QPoint& widgetPos);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     QWidget* controls_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     RectsSetupEdit edit_;
     float zoomRatio_ = 1.0F;
+    NSPoint imageOrigin_{};
     NSRect drawedRect_{};
     SInt16 selectDispImage_ = kShowOverlay;
     NSImagePtr detectImage_, tarLowHiImage_, detectLowHiImage_;
