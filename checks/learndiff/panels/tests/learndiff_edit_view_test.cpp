@@ -48,7 +48,6 @@ class EditViewTest : public test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        test::ensureApplication();
         quartz::registerQuartz();
         matching::registerPoolJobs();
         registerPoolJobs();
@@ -110,6 +109,9 @@ protected:
     static void hold(int key) { input::inputState().keyPressed(key); }
     static void letGo(int key) { input::inputState().keyReleased(key); }
 
+    struct Application {
+        Application() { test::ensureApplication(); }
+    } application;
     test::EPShareMemNames names;
     OBJ** obj = nullptr;
     ULearnDiff* node = nullptr;
