@@ -31,15 +31,15 @@
 namespace q7n::learndiff {
 namespace {
 
-constexpr short kW = 160;
-constexpr short kH = 120;
+constexpr short kViewW = 160;
+constexpr short kViewH = 120;
 // Virtual key codes of the modifiers as the input state holds them.
-constexpr int kCommandKey = 55; // the Ctrl key
-constexpr int kShiftKey = 56;
-constexpr int kOptionKey = 58;  // the Alt key
-constexpr int kControlKey = 59; // the Meta key
+constexpr int kViewCommandKey = 55; // the Ctrl key
+constexpr int kViewShiftKey = 56;
+constexpr int kViewOptionKey = 58;  // the Alt key
+constexpr int kViewControlKey = 59; // the Meta key
 
-UInt8* pixelOf(GWorldPtr world, int x, int y) {
+UInt8* viewPixel(GWorldPtr world, int x, int y) {
     PixMapHandle m = GetGWorldPixMap(world);
     return reinterpret_cast<UInt8*>(GetPixBaseAddr(m)) + y * GetPixRowBytes(m) + x * 4;
 }
@@ -48,17 +48,16 @@ class EditViewTest : public test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        test::ensureApplication();
         quartz::registerQuartz();
         matching::registerPoolJobs();
         registerPoolJobs();
         obj = newObj();
         (**obj).kind = kKindEP;
-        (**obj).rect = Rect{0, 0, kH, kW};
+        (**obj).rect = Rect{0, 0, kViewH, kViewW};
         node = newExtraPartNode(obj);
         ASSERT_NE(node, nullptr);
         for (int i = 0; i <= 12; ++i) {
-            GWorldPtr image = test::boardImage(kW, kH, 900 + unsigned(i));
+            GWorldPtr image = test::boardImage(kViewW, kViewH, 900 + unsigned(i));
             doCalc(*node, image, 1, 1.0F, 0, 0);
             doCalc_Accept(*node, 1);
             DisposeGWorld(image);
@@ -74,7 +73,7 @@ protected:
         view->setDiffGWorld2(node->GetDifferenceGWorld2());
         view->setTarGWorld(node->GetTargetGWorld());
         node->ShareMemUnlockImages();
-        view->resize(kW, kH);
+        view->resize(kViewW, kViewH);
         view->show();
         view->setMatchingRect(Rect{10, 10, 50, 60});
     }
@@ -110,6 +109,9 @@ protected:
     static void hold(int key) { input::inputState().keyPressed(key); }
     static void letGo(int key) { input::inputState().keyReleased(key); }
 
+    struct Application {
+        Application() { test::ensureApplication(); }
+    } application;
     test::EPShareMemNames names;
     OBJ** obj = nullptr;
     ULearnDiff* node = nullptr;
@@ -119,14 +121,14 @@ protected:
 
 TEST_F(EditViewTest, RectangleModeClickDropsExtrasAndCommandDragsStopAtNinetyNine) {
     view->setEditMode(kEditRects);
-    hold(kCommandKey);
+    hold(kViewCommandKey);
     drag({at(70, 70), at(80, 80), at(90, 90)});
     drag({at(20, 70), at(40, 90)});
     ASSERT_EQ(rectCount(), 3);
     EXPECT_EQ(mouseInfo.text(), "X:40 Y:90");
     drag({at(100, 100)}); // a click with Command keeps the list
     EXPECT_EQ(rectCount(), 3);
-    letGo(kCommandKey);
+    letGo(kViewCommandKey);
     drag({at(100, 100)}); // a click without drops every extra rectangle
     EXPECT_EQ(rectCount(), 1);
     Rect own{};
@@ -134,7 +136,7 @@ TEST_F(EditViewTest, RectangleModeClickDropsExtrasAndCommandDragsStopAtNinetyNin
     view->getMatchingRect(&own, &n);
     EXPECT_EQ(own.bottom, 50);
 
-    hold(kCommandKey);
+    hold(kViewCommandKey);
     for (int i = 0; i < 98; ++i) drag({at(i, 0), at(i + 1, 2)});
     ASSERT_EQ(rectCount(), 99);
     drag({at(120, 100), at(150, 110)});
@@ -149,7 +151,7 @@ TEST_F(EditViewTest, RectangleModeClickDropsExtrasAndCommandDragsStopAtNinetyNin
 TEST_F(EditViewTest, ControlDragsTheMatchingWidth) {
     view->setEditMode(kEditRects);
     view->setMatchingWidth(Point{20, 20});
-    hold(kControlKey);
+    hold(kViewControlKey);
     drag({at(50, 50), at(60, 52), at(62, 52)});
     EXPECT_EQ(view->getMatchingWidth().h, 32);
     EXPECT_EQ(view->getMatchingWidth().v, 32);
@@ -164,9 +166,9 @@ TEST_F(EditViewTest, MaskToolsUndoAndBurnIntoTheDifference) {
     view->setEditMode(kEditMask);
     // A Shift line 30 right and 10 down of its start ends on the start's row.
     view->LineBtnAction();
-    hold(kShiftKey);
+    hold(kViewShiftKey);
     drag({at(20, 30), at(35, 35), at(50, 40)});
-    letGo(kShiftKey);
+    letGo(kViewShiftKey);
     ULearnDiffMaskData* shapes = view->edit().maskData.get();
     ASSERT_NE(shapes, nullptr);
     ASSERT_EQ(shapes->GetNumOfNode(), 1);
@@ -189,16 +191,16 @@ TEST_F(EditViewTest, MaskToolsUndoAndBurnIntoTheDifference) {
 
     // The overlay on the learned image shows the new rectangle in red, transparent elsewhere.
     draw();
-    EXPECT_GT(pixelOf(view->overlay(), 115, 75)[1], 200);
-    EXPECT_LT(pixelOf(view->overlay(), 115, 75)[2], 50);
-    EXPECT_EQ(pixelOf(view->overlay(), 5, 5)[0], 0);
+    EXPECT_GT(viewPixel(view->overlay(), 115, 75)[1], 200);
+    EXPECT_LT(viewPixel(view->overlay(), 115, 75)[2], 50);
+    EXPECT_EQ(viewPixel(view->overlay(), 5, 5)[0], 0);
 
     // The new shapes burn into a difference world as white mask.
     GWorldPtr diff = node->GetDifferenceGWorld();
     node->LockDifferenceGWorld();
     view->updateDiffGWorld(diff);
-    EXPECT_EQ(pixelOf(diff, 115, 75)[1], 255);
-    EXPECT_EQ(pixelOf(diff, 115, 75)[3], 255);
+    EXPECT_EQ(viewPixel(diff, 115, 75)[1], 255);
+    EXPECT_EQ(viewPixel(diff, 115, 75)[3], 255);
     node->UnlockDifferenceGWorld();
 
     // Undo takes back the newest shapes of this editing and never the node's stored mask.
@@ -215,7 +217,7 @@ TEST_F(EditViewTest, PenStrokeOfTenThousandAndOnePointsKeepsTenThousand) {
     draw();
     send(QEvent::MouseButtonPress, at(0, 0), Qt::LeftButton);
     for (int i = 0; i < int(kMaxPathPoints) + 1; ++i)
-        send(QEvent::MouseMove, at(i % kW, (i / kW) % kH), Qt::LeftButton);
+        send(QEvent::MouseMove, at(i % kViewW, (i / kViewW) % kViewH), Qt::LeftButton);
     EXPECT_EQ(long(view->edit().pathList.size()), kMaxPathPoints);
     send(QEvent::MouseButtonRelease, at(5, 5), Qt::NoButton);
     unsigned long n = 0;
@@ -232,24 +234,24 @@ TEST_F(EditViewTest, InformationLineReadsOffsetPositionAndPixel) {
     draw();
     send(QEvent::MouseMove, at(7, 9), Qt::NoButton);
     node->LockTargetGWorld();
-    const UInt8* px = pixelOf(node->GetTargetGWorld(), 7, 9);
+    const UInt8* px = viewPixel(node->GetTargetGWorld(), 7, 9);
     const std::string pixel = pixelInfoText(px[1], px[2], px[3]);
     node->UnlockTargetGWorld();
     EXPECT_EQ(mouseInfo.text().toStdString(), "*[Offset X:3 Y:-2] X:   7 Y:   9" + pixel);
     node->matchingType = 2;
-    send(QEvent::MouseMove, at(kW + 40, kH + 40), Qt::NoButton); // clamped to the last pixel
+    send(QEvent::MouseMove, at(kViewW + 40, kViewH + 40), Qt::NoButton); // clamped to the last pixel
     EXPECT_TRUE(mouseInfo.text().startsWith("**[Offset X:3 Y:-2] X: 159 Y: 119")) << mouseInfo.text().toStdString();
 }
 
 TEST_F(EditViewTest, DetectionBlobsAndLowHighImages) {
     // A board with a foreign blob: the node labels it in its last calculation.
-    GWorldPtr board = test::boardImage(kW, kH, 990, {test::Blob{70, 40, 14}});
+    GWorldPtr board = test::boardImage(kViewW, kViewH, 990, {test::Blob{70, 40, 14}});
     doCalc(*node, board, 1, 1.0F, 0, 0);
     node->SetRGBWeightTotal(300);
     node->LockTargetGWorld();
     GWorldPtr target = node->GetTargetGWorld();
     const UInt8 planted[2][3] = {{100, 100, 99}, {100, 100, 101}};
-    for (int i = 0; i < 2; ++i) std::memcpy(pixelOf(target, i, 0) + 1, planted[i], 3);
+    for (int i = 0; i < 2; ++i) std::memcpy(viewPixel(target, i, 0) + 1, planted[i], 3);
     node->UnlockTargetGWorld();
 
     view->setTarGWorld(board);
@@ -284,9 +286,9 @@ TEST_F(EditViewTest, DrawnShapesReachTheNodeInOrderAndSurviveTheStoredBlock) {
     view->RoundBtnAction();
     drag({at(60, 60), at(80, 100)});
     view->RectBtnAction();
-    hold(kOptionKey); // Option changes nothing in mode 1
+    hold(kViewOptionKey); // Option changes nothing in mode 1
     drag({at(5, 100), at(25, 110)});
-    letGo(kOptionKey);
+    letGo(kViewOptionKey);
     const long before = node->maskData->GetNumOfNode();
     view->updateMaskData(node->maskData);
     ASSERT_EQ(node->maskData->GetNumOfNode(), before + 3);
