@@ -43,7 +43,8 @@ class PanelScript {
 public:
     explicit PanelScript(QObject* owner) {
         test::whenReady(owner, [this] {
-            while (next_ < steps_.size() && steps_[next_]()) ++next_;
+            // One step a turn: the next one waits for the loop the last one's button ended.
+            if (next_ < steps_.size() && steps_[next_]()) ++next_;
             return next_ == steps_.size();
         });
     }
@@ -296,7 +297,8 @@ TEST_F(LearnDiffControllerTest, APanelWithACallbackKeepsTheWorldsUntilItEnds) {
         doCalc_Accept(*node, 1);
         DisposeGWorld(board);
     }
-    ASSERT_EQ(node->GetLearnedGWorld(), nullptr) << "a planar node shows its images through worlds made for it";
+    ASSERT_EQ(node->GetLearnedGWorld(), nullptr)
+        << "a planar node shows its images through worlds made for it";
     struct Ended {
         int calls = 0;
         SInt32 code = -1;
