@@ -114,6 +114,8 @@ protected:
     void TearDown() override {
         disposeExtraPartList();
         delete LearnDiffController::sharedController();
+        // The parameter panel's window goes while the window system is still there.
+        ParamSetupController::release();
         StoreTest::TearDown();
     }
     static OBJ** newEP() {
