@@ -22,6 +22,8 @@
 #include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/tests/ep_board_images.h"
 #include "checks/matching/pool_jobs.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -37,9 +39,10 @@ constexpr unsigned short kLearned = 12;
 
 using Action = std::function<void(ParamSetupController&)>;
 
-class ParamPanelTest : public ::testing::Test {
+class ParamPanelTest : public StoreTest {
 protected:
     void SetUp() override {
+        StoreTest::SetUp();
         ensureApplication();
         alerts.clear();
         answers.clear();
@@ -50,10 +53,17 @@ protected:
             alerts.push_back(panel);
             return answers.empty() ? panel.buttons.front().code : takeAnswer();
         };
+        // Three EP objects as the operator adds them; the last made (the list's first) learns.
+        for (int i = 0; i < 3; ++i) {
+            OBJ** o = newObj();
+            (**o).kind = kKindEP;
+            (**o).rect = Rect{0, 0, kImageHeight, kImageWidth};
+            ULearnDiff* node = newExtraPartNode(o);
+            ASSERT_NE(node, nullptr);
+            if (i == 2) learned = node;
+        }
         master = getLearnMaster();
-        ASSERT_EQ(master->CreateLearnDiffNodes(3), 0);
-        // Index 0 is the newest node.
-        learned = master->node(0);
+        ASSERT_EQ(master->GetNumOfNode(), 3);
         for (unsigned i = 0; learned->GetLearnCount() < kLearned; ++i) {
             GWorldPtr image = boardImage(kImageWidth, kImageHeight, 100 + i, {}, short(i % 3) - 1);
             doCalc(*learned, image, 1, 1.0F, kMatchingNodeRects, 0);
@@ -66,6 +76,7 @@ protected:
         ParamSetupController::release();
         disposeExtraPartList();
         input::inputState().reset();
+        StoreTest::TearDown();
     }
 
     // A new list with a newly learned node, for the next case of a table.
@@ -98,10 +109,15 @@ protected:
             return queue->empty();
         });
     }
+    // A disabled button would leave the panel running: the run ends as Cancel and the test fails.
     static Action press(ParamPanelCode code) {
         return [code](ParamSetupController& c) {
             auto* b = qobject_cast<QAbstractButton*>(c.control(buttonTag(code)));
-            ASSERT_NE(b, nullptr) << code;
+            if (!b || !b->isEnabled()) {
+                ADD_FAILURE() << "no enabled button for code " << code;
+                c.cancel();
+                return;
+            }
             b->click();
         };
     }
@@ -291,6 +307,7 @@ TEST_F(ParamPanelTest, SetToAllCopiesEverySettingButTheModeToEveryNode) {
     master->node(2)->SetLearnMode(kModeLowerEnvelope | kModeHSV);
     std::vector<UInt16> modes;
     for (long i = 0; i < 3; ++i) modes.push_back(master->node(i)->GetLearnMode());
+    answers = {0}; // "OK"
     const SInt16 code =
         runOn(learned, {then(
                             [](ParamSetupController& c) {
