@@ -108,6 +108,36 @@ NSImagePtr lowHighImage(GWorldPtr world, long width, long height, unsigned total
     return image;
 }
 
+struct ShapeColour {
+    float red, green, blue, alpha;
+};
+
+// One shape by its kind: a stroke through its points (bottom-up), a line from the rectangle's first
+// corner to its second, a filled rectangle, a filled oval in the rectangle.
+void drawShape(cocoa::Painter* context, const Rect& frame, UInt16 kind, const Rect& r, const CGPoint* points,
+               long count, ShapeColour c, float width) {
+    const Rect ordered = orderedRect(r);
+    switch (kind) {
+    case kMaskPen:
+        drawPathList(context, points, count, c.red, c.green, c.blue, width, c.alpha);
+        break;
+    case kMaskLine:
+        drawLine(context, &frame, &r, c.red, c.green, c.blue, width, c.alpha);
+        break;
+    case kMaskRect:
+        drawSelectRects(context, &frame, &ordered, 1, nullptr, 1, c.red, c.green, c.blue, c.alpha);
+        break;
+    case kMaskRound: {
+        CGRect cg;
+        RectToCGRect(&frame, &ordered, &cg);
+        drawOval(context, cg, c.red, c.green, c.blue, c.alpha, 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool isModifier(int key) {
     return key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Shift || key == Qt::Key_Alt;
 }
@@ -430,28 +460,10 @@ void RectsSetupView::drawMaskData(const ULearnDiffMaskData* list, cocoa::Painter
         const float alpha = forMask ? s->GetPenAlpha() : std::min(s->GetPenAlpha(), kViewMaskAlpha);
         Rect r{};
         s->GetRectData(&r);
-        switch (s->GetPenMode()) {
-        case kMaskPen: {
-            unsigned long n = 0;
-            const CGPoint* points = s->referPenData(&n);
-            drawPathList(context, points, long(n), red, gb, gb, s->GetPenSize(), alpha);
-            break;
-        }
-        case kMaskLine:
-            drawLine(context, &frame, &r, red, gb, gb, s->GetPenSize(), alpha);
-            break;
-        case kMaskRect:
-            drawSelectRects(context, &frame, &r, 1, nullptr, 1, red, gb, gb, alpha);
-            break;
-        case kMaskRound: {
-            CGRect cg;
-            RectToCGRect(&frame, &r, &cg);
-            drawOval(context, cg, red, gb, gb, alpha, 1);
-            break;
-        }
-        default:
-            break;
-        }
+        unsigned long n = 0;
+        const CGPoint* points = s->referPenData(&n);
+        drawShape(context, frame, s->GetPenMode(), r, points, long(n), ShapeColour{red, gb, gb, alpha},
+                  s->GetPenSize());
     }
 }
 
@@ -549,31 +561,10 @@ void RectsSetupView::maskOverlay() {
         const float gb = pen.writeMode == 1 ? 0.0F : g;
         const Rect& r = edit_.selectRect;
         const bool hasRect = r.top != 0 || r.left != 0 || r.bottom != 0 || r.right != 0;
-        switch (edit_.selectPenMode) {
-        case kToolPen:
-            drawPathList(painter, edit_.pathList.data(), long(edit_.pathList.size()), red, gb, gb, pen.size,
-                         pen.alpha);
-            break;
-        case kToolLine:
-            if (hasRect) drawLine(painter, &frame, &r, red, gb, gb, pen.size, pen.alpha);
-            break;
-        case kToolRect:
-            if (hasRect) {
-                const Rect o = orderedRect(r);
-                drawSelectRects(painter, &frame, &o, 1, nullptr, 1, red, gb, gb, pen.alpha);
-            }
-            break;
-        case kToolRound:
-            if (hasRect) {
-                CGRect cg;
-                const Rect o = orderedRect(r);
-                RectToCGRect(&frame, &o, &cg);
-                drawOval(painter, cg, red, gb, gb, pen.alpha, 1);
-            }
-            break;
-        default:
-            break;
-        }
+        // The tools number their shapes as the shape list does.
+        if (edit_.selectPenMode == kToolPen || hasRect)
+            drawShape(painter, frame, edit_.selectPenMode, r, edit_.pathList.data(),
+                      long(edit_.pathList.size()), ShapeColour{red, gb, gb, pen.alpha}, pen.size);
     }
     painter->flush();
 }
