@@ -27,6 +27,7 @@
 
 #include "checks/learndiff/learndiff_labelling.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "platform/cocoa/cocoa_drawing.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/qt_images.h"
@@ -47,6 +48,16 @@ long heightOf(GWorldPtr w) {
     Rect r{};
     GetPortBounds(w, &r);
     return r.bottom - r.top;
+}
+
+// The image of a world that may live in shared memory: its pixels are only there while it is
+// locked (locks nest, and an ordinary world ignores them).
+NSImagePtr imageOfWorld(GWorldPtr world) {
+    if (world == nullptr) return nullptr;
+    ShareMem_Lock(world);
+    NSImagePtr image = NSGWorld2Image(world);
+    ShareMem_Unlock(world);
+    return image;
 }
 
 long imageWidth(const NSImagePtr& i) {
@@ -304,7 +315,7 @@ void RectsSetupView::selectPenModeUpdate() {
 void RectsSetupView::setImageGWorld(GWorldPtr world) {
     d_->learnImage.reset();
     if (world == nullptr) return;
-    d_->learnImage = NSGWorld2Image(world);
+    d_->learnImage = imageOfWorld(world);
     if (editWorld_ != nullptr) DisposeGWorld(editWorld_);
     editWorld_ = nullptr;
     const Rect bounds{0, 0, short(heightOf(world)), short(widthOf(world))};
@@ -314,12 +325,12 @@ void RectsSetupView::setImageGWorld(GWorldPtr world) {
 }
 
 void RectsSetupView::setDiffGWorld(GWorldPtr world) {
-    d_->diffImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->diffImage = imageOfWorld(world);
     setupSelectImageMenu();
 }
 
 void RectsSetupView::setDiffGWorld2(GWorldPtr world) {
-    d_->diff2Image = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->diff2Image = imageOfWorld(world);
     setupSelectImageMenu();
 }
 
@@ -331,11 +342,11 @@ void RectsSetupView::setupSelectImageMenu() {
 }
 
 void RectsSetupView::setTarGWorld(GWorldPtr world) {
-    d_->tarImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->tarImage = imageOfWorld(world);
 }
 
 void RectsSetupView::setOrgTarGWorld(GWorldPtr world) {
-    d_->OrgTarImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->OrgTarImage = imageOfWorld(world);
 }
 
 void RectsSetupView::setLearnDiff(ULearnDiff* node) {
@@ -420,11 +431,15 @@ void RectsSetupView::updateDiffGWorld2(GWorldPtr world) {
 
 void RectsSetupView::burnShapes(GWorldPtr world) {
     if (world == nullptr || !edit_.maskData || !d_->learnImage) return;
-    cocoa::PainterScope scope;
-    cocoa::Painter* painter = Set_NSGraphicsContext_form_port(world);
-    const Rect frame{0, 0, short(imageHeight(d_->learnImage)), short(imageWidth(d_->learnImage))};
-    drawMaskData(edit_.maskData.get(), painter, frame, true);
-    if (painter != nullptr) painter->flush();
+    ShareMem_Lock(world);
+    {
+        cocoa::PainterScope scope;
+        cocoa::Painter* painter = Set_NSGraphicsContext_form_port(world);
+        const Rect frame{0, 0, short(imageHeight(d_->learnImage)), short(imageWidth(d_->learnImage))};
+        drawMaskData(edit_.maskData.get(), painter, frame, true);
+        if (painter != nullptr) painter->flush();
+    }
+    ShareMem_Unlock(world);
 }
 
 void RectsSetupView::updateMaskData(ULearnDiffMaskData* list) {
@@ -645,6 +660,17 @@ ImagePos RectsSetupView::imagePosition(const QPoint& widgetPos) const {
     const NSImagePtr& image = d_->shown(*this, selectDispImage_);
     const NSPoint p = NSMakePoint(float(widgetPos.x()), float(height() - widgetPos.y()));
     return viewToImage(p, drawedRect_, imageWidth(image), imageHeight(image));
+}
+
+QPoint RectsSetupView::widgetPointOf(ImagePos p) const {
+    const NSImagePtr& image = d_->shown(*this, selectDispImage_);
+    const long w = imageWidth(image);
+    const long h = imageHeight(image);
+    if (w <= 0 || h <= 0) return {};
+    // The centre of the pixel, so that the way back truncates onto it.
+    const double x = drawedRect_.origin.x + (p.x + 0.5) * drawedRect_.size.width / double(w);
+    const double up = drawedRect_.origin.y + (double(h) - p.y - 0.5) * drawedRect_.size.height / double(h);
+    return QPoint(int(x), int(double(height()) - up));
 }
 
 void RectsSetupView::mousePressEvent(QMouseEvent* event) {

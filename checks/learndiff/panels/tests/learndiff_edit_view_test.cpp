@@ -73,7 +73,7 @@ protected:
         view->setDiffGWorld2(node->GetDifferenceGWorld2());
         view->setTarGWorld(node->GetTargetGWorld());
         node->ShareMemUnlockImages();
-        view->resize(kViewW, kViewH);
+        view->resize(kViewW + 60, kViewH + 40);
         view->show();
         view->setMatchingRect(Rect{10, 10, 50, 60});
     }
@@ -87,8 +87,11 @@ protected:
 
     // Lays the view out as it is drawn (the image area comes from drawing).
     void draw() { (void)view->grab(); }
-    // The widget point of an image position: the view is the image's size at zoom 1.
-    static QPoint at(int x, int y) { return QPoint(x, y); }
+    // The widget point over an image position; the image sits centred in a larger view.
+    QPoint at(int x, int y) {
+        draw();
+        return view->widgetPointOf({x, y});
+    }
     void send(QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::LeftButton, buttons,
                       Qt::NoModifier);
@@ -233,7 +236,12 @@ TEST_F(EditViewTest, InformationLineReadsOffsetPositionAndPixel) {
     node->matchingType = 1;
     view->setEditMode(kEditInfo);
     draw();
-    send(QEvent::MouseMove, at(7, 9), Qt::NoButton);
+    // The image is centred in the view; image rows run down from its top edge, view y up.
+    const NSRect drawn = view->drawedRect();
+    EXPECT_EQ(drawn.origin.x, 30.0F);
+    EXPECT_EQ(drawn.origin.y, 20.0F);
+    EXPECT_EQ(view->widgetPointOf({7, 9}), QPoint(37, 29));
+    send(QEvent::MouseMove, QPoint(37, 29), Qt::NoButton);
     node->LockTargetGWorld();
     const UInt8* px = viewPixel(node->GetTargetGWorld(), 7, 9);
     const std::string pixel = pixelInfoText(px[1], px[2], px[3]);
