@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -87,7 +88,8 @@ protected:
 
     // Lays the view out as it is drawn (the image area comes from drawing).
     void draw() { (void)view->grab(); }
-    // The widget point over an image position; the image sits centred in a larger view.
+    // The widget point over an image position, drawing first (the image sits centred in a larger
+    // view); loops over many points draw once and ask the view directly.
     QPoint at(int x, int y) {
         draw();
         return view->widgetPointOf({x, y});
@@ -221,7 +223,7 @@ TEST_F(EditViewTest, PenStrokeOfTenThousandAndOnePointsKeepsTenThousand) {
     draw();
     send(QEvent::MouseButtonPress, at(0, 0), Qt::LeftButton);
     for (int i = 0; i < int(kMaxPathPoints) + 1; ++i)
-        send(QEvent::MouseMove, at(i % kViewW, (i / kViewW) % kViewH), Qt::LeftButton);
+        send(QEvent::MouseMove, view->widgetPointOf({i % kViewW, (i / kViewW) % kViewH}), Qt::LeftButton);
     EXPECT_EQ(long(view->edit().pathList.size()), kMaxPathPoints);
     send(QEvent::MouseButtonRelease, at(5, 5), Qt::NoButton);
     unsigned long n = 0;
@@ -280,6 +282,32 @@ TEST_F(EditViewTest, DetectionBlobsAndLowHighImages) {
     rep->rgbaAt(1, 0, out);
     EXPECT_EQ(out[0], 127);
     EXPECT_EQ(out[2], 127);
+
+    // Which image the information modes show: the detection check box, swapped while Control is
+    // held, and the low-high form with Option.
+    struct Shown {
+        bool detectionBox;
+        bool control, option;
+        SInt16 image;
+    } const shown[] = {
+        {false, false, false, kShowTarget},       {true, false, false, kShowDetect},
+        {false, true, false, kShowDetect},        {true, true, false, kShowTarget},
+        {false, false, true, kShowTargetLowHigh}, {true, false, true, kShowDetectLowHigh},
+    };
+    auto* box = qobject_cast<QCheckBox*>(view->control(kViewClearChk));
+    ASSERT_NE(box, nullptr);
+    for (const Shown& c : shown) {
+        box->setChecked(c.detectionBox);
+        input::inputState().reset();
+        if (c.control) hold(kViewControlKey);
+        if (c.option) hold(kViewOptionKey);
+        view->flagsChanged();
+        draw();
+        EXPECT_EQ(view->selectDispImage(), c.image) << c.detectionBox << c.control << c.option;
+    }
+    input::inputState().reset();
+    box->setChecked(false);
+    draw();
 
     // The blob under the mouse is described; away from it the line is empty.
     draw();
