@@ -391,6 +391,8 @@ void RectsSetup2Controller::showDetails() {
 void RectsSetup2Controller::recalculate() {
     ULearnDiff* node = learnDiff_;
     if (!node || !w_) return;
+    // A panel with a callback stays open after its opening gave the locks back.
+    RectsImageLock lock(node);
     ++recalcCount_;
     node->Test_doCalc();
     node->vImage_MakeGWorlds();
