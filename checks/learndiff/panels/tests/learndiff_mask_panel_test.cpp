@@ -148,6 +148,9 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
         ASSERT_TRUE(node->SetLearnMode(UInt16(kDefaultLearnMode | c.extraMode)));
         learn(0, c.width, 40);
         ASSERT_NE(node->GetLearnedGWorld(), nullptr);
+        Rect stored{};
+        GetPortBounds(node->GetLearnedGWorld(), &stored);
+        ASSERT_EQ(stored.right - stored.left, c.extraMode != 0 ? c.width / 2 : c.width);
         const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
             EXPECT_EQ(panel.isSmallWindow(), c.small) << c.width << " mode " << c.extraMode;
             panel.setControlValue(kRectsTagCancel, 1);
@@ -254,6 +257,8 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
         panel.view()->setMatchingRect(extra, 3);
         panel.view()->setMatchingWidth(Point{12, 18});
+        panel.setControlValue(kRectsTagDispRatio, 4);
+        EXPECT_EQ(panel.view()->zoomRatio(), 2.0F) << "the display-ratio pop-up zooms the view";
         panel.setControlValue(kRectsTagOK, 1);
     });
     EXPECT_EQ(result, 1);
