@@ -83,10 +83,12 @@ protected:
         ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
         node = master.node(0);
     }
-    // Learns count good boards of w x h (the first builds the node without counting).
-    void learn(int count, short w = kW, short h = kH) {
+    // Learns count good boards of w x h (the first builds the node without counting), the last one
+    // with the blobs given.
+    void learn(int count, short w = kW, short h = kH, std::vector<test::Blob> lastBlobs = {}) {
         for (int i = 0; i <= count; ++i) {
-            GWorldPtr image = test::boardImage(w, h, 500 + unsigned(i));
+            GWorldPtr image =
+                test::boardImage(w, h, 500 + unsigned(i), i == count ? lastBlobs : std::vector<test::Blob>{});
             doCalc(*node, image, 1, 1.0F, 0, 0);
             doCalc_Accept(*node, 1);
             DisposeGWorld(image);
@@ -161,9 +163,11 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
 }
 
 TEST_F(MaskPanelTest, CancelInDetailsGivesBackLimitWeightsAndImagesByteForByte) {
-    learn(12);
+    learn(12, kW, kH, {{70, 50, 12}});
     const NodeState before(*node);
     const UInt8 result = runPanel(kRectsModeDetails, 0, [&] {
+        EXPECT_EQ(panel.window()->windowTitle(), "setupDetails");
+        EXPECT_NE(panel.view()->detectImage(), nullptr) << "the planted blob is previewed from the opening";
         for (double limit : {0.4, 3.25, 0.8}) panel.setControlValue(kRectsTagTolerance, limit);
         panel.setControlValue(kRectsTagWeightTotal, 120);
         panel.setControlValue(kRectsTagWeightTotalStep, 480);
