@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "checks/learndiff/panels/learndiff_mask_panel.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "ui/panels/modal_window.h"
@@ -144,11 +145,33 @@ UInt8 LearnDiffController::MasterParamSetupPanel(ULearnDiffMaster* list) {
 
 UInt8 LearnDiffController::runRects(ULearnDiff* node, UInt16 mode, UInt8 editable, LearnDiffCallBack callBack,
                                     void* param) {
-    if (!loaded_ || !node) return 0;
+    if (!loaded_ || !node || pendingRects_) return 0;
     node->vImage_MakeGWorlds();
-    const UInt8 result = runRectsPanel(node, mode, editable, callBack, param);
-    node->vImage_ReleaseGWorlds();
+    if (!callBack) {
+        const UInt8 result = runRectsPanel(node, mode, editable, nullptr, nullptr);
+        node->vImage_ReleaseGWorlds();
+        return result;
+    }
+    // With a callback the panel stays open after this returns and goes on showing and editing the
+    // node's worlds: they are released when the panel reports its end, not before.
+    pendingRects_ = PendingRects{node, callBack, param};
+    const UInt8 result = runRectsPanel(node, mode, editable, endOfRects, this);
+    const RectsSetup2Controller* panel = ui::SharedPanel<RectsSetup2Controller>::shared();
+    const bool open = panel && panel->window() && panel->window()->isVisible();
+    if (!open && pendingRects_) {
+        pendingRects_.reset();
+        node->vImage_ReleaseGWorlds();
+    }
     return result;
+}
+
+SInt32 LearnDiffController::endOfRects(SInt32 code, void* self) {
+    auto* controller = static_cast<LearnDiffController*>(self);
+    if (!controller->pendingRects_) return 0;
+    const PendingRects ended = *controller->pendingRects_;
+    controller->pendingRects_.reset();
+    ended.node->vImage_ReleaseGWorlds();
+    return ended.callBack(code, ended.param);
 }
 
 UInt8 LearnDiffController::rectsSetupPanel(ULearnDiff* node, UInt8 editable, LearnDiffCallBack callBack,

@@ -9,6 +9,8 @@
 // - Before initializeCocoa, and when the panels' interface "Cocoa" could not be built ("failed to
 //   load Cocoa nib" in the log), every panel request ends at once and answers 0 (false).
 // - A null node opens no panel and answers 0.
+// - A panel opened with a callback keeps the node's image worlds until it reports its end; one
+//   such panel is open at a time.
 // - The re-learn sheet hands its count to the node list holding the node, so every EP object
 //   learns that many further images; Cancel changes nothing.
 //
@@ -18,6 +20,8 @@
 #pragma once
 
 #include <QPointer>
+
+#include <optional>
 
 #include "checks/learndiff/learndiff_node.h"
 #include "platform/base/mac_types.h"
@@ -125,6 +129,15 @@ public:
 private:
     UInt8 runRects(ULearnDiff* node, UInt16 mode, UInt8 editable, LearnDiffCallBack callBack, void* param);
     void reLearnCount(ULearnDiff* node);
+    static SInt32 endOfRects(SInt32 code, void* self);
+
+    // The node and the caller's callback of a panel left open without a modal loop.
+    struct PendingRects {
+        ULearnDiff* node;
+        LearnDiffCallBack callBack;
+        void* param;
+    };
+    std::optional<PendingRects> pendingRects_;
 
     InputCountController* InputReLearnCount = nullptr;
     LearnDiffCallBack _callBack = nullptr;
