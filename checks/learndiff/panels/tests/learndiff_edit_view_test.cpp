@@ -90,7 +90,8 @@ protected:
     // The widget point of an image position: the view is the image's size at zoom 1.
     static QPoint at(int x, int y) { return QPoint(x, y); }
     void send(QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
         QApplication::sendEvent(view.get(), &e);
     }
     // A press at the first point, moves through all but the last and the release at the last.
@@ -240,7 +241,8 @@ TEST_F(EditViewTest, InformationLineReadsOffsetPositionAndPixel) {
     EXPECT_EQ(mouseInfo.text().toStdString(), "*[Offset X:3 Y:-2] X:   7 Y:   9" + pixel);
     node->matchingType = 2;
     send(QEvent::MouseMove, at(kViewW + 40, kViewH + 40), Qt::NoButton); // clamped to the last pixel
-    EXPECT_TRUE(mouseInfo.text().startsWith("**[Offset X:3 Y:-2] X: 159 Y: 119")) << mouseInfo.text().toStdString();
+    EXPECT_TRUE(mouseInfo.text().startsWith("**[Offset X:3 Y:-2] X: 159 Y: 119"))
+        << mouseInfo.text().toStdString();
 }
 
 TEST_F(EditViewTest, DetectionBlobsAndLowHighImages) {
