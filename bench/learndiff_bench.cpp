@@ -311,3 +311,82 @@ void BM_OpenCV_AbsdiffThresholdComponents1000(benchmark::State& s) {
 
 BENCHMARK(BM_Ours_EPNoiseDetection1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCV_AbsdiffThresholdComponents1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The low-high images of the editing view: a node's 1000 x 1000 target split at its RGB weight
+// total into red levels and grey, against OpenCV's compare and merge of the same planes.
+#include "checks/learndiff/learndiff_view_geometry.h"
+
+namespace {
+
+struct LowHighNode {
+    LowHighNode() {
+        using namespace q7n::learndiff;
+        registerPoolJobs();
+        OpenMPTasks();
+        obj = newObj();
+        if (!obj) std::abort();
+        (**obj).kind = kKindEP;
+        (**obj).rect = Rect{0, 0, kCalcSide, kCalcSide};
+        node = newExtraPartNode(obj);
+        if (!node) std::abort();
+        for (unsigned i = 0; i < 2; ++i) {
+            GWorldPtr w = boardWorld(40 + i, short(i), 0);
+            EPNoise(obj, w, 0);
+            DisposeGWorld(w);
+        }
+        node = getExtraPartNode(obj);
+        node->SetRGBWeightTotal(300);
+        target = node->GetTargetGWorld();
+        if (!target) std::abort();
+        node->LockTargetGWorld();
+    }
+    ~LowHighNode() {
+        node->UnlockTargetGWorld();
+        q7n::learndiff::disposeExtraPartList();
+    }
+    OBJ** obj = nullptr;
+    q7n::learndiff::ULearnDiff* node = nullptr;
+    GWorldPtr target = nullptr;
+};
+
+void BM_Ours_LowHighImage1000(benchmark::State& s) {
+    LowHighNode n;
+    PixMapHandle pm = GetGWorldPixMap(n.target);
+    std::vector<std::uint8_t> out(std::size_t(kCalcSide) * kCalcSide * 4);
+    const unsigned total = n.node->GetRGBWeightTotal();
+    for (auto _ : s) {
+        q7n::learndiff::makeLowHighRGBA(reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)),
+                                        GetPixRowBytes(pm), kCalcSide, kCalcSide, total, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_OpenCV_CompareMerge1000(benchmark::State& s) {
+    LowHighNode n;
+    std::vector<cv::Mat> planes;
+    cv::split(worldMat(n.target), planes); // alpha, red, green, blue
+    const double total = n.node->GetRGBWeightTotal();
+    const cv::Mat opaque(kCalcSide, kCalcSide, CV_8U, cv::Scalar(255));
+    cv::Mat sum, over, red, greenBlue, out;
+    for (auto _ : s) {
+        cv::add(planes[1], planes[2], sum, cv::noArray(), CV_16U);
+        cv::add(sum, planes[3], sum, cv::noArray(), CV_16U);
+        cv::compare(sum, total, over, cv::CMP_GT);
+        sum.convertTo(red, CV_8U, 255.0 / total);
+        red.setTo(127, over);
+        cv::bitwise_and(over, 127, greenBlue);
+        cv::merge(std::vector<cv::Mat>{red, greenBlue, greenBlue, opaque}, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+[[maybe_unused]] const bool kLowHighRatio = [] {
+    ratioLines().push_back({"low-high image / compare + merge (aim <= 2)",
+                            "BM_Ours_LowHighImage1000/real_time", "BM_OpenCV_CompareMerge1000/real_time"});
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK(BM_Ours_LowHighImage1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCV_CompareMerge1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -14,8 +15,7 @@ namespace q7n::learndiff {
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
+template <typename... Args> std::string format(const char* pattern, Args... args) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, pattern, args...);
     return buffer;
@@ -99,8 +99,8 @@ std::string pixelInfoText(int r, int g, int b) {
 }
 
 std::string labelInfoText(const LabelingRec& label) {
-    return format("Rect\t:[T:%d L:%d B:%d R:%d]\tCount:%d\n", int(label.top), int(label.left), int(label.bottom),
-                  int(label.right), int(label.area));
+    return format("Rect\t:[T:%d L:%d B:%d R:%d]\tCount:%d\n", int(label.top), int(label.left),
+                  int(label.bottom), int(label.right), int(label.area));
 }
 
 const LabelingRec* labelAt(const LabelInfoRec* info, UInt32 count, ImagePos p) {
@@ -138,11 +138,9 @@ void makeLowHighRGBA(const std::uint8_t* argb, long srcRowBytes, long width, lon
         const std::uint8_t* src = argb + y * srcRowBytes;
         std::uint8_t* out = dst + y * width * 4;
         for (long x = 0; x < width; ++x, src += 4, out += 4) {
+            // The table holds the bytes R, G, B, A in a little-endian word.
             const std::uint32_t v = table[unsigned(src[1]) + src[2] + src[3]];
-            out[0] = std::uint8_t(v);
-            out[1] = std::uint8_t(v >> 8);
-            out[2] = std::uint8_t(v >> 16);
-            out[3] = std::uint8_t(v >> 24);
+            std::memcpy(out, &v, 4);
         }
     }
 }
@@ -286,7 +284,8 @@ void RectsSetupEdit::endMask(const Pen& pen) {
     ULearnDiffMaskData* list = ensureMaskData();
     switch (selectPenMode) {
     case kToolPen:
-        if (!pathList.empty()) list->AddPenData(pathList.data(), pathList.size(), pen.alpha, pen.size, pen.writeMode);
+        if (!pathList.empty())
+            list->AddPenData(pathList.data(), pathList.size(), pen.alpha, pen.size, pen.writeMode);
         break;
     case kToolLine:
         list->AddLineData(&selectRect, pen.alpha, pen.size, pen.writeMode);

@@ -30,8 +30,11 @@ inline constexpr UInt32 kMaxLabelInfo = 1000;
 
 // Editing modes.
 enum : UInt16 { kEditMask = 1, kEditRects = 2, kEditInfo = 3, kEditInfo2 = 4 };
-// Tools of the mask mode.
-enum : UInt16 { kToolPen = 1, kToolLine = 2, kToolRect = 3, kToolRound = 4 };
+// Tools of the mask mode; a tool makes the shape of the same number.
+inline constexpr UInt16 kToolPen = kMaskPen;
+inline constexpr UInt16 kToolLine = kMaskLine;
+inline constexpr UInt16 kToolRect = kMaskRect;
+inline constexpr UInt16 kToolRound = kMaskRound;
 
 // Modifier keys as the view sees them: Command the Ctrl key, Control the Meta key, Option Alt.
 struct ViewKeys {
@@ -65,8 +68,8 @@ ImagePos snapLineEnd(ImagePos start, ImagePos end);
 Rect orderedRect(const Rect& r);
 
 // Texts of the information lines.
-std::string positionText(ImagePos p);                // "X:%d Y:%d"
-std::string matchingWidthText(Point width);          // "H:-%d~+%d V:-%d~+%d"
+std::string positionText(ImagePos p);       // "X:%d Y:%d"
+std::string matchingWidthText(Point width); // "H:-%d~+%d V:-%d~+%d"
 std::string mouseInfoText(short matchingType, Point offset, ImagePos p);
 std::string pixelInfoText(int r, int g, int b);      // appended when the position is visible
 std::string labelInfoText(const LabelingRec& label); // "Rect\t:[T:%d L:%d B:%d R:%d]\tCount:%d\n"

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,7 @@
 
 #include "checks/learndiff/learndiff_labelling.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "platform/cocoa/cocoa_drawing.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/qt_images.h"
@@ -48,6 +50,16 @@ long heightOf(GWorldPtr w) {
     return r.bottom - r.top;
 }
 
+// The image of a world that may live in shared memory: its pixels are only there while it is
+// locked (locks nest, and an ordinary world ignores them).
+NSImagePtr imageOfWorld(GWorldPtr world) {
+    if (world == nullptr) return nullptr;
+    ShareMem_Lock(world);
+    NSImagePtr image = NSGWorld2Image(world);
+    ShareMem_Unlock(world);
+    return image;
+}
+
 long imageWidth(const NSImagePtr& i) {
     return i ? long(i->size().width) : 0;
 }
@@ -57,11 +69,12 @@ long imageHeight(const NSImagePtr& i) {
 
 // The R, G, B of one pixel of a 32-bit world (A, R, G, B bytes) at image coordinates.
 bool worldPixel(GWorldPtr world, ImagePos p, int rgb[3]) {
-    if (world == nullptr || p.x < 0 || p.y < 0 || p.x >= widthOf(world) || p.y >= heightOf(world)) return false;
+    if (world == nullptr || p.x < 0 || p.y < 0 || p.x >= widthOf(world) || p.y >= heightOf(world))
+        return false;
     PixMapHandle pm = GetGWorldPixMap(world);
     if (pm == nullptr || GetPixBaseAddr(pm) == nullptr || (*pm)->pixelSize != 32) return false;
-    const auto* px = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) + long(p.y) * GetPixRowBytes(pm) +
-                     long(p.x) * 4;
+    const auto* px = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) +
+                     long(p.y) * GetPixRowBytes(pm) + long(p.x) * 4;
     rgb[0] = px[1];
     rgb[1] = px[2];
     rgb[2] = px[3];
@@ -90,19 +103,54 @@ NSImagePtr lowHighImage(GWorldPtr world, long width, long height, unsigned total
     const long w = std::min(width, widthOf(world));
     const long h = std::min(height, heightOf(world));
     if (w == width) {
-        makeLowHighRGBA(reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), w, h, total,
-                        rep->bitmapData());
+        makeLowHighRGBA(reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), w, h,
+                        total, rep->bitmapData());
     } else {
         std::vector<std::uint8_t> row(std::size_t(w) * 4);
         for (long y = 0; y < h; ++y) {
-            makeLowHighRGBA(reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm), 0, w,
-                            1, total, row.data());
+            makeLowHighRGBA(reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) +
+                                y * GetPixRowBytes(pm),
+                            0, w, 1, total, row.data());
             std::memcpy(rep->row(y), row.data(), row.size());
         }
     }
     auto image = std::make_shared<NSImage>(NSMakeSize(float(width), float(height)));
     image->addRepresentation(rep);
     return image;
+}
+
+struct ShapeColour {
+    float red, green, blue, alpha;
+};
+
+// One shape by its kind: a stroke through its points (bottom-up), a line from the rectangle's first
+// corner to its second, a filled rectangle, a filled oval in the rectangle.
+void drawShape(cocoa::Painter* context, const Rect& frame, UInt16 kind, const Rect& r, const CGPoint* points,
+               long count, ShapeColour c, float width) {
+    const Rect ordered = orderedRect(r);
+    switch (kind) {
+    case kMaskPen:
+        drawPathList(context, points, count, c.red, c.green, c.blue, width, c.alpha);
+        break;
+    case kMaskLine:
+        drawLine(context, &frame, &r, c.red, c.green, c.blue, width, c.alpha);
+        break;
+    case kMaskRect:
+        drawSelectRects(context, &frame, &ordered, 1, nullptr, 1, c.red, c.green, c.blue, c.alpha);
+        break;
+    case kMaskRound: {
+        CGRect cg;
+        RectToCGRect(&frame, &ordered, &cg);
+        drawOval(context, cg, c.red, c.green, c.blue, c.alpha, 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool isModifier(int key) {
+    return key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Shift || key == Qt::Key_Alt;
 }
 
 QWidget* tagged(QWidget* w, int tag) {
@@ -138,15 +186,24 @@ struct RectsSetupView::Impl {
     const NSImagePtr& shown(const RectsSetupView& v, SInt16 which) const {
         static const NSImagePtr none;
         switch (which) {
-        case kShowLearned: return learnImage;
-        case kShowDiff: return diffImage;
-        case kShowDiff2: return diff2Image;
-        case kShowTarget: return tarImage;
-        case kShowOrgTarget: return OrgTarImage;
-        case kShowDetect: return v.detectImage_;
-        case kShowTargetLowHigh: return v.tarLowHiImage_;
-        case kShowDetectLowHigh: return v.detectLowHiImage_;
-        default: return none;
+        case kShowLearned:
+            return learnImage;
+        case kShowDiff:
+            return diffImage;
+        case kShowDiff2:
+            return diff2Image;
+        case kShowTarget:
+            return tarImage;
+        case kShowOrgTarget:
+            return OrgTarImage;
+        case kShowDetect:
+            return v.detectImage_;
+        case kShowTargetLowHigh:
+            return v.tarLowHiImage_;
+        case kShowDetectLowHigh:
+            return v.detectLowHiImage_;
+        default:
+            return none;
         }
     }
     RectsSetupEdit::Pen pen() const {
@@ -161,6 +218,7 @@ struct RectsSetupView::Impl {
 RectsSetupView::RectsSetupView(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
     setProperty("tag", kViewImage);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     controls_ = new QWidget(this);
     controls_->hide(); // shown once the panel places it
     auto* grid = new QGridLayout(controls_);
@@ -176,13 +234,16 @@ RectsSetupView::RectsSetupView(QWidget* parent) : QWidget(parent), d_(std::make_
     for (const auto& [button, name] : tools) {
         button->setCheckable(true);
         const QPixmap picture(QStringLiteral(":/%1.tiff").arg(QLatin1String(name)));
-        if (picture.isNull()) button->setText(QLatin1String(name));
-        else button->setIcon(QIcon(picture));
+        if (picture.isNull())
+            button->setText(QLatin1String(name));
+        else
+            button->setIcon(QIcon(picture));
     }
     d.menuPenSize = new QComboBox(controls_);
     for (int i = 1; i <= kPenSizes; ++i) d.menuPenSize->addItem(QString::number(i));
     d.menuSelectImage = new QComboBox(controls_);
-    d.menuSelectImage->addItems({QStringLiteral("Learned"), QStringLiteral("Difference"), QStringLiteral("Difference 2")});
+    d.menuSelectImage->addItems(
+        {QStringLiteral("Learned"), QStringLiteral("Difference"), QStringLiteral("Difference 2")});
     d.strLabelInfo = new QLabel(controls_);
     d.sliderPenAlpha = new QSlider(Qt::Horizontal, controls_);
     d.sliderPenAlpha->setRange(0, 100);
@@ -254,7 +315,7 @@ void RectsSetupView::selectPenModeUpdate() {
 void RectsSetupView::setImageGWorld(GWorldPtr world) {
     d_->learnImage.reset();
     if (world == nullptr) return;
-    d_->learnImage = NSGWorld2Image(world);
+    d_->learnImage = imageOfWorld(world);
     if (editWorld_ != nullptr) DisposeGWorld(editWorld_);
     editWorld_ = nullptr;
     const Rect bounds{0, 0, short(heightOf(world)), short(widthOf(world))};
@@ -264,12 +325,12 @@ void RectsSetupView::setImageGWorld(GWorldPtr world) {
 }
 
 void RectsSetupView::setDiffGWorld(GWorldPtr world) {
-    d_->diffImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->diffImage = imageOfWorld(world);
     setupSelectImageMenu();
 }
 
 void RectsSetupView::setDiffGWorld2(GWorldPtr world) {
-    d_->diff2Image = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->diff2Image = imageOfWorld(world);
     setupSelectImageMenu();
 }
 
@@ -281,11 +342,11 @@ void RectsSetupView::setupSelectImageMenu() {
 }
 
 void RectsSetupView::setTarGWorld(GWorldPtr world) {
-    d_->tarImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->tarImage = imageOfWorld(world);
 }
 
 void RectsSetupView::setOrgTarGWorld(GWorldPtr world) {
-    d_->OrgTarImage = world != nullptr ? NSGWorld2Image(world) : nullptr;
+    d_->OrgTarImage = imageOfWorld(world);
 }
 
 void RectsSetupView::setLearnDiff(ULearnDiff* node) {
@@ -370,11 +431,15 @@ void RectsSetupView::updateDiffGWorld2(GWorldPtr world) {
 
 void RectsSetupView::burnShapes(GWorldPtr world) {
     if (world == nullptr || !edit_.maskData || !d_->learnImage) return;
-    cocoa::PainterScope scope;
-    cocoa::Painter* painter = Set_NSGraphicsContext_form_port(world);
-    const Rect frame{0, 0, short(imageHeight(d_->learnImage)), short(imageWidth(d_->learnImage))};
-    drawMaskData(edit_.maskData.get(), painter, frame, true);
-    if (painter != nullptr) painter->flush();
+    ShareMem_Lock(world);
+    {
+        cocoa::PainterScope scope;
+        cocoa::Painter* painter = Set_NSGraphicsContext_form_port(world);
+        const Rect frame{0, 0, short(imageHeight(d_->learnImage)), short(imageWidth(d_->learnImage))};
+        drawMaskData(edit_.maskData.get(), painter, frame, true);
+        if (painter != nullptr) painter->flush();
+    }
+    ShareMem_Unlock(world);
 }
 
 void RectsSetupView::updateMaskData(ULearnDiffMaskData* list) {
@@ -410,23 +475,10 @@ void RectsSetupView::drawMaskData(const ULearnDiffMaskData* list, cocoa::Painter
         const float alpha = forMask ? s->GetPenAlpha() : std::min(s->GetPenAlpha(), kViewMaskAlpha);
         Rect r{};
         s->GetRectData(&r);
-        switch (s->GetPenMode()) {
-        case kMaskPen: {
-            unsigned long n = 0;
-            const CGPoint* points = s->referPenData(&n);
-            drawPathList(context, points, long(n), red, gb, gb, s->GetPenSize(), alpha);
-            break;
-        }
-        case kMaskLine: drawLine(context, &frame, &r, red, gb, gb, s->GetPenSize(), alpha); break;
-        case kMaskRect: drawSelectRects(context, &frame, &r, 1, nullptr, 1, red, gb, gb, alpha); break;
-        case kMaskRound: {
-            CGRect cg;
-            RectToCGRect(&frame, &r, &cg);
-            drawOval(context, cg, red, gb, gb, alpha, 1);
-            break;
-        }
-        default: break;
-        }
+        unsigned long n = 0;
+        const CGPoint* points = s->referPenData(&n);
+        drawShape(context, frame, s->GetPenMode(), r, points, long(n), ShapeColour{red, gb, gb, alpha},
+                  s->GetPenSize());
     }
 }
 
@@ -482,11 +534,18 @@ void RectsSetupView::clearOverlay() {
 
 void RectsSetupView::redrawOverlay() {
     switch (edit_.editMode) {
-    case kEditMask: maskOverlay(); break;
-    case kEditRects: rectsOverlay(); break;
+    case kEditMask:
+        maskOverlay();
+        break;
+    case kEditRects:
+        rectsOverlay();
+        break;
     case kEditInfo:
-    case kEditInfo2: infoOverlay(); break;
-    default: break;
+    case kEditInfo2:
+        infoOverlay();
+        break;
+    default:
+        break;
     }
 }
 
@@ -517,29 +576,10 @@ void RectsSetupView::maskOverlay() {
         const float gb = pen.writeMode == 1 ? 0.0F : g;
         const Rect& r = edit_.selectRect;
         const bool hasRect = r.top != 0 || r.left != 0 || r.bottom != 0 || r.right != 0;
-        switch (edit_.selectPenMode) {
-        case kToolPen:
-            drawPathList(painter, edit_.pathList.data(), long(edit_.pathList.size()), red, gb, gb, pen.size, pen.alpha);
-            break;
-        case kToolLine:
-            if (hasRect) drawLine(painter, &frame, &r, red, gb, gb, pen.size, pen.alpha);
-            break;
-        case kToolRect:
-            if (hasRect) {
-                const Rect o = orderedRect(r);
-                drawSelectRects(painter, &frame, &o, 1, nullptr, 1, red, gb, gb, pen.alpha);
-            }
-            break;
-        case kToolRound:
-            if (hasRect) {
-                CGRect cg;
-                const Rect o = orderedRect(r);
-                RectToCGRect(&frame, &o, &cg);
-                drawOval(painter, cg, red, gb, gb, pen.alpha, 1);
-            }
-            break;
-        default: break;
-        }
+        // The tools number their shapes as the shape list does.
+        if (edit_.selectPenMode == kToolPen || hasRect)
+            drawShape(painter, frame, edit_.selectPenMode, r, edit_.pathList.data(),
+                      long(edit_.pathList.size()), ShapeColour{red, gb, gb, pen.alpha}, pen.size);
     }
     painter->flush();
 }
@@ -556,8 +596,10 @@ void RectsSetupView::rectsOverlay() {
     drawSelectRects(painter, &frame, &edit_.matchingRect[0], 1, extension, 0, 0, 1, 0, 1);
     if (edit_.matchingRectNum > 1) {
         std::array<Rect, kMaxMatchingRects> ordered{};
-        for (unsigned i = 1; i < edit_.matchingRectNum; ++i) ordered[i - 1] = orderedRect(edit_.matchingRect[i]);
-        drawSelectRects(painter, &frame, ordered.data(), UInt16(edit_.matchingRectNum - 1), extension, 0, 1, 0, 0, 1);
+        for (unsigned i = 1; i < edit_.matchingRectNum; ++i)
+            ordered[i - 1] = orderedRect(edit_.matchingRect[i]);
+        drawSelectRects(painter, &frame, ordered.data(), UInt16(edit_.matchingRectNum - 1), extension, 0, 1,
+                        0, 0, 1);
     }
     painter->flush();
 }
@@ -620,8 +662,20 @@ ImagePos RectsSetupView::imagePosition(const QPoint& widgetPos) const {
     return viewToImage(p, drawedRect_, imageWidth(image), imageHeight(image));
 }
 
+QPoint RectsSetupView::widgetPointOf(ImagePos p) const {
+    const NSImagePtr& image = d_->shown(*this, selectDispImage_);
+    const long w = imageWidth(image);
+    const long h = imageHeight(image);
+    if (w <= 0 || h <= 0) return {};
+    // The centre of the pixel, so that the way back truncates onto it.
+    const double x = drawedRect_.origin.x + (p.x + 0.5) * drawedRect_.size.width / double(w);
+    const double up = drawedRect_.origin.y + (double(h) - p.y - 0.5) * drawedRect_.size.height / double(h);
+    return QPoint(int(x), int(double(height()) - up));
+}
+
 void RectsSetupView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || edit_.editMode < kEditMask || edit_.editMode > kEditRects) return;
+    if (event->button() != Qt::LeftButton || edit_.editMode < kEditMask || edit_.editMode > kEditRects)
+        return;
     edit_.press();
 }
 
@@ -654,6 +708,22 @@ void RectsSetupView::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
+// The modifier keys reach the input state through the application's event filter before the view
+// sees them, so the view only has to redraw.
+void RectsSetupView::keyPressEvent(QKeyEvent* event) {
+    if (isModifier(event->key()))
+        flagsChanged();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void RectsSetupView::keyReleaseEvent(QKeyEvent* event) {
+    if (isModifier(event->key()))
+        flagsChanged();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
 void RectsSetupView::mouseInfo(const QPoint& widgetPos) {
     if (edit_.editMode != kEditInfo && edit_.editMode != kEditInfo2) return;
     const NSImagePtr& image = d_->shown(*this, selectDispImage_);
@@ -665,8 +735,8 @@ void RectsSetupView::mouseInfo(const QPoint& widgetPos) {
     Point offset{}, base{};
     node->GetMatchingOffset(&offset);
     node->GetMatchingBaseOffset(&base);
-    std::string line = mouseInfoText(node->GetMatchingType(),
-                                     Point{short(offset.v - base.v), short(offset.h - base.h)}, p);
+    std::string line =
+        mouseInfoText(node->GetMatchingType(), Point{short(offset.v - base.v), short(offset.h - base.h)}, p);
     int rgb[3] = {0, 0, 0};
     bool have = false;
     if (visible && (selectDispImage_ == kShowDetect || selectDispImage_ == kShowDetectLowHigh)) {
@@ -688,8 +758,10 @@ void RectsSetupView::mouseInfo(const QPoint& widgetPos) {
         d_->strMouseInfo->setText(QString::fromStdString(line));
     }
     const LabelingRec* label = visible ? labelAt(d_->labelInfo.data(), labelInfoNum_, p) : nullptr;
-    if (label != nullptr) d_->strLabelInfo->setText(QString::fromStdString(labelInfoText(*label)));
-    else d_->strLabelInfo->clear();
+    if (label != nullptr)
+        d_->strLabelInfo->setText(QString::fromStdString(labelInfoText(*label)));
+    else
+        d_->strLabelInfo->clear();
 }
 
 QString RectsSetupView::labelInfoLine() const {

@@ -124,6 +124,8 @@ public:
     QString mouseInfoLine() const;
     // The controls, found by tag as the panel addresses them.
     QWidget* control(int tag) const;
+    // The widget point over an image pixel as the view was last drawn (for driving the view).
+    QPoint widgetPointOf(ImagePos p) const;
     // The overlay world (32 bits, the learned image's size), null before a learned image.
     GWorldPtr overlay() const { return editWorld_; }
 
@@ -132,6 +134,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void myInit();

@@ -317,6 +317,8 @@ UInt8 RectsSetup2Controller::rectsSetup(ULearnDiff* node, UInt16 mode, UInt8 edi
         // and so may already change the images: Cancel must give back the images of the opening.
         node->TempBackupImages();
         learnDiff_ = node;
+        // The view makes the detection preview from its node, so it must know it already.
+        w.myImageView->setLearnDiff(node);
         recalculate();
         {
             float r = 0, g = 0, b = 0;
@@ -391,6 +393,8 @@ void RectsSetup2Controller::showDetails() {
 void RectsSetup2Controller::recalculate() {
     ULearnDiff* node = learnDiff_;
     if (!node || !w_) return;
+    // A panel with a callback stays open after its opening gave the locks back.
+    RectsImageLock lock(node);
     ++recalcCount_;
     node->Test_doCalc();
     node->vImage_MakeGWorlds();

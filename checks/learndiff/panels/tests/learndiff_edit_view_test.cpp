@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -73,7 +74,7 @@ protected:
         view->setDiffGWorld2(node->GetDifferenceGWorld2());
         view->setTarGWorld(node->GetTargetGWorld());
         node->ShareMemUnlockImages();
-        view->resize(kViewW, kViewH);
+        view->resize(kViewW + 60, kViewH + 40);
         view->show();
         view->setMatchingRect(Rect{10, 10, 50, 60});
     }
@@ -87,10 +88,15 @@ protected:
 
     // Lays the view out as it is drawn (the image area comes from drawing).
     void draw() { (void)view->grab(); }
-    // The widget point of an image position: the view is the image's size at zoom 1.
-    static QPoint at(int x, int y) { return QPoint(x, y); }
+    // The widget point over an image position, drawing first (the image sits centred in a larger
+    // view); loops over many points draw once and ask the view directly.
+    QPoint at(int x, int y) {
+        draw();
+        return view->widgetPointOf({x, y});
+    }
     void send(QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
         QApplication::sendEvent(view.get(), &e);
     }
     // A press at the first point, moves through all but the last and the release at the last.
@@ -217,7 +223,7 @@ TEST_F(EditViewTest, PenStrokeOfTenThousandAndOnePointsKeepsTenThousand) {
     draw();
     send(QEvent::MouseButtonPress, at(0, 0), Qt::LeftButton);
     for (int i = 0; i < int(kMaxPathPoints) + 1; ++i)
-        send(QEvent::MouseMove, at(i % kViewW, (i / kViewW) % kViewH), Qt::LeftButton);
+        send(QEvent::MouseMove, view->widgetPointOf({i % kViewW, (i / kViewW) % kViewH}), Qt::LeftButton);
     EXPECT_EQ(long(view->edit().pathList.size()), kMaxPathPoints);
     send(QEvent::MouseButtonRelease, at(5, 5), Qt::NoButton);
     unsigned long n = 0;
@@ -232,7 +238,12 @@ TEST_F(EditViewTest, InformationLineReadsOffsetPositionAndPixel) {
     node->matchingType = 1;
     view->setEditMode(kEditInfo);
     draw();
-    send(QEvent::MouseMove, at(7, 9), Qt::NoButton);
+    // The image is centred in the view; image rows run down from its top edge, view y up.
+    const NSRect drawn = view->drawedRect();
+    EXPECT_EQ(drawn.origin.x, 30.0F);
+    EXPECT_EQ(drawn.origin.y, 20.0F);
+    EXPECT_EQ(view->widgetPointOf({7, 9}), QPoint(37, 29));
+    send(QEvent::MouseMove, QPoint(37, 29), Qt::NoButton);
     node->LockTargetGWorld();
     const UInt8* px = viewPixel(node->GetTargetGWorld(), 7, 9);
     const std::string pixel = pixelInfoText(px[1], px[2], px[3]);
@@ -240,7 +251,8 @@ TEST_F(EditViewTest, InformationLineReadsOffsetPositionAndPixel) {
     EXPECT_EQ(mouseInfo.text().toStdString(), "*[Offset X:3 Y:-2] X:   7 Y:   9" + pixel);
     node->matchingType = 2;
     send(QEvent::MouseMove, at(kViewW + 40, kViewH + 40), Qt::NoButton); // clamped to the last pixel
-    EXPECT_TRUE(mouseInfo.text().startsWith("**[Offset X:3 Y:-2] X: 159 Y: 119")) << mouseInfo.text().toStdString();
+    EXPECT_TRUE(mouseInfo.text().startsWith("**[Offset X:3 Y:-2] X: 159 Y: 119"))
+        << mouseInfo.text().toStdString();
 }
 
 TEST_F(EditViewTest, DetectionBlobsAndLowHighImages) {
@@ -270,6 +282,32 @@ TEST_F(EditViewTest, DetectionBlobsAndLowHighImages) {
     rep->rgbaAt(1, 0, out);
     EXPECT_EQ(out[0], 127);
     EXPECT_EQ(out[2], 127);
+
+    // Which image the information modes show: the detection check box, swapped while Control is
+    // held, and the low-high form with Option.
+    struct Shown {
+        bool detectionBox;
+        bool control, option;
+        SInt16 image;
+    } const shown[] = {
+        {false, false, false, kShowTarget},       {true, false, false, kShowDetect},
+        {false, true, false, kShowDetect},        {true, true, false, kShowTarget},
+        {false, false, true, kShowTargetLowHigh}, {true, false, true, kShowDetectLowHigh},
+    };
+    auto* box = qobject_cast<QCheckBox*>(view->control(kViewClearChk));
+    ASSERT_NE(box, nullptr);
+    for (const Shown& c : shown) {
+        box->setChecked(c.detectionBox);
+        input::inputState().reset();
+        if (c.control) hold(kViewControlKey);
+        if (c.option) hold(kViewOptionKey);
+        view->flagsChanged();
+        draw();
+        EXPECT_EQ(view->selectDispImage(), c.image) << c.detectionBox << c.control << c.option;
+    }
+    input::inputState().reset();
+    box->setChecked(false);
+    draw();
 
     // The blob under the mouse is described; away from it the line is empty.
     draw();

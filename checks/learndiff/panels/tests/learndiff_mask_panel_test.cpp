@@ -20,6 +20,7 @@
 #include "checks/learndiff/tests/ep_board_images.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/quartz/port_painter.h"
 #include "platform/system/run_loop.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -74,15 +75,20 @@ struct NodeState {
 class MaskPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As the application's start-up does: the pool kernels of the calculation and the drawing
+        // layer that burns shapes into worlds.
         matching::registerPoolJobs();
         registerPoolJobs();
+        quartz::registerQuartz();
         ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
         node = master.node(0);
     }
-    // Learns count good boards of w x h (the first builds the node without counting).
-    void learn(int count, short w = kW, short h = kH) {
+    // Learns count good boards of w x h (the first builds the node without counting), the last one
+    // with the blobs given.
+    void learn(int count, short w = kW, short h = kH, std::vector<test::Blob> lastBlobs = {}) {
         for (int i = 0; i <= count; ++i) {
-            GWorldPtr image = test::boardImage(w, h, 500 + unsigned(i));
+            GWorldPtr image =
+                test::boardImage(w, h, 500 + unsigned(i), i == count ? lastBlobs : std::vector<test::Blob>{});
             doCalc(*node, image, 1, 1.0F, 0, 0);
             doCalc_Accept(*node, 1);
             DisposeGWorld(image);
@@ -144,6 +150,9 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
         ASSERT_TRUE(node->SetLearnMode(UInt16(kDefaultLearnMode | c.extraMode)));
         learn(0, c.width, 40);
         ASSERT_NE(node->GetLearnedGWorld(), nullptr);
+        Rect stored{};
+        GetPortBounds(node->GetLearnedGWorld(), &stored);
+        ASSERT_EQ(stored.right - stored.left, c.extraMode != 0 ? c.width / 2 : c.width);
         const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
             EXPECT_EQ(panel.isSmallWindow(), c.small) << c.width << " mode " << c.extraMode;
             panel.setControlValue(kRectsTagCancel, 1);
@@ -154,9 +163,11 @@ TEST_F(MaskPanelTest, LearnedWidthPicksTheLayoutAndTheReusedPanelSwitchesBack) {
 }
 
 TEST_F(MaskPanelTest, CancelInDetailsGivesBackLimitWeightsAndImagesByteForByte) {
-    learn(12);
+    learn(12, kW, kH, {{70, 50, 12}});
     const NodeState before(*node);
     const UInt8 result = runPanel(kRectsModeDetails, 0, [&] {
+        EXPECT_EQ(panel.window()->windowTitle(), "setupDetails");
+        EXPECT_NE(panel.view()->detectImage(), nullptr) << "the planted blob is previewed from the opening";
         for (double limit : {0.4, 3.25, 0.8}) panel.setControlValue(kRectsTagTolerance, limit);
         panel.setControlValue(kRectsTagWeightTotal, 120);
         panel.setControlValue(kRectsTagWeightTotalStep, 480);
@@ -250,6 +261,8 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
         panel.view()->setMatchingRect(extra, 3);
         panel.view()->setMatchingWidth(Point{12, 18});
+        panel.setControlValue(kRectsTagDispRatio, 4);
+        EXPECT_EQ(panel.view()->zoomRatio(), 2.0F) << "the display-ratio pop-up zooms the view";
         panel.setControlValue(kRectsTagOK, 1);
     });
     EXPECT_EQ(result, 1);
@@ -272,18 +285,22 @@ TEST_F(MaskPanelTest, OKInMatchingStoresTheViewsRectanglesAndWidth) {
     EXPECT_EQ(count, 3);
 }
 
-// A left-button drag on the view from one widget point to another, as the user makes it.
-void dragOnView(QWidget* view, QPoint from, QPoint to) {
+// A left-button drag on the view between two points given from the centre of the drawn image,
+// as the user makes it.
+void dragOnView(RectsSetupView* view, QPoint from, QPoint to) {
     view->grab(); // lays the image out in the view
+    const NSRect drawn = view->drawedRect();
+    const QPoint centre(int(drawn.origin.x + drawn.size.width / 2),
+                        int(drawn.origin.y + drawn.size.height / 2));
     auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
                           Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    send(QEvent::MouseButtonPress, centre + from, Qt::LeftButton);
+    send(QEvent::MouseMove, centre + (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, centre + to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, centre + to, Qt::NoButton);
 }
 
 TEST_F(MaskPanelTest, MaskShapesReachTheDifferenceImagesOnlyWithOK) {
@@ -304,7 +321,7 @@ TEST_F(MaskPanelTest, MaskShapesReachTheDifferenceImagesOnlyWithOK) {
         return runPanel(kRectsModeMask, 0, [&] {
             EXPECT_EQ(panel.window()->windowTitle(), "editMask");
             panel.view()->RectBtnAction();
-            dragOnView(panel.view(), QPoint(20, 20), QPoint(60, 50));
+            dragOnView(panel.view(), QPoint(-30, -20), QPoint(30, 20));
             EXPECT_EQ(panel.view()->edit().maskData ? panel.view()->edit().maskData->GetNumOfNode() : 0, 1);
             panel.setControlValue(endTag, 1);
         });
@@ -327,7 +344,7 @@ TEST_F(MaskPanelTest, AClickInMatchingDropsTheExtraRectanglesOnOK) {
     node->SetMatchingRects(rects, 3, 0);
     const UInt8 result = runPanel(kRectsModeRects, 1, [&] {
         EXPECT_EQ(panel.window()->windowTitle(), "matchingRects");
-        dragOnView(panel.view(), QPoint(30, 30), QPoint(30, 30));
+        dragOnView(panel.view(), QPoint(0, 0), QPoint(0, 0));
         panel.setControlValue(kRectsTagOK, 1);
     });
     EXPECT_EQ(result, 1);
