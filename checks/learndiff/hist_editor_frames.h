@@ -189,7 +189,7 @@ public:
 private:
     void redrawGraph();
     bool visible();
-    long countNewFrame(const plist::Value& frameArray);
+    void countNewFrame(const plist::Value& frameArray);
 
     HistObject& controller_;
     EditorFrameHooks hooks_;
@@ -197,7 +197,7 @@ private:
     int setRow_ = -1;
     long edited_ = 0;
     bool invalidHistWin_ = false;
-    const plist::Value* remembered_ = nullptr;
+    int remembered_ = -1; // the frame row of the last channel change
     Handle undoData_ = nullptr;
     int undoRow_ = -1;
     Handle keepData_ = nullptr;
