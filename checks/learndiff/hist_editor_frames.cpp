@@ -111,6 +111,10 @@ std::string_view Int2ItemRGB(int code) {
     }
 }
 
+std::pair<float, float> newFrameWindow(float autoLower, float autoUpper) {
+    return {clamp01(autoLower - kNewFrameMargin), clamp01(autoUpper + kNewFrameMargin)};
+}
+
 bool isArchiveMaskFile(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -273,9 +277,10 @@ Boolean HistEditorFrames::addFrameArray(const plist::Value& frameArray, const pl
     if (number > kMaxFrames) number = 1;
 
     plist::Array sets;
-    for (const AutoWindow& w : windows)
-        sets.push_back(makeSet(clamp01(w.lower - kNewFrameMargin), clamp01(w.upper + kNewFrameMargin),
-                               double(kAutoTarget), Int2ItemRGB(w.channel), true));
+    for (const AutoWindow& w : windows) {
+        const auto [lower, upper] = newFrameWindow(w.lower, w.upper);
+        sets.push_back(makeSet(lower, upper, double(kAutoTarget), Int2ItemRGB(w.channel), true));
+    }
     plist::Dict frame;
     frame[std::string(kFrameNumber)] = plist::Value(number);
     frame[std::string(kFlag)] = plist::Value(0);

@@ -54,6 +54,9 @@ int getItemRGB2(const plist::Value& set);
 // The name of a channel code: 1 "RED", 2 "GREEN", 3 "BLUE", anything else "GRAY".
 std::string_view Int2ItemRGB(int code);
 
+// A new frame's window around the automatic one: each edge moved out by 0.0625, kept in 0..1.
+std::pair<float, float> newFrameWindow(float autoLower, float autoUpper);
+
 // True when the file name's extension is "msb" in any case: the file holds the non-keyed archive;
 // any other extension means the property-list form.
 bool isArchiveMaskFile(const std::filesystem::path& path);
