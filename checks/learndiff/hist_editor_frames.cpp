@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_levels.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
@@ -29,6 +30,17 @@ constexpr std::string_view kWhichGroup = "Which of \"or mumber\" and \"frame num
 constexpr std::string_view kByOrNumber = "or number";
 constexpr std::string_view kByFrameNumber = "frame number";
 constexpr float kAutoTarget = 50.0f;
+
+constexpr std::string_view kAllFind = "Set it up in all.( find area)";
+constexpr std::string_view kAllBump = "Set it up in all.( look for area)";
+constexpr std::string_view kAllFilter = "Set it up in all.( use filter )";
+
+// With the Option key held, asks whether the value goes to every histogram object.
+bool askForAll(const ToolSender& sender, std::string_view question) {
+    if (!sender.option) return false;
+    const std::string text(question);
+    return myCautiontWithLocalized(text.c_str(), "OK", "Cancel") == 1;
+}
 
 // A one-button alert of a text looked up in the localised strings by its English form.
 void alertLocalized(std::string_view key) {
@@ -478,7 +490,7 @@ bool HistEditorFrames::Undo() {
 
 // ---- Tool actions ---------------------------------------------------------------------------------
 
-bool HistEditorFrames::toolAction(int tag) {
+bool HistEditorFrames::toolAction(int tag, ToolSender sender) {
     switch (tag) {
     case 0:
     case 2: {
@@ -517,8 +529,22 @@ bool HistEditorFrames::toolAction(int tag) {
         if (!LimitUpDown(tag == 5 ? 1 : -1)) SysBeep(1);
         setEdited(1);
         return true;
+    case 7:
+        SetUndoData();
+        if (askForAll(sender, kAllFind)) learndiff::HistSetAllFind(sender.value);
+        setEdited(1);
+        return true;
     case 9:
         Undo();
+        return true;
+    case 10:
+        if (askForAll(sender, kAllBump)) learndiff::HistSetAllBump(sender.value);
+        if (hooks_.redrawView) hooks_.redrawView();
+        setEdited(1);
+        return true;
+    case 11:
+        if (askForAll(sender, kAllFilter)) learndiff::HistSetAllSatu(sender.value);
+        setEdited(1);
         return true;
     default:
         return false;

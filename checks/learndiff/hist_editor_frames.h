@@ -79,6 +79,13 @@ struct EditorFrameHooks {
     std::function<int()> deleteTo;             // delete the view's picked frame; answers its row or -1
 };
 
+// What a tool control reports: its selected index or check-box state, and whether the Option key
+// was held.
+struct ToolSender {
+    int value = 0;
+    bool option = false;
+};
+
 // The inset box's fill colours.
 enum class InsetFill { White, Blue };
 
@@ -156,9 +163,11 @@ public:
     bool Undo();
 
     // ---- Tool actions (by the sender's tag; 0 the view's Delete keys) ----
-    // Runs the frame operations of the tool tags (0, 1, 2, 3, 4, 5, 6, 9); answers false for
-    // a tag that is the window's own.
-    bool toolAction(int tag);
+    // Runs the frame operations of the tool tags 0 to 7 and 9 to 11 (tags 7, 10 and 11 with the
+    // Option key offer to set the sender's value on every histogram object); answers false for a
+    // tag that is the window's own (8, 12, 21, -1, -2). After tag 11 the window takes the new
+    // filtered picture as for tag 21.
+    bool toolAction(int tag, ToolSender sender = {});
 
     // ---- Selection reaction ----
     void resistRGB();

@@ -3,19 +3,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_levels.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
-#include "platform/system/hooks.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/ui/alert_presenter.h"
 
 namespace hist = q7n::hist;
 namespace plist = q7n::plist;
@@ -71,33 +73,29 @@ NSImagePtr picture(short w, short h, UInt8 r, UInt8 g, UInt8 b) {
     return image;
 }
 
-// The editor over the shared controller with an emptied list, a preference record, a red picture
-// as its current image and scripted alerts that record their messages and press a named button.
-class HistEditorFrames : public ::testing::Test {
+// The editor over the shared controller with an emptied list, a preference record and a red
+// picture as its current image; alerts are recorded and answered with presenter.answer's button.
+class HistEditorFrames : public q7n::test::StoreTest {
 protected:
     void SetUp() override {
+        StoreTest::SetUp();
         savedPrefs_ = gPreH;
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         controller().loadFromBytes(nullptr, 0);
         view_.shown = picture(64, 16, 200, 10, 10);
         view_.named = view_.shown;
-        editor_.setImageView(&view_);
-        auto& alerts = q7n::hooks::Hooks<q7n::ui::AlertHooks>::get();
-        savedAlert_ = alerts.runModal;
-        alerts.runModal = [this](const q7n::ui::AlertPanel& panel, q7n::ui::ModalSession&) {
-            messages.push_back(panel.message);
-            for (const q7n::ui::AlertButton& b : panel.buttons)
-                if (b.title == press) return b.code;
-            return panel.buttons.front().code;
-        };
+        editor_.emplace(controller());
+        editor_->setImageView(&view_);
+        presenter.answer = 1;
     }
     void TearDown() override {
-        q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = savedAlert_;
+        editor_.reset(); // its snapshots are freed before the handle count is checked
         controller().loadFromBytes(nullptr, 0);
         DisposeHandle(gPreH);
         gPreH = savedPrefs_;
         std::error_code ec;
         std::filesystem::remove_all(dir(), ec);
+        StoreTest::TearDown();
     }
     static HistObject& controller() { return *HistObject::shared(); }
     plist::Array& frames() { return controller().frames(); }
@@ -105,7 +103,7 @@ protected:
     // Fills the list with n frames numbered 1..n of one grey set each, the first selected.
     void fill(int n) {
         for (int i = 1; i <= n; ++i) frames().push_back(frame(i, 0, {set(0.4, 0.6)}));
-        editor_.selFrameArray(0);
+        editor_->selFrameArray(0);
     }
     std::filesystem::path dir() {
         const std::filesystem::path d =
@@ -115,13 +113,11 @@ protected:
     }
 
     hist::HistImageView view_;
-    hist::HistEditorFrames editor_{controller()};
-    std::vector<std::string> messages;
-    std::string press;
+    std::optional<hist::HistEditorFrames> editor_;
+    std::vector<std::string>& messages = presenter.messages;
 
 private:
     Handle savedPrefs_ = nullptr;
-    decltype(q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal) savedAlert_{q7n::ui::headlessRunModal};
 };
 
 // ---- Channel names and windows -------------------------------------------------------------------
@@ -172,7 +168,7 @@ TEST_F(HistEditorFrames, NewFrameTakesTheLowestFreeNumber) {
         SCOPED_TRACE(c.name);
         frames().clear();
         for (int n : c.numbers) frames().push_back(frame(n, 0, {set(0.4, 0.6)}));
-        ASSERT_TRUE(editor_.addFrameArray(outline(8, 8, NSMakeRect(0, 0, 64, 16))));
+        ASSERT_TRUE(editor_->addFrameArray(outline(8, 8, NSMakeRect(0, 0, 64, 16))));
         EXPECT_EQ(hist::intOf(frames().back(), "xx"), c.expected);
     }
     EXPECT_TRUE(messages.empty());
@@ -189,9 +185,9 @@ TEST_F(HistEditorFrames, NewFrameGetsOneSetInItsDominantColourOrFourWithTheAllCo
         SCOPED_TRACE(c.allColours);
         frames().clear();
         setAllColours(c.allColours);
-        const long edited = editor_.Edited();
-        ASSERT_TRUE(editor_.addFrameArray(drawn));
-        EXPECT_EQ(editor_.Edited(), edited + 1);
+        const long edited = editor_->Edited();
+        ASSERT_TRUE(editor_->addFrameArray(drawn));
+        EXPECT_EQ(editor_->Edited(), edited + 1);
         const plist::Value& f = frames().back();
         EXPECT_EQ(*f.find("frameArray"), drawn);
         EXPECT_EQ(hist::intOf(f, "or_and"), c.orAnd);
@@ -218,21 +214,21 @@ TEST_F(HistEditorFrames, NewFrameIsRefusedAt31FramesAndUnder32Pixels) {
     setAllColours(false);
     const NSRect area = NSMakeRect(0, 0, 64, 16);
     // A frame one pixel high: 31 pixels are too few, 32 are enough.
-    EXPECT_FALSE(editor_.addFrameArray(outline(31, 1, area)));
+    EXPECT_FALSE(editor_->addFrameArray(outline(31, 1, area)));
     ASSERT_EQ(messages, std::vector<std::string>{"More than 32 is necessary for the number of pixels."});
     EXPECT_TRUE(frames().empty());
-    EXPECT_TRUE(editor_.addFrameArray(outline(32, 1, area)));
+    EXPECT_TRUE(editor_->addFrameArray(outline(32, 1, area)));
 
     // Without an image nothing is counted, whatever an earlier frame left in the table.
-    editor_.setImageView(nullptr);
-    EXPECT_FALSE(editor_.addFrameArray(outline(32, 8, area)));
+    editor_->setImageView(nullptr);
+    EXPECT_FALSE(editor_->addFrameArray(outline(32, 8, area)));
     EXPECT_EQ(frames().size(), 1u);
-    editor_.setImageView(&view_);
+    editor_->setImageView(&view_);
 
     frames().clear();
     fill(31);
     messages.clear();
-    EXPECT_FALSE(editor_.addFrameArray(outline(32, 8, area)));
+    EXPECT_FALSE(editor_->addFrameArray(outline(32, 8, area)));
     EXPECT_EQ(messages, std::vector<std::string>{"Sorry. Registration is to 31"});
     EXPECT_EQ(frames().size(), 31u);
 }
@@ -248,9 +244,9 @@ TEST_F(HistEditorFrames, CopyOfTheSelectedFrameLiesOnItAtNoOffset) {
     (*polygon.dict())["flag"] = 1;
     (*(*polygon.dict())["paramArray"].array())[0].dict()->emplace("stray", 1);
     frames().push_back(polygon);
-    editor_.selFrameArray(0);
+    editor_->selFrameArray(0);
 
-    ASSERT_TRUE(editor_.copySelectedFrameArray());
+    ASSERT_TRUE(editor_->copySelectedFrameArray());
     ASSERT_EQ(frames().size(), 2u);
     const plist::Value& copy = frames()[1];
     EXPECT_EQ(*copy.find("frameArray"), *polygon.find("frameArray"));
@@ -271,14 +267,14 @@ TEST_F(HistEditorFrames, CopyIsRefusedWithoutAnOutlineOrASelectionOrAt31Frames) 
     plist::Value bare = frame(1, 0, {set(0.1, 0.2)});
     (*bare.dict())["frameArray"] = plist::Array{plist::Array{0, 0, 1, 1, 1, 1.0, 0, 0}};
     frames().push_back(bare);
-    editor_.selFrameArray(0);
-    EXPECT_FALSE(editor_.copySelectedFrameArray());
-    editor_.selFrameArray(-1);
-    EXPECT_FALSE(editor_.copySelectedFrameArray());
+    editor_->selFrameArray(0);
+    EXPECT_FALSE(editor_->copySelectedFrameArray());
+    editor_->selFrameArray(-1);
+    EXPECT_FALSE(editor_->copySelectedFrameArray());
     EXPECT_TRUE(messages.empty());
     frames().clear();
     fill(31);
-    EXPECT_FALSE(editor_.copySelectedFrameArray());
+    EXPECT_FALSE(editor_->copySelectedFrameArray());
     EXPECT_EQ(messages, std::vector<std::string>{"Sorry. Registration is to 31"});
     EXPECT_EQ(frames().size(), 31u);
 }
@@ -289,28 +285,28 @@ TEST_F(HistEditorFrames, GroupCopyGivesFellowFramesTheSourceSetsByTheChosenNumbe
     struct Case {
         const char* name;
         int sourceNumber, sourceOr;
-        const char* press;
+        int answer;               // 1 the default button, 0 the other
         std::vector<bool> copied; // rows 1..3
         std::vector<std::string> questions;
     };
     const std::string q = "Which of \"or mumber\" and \"frame number\" do you do it in?";
     const Case cases[] = {
-        {"both set, or number chosen", 1, 7, "or number", {true, false, false}, {q}},
-        {"both set, frame number chosen", 1, 7, "frame number", {false, true, false}, {q}},
-        {"only the or number", 0, 7, "", {true, false, false}, {}},
-        {"only the frame number", 1, 0, "", {false, true, false}, {}},
+        {"both set, or number chosen", 1, 7, 1, {true, false, false}, {q}},
+        {"both set, frame number chosen", 1, 7, 0, {false, true, false}, {q}},
+        {"only the or number", 0, 7, 0, {true, false, false}, {}},
+        {"only the frame number", 1, 0, 0, {false, true, false}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frames().clear();
         messages.clear();
-        press = c.press;
+        presenter.answer = c.answer;
         frames().push_back(frame(c.sourceNumber, c.sourceOr, sourceSets));
         frames().push_back(frame(5, 7, {set(0, 1), set(0, 1), set(0, 1)}));
         frames().push_back(frame(1, 3, {set(0.7, 0.9, "BLUE")}));
         frames().push_back(frame(6, 4, {set(0.7, 0.9, "BLUE")}));
-        editor_.selFrameArray(0);
-        EXPECT_TRUE(editor_.friendCopy());
+        editor_->selFrameArray(0);
+        EXPECT_TRUE(editor_->friendCopy());
         EXPECT_EQ(messages, c.questions);
         EXPECT_EQ(setsOf(frames()[0]), sourceSets);
         for (std::size_t row = 1; row < 4; ++row) {
@@ -326,8 +322,8 @@ TEST_F(HistEditorFrames, GroupCopyGivesFellowFramesTheSourceSetsByTheChosenNumbe
     messages.clear();
     frames().push_back(frame(0, 0, sourceSets));
     frames().push_back(frame(0, 0, {set(0, 1)}));
-    editor_.selFrameArray(0);
-    EXPECT_FALSE(editor_.friendCopy());
+    editor_->selFrameArray(0);
+    EXPECT_FALSE(editor_->friendCopy());
     EXPECT_EQ(messages, std::vector<std::string>{"Neither \"or number\" nor \"frame number\" was set up."});
     EXPECT_EQ(setsOf(frames()[1]), plist::Array{set(0, 1)});
 }
@@ -337,8 +333,8 @@ TEST_F(HistEditorFrames, GroupCopyOntoAFrameWithMoreSetsKeepsItsOwnOtherKeys) {
     plist::Value fellow = frame(2, 0, {set(0, 1)});
     (*fellow.dict())["offX"] = 9;
     frames().push_back(fellow);
-    editor_.selFrameArray(0);
-    ASSERT_TRUE(editor_.friendCopy());
+    editor_->selFrameArray(0);
+    ASSERT_TRUE(editor_->friendCopy());
     EXPECT_EQ(setsOf(frames()[1]), setsOf(frames()[0]));
     EXPECT_EQ(hist::intOf(frames()[1], "offX"), 9);
     EXPECT_EQ(*frames()[1].find("frameArray"), *fellow.find("frameArray"));
@@ -366,14 +362,14 @@ TEST_F(HistEditorFrames, ReadingAnInvertedOrEqualPairRepairsIt) {
                      << c.lower << ".." << c.upper << (c.lowerFirst ? " lower" : " upper"));
         frames().clear();
         frames().push_back(frame(1, 0, {set(c.lower, c.upper)}));
-        editor_.selFrameArray(0);
+        editor_->selFrameArray(0);
         float lower = 0, upper = 0;
         if (c.lowerFirst) {
-            lower = editor_.getLower();
-            upper = editor_.getUpper();
+            lower = editor_->getLower();
+            upper = editor_->getUpper();
         } else {
-            upper = editor_.getUpper();
-            lower = editor_.getLower();
+            upper = editor_->getUpper();
+            lower = editor_->getLower();
         }
         EXPECT_NEAR(lower, c.expectLower, 1e-6);
         EXPECT_NEAR(upper, c.expectUpper, 1e-6);
@@ -382,11 +378,11 @@ TEST_F(HistEditorFrames, ReadingAnInvertedOrEqualPairRepairsIt) {
     }
 
     // Without a selected set the accessors answer 0 and the setters write nothing.
-    editor_.setSelectedSetRow(-1);
-    EXPECT_EQ(editor_.getLower(), 0);
-    EXPECT_EQ(editor_.getPercent(), 0);
-    editor_.setUpper(0.9f);
-    editor_.setItemRGB(3);
+    editor_->setSelectedSetRow(-1);
+    EXPECT_EQ(editor_->getLower(), 0);
+    EXPECT_EQ(editor_->getPercent(), 0);
+    editor_->setUpper(0.9f);
+    editor_->setItemRGB(3);
     EXPECT_EQ(setsOf(frames()[0])[0], set(0.3, 0.7));
 }
 
@@ -408,23 +404,23 @@ TEST_F(HistEditorFrames, WindowStepsMoveBothEdgesAndRefuseTooNarrowOrTooWide) {
         SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper << " step " << c.step);
         frames().clear();
         frames().push_back(frame(1, 0, {set(c.lower, c.upper)}));
-        editor_.selFrameArray(0);
-        EXPECT_EQ(editor_.LimitUpDown(c.step), c.done);
+        editor_->selFrameArray(0);
+        EXPECT_EQ(editor_->LimitUpDown(c.step), c.done);
         EXPECT_NEAR(real(setsOf(frames()[0])[0], "lower2"), c.newLower, 1e-6);
         EXPECT_NEAR(real(setsOf(frames()[0])[0], "upper2"), c.newUpper, 1e-6);
     }
-    editor_.setSelectedSetRow(-1);
-    EXPECT_FALSE(editor_.LimitUpDown(1));
+    editor_->setSelectedSetRow(-1);
+    EXPECT_FALSE(editor_->LimitUpDown(1));
 }
 
 TEST_F(HistEditorFrames, AddedSetTakesTheAutomaticWindowAndWidensTheSelectedOne) {
     frames().push_back(frame(1, 0, {set(0.4, 0.6, "RED", 80)}));
-    editor_.selFrameArray(0);
-    editor_.resistRGB(); // histData: the frame's table on the red picture
+    editor_->selFrameArray(0);
+    editor_->resistRGB(); // histData: the frame's table on the red picture
     float lower = 0, upper = 0;
     GetHistogramAutoLevel(50, &lower, &upper, hist::kChannelRed);
 
-    editor_.paramAction(1);
+    editor_->paramAction(1);
     const plist::Array& sets = setsOf(frames()[0]);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_NEAR(real(sets[0], "lower2"), 0.36875, 1e-6);
@@ -433,22 +429,22 @@ TEST_F(HistEditorFrames, AddedSetTakesTheAutomaticWindowAndWidensTheSelectedOne)
     EXPECT_NEAR(real(sets[1], "upper2"), upper, 1e-6);
     EXPECT_EQ(real(sets[1], "okpercent2"), 80);
     EXPECT_EQ(*sets[1].find("itemRGB2")->string(), "RED");
-    EXPECT_EQ(editor_.Edited(), 1);
+    EXPECT_EQ(editor_->Edited(), 1);
 
     // Deleting removes the selected set but never the last one.
-    editor_.setSelectedSetRow(0);
-    editor_.paramAction(2);
+    editor_->setSelectedSetRow(0);
+    editor_->paramAction(2);
     ASSERT_EQ(setsOf(frames()[0]).size(), 1u);
     EXPECT_NEAR(real(setsOf(frames()[0])[0], "lower2"), lower, 1e-6);
-    editor_.paramAction(2);
+    editor_->paramAction(2);
     EXPECT_EQ(setsOf(frames()[0]).size(), 1u);
-    EXPECT_EQ(editor_.Edited(), 2);
+    EXPECT_EQ(editor_->Edited(), 2);
 
     // The 32nd set is refused.
     plist::Array many;
     for (int i = 0; i < 31; ++i) many.push_back(set(0.1, 0.2));
     (*frames()[0].dict())["paramArray"] = many;
-    editor_.paramAction(1);
+    editor_->paramAction(1);
     EXPECT_EQ(setsOf(frames()[0]).size(), 31u);
     EXPECT_EQ(messages, std::vector<std::string>{"Sorry. Registration is to 31"});
 }
@@ -474,15 +470,15 @@ TEST_F(HistEditorFrames, AutomaticWindowCountsAtTheTrialOffsetThenWidens) {
     (*f.dict())["offX"] = 32;
     (*f.dict())["offY"] = 0;
     frames().push_back(f);
-    editor_.selFrameArray(0);
-    ASSERT_TRUE(editor_.toolAction(4));
+    editor_->selFrameArray(0);
+    ASSERT_TRUE(editor_->toolAction(4));
     const plist::Value& s = setsOf(frames()[0])[0];
     // Grey 200 is bin 25: the window sits around 25/32, widened by one step.
     EXPECT_LT(real(s, "lower2"), 25.0 / 32);
     EXPECT_GT(real(s, "upper2"), 25.0 / 32);
     EXPECT_GT(real(s, "lower2"), 0.5);
-    EXPECT_TRUE(editor_.hasUndoData());
-    EXPECT_EQ(editor_.Edited(), 1);
+    EXPECT_TRUE(editor_->hasUndoData());
+    EXPECT_EQ(editor_->Edited(), 1);
 }
 
 // ---- Undo and tool actions -----------------------------------------------------------------------
@@ -490,47 +486,47 @@ TEST_F(HistEditorFrames, AutomaticWindowCountsAtTheTrialOffsetThenWidens) {
 TEST_F(HistEditorFrames, UndoRestoresOnlyTheStateBeforeTheLastAction) {
     fill(3);
     const plist::Array beforeSecond{frames()[1], frames()[2]};
-    ASSERT_TRUE(editor_.toolAction(2)); // deletes frame 1
-    editor_.selFrameArray(1);
-    ASSERT_TRUE(editor_.toolAction(0)); // the Delete key: deletes frame 3
+    ASSERT_TRUE(editor_->toolAction(2)); // deletes frame 1
+    editor_->selFrameArray(1);
+    ASSERT_TRUE(editor_->toolAction(0)); // the Delete key: deletes frame 3
     EXPECT_EQ(frames().size(), 1u);
-    EXPECT_EQ(editor_.Edited(), 2);
+    EXPECT_EQ(editor_->Edited(), 2);
 
-    ASSERT_TRUE(editor_.toolAction(9));
+    ASSERT_TRUE(editor_->toolAction(9));
     EXPECT_EQ(frames(), beforeSecond);
     EXPECT_EQ(controller().selectedIndex(), 1) << "the selection taken with the snapshot";
-    EXPECT_FALSE(editor_.hasUndoData());
-    EXPECT_TRUE(editor_.toolAction(9));
+    EXPECT_FALSE(editor_->hasUndoData());
+    EXPECT_TRUE(editor_->toolAction(9));
     EXPECT_EQ(frames(), beforeSecond) << "one level only";
 
     // Steps snapshot too; a refused step changes nothing but still takes a snapshot.
-    editor_.selFrameArray(0);
+    editor_->selFrameArray(0);
     const plist::Array before = frames();
-    ASSERT_TRUE(editor_.toolAction(5));
+    ASSERT_TRUE(editor_->toolAction(5));
     EXPECT_NE(frames(), before);
-    editor_.toolAction(9);
+    editor_->toolAction(9);
     EXPECT_EQ(frames(), before);
-    EXPECT_FALSE(editor_.toolAction(12)) << "the window's own tag";
+    EXPECT_FALSE(editor_->toolAction(12)) << "the window's own tag";
 }
 
 TEST_F(HistEditorFrames, DeleteKeysUseTheViewsPickedFrameAndRefreshTheSelection) {
     fill(3);
     std::vector<int> picked;
-    editor_.hooks().deleteTo = [this] {
+    editor_->hooks().deleteTo = [this] {
         frames().erase(frames().begin() + 2);
         return 2;
     };
-    editor_.hooks().selectArray2 = [&](int row) { picked.push_back(row); };
-    ASSERT_TRUE(editor_.toolAction(0));
+    editor_->hooks().selectArray2 = [&](int row) { picked.push_back(row); };
+    ASSERT_TRUE(editor_->toolAction(0));
     EXPECT_EQ(frames().size(), 2u);
     EXPECT_EQ(controller().selectedIndex(), 1);
     EXPECT_EQ(picked, std::vector<int>{1});
 
-    editor_.hooks().deleteTo = {};
+    editor_->hooks().deleteTo = {};
     frames().clear();
-    editor_.selFrameArray(-1);
+    editor_->selFrameArray(-1);
     picked.clear();
-    ASSERT_TRUE(editor_.toolAction(2)) << "nothing to delete";
+    ASSERT_TRUE(editor_->toolAction(2)) << "nothing to delete";
     EXPECT_EQ(picked, std::vector<int>{-1}) << "no selection: the picked frame is cleared";
 }
 
@@ -539,17 +535,17 @@ TEST_F(HistEditorFrames, DeleteKeysUseTheViewsPickedFrameAndRefreshTheSelection)
 TEST_F(HistEditorFrames, ChannelChangeOfTheSameFrameCountsAnEditAndInvertedFlagReachesTheGraph) {
     fill(2);
     std::vector<bool> matchNG;
-    editor_.hooks().setIsMatchNG = [&](bool b) { matchNG.push_back(b); };
-    editor_.observeParamChange("arrangedObjects.itemRGB2");
-    EXPECT_EQ(editor_.Edited(), 0) << "the first report only remembers the frame";
-    editor_.observeParamChange("arrangedObjects.itemRGB2");
-    EXPECT_EQ(editor_.Edited(), 1);
-    editor_.selFrameArray(1);
-    editor_.observeParamChange("arrangedObjects.itemRGB2");
-    EXPECT_EQ(editor_.Edited(), 1) << "switching frames";
+    editor_->hooks().setIsMatchNG = [&](bool b) { matchNG.push_back(b); };
+    editor_->observeParamChange("arrangedObjects.itemRGB2");
+    EXPECT_EQ(editor_->Edited(), 0) << "the first report only remembers the frame";
+    editor_->observeParamChange("arrangedObjects.itemRGB2");
+    EXPECT_EQ(editor_->Edited(), 1);
+    editor_->selFrameArray(1);
+    editor_->observeParamChange("arrangedObjects.itemRGB2");
+    EXPECT_EQ(editor_->Edited(), 1) << "switching frames";
 
     (*(*frames()[1].dict())["paramArray"].array())[0].dict()->at("xx2") = 1;
-    editor_.observeParamChange("arrangedObjects.xx2");
+    editor_->observeParamChange("arrangedObjects.xx2");
     EXPECT_EQ(matchNG, std::vector<bool>{true});
 }
 
@@ -563,25 +559,25 @@ TEST_F(HistEditorFrames, InsetButtonIsEnabledForRectanglesAndOvalsOnly) {
                  {hist::kToolStroke, false, true},
                  {0, false, false}};
     bool enabled = false;
-    editor_.hooks().setInsetEnabled = [&](bool b) { enabled = b; };
+    editor_->hooks().setInsetEnabled = [&](bool b) { enabled = b; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         frames().clear();
         frames().push_back(frame(1, 0, {set(0.4, 0.6)}, c.kind));
-        editor_.selFrameArray(0);
-        editor_.rowChange();
+        editor_->selFrameArray(0);
+        editor_->rowChange();
         EXPECT_EQ(enabled, c.enabled);
-        EXPECT_EQ(editor_.canInset(), c.canInset);
+        EXPECT_EQ(editor_->canInset(), c.canInset);
     }
-    editor_.selFrameArray(-1);
-    editor_.rowChange();
+    editor_->selFrameArray(-1);
+    editor_->rowChange();
     EXPECT_FALSE(enabled);
-    EXPECT_FALSE(editor_.canInset());
+    EXPECT_FALSE(editor_->canInset());
 }
 
 TEST_F(HistEditorFrames, InsetSliderSetsThePercentFromTenAndColoursTheBox) {
     frames().push_back(frame(1, 0, {set(0.4, 0.6)}, hist::kToolOval));
-    editor_.selFrameArray(0);
+    editor_->selFrameArray(0);
     auto inset = [&] { return hist::frameHeaderOf((*frames()[0].find("frameArray")->array())[0]).inset; };
     const struct {
         double slider;
@@ -593,17 +589,17 @@ TEST_F(HistEditorFrames, InsetSliderSetsThePercentFromTenAndColoursTheBox) {
                  {0, hist::InsetFill::White, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slider);
-        EXPECT_EQ(editor_.InsetFromSlider(c.slider), c.fill);
+        EXPECT_EQ(editor_->InsetFromSlider(c.slider), c.fill);
         EXPECT_EQ(inset(), c.stored);
     }
-    editor_.InsetFromSlider(30);
-    EXPECT_EQ(editor_.InsetForButton(), std::make_pair(30, hist::InsetFill::Blue));
+    editor_->InsetFromSlider(30);
+    EXPECT_EQ(editor_->InsetForButton(), std::make_pair(30, hist::InsetFill::Blue));
 
     // A polygon takes no inset: nothing changes.
     frames().push_back(frame(2, 0, {set(0.4, 0.6)}, hist::kToolPolygon));
-    editor_.selFrameArray(1);
-    EXPECT_EQ(editor_.InsetFromSlider(50), std::nullopt);
-    EXPECT_EQ(editor_.InsetForButton(), std::nullopt);
+    editor_->selFrameArray(1);
+    EXPECT_EQ(editor_->InsetFromSlider(50), std::nullopt);
+    EXPECT_EQ(editor_->InsetForButton(), std::nullopt);
 }
 
 // ---- Mask files -------------------------------------------------------------------------------------
@@ -621,7 +617,7 @@ TEST_F(HistEditorFrames, MaskFilesRoundTripInBothFormsByTheExtensionInAnyCase) {
         SCOPED_TRACE(f.name);
         const std::filesystem::path path = dir() / f.name;
         EXPECT_EQ(hist::isArchiveMaskFile(path), f.archive);
-        ASSERT_TRUE(editor_.saveMask(path));
+        ASSERT_TRUE(editor_->saveMask(path));
         std::ifstream in(path, std::ios::binary);
         std::string head(16, '\0');
         in.read(head.data(), 16);
@@ -629,15 +625,15 @@ TEST_F(HistEditorFrames, MaskFilesRoundTripInBothFormsByTheExtensionInAnyCase) {
                       head.find("typedstream") != std::string::npos,
                   f.archive);
         EXPECT_EQ(head.rfind("<?xml", 0) == 0, !f.archive);
-        ASSERT_TRUE(editor_.loadMask(path));
+        ASSERT_TRUE(editor_->loadMask(path));
         EXPECT_EQ(frames(), original);
         EXPECT_EQ(controller().selectedIndex(), 2) << "the last frame picked";
     }
     // .msk -> .msb -> .msk by saving what was loaded.
-    ASSERT_TRUE(editor_.loadMask(dir() / "a.msk"));
-    ASSERT_TRUE(editor_.saveMask(dir() / "g.msb"));
-    ASSERT_TRUE(editor_.loadMask(dir() / "g.msb"));
-    ASSERT_TRUE(editor_.saveMask(dir() / "h.msk"));
+    ASSERT_TRUE(editor_->loadMask(dir() / "a.msk"));
+    ASSERT_TRUE(editor_->saveMask(dir() / "g.msb"));
+    ASSERT_TRUE(editor_->loadMask(dir() / "g.msb"));
+    ASSERT_TRUE(editor_->saveMask(dir() / "h.msk"));
     EXPECT_EQ(hist::readMaskFile(dir() / "h.msk"), original);
 }
 
@@ -649,9 +645,11 @@ TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
     for (const char* name : {"big.msk", "big.msb"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(hist::writeMaskFile(dir() / name, big));
-        ASSERT_TRUE(editor_.loadMask(dir() / name));
+        ASSERT_TRUE(editor_->loadMask(dir() / name));
         ASSERT_EQ(frames().size(), 31u);
         for (const plist::Value& f : frames()) EXPECT_EQ(setsOf(f).size(), 31u);
+        EXPECT_TRUE(logged("40 frames cut to 31"));
+        EXPECT_TRUE(logged("40 parameter sets cut to 31"));
         EXPECT_EQ(frames()[30],
                   (plist::Value(frame(31, 0, plist::Array(manySets.begin(), manySets.begin() + 31)))));
     }
@@ -667,22 +665,66 @@ TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
     for (const char* name : {"wrong.msb", "cut.msb", "missing.msk"}) {
         SCOPED_TRACE(name);
         fill(2);
-        EXPECT_FALSE(editor_.loadMask(dir() / name));
+        EXPECT_FALSE(editor_->loadMask(dir() / name));
         EXPECT_TRUE(frames().empty());
     }
-    EXPECT_FALSE(editor_.saveMask(dir() / "empty.msk")) << "no frames, no file";
+    EXPECT_FALSE(editor_->saveMask(dir() / "empty.msk")) << "no frames, no file";
     EXPECT_FALSE(std::filesystem::exists(dir() / "empty.msk"));
 }
 
 TEST_F(HistEditorFrames, CancelledSaveKeepsTheListThatACancelledLoadPutsBack) {
-    editor_.loadMaskCancelled();
+    editor_->loadMaskCancelled();
     EXPECT_TRUE(frames().empty()) << "no snapshot yet";
     fill(2);
     const plist::Array kept = frames();
-    editor_.saveMaskCancelled();
+    editor_->saveMaskCancelled();
     frames().push_back(frame(9, 0, {set(0.1, 0.2)}));
-    editor_.loadMaskCancelled();
+    editor_->loadMaskCancelled();
     EXPECT_EQ(frames(), kept);
+}
+
+// ---- Options set on every histogram object ---------------------------------------------------------
+
+using HistEditorSetAll = q7n::test::PackTest;
+
+TEST_F(HistEditorSetAll, OptionClickAsksAndSetsTheValueOnEveryHistogramObjectOnly) {
+    using Field = SInt32 (*)(OBJ**);
+    const Field seek = [](OBJ** o) { return SInt32(obj::get<SInt8>(o, kObjSeek)); };
+    const Field bump = [](OBJ** o) { return SInt32(obj::get<SInt8>(o, kObjBump)); };
+    const Field filter = [](OBJ** o) { return SInt32(obj::get<SInt16>(o, kObjSaturation)); };
+    const struct {
+        int tag;
+        bool option;
+        int answer; // 1 OK, 0 Cancel
+        Field field;
+        const char* question; // null: none asked
+        bool applied;
+    } cases[] = {
+        {7, true, 1, seek, "Set it up in all.( find area)", true},
+        {7, true, 0, seek, "Set it up in all.( find area)", false},
+        {7, false, 1, seek, nullptr, false},
+        {10, true, 1, bump, "Set it up in all.( look for area)", true},
+        {10, false, 1, bump, nullptr, false},
+        {11, true, 1, filter, "Set it up in all.( use filter )", true},
+        {11, true, 0, filter, "Set it up in all.( use filter )", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.option ? " option " : " ") << c.answer);
+        q7n::model::resetProgramState();
+        OBJ** hist = newObj();
+        (**hist).kind = kKindHISTs;
+        OBJ** rect = newObj();
+        (**rect).kind = kKindRECT;
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        hist::HistEditorFrames editor(*HistObject::shared());
+        EXPECT_TRUE(editor.toolAction(c.tag, {1, c.option}));
+        EXPECT_EQ(presenter.messages,
+                  c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        EXPECT_EQ(c.field(hist), c.applied ? 1 : 0);
+        EXPECT_EQ(c.field(rect), 0) << "other kinds keep their own";
+        EXPECT_EQ(editor.Edited(), 1);
+    }
 }
 
 } // namespace
