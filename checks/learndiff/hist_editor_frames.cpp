@@ -231,6 +231,16 @@ void HistEditorFrames::setItemRGB(int code) {
     if (plist::Dict* set = getSelParamID()) (*set)[std::string(kItemRGB)] = plist::Value(Int2ItemRGB(code));
 }
 
+void HistEditorFrames::setEdited(long n) {
+    edited_ += n;
+    if (hooks_.setEdited) hooks_.setEdited(n);
+}
+
+HistEditorFrames& histEditorFrames() {
+    static HistEditorFrames editor(*HistObject::shared());
+    return editor;
+}
+
 // ---- Window reactions ----------------------------------------------------------------------------
 
 bool HistEditorFrames::visible() {

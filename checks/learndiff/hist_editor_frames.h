@@ -77,6 +77,7 @@ struct EditorFrameHooks {
     std::function<bool()> windowVisible;       // empty: visible
     std::function<Boolean()> picChange;        // trial on the selected picture; false did nothing
     std::function<int()> deleteTo;             // delete the view's picked frame; answers its row or -1
+    std::function<void(long)> setEdited;       // the window's change counter, told of each change
 };
 
 // What a tool control reports: its selected index or check-box state, and whether the Option key
@@ -131,7 +132,8 @@ public:
 
     // ---- Edit count ----
     long Edited() const { return edited_; }
-    void setEdited(long n) { edited_ += n; }
+    // Counts changes; the window's counter (hooks) hears of each.
+    void setEdited(long n);
     void resetEdited() { edited_ = 0; }
 
     // ---- Frames ----
@@ -214,5 +216,9 @@ private:
     int undoRow_ = -1;
     Handle keepData_ = nullptr;
 };
+
+// The one editor's frame work over the shared controller (its undo and mask-file snapshots are the
+// application's); made on first use.
+HistEditorFrames& histEditorFrames();
 
 } // namespace q7n::hist

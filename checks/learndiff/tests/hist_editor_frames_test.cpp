@@ -517,7 +517,10 @@ TEST_F(HistEditorFrames, DeleteKeysUseTheViewsPickedFrameAndRefreshTheSelection)
         return 2;
     };
     editor_->hooks().selectArray2 = [&](int row) { picked.push_back(row); };
+    long told = 0;
+    editor_->hooks().setEdited = [&](long n) { told += n; };
     ASSERT_TRUE(editor_->toolAction(0));
+    EXPECT_EQ(told, 1) << "the window's counter hears of the change";
     EXPECT_EQ(frames().size(), 2u);
     EXPECT_EQ(controller().selectedIndex(), 1);
     EXPECT_EQ(picked, std::vector<int>{1});
