@@ -675,6 +675,40 @@ TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
     EXPECT_FALSE(std::filesystem::exists(dir() / "empty.msk"));
 }
 
+TEST_F(HistEditorFrames, OddFramesFromAnEditedMaskFileNeverCrashTheOperations) {
+    // Property-list mask files are editable: frames may come back as other kinds of value.
+    const plist::Value odd[] = {
+        plist::Value(7),
+        plist::Value("frame"),
+        plist::Dict{{"xx", "one"}, {"paramArray", "none"}, {"frameArray", 3}},
+        plist::Dict{{"xx", 2}, {"paramArray", plist::Array{1, "x", plist::Dict{}}}},
+        plist::Dict{{"xx", 3},
+                    {"frameArray", plist::Array{5, plist::Array{}}},
+                    {"paramArray", plist::Array{set(0.2, 0.1)}}},
+        plist::Dict{{"xx", 4},
+                    {"gpNum", 1},
+                    {"frameArray", plist::Array{plist::Array{}, 1}},
+                    {"paramArray", plist::Array{}}},
+    };
+    ASSERT_TRUE(hist::writeMaskFile(dir() / "odd.msk", plist::Array(std::begin(odd), std::end(odd))));
+    for (int row = 0; row < int(std::size(odd)); ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(editor_->loadMask(dir() / "odd.msk"));
+        editor_->selFrameArray(row);
+        editor_->setSelectedSetRow(0);
+        for (int tag : {3, 4, 5, 6, 1, 0, 9, 2, 9}) editor_->toolAction(tag, {1, false});
+        editor_->paramAction(1);
+        editor_->paramAction(2);
+        editor_->copySelectedFrameArray();
+        editor_->InsetFromSlider(50);
+        editor_->InsetForButton();
+        editor_->observeParamChange("arrangedObjects.itemRGB2");
+        editor_->observeParamChange("arrangedObjects.xx2");
+        editor_->rowChange();
+        EXPECT_LE(frames().size(), 31u);
+    }
+}
+
 TEST_F(HistEditorFrames, CancelledSaveKeepsTheListThatACancelledLoadPutsBack) {
     editor_->loadMaskCancelled();
     EXPECT_TRUE(frames().empty()) << "no snapshot yet";
