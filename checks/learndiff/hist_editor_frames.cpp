@@ -236,11 +236,6 @@ void HistEditorFrames::setEdited(long n) {
     if (hooks_.setEdited) hooks_.setEdited(n);
 }
 
-HistEditorFrames& histEditorFrames() {
-    static HistEditorFrames editor(*HistObject::shared());
-    return editor;
-}
-
 // ---- Window reactions ----------------------------------------------------------------------------
 
 bool HistEditorFrames::visible() {

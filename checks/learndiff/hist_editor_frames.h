@@ -217,8 +217,4 @@ private:
     Handle keepData_ = nullptr;
 };
 
-// The one editor's frame work over the shared controller (its undo and mask-file snapshots are the
-// application's); made on first use.
-HistEditorFrames& histEditorFrames();
-
 } // namespace q7n::hist
