@@ -319,7 +319,7 @@ enum PrefersField : std::size_t {
     kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
     // The histogram editor's channel preview.
-    kPrefHistOptions = 1882,         // 32-bit: bit 0 channel preview on
+    kPrefHistOptions = 1882,         // 32-bit: bit 0 channel preview on, bit 1 a set per colour
     kPrefHistPreviewStrength = 1886, // 32-bit: channel-preview strength in percent
     // The histogram stamp check.
     kPrefHistExpandTrapArea = 1890, // 32-bit: not 0 a failing frame is also tried one ring further out
