@@ -28,6 +28,7 @@
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/learndiff/learndiff_update.h"
+#include "checks/learndiff/panels/learndiff_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
@@ -109,7 +110,11 @@ void registerStartUp() {
     registerColorCheckPorts();
     registerLearnDiffPorts();
     registerExtraPartPorts();
+<<<<<<< HEAD
     registerHistBoardPorts();
+=======
+    learndiff::registerLearnDiffPanels();
+>>>>>>> h133k
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

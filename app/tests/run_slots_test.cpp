@@ -197,8 +197,6 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
-    // The learned-difference setting panels (their start, the parameter and mask painting panels).
-    {"checks.learndiff.extraParts", {"initializeCocoa", "ParamSetup", "PaintDiffPanel"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.

@@ -21,3 +21,4 @@
 #include "checks/learndiff/learndiff_node.h"
 #include "checks/learndiff/learndiff_store.h"
 #include "checks/learndiff/learndiff_update.h"
+#include "checks/learndiff/learndiff_view_geometry.h"

@@ -453,6 +453,8 @@ OSErr ULearnDiff::vImage_MakeGWorlds() {
 }
 
 void ULearnDiff::vImage_ReleaseGWorlds() {
+    // Outside planar mode the worlds are the node's images themselves, not views of them.
+    if (!IsPlanar()) return;
     disposeWorlds(&current);
     disposeWorlds(&backup);
     disposeWorlds(&trial);

@@ -197,6 +197,7 @@ public:
     OSErr copySet(const LearnDiffGImagesRec* src, LearnDiffGImagesRec* dst);
 
     // Planar mode: 32-bit worlds of the planar images for the setting panels, and their release.
+    // Both leave a node of another mode alone: its worlds are its images.
     OSErr vImage_MakeGWorlds();
     void vImage_ReleaseGWorlds();
 

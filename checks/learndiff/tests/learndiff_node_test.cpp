@@ -334,6 +334,11 @@ TEST_F(LearnDiffNode, PlanarBackupCopiesThePlanes) {
 TEST_F(LearnDiffNode, PlanarImagesAreShownThroughWorldsOfTheirSize) {
     ULearnDiff worlds;
     EXPECT_EQ(worlds.vImage_MakeGWorlds(), -50) << "planar nodes only";
+    // A node of worlds keeps them: the panels release what they made for every node they show.
+    const Rect bounds{0, 0, 4, 4};
+    ASSERT_EQ(NewGWorld(&worlds.current.learned, 32, &bounds, nullptr, nullptr, 0), noErr);
+    worlds.vImage_ReleaseGWorlds();
+    EXPECT_NE(worlds.GetLearnedGWorld(), nullptr) << "the learned image of a node of worlds stays";
 
     ULearnDiffMaster master;
     ASSERT_EQ(master.CreateLearnDiffNodes(1), 0);
