@@ -124,10 +124,10 @@ struct HistEditorHooks {
 
     // Captures a new picture for the object (false: none taken).
     Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
+    // The board view's selected object (none: no selection).
+    Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.
     Slot<void()> redrawMessageLine{"redrawMessageLine", [] {}};
-    // Counts the program as changed.
-    Slot<void()> programChanged{"programChanged", [] {}};
 };
 HistEditorHooks& histEditorHooks();
 

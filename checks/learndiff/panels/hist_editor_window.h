@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 
@@ -67,6 +69,10 @@ public:
     bool drawerOpen(int which) const;
     void setDrawerOpen(int which, bool open);
     int patchCount() const { return openVuzoHistCount_; }
+
+    // The frame inset control of the frame operations: (tag, value) of the patch's button and
+    // slider.
+    std::function<void(int tag, int value)> insetAction;
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
