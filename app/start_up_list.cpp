@@ -111,10 +111,15 @@ void registerStartUp() {
     registerLearnDiffPorts();
     registerExtraPartPorts();
 <<<<<<< HEAD
+<<<<<<< HEAD
     registerHistBoardPorts();
 =======
     learndiff::registerLearnDiffPanels();
 >>>>>>> h133k
+=======
+    registerHistBoardPorts();
+    learndiff::registerLearnDiffPanels();
+>>>>>>> h134f
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

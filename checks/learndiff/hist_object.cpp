@@ -161,6 +161,17 @@ void cutToRoom(plist::Array& list, int room, const char* what) {
 
 } // namespace
 
+void q7n::hist::cutToRecordRoom(plist::Array& frames) {
+    cutToRoom(frames, hist::kMaxFrames, "frames");
+    for (plist::Value& frame : frames)
+        if (plist::Dict* d = frame.dict()) {
+            auto it = d->find(hist::kParamArray);
+            if (it != d->end())
+                if (plist::Array* sets = it->second.array())
+                    cutToRoom(*sets, hist::kMaxSets, "parameter sets");
+        }
+}
+
 // ---- Shared controller -----------------------------------------------------------------------------
 
 HistObject* HistObject::shared() {
@@ -201,14 +212,7 @@ bool HistObject::loadFromBytes(const UInt8* bytes, std::size_t n) {
         return false;
     }
     if (plist::Array* list = root->array()) {
-        cutToRoom(*list, hist::kMaxFrames, "frames");
-        for (plist::Value& frame : *list)
-            if (plist::Dict* d = frame.dict()) {
-                auto it = d->find(hist::kParamArray);
-                if (it != d->end())
-                    if (plist::Array* sets = it->second.array())
-                        cutToRoom(*sets, hist::kMaxSets, "parameter sets");
-            }
+        hist::cutToRecordRoom(*list);
         frames_ = std::move(*list);
         if (!frames_.empty()) selected_ = 0;
         topRow_ = 0;

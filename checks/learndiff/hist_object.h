@@ -72,6 +72,10 @@ long intOf(const plist::Value& dict, std::string_view key);
 // A real value of a dictionary key; 0 when missing.
 double realOf(const plist::Value& dict, std::string_view key);
 
+// Cuts a frame list read from outside to 31 frames, and each frame's sets to 31, with a log line
+// for each list cut.
+void cutToRecordRoom(plist::Array& frames);
+
 } // namespace q7n::hist
 
 // ---- Frame record ------------------------------------------------------------------------------
