@@ -110,16 +110,8 @@ void registerStartUp() {
     registerColorCheckPorts();
     registerLearnDiffPorts();
     registerExtraPartPorts();
-<<<<<<< HEAD
-<<<<<<< HEAD
-    registerHistBoardPorts();
-=======
-    learndiff::registerLearnDiffPanels();
->>>>>>> h133k
-=======
     registerHistBoardPorts();
     learndiff::registerLearnDiffPanels();
->>>>>>> h134f
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();
