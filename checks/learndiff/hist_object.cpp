@@ -128,16 +128,16 @@ bool isHistBroken(OBJ** obj) {
     return rec && rec->count == kHistBrokenCount;
 }
 
-namespace {
-
-// The attachment's frame record, an empty one made when it has none; null without memory.
 HistFrames* ensureHistFrames(UniObj** u) {
+    if (!u) return nullptr;
     if (HistFrames* rec = histFramesOf(u)) return rec;
     q7n::uni::disposeHistBlock(handleAt(u, q7n::uni::kDataSecond));
     Handle h = NewHandleClear(long(sizeof(HistFrames)));
     put32(u, q7n::uni::kDataSecond, h ? HandleToId(h) : 0);
     return h ? reinterpret_cast<HistFrames*>(*h) : nullptr;
 }
+
+namespace {
 
 void freeArchive(UniObj** u) {
     q7n::uni::freeHandleAt(u, q7n::uni::kDataBlock);
@@ -161,6 +161,17 @@ void cutToRoom(plist::Array& list, int room, const char* what) {
 }
 
 } // namespace
+
+void q7n::hist::cutToRecordRoom(plist::Array& frames) {
+    cutToRoom(frames, hist::kMaxFrames, "frames");
+    for (plist::Value& frame : frames)
+        if (plist::Dict* d = frame.dict()) {
+            auto it = d->find(hist::kParamArray);
+            if (it != d->end())
+                if (plist::Array* sets = it->second.array())
+                    cutToRoom(*sets, hist::kMaxSets, "parameter sets");
+        }
+}
 
 // ---- Shared controller -----------------------------------------------------------------------------
 
@@ -202,14 +213,7 @@ bool HistObject::loadFromBytes(const UInt8* bytes, std::size_t n) {
         return false;
     }
     if (plist::Array* list = root->array()) {
-        cutToRoom(*list, hist::kMaxFrames, "frames");
-        for (plist::Value& frame : *list)
-            if (plist::Dict* d = frame.dict()) {
-                auto it = d->find(hist::kParamArray);
-                if (it != d->end())
-                    if (plist::Array* sets = it->second.array())
-                        cutToRoom(*sets, hist::kMaxSets, "parameter sets");
-            }
+        hist::cutToRecordRoom(*list);
         frames_ = std::move(*list);
         if (!frames_.empty()) selected_ = 0;
         topRow_ = 0;

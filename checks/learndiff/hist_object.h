@@ -72,6 +72,10 @@ long intOf(const plist::Value& dict, std::string_view key);
 // A real value of a dictionary key; 0 when missing.
 double realOf(const plist::Value& dict, std::string_view key);
 
+// Cuts a frame list read from outside to 31 frames, and each frame's sets to 31, with a log line
+// for each list cut.
+void cutToRecordRoom(plist::Array& frames);
+
 } // namespace q7n::hist
 
 // ---- Frame record ------------------------------------------------------------------------------
@@ -148,6 +152,9 @@ void freeHistMask(HistFrames* frames);
 // Gives the record a mask buffer holding a copy of a 32-bit world's pixels; false when it cannot
 // be allocated.
 bool setHistMaskFromWorld(HistFrames* frames, GWorldPtr world);
+
+// The attachment's frame record, an empty one made when it has none; null without memory.
+HistFrames* ensureHistFrames(UniObj** attachment);
 
 // The object's type-10 attachment, or null.
 UniObj** histAttachmentOf(OBJ** obj);

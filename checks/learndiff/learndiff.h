@@ -9,6 +9,8 @@
 #include "checks/learndiff/ep_memory.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_check.h"
+#include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
