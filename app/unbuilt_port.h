@@ -76,6 +76,29 @@ inline BoardMapPort& boardMapPort() {
     return hooks::Hooks<BoardMapPort>::get();
 }
 
+struct HistogramPort {
+    static constexpr const char* kHookBag = "app.histogram";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The histogram editor made at start-up (false without one).
+    Slot<bool()> StartUp_VuzoHistDe{"StartUp_VuzoHistDe", [] { return false; }};
+    // Whether the histogram editor is the key window.
+    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
+    // Closes the stamp editor's drawer; the histogram stamp editor open, opened for an object (or
+    // none), hidden. Without the histogram editor there is none.
+    Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
+    Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
+    // Opening answers the modal code of a dialog-mode opening (1 OK, 2 Cancel), else 0; the next
+    // opening runs as a modal dialog after setHistdeNeedDialogType.
+    Slot<int(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) { return 0; }};
+    Slot<void(unsigned char on)> setHistdeNeedDialogType{"setHistdeNeedDialogType", [](unsigned char) {}};
+    Slot<void()> hide_VuzoHistDe_window{"hide_VuzoHistDe_window", [] {}};
+};
+
+inline HistogramPort& histogramPort() {
+    return hooks::Hooks<HistogramPort>::get();
+}
+
 // Kinds without an editor of their own, which the general filter editor serves.
 inline bool takesFilterEditor(SInt16 kind) {
     if (kind < 0) return false;
@@ -88,7 +111,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
 // solder-bridge editor, the through-hole panel, the Extra Part object's learned-difference panels,
-// the general filter editor run modally as the board editor's filter command): false when it was
+// the histogram editor as a modal dialog, the general filter editor run modally as the board
+// editor's filter command): false when it was
 // cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
@@ -102,7 +126,7 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindSBRG) return openSolderBridgeSetting(object, 0) == 1;
     if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
-    // The fillet editor's objects and the histogram stamps have editors of their own.
+    // The fillet editor's objects and the histogram-marked objects have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
     constexpr UInt32 kFilletEditorBits = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
     const bool filletEditor = (flags & kFilletEditorBits) == kFilletEditorBits;
@@ -110,6 +134,11 @@ inline bool openObjectEditor(OBJ** object) {
     constexpr short kBoardEditorMode = 1;
     if (takesFilterEditor((**object).kind) && !filletEditor && !histogram)
         return params::doSetObjFilter(nullptr, object, kBoardEditorMode) == 1;
+    if ((**object).kind == kKindHISTs) {
+        HistogramPort& hist = histogramPort();
+        hist.setHistdeNeedDialogType(1);
+        return hist.Open_VuzoHistDe(object) == 1;
+    }
     Q7N_NOT_YET("editObjectFilter");
     return false;
 }
@@ -291,24 +320,6 @@ struct EditToolPort {
 
 inline EditToolPort& editToolPort() {
     return hooks::Hooks<EditToolPort>::get();
-}
-
-struct HistogramPort {
-    static constexpr const char* kHookBag = "app.histogram";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Whether the histogram editor is the key window.
-    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
-    // Closes the stamp editor's drawer; the histogram stamp editor open, opened for an object (or
-    // none), hidden. Without the histogram editor there is none.
-    Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
-    Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
-    Slot<void(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) {}};
-    Slot<void()> hide_VuzoHistDe_window{"hide_VuzoHistDe_window", [] {}};
-};
-
-inline HistogramPort& histogramPort() {
-    return hooks::Hooks<HistogramPort>::get();
 }
 
 struct LinePort {

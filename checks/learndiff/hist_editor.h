@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_editor_entry.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
@@ -39,9 +40,6 @@ extern Boolean oneTimeLoadObjPic;   // the object's own pictures were listed onc
 extern GWorldPtr gNaturalWd;        // the unfiltered image of the edited object's area
 extern std::string picListTargetStampName; // the stamp whose samples the picture list shows
 extern Boolean nowSettingPicController;    // set while the picture list is being filled
-
-// Makes the next opening modal.
-void setHistdeNeedDialogType(unsigned char on);
 
 // ---- Picture list ----
 
@@ -116,21 +114,6 @@ struct HistEditor {
 };
 HistEditor& histEditor();
 
-// Calls of the editor upward: the question and error panels come through the alert layer; these
-// reach the main window and the picture capture.
-struct HistEditorHooks {
-    static constexpr const char* kHookBag = "checks.learndiff.histEditor";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    // Captures a new picture for the object (false: none taken).
-    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
-    // The board view's selected object (none: no selection).
-    Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
-    // Redraws the main window's message line.
-    Slot<void()> redrawMessageLine{"redrawMessageLine", [] {}};
-};
-HistEditorHooks& histEditorHooks();
-
 // ---- Loading ----
 
 // Shows the object's single search margin and local search steps in the pop-ups; the extra
@@ -165,5 +148,3 @@ bool clearSampleDatasCheck();
 void OkDeReturn(bool turn);
 
 } // namespace q7n::learndiff
-
-extern template class q7n::hooks::Hooks<q7n::learndiff::HistEditorHooks>;

@@ -10,6 +10,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_entry.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"

@@ -65,8 +65,8 @@ ImagePos snapLineEnd(ImagePos start, ImagePos end);
 Rect orderedRect(const Rect& r);
 
 // Texts of the information lines.
-std::string positionText(ImagePos p);                // "X:%d Y:%d"
-std::string matchingWidthText(Point width);          // "H:-%d~+%d V:-%d~+%d"
+std::string positionText(ImagePos p);       // "X:%d Y:%d"
+std::string matchingWidthText(Point width); // "H:-%d~+%d V:-%d~+%d"
 std::string mouseInfoText(short matchingType, Point offset, ImagePos p);
 std::string pixelInfoText(int r, int g, int b);      // appended when the position is visible
 std::string labelInfoText(const LabelingRec& label); // "Rect\t:[T:%d L:%d B:%d R:%d]\tCount:%d\n"

@@ -13,14 +13,17 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <memory>
 
 #include "camera/live_hooks.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -100,6 +103,19 @@ HistEditorWindow::HistEditorWindow() {
     pictures_->setViewMode(QListView::IconMode);
     root->addWidget(pictures_);
 
+    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
+    frames_->setImageView(&histEditor().view);
+    auto* tools = new QHBoxLayout;
+    const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
+    for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
+        auto* tool = new QPushButton(toolTitles[i]);
+        const int tag = kHistToolTags[i];
+        setTag(tool, tag);
+        connect(tool, &QPushButton::clicked, this, [this, tag] { frames_->toolAction(tag); });
+        tools->addWidget(tool);
+    }
+    root->addLayout(tools);
+
     auto* drawers = new QHBoxLayout;
     drawerBt1_ = new QPushButton("Frames");
     drawerBt2_ = new QPushButton("Pictures");
@@ -175,13 +191,19 @@ void HistEditorWindow::modify2014_2_6() {
     box->setVisible(false);
     // The frame inset control belongs to the frame operations; both keep their distance to the
     // window's top edge, which child widgets placed by position do.
-    connect(button, &QPushButton::clicked, this, [this, box] {
-        box->setVisible(!box->isVisible());
-        if (insetAction) insetAction(kHistTagInsetButton, 0);
+    // The inset box opens on the selected frame's inset when the frame can take one.
+    connect(button, &QPushButton::clicked, this, [this, box, slider] {
+        if (box->isVisible()) {
+            box->setVisible(false);
+            return;
+        }
+        const auto inset = frames_->InsetForButton();
+        if (!inset) return;
+        const QSignalBlocker quiet(slider);
+        slider->setValue(inset->first);
+        box->setVisible(true);
     });
-    connect(slider, &QSlider::valueChanged, this, [this](int v) {
-        if (insetAction) insetAction(kHistTagInsetSlider, v);
-    });
+    connect(slider, &QSlider::valueChanged, this, [this](int v) { frames_->InsetFromSlider(v); });
 }
 
 void HistEditorWindow::controlsToEditor() {
@@ -233,6 +255,7 @@ int HistEditorWindow::open_VuzoHistDe(OBJ** object) {
         drawerStat2_ = drawerOpen(2);
     }
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    frames_->ClearUndoData();
     if (object) {
         if ((**object).gainSet != 0) ++e.controls.hasTempGain;
         SetObjsParam(object);

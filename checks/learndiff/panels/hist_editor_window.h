@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
@@ -24,22 +24,29 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 
+namespace q7n::hist {
+class HistEditorFrames;
+}
+
 namespace q7n::learndiff {
 
 // Tags of the window's controls.
 enum HistEditorTag : int {
-    kHistTagOK = 1,
     kHistTagInsetSlider = 2, // the inset slider of the one-time patch (0..90)
-    kHistTagCancel = 3,
-    kHistTagFindPix = 10,  // single search margin pop-up
-    kHistTagSeekIn = 11,   // local search steps pop-up
-    kHistTagExtra = 12,    // the extra settings button
-    kHistTagSampling = 13, // NG sampling check box
-    kHistTagDrawer1 = 14,
-    kHistTagDrawer2 = 15,
-    kHistTagPictures = 16, // the picture list
+    kHistTagExtra = 12,      // the extra settings button
+    kHistTagOK = 100,
+    kHistTagCancel = 101,
+    kHistTagFindPix = 110,  // single search margin pop-up
+    kHistTagSeekIn = 111,   // local search steps pop-up
+    kHistTagSampling = 113, // NG sampling check box
+    kHistTagDrawer1 = 114,
+    kHistTagDrawer2 = 115,
+    kHistTagPictures = 116, // the picture list
     kHistTagInsetButton = 20142,
 };
+// Tags of the frame tool buttons, handed to the frame operations: copy to the group, delete,
+// trial, automatic window, wider, narrower, undo.
+inline constexpr int kHistToolTags[] = {1, 2, 3, 4, 5, 6, 9};
 // The window's frame autosave name.
 inline constexpr const char* kHistWindowAutosave = "RGB_HIST_WIN_SAVE";
 
@@ -70,9 +77,8 @@ public:
     void setDrawerOpen(int which, bool open);
     int patchCount() const { return openVuzoHistCount_; }
 
-    // The frame inset control of the frame operations: (tag, value) of the patch's button and
-    // slider.
-    std::function<void(int tag, int value)> insetAction;
+    // The frame operations over the shared controller's working list.
+    q7n::hist::HistEditorFrames& frames() { return *frames_; }
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
@@ -93,6 +99,7 @@ private:
     QWidget* drawer2_ = nullptr;
     QWidget* histView_ = nullptr;
     QListWidget* pictures_ = nullptr;
+    std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;
     int modalCode_ = 0;
     bool open_ = false;
