@@ -19,7 +19,6 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
@@ -432,13 +431,6 @@ void loadObjPics() {
 }
 
 // ---- Pictures ----
-
-void TakeNewPicture(OBJ** obj) {
-    if (!obj) obj = gParam;
-    if (!obj || !histEditorHooks().TakeNewPicture(obj)) return;
-    hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
-    HistDeEdit(obj, 1);
-}
 
 void TakeNewPicture_ForFilter() {
     if (!gNaturalWd) return;
