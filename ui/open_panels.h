@@ -23,9 +23,8 @@ struct OBJ;
 
 namespace q7n::ui {
 
-// What the stamp rescaling asks of the learned-difference check, which is not part of this build:
-// the trap-frame masks of a histogram stamp dropped so that they are rebuilt for its new frame.
-// Without that check no such masks are ever built, so there is nothing to drop.
+// What the stamp rescaling asks of the histogram stamp check (above this layer): the trap-frame
+// masks of a histogram stamp rebuilt for its new frame. Unregistered, no such masks exist.
 struct OpenPanelHooks {
     static constexpr const char* kHookBag = "ui.openPanels";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;

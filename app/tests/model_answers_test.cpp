@@ -4,6 +4,8 @@
 // sheet's own undo behind the program's undo command.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>

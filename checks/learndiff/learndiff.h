@@ -12,6 +12,7 @@
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_entry.h"
 #include "checks/learndiff/hist_editor_frames.h"
+#include "checks/learndiff/hist_extra_settings.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"

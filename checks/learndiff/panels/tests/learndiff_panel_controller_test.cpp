@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +45,8 @@ class PanelScript {
 public:
     explicit PanelScript(QObject* owner) {
         test::whenReady(owner, [this] {
-            while (next_ < steps_.size() && steps_[next_]()) ++next_;
+            // One step a turn: the next one waits for the loop the last one's button ended.
+            if (next_ < steps_.size() && steps_[next_]()) ++next_;
             return next_ == steps_.size();
         });
     }
@@ -113,6 +116,8 @@ protected:
     void TearDown() override {
         disposeExtraPartList();
         delete LearnDiffController::sharedController();
+        // The parameter panel's window goes while the window system is still there.
+        ParamSetupController::release();
         StoreTest::TearDown();
     }
     static OBJ** newEP() {
@@ -296,7 +301,8 @@ TEST_F(LearnDiffControllerTest, APanelWithACallbackKeepsTheWorldsUntilItEnds) {
         doCalc_Accept(*node, 1);
         DisposeGWorld(board);
     }
-    ASSERT_EQ(node->GetLearnedGWorld(), nullptr) << "a planar node shows its images through worlds made for it";
+    ASSERT_EQ(node->GetLearnedGWorld(), nullptr)
+        << "a planar node shows its images through worlds made for it";
     struct Ended {
         int calls = 0;
         SInt32 code = -1;
@@ -322,6 +328,29 @@ TEST_F(LearnDiffControllerTest, APanelWithACallbackKeepsTheWorldsUntilItEnds) {
         EXPECT_EQ(ended.code, tag == kRectsTagOK ? 1 : 0);
         EXPECT_EQ(node->GetLearnedGWorld(), nullptr) << "released at the end";
     }
+}
+
+// Without a window system the interface cannot be built: the log says so, the controller still
+// exists and every panel request answers 0 at once. Run in a fresh process, before any application
+// object is made.
+class NoWindowSystemTest : public test::StoreTest {};
+
+TEST_F(NoWindowSystemTest, ThePanelsAreNotLoadedAndNothingOpens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (QApplication::instance()) std::exit(2);
+            static ULearnDiffMaster list;
+            if (list.CreateLearnDiffNodes(1) != 0) std::exit(3);
+            initializeCocoa(nullptr);
+            const LearnDiffController* controller = LearnDiffController::sharedController();
+            const bool nothing =
+                controller && !controller->isLoaded() && !controller->inputReLearnCount() &&
+                ParamSetup(list.node(0)) == 0 && PaintDiffPanel(list.node(0), nullptr, nullptr) == 0 &&
+                RectsSetup(list.node(0), 1, nullptr, nullptr) == 0 && MasterParamSetup(&list) == 0;
+            std::exit(!nothing ? 4 : logged("failed to load Cocoa nib") ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
