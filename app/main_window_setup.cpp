@@ -175,7 +175,7 @@ void CMainVuzoWindow() {
     tools.CloseHourMeterWindow();
     IdleAlertEnable = 1;
     boardview::StartUpABAB();
-    histogramPort().StartUp_VuzoHistDe();
+    learndiff::StartUp_VuzoHistDe();
 
     resetSideLamp();
 

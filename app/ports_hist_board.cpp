@@ -2,15 +2,11 @@
 
 #include "app/cell_buttons.h"
 #include "app/main_window_functions.h"
-#include "app/unbuilt_port.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor_entry.h"
-#include "checks/learndiff/panels/hist_editor_window.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_colors.h"
-#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
-#include "editor/params/filter_params.h"
 #include "editor/params/histogram_services_hooks.h"
 #include "files/file_hooks.h"
 #include "model/turns/turn_hooks.h"
@@ -39,21 +35,8 @@ void registerHistBoardPorts() {
         return learndiff::VuzoDeJump2Obj(objNum, kind, child, move);
     };
 
-    // The histogram editor window and what its headless part asks of the board editor.
-    HistogramPort& hist = histogramPort();
-    hist.StartUp_VuzoHistDe = [] { return learndiff::StartUp_VuzoHistDe() != 0; };
-    hist.Is_VuzoHistDe_KeyWindow = [] { return learndiff::Is_VuzoHistDe_KeyWindow() != 0; };
-    hist.VuzoHistDe_CloseDrawer = [] { learndiff::VuzoHistDe_CloseDrawer(); };
-    hist.Is_VuzoHistDe_OpenWin = [] { return learndiff::Is_VuzoHistDe_OpenWin() != 0; };
-    hist.Open_VuzoHistDe = [](OBJ** obj) { return learndiff::Open_VuzoHistDe(obj); };
-    hist.setHistdeNeedDialogType = [](unsigned char on) { learndiff::setHistdeNeedDialogType(on); };
-    hist.hide_VuzoHistDe_window = [] { learndiff::hide_VuzoHistDe_window(); };
+    // The histogram editor redraws the main window's message line.
     learndiff::HistEditorHooks& editor = learndiff::histEditorHooks();
-    editor.GetSelectObj = [] { return boardview::GetSelectObj(); };
-    editor.TakeNewPicture = [](OBJ** obj) {
-        params::TakeNewPicture(obj);
-        return true;
-    };
     editor.redrawMessageLine = [] { invalidateMainWindow(); };
 }
 

@@ -8,6 +8,8 @@
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/hist_editor_entry.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
@@ -76,29 +78,6 @@ inline BoardMapPort& boardMapPort() {
     return hooks::Hooks<BoardMapPort>::get();
 }
 
-struct HistogramPort {
-    static constexpr const char* kHookBag = "app.histogram";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The histogram editor made at start-up (false without one).
-    Slot<bool()> StartUp_VuzoHistDe{"StartUp_VuzoHistDe", [] { return false; }};
-    // Whether the histogram editor is the key window.
-    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
-    // Closes the stamp editor's drawer; the histogram stamp editor open, opened for an object (or
-    // none), hidden. Without the histogram editor there is none.
-    Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
-    Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
-    // Opening answers the modal code of a dialog-mode opening (1 OK, 2 Cancel), else 0; the next
-    // opening runs as a modal dialog after setHistdeNeedDialogType.
-    Slot<int(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) { return 0; }};
-    Slot<void(unsigned char on)> setHistdeNeedDialogType{"setHistdeNeedDialogType", [](unsigned char) {}};
-    Slot<void()> hide_VuzoHistDe_window{"hide_VuzoHistDe_window", [] {}};
-};
-
-inline HistogramPort& histogramPort() {
-    return hooks::Hooks<HistogramPort>::get();
-}
-
 // Kinds without an editor of their own, which the general filter editor serves.
 inline bool takesFilterEditor(SInt16 kind) {
     if (kind < 0) return false;
@@ -135,9 +114,8 @@ inline bool openObjectEditor(OBJ** object) {
     if (takesFilterEditor((**object).kind) && !filletEditor && !histogram)
         return params::doSetObjFilter(nullptr, object, kBoardEditorMode) == 1;
     if ((**object).kind == kKindHISTs) {
-        HistogramPort& hist = histogramPort();
-        hist.setHistdeNeedDialogType(1);
-        return hist.Open_VuzoHistDe(object) == 1;
+        learndiff::setHistdeNeedDialogType(1);
+        return learndiff::Open_VuzoHistDe(object) == 1;
     }
     Q7N_NOT_YET("editObjectFilter");
     return false;
@@ -624,7 +602,6 @@ extern template class q7n::hooks::Hooks<q7n::app::CellEditPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
-extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;

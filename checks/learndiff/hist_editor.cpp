@@ -19,7 +19,6 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
@@ -190,6 +189,17 @@ void convertToHistogram(OBJ** obj) {
     (**obj).flags &= ~kFlagsClearedByHistogram;
     (**obj).kind = kKindHISTs;
     (**obj).flags |= kFlagHistogramStamp;
+}
+
+// The options the whole stamp shares with the edited object.
+void copyHistOptions(OBJ** from, OBJ** to) {
+    if (gHasDOAL) (**to).worldNo = (**from).worldNo;
+    obj::set<SInt8>(to, kObjSeek, obj::get<SInt8>(from, kObjSeek));
+    obj::set<SInt8>(to, kObjHistLocalSteps, obj::get<SInt8>(from, kObjHistLocalSteps));
+    obj::set<UInt16>(to, kObjHistPreFilter, obj::get<UInt16>(from, kObjHistPreFilter));
+    obj::set<UInt16>(to, kObjHistOptions, obj::get<UInt16>(from, kObjHistOptions));
+    obj::set<UInt8>(to, kObjKindOfItem, obj::get<UInt8>(from, kObjKindOfItem));
+    obj::set<SInt32>(to, kObjRunWord264, 0);
 }
 
 void storeArchive(UniObj** u, Handle archive) {
@@ -422,13 +432,6 @@ void loadObjPics() {
 
 // ---- Pictures ----
 
-void TakeNewPicture(OBJ** obj) {
-    if (!obj) obj = gParam;
-    if (!obj || !histEditorHooks().TakeNewPicture(obj)) return;
-    hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
-    HistDeEdit(obj, 1);
-}
-
 void TakeNewPicture_ForFilter() {
     if (!gNaturalWd) return;
     HistEditor& e = histEditor();
@@ -518,26 +521,27 @@ void OkDeReturn(bool turn) {
         if (archive && n > 0 && GetHandleSize(archive) >= n)
             archiveCopy.assign(reinterpret_cast<const UInt8*>(*archive),
                                reinterpret_cast<const UInt8*>(*archive) + n);
+        // Rebuilding the records goes through the shared working list; the editor's list is kept.
+        plist::Array editing = controller->frames();
         forEachOfStamp(obj, stampNo, [&](OBJ** o, OBJ** pack, long side) {
             UniObj** target = histAttachmentOf(o);
             if (!target && !pack) target = newUniversalHandleTypes(o, kHistDeChecksUniversal);
             if (!target) return;
             if (side == kSideStamp && !pack) SetTimeStamp(o, kEditStampMark);
             CopyHistDeUniHandle(source, target, archiveCopy.empty() ? nullptr : archiveCopy.data());
-            const Rect r = (**o).rect;
-            if (r.right <= r.left || r.bottom <= r.top) freeHistMask(histFramesOf(target));
-            TurnHistDeFrame(o, float(-(quarterOf(o) - q)));
-            if (gHasDOAL) (**o).worldNo = (**obj).worldNo;
-            obj::set<SInt8>(o, kObjSeek, obj::get<SInt8>(obj, kObjSeek));
-            obj::set<SInt8>(o, kObjHistLocalSteps, obj::get<SInt8>(obj, kObjHistLocalSteps));
-            obj::set<UInt16>(o, kObjHistPreFilter, obj::get<UInt16>(obj, kObjHistPreFilter));
-            obj::set<UInt16>(o, kObjHistOptions, obj::get<UInt16>(obj, kObjHistOptions));
-            obj::set<UInt8>(o, kObjKindOfItem, obj::get<UInt8>(obj, kObjKindOfItem));
-            obj::set<SInt32>(o, kObjRunWord264, 0);
+            copyHistOptions(obj, o);
             if (gAngleToAll) (**o).rollAngle = (**obj).rollAngle;
             (**o).kind = kKindHISTs;
-            ReMappingHistDeFrame(o);
+            // The record comes from the object's own archive, turned by its own quarter turn and
+            // made for its own rectangle, exactly as every later loading and the check build it:
+            // turning the edited object's record instead disagreed with them on turned objects.
+            const Rect r = (**o).rect;
+            if (r.right <= r.left || r.bottom <= r.top)
+                freeHistMask(histFramesOf(target));
+            else
+                UpdateHistDeMask(o);
         });
+        controller->frames() = std::move(editing);
     }
 
     ++upeddata;

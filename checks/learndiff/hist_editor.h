@@ -133,8 +133,6 @@ void loadObjPics();
 
 // ---- Pictures ----
 
-// Captures a new picture for the object (gParam when none) and loads it again.
-void TakeNewPicture(OBJ** obj);
 // Picture 0 again from the unfiltered image with the editor's filter switches.
 void TakeNewPicture_ForFilter();
 

@@ -11,13 +11,11 @@ namespace q7n::learndiff {
 void setHistdeNeedDialogType(unsigned char on);
 
 // Calls of the editor upward: the question and error panels come through the alert layer; these
-// reach the main window and the picture capture.
+// reach the board view's selection (filled by the editor's window library) and the main window.
 struct HistEditorHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Captures a new picture for the object (false: none taken).
-    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
     // The board view's selected object (none: no selection).
     Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.

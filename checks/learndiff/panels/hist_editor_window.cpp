@@ -25,6 +25,9 @@
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/params/filter_params.h"
+#include "machine/machine_events.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "ui/panels/modal_window.h"
@@ -422,6 +425,19 @@ void VuzoHistDe_CloseDrawer() {
 void ShutDown_VuzoHistDe() {
     gWindow.reset();
     gStarted = false;
+}
+
+void TakeNewPicture(OBJ** obj) {
+    if (!obj) obj = gParam;
+    if (!obj || !*obj) return;
+    params::TakeNewPicture(obj);
+    if ((**obj).picNum <= 0) return;
+    hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
+    HistDeEdit(obj, 1);
+}
+
+void registerHistEditor() {
+    histEditorHooks().GetSelectObj = [] { return boardview::GetSelectObj(); };
 }
 
 } // namespace q7n::learndiff

@@ -242,7 +242,11 @@ TEST_F(HistEditorTest, OkTurnsEveryObjectOfTheStampIntoAHistogramStampWithItsOwn
         UpdateHistDeMask(o);
         const std::vector<Rect> rebuilt = recordBounds(o);
         ASSERT_EQ(copied.size(), rebuilt.size());
-        for (std::size_t k = 0; k < copied.size(); ++k) EXPECT_TRUE(EqualRect(&copied[k], &rebuilt[k])) << k;
+        for (std::size_t k = 0; k < copied.size(); ++k)
+            EXPECT_TRUE(EqualRect(&copied[k], &rebuilt[k]))
+                << (**o).rect.top << " frame " << k << ": " << copied[k].top << "," << copied[k].left << ","
+                << copied[k].bottom << "," << copied[k].right << " rebuilt " << rebuilt[k].top << ","
+                << rebuilt[k].left << "," << rebuilt[k].bottom << "," << rebuilt[k].right;
     }
 }
 
@@ -281,6 +285,7 @@ TEST_F(HistEditorTest, AVanishedObjectShowsTheTextAndNothingIsWritten) {
     EXPECT_EQ((**gone).kind, kKindRECT);
     EXPECT_EQ(histAttachmentOf(gone), nullptr);
     EXPECT_EQ(UInt32(upeddata), seen);
+    EraseObj(gone);
 }
 
 TEST_F(HistEditorTest, PooledSamplesAreEditedOnTheStampAndTheSamplingQuestionKeepsThemOnCancel) {

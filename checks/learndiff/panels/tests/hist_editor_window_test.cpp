@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSlider>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "model/stamps/tests/pack_fixture.h"
