@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         test::ensureApplication();
+        editorWindow = std::make_unique<QWidget>();
         gPreH = NewHandleClear(kPrefersSize);
         {
             SideScope side(kSideA);
@@ -51,6 +53,7 @@ protected:
         histEditor() = HistEditor{};
     }
     void TearDown() override {
+        editorWindow.reset();
         gParam = nullptr;
         gAngleToAll = false;
         histEditor() = HistEditor{};
@@ -62,15 +65,15 @@ protected:
     // Opens the sheet over the editor window; `operate` runs once the sheet is up.
     bool openWith(const std::function<void(HistExtraSheetWindow&)>& operate) {
         QTimer::singleShot(0, [&] {
-            auto* sheet = editorWindow.findChild<HistExtraSheetWindow*>();
+            auto* sheet = editorWindow->findChild<HistExtraSheetWindow*>();
             ASSERT_NE(sheet, nullptr);
             operate(*sheet);
         });
-        return openHistExtraSheet(&editorWindow);
+        return openHistExtraSheet(editorWindow.get());
     }
 
     OBJ** obj = nullptr;
-    QWidget editorWindow;
+    std::unique_ptr<QWidget> editorWindow;
     hooks::Hooks<HistEditorHooks>::Scoped editorScope;
     hooks::Hooks<HistExtraHooks>::Scoped extraScope;
     hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped chooserScope;
