@@ -19,6 +19,7 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
@@ -431,6 +432,13 @@ void loadObjPics() {
 }
 
 // ---- Pictures ----
+
+void TakeNewPicture(OBJ** obj) {
+    if (!obj) obj = gParam;
+    if (!obj || !*obj || !histEditorHooks().TakeNewPicture(obj)) return;
+    hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
+    HistDeEdit(obj, 1);
+}
 
 void TakeNewPicture_ForFilter() {
     if (!gNaturalWd) return;

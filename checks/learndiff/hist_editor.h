@@ -133,6 +133,8 @@ void loadObjPics();
 
 // ---- Pictures ----
 
+// Captures a new picture for the object (gParam when none) and loads it into the editor again.
+void TakeNewPicture(OBJ** obj);
 // Picture 0 again from the unfiltered image with the editor's filter switches.
 void TakeNewPicture_ForFilter();
 

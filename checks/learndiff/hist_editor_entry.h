@@ -16,6 +16,9 @@ struct HistEditorHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
+    // A new picture of the object replaces its pictures (the filter editor's grab); false when
+    // none was taken.
+    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
     // The board view's selected object (none: no selection).
     Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.

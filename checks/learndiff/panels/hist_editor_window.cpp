@@ -25,9 +25,9 @@
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/panels/hist_extra_sheet.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/params/filter_params.h"
-#include "machine/machine_events.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "ui/panels/modal_window.h"
@@ -150,6 +150,12 @@ HistEditorWindow::HistEditorWindow() {
     connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
     connect(drawerBt1_, &QPushButton::toggled, this, [this](bool on) { drawer1_->setVisible(on); });
     connect(drawerBt2_, &QPushButton::toggled, this, [this](bool on) { drawer2_->setVisible(on); });
+    // The extra settings run as a sheet over the window; the options they change show at once.
+    connect(extra_, &QPushButton::clicked, this, [this] {
+        if (!openHistExtraSheet(this)) return;
+        if (gParam) SetObjsParam(gParam);
+        editorToControls();
+    });
     connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
     connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
         histEditor().pictures.selectPictsImage(row);
@@ -427,17 +433,13 @@ void ShutDown_VuzoHistDe() {
     gStarted = false;
 }
 
-void TakeNewPicture(OBJ** obj) {
-    if (!obj) obj = gParam;
-    if (!obj || !*obj) return;
-    params::TakeNewPicture(obj);
-    if ((**obj).picNum <= 0) return;
-    hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
-    HistDeEdit(obj, 1);
-}
-
 void registerHistEditor() {
-    histEditorHooks().GetSelectObj = [] { return boardview::GetSelectObj(); };
+    HistEditorHooks& hooks = histEditorHooks();
+    hooks.GetSelectObj = [] { return boardview::GetSelectObj(); };
+    hooks.TakeNewPicture = [](OBJ** obj) {
+        params::TakeNewPicture(obj);
+        return (**obj).picNum > 0;
+    };
 }
 
 } // namespace q7n::learndiff

@@ -120,9 +120,8 @@ Boolean hide_VuzoHistDe_window();
 void VuzoHistDe_CloseDrawer();
 // Drops the window (tests and the end of the application).
 void ShutDown_VuzoHistDe();
-// Captures a new picture for the object (gParam when none) and loads it into the editor again.
-void TakeNewPicture(OBJ** obj);
-// Fills the editor's calls of the board view; called once by the application's start-up list.
+// Fills the editor's calls of the board view and the filter editor; called once by the application's start-up
+// list.
 void registerHistEditor();
 
 } // namespace q7n::learndiff
