@@ -137,7 +137,7 @@ void dialogAction(HistExtraSheet& sheet, int tag, const HistExtraSetChooser& cho
     }
 }
 
-void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet, const HistExtraTakePicture& takeNewPicture) {
+void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet) {
     const Value& d = sheet.dict;
     HistEditorControls& c = histEditor().controls;
     if (extraInt(d, kExtraObjAngleEN) != 0)
@@ -148,7 +148,7 @@ void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet, const HistExtraTakeP
             ::SwitchWorld(kind);
             extraRefreshLiveTwice();
             obj::set<UInt8>(obj, kObjKindOfWorld, kind);
-            if (takeNewPicture) takeNewPicture(obj);
+            TakeNewPicture(obj);
         }
     }
     if (extraInt(d, kExtraClickFwGainIndex) != 0) {
@@ -157,7 +157,7 @@ void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet, const HistExtraTakeP
         extraRefreshLiveTwice();
         obj::set<UInt16>(obj, kObjFilterState,
                          UInt16(obj::get<UInt16>(obj, kObjFilterState) | kExtraSetStateBits));
-        if (takeNewPicture) takeNewPicture(obj);
+        TakeNewPicture(obj);
     }
     setExtraHistOption(kHistOptionPreview, extraInt(d, kExtraImageRGB) != 0);
     const long strength = extraInt(d, kExtraImageRGBPercent);
@@ -174,7 +174,7 @@ void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet, const HistExtraTakeP
     ++c.edited;
 }
 
-bool openExtra(const HistExtraRunner& run, const HistExtraTakePicture& takeNewPicture) {
+bool openExtra(const HistExtraRunner& run) {
     gAngleToAll = false;
     OBJ** obj = gParam;
     if (!obj) return false;
@@ -196,7 +196,7 @@ bool openExtra(const HistExtraRunner& run, const HistExtraTakePicture& takeNewPi
     sheet.shownKind = UInt8(extraInt(sheet.dict, kExtraKindOfWorld));
     sheet.code = kExtraRunning;
     const int code = run ? run(sheet) : kExtraCancel;
-    if (code == kExtraOK) HistExtraApply(obj, sheet, takeNewPicture);
+    if (code == kExtraOK) HistExtraApply(obj, sheet);
     return true;
 }
 

@@ -116,19 +116,15 @@ q7n::plist::Value HistExtraDictionary(OBJ** obj);
 using HistExtraSetChooser = std::function<int(int currentSet, short dialog)>;
 void dialogAction(HistExtraSheet& sheet, int tag, const HistExtraSetChooser& chooseSet);
 
-// The editor's picture capture (a new picture for the object, loaded into the editor again); the
-// window passes its own, which reaches the filter editor above this layer.
-using HistExtraTakePicture = std::function<void(OBJ** obj)>;
-
 // Writes an OK'd dictionary into the object and the preference record (the camera and lighting
 // switches included, each followed by a new picture) and counts the change.
-void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet, const HistExtraTakePicture& takeNewPicture);
+void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet);
 
 // Runs the sheet for the edited object (gParam): refuses another object than the selected one,
 // prepares the object and the dictionary, runs the sheet through `run` (which answers its stop
 // code) and applies it on OK. False when no sheet was run.
 using HistExtraRunner = std::function<int(HistExtraSheet& sheet)>;
-bool openExtra(const HistExtraRunner& run, const HistExtraTakePicture& takeNewPicture);
+bool openExtra(const HistExtraRunner& run);
 
 } // namespace q7n::learndiff
 

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "platform/resources/resources.h"
 #include "ui/panels/modal_window.h"
@@ -199,13 +198,11 @@ void HistExtraSheetWindow::controlsToDict() {
 }
 
 bool openHistExtraSheet(QWidget* editorWindow) {
-    return openExtra(
-        [editorWindow](HistExtraSheet& sheet) {
-            HistExtraSheetWindow window(editorWindow);
-            window.setWindowModality(Qt::WindowModal);
-            return window.run(sheet);
-        },
-        [](OBJ** obj) { TakeNewPicture(obj); });
+    return openExtra([editorWindow](HistExtraSheet& sheet) {
+        HistExtraSheetWindow window(editorWindow);
+        window.setWindowModality(Qt::WindowModal);
+        return window.run(sheet);
+    });
 }
 
 } // namespace q7n::learndiff

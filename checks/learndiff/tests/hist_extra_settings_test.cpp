@@ -74,6 +74,11 @@ protected:
         (**obj).rollAngle = 30;
         (**obj).worldNo = 3;
         histEditorHooks().GetSelectObj = [this] { return selected; };
+        // The capture below the editor: records the objects it was asked for and takes none.
+        histEditorHooks().TakeNewPicture = [this](OBJ** o) {
+            taken.push_back(o);
+            return false;
+        };
         gParam = obj;
         selected = obj;
         histEditor() = HistEditor{};
@@ -90,19 +95,13 @@ protected:
 
     // Opens the sheet; `edit` plays the operator on its state and answers the button pressed.
     bool open(const std::function<int(HistExtraSheet&)>& edit) {
-        return openExtra(
-            [&](HistExtraSheet& sheet) {
-                ++runs;
-                shown = sheet;
-                const int tag = edit(sheet);
-                dialogAction(sheet, tag, {});
-                return sheet.code;
-            },
-            recordPicture());
-    }
-    // The editor's capture, recording the objects it was asked for.
-    HistExtraTakePicture recordPicture() {
-        return [this](OBJ** o) { taken.push_back(o); };
+        return openExtra([&](HistExtraSheet& sheet) {
+            ++runs;
+            shown = sheet;
+            const int tag = edit(sheet);
+            dialogAction(sheet, tag, {});
+            return sheet.code;
+        });
     }
     static void put(HistExtraSheet& s, std::string_view key, plist::Value v) {
         (*s.dict.dict())[std::string(key)] = std::move(v);
@@ -310,13 +309,11 @@ TEST_F(HistExtraTest, CameraSetButtons) {
 TEST_F(HistExtraTest, AChosenCameraSetReplacesTheLightingKindAndTakesNewPictures) {
     test::ScopedValue<SInt32> doal{gHasDOAL, 1};
     test::ScopedValue<UInt8> wanted{gWantsWorld, 3};
-    EXPECT_TRUE(openExtra(
-        [](HistExtraSheet& s) {
-            dialogAction(s, kExtraTagChooseSet, [](int, short) { return 2; });
-            dialogAction(s, kExtraTagOK, {});
-            return s.code;
-        },
-        recordPicture()));
+    EXPECT_TRUE(openExtra([](HistExtraSheet& s) {
+        dialogAction(s, kExtraTagChooseSet, [](int, short) { return 2; });
+        dialogAction(s, kExtraTagOK, {});
+        return s.code;
+    }));
     EXPECT_EQ((**obj).worldNo, 0) << "the object is judged under its own set, not a lighting kind";
     EXPECT_EQ(gWantsWorld, 0);
     EXPECT_EQ((**obj).gainSet, 2);
