@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_entry.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_extra_settings.h"
+#include "checks/learndiff/hist_object.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -254,6 +259,66 @@ TEST_F(HistExtraTest, OkWritesThePreferencesAndTheObject) {
     });
     EXPECT_EQ(pref32(kPrefHistOptions), 0x10);
     EXPECT_FALSE(gAngleToAll);
+}
+
+// A world whose upper half is mid grey and lower half black, and one frame over the whole object
+// whose window 0.02..0.98 must hold every pixel: half of them lie below it.
+GWorldPtr halfGreyWorld(Rect r) {
+    GWorldPtr world = nullptr;
+    EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const long rowBytes = (**pm).rowBytes & 0x3FFF;
+    for (int v = 0; v < r.bottom - r.top; ++v) {
+        UInt8* row = reinterpret_cast<UInt8*>((**pm).baseAddr) + v * rowBytes;
+        for (int h = 0; h < r.right - r.left; ++h) {
+            const UInt8 level = v < (r.bottom - r.top) / 2 ? 0x80 : 0;
+            row[h * 4] = 0xFF, row[h * 4 + 1] = level, row[h * 4 + 2] = level, row[h * 4 + 3] = level;
+        }
+    }
+    return world;
+}
+
+plist::Value wholeObjectFrame(double w, double h) {
+    plist::Dict set;
+    set[std::string(hist::kLower)] = 0.02;
+    set[std::string(hist::kUpper)] = 0.98;
+    set[std::string(hist::kOkPercent)] = 100.0;
+    set[std::string(hist::kItemRGB)] = "GRAY";
+    plist::Dict f;
+    f[std::string(hist::kFrameArray)] =
+        plist::Array{plist::Value(plist::Array{0.0, 0.0, w, h, hist::kToolRect, 1.0, 0, 0}),
+                     plist::Value(plist::Array{0.0, 0.0, w, h})};
+    f[std::string(hist::kParamArray)] = plist::Array{plist::Value(set)};
+    f[std::string(hist::kFrameNumber)] = 1;
+    return plist::Value(f);
+}
+
+TEST_F(HistExtraTest, TheCheckWidensByTheEnteredExpandHistogramValue) {
+    const Rect area{10, 10, 50, 50};
+    (**obj).rect = area;
+    UniObj** u = newUniversalHandleTypes(obj, kHistDeChecksUniversal);
+    ASSERT_NE(u, nullptr);
+    HistObject* controller = HistObject::shared();
+    controller->frames() = plist::Array{wholeObjectFrame(40, 40)};
+    Handle archive = controller->saveToPtr();
+    controller->frames().clear();
+    ASSERT_NE(archive, nullptr);
+    uni::put32(u, uni::kDataBlock, HandleToId(archive));
+    uni::put32(u, uni::kDataLength, UInt32(GetHandleSize(archive)));
+    ASSERT_TRUE(MakeHistDeMask(obj));
+    GWorldPtr world = halfGreyWorld(Rect{0, 0, 60, 60});
+    // 0.1 widens by 0.001 only; 2.5 widens by 0.025 and takes the black pixels in.
+    for (const auto& [entered, passes] : {std::pair{0.0, false}, {0.1, false}, {2.5, true}}) {
+        SCOPED_TRACE(entered);
+        open([entered](HistExtraSheet& s) {
+            put(s, kExtraExpTrapArea, 1L);
+            put(s, kExtraExpHistPercent, entered);
+            return kExtraTagOK;
+        });
+        HistDeCheck(world, obj);
+        EXPECT_EQ(((**obj).flags & kObjFlagNG) == 0, passes);
+    }
+    DisposeGWorld(world);
 }
 
 TEST_F(HistExtraTest, CameraSetButtons) {
