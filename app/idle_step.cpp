@@ -189,7 +189,7 @@ bool numberMatchesFile(const char* number) {
 }
 
 void arrowUnlessHistogramKey() {
-    if (!histogramPort().Is_VuzoHistDe_KeyWindow()) setCursor(0);
+    if (!learndiff::Is_VuzoHistDe_KeyWindow()) setCursor(0);
 }
 
 // Remote keys of the LAN link and the remote-control receiver.
@@ -379,7 +379,7 @@ void editToolStep(short job, bool active, Point mouse) {
                 boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);
         }
     } else {
-        if (!histogramPort().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0) setCursor(0);
+        if (!learndiff::Is_VuzoHistDe_KeyWindow() && gCursorUse == 0) setCursor(0);
         gHitObj = nullptr;
     }
     reviewPort().Is_VuzoShowHide_KeyWindow();
@@ -415,7 +415,7 @@ void runStep(short cmd) {
     }
     auto& review = reviewPort();
     if (cmd != kJobRun && review.HS_isReviewAlive()) review.HS_control4View(6);
-    if (!histogramPort().Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
+    if (!learndiff::Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
         gCursorUse = 0;
         setCursor(0);
     }

@@ -175,6 +175,7 @@ void CMainVuzoWindow() {
     tools.CloseHourMeterWindow();
     IdleAlertEnable = 1;
     boardview::StartUpABAB();
+    learndiff::StartUp_VuzoHistDe();
 
     resetSideLamp();
 

@@ -258,7 +258,7 @@ void importDataFile(MenuItem&) {
         doError_vuzo(128, 40);
         return;
     }
-    histogramPort().VuzoHistDe_CloseDrawer();
+    learndiff::VuzoHistDe_CloseDrawer();
     const bool arrangeableBefore = files::possibleAutoDeal();
     NcTeachPort& teach = ncTeachPort();
     const short result = teach.importNCData(optionAtMenuOpening());
@@ -1098,17 +1098,16 @@ void editRecentFiles(MenuItem&) {
     Open_FileUsedRecently_Win(nullptr);
 }
 bool histWindowValidation(MenuItem& item) {
-    return stateFollows(item, histogramPort().Is_VuzoHistDe_OpenWin());
+    return stateFollows(item, learndiff::Is_VuzoHistDe_OpenWin() != 0);
 }
 void histWindow(MenuItem&) {
-    HistogramPort& hist = histogramPort();
-    if (hist.Is_VuzoHistDe_OpenWin()) {
-        hist.hide_VuzoHistDe_window();
+    if (learndiff::Is_VuzoHistDe_OpenWin()) {
+        learndiff::hide_VuzoHistDe_window();
         return;
     }
     OBJ** o = selected();
     if (o == nullptr || kindOf(o) == kKindHISTs) {
-        hist.Open_VuzoHistDe(o);
+        learndiff::Open_VuzoHistDe(o);
         return;
     }
     const SInt16 kind = kindOf(o);
@@ -1120,7 +1119,7 @@ void histWindow(MenuItem&) {
         const std::string cancel = localised("Cancel");
         if (doCaution5_vuzo(localised("Create a histogram-type inspection frame?").c_str(), ok.c_str(),
                             cancel.c_str(), "") == 1)
-            hist.Open_VuzoHistDe(o);
+            learndiff::Open_VuzoHistDe(o);
         return;
     }
     doCaution5_vuzo(localised("A histogram-type can't change this inspection frame.").c_str(),

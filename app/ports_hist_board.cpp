@@ -1,7 +1,9 @@
 #include "app/ports_hist_board.h"
 
 #include "app/cell_buttons.h"
+#include "app/main_window_functions.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_editor_entry.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/result_banner.h"
@@ -32,6 +34,10 @@ void registerHistBoardPorts() {
                                                          unsigned char move) {
         return learndiff::VuzoDeJump2Obj(objNum, kind, child, move);
     };
+
+    // The histogram editor redraws the main window's message line.
+    learndiff::HistEditorHooks& editor = learndiff::histEditorHooks();
+    editor.redrawMessageLine = [] { invalidateMainWindow(); };
 }
 
 } // namespace q7n::app

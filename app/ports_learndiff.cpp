@@ -30,7 +30,7 @@ void registerLearnDiffPorts() {
     hooks::Hooks<files::KeptProgramsFileHooks>::get().willCrash = [] { return learndiff::will_crash() != 0; };
     learndiff::registerHistCheck();
     // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
-    learndiff::registerHistRecordPorts([] { histogramPort().hide_VuzoHistDe_window(); });
+    learndiff::registerHistRecordPorts([] { learndiff::hide_VuzoHistDe_window(); });
     hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = learndiff::rebuildHistMask;
 }
 

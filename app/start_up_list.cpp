@@ -28,6 +28,7 @@
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/learndiff/learndiff_update.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
@@ -112,6 +113,7 @@ void registerStartUp() {
     registerExtraPartPorts();
     registerHistBoardPorts();
     learndiff::registerLearnDiffPanels();
+    learndiff::registerHistEditor();
     registerStampKindCheckPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

@@ -8,7 +8,6 @@ Q7N_HOOK_BAG(q7n::app::CellEditPort);
 Q7N_HOOK_BAG(q7n::app::ColorPort);
 Q7N_HOOK_BAG(q7n::app::ConfigPort);
 Q7N_HOOK_BAG(q7n::app::EditToolPort);
-Q7N_HOOK_BAG(q7n::app::HistogramPort);
 Q7N_HOOK_BAG(q7n::app::LinePort);
 Q7N_HOOK_BAG(q7n::app::MachinePort);
 Q7N_HOOK_BAG(q7n::app::MeasurePort);

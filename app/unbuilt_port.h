@@ -8,6 +8,8 @@
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/hist_editor_entry.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
@@ -88,7 +90,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
 // solder-bridge editor, the through-hole panel, the Extra Part object's learned-difference panels,
-// the general filter editor run modally as the board editor's filter command): false when it was
+// the histogram editor as a modal dialog, the general filter editor run modally as the board
+// editor's filter command): false when it was
 // cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
@@ -102,7 +105,7 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindSBRG) return openSolderBridgeSetting(object, 0) == 1;
     if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
-    // The fillet editor's objects and the histogram stamps have editors of their own.
+    // The fillet editor's objects and the histogram-marked objects have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
     constexpr UInt32 kFilletEditorBits = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
     const bool filletEditor = (flags & kFilletEditorBits) == kFilletEditorBits;
@@ -110,6 +113,10 @@ inline bool openObjectEditor(OBJ** object) {
     constexpr short kBoardEditorMode = 1;
     if (takesFilterEditor((**object).kind) && !filletEditor && !histogram)
         return params::doSetObjFilter(nullptr, object, kBoardEditorMode) == 1;
+    if ((**object).kind == kKindHISTs) {
+        learndiff::setHistdeNeedDialogType(1);
+        return learndiff::Open_VuzoHistDe(object) == 1;
+    }
     Q7N_NOT_YET("editObjectFilter");
     return false;
 }
@@ -291,24 +298,6 @@ struct EditToolPort {
 
 inline EditToolPort& editToolPort() {
     return hooks::Hooks<EditToolPort>::get();
-}
-
-struct HistogramPort {
-    static constexpr const char* kHookBag = "app.histogram";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Whether the histogram editor is the key window.
-    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
-    // Closes the stamp editor's drawer; the histogram stamp editor open, opened for an object (or
-    // none), hidden. Without the histogram editor there is none.
-    Slot<void()> VuzoHistDe_CloseDrawer{"VuzoHistDe_CloseDrawer", [] {}};
-    Slot<bool()> Is_VuzoHistDe_OpenWin{"Is_VuzoHistDe_OpenWin", [] { return false; }};
-    Slot<void(OBJ** object)> Open_VuzoHistDe{"Open_VuzoHistDe", [](OBJ**) {}};
-    Slot<void()> hide_VuzoHistDe_window{"hide_VuzoHistDe_window", [] {}};
-};
-
-inline HistogramPort& histogramPort() {
-    return hooks::Hooks<HistogramPort>::get();
 }
 
 struct LinePort {
@@ -613,7 +602,6 @@ extern template class q7n::hooks::Hooks<q7n::app::CellEditPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
-extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;

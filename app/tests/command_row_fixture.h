@@ -131,7 +131,6 @@ protected:
     std::unique_ptr<ui::CMainWindow> teaching_;
     ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
-    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped fileScope;

@@ -200,7 +200,6 @@ private:
     hooks::Hooks<app::CameraPort>::Scoped camera_;
     hooks::Hooks<app::EditToolPort>::Scoped editTool_;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindow_;
-    hooks::Hooks<app::HistogramPort>::Scoped histogram_;
     hooks::Hooks<app::LinePort>::Scoped line_;
     hooks::Hooks<app::MachinePort>::Scoped machine_;
     hooks::Hooks<app::MeasurePort>::Scoped measure_;
@@ -250,7 +249,6 @@ inline void IdleRecorder::recordAll() {
     record(c.drawScreenMap);
 
     record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
-    record(app::histogramPort().Is_VuzoHistDe_KeyWindow);
     auto& me = app::measurePort();
     record(me.Launch_measurementq7n);
     record(me.Send_Angle_Measure_WindowOrder);

@@ -465,8 +465,7 @@ TEST_P(StampDock, ClickInTheDock) {
     // The dock stays open under the pointer and makes the working command 9, which sets the arrow
     // cursor.
     EXPECT_NE(GetMyDockWindow(), nullptr);
-    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
-              (Calls{"Is_VuzoHistDe_KeyWindow"}));
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"), Calls{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, StampDock,

@@ -275,7 +275,6 @@ protected:
         return o;
     }
 
-    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<app::NcTeachPort>::Scoped teachScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<SoundHooks>::Scoped soundScope;

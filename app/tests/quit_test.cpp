@@ -161,7 +161,6 @@ protected:
     hooks::Hooks<app::ColorPort>::Scoped colorScope;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
-    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<learndiff::HistBoardHooks>::Scoped histBoardScope;
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<machine::ControllerToolHooks>::Scoped controllerToolScope;

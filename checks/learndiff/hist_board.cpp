@@ -78,6 +78,14 @@ template <class Visit> bool walkList(long side, Visit visit) {
     return true;
 }
 
+} // namespace
+
+bool walkHistList(long side, const std::function<bool(OBJ** obj, OBJ** pack)>& visit) {
+    return walkList(side, visit);
+}
+
+namespace {
+
 template <class Visit> void forEachHistStamp(Visit visit) {
     for (long side : kAllLists)
         walkList(side, [&](OBJ** o, OBJ**) {

@@ -36,6 +36,13 @@ std::uint64_t HistObjNum(OBJ** obj);
 // The capture position a number holds (x from bits 47-63, y from bits 30-46).
 void HistObjNumPosition(std::uint64_t objNum, long* x, long* y);
 
+// ---- Walks ----
+
+// visit(object, pack) for each object of a list (0 side A, 1 side B, 2 the stamps) and each child
+// of its packs whose option byte lets their children into these walks (pack null for a plain
+// object); stops when visit answers false, and then answers false.
+bool walkHistList(long side, const std::function<bool(OBJ** obj, OBJ** pack)>& visit);
+
 // ---- Sampling switch ----
 
 // NG sampling on (8 bits) and the count of pool clears since it was switched on.

@@ -127,16 +127,16 @@ bool isHistBroken(OBJ** obj) {
     return rec && rec->count == kHistBrokenCount;
 }
 
-namespace {
-
-// The attachment's frame record, an empty one made when it has none; null without memory.
 HistFrames* ensureHistFrames(UniObj** u) {
+    if (!u) return nullptr;
     if (HistFrames* rec = histFramesOf(u)) return rec;
     q7n::uni::disposeHistBlock(handleAt(u, q7n::uni::kDataSecond));
     Handle h = NewHandleClear(long(sizeof(HistFrames)));
     put32(u, q7n::uni::kDataSecond, h ? HandleToId(h) : 0);
     return h ? reinterpret_cast<HistFrames*>(*h) : nullptr;
 }
+
+namespace {
 
 void freeArchive(UniObj** u) {
     q7n::uni::freeHandleAt(u, q7n::uni::kDataBlock);

@@ -153,6 +153,9 @@ void freeHistMask(HistFrames* frames);
 // be allocated.
 bool setHistMaskFromWorld(HistFrames* frames, GWorldPtr world);
 
+// The attachment's frame record, an empty one made when it has none; null without memory.
+HistFrames* ensureHistFrames(UniObj** attachment);
+
 // The object's type-10 attachment, or null.
 UniObj** histAttachmentOf(OBJ** obj);
 // True when the object's frames were lost (an undecodable archive, or a record that could not be

@@ -324,6 +324,8 @@ enum PrefersField : std::size_t {
     // The histogram stamp check.
     kPrefHistExpandTrapArea = 1890, // 32-bit: not 0 a failing frame is also tried one ring further out
     kPrefHistExpandLevel = 1894,    // 32-bit: the level windows' widening, percent of the range x 100
+    kPrefHistGlobalSearch = 2058,   // 8-bit: single search margin of a new histogram stamp
+    kPrefHistLocalSearch = 2059,    // 8-bit: local search steps of a new histogram stamp
 
     // The result texts, the result box and the review pictures.
     kPrefResultSymbol = 790,  // not 0: the object's symbol leads its reference text

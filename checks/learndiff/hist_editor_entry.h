@@ -1,0 +1,31 @@
+// What the rest of the system reaches of the histogram editor without its frame record: the
+// modal switch of the next opening, and the editor's calls upward, which the application fills.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::learndiff {
+
+// Makes the next opening of the editor modal.
+void setHistdeNeedDialogType(unsigned char on);
+
+// Calls of the editor upward: the question and error panels come through the alert layer; these
+// reach the board view's selection (filled by the editor's window library) and the main window.
+struct HistEditorHooks {
+    static constexpr const char* kHookBag = "checks.learndiff.histEditor";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // A new picture of the object replaces its pictures (the filter editor's grab); false when
+    // none was taken.
+    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
+    // The board view's selected object (none: no selection).
+    Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
+    // Redraws the main window's message line.
+    Slot<void()> redrawMessageLine{"redrawMessageLine", [] {}};
+};
+HistEditorHooks& histEditorHooks();
+
+} // namespace q7n::learndiff
+
+extern template class q7n::hooks::Hooks<q7n::learndiff::HistEditorHooks>;

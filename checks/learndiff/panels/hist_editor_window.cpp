@@ -1,0 +1,445 @@
+// The histogram editor window: its controls, the openings and closings, and the one-time interface
+// patch. What the buttons do to objects is the headless editor's.
+#include "checks/learndiff/panels/hist_editor_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <iterator>
+#include <memory>
+
+#include "camera/live_hooks.h"
+#include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_frames.h"
+#include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/params/filter_params.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/memory.h"
+#include "ui/panels/modal_window.h"
+#include "ui/panels/small_control_widgets.h"
+#include "ui/qt_images.h"
+
+namespace q7n::learndiff {
+
+namespace {
+
+// The modal run keeps the idle step going at this interval.
+constexpr int kHistIdleMillis = 100;
+// Codes of the modal run.
+constexpr int kModalOK = 1;
+constexpr int kModalCancel = 2;
+// Items of the pop-ups as the interface file has them; the local-search pop-up gains "4" and "5"
+// on the first opening.
+constexpr int kFindPixItems = 8;
+constexpr int kSeekInItems = 4;
+constexpr int kSeekInOldItems = 4;
+// The one-time patch's geometry.
+constexpr int kPatchWiden = 32;
+constexpr int kInsetButtonOffset = 115;
+constexpr int kInsetButtonSize = 27;
+constexpr int kInsetSliderWidth = 100;
+constexpr int kInsetMax = 90;
+
+std::unique_ptr<HistEditorWindow> gWindow;
+bool gStarted = false;
+
+void setTag(QObject* o, int tag) {
+    o->setProperty("tag", tag);
+}
+
+QComboBox* numberPopUp(int items, int tag) {
+    auto* box = new QComboBox;
+    for (int i = 0; i < items; ++i) box->addItem(QString::number(i));
+    setTag(box, tag);
+    return box;
+}
+
+unsigned objectId(void* object) {
+    return object ? unsigned(HandleToId(reinterpret_cast<Handle>(object))) : 0u;
+}
+
+} // namespace
+
+HistEditorWindow::HistEditorWindow() {
+    setObjectName(kHistWindowAutosave);
+    setWindowTitle("Histogram");
+    setWindowFlag(Qt::Tool, true);
+
+    auto* root = new QVBoxLayout(this);
+    histView_ = new QFrame;
+    histView_->setObjectName("histView");
+    histView_->setMinimumSize(256, 128);
+    root->addWidget(histView_);
+
+    auto* options = new QHBoxLayout;
+    findPix_ = numberPopUp(kFindPixItems, kHistTagFindPix);
+    seekIn_ = numberPopUp(kSeekInItems, kHistTagSeekIn);
+    sampling_ = new QCheckBox("NG Sampling");
+    setTag(sampling_, kHistTagSampling);
+    extra_ = new QPushButton("Extra...");
+    setTag(extra_, kHistTagExtra);
+    options->addWidget(new QLabel("Search"));
+    options->addWidget(findPix_);
+    options->addWidget(new QLabel("Local"));
+    options->addWidget(seekIn_);
+    options->addWidget(sampling_);
+    options->addWidget(extra_);
+    root->addLayout(options);
+
+    pictures_ = new QListWidget;
+    setTag(pictures_, kHistTagPictures);
+    pictures_->setViewMode(QListView::IconMode);
+    root->addWidget(pictures_);
+
+    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
+    frames_->setImageView(&histEditor().view);
+    auto* tools = new QHBoxLayout;
+    const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
+    for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
+        auto* tool = new QPushButton(toolTitles[i]);
+        const int tag = kHistToolTags[i];
+        setTag(tool, tag);
+        connect(tool, &QPushButton::clicked, this, [this, tag] { frames_->toolAction(tag); });
+        tools->addWidget(tool);
+    }
+    root->addLayout(tools);
+
+    auto* drawers = new QHBoxLayout;
+    drawerBt1_ = new QPushButton("Frames");
+    drawerBt2_ = new QPushButton("Pictures");
+    setTag(drawerBt1_, kHistTagDrawer1);
+    setTag(drawerBt2_, kHistTagDrawer2);
+    drawerBt1_->setCheckable(true);
+    drawerBt2_->setCheckable(true);
+    drawers->addWidget(drawerBt1_);
+    drawers->addWidget(drawerBt2_);
+    root->addLayout(drawers);
+    drawer1_ = new QFrame;
+    drawer2_ = new QFrame;
+    drawer1_->setVisible(false);
+    drawer2_->setVisible(false);
+    root->addWidget(drawer1_);
+    root->addWidget(drawer2_);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton("Cancel");
+    auto* ok = new QPushButton("OK");
+    setTag(cancel, kHistTagCancel);
+    setTag(ok, kHistTagOK);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    root->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, [this] { okButton(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); });
+    connect(drawerBt1_, &QPushButton::toggled, this, [this](bool on) { drawer1_->setVisible(on); });
+    connect(drawerBt2_, &QPushButton::toggled, this, [this](bool on) { drawer2_->setVisible(on); });
+    // The extra settings run as a sheet over the window; the options they change show at once.
+    connect(extra_, &QPushButton::clicked, this, [this] {
+        if (!openHistExtraSheet(this)) return;
+        if (gParam) SetObjsParam(gParam);
+        editorToControls();
+    });
+    connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
+    connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
+        histEditor().pictures.selectPictsImage(row);
+        const NSImagePtr pic = histEditor().pictures.selectedPicture();
+        histEditor().view.selectedPic = pic;
+        histEditor().view.shown = pic;
+    });
+}
+
+HistEditorWindow::~HistEditorWindow() = default;
+
+bool HistEditorWindow::drawerOpen(int which) const {
+    return (which == 1 ? drawerBt1_ : drawerBt2_)->isChecked();
+}
+
+void HistEditorWindow::setDrawerOpen(int which, bool open) {
+    (which == 1 ? drawerBt1_ : drawerBt2_)->setChecked(open);
+}
+
+void HistEditorWindow::modify2014_2_6() {
+    if (openVuzoHistCount_ != 0) return;
+    ++openVuzoHistCount_;
+    setMinimumWidth(minimumSizeHint().width() + kPatchWiden);
+    const QPoint at = histView_->geometry().topLeft();
+    auto* button = new QPushButton(this);
+    button->setText(QString());
+    setTag(button, kHistTagInsetButton);
+    button->setFixedSize(kInsetButtonSize, kInsetButtonSize);
+    const QImage image = ui::qtNamedImage("CIRCLE16.png");
+    if (!image.isNull()) button->setIcon(QIcon(QPixmap::fromImage(image)));
+    button->move(at.x() + kInsetButtonOffset, std::max(0, at.y() - 1));
+    auto* box = new QFrame(this);
+    box->setObjectName("_DS");
+    box->setStyleSheet("QFrame#_DS { background: white; border-radius: 8px; border: 1px solid gray; }");
+    auto* slider = new QSlider(Qt::Horizontal, box);
+    slider->setRange(0, kInsetMax);
+    slider->setFixedWidth(kInsetSliderWidth);
+    setTag(slider, kHistTagInsetSlider);
+    box->resize(kInsetSliderWidth + 8, kInsetButtonSize);
+    slider->move(4, 4);
+    box->move(button->x() + kInsetButtonSize + 2, button->y());
+    box->setVisible(false);
+    // The frame inset control belongs to the frame operations; both keep their distance to the
+    // window's top edge, which child widgets placed by position do.
+    // The inset box opens on the selected frame's inset when the frame can take one.
+    connect(button, &QPushButton::clicked, this, [this, box, slider] {
+        if (box->isVisible()) {
+            box->setVisible(false);
+            return;
+        }
+        const auto inset = frames_->InsetForButton();
+        if (!inset) return;
+        const QSignalBlocker quiet(slider);
+        slider->setValue(inset->first);
+        box->setVisible(true);
+    });
+    connect(slider, &QSlider::valueChanged, this, [this](int v) { frames_->InsetFromSlider(v); });
+}
+
+void HistEditorWindow::controlsToEditor() {
+    HistEditorControls& c = histEditor().controls;
+    c.findPixIndex = findPix_->currentIndex();
+    c.seekInIndex = seekIn_->currentIndex();
+    c.sampling = sampling_->isChecked();
+}
+
+void HistEditorWindow::editorToControls() {
+    const HistEditorControls& c = histEditor().controls;
+    findPix_->setCurrentIndex(c.findPixIndex);
+    seekIn_->setCurrentIndex(c.seekInIndex);
+    sampling_->setChecked(c.sampling);
+    extra_->setEnabled(c.extraEnabled);
+}
+
+void HistEditorWindow::reloadPictures() {
+    pictures_->blockSignals(true);
+    pictures_->clear();
+    for (const HistPictEntry& e : histEditor().pictures.entries()) {
+        auto* item = new QListWidgetItem;
+        const QImage image = ui::qImageOfNSImage(e.pict);
+        if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
+        if (!e.plain) {
+            item->setText(QString::number(e.percent));
+            item->setForeground(
+                QColor::fromRgbF(float(e.color.red), float(e.color.green), float(e.color.blue)));
+        }
+        pictures_->addItem(item);
+    }
+    pictures_->setCurrentRow(int(histEditor().pictures.selected()));
+    pictures_->blockSignals(false);
+}
+
+int HistEditorWindow::open_VuzoHistDe(OBJ** object) {
+    modify2014_2_6();
+    HistEditor& e = histEditor();
+    gParam = object;
+    e.controls.hasTempGain = 0;
+    e.controls.edited = 0;
+    open_ = true;
+    if (seekIn_->count() == kSeekInOldItems) {
+        seekIn_->addItem("4");
+        seekIn_->addItem("5");
+    }
+    if (isVisible()) {
+        drawerStat1_ = drawerOpen(1);
+        drawerStat2_ = drawerOpen(2);
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    frames_->ClearUndoData();
+    if (object) {
+        if ((**object).gainSet != 0) ++e.controls.hasTempGain;
+        SetObjsParam(object);
+        hist::TestCarbon(HistObject::shared()->frames(), e.view);
+    } else {
+        e.controls.extraEnabled = false;
+    }
+    if (gStamp) {
+        gParam = gStamp;
+        SetObjsParam(gStamp);
+    }
+    e.controls.sampling = IsHistSampling() != 0;
+    editorToControls();
+    reloadPictures();
+
+    int answer = 0;
+    if (gHISTdeNeedDialogType) {
+        e.dialogMode = true;
+        CloseDrawer();
+        drawerBt1_->setEnabled(false);
+        drawerBt2_->setEnabled(false);
+        modalCode_ = 0;
+        const int code = ui::runModalWindow(*this, modal_, kHistIdleMillis);
+        if (object && code == kModalOK) {
+            controlsToEditor();
+            OkDeReturn(true);
+        }
+        drawerBt1_->setEnabled(true);
+        drawerBt2_->setEnabled(true);
+        hide();
+        open_ = false;
+        e.dialogMode = false;
+        answer = code;
+    } else {
+        show();
+        raise();
+        activateWindow();
+        OpenDrawer();
+    }
+    gHISTdeNeedDialogType = 0;
+    return answer;
+}
+
+void HistEditorWindow::show_VuzoHistDe() {
+    show();
+    raise();
+    activateWindow();
+}
+
+bool HistEditorWindow::hide_VuzoHistDe() {
+    if (!open_ || !isVisible()) return false;
+    CloseDrawer();
+    hide();
+    return true;
+}
+
+bool HistEditorWindow::IsKeyWindow() const {
+    return isVisible() && isActiveWindow();
+}
+
+void HistEditorWindow::CloseDrawer() {
+    drawerStat1_ = drawerOpen(1);
+    drawerStat2_ = drawerOpen(2);
+    setDrawerOpen(1, false);
+    setDrawerOpen(2, false);
+}
+
+void HistEditorWindow::OpenDrawer() {
+    if (drawerStat1_) setDrawerOpen(1, true);
+    if (drawerStat2_) setDrawerOpen(2, true);
+}
+
+void HistEditorWindow::finish(int code) {
+    HistEditor& e = histEditor();
+    if (e.controls.hasTempGain) hooks::Hooks<camera::PictureGrabHooks>::get().RestoreTempCalibrate(0);
+    if (e.dialogMode) {
+        modalCode_ = code;
+        if (modal_) modal_->exit(code);
+        return;
+    }
+    CloseDrawer();
+    if (code == kModalOK) {
+        controlsToEditor();
+        // The archive always keeps the canonical orientation, whatever the sampling question
+        // answered.
+        OkDeReturn(true);
+    }
+    e.controls.edited = 0;
+    hide();
+    open_ = false;
+}
+
+void HistEditorWindow::okButton() {
+    controlsToEditor();
+    clearSampleDatasCheck();
+    editorToControls();
+    finish(kModalOK);
+}
+
+void HistEditorWindow::cancel() {
+    finish(kModalCancel);
+}
+
+void HistEditorWindow::closeEvent(QCloseEvent* event) {
+    // The close button always closes, without writing back.
+    if (open_) finish(kModalCancel);
+    event->accept();
+}
+
+// ---- The plain functions ----
+
+HistEditorWindow* histEditorWindow() {
+    return gWindow.get();
+}
+
+Boolean StartUp_VuzoHistDe() {
+    if (!gStarted) {
+        gStarted = true;
+        HistObject::shared();
+        gWindow = std::make_unique<HistEditorWindow>();
+        if (!gWindow) Write2LogPrintf("failed to load HistDeCheck xib\n");
+    }
+    return gWindow != nullptr;
+}
+
+int Open_VuzoHistDe(void* object) {
+    gParam = nullptr;
+    gStamp = nullptr;
+    gAngleToAll = false;
+    HistEditorWindow* w = histEditorWindow();
+    if (!w) return 0;
+    auto** obj = static_cast<OBJ**>(object);
+    OutputOperationLog("-----> Open_VuzoHistDe 0x%x\n", objectId(object));
+    if (obj) {
+        HistDeEdit(obj, 1);
+    } else {
+        HistObject::shared()->loadFromPtr(nullptr);
+        histEditor().pictures.setUpPictsImage({});
+    }
+    const int ret = w->open_VuzoHistDe(obj);
+    OutputOperationLog("<----- Open_VuzoHistDe 0x%x ret:%d\n", objectId(object), ret);
+    return ret;
+}
+
+Boolean Is_VuzoHistDe_OpenWin() {
+    HistEditorWindow* w = histEditorWindow();
+    return w && w->isOpen();
+}
+
+Boolean Is_VuzoHistDe_KeyWindow() {
+    HistEditorWindow* w = histEditorWindow();
+    return w && w->IsKeyWindow();
+}
+
+Boolean hide_VuzoHistDe_window() {
+    HistEditorWindow* w = histEditorWindow();
+    return w && w->hide_VuzoHistDe();
+}
+
+void VuzoHistDe_CloseDrawer() {
+    if (HistEditorWindow* w = histEditorWindow()) w->CloseDrawer();
+}
+
+void ShutDown_VuzoHistDe() {
+    gWindow.reset();
+    gStarted = false;
+}
+
+void registerHistEditor() {
+    HistEditorHooks& hooks = histEditorHooks();
+    hooks.GetSelectObj = [] { return boardview::GetSelectObj(); };
+    hooks.TakeNewPicture = [](OBJ** obj) {
+        params::TakeNewPicture(obj);
+        return (**obj).picNum > 0;
+    };
+}
+
+} // namespace q7n::learndiff

@@ -1,0 +1,172 @@
+// The histogram editor window driven through its controls: no window before start-up, the one-time
+// interface patch, the modal dialog mode's answers and write-back, the key-window state the idle
+// step asks for, and the closings.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_editor_frames.h"
+#include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace {
+
+using namespace q7n;
+using namespace q7n::learndiff;
+
+template <class T> T* byTag(QWidget* root, int tag) {
+    for (T* w : root->findChildren<T*>())
+        if (w->property("tag").toInt() == tag) return w;
+    return nullptr;
+}
+
+class HistEditorWindowTest : public test::PackTest {
+protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        test::ensureApplication();
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            alerts.push_back(panel.message);
+            return panel.buttons.front().code;
+        };
+        ASSERT_TRUE(StartUp_VuzoHistDe());
+        window = histEditorWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        ShutDown_VuzoHistDe();
+        gParam = gStamp = nullptr;
+        gHISTdeNeedDialogType = 0;
+        histEditor() = HistEditor{};
+        HistObject::shared()->frames().clear();
+        PackTest::TearDown();
+    }
+
+    OBJ** objectOfStamp() {
+        OBJ** stamp = makeStamp("HS", {0, 0, 40, 60}, kKindRECT);
+        SideScope side(kSideA);
+        OBJ** o = newObj();
+        (**o).kind = kKindRECT;
+        (**o).rect = {100, 100, 140, 160};
+        (**o).stampNo = (**stamp).stampNo;
+        return o;
+    }
+
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<HistEditorHooks>::Scoped editorScope;
+    HistEditorWindow* window = nullptr;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(HistEditorWindowTest, NothingOpensBeforeStartUp) {
+    ShutDown_VuzoHistDe();
+    EXPECT_EQ(histEditorWindow(), nullptr);
+    EXPECT_EQ(Open_VuzoHistDe(nullptr), 0);
+    EXPECT_FALSE(Is_VuzoHistDe_OpenWin());
+    EXPECT_FALSE(Is_VuzoHistDe_KeyWindow());
+    EXPECT_FALSE(hide_VuzoHistDe_window());
+    VuzoHistDe_CloseDrawer();
+}
+
+TEST_F(HistEditorWindowTest, TheFirstOpeningPatchesTheInterfaceOnce) {
+    EXPECT_EQ(window->objectName(), QString(kHistWindowAutosave));
+    ASSERT_EQ(window->seekIn()->count(), 4);
+    EXPECT_EQ(Open_VuzoHistDe(nullptr), 0);
+    EXPECT_TRUE(Is_VuzoHistDe_OpenWin());
+    ASSERT_EQ(window->seekIn()->count(), 6);
+    EXPECT_EQ(window->seekIn()->itemText(4), "4");
+    EXPECT_EQ(window->seekIn()->itemText(5), "5");
+    auto* button = byTag<QAbstractButton>(window, kHistTagInsetButton);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(27, 27));
+    EXPECT_TRUE(button->text().isEmpty());
+    auto* slider = byTag<QSlider>(window, kHistTagInsetSlider);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 90);
+    EXPECT_FALSE(slider->parentWidget()->isVisible()) << "the inset box starts hidden";
+    EXPECT_FALSE(window->extraButton()->isEnabled()) << "no object: no extra settings";
+
+    // The inset box opens only on a frame that can take an inset, at the frame's inset.
+    button->click();
+    EXPECT_FALSE(slider->parentWidget()->isVisible()) << "no frame selected";
+    plist::Dict frame;
+    frame[std::string(hist::kFrameArray)] =
+        plist::Array{plist::Value(plist::Array{0.0, 0.0, 60.0, 40.0, hist::kToolRect, 1.0, 0, 30}),
+                     plist::Value(plist::Array{5.0, 5.0, 20.0, 10.0})};
+    frame[std::string(hist::kParamArray)] = plist::Array{};
+    HistObject::shared()->frames() = plist::Array{plist::Value(frame)};
+    window->frames().selFrameArray(0);
+    button->click();
+    EXPECT_TRUE(slider->parentWidget()->isVisible());
+    EXPECT_EQ(slider->value(), 30);
+
+    EXPECT_TRUE(hide_VuzoHistDe_window());
+    EXPECT_FALSE(hide_VuzoHistDe_window()) << "hidden already";
+    Open_VuzoHistDe(nullptr);
+    EXPECT_EQ(window->patchCount(), 1);
+    EXPECT_EQ(window->seekIn()->count(), 6);
+    const auto buttons = window->findChildren<QAbstractButton*>();
+    EXPECT_EQ(
+        std::count_if(buttons.begin(), buttons.end(),
+                      [](QAbstractButton* b) { return b->property("tag").toInt() == kHistTagInsetButton; }),
+        1);
+}
+
+TEST_F(HistEditorWindowTest, TheDialogModeAnswersOneOnOkAndTwoOnCancelAndWritesBackOnlyOnOk) {
+    struct Case {
+        int tag;
+        int code;
+        SInt16 kind;
+    };
+    for (const Case c : {Case{kHistTagCancel, 2, kKindRECT}, Case{kHistTagOK, 1, kKindHISTs}}) {
+        SCOPED_TRACE(c.tag);
+        OBJ** o = objectOfStamp();
+        setHistdeNeedDialogType(1);
+        bool sawModal = false;
+        test::whenReady(window, [&] {
+            if (!window->isVisible()) return false;
+            sawModal = QApplication::activeModalWidget() == window;
+            HistObject::shared()->frames() = plist::Array{};
+            byTag<QAbstractButton>(window, c.tag)->click();
+            return true;
+        });
+        EXPECT_EQ(Open_VuzoHistDe(o), c.code);
+        EXPECT_TRUE(sawModal);
+        EXPECT_EQ((**o).kind, c.kind);
+        EXPECT_FALSE(Is_VuzoHistDe_OpenWin());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(gHISTdeNeedDialogType, 0) << "the dialog mode lives for one opening";
+    }
+}
+
+TEST_F(HistEditorWindowTest, TheOpenEditorIsTheKeyWindowUntilItCloses) {
+    OBJ** o = objectOfStamp();
+    EXPECT_EQ(Open_VuzoHistDe(o), 0);
+    window->activateWindow();
+    for (int i = 0; i < 20 && !window->isActiveWindow(); ++i) QApplication::processEvents();
+    EXPECT_TRUE(Is_VuzoHistDe_KeyWindow());
+    window->setDrawerOpen(2, true);
+    VuzoHistDe_CloseDrawer();
+    EXPECT_FALSE(window->drawerOpen(2));
+    // OK writes back and closes.
+    byTag<QAbstractButton>(window, kHistTagOK)->click();
+    EXPECT_FALSE(Is_VuzoHistDe_OpenWin());
+    EXPECT_FALSE(Is_VuzoHistDe_KeyWindow());
+    EXPECT_EQ((**o).kind, kKindHISTs);
+    EXPECT_TRUE(alerts.empty());
+}
+
+} // namespace
