@@ -220,32 +220,23 @@ HistPictEntry histPictEntry(NSImagePtr pict, long percent, int flag, std::uint64
     e.plain = false;
     e.percent = percent;
     e.objNum = objNum;
-    switch (flag) {
-    case kPictPoolOK:
-        e.flag = 1;
-        e.color = {0, 0, 1};
-        break;
-    case kPictPoolNG:
-        e.flag = 0;
-        e.color = {1, 0, 0};
-        break;
-    case 2:
-        e.flag = 2;
-        e.color = {0, 1, 0};
-        break;
-    case kPictNGSample:
-        e.flag = 3;
-        e.color = {1, 0, 1};
-        break;
-    case kPictOrdinary:
-        e.flag = 4;
-        e.color = {0, 0.5, 0.5};
-        break;
-    default:
-        e.flag = flag;
-        e.color = {0, 0, 0};
-        break;
-    }
+    // The stored flag and the colour of each flag passed in; any other flag is kept, in black.
+    struct FlagRow {
+        int passed;
+        int stored;
+        HistPictColour colour;
+    };
+    static constexpr FlagRow kFlagTable[] = {
+        {kPictPoolOK, 1, {0, 0, 1}},   {kPictPoolNG, 0, {1, 0, 0}},       {2, 2, {0, 1, 0}},
+        {kPictNGSample, 3, {1, 0, 1}}, {kPictOrdinary, 4, {0, 0.5, 0.5}},
+    };
+    e.flag = flag;
+    e.color = {0, 0, 0};
+    for (const FlagRow& row : kFlagTable)
+        if (row.passed == flag) {
+            e.flag = row.stored;
+            e.color = row.colour;
+        }
     return e;
 }
 
