@@ -13,6 +13,7 @@
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/matching/picture_port.h"
 #include "files/stamp_identity.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/formats/bitmap_worlds.h"
@@ -426,7 +427,7 @@ void loadObjPics() {
 
 void TakeNewPicture(OBJ** obj) {
     if (!obj) obj = gParam;
-    if (!obj || !*obj || !histEditorHooks().TakeNewPicture(obj)) return;
+    if (!obj || !*obj || !matching::picturePort().TakeNewPicture(obj)) return;
     hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
     HistDeEdit(obj, 1);
 }
