@@ -112,6 +112,8 @@ const SlotList kNotBuiltYet = {
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The histogram editor's sample-image pool, which keeps and gives back the NG samples.
     {"checks.learndiff.histBoard", {"updateWorldImage", "sampleImage", "clearSamples"}},
+    // The NG kind table of the review subsystem, whose names the histogram extra settings list.
+    {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.

@@ -117,7 +117,7 @@ using HistExtraSetChooser = std::function<int(int currentSet, short dialog)>;
 void dialogAction(HistExtraSheet& sheet, int tag, const HistExtraSetChooser& chooseSet);
 
 // Writes an OK'd dictionary into the object and the preference record (the camera and lighting
-// switches included) and counts the change.
+// switches included, each followed by a new picture) and counts the change.
 void HistExtraApply(OBJ** obj, const HistExtraSheet& sheet);
 
 // Runs the sheet for the edited object (gParam): refuses another object than the selected one,

@@ -46,7 +46,6 @@ public:
     QString cameraImageName() const;
     HistExtraSheet* sheet() const { return sheet_; }
 
-protected:
     // Escape and the close box act as Cancel.
     void reject() override;
 

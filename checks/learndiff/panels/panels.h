@@ -6,6 +6,6 @@
 #include "checks/learndiff/panels/learndiff_edit_view.h"
 #include "checks/learndiff/panels/learndiff_mask_panel.h"
 #include "checks/learndiff/panels/learndiff_panel_controller.h"
-#include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
+#include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/panels/learndiff_replace_colour.h"
