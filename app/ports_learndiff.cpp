@@ -11,6 +11,7 @@
 #include "files/file_hooks.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/run/checks_port.h"
+#include "ui/open_panels.h"
 
 namespace q7n::app {
 
@@ -30,6 +31,9 @@ void registerLearnDiffPorts() {
     learndiff::registerHistCheck();
     // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
     learndiff::registerHistRecordPorts([] { learndiff::hide_VuzoHistDe_window(); });
+    // The stamp rescaling (in the window toolkit, above the check) rebuilds a histogram stamp's
+    // trap-frame masks for its new frame.
+    hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = [](OBJ** stamp) { UpdateHistDeMask(stamp); };
 }
 
 } // namespace q7n::app

@@ -17,7 +17,6 @@
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
-#include "ui/open_panels.h"
 
 using namespace q7n;
 using q7n::uni::get32;
@@ -423,7 +422,6 @@ void registerHistRecordPorts(void (*hideEditor)()) {
         MakeHistDeMaskForLoad(obj);
     };
     hooks::Hooks<model::StampHooks>::get().rebuildHistMask = [](OBJ** obj) { UpdateHistDeMask(obj); };
-    hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = [](OBJ** stamp) { UpdateHistDeMask(stamp); };
 }
 
 } // namespace q7n::learndiff

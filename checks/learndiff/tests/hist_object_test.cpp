@@ -14,7 +14,6 @@
 #include "model/objects/universal_impl.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/typed_stream.h"
-#include "ui/open_panels.h"
 
 namespace hist_object_test {
 namespace {
@@ -307,15 +306,6 @@ TEST_F(HistRecordTest, UpdateRebuildsForANewRectangle) {
     EXPECT_EQ(mask.width, 200u);
     EXPECT_EQ(mask.height, 50u);
     EXPECT_EQ(record(o)->frames[0].bounds.right - record(o)->frames[0].bounds.left, 100);
-
-    // The stamp rescaling asks through its own port, as the application registers it.
-    hooks::Hooks<ui::OpenPanelHooks>::Scoped scope;
-    learndiff::registerHistRecordPorts(nullptr);
-    (**o).rect = Rect{0, 0, 80, 120};
-    hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask(o);
-    mask = histMaskView(record(o));
-    EXPECT_EQ(mask.width, 120u);
-    EXPECT_EQ(mask.height, 80u);
 }
 
 // ---- Lost frames ---------------------------------------------------------------------------------
