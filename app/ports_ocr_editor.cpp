@@ -3,6 +3,7 @@
 #include "app/unbuilt_port.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/matching/picture_port.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/filter_params_hooks.h"
 
@@ -31,9 +32,10 @@ void registerOCREditorPorts() {
     matching::ocrSettingPanelHooks().openFilterEditor = [](OBJ** obj, short mode) {
         params::filterParamsHooks().Open_EidtFilter(obj, mode);
     };
-    // A new lighting world or camera set of the edited object takes a new picture at once; it was
-    // taken when the object holds one.
-    matching::ocrSettingPanelHooks().TakeNewPicture = [](OBJ** obj) {
+    // A new lighting world or camera set of the edited object (the OCR setting editor, the
+    // histogram editor and its extra settings) takes a new picture at once; it was taken when the
+    // object holds one.
+    matching::picturePort().TakeNewPicture = [](OBJ** obj) {
         params::TakeNewPicture(obj);
         return obj && *obj && (**obj).picNum > 0;
     };

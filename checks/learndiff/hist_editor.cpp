@@ -13,6 +13,7 @@
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/matching/picture_port.h"
 #include "files/stamp_identity.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/formats/bitmap_worlds.h"
@@ -220,32 +221,23 @@ HistPictEntry histPictEntry(NSImagePtr pict, long percent, int flag, std::uint64
     e.plain = false;
     e.percent = percent;
     e.objNum = objNum;
-    switch (flag) {
-    case kPictPoolOK:
-        e.flag = 1;
-        e.color = {0, 0, 1};
-        break;
-    case kPictPoolNG:
-        e.flag = 0;
-        e.color = {1, 0, 0};
-        break;
-    case 2:
-        e.flag = 2;
-        e.color = {0, 1, 0};
-        break;
-    case kPictNGSample:
-        e.flag = 3;
-        e.color = {1, 0, 1};
-        break;
-    case kPictOrdinary:
-        e.flag = 4;
-        e.color = {0, 0.5, 0.5};
-        break;
-    default:
-        e.flag = flag;
-        e.color = {0, 0, 0};
-        break;
-    }
+    // The stored flag and the colour of each flag passed in; any other flag is kept, in black.
+    struct FlagRow {
+        int passed;
+        int stored;
+        HistPictColour colour;
+    };
+    static constexpr FlagRow kFlagTable[] = {
+        {kPictPoolOK, 1, {0, 0, 1}},   {kPictPoolNG, 0, {1, 0, 0}},       {2, 2, {0, 1, 0}},
+        {kPictNGSample, 3, {1, 0, 1}}, {kPictOrdinary, 4, {0, 0.5, 0.5}},
+    };
+    e.flag = flag;
+    e.color = {0, 0, 0};
+    for (const FlagRow& row : kFlagTable)
+        if (row.passed == flag) {
+            e.flag = row.stored;
+            e.color = row.colour;
+        }
     return e;
 }
 
@@ -435,7 +427,7 @@ void loadObjPics() {
 
 void TakeNewPicture(OBJ** obj) {
     if (!obj) obj = gParam;
-    if (!obj || !*obj || !histEditorHooks().TakeNewPicture(obj)) return;
+    if (!obj || !*obj || !matching::picturePort().TakeNewPicture(obj)) return;
     hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
     HistDeEdit(obj, 1);
 }

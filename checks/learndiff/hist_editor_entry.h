@@ -12,13 +12,11 @@ void setHistdeNeedDialogType(unsigned char on);
 
 // Calls of the editor upward: the question and error panels come through the alert layer; these
 // reach the board view's selection (filled by the editor's window library) and the main window.
+// New pictures are taken through the checks' picture port (checks/matching/picture_port.h).
 struct HistEditorHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // A new picture of the object replaces its pictures (the filter editor's grab); false when
-    // none was taken.
-    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
     // The board view's selected object (none: no selection).
     Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.

@@ -36,6 +36,7 @@
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/ocr_texts.h"
 #include "checks/matching/open_cv_utility.h"
+#include "checks/matching/picture_port.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"

@@ -27,7 +27,6 @@
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
 #include "editor/boardview/obj_selection.h"
-#include "editor/params/filter_params.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "ui/panels/modal_window.h"
@@ -436,10 +435,6 @@ void ShutDown_VuzoHistDe() {
 void registerHistEditor() {
     HistEditorHooks& hooks = histEditorHooks();
     hooks.GetSelectObj = [] { return boardview::GetSelectObj(); };
-    hooks.TakeNewPicture = [](OBJ** obj) {
-        params::TakeNewPicture(obj);
-        return (**obj).picNum > 0;
-    };
 }
 
 } // namespace q7n::learndiff

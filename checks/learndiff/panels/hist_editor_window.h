@@ -120,7 +120,7 @@ Boolean hide_VuzoHistDe_window();
 void VuzoHistDe_CloseDrawer();
 // Drops the window (tests and the end of the application).
 void ShutDown_VuzoHistDe();
-// Fills the editor's calls of the board view and the filter editor; called once by the application's start-up
+// Fills the editor's calls of the board view; called once by the application's start-up
 // list.
 void registerHistEditor();
 

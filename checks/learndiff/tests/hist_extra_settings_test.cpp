@@ -13,6 +13,7 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_extra_settings.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/matching/picture_port.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -80,7 +81,7 @@ protected:
         (**obj).worldNo = 3;
         histEditorHooks().GetSelectObj = [this] { return selected; };
         // The capture below the editor: records the objects it was asked for and takes none.
-        histEditorHooks().TakeNewPicture = [this](OBJ** o) {
+        matching::picturePort().TakeNewPicture = [this](OBJ** o) {
             taken.push_back(o);
             return false;
         };
@@ -121,6 +122,7 @@ protected:
     int runs = 0;
     test::RecordingPresenter alerts;
     hooks::Hooks<HistEditorHooks>::Scoped editorScope;
+    hooks::Hooks<matching::PicturePort>::Scoped pictureScope;
     hooks::Hooks<HistExtraHooks>::Scoped extraScope;
 };
 

@@ -36,6 +36,7 @@
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/matching/picture_port.h"
 #include "editor/boardview/board_coords.h"
 #include "files/stamp_identity.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -668,14 +669,14 @@ void OCRSetting::lightingSelectionEnded(int kindOfWorld, bool filterContext) {
     if (filterContext) {
         if (selectedFilterIndex() == 0) {
             (**o).stampNo = 0;
-            ocrSettingPanelHooks().TakeNewPicture(o);
+            picturePort().TakeNewPicture(o);
             (**o).stampNo = number;
         }
         if (plist::Dict* set = filterController_.selection())
             (*set)["kindOfWorld"] = plist::Value(kindOfWorld);
     } else {
         (**o).stampNo = 0;
-        ocrSettingPanelHooks().TakeNewPicture(o);
+        picturePort().TakeNewPicture(o);
         (**o).stampNo = number;
         if (plist::Dict* d = settingController_.selection()) (*d)["kindOfWorld"] = plist::Value(kindOfWorld);
         updateFWTempGainIcon();
@@ -838,7 +839,7 @@ void OCRSetting::cameraSet(bool filterSet) {
     if (!filterSet || selectedFilterIndex() == 0) {
         const SInt16 number = (**o).stampNo;
         (**o).stampNo = 0;
-        ocrSettingPanelHooks().TakeNewPicture(o);
+        picturePort().TakeNewPicture(o);
         (**o).stampNo = number;
     }
     // Set 0 (none) is written as the object's own lighting kind, so that the value always reads

@@ -75,8 +75,6 @@ struct OCRSettingPanelHooks {
                               [](QWidget*, int, Rect, bool, bool, short) { return -1; }};
     // The general filter editor on the object in a mode; returns when it is closed.
     Slot<void(OBJ** obj, short mode)> openFilterEditor{"OCRSetting_Open_EidtFilter", [](OBJ**, short) {}};
-    // A new picture of the object replaces its picture; false when none was taken.
-    Slot<bool(OBJ** obj)> TakeNewPicture{"TakeNewPicture", [](OBJ**) { return false; }};
 };
 
 inline OCRSettingPanelHooks& ocrSettingPanelHooks() {

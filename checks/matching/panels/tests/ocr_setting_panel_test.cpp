@@ -28,6 +28,7 @@
 #include "checks/matching/ocr_param.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/matching/picture_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
@@ -425,6 +426,7 @@ TEST_F(OCRSettingPanelTest, CapsLockRefreshesThePreviewWhileItIsOn) {
 TEST_F(OCRSettingPanelTest, TheCameraSetWindowGivesTheObjectItsGainSet) {
     hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped calib;
     hooks::Hooks<matching::OCRSettingPanelHooks>::Scoped panels;
+    hooks::Hooks<matching::PicturePort>::Scoped pictures;
     for (int chosen : {4, -1}) {
         OBJ** o = ocrObject(0, 7, {{"ocr_proc", plist::Value(1)}});
         (**o).worldNo = 2;
@@ -434,7 +436,7 @@ TEST_F(OCRSettingPanelTest, TheCameraSetWindowGivesTheObjectItsGainSet) {
             asked = {set, dialog};
             return chosen;
         };
-        matching::ocrSettingPanelHooks().TakeNewPicture = [&](OBJ** obj) {
+        matching::picturePort().TakeNewPicture = [&](OBJ** obj) {
             stampDuringPicture = (**obj).stampNo;
             return true;
         };
