@@ -29,6 +29,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/qt_images.h"
@@ -90,12 +91,15 @@ HistEditorWindow::HistEditorWindow() {
     seekIn_ = numberPopUp(kSeekInItems, kHistTagSeekIn);
     sampling_ = new QCheckBox("NG Sampling");
     setTag(sampling_, kHistTagSampling);
+    preFilter_ = new QCheckBox("Filter");
+    setTag(preFilter_, kHistTagPreFilter);
     extra_ = new QPushButton("Extra...");
     setTag(extra_, kHistTagExtra);
     options->addWidget(new QLabel("Search"));
     options->addWidget(findPix_);
     options->addWidget(new QLabel("Local"));
     options->addWidget(seekIn_);
+    options->addWidget(preFilter_);
     options->addWidget(sampling_);
     options->addWidget(extra_);
     root->addLayout(options);
@@ -113,7 +117,7 @@ HistEditorWindow::HistEditorWindow() {
         auto* tool = new QPushButton(toolTitles[i]);
         const int tag = kHistToolTags[i];
         setTag(tool, tag);
-        connect(tool, &QPushButton::clicked, this, [this, tag] { frames_->toolAction(tag); });
+        connect(tool, &QPushButton::clicked, this, [this, tag] { runTool(tag, 0); });
         tools->addWidget(tool);
     }
     root->addLayout(tools);
@@ -154,6 +158,17 @@ HistEditorWindow::HistEditorWindow() {
         if (!openHistExtraSheet(this)) return;
         if (gParam) SetObjsParam(gParam);
         editorToControls();
+    });
+    // The option pop-ups and the pre-filter box are tool controls too: with Option held they offer
+    // their value to every histogram object; the edited object takes it on OK in any case.
+    connect(findPix_, &QComboBox::activated, this, [this](int index) { runTool(kHistTagFindPix, index); });
+    connect(seekIn_, &QComboBox::activated, this, [this](int index) { runTool(kHistTagSeekIn, index); });
+    connect(preFilter_, &QCheckBox::clicked, this, [this](bool on) {
+        runTool(kHistTagPreFilter, on ? 1 : 0);
+        // The pre-filter changes the picture the frames are judged on.
+        if (!extra_->isEnabled()) return;
+        TakeNewPicture_ForFilter();
+        reloadPictures();
     });
     connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
     connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
@@ -214,10 +229,16 @@ void HistEditorWindow::modify2014_2_6() {
     connect(slider, &QSlider::valueChanged, this, [this](int v) { frames_->InsetFromSlider(v); });
 }
 
+void HistEditorWindow::runTool(int tag, int value) {
+    controlsToEditor();
+    frames_->toolAction(tag, hist::ToolSender{value, checkKey(kKeyMaskOption) != 0});
+}
+
 void HistEditorWindow::controlsToEditor() {
     HistEditorControls& c = histEditor().controls;
     c.findPixIndex = findPix_->currentIndex();
     c.seekInIndex = seekIn_->currentIndex();
+    c.preFilter = preFilter_->isChecked();
     c.sampling = sampling_->isChecked();
 }
 
@@ -225,6 +246,7 @@ void HistEditorWindow::editorToControls() {
     const HistEditorControls& c = histEditor().controls;
     findPix_->setCurrentIndex(c.findPixIndex);
     seekIn_->setCurrentIndex(c.seekInIndex);
+    preFilter_->setChecked(c.preFilter);
     sampling_->setChecked(c.sampling);
     extra_->setEnabled(c.extraEnabled);
 }

@@ -36,8 +36,9 @@ enum HistEditorTag : int {
     kHistTagExtra = 12,      // the extra settings button
     kHistTagOK = 100,
     kHistTagCancel = 101,
-    kHistTagFindPix = 110,  // single search margin pop-up
-    kHistTagSeekIn = 111,   // local search steps pop-up
+    kHistTagFindPix = 7,    // single search margin pop-up
+    kHistTagSeekIn = 10,    // local search steps pop-up
+    kHistTagPreFilter = 11, // pre-filter check box
     kHistTagSampling = 113, // NG sampling check box
     kHistTagDrawer1 = 114,
     kHistTagDrawer2 = 115,
@@ -72,6 +73,7 @@ public:
     QComboBox* findPix() const { return findPix_; }
     QComboBox* seekIn() const { return seekIn_; }
     QCheckBox* sampling() const { return sampling_; }
+    QCheckBox* preFilter() const { return preFilter_; }
     QPushButton* extraButton() const { return extra_; }
     bool drawerOpen(int which) const;
     void setDrawerOpen(int which, bool open);
@@ -88,10 +90,13 @@ private:
     void controlsToEditor();
     void editorToControls();
     void finish(int code);
+    // Hands a tool control's tag to the frame operations with its value and the Option key's state.
+    void runTool(int tag, int value);
 
     QComboBox* findPix_ = nullptr;
     QComboBox* seekIn_ = nullptr;
     QCheckBox* sampling_ = nullptr;
+    QCheckBox* preFilter_ = nullptr;
     QPushButton* extra_ = nullptr;
     QPushButton* drawerBt1_ = nullptr;
     QPushButton* drawerBt2_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
@@ -17,7 +18,10 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
+#include "model/objects/obj_record.h"
+#include "model/program_state.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/toolbox/input_state.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace {
@@ -167,6 +171,68 @@ TEST_F(HistEditorWindowTest, TheOpenEditorIsTheKeyWindowUntilItCloses) {
     EXPECT_FALSE(Is_VuzoHistDe_KeyWindow());
     EXPECT_EQ((**o).kind, kKindHISTs);
     EXPECT_TRUE(alerts.empty());
+}
+
+// The option controls hand their value to the frame operations: with Option held and the question
+// answered OK every histogram object takes it at once; without Option only the edited object takes
+// it, when OK writes it back.
+TEST_F(HistEditorWindowTest, OptionControlsSetEveryHistogramObjectOnlyWithTheOptionKey) {
+    constexpr int kOptionKeyCode = 58;
+    using Field = SInt32 (*)(OBJ**);
+    const Field seek = [](OBJ** o) { return SInt32(obj::get<SInt8>(o, kObjSeek)); };
+    const Field steps = [](OBJ** o) { return SInt32(obj::get<SInt8>(o, kObjHistLocalSteps)); };
+    const Field filter = [](OBJ** o) { return SInt32(obj::get<UInt16>(o, kObjHistPreFilter)); };
+    const struct {
+        int tag;
+        bool option;
+        Field field;
+        int value;
+        const char* question; // null: none asked
+    } cases[] = {
+        {kHistTagSeekIn, true, steps, 3, "Set it up in all.( look for area)"},
+        {kHistTagSeekIn, false, steps, 3, nullptr},
+        {kHistTagFindPix, true, seek, 5, "Set it up in all.( find area)"},
+        {kHistTagFindPix, false, seek, 5, nullptr},
+        {kHistTagPreFilter, true, filter, 1, "Set it up in all.( use filter )"},
+        {kHistTagPreFilter, false, filter, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.option ? " with Option" : ""));
+        model::resetProgramState();
+        // Without a camera picture the opening keeps the switches it had; each case starts fresh.
+        histEditor() = HistEditor{};
+        OBJ** edited = objectOfStamp();
+        std::vector<OBJ**> others;
+        for (SInt16 side : {kSideA, kSideB}) {
+            SideScope scope(side);
+            OBJ** o = newObj();
+            (**o).kind = kKindHISTs;
+            others.push_back(o);
+        }
+        OBJ** rect = newObj();
+        (**rect).kind = kKindRECT;
+        alerts.clear();
+
+        ASSERT_EQ(Open_VuzoHistDe(edited), 0);
+        if (c.option) input::inputState().keyPressed(kOptionKeyCode);
+        if (c.tag == kHistTagPreFilter) {
+            window->preFilter()->click();
+        } else {
+            QComboBox* box = byTag<QComboBox>(window, c.tag);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(c.value);
+            Q_EMIT box->activated(c.value);
+        }
+        input::inputState().keyReleased(kOptionKeyCode);
+        EXPECT_EQ(alerts, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        for (OBJ** o : others) EXPECT_EQ(c.field(o), c.option ? c.value : 0);
+        EXPECT_EQ(c.field(rect), 0) << "other kinds keep their own";
+
+        byTag<QAbstractButton>(window, kHistTagOK)->click();
+        EXPECT_EQ((**edited).kind, kKindHISTs);
+        EXPECT_EQ(c.field(edited), c.value) << "the edited object takes the control's value on OK";
+        for (OBJ** o : others) EXPECT_EQ(c.field(o), c.option ? c.value : 0);
+    }
 }
 
 } // namespace
