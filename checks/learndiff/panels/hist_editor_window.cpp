@@ -31,6 +31,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
+#include "ui/panels/open_save_panels.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/qt_images.h"
 
@@ -121,6 +122,18 @@ HistEditorWindow::HistEditorWindow() {
         tools->addWidget(tool);
     }
     root->addLayout(tools);
+
+    auto* maskFiles = new QHBoxLayout;
+    auto* saveMask = new QPushButton("Save...");
+    auto* loadMask = new QPushButton("Load...");
+    saveMask->setObjectName("saveMask");
+    loadMask->setObjectName("loadMask");
+    maskFiles->addWidget(saveMask);
+    maskFiles->addWidget(loadMask);
+    maskFiles->addStretch();
+    root->addLayout(maskFiles);
+    connect(saveMask, &QPushButton::clicked, this, [this] { saveMaskFile(); });
+    connect(loadMask, &QPushButton::clicked, this, [this] { loadMaskFile(); });
 
     auto* drawers = new QHBoxLayout;
     drawerBt1_ = new QPushButton("Frames");
@@ -232,6 +245,29 @@ void HistEditorWindow::modify2014_2_6() {
 void HistEditorWindow::runTool(int tag, int value) {
     controlsToEditor();
     frames_->toolAction(tag, hist::ToolSender{value, checkKey(kKeyMaskOption) != 0});
+}
+
+bool HistEditorWindow::saveMaskFile() {
+    if (HistObject::shared()->frames().empty()) return false;
+    ui::SaveFileDialog panel;
+    panel.title = std::string(hist::kMaskSaveTitle);
+    panel.initialName = std::string(hist::kMaskSampleName);
+    if (!panel.OpenPanel() || !panel.selectedURL) {
+        frames_->saveMaskCancelled();
+        return false;
+    }
+    return frames_->saveMask(*panel.selectedURL);
+}
+
+bool HistEditorWindow::loadMaskFile() {
+    ui::LoadFileDialog panel;
+    if (!panel.OpenPanel() || !panel.selectedURL) {
+        frames_->loadMaskCancelled();
+        return false;
+    }
+    const bool read = frames_->loadMask(*panel.selectedURL);
+    frames_->rowChange();
+    return read;
 }
 
 void HistEditorWindow::controlsToEditor() {

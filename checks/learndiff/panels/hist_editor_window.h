@@ -68,6 +68,11 @@ public:
     void OpenDrawer();
     // The pictures of the headless list shown again.
     void reloadPictures();
+    // The mask-file buttons: the save panel over the frame list (nothing without frames) and the
+    // open panel that replaces it; a cancelled panel keeps or puts back the list as the frame
+    // operations say. True when a file was written or read.
+    bool saveMaskFile();
+    bool loadMaskFile();
 
     // Read by the tests and by the frame and extra-settings parts of the editor.
     QComboBox* findPix() const { return findPix_; }

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +236,74 @@ TEST_F(HistEditorWindowTest, OptionControlsSetEveryHistogramObjectOnlyWithTheOpt
         EXPECT_EQ(c.field(edited), c.value) << "the edited object takes the control's value on OK";
         for (OBJ** o : others) EXPECT_EQ(c.field(o), c.option ? c.value : 0);
     }
+}
+
+// The mask-file buttons run the real save and open panels, answered here as an operator would:
+// the list saved in either form opens again equal, a cancelled save keeps the list that a
+// cancelled open puts back, and no panel opens without frames.
+TEST_F(HistEditorWindowTest, MaskFilePanelsSaveAndOpenTheFrameListAndCancelsKeepIt) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "hist_mask_panels";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Seen {
+        QString title, proposed;
+    };
+    // Answers the next file panel: the chosen name in the folder, or Cancel when name is empty.
+    auto answer = [&](Seen& seen, const std::string& name) {
+        test::whenReady(window, [&seen, &folder, name] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel) return false;
+            auto* edit = panel->findChild<QLineEdit*>("fileNameEdit");
+            seen = {panel->windowTitle(), edit ? edit->text() : QString()};
+            if (name.empty()) {
+                panel->reject();
+                return true;
+            }
+            panel->selectFile(QString::fromStdString((folder / name).string()));
+            QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
+            return true;
+        });
+    };
+    auto frame = [](double at) {
+        plist::Dict f;
+        f[std::string(hist::kFrameArray)] =
+            plist::Array{plist::Value(plist::Array{at, at, 60.0, 40.0, hist::kToolRect, 1.0, 0, 0}),
+                         plist::Value(plist::Array{5.0, 5.0, 20.0, 10.0})};
+        f[std::string(hist::kParamArray)] = plist::Array{};
+        return plist::Value(f);
+    };
+    ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
+    plist::Array& frames = HistObject::shared()->frames();
+
+    frames.clear();
+    EXPECT_FALSE(window->saveMaskFile()) << "nothing to save, no panel";
+
+    const plist::Array kept{frame(0), frame(10)};
+    for (const char* name : {"mask_Sample.msk", "frames.MSB"}) {
+        SCOPED_TRACE(name);
+        frames = kept;
+        Seen seen;
+        answer(seen, name);
+        EXPECT_TRUE(window->saveMaskFile());
+        EXPECT_EQ(seen.title.toStdString(), hist::kMaskSaveTitle);
+        EXPECT_EQ(seen.proposed.toStdString(), hist::kMaskSampleName);
+        ASSERT_TRUE(fs::exists(folder / name));
+        frames = plist::Array{frame(30)};
+        answer(seen, name);
+        EXPECT_TRUE(window->loadMaskFile());
+        EXPECT_EQ(frames, kept);
+    }
+
+    Seen seen;
+    answer(seen, "");
+    EXPECT_FALSE(window->saveMaskFile());
+    EXPECT_EQ(frames, kept) << "a cancelled save leaves the list";
+    frames.push_back(frame(50));
+    answer(seen, "");
+    EXPECT_FALSE(window->loadMaskFile());
+    EXPECT_EQ(frames, kept) << "a cancelled open puts back the list of the cancelled save";
+    fs::remove_all(folder);
 }
 
 } // namespace
