@@ -19,6 +19,7 @@
 #include "app/tests/idle_fixture.h"
 #include "app/tests/qt_application.h"
 #include "camera/live_view_step.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"
@@ -29,6 +30,7 @@
 #include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
@@ -199,6 +201,33 @@ TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
     app::CocoaMainWindowIdle();
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
     EXPECT_EQ(app::idlePassCount(), before + 2);
+}
+
+// The run step gives the arrow back after a tool cursor, except while the histogram editor is the
+// key window: the editor keeps the cursor its frames need.
+TEST_F(IdleStepTest, TheArrowStaysAwayWhileTheHistogramEditorIsTheKeyWindow) {
+    ensureApplication();
+    constexpr short kToolCursor = 5;
+    for (const bool editorKey : {false, true}) {
+        SCOPED_TRACE(editorKey ? "editor key" : "no editor");
+        if (editorKey) {
+            ASSERT_TRUE(learndiff::StartUp_VuzoHistDe());
+            learndiff::Open_VuzoHistDe(nullptr);
+            learndiff::histEditorWindow()->activateWindow();
+            for (int i = 0; i < 50 && !learndiff::Is_VuzoHistDe_KeyWindow(); ++i)
+                QApplication::processEvents();
+            ASSERT_TRUE(learndiff::Is_VuzoHistDe_KeyWindow());
+        }
+        setCursor(kToolCursor);
+        gCursorUse = 1;
+        rec.lightCommand(app::kButtonRun);
+        app::CocoaMainWindowIdle();
+        EXPECT_EQ(getCursorType(), editorKey ? kToolCursor : 0);
+        EXPECT_EQ(gCursorUse, editorKey ? 1 : 0);
+        learndiff::ShutDown_VuzoHistDe();
+        gCursorUse = 0;
+        setCursor(0);
+    }
 }
 
 // What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.
