@@ -64,7 +64,6 @@ protected:
         StoreTest::TearDown();
     }
 
-    EPShareMemNames names;
     hooks::Hooks<EPCheckHooks>::Scoped epScope;
     OBJ** o = nullptr;
     QObject owner;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "camera/camera_worlds.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_levels.h"
 #include "imaging/formats/bitmap_worlds.h"
@@ -26,6 +27,8 @@ SInt32 newItemRGB = 0;
 namespace q7n::hist {
 
 namespace {
+
+using camera::worldBounds;
 
 float numberAt(const plist::Array& a, std::size_t i) {
     if (i >= a.size()) return 0;
@@ -126,12 +129,6 @@ struct WorldOwner {
     }
     GWorldPtr world;
 };
-
-Rect worldBounds(GWorldPtr world) {
-    Rect r{};
-    GetPortBounds(world, &r);
-    return r;
-}
 
 Rect atOrigin(Rect r) {
     return Rect{0, 0, SInt16(r.bottom - r.top), SInt16(r.right - r.left)};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "camera/camera_worlds.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "imaging/pixels/float_worlds.h"
@@ -14,17 +15,13 @@ namespace q7n::learndiff {
 
 namespace {
 
+using camera::worldBounds;
+
 int clampTo(int value, int low, int high) {
     return std::clamp(value, low, high);
 }
 float clampTo(float value, float low, float high) {
     return std::clamp(value, low, high);
-}
-
-Rect worldBounds(GWorldPtr world) {
-    Rect r{};
-    GetPortBounds(world, &r);
-    return r;
 }
 
 Rect atOrigin(Rect r) {

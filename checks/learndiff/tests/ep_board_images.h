@@ -1,9 +1,6 @@
 // Generated board images for the extra-part tests: pads on a green board with sensor noise,
-// shifted as boards shift under the camera, with bright magenta blobs where a test plants them;
-// and the shared-memory names of the node's worlds kept to this process.
+// shifted as boards shift under the camera, with bright magenta blobs where a test plants them.
 #pragma once
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -13,25 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "imaging/pixels/pixels.h"
-#include "imaging/sharedmem/sharemem.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
-
-// The node's worlds live in named shared memory; under the plain names, test programs running at
-// the same time on one machine would map each other's worlds.
-class EPShareMemNames {
-public:
-    EPShareMemNames() : previous_(sharemem::namePrefix()) {
-        sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_velkoraShareMem");
-    }
-    ~EPShareMemNames() { sharemem::setNamePrefix(previous_); }
-    EPShareMemNames(const EPShareMemNames&) = delete;
-    EPShareMemNames& operator=(const EPShareMemNames&) = delete;
-
-private:
-    std::string previous_;
-};
 
 struct Blob {
     short left, top, size;

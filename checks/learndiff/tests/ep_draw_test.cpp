@@ -114,7 +114,6 @@ protected:
         return port;
     }
 
-    EPShareMemNames shareMemNames;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     std::vector<GWorldPtr> worlds;

@@ -184,7 +184,6 @@ protected:
         gPreH = nullptr;
         StoreTest::TearDown();
     }
-    EPShareMemNames shareMemNames;
     memory::ProcessMemory sizes{100 * kMiB, 100 * kMiB};
     int stops = 0;
     hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;

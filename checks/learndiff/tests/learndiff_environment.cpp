@@ -12,8 +12,6 @@
 #include <mutex>
 #include <string>
 
-#include <unistd.h>
-
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/sharedmem/sharemem.h"
@@ -36,7 +34,6 @@ void keepLine(std::string_view line) {
 class LearnDiffEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        q7n::sharemem::setNamePrefix("/q7ntest" + std::to_string(getpid()) + "_learndiffShareMem");
         q7n::setLineSink(keepLine);
         q7n::matching::registerPoolJobs();
         q7n::learndiff::registerPoolJobs();

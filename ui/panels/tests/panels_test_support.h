@@ -1,8 +1,10 @@
-// One Qt application for the panel tests, and a way to act while a modal loop runs.
+// One Qt application for the panel tests, a way to act while a modal loop runs, and the control of
+// a panel with a given tag.
 #pragma once
 
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -28,6 +30,13 @@ inline void whenReady(QObject* owner, std::function<bool()> step) {
         if (step()) timer->deleteLater(), timer->stop();
     });
     timer->start();
+}
+
+// The first child of root of type T whose "tag" property is tag; null when none.
+template <class T> T* byTag(QWidget* root, int tag) {
+    for (T* w : root->findChildren<T*>())
+        if (w->property("tag").toInt() == tag) return w;
+    return nullptr;
 }
 
 } // namespace q7n::test

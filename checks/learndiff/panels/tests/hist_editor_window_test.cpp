@@ -31,12 +31,7 @@ namespace {
 
 using namespace q7n;
 using namespace q7n::learndiff;
-
-template <class T> T* byTag(QWidget* root, int tag) {
-    for (T* w : root->findChildren<T*>())
-        if (w->property("tag").toInt() == tag) return w;
-    return nullptr;
-}
+using test::byTag;
 
 class HistEditorWindowTest : public test::PackTest {
 protected:

@@ -29,12 +29,7 @@ namespace {
 
 using namespace q7n;
 using namespace q7n::learndiff;
-
-template <class T> T* byTag(QWidget* root, int tag) {
-    for (T* w : root->findChildren<T*>())
-        if (w->property("tag").toInt() == tag) return w;
-    return nullptr;
-}
+using test::byTag;
 
 class HistExtraSheetTest : public test::StoreTest {
 protected:

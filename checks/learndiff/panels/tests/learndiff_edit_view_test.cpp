@@ -118,7 +118,6 @@ protected:
     struct Application {
         Application() { test::ensureApplication(); }
     } application;
-    test::EPShareMemNames names;
     OBJ** obj = nullptr;
     ULearnDiff* node = nullptr;
     QLabel mouseInfo;

@@ -107,7 +107,6 @@ protected:
     struct Application {
         Application() { test::ensureApplication(); }
     } application;
-    test::EPShareMemNames names;
     ULearnDiffMaster master;
     ULearnDiff* node = nullptr;
     RectsSetup2Controller panel;

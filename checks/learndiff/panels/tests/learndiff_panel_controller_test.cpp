@@ -144,7 +144,6 @@ protected:
 
     unsigned seed_ = 900;
 
-    test::EPShareMemNames names;
     hooks::Hooks<EPCheckHooks>::Scoped epScope;
     QObject owner;
 };

@@ -139,7 +139,6 @@ protected:
     static UInt32 count(const ULearnDiff* n) { return n->GetLearnCount(); }
 
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks_;
-    EPShareMemNames names_;
     std::vector<ui::AlertPanel> alerts;
     std::deque<int> answers; // the alerts' answers in turn; the default button when none is left
     ULearnDiffMaster* master = nullptr;
