@@ -176,7 +176,7 @@ void ColorCodeWindow::build() {
         colorCode_->setBand(bands);
         selectedRadioButton();
     });
-    QObject::connect(field_, &QLineEdit::editingFinished, w, [this] { convertValueToColor(); });
+    QObject::connect(field_, &QLineEdit::returnPressed, w, [this] { convertValueToColor(); });
     const auto bind = [w](QComboBox* box, std::function<void(int)> set) {
         QObject::connect(box, &QComboBox::currentIndexChanged, w, [box, set = std::move(set)](int index) {
             if (index >= 0) set(box->itemData(index).toInt());

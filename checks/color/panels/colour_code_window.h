@@ -1,8 +1,8 @@
 // The colour-code window: a modal band and value calculator for resistor colour-code objects. The
-// user chooses four or five bands, types a resistance value (taken on Return or when the field is
-// left) or picks band colours, and sees the other side at once through the window's ColorCode
-// model; while typing, one message line tells why a value cannot be taken. The window reads and
-// changes nothing in the object it is opened for, and nothing it shows is stored.
+// user chooses four or five bands, types a resistance value (taken on Return) or picks band
+// colours, and sees the other side at once through the window's ColorCode model; while typing,
+// one message line tells why a value cannot be taken. The window reads and changes nothing in the
+// object it is opened for, and nothing it shows is stored.
 //
 // One window exists for the life of the application (defaultObject(), made on first use); its
 // model keeps the bands between openings. When the window cannot be built (no application object)
