@@ -2,6 +2,7 @@
 #pragma once
 
 #include "checks/color/panels/color_panels_registration.h"
+#include "checks/color/panels/colour_code_window.h"
 #include "checks/color/panels/colour_extraction_editor.h"
 #include "checks/color/panels/hsv_plot.h"
 #include "checks/color/panels/lighting_selection.h"
