@@ -1,0 +1,251 @@
+// The colour-code settings panel's colour measure and the level range of its histogram views.
+//
+// The fast paint pass decides each pixel in the order lightness, saturation, hue, so that the
+// arctangent runs only for coloured pixels that passed both other windows. Even then it first
+// takes a polynomial arctangent (error below 1e-5 radians) and calls the exact one only when that
+// estimate lies within kHueMargin degrees of a window edge or of 0/360, where the two could decide
+// differently; every other decision is the exact form's own.
+#include "checks/color/colour_code_hist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "checks/color/pool_jobs.h"
+#include "checks/color/spuit_color.h"
+#include "checks/color/spuit_match_impl.h"
+#include "checks/matching/point_ops.h"
+
+namespace q7n::color {
+
+namespace {
+
+constexpr double kHueMargin = 0.01; // degrees; the estimate is off by less than 0.001
+constexpr double kCodePi = 3.14159265358979323846;
+
+// The products of the lightness sum per byte, as rgb2hsl2 forms them (0.3 R, 0.59 G, 0.11 B in
+// double precision), so that l = float((red + green) + blue) is its own value.
+struct LightnessTerms {
+    double red[256], green[256], blue[256];
+    LightnessTerms() {
+        const float* unit = unitLevels().of;
+        for (int i = 0; i < 256; ++i) {
+            red[i] = 0.3 * double(unit[i]);
+            green[i] = 0.59 * double(unit[i]);
+            blue[i] = 0.11 * double(unit[i]);
+        }
+    }
+};
+const LightnessTerms& lightnessTerms() {
+    static const LightnessTerms terms;
+    return terms;
+}
+
+// atan2(y, x) in degrees, -180..180, within 0.001 degrees (Abramowitz and Stegun 4.4.49 on the
+// smaller over the larger magnitude). Not both 0.
+double roughAtan2Degrees(double y, double x) {
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double a = std::min(ax, ay) / std::max(ax, ay);
+    const double s = a * a;
+    double r = a * (0.9998660 + s * (-0.3302995 + s * (0.1801410 + s * (-0.0851330 + s * 0.0208351))));
+    if (ay > ax) r = kCodePi / 2 - r;
+    if (x < 0) r = kCodePi - r;
+    if (y < 0) r = -r;
+    return r * (180.0 / kCodePi);
+}
+
+bool hueInWindow(float hue, const ColourCodeWindow& w) {
+    return w.hueMin <= hue && hue <= w.hueMax;
+}
+
+UInt8* codeRowAt(const vImage_Buffer* b, long y) {
+    return static_cast<UInt8*>(b->data) + std::size_t(y) * b->rowBytes;
+}
+
+} // namespace
+
+bool colourCodeWindowHolds(UInt8 red, UInt8 green, UInt8 blue, const ColourCodeWindow& w) {
+    const float* unit = unitLevels().of;
+    float h = 0, s = 0, l = 0;
+    rgb2hsl2(unit[red], unit[green], unit[blue], &h, &s, &l);
+    return (s <= kColourCodeGreyLimit || hueInWindow(h, w)) && w.saturationMin <= s && s <= w.saturationMax &&
+           w.lightnessMin <= l && l <= w.lightnessMax;
+}
+
+ColourCodeBins colourCodeBinsOf(UInt8 red, UInt8 green, UInt8 blue) {
+    const float* unit = unitLevels().of;
+    float h = 0, s = 0, l = 0;
+    rgb2hsl2(unit[red], unit[green], unit[blue], &h, &s, &l);
+    return ColourCodeBins{int(std::lround(h)) % 360, int(std::lround(s * 100)), int(std::lround(l * 100))};
+}
+
+// ---- Level range --------------------------------------------------------------------------------
+
+void HistLevelRules::clearHistram() {
+    for (auto& h : histgram_) h.clear();
+    filled_.fill(false);
+    histgramMin_.fill(0xFFFFFFFFu);
+    histgramMax_.fill(0);
+}
+
+void HistLevelRules::setHistgram(const std::uint32_t* counts, std::size_t available, unsigned location,
+                                 unsigned length) {
+    clearHistram();
+    rangeMin_ = location;
+    rangeMax_ = location + length;
+    std::vector<std::uint32_t>& slot = histgram_[0];
+    slot.assign(std::size_t(length) + 1, 0);
+    filled_[0] = true;
+    for (unsigned i = rangeMin_; i <= rangeMax_; ++i) {
+        const std::uint32_t c = counts && i < available ? counts[i] : 0;
+        // Entry i holds bin i (the location is 0 in every use; later bins past the block stay out).
+        if (i < slot.size()) slot[i] = c;
+        histgramMin_[0] = std::min(histgramMin_[0], c);
+        histgramMax_[0] = std::max(histgramMax_[0], c);
+    }
+}
+
+const std::vector<std::uint32_t>* HistLevelRules::histgram(unsigned slot) const {
+    return filled_[slot & 3] ? &histgram_[slot & 3] : nullptr;
+}
+
+double HistLevelRules::binWidth() const {
+    const double bins = double(rangeMax_) - double(rangeMin_) + 1;
+    return bins > 0 ? viewRect_.width / bins : 0;
+}
+
+LevelRect HistLevelRules::lowerHandle() const {
+    const double w = binWidth();
+    return LevelRect{viewRect_.x + histMin() * w, viewRect_.y, w, viewRect_.height};
+}
+
+LevelRect HistLevelRules::upperHandle() const {
+    const double w = binWidth();
+    return LevelRect{viewRect_.x + histMax() * w, viewRect_.y, w, viewRect_.height};
+}
+
+LevelRect HistLevelRules::selectedRect() const {
+    const double w = binWidth();
+    return LevelRect{viewRect_.x + histMin() * w, viewRect_.y, (histMax() - histMin() + 1) * w,
+                     viewRect_.height};
+}
+
+double HistLevelRules::barHeight(unsigned bin, double height) const {
+    const std::vector<std::uint32_t>* h = histgram(colorIndex_);
+    const std::uint32_t largest = histgramMax_[colorIndex_];
+    if (!h || bin >= h->size() || largest == 0) return 0;
+    const double v = double((*h)[bin]) / double(largest) * height;
+    return v > 0 && v < 1 ? 1 : v;
+}
+
+bool HistLevelRules::mouseDown(double x, double y) {
+    // Tested in this order, the last match winning: with histMin = histMax a press drags the upper end.
+    if (selectedRect().contains(x, y)) isDragging_ = kWhole;
+    if (lowerHandle().contains(x, y)) isDragging_ = kLower;
+    if (upperHandle().contains(x, y)) isDragging_ = kUpper;
+    lastX_ = x;
+    return isDragging_ >= 0;
+}
+
+bool HistLevelRules::mouseDragged(double x, double) {
+    const double w = binWidth();
+    if (w > 0 && isDragging_ >= 0) {
+        const int top = int(rangeMax_);
+        const int b = int(x / w);
+        int& lo = histMin_[colorIndex_];
+        int& hi = histMax_[colorIndex_];
+        switch (isDragging_) {
+        case kLower:
+            lo = std::clamp(b, 0, std::max(hi, 0));
+            break;
+        case kUpper:
+            hi = std::clamp(b, std::min(lo, top), top);
+            break;
+        case kWhole: {
+            // Each end stops at its edge on its own, so the range narrows against an edge.
+            const int d = b - int(lastX_ / w);
+            lo = std::clamp(lo + d, 0, top);
+            hi = std::clamp(hi + d, 0, top);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    lastX_ = x;
+    return isDragging_ >= 0;
+}
+
+bool HistLevelRules::mouseUp() {
+    const bool due = isDragging_ >= 0;
+    isDragging_ = kIdle;
+    return due;
+}
+
+} // namespace q7n::color
+
+using namespace q7n::color;
+
+std::vector<std::uint32_t> ColorCode_MakeHistgram(const vImage_Buffer* buffer, const vImage_Buffer*, int n) {
+    if (!buffer || !buffer->data || n < 1) return {};
+    std::vector<std::uint32_t> block(std::size_t(n) * 4, 0);
+    std::uint32_t* hue = block.data();
+    std::uint32_t* saturation = hue + n;
+    std::uint32_t* lightness = saturation + n;
+    for (long y = 0; y < long(buffer->height); ++y) {
+        const UInt8* p = codeRowAt(buffer, y);
+        for (long x = 0; x < long(buffer->width); ++x, p += 4) {
+            const ColourCodeBins b = colourCodeBinsOf(p[1], p[2], p[3]);
+            if (b.hue >= 0 && b.hue < n) ++hue[b.hue];
+            if (b.saturation >= 0 && b.saturation < n) ++saturation[b.saturation];
+            if (b.lightness >= 0 && b.lightness < n) ++lightness[b.lightness];
+        }
+    }
+    return block;
+}
+
+void ColorCode_PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* destination, Rect rect, float, float,
+                             float, float hueMin, float hueMax, float saturationMin, float saturationMax,
+                             float lightnessMin, float lightnessMax, UInt32 colour) {
+    if (!source || !destination || !source->data || !destination->data) return;
+    const long left = std::max<long>(rect.left, 0), top = std::max<long>(rect.top, 0);
+    const long right = std::min<long>({rect.right, long(source->width), long(destination->width)});
+    const long bottom = std::min<long>({rect.bottom, long(source->height), long(destination->height)});
+    if (left >= right || top >= bottom) return;
+    const ColourCodeWindow w{hueMin, hueMax, saturationMin, saturationMax, lightnessMin, lightnessMax};
+    // Every hue lies in 0..360: such a window passes all of them.
+    const bool anyHue = hueMin <= 0 && hueMax >= 360;
+    const double sureLow = double(hueMin) + kHueMargin, sureHigh = double(hueMax) - kHueMargin;
+    const double outLow = double(hueMin) - kHueMargin, outHigh = double(hueMax) + kHueMargin;
+    const LightnessTerms& t = lightnessTerms();
+    const float* unit = unitLevels().of;
+    const vImage_Buffer strips{nullptr, vImagePixelCount(bottom - top), source->width, source->rowBytes};
+    runStrips(bottom - top, getStripHeightOf(&strips), [&](long from, long to) {
+        for (long y = top + from; y < top + to; ++y) {
+            const UInt8* s = codeRowAt(source, y) + 4 * left;
+            UInt8* d = codeRowAt(destination, y) + 4 * left;
+            for (long x = left; x < right; ++x, s += 4, d += 4) {
+                const float l = float(t.red[s[1]] + t.green[s[2]] + t.blue[s[3]]);
+                if (!(lightnessMin <= l && l <= lightnessMax)) continue;
+                const double u = double(unit[s[1]]) - l, v = double(unit[s[3]]) - l;
+                const float c = float(std::sqrt(u * u + v * v));
+                if (!(saturationMin <= c && c <= saturationMax)) continue;
+                if (c > kColourCodeGreyLimit && !anyHue) {
+                    const double rough = roughAtan2Degrees(u, v);
+                    const double deg = rough < 0 ? rough + 360 : rough;
+                    bool inside;
+                    if (deg < kHueMargin || deg > 360 - kHueMargin)
+                        inside = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
+                    else if (deg < outLow || deg > outHigh)
+                        inside = false;
+                    else if (deg > sureLow && deg < sureHigh)
+                        inside = true;
+                    else
+                        inside = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
+                    if (!inside) continue;
+                }
+                std::memcpy(d, &colour, 4);
+            }
+        }
+    });
+}
