@@ -151,7 +151,9 @@ bool HistLevelRules::mouseDragged(double x, double) {
     const double w = binWidth();
     if (w > 0 && isDragging_ >= 0) {
         const int top = int(rangeMax_);
-        const int b = int(x / w);
+        // Bins count from the view rectangle's left edge, where the handles are drawn, so that a
+        // press that does not move leaves its end where it is.
+        const int b = int((x - viewRect_.x) / w);
         int& lo = histMin_[colorIndex_];
         int& hi = histMax_[colorIndex_];
         switch (isDragging_) {
@@ -163,7 +165,7 @@ bool HistLevelRules::mouseDragged(double x, double) {
             break;
         case kWhole: {
             // Each end stops at its edge on its own, so the range narrows against an edge.
-            const int d = b - int(lastX_ / w);
+            const int d = b - int((lastX_ - viewRect_.x) / w);
             lo = std::clamp(lo + d, 0, top);
             hi = std::clamp(hi + d, 0, top);
             break;

@@ -248,16 +248,16 @@ TEST(HistLevelRules, PressDragAndReleaseMoveTheLevels) {
         int wantLo, wantHi;
         int dragging; // after the press
     } const cases[] = {
-        {"lower end follows", 10, 30, 23, {41, 31}, true, 15, 30, HistLevelRules::kLower},
+        {"lower end follows", 10, 30, 23, {41, 31}, true, 14, 30, HistLevelRules::kLower},
         {"lower end stops at the upper", 10, 30, 23, {90}, true, 30, 30, HistLevelRules::kLower},
         {"lower end stops at 0", 10, 30, 23, {-7}, true, 0, 30, HistLevelRules::kLower},
-        {"upper end follows", 10, 30, 63, {81}, true, 10, 40, HistLevelRules::kUpper},
+        {"upper end follows", 10, 30, 63, {82}, true, 10, 40, HistLevelRules::kUpper},
         {"upper end stops at the lower", 10, 30, 63, {3}, true, 10, 10, HistLevelRules::kUpper},
         {"upper end stops at rangeMax", 10, 30, 63, {500}, true, 10, 100, HistLevelRules::kUpper},
         {"whole range moves", 10, 30, 43, {53, 63}, true, 20, 40, HistLevelRules::kWhole},
         {"whole range narrows on the right", 10, 30, 43, {203}, true, 90, 100, HistLevelRules::kWhole},
         {"whole range narrows on the left", 10, 30, 43, {3}, true, 0, 10, HistLevelRules::kWhole},
-        {"one bin: the upper end is taken", 20, 20, 43, {61}, true, 20, 30, HistLevelRules::kUpper},
+        {"one bin: the upper end is taken", 20, 20, 43, {62}, true, 20, 30, HistLevelRules::kUpper},
         {"outside the range", 10, 30, 120, {20, 180}, false, 10, 30, HistLevelRules::kIdle},
         {"left of the range", 10, 30, 10, {100}, false, 10, 30, HistLevelRules::kIdle},
     };
@@ -272,6 +272,11 @@ TEST(HistLevelRules, PressDragAndReleaseMoveTheLevels) {
         EXPECT_EQ(r.histMin(), c.wantLo);
         EXPECT_EQ(r.histMax(), c.wantHi);
     }
+    // A press and a drag that does not move leave the end where it is.
+    HistLevelRules still = saturationView(10, 30);
+    still.mouseDown(63, 20);
+    still.mouseDragged(63.9, 20);
+    EXPECT_EQ(still.histMax(), 30);
     // A press inside the range's columns but above or below the view rectangle drags nothing.
     HistLevelRules r = saturationView(10, 30);
     EXPECT_FALSE(r.mouseDown(43, 60));
