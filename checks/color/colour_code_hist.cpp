@@ -1,10 +1,12 @@
 // The colour-code settings panel's colour measure and the level range of its histogram views.
 //
-// The fast paint pass decides each pixel in the order lightness, saturation, hue, so that the
-// arctangent runs only for coloured pixels that passed both other windows. Even then it first
-// takes a polynomial arctangent (error below 1e-5 radians) and calls the exact one only when that
-// estimate lies within kHueMargin degrees of a window edge or of 0/360, where the two could decide
-// differently; every other decision is the exact form's own.
+// The fast paint pass decides each pixel in the order lightness, saturation, hue, so that the hue
+// is looked at only for coloured pixels that passed both other windows. Even then it first asks on
+// which side of the window's edges the colour-difference vector points (cross products, no
+// arctangent), with the edges moved kHueMargin degrees inward or outward and kept that far from
+// 0/360, where the exact hue wraps; only a vector between those moved edges gets the exact hue.
+// Since the exact hue in single precision is off the true angle by far less than the margin, every
+// decision is the exact form's own.
 #include "checks/color/colour_code_hist.h"
 
 #include <algorithm>
@@ -41,18 +43,47 @@ const LightnessTerms& lightnessTerms() {
     return terms;
 }
 
-// atan2(y, x) in degrees, -180..180, within 0.001 degrees (Abramowitz and Stegun 4.4.49 on the
-// smaller over the larger magnitude). Not both 0.
-double roughAtan2Degrees(double y, double x) {
-    const double ax = std::fabs(x), ay = std::fabs(y);
-    const double a = std::min(ax, ay) / std::max(ax, ay);
-    const double s = a * a;
-    double r = a * (0.9998660 + s * (-0.3302995 + s * (0.1801410 + s * (-0.0851330 + s * 0.0208351))));
-    if (ay > ax) r = kCodePi / 2 - r;
-    if (x < 0) r = kCodePi - r;
-    if (y < 0) r = -r;
-    return r * (180.0 / kCodePi);
-}
+// An open arc of hues (a, b), 0 < a < b < 360, tested on a colour-difference vector without its
+// angle: the hue of (u, v) is the direction of the point (v, u), and a direction lies in the arc
+// when it is left of a's and right of b's (arcs up to 180 degrees) or either (wider arcs).
+struct HueArc {
+    bool empty = true, wide = false;
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    HueArc() = default;
+    HueArc(double a, double b) : empty(!(a < b)), wide(b - a > 180) {
+        const double k = kCodePi / 180;
+        ax = std::cos(a * k), ay = std::sin(a * k), bx = std::cos(b * k), by = std::sin(b * k);
+    }
+    bool holds(double u, double v) const {
+        if (empty) return false;
+        const bool leftOfA = ax * u - ay * v > 0, rightOfB = v * by - u * bx > 0;
+        return wide ? leftOfA || rightOfB : leftOfA && rightOfB;
+    }
+};
+
+// The hue window decided without the arctangent where that is safe: hues surely inside (more than
+// kHueMargin inside both edges), surely outside (more than kHueMargin outside), both kept at least
+// kHueMargin away from 0/360, where the exact hue wraps. Everything else is decided exactly.
+struct HueDecider {
+    HueArc inside, below, above;
+    HueDecider(float hueMin, float hueMax) {
+        const double lo = std::max(double(hueMin), 0.0), hi = std::min(double(hueMax), 360.0);
+        if (hueMin <= hueMax) {
+            inside = HueArc(lo + kHueMargin, hi - kHueMargin);
+            below = HueArc(kHueMargin, std::min(double(hueMin) - kHueMargin, 360 - kHueMargin));
+            above = HueArc(std::max(double(hueMax) + kHueMargin, kHueMargin), 360 - kHueMargin);
+        } else {
+            // No hue lies in an inverted window.
+            below = HueArc(kHueMargin, 360 - kHueMargin);
+        }
+    }
+    // 1 inside, 0 outside, -1 not sure.
+    int decide(double u, double v) const {
+        if (inside.holds(u, v)) return 1;
+        if (below.holds(u, v) || above.holds(u, v)) return 0;
+        return -1;
+    }
+};
 
 bool hueInWindow(float hue, const ColourCodeWindow& w) {
     return w.hueMin <= hue && hue <= w.hueMax;
@@ -217,8 +248,7 @@ void ColorCode_PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* destina
     const ColourCodeWindow w{hueMin, hueMax, saturationMin, saturationMax, lightnessMin, lightnessMax};
     // Every hue lies in 0..360: such a window passes all of them.
     const bool anyHue = hueMin <= 0 && hueMax >= 360;
-    const double sureLow = double(hueMin) + kHueMargin, sureHigh = double(hueMax) - kHueMargin;
-    const double outLow = double(hueMin) - kHueMargin, outHigh = double(hueMax) + kHueMargin;
+    const HueDecider hue(hueMin, hueMax);
     const LightnessTerms& t = lightnessTerms();
     const float* unit = unitLevels().of;
     const vImage_Buffer strips{nullptr, vImagePixelCount(bottom - top), source->width, source->rowBytes};
@@ -233,17 +263,9 @@ void ColorCode_PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* destina
                 const float c = float(std::sqrt(u * u + v * v));
                 if (!(saturationMin <= c && c <= saturationMax)) continue;
                 if (c > kColourCodeGreyLimit && !anyHue) {
-                    const double rough = roughAtan2Degrees(u, v);
-                    const double deg = rough < 0 ? rough + 360 : rough;
-                    bool inside;
-                    if (deg < kHueMargin || deg > 360 - kHueMargin)
-                        inside = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
-                    else if (deg < outLow || deg > outHigh)
-                        inside = false;
-                    else if (deg > sureLow && deg < sureHigh)
-                        inside = true;
-                    else
-                        inside = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
+                    int decided = hue.decide(u, v);
+                    if (decided < 0) decided = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
+                    const bool inside = decided == 1;
                     if (!inside) continue;
                 }
                 std::memcpy(d, &colour, 4);

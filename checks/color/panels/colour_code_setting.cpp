@@ -151,7 +151,8 @@ int ColorCodeSetting::openEditor(OBJ** obj, int) {
     if (!obj || !*obj || loop_) return 0;
     myoh_ = obj;
     const UInt8 keptKind = (**obj).worldNo;
-    if (SwitchWorld(keptKind) != 0) doSGIdleIdle();
+    SwitchWorld(keptKind);
+    doSGIdleIdle();
     updateHistgram();
     addObserver();
     int result = 0;

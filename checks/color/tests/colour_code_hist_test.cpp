@@ -176,8 +176,17 @@ TEST(ColourCodePaint, TheFastPassMarksWhatThePlainTestPasses) {
             else
                 src.set(x, y, CodeRgb{UInt8(x * 2), UInt8(y * 4), UInt8(255 - x - y)});
     // Window edges on the exact measures of some pixels.
-    std::vector<ColourCodeWindow> windows = {
-        {0, 360, 0, 1, 0, 1}, {0, 0, 0, 1, 0, 1}, {350, 360, 0.1f, 0.9f, 0.2f, 0.8f}};
+    std::vector<ColourCodeWindow> windows = {{0, 360, 0, 1, 0, 1},
+                                             {0, 0, 0, 1, 0, 1},
+                                             {350, 360, 0.1f, 0.9f, 0.2f, 0.8f},
+                                             // wide, across 0 and past either end, inverted, tiny
+                                             {5, 355, 0, 1, 0, 1},
+                                             {-50, 50, 0, 1, 0, 1},
+                                             {300, 400, 0, 1, 0, 1},
+                                             {400, 500, 0, 1, 0, 1},
+                                             {120, 119, 0, 1, 0, 1},
+                                             {170, 190, 0, 1, 0, 1},
+                                             {0, 0.005f, 0, 1, 0, 1}};
     for (int i = 0; i < 12; ++i) {
         const CodeRgb a = src.at(long(rnd() % 97), long(rnd() % 61)),
                       b = src.at(long(rnd() % 97), long(rnd() % 61));
