@@ -1,17 +1,20 @@
 // The colour-code settings panel's colour measure and the level range of its histogram views.
 //
 // The fast paint pass decides each pixel in the order lightness, saturation, hue, so that the hue
-// is looked at only for coloured pixels that passed both other windows. Even then it first asks on
-// which side of the window's edges the colour-difference vector points (cross products, no
-// arctangent), with the edges moved kHueMargin degrees inward or outward and kept that far from
-// 0/360, where the exact hue wraps; only a vector between those moved edges gets the exact hue.
-// Since the exact hue in single precision is off the true angle by far less than the margin, every
-// decision is the exact form's own.
+// is looked at only for coloured pixels that passed both other windows. The saturation bounds are
+// turned into bounds of the squared colour difference once per pass (no square root per pixel).
+// The hue is first decided by which side of the window's edges the colour-difference vector points
+// (cross products, no arctangent), with the edges moved kHueMargin degrees inward or outward and
+// kept that far from 0/360, where the exact hue wraps; only a vector between those moved edges
+// gets the exact hue. Since the exact hue in single precision is off the true angle by far less
+// than the margin, every decision is the exact form's own.
 #include "checks/color/colour_code_hist.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_color.h"
@@ -22,7 +25,7 @@ namespace q7n::color {
 
 namespace {
 
-constexpr double kHueMargin = 0.01; // degrees; the estimate is off by less than 0.001
+constexpr double kHueMargin = 0.01; // degrees; the exact hue is off the true angle by < 0.0001
 constexpr double kCodePi = 3.14159265358979323846;
 
 // The products of the lightness sum per byte, as rgb2hsl2 forms them (0.3 R, 0.59 G, 0.11 B in
@@ -83,6 +86,44 @@ struct HueDecider {
         if (below.holds(u, v) || above.holds(u, v)) return 0;
         return -1;
     }
+};
+
+// The saturation c = float(sqrt(q)) of a squared colour difference q only ever grows with q, so
+// each test of c against a bound is the same as a test of q against the square where c crosses the
+// bound; found once per pass by bisecting the non-negative doubles (ordered as their bit patterns).
+double firstSquareReaching(float bound) {
+    // The smallest q >= 0 with float(sqrt(q)) >= bound; infinity when none.
+    std::uint64_t lo = 0, hi = 0x7FF0000000000000ull; // 0 .. +infinity
+    auto reaches = [bound](std::uint64_t bits) {
+        double q;
+        std::memcpy(&q, &bits, 8);
+        return float(std::sqrt(q)) >= bound;
+    };
+    if (reaches(lo)) return 0;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (reaches(mid) ? hi : lo) = mid;
+    }
+    double q;
+    std::memcpy(&q, &hi, 8);
+    return q;
+}
+
+// The largest q >= 0 with float(sqrt(q)) <= bound: just below the first square beyond it; -1 when
+// even 0 lies beyond it (or the bound is no number).
+double lastSquareWithin(float bound) {
+    if (std::isnan(bound)) return -1;
+    const float above = std::nextafter(bound, std::numeric_limits<float>::infinity());
+    const double first = firstSquareReaching(above);
+    if (first <= 0) return -1;
+    return std::nextafter(first, 0.0);
+}
+
+struct SaturationSquares {
+    double low, high, grey;
+    SaturationSquares(float min, float max)
+        : low(firstSquareReaching(min)), high(lastSquareWithin(max)),
+          grey(lastSquareWithin(kColourCodeGreyLimit)) {}
 };
 
 bool hueInWindow(float hue, const ColourCodeWindow& w) {
@@ -249,6 +290,7 @@ void ColorCode_PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* destina
     // Every hue lies in 0..360: such a window passes all of them.
     const bool anyHue = hueMin <= 0 && hueMax >= 360;
     const HueDecider hue(hueMin, hueMax);
+    const SaturationSquares saturation(saturationMin, saturationMax);
     const LightnessTerms& t = lightnessTerms();
     const float* unit = unitLevels().of;
     const vImage_Buffer strips{nullptr, vImagePixelCount(bottom - top), source->width, source->rowBytes};
@@ -260,11 +302,12 @@ void ColorCode_PaintColorHSV(const vImage_Buffer* source, vImage_Buffer* destina
                 const float l = float(t.red[s[1]] + t.green[s[2]] + t.blue[s[3]]);
                 if (!(lightnessMin <= l && l <= lightnessMax)) continue;
                 const double u = double(unit[s[1]]) - l, v = double(unit[s[3]]) - l;
-                const float c = float(std::sqrt(u * u + v * v));
-                if (!(saturationMin <= c && c <= saturationMax)) continue;
-                if (c > kColourCodeGreyLimit && !anyHue) {
+                const double q = u * u + v * v;
+                if (!(saturation.low <= q && q <= saturation.high)) continue;
+                if (q > saturation.grey && !anyHue) {
                     int decided = hue.decide(u, v);
-                    if (decided < 0) decided = hueInWindow(q7n::matching::hsl2Hue({u, v, c, l}), w);
+                    if (decided < 0)
+                        decided = hueInWindow(q7n::matching::hsl2Hue({u, v, float(std::sqrt(q)), l}), w);
                     const bool inside = decided == 1;
                     if (!inside) continue;
                 }

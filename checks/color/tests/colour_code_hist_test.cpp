@@ -186,7 +186,12 @@ TEST(ColourCodePaint, TheFastPassMarksWhatThePlainTestPasses) {
                                              {400, 500, 0, 1, 0, 1},
                                              {120, 119, 0, 1, 0, 1},
                                              {170, 190, 0, 1, 0, 1},
-                                             {0, 0.005f, 0, 1, 0, 1}};
+                                             {0, 0.005f, 0, 1, 0, 1},
+                                             // saturation windows past the ends, inverted, grey only
+                                             {0, 360, -1, 2, -1, 2},
+                                             {0, 360, 0.3f, 0.2f, 0, 1},
+                                             {200, 210, 0, 0.08f, 0, 1},
+                                             {200, 210, 0.08f, 0.0800001f, 0, 1}};
     for (int i = 0; i < 12; ++i) {
         const CodeRgb a = src.at(long(rnd() % 97), long(rnd() % 61)),
                       b = src.at(long(rnd() % 97), long(rnd() % 61));
