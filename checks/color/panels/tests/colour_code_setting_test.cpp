@@ -2,8 +2,8 @@
 // a grey stripe and a red stripe under a selected object. Its histograms, OK and Cancel (Cancel
 // gives back a lighting tried), the level views' drags posting their limits (a press outside the
 // range posts nothing), the preview painting the colour window blue in layer 2 (grey passing any
-// hue window, Shift leaving the median out), and Option's trial search framing where the marked
-// pixels lie, or nothing when nothing is marked.
+// hue window, Shift leaving the median out), Option's trial search framing where the marked
+// pixels lie, or nothing when nothing is marked, and the pipette changing nothing.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/z_axis_panel.h"
 #include "checks/color/colour_code_hist.h"
 #include "checks/color/panels/colour_code_setting.h"
 #include "checks/color/panels/hist_level_view.h"
@@ -170,6 +171,7 @@ protected:
     std::vector<plist::Value> posted_;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped controls_;
     hooks::Hooks<qd::MainWindowHooks>::Scoped main_;
+    hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     ScopedValue<SInt32> doal_{gHasDOAL, 0};
 };
 
@@ -321,6 +323,37 @@ TEST_F(ColourCodeSettingTest, OptionTriesTheSearchOnTheMarkedPixels) {
         input::inputState().keyReleased(kOptionKey);
         pressTag(p, color::kColourCodeCancel);
     });
+}
+
+// The pipette takes one click on the live view and changes nothing: the object keeps every byte,
+// the level windows stay, and the panel runs on to its OK.
+TEST_F(ColourCodeSettingTest, ThePipetteChangesNothing) {
+    camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
+    input::inputState().mouseMoved(Point{0, 0});
+    Point origin{};
+    GetMouse(&origin);
+    const Point click{short(60 - origin.v), short(100 - origin.h)}; // inside the patch
+    int polls = 0;
+    input::inputState().setPump([&polls, click] {
+        auto& in = input::inputState();
+        if (++polls == 2) in.buttonPressed(click);
+        if (polls == 4) in.buttonReleased(click);
+    });
+    const std::vector<UInt8> before(reinterpret_cast<UInt8*>(*object_),
+                                    reinterpret_cast<UInt8*>(*object_) + kObjBaseSize);
+    const int result = runPanel([&](ColorCodeSetting& p) {
+        setWindows(p, 110, 130, 10, 100, 0, 100);
+        pressTag(p, color::kColourCodePipette);
+        EXPECT_GE(polls, 2) << "the pipette waited for its click";
+        EXPECT_EQ(p.histView(color::kColourCodeHueView)->histMin(), 110);
+        EXPECT_EQ(p.histView(color::kColourCodeSaturationView)->histMax(), 100);
+        pressTag(p, color::kColourCodeOK);
+    });
+    input::inputState().setPump(nullptr);
+    EXPECT_EQ(result, 1);
+    const std::vector<UInt8> after(reinterpret_cast<UInt8*>(*object_),
+                                   reinterpret_cast<UInt8*>(*object_) + kObjBaseSize);
+    EXPECT_EQ(before, after);
 }
 
 } // namespace
