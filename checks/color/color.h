@@ -11,6 +11,7 @@
 #include "checks/color/color_hooks.h"
 #include "checks/color/color_up.h"
 #include "checks/color/colour_code.h"
+#include "checks/color/colour_code_hist.h"
 #include "checks/color/colour_extraction.h"
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
