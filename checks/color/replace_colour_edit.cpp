@@ -315,7 +315,8 @@ void CReplaceColorEdit::PaintPreviewPic() {
         if (paintMaster == 0) {
             fresh = rceCopyPicture(original);
         } else {
-            Rect frame = (**original).picFrame;
+            Rect frame{};
+            QDGetPictureBounds(original, &frame);
             OffsetRect(&frame, short(-frame.left), short(-frame.top));
             centerRectRect(&objectRect, &frame);
             work = GetPictureWorld(original, frame, depth == 32 ? 32 : 16);
