@@ -180,6 +180,7 @@ void CReplaceColorEdit::SetObjDatas(OBJ** obj) {
         clearNodes();
     }
     editObj = obj;
+    erasedSeen_ = objectsErased();
     if (obj && *obj) {
         takeObjectGeometry(obj);
         const int pictures = rcePictureCount(obj);
@@ -271,6 +272,17 @@ void CReplaceColorEdit::UpDateRefColorList() {
         rceWriteColour(h, at + kEntryColor, nodes_[k].color);
     }
     workList = h;
+}
+
+void CReplaceColorEdit::dropVanishedObject() {
+    const unsigned long erased = objectsErased();
+    if (erased == erasedSeen_) return;
+    erasedSeen_ = erased;
+    if (!editObj) return;
+    for (int side = 0; side < kSideCount; ++side)
+        for (OBJ** o = gObj[side]; o; o = obj::next(o))
+            if (o == editObj) return;
+    editObj = nullptr;
 }
 
 bool CReplaceColorEdit::writePending() const {
@@ -436,6 +448,15 @@ void CReplaceColorEdit::runTestStep() {
 }
 
 void CReplaceColorEdit::Idle() {
+    try {
+        idleStep();
+    } catch (const unsigned char* text) {
+        ::doStopAlert2(text);
+    }
+}
+
+void CReplaceColorEdit::idleStep() {
+    dropVanishedObject();
     if (editObj && *editObj) {
         SInt32 angle = 0;
         const Rect r = rceObjectRect(editObj, &angle);
@@ -475,6 +496,18 @@ void CReplaceColorEdit::applyFillMode(SInt32 mode, bool remember) {
 }
 
 Boolean CReplaceColorEdit::HandleItemHit(short item) {
+    // A command that runs out of memory shows why and leaves the window open; the message never
+    // travels out into the window's event handling.
+    try {
+        return itemHit(item);
+    } catch (const unsigned char* text) {
+        ::doStopAlert2(text);
+        return false;
+    }
+}
+
+Boolean CReplaceColorEdit::itemHit(short item) {
+    dropVanishedObject();
     testRunning = 0;
     Boolean close = false;
     const long s = selectedIndex();
@@ -650,6 +683,7 @@ void OpenReplaceColorEditClass(OBJ** obj) {
 long CloseReplaceColorEditClass() {
     CReplaceColorEdit* editor = gReplaceColorEditClass;
     if (!editor) return 0;
+    editor->dropVanishedObject();
     if (editor->accepted) editor->writeCounted();
     gReplaceColorEditClass = nullptr;
     ReplaceColorEditWindow* window = editor->window_;

@@ -187,8 +187,13 @@ private:
     void addNode(PicHandle picture, RGBColor color, bool atFront, bool selected);
     // The object's rectangle (turned when rotated) and zoom attribute into the settings.
     void takeObjectGeometry(OBJ** obj);
+    Boolean itemHit(short item);
+    void idleStep();
     // One live test: grabs, replaces and shows the result.
     void runTestStep();
+    // Forgets the edited object when it has been erased from the program since it was taken (the
+    // board view deletes objects while the editor stays open): nothing may be written into it.
+    void dropVanishedObject();
     // Whether ReMoveDatas has something to write: a list, a live object and a change.
     bool writePending() const;
     // ReMoveDatas when something is pending, counted as a change of the program.
@@ -200,6 +205,7 @@ private:
 
     std::vector<ReplaceColorNode> nodes_;
     ReplaceColorEditWindow* window_ = nullptr;
+    unsigned long erasedSeen_ = 0; // the program's erase count when editObj was last known live
 };
 
 extern CReplaceColorEdit* gReplaceColorEditClass;

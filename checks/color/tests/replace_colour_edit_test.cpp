@@ -667,3 +667,123 @@ TEST_F(ReplaceColorEditTest, CursorOnTheObjectsEdge) {
 }
 
 } // namespace
+
+namespace {
+
+// An object erased from the program while the editor is open (deleted on the board view) is
+// forgotten: moving the selection on writes nothing into the freed record and counts nothing.
+TEST_F(ReplaceColorEditTest, AnErasedObjectIsNeverWritten) {
+    OBJ** a = stampObject(kBody, kThreeLightings);
+    OBJ** b = stampObject(Rect{20, 20, 50, 60}, {{12, 12, 13}});
+    selection = a;
+    OpenReplaceColorEditClass(a);
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    e.HandleItemHit(kRCItemAddColor);
+    disposeObj(a);
+    // The freed record's handle is soon given to another block.
+    std::vector<Handle> others;
+    while (others.size() < 4096 && (others.empty() || others.back() != q7n::obj::asHandle(a)))
+        others.push_back(NewHandleClear(kObjBaseSize));
+    ASSERT_EQ(others.back(), q7n::obj::asHandle(a));
+    const short before = upeddata;
+    selection = b;
+    e.Idle();
+    EXPECT_EQ(upeddata, before);
+    EXPECT_EQ(e.editedObject(), b);
+    EXPECT_FALSE(rcRecordOf(b));
+    const std::vector<UInt8> zeros(kObjBaseSize, 0);
+    EXPECT_EQ(std::memcmp(*others.back(), zeros.data(), zeros.size()), 0);
+    for (Handle h : others) DisposeHandle(h);
+    // An edit on b is written into b.
+    e.HandleItemHit(kRCItemAddColor);
+    e.HandleItemHit(kRCItemOK);
+    EXPECT_TRUE(rcRecordOf(b));
+    EXPECT_EQ(upeddata - before, 1);
+}
+
+// The sliders: the window stores the value, the item copies it into the working record.
+TEST_F(ReplaceColorEditTest, SliderValuesGoIntoTheWorkingRecord) {
+    OBJ** o = stampObject(kBody, kThreeLightings);
+    selection = o;
+    OpenReplaceColorEditClass(o);
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    struct Case {
+        short item;
+        SInt16 CReplaceColor::*field;
+        std::size_t offset;
+        SInt16 value;
+    } cases[] = {
+        {kRCItemTolerance, &CReplaceColor::colorLimit, kColorLimit, 24},
+        {kRCItemSampleSize, &CReplaceColor::sampleSize, kSampleSize, 8},
+        {kRCItemArea, &CReplaceColor::insidePercent, kInsidePercent, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        e.modified = 0;
+        e.*c.field = c.value;
+        const int draws = window.draws;
+        EXPECT_FALSE(e.HandleItemHit(c.item));
+        ASSERT_TRUE(e.workList);
+        SInt32 stored;
+        std::memcpy(&stored, *e.workList + c.offset, 4);
+        EXPECT_EQ(stored, c.value);
+        EXPECT_EQ(e.modified, 1);
+        EXPECT_GT(window.draws, draws);
+    }
+    e.DrawSlideValue();
+    EXPECT_EQ(window.nums[kRCItemToleranceValue], 24);
+    EXPECT_EQ(window.nums[kRCItemSampleSizeValue], 8);
+    EXPECT_EQ(window.nums[kRCItemAreaValue], 80);
+    e.HandleItemHit(kRCItemOK);
+    ASSERT_TRUE(rcRecordOf(o));
+    EXPECT_EQ(rcRecordOf(o)->tolerance, 24);
+    EXPECT_EQ(rcRecordOf(o)->sample, 8);
+    EXPECT_EQ(rcRecordOf(o)->area, 80);
+}
+
+// The test button on the live image: a body in a lighting the list knows selects that picture's
+// node and scrolls the strip to it; an unknown colour leaves the list alone and marks the object
+// with a "?" drawn in white and black; the image goes to the main window each time.
+TEST_F(ReplaceColorEditTest, TestButtonMatchesTheLiveImage) {
+    OBJ** o = stampObject(kBody, kThreeLightings);
+    selection = o;
+    OpenReplaceColorEditClass(o);
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    std::vector<GWorldPtr> shownWorlds;
+    replaceColorEditHooks().showWorldInMainWindow = [&](GWorldPtr w) { shownWorlds.push_back(w); };
+
+    RcBoard second(kBody, 14, 14, 15, 41); // the second picture's lighting
+    gWorld = second.w;
+    e.HandleItemHit(kRCItemTest);
+    EXPECT_EQ(e.testRunning, 0);
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0], 1); // picture 1 is the middle node
+    EXPECT_EQ(e.selectedIndex(), 1);
+    EXPECT_FALSE(e.nodes()[0].selected);
+    ASSERT_EQ(shownWorlds.size(), 1u);
+    EXPECT_EQ(shownWorlds[0], second.w);
+
+    RcBoard red(kBody, 28, 4, 4, 43);
+    gWorld = red.w;
+    e.HandleItemHit(kRCItemTest);
+    EXPECT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(e.selectedIndex(), 1);
+    int white = 0, black = 0;
+    PixMapHandle pm = GetGWorldPixMap(red.w);
+    for (int v = kBody.top; v < kBody.bottom; ++v) {
+        for (int h = kBody.left; h < kBody.right; ++h) {
+            const UInt16 p = load16(pixelAddress(pm, h, v)) & 0x7FFF;
+            white += p == 0x7FFF;
+            black += p == 0;
+        }
+    }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(shownWorlds.size(), 2u);
+    gWorld = board->w;
+}
+
+} // namespace
