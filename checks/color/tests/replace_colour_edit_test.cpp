@@ -787,3 +787,46 @@ TEST_F(ReplaceColorEditTest, TestButtonMatchesTheLiveImage) {
 }
 
 } // namespace
+
+namespace {
+
+// The frames on the camera window: the object rectangle in the grey pattern, the fill area solid
+// and the sample square as an oval, all in the editor's pink; nothing without a camera window.
+TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
+    OBJ** o = stampObject(kBody, kThreeLightings);
+    selection = o;
+    OpenReplaceColorEditClass(o);
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    const Rect bounds{0, 0, 160, 200};
+    GWorldPtr camera = nullptr;
+    ASSERT_EQ(NewGWorld(&camera, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(camera);
+    auto pink = [&](int h, int v) { return (load32(pixelAddress(pm, h, v)) & 0xFFFFFF) == 0xFF8080; };
+    auto count = [&] {
+        int n = 0;
+        for (int v = 0; v < 160; ++v)
+            for (int h = 0; h < 200; ++h) n += pink(h, v);
+        return n;
+    };
+
+    e.DrawObjFrame(); // no camera window yet
+    EXPECT_EQ(count(), 0);
+
+    replaceColorEditHooks().cameraWindowPort = [&] { return CGrafPtr(camera); };
+    e.DrawObjFrame();
+    const Rect area = e.replaceRect, sample = e.sampleRect;
+    ASSERT_FALSE(EmptyRect(&area));
+    int areaEdge = 0, objectEdge = 0;
+    for (int v = area.top; v < area.bottom; ++v) areaEdge += pink(area.left, v);
+    for (int v = kBody.top; v < kBody.bottom; ++v) objectEdge += pink(kBody.left, v);
+    EXPECT_EQ(areaEdge, area.bottom - area.top);
+    EXPECT_GT(objectEdge, 0);
+    EXPECT_LT(objectEdge, kBody.bottom - kBody.top);
+    EXPECT_TRUE(pink((sample.left + sample.right) / 2, sample.top));
+    EXPECT_FALSE(pink((sample.left + sample.right) / 2, (sample.top + sample.bottom) / 2));
+    EXPECT_FALSE(pink(kBody.left - 1, (kBody.top + kBody.bottom) / 2));
+    DisposeGWorld(camera);
+}
+
+} // namespace
