@@ -24,6 +24,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -827,6 +828,48 @@ TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
     EXPECT_FALSE(pink((sample.left + sample.right) / 2, (sample.top + sample.bottom) / 2));
     EXPECT_FALSE(pink(kBody.left - 1, (kBody.top + kBody.bottom) / 2));
     DisposeGWorld(camera);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kRcOptionKey = 58;
+
+// Holds the Option key down for its lifetime, so that a failing check never leaves it held.
+struct RcOptionHeld {
+    RcOptionHeld() { q7n::input::inputState().keyPressed(kRcOptionKey); }
+    ~RcOptionHeld() { q7n::input::inputState().keyReleased(kRcOptionKey); }
+    RcOptionHeld(const RcOptionHeld&) = delete;
+    RcOptionHeld& operator=(const RcOptionHeld&) = delete;
+};
+
+// With Option held: the opening skips the colour test (an uneven object opens), and the master
+// colour item pops up the fill-mode menu with the remembered mode checked instead of the colour
+// panel; a choice sets and remembers the mode, no choice changes nothing.
+TEST_F(ReplaceColorEditTest, OptionSkipsTheTestAndGivesTheFillModeMenu) {
+    const Rect pads{20, 20, 60, 80};
+    RcBoard uneven(pads, 12, 12, 13, 9, 14);
+    gWorld = uneven.w;
+    OBJ** o = stampObject(pads, {{12, 12, 13}});
+    selection = o;
+    RcOptionHeld option;
+    OpenReplaceColorEditClass(o);
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    EXPECT_TRUE(alerts.messages.empty());
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+
+    q7n::prefs::write<SInt32>(kPrefReplaceFillMode, 3);
+    window.menuAnswer = -1;
+    e.HandleItemHit(kRCItemMaster);
+    EXPECT_EQ(window.menuChecked, 3);
+    EXPECT_EQ(e.widenLevel, 0);
+    window.menuAnswer = 1;
+    e.HandleItemHit(kRCItemMaster);
+    EXPECT_EQ(e.widenLevel, 1);
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReplaceFillMode), 1);
+    EXPECT_TRUE(window.asked.empty()); // the colour panel never opened
+    gWorld = board->w;
 }
 
 } // namespace
