@@ -24,6 +24,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/turns/pix_turns.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
@@ -417,12 +418,31 @@ short CReplaceColorEdit::FindObj() {
 
 // ---- The idle step ---------------------------------------------------------------------------
 
+short CReplaceColorEdit::replaceTurned(GWorldPtr world) {
+    // The object's area is laid upright in a work world of its frame grown by 3 pixels, replaced
+    // there and turned back into the image.
+    Rect grown = objectRect;
+    InsetRect(&grown, -3, -3);
+    Rect bounds{};
+    GetPortBounds(world, &bounds);
+    SectRect(&grown, &bounds, &grown);
+    if (EmptyRect(&grown)) return 0;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, GetPixDepth(pm), &grown, nullptr, nullptr, 0) != noErr || !work) return 0;
+    CopyBitsAngleA(pm, GetGWorldPixMap(work), &grown, editorWord, 0, 0);
+    const short percent = DoReplace(work);
+    CopyBitsAngleA(GetGWorldPixMap(work), pm, &grown, -editorWord, 0, 0);
+    DisposeGWorld(work);
+    return percent;
+}
+
 void CReplaceColorEdit::runTestStep() {
     if (!workList) return;
     GWorldPtr world = rceTestWorld(editorView);
     if (!world) return;
     makeInsideRect();
-    const short percent = DoReplace(world);
+    const short percent = editorWord != 0 ? replaceTurned(world) : DoReplace(world);
     if (percent > 49) {
         selectWithIndex(matchIndex);
         if (window_) window_->showNode(matchIndex);
