@@ -17,6 +17,7 @@
 
 #include "checks/color/replace_colour_edit.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -909,6 +910,52 @@ TEST_F(ReplaceColorEditTest, ARotatedObjectIsTestedUpright) {
     // Away from the object the image is as it was.
     EXPECT_EQ(load16(pixelAddress(GetGWorldPixMap(turned.w), 5, 5)), outside);
     gWorld = board->w;
+}
+
+} // namespace
+
+namespace {
+
+// The preview of a rotated object's picture paints the master colour over the body laid upright:
+// the whole fill area of the turned body takes it, not only the part of the body that crosses the
+// unturned area.
+TEST_F(ReplaceColorEditTest, ARotatedObjectsPreviewPaintsTheTurnedBody) {
+    const Rect upright{70, 50, 90, 150};
+    RcBoard turned(upright, 12, 12, 13, 53, -1, 60);
+    Rect around{30, 64, 131, 136}; // the turned body's bounding box, with a margin
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    (**o).stampNo = 1;
+    (**o).rect = around;
+    (**o).rect2 = upright;
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 60;
+    SetHandleSize(q7n::obj::asHandle(o), objSizeForPictures(1));
+    q7n::obj::setPicSlot(o, 0, GWorld2PicHandle(turned.w, &around));
+    (**o).picNum = 1;
+    selection = o;
+    {
+        RcOptionHeld option;
+        OpenReplaceColorEditClass(o);
+    }
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    window.colourAnswer = RGBColor{0xFFFF, 0, 0xFFFF};
+    e.HandleItemHit(kRCItemMaster);
+    e.HandleItemHit(kRCItemPreview);
+    ASSERT_EQ(e.nodes().size(), 1u);
+    GWorldPtr shown = GetPictureWorld(e.nodes()[0].picture, 16);
+    ASSERT_TRUE(shown);
+    Rect b{};
+    GetPortBounds(shown, &b);
+    int painted = 0;
+    for (int v = b.top; v < b.bottom; ++v)
+        for (int h = b.left; h < b.right; ++h)
+            painted += (load16(pixelAddress(GetGWorldPixMap(shown), h, v)) & 0x7FFF) == rcPx(31, 0, 31);
+    DisposeGWorld(shown);
+    // The upright fill area is 60 × 20 pixels; the unturned one would catch under 500 of them.
+    EXPECT_GT(painted, 900);
+    EXPECT_LE(painted, 1300);
 }
 
 } // namespace
