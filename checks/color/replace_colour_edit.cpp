@@ -25,6 +25,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/turns/pix_turns.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
@@ -133,6 +134,21 @@ Rect rceTurnSquare(const Rect& r) {
     const short half = short(std::ceil(std::sqrt(w * w + h * h) / 2) + 3);
     const Point c = Rect2Center(&r);
     return Rect{short(c.v - half), short(c.h - half), short(c.v + half), short(c.h + half)};
+}
+
+// Frames r turned by the angle about the centre (a plain frame at 0).
+void rceFrameTurned(const Rect& r, short degrees, Point centre) {
+    if (degrees == 0) {
+        FrameRect(&r);
+        return;
+    }
+    PolyHandle poly = OpenPoly();
+    ClosePoly();
+    if (!poly) return;
+    rectPoly(poly, &r);
+    rollPoly(poly, degrees, &centre);
+    FramePoly(poly);
+    KillPoly(poly);
 }
 
 bool rceOptionDown() {
@@ -431,10 +447,11 @@ void CReplaceColorEdit::DrawObjFrame() {
     SetPort(port);
     const RGBColor frame{0xFFFF, 0x8000, 0x8000};
     RGBForeColor(&frame);
+    const Point centre = Rect2Center(&object);
     PenPat(&kQDGray);
-    FrameRect(&object);
+    rceFrameTurned(object, short(editorWord), centre);
     PenPat(&kQDBlack);
-    FrameRect(&area);
+    rceFrameTurned(area, short(editorWord), centre);
     FrameOval(&sample);
     PenNormal();
     SetPort(kept);

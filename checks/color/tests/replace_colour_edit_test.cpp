@@ -845,6 +845,25 @@ TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
     EXPECT_TRUE(pink((sample.left + sample.right) / 2, sample.top));
     EXPECT_FALSE(pink((sample.left + sample.right) / 2, (sample.top + sample.bottom) / 2));
     EXPECT_FALSE(pink(kBody.left - 1, (kBody.top + kBody.bottom) / 2));
+
+    // Turned a quarter, the fill area (36 wide, 40 high) stands 40 wide about the same centre: its
+    // left edge runs down column 80.
+    (**o).rect2 = kBody;
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 90;
+    e.Idle();
+    ASSERT_EQ(e.editorWord, 90);
+    const Rect clear{0, 0, 160, 200};
+    GrafPtr kept = nullptr;
+    GetPort(&kept);
+    SetPort(camera);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    PaintRect(&clear);
+    SetPort(kept);
+    e.DrawObjFrame();
+    for (int v = 64; v < 96; ++v) EXPECT_TRUE(pink(79, v) || pink(80, v) || pink(81, v)) << v;
+    EXPECT_FALSE(pink(area.left, (area.top + area.bottom) / 2));
     DisposeGWorld(camera);
 }
 
