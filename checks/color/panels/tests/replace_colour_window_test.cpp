@@ -1,0 +1,287 @@
+// The replace-colour window headless: every control, menu item, the well and the strip reach the
+// editor as their item numbers; the controls follow the list's selection; the well shows the
+// master colour and takes a dropped colour; the timer runs the editor's idle step while the window
+// is open; showNode scrolls one tile at a time.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QSlider>
+#include <QTest>
+
+#include "checks/color/panels/colour_strip.h"
+#include "checks/color/panels/replace_colour_window.h"
+#include "model/objects/obj_lists.h"
+#include "ui/panels/scrollers.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::color {
+namespace {
+
+// An editor that only records the items its window sends.
+class ItemRecordingEditor final : public CReplaceColorEdit {
+public:
+    Boolean HandleItemHit(short item) override {
+        items.push_back(item);
+        return item == kRCItemOK || item == kRCItemCancel;
+    }
+    void Idle() override { ++idles; }
+    std::vector<short> items;
+    int idles = 0;
+};
+
+std::vector<ReplaceColorListEntry> windowList(int n, int selected) {
+    std::vector<ReplaceColorListEntry> list(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        list[std::size_t(i)].red = UInt16(0x2000 + 0x1000 * i);
+        list[std::size_t(i)].green = 0x4000;
+        list[std::size_t(i)].blue = 0x6000;
+        list[std::size_t(i)].select = i == selected;
+    }
+    return list;
+}
+
+// Chooses the action with the tag in the pop-up menu once it shows (0: dismisses it).
+void chooseTagInMenu(QObject* owner, int tag) {
+    test::whenReady(owner, [tag] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return false;
+        for (QAction* a : menu->actions())
+            if (tag != 0 && a->property("tag").toInt() == tag) a->trigger();
+        menu->close();
+        return true;
+    });
+}
+
+class ReplaceColourWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureApplication();
+        editor = new ItemRecordingEditor();
+        gReplaceColorEditClass = editor;
+        ASSERT_EQ(Open_ReplaceColorEdit(nullptr), 1);
+        c = getRCE();
+        ASSERT_NE(c, nullptr);
+        c->drawPicLis(windowList(3, 0), RGBColor{0x2000, 0x4000, 0x6000}, 0);
+    }
+    void TearDown() override {
+        if (gReplaceColorEditClass == editor) {
+            gReplaceColorEditClass = nullptr;
+            delete editor;
+        }
+        if (c) c->editorClosed();
+    }
+    // The items sent since the last call.
+    std::vector<short> sent() {
+        std::vector<short> s;
+        s.swap(editor->items);
+        return s;
+    }
+    QWidget* tagged(int tag) { return test::byTag<QWidget>(c->_window(), tag); }
+
+    ItemRecordingEditor* editor = nullptr;
+    ReplaceColorEdit* c = nullptr;
+};
+
+TEST_F(ReplaceColourWindowTest, EveryControlSendsItsItemNumber) {
+    for (short tag : {kRCItemTest, kRCItemOK, kRCItemCancel}) {
+        SCOPED_TRACE(tag);
+        Open_ReplaceColorEdit(nullptr);
+        c->drawPicLis(windowList(3, 1), RGBColor{1, 2, 3}, 0);
+        auto* b = qobject_cast<QAbstractButton*>(tagged(tag));
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(sent(), std::vector<short>{tag});
+        // OK and Cancel close the window (and with it the editor); the test keeps it open.
+        EXPECT_EQ(c->_window()->isVisible(), tag == kRCItemTest);
+    }
+    Open_ReplaceColorEdit(nullptr);
+    c->drawPicLis(windowList(3, 1), RGBColor{1, 2, 3}, 0);
+    // The sliders: the editor's object rectangle is empty, so only the item goes.
+    for (short tag : {kRCItemTolerance, kRCItemSampleSize, kRCItemArea}) {
+        auto* s = qobject_cast<QSlider*>(tagged(tag));
+        ASSERT_NE(s, nullptr) << tag;
+        s->setValue(s->value() == s->maximum() ? s->minimum() : s->maximum());
+        EXPECT_EQ(sent(), std::vector<short>{tag});
+    }
+}
+
+TEST_F(ReplaceColourWindowTest, TheListMenuSendsItsItemsAsTheyAreNumbered) {
+    auto* button = qobject_cast<QAbstractButton*>(tagged(kRCItemListMenu));
+    ASSERT_NE(button, nullptr);
+    for (int tag : {101, 102, 103, 104, 106, 107, 109}) {
+        chooseTagInMenu(c->_window(), tag);
+        button->click();
+        EXPECT_EQ(sent(), std::vector<short>{short(tag)});
+    }
+    // The separators are items 105 and 108; dismissing the menu sends nothing.
+    ASSERT_EQ(c->menu()->actions().size(), 9);
+    EXPECT_TRUE(c->menu()->actions()[4]->isSeparator());
+    EXPECT_TRUE(c->menu()->actions()[7]->isSeparator());
+    chooseTagInMenu(c->_window(), 0);
+    button->click();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(c->menu()->actions()[0]->text(), QStringLiteral("Add colour from image"));
+}
+
+TEST_F(ReplaceColourWindowTest, TheWellOpensThePanelOnADoubleClickAndTheFillModesWithOption) {
+    MasterColorView* well = c->masterColorView();
+    ASSERT_EQ(tagged(kRCItemMaster), well);
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(sent().empty()) << "a plain click does nothing";
+    QTest::mouseDClick(well, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(sent(), std::vector<short>{kRCItemMaster});
+    for (int tag : {1001, 1002, 1003}) {
+        chooseTagInMenu(c->_window(), tag);
+        QTest::mouseClick(well, Qt::LeftButton, Qt::AltModifier, QPoint(10, 10));
+        EXPECT_EQ(sent(), std::vector<short>{short(tag)});
+    }
+    // The menu's title cannot be chosen.
+    EXPECT_FALSE(c->menu2()->actions()[0]->isEnabled());
+    // The editor's own question: the index chosen, the editor's item actions quiet meanwhile.
+    chooseTagInMenu(c->_window(), 1002);
+    EXPECT_EQ(c->popUpFillModeMenu(1), 2);
+    EXPECT_TRUE(c->menu2()->actions()[1]->isChecked() || !c->menu2()->actions()[1]->isCheckable());
+    EXPECT_TRUE(sent().empty());
+    chooseTagInMenu(c->_window(), 0);
+    EXPECT_EQ(c->popUpFillModeMenu(0), -1);
+}
+
+TEST_F(ReplaceColourWindowTest, ADroppedColourBecomesTheMasterColour) {
+    MasterColorView* well = c->masterColorView();
+    QImage swatch(kStripSwatchWidth, 32, QImage::Format_RGB32);
+    swatch.fill(QColor(0x20, 0x40, 0x60));
+    std::unique_ptr<QMimeData> data(HorizontalPicList::swatchData(swatch));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(well->focus, 1);
+    // The ring in the keyboard-focus colour 2 points inside the well while the image hovers.
+    const QColor ring = well->palette().color(QPalette::Highlight);
+    EXPECT_EQ(QColor(well->grab().toImage().pixel(well->width() / 2, 2)), ring);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(well, &leave);
+    EXPECT_EQ(well->focus, 0);
+    EXPECT_NE(QColor(well->grab().toImage().pixel(well->width() / 2, 2)), ring);
+    QApplication::sendEvent(well, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well, &drop);
+    EXPECT_EQ(sent(), std::vector<short>{kRCItemTakeMaster});
+    EXPECT_EQ(well->focus, 0);
+    EXPECT_EQ(QColor(well->grab().toImage().pixel(24, 24)), QColor(0x20, 0x40, 0x60)) << "the dropped colour";
+    // Only the TIFF form (another program's drag): the same colour arrives.
+    QMimeData tiffOnly;
+    tiffOnly.setData(QStringLiteral("image/tiff"), data->data(QStringLiteral("image/tiff")));
+    QDragEnterEvent tiffEnter(QPoint(10, 10), Qt::CopyAction, &tiffOnly, Qt::LeftButton, {});
+    QApplication::sendEvent(well, &tiffEnter);
+    EXPECT_TRUE(tiffEnter.isAccepted());
+    QDropEvent tiffDrop(QPointF(10, 10), Qt::CopyAction, &tiffOnly, Qt::LeftButton, {});
+    QApplication::sendEvent(well, &tiffDrop);
+    EXPECT_EQ(sent(), std::vector<short>{kRCItemTakeMaster});
+    EXPECT_EQ(QColor(well->grab().toImage().pixel(24, 24)), QColor(0x20, 0x40, 0x60));
+    // Text is no colour: refused.
+    QMimeData text;
+    text.setText(QStringLiteral("red"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(well, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(ReplaceColourWindowTest, TheStripSendsADoubleClickedEntryToTheColourPanel) {
+    HorizontalPicList* strip = c->horizontalView();
+    strip->layOut();
+    const QPoint at = strip->mArray()[1].viewRect.center();
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, at);
+    EXPECT_EQ(sent(), std::vector<short>{kRCItemEditColor});
+}
+
+TEST_F(ReplaceColourWindowTest, ControlsFollowTheSelectionAndTheWellTheMasterColour) {
+    const short listControls[] = {kRCItemOK,         kRCItemCancel, kRCItemMaster, kRCItemTolerance,
+                                  kRCItemSampleSize, kRCItemArea,   kRCItemTest};
+    c->drawPicLis(windowList(3, -1), RGBColor{0x2000, 0x4000, 0x6000}, 0);
+    for (short tag : listControls) EXPECT_FALSE(tagged(tag)->isEnabled()) << tag;
+    EXPECT_FALSE(tagged(kRCItemListMenu)->isEnabled()) << "no object edited";
+    OBJ** obj = newObj();
+    editor->editObj = obj;
+    c->drawPicLis({}, RGBColor{0, 0, 0}, 0);
+    EXPECT_TRUE(tagged(kRCItemListMenu)->isEnabled()) << "the first colour of an empty list can be added";
+    c->drawPicLis(windowList(3, 2), RGBColor{0x2000, 0x4000, 0x6000}, 0);
+    for (short tag : listControls) EXPECT_TRUE(tagged(tag)->isEnabled()) << tag;
+    editor->editObj = nullptr;
+    disposeObj(obj);
+
+    // The well: the master colour inset by 3, a red frame of the fill mode's width over it; the
+    // pattern without a selection or with a black master colour.
+    const QSize size(48, 48);
+    const RGBColor master{0x2020, 0x4040, 0x6060};
+    const QImage plain = ReplaceColorEdit::masterWellImage(size, true, master, 0);
+    EXPECT_EQ(QColor(plain.pixel(24, 24)), QColor(0x20, 0x40, 0x60));
+    EXPECT_EQ(qAlpha(plain.pixel(1, 1)), 0);
+    const QImage mode3 = ReplaceColorEdit::masterWellImage(size, true, master, 3 << kReplaceFlagFillShift);
+    EXPECT_NE(QColor(mode3.pixel(24, 1 + 3)), QColor(0x20, 0x40, 0x60)) << "the red frame";
+    EXPECT_EQ(QColor(mode3.pixel(24, 24)), QColor(0x20, 0x40, 0x60));
+    const QImage pattern = stripPatternImage();
+    for (const QImage& shown : {ReplaceColorEdit::masterWellImage(size, false, master, 0),
+                                ReplaceColorEdit::masterWellImage(size, true, RGBColor{0, 0, 0}, 0)})
+        EXPECT_EQ(shown.pixel(1, 1),
+                  pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(1, 1));
+}
+
+TEST_F(ReplaceColourWindowTest, TheTimerRunsTheIdleStepWhileTheWindowIsOpen) {
+    EXPECT_TRUE(c->timerRuns());
+    QElapsedTimer waited;
+    waited.start();
+    while (editor->idles == 0 && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GT(editor->idles, 0);
+    c->editorClosed();
+    EXPECT_FALSE(c->timerRuns());
+    EXPECT_FALSE(c->_window()->isVisible());
+    // The close box closes the editor with the window.
+    Open_ReplaceColorEdit(nullptr);
+    EXPECT_TRUE(c->timerRuns());
+    c->_window()->close();
+    EXPECT_FALSE(c->timerRuns());
+    EXPECT_FALSE(c->_window()->isVisible());
+}
+
+TEST_F(ReplaceColourWindowTest, ShowNodeScrollsOneTileAtATime) {
+    HorizontalPicList* strip = c->horizontalView();
+    strip->setMinimumSize(0, 0);
+    strip->setFixedSize(200, 47);
+    QApplication::processEvents();
+    c->drawPicLis(windowList(8, 0), RGBColor{1, 1, 1}, 0);
+    strip->layOut();
+    ASSERT_EQ(strip->visibleCount(), 3);
+    ASSERT_EQ(strip->hiddenCount(), 5);
+    // Two tiles beyond the visible ones: one tile on.
+    c->showNode(4);
+    strip->layOut();
+    EXPECT_EQ(strip->firstVisible(), 1);
+    EXPECT_TRUE(strip->mArray()[4].entry.select);
+    EXPECT_FALSE(strip->mArray()[0].entry.select);
+    // Visible already: nothing moves.
+    c->showNode(2);
+    strip->layOut();
+    EXPECT_EQ(strip->firstVisible(), 1);
+    // Before the first: one tile back, and never before the start.
+    c->showNode(0);
+    strip->layOut();
+    EXPECT_EQ(strip->firstVisible(), 0);
+    c->showNode(0);
+    strip->layOut();
+    EXPECT_EQ(strip->firstVisible(), 0);
+    // At the end it stays.
+    c->scroller()->setDoubleValue(1.0);
+    strip->layOut();
+    c->showNode(7);
+    strip->layOut();
+    EXPECT_EQ(strip->firstVisible(), 5);
+}
+
+} // namespace
+} // namespace q7n::color
