@@ -134,6 +134,13 @@ struct ReplaceColorNode {
     bool selected = false;
 };
 
+class CReplaceColorEdit;
+void OpenReplaceColorEditClass(OBJ** obj);
+long CloseReplaceColorEditClass();
+
+// The settings of the base class as the editor uses them: colorLimit is the tolerance,
+// insidePercent the area, widenLevel the fill mode, paintMaster the preview flag, editorView the
+// object's zoom attribute, editorWord its rotation in degrees and workList the working record.
 class CReplaceColorEdit : public CReplaceColor {
 public:
     CReplaceColorEdit();
@@ -172,23 +179,33 @@ public:
     UInt8 modified = 0;
     OBJ** editObj = nullptr;
     UInt8 testRunning = 0;
-    SInt32 angle = 0; // the object's rotation in degrees when it is rotated
 
 private:
     friend void OpenReplaceColorEditClass(OBJ** obj);
+    friend long CloseReplaceColorEditClass();
     void clearNodes();
     void addNode(PicHandle picture, RGBColor color, bool atFront, bool selected);
     // The object's rectangle (turned when rotated) and zoom attribute into the settings.
     void takeObjectGeometry(OBJ** obj);
+    Boolean itemHit(short item);
+    void idleStep();
     // One live test: grabs, replaces and shows the result.
     void runTestStep();
-    // Any pending write of the edited object (the accepted or the followed-away write) and its
-    // change count.
+    // Forgets the edited object when it has been erased from the program since it was taken (the
+    // board view deletes objects while the editor stays open): nothing may be written into it.
+    void dropVanishedObject();
+    // Whether ReMoveDatas has something to write: a list, a live object and a change.
+    bool writePending() const;
+    // ReMoveDatas when something is pending, counted as a change of the program.
     void writeCounted();
-    void afterCommand();
+    // The fill mode (0..3) into the settings and the working record; remember also keeps it in
+    // the preference record as the mode the fill switch turns on.
+    void applyFillMode(SInt32 mode, bool remember);
+    UInt8 flagsByte() const;
 
     std::vector<ReplaceColorNode> nodes_;
     ReplaceColorEditWindow* window_ = nullptr;
+    unsigned long erasedSeen_ = 0; // the program's erase count when editObj was last known live
 };
 
 extern CReplaceColorEdit* gReplaceColorEditClass;
