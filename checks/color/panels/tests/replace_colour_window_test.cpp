@@ -22,16 +22,20 @@
 namespace q7n::color {
 namespace {
 
-// An editor that only records the items its window sends.
+// An editor that only records the items its window sends (into its test's lists, as closing the
+// window destroys it).
 class ItemRecordingEditor final : public CReplaceColorEdit {
 public:
+    ItemRecordingEditor(std::vector<short>& items, int& idles) : items_(items), idles_(idles) {}
     Boolean HandleItemHit(short item) override {
-        items.push_back(item);
+        items_.push_back(item);
         return item == kRCItemOK || item == kRCItemCancel;
     }
-    void Idle() override { ++idles; }
-    std::vector<short> items;
-    int idles = 0;
+    void Idle() override { ++idles_; }
+
+private:
+    std::vector<short>& items_;
+    int& idles_;
 };
 
 std::vector<ReplaceColorListEntry> windowList(int n, int selected) {
@@ -61,28 +65,34 @@ class ReplaceColourWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         test::ensureApplication();
-        editor = new ItemRecordingEditor();
-        gReplaceColorEditClass = editor;
-        ASSERT_EQ(Open_ReplaceColorEdit(nullptr), 1);
+        openEditor();
         c = getRCE();
         ASSERT_NE(c, nullptr);
         c->drawPicLis(windowList(3, 0), RGBColor{0x2000, 0x4000, 0x6000}, 0);
     }
     void TearDown() override {
-        if (gReplaceColorEditClass == editor) {
-            gReplaceColorEditClass = nullptr;
-            delete editor;
-        }
+        CloseReplaceColorEditClass();
         if (c) c->editorClosed();
+    }
+    // A recording editor in the window.
+    void openEditor() {
+        if (gReplaceColorEditClass == nullptr) {
+            editor = new ItemRecordingEditor(items, idles);
+            gReplaceColorEditClass = editor;
+        }
+        ASSERT_EQ(Open_ReplaceColorEdit(nullptr), 1);
+        c = getRCE();
     }
     // The items sent since the last call.
     std::vector<short> sent() {
         std::vector<short> s;
-        s.swap(editor->items);
+        s.swap(items);
         return s;
     }
     QWidget* tagged(int tag) { return test::byTag<QWidget>(c->_window(), tag); }
 
+    std::vector<short> items;
+    int idles = 0;
     ItemRecordingEditor* editor = nullptr;
     ReplaceColorEdit* c = nullptr;
 };
@@ -90,16 +100,17 @@ protected:
 TEST_F(ReplaceColourWindowTest, EveryControlSendsItsItemNumber) {
     for (short tag : {kRCItemTest, kRCItemOK, kRCItemCancel}) {
         SCOPED_TRACE(tag);
-        Open_ReplaceColorEdit(nullptr);
+        openEditor();
         c->drawPicLis(windowList(3, 1), RGBColor{1, 2, 3}, 0);
         auto* b = qobject_cast<QAbstractButton*>(tagged(tag));
         ASSERT_NE(b, nullptr);
         b->click();
         EXPECT_EQ(sent(), std::vector<short>{tag});
-        // OK and Cancel close the window (and with it the editor); the test keeps it open.
+        // OK and Cancel close the window and with it the editor.
         EXPECT_EQ(c->_window()->isVisible(), tag == kRCItemTest);
+        EXPECT_EQ(gReplaceColorEditClass != nullptr, tag == kRCItemTest);
     }
-    Open_ReplaceColorEdit(nullptr);
+    openEditor();
     c->drawPicLis(windowList(3, 1), RGBColor{1, 2, 3}, 0);
     // The sliders: the editor's object rectangle is empty, so only the item goes.
     for (short tag : {kRCItemTolerance, kRCItemSampleSize, kRCItemArea}) {
@@ -113,10 +124,17 @@ TEST_F(ReplaceColourWindowTest, EveryControlSendsItsItemNumber) {
 TEST_F(ReplaceColourWindowTest, TheListMenuSendsItsItemsAsTheyAreNumbered) {
     auto* button = qobject_cast<QAbstractButton*>(tagged(kRCItemListMenu));
     ASSERT_NE(button, nullptr);
-    for (int tag : {101, 102, 103, 104, 106, 107, 109}) {
+    for (int tag : {101, 102, 106, 107, 109}) {
         chooseTagInMenu(c->_window(), tag);
         button->click();
         EXPECT_EQ(sent(), std::vector<short>{short(tag)});
+    }
+    // The editor has no colour selected: duplicate and delete are disabled and send nothing.
+    for (int tag : {103, 104}) {
+        chooseTagInMenu(c->_window(), tag);
+        button->click();
+        EXPECT_TRUE(sent().empty()) << tag;
+        EXPECT_FALSE(c->menu()->actions()[tag - 101]->isEnabled()) << tag;
     }
     // The separators are items 105 and 108; dismissing the menu sends nothing.
     ASSERT_EQ(c->menu()->actions().size(), 9);
@@ -235,18 +253,21 @@ TEST_F(ReplaceColourWindowTest, TheTimerRunsTheIdleStepWhileTheWindowIsOpen) {
     EXPECT_TRUE(c->timerRuns());
     QElapsedTimer waited;
     waited.start();
-    while (editor->idles == 0 && waited.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_GT(editor->idles, 0);
+    while (idles == 0 && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GT(idles, 0);
+    // The editor destroyed from elsewhere (it tells its window) hides the window and stops the timer.
     c->editorClosed();
     EXPECT_FALSE(c->timerRuns());
     EXPECT_FALSE(c->_window()->isVisible());
-    // The close box closes the editor with the window.
-    Open_ReplaceColorEdit(nullptr);
+    // The close box destroys the editor with the window, even with nothing selected.
+    openEditor();
+    c->drawPicLis(windowList(3, -1), RGBColor{1, 2, 3}, 0);
     EXPECT_TRUE(c->timerRuns());
     c->_window()->close();
     EXPECT_FALSE(c->timerRuns());
     EXPECT_FALSE(c->_window()->isVisible());
+    EXPECT_EQ(gReplaceColorEditClass, nullptr);
+    EXPECT_EQ(CloseReplaceColorEditClass(), 0);
 }
 
 TEST_F(ReplaceColourWindowTest, ShowNodeScrollsOneTileAtATime) {
