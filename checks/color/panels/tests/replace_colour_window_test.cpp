@@ -13,9 +13,25 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "checks/color/panels/color_panels_registration.h"
+#include "checks/color/panels/colour_picker.h"
 #include "checks/color/panels/colour_strip.h"
 #include "checks/color/panels/replace_colour_window.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/matching/panels/ocr_setting_panel.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -302,6 +318,148 @@ TEST_F(ReplaceColourWindowTest, ShowNodeScrollsOneTileAtATime) {
     c->showNode(7);
     strip->layOut();
     EXPECT_EQ(strip->firstVisible(), 5);
+}
+
+} // namespace
+} // namespace q7n::color
+
+namespace q7n::color {
+namespace {
+
+// A 16-bit board: green ground, the object's body in its colour with ±1 of noise per channel.
+struct WindowBoard {
+    WindowBoard(Rect object, int r, int g, int b, unsigned seed) {
+        const Rect bounds{0, 0, 160, 200};
+        EXPECT_EQ(NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0), noErr);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> noise(-1, 1);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        for (int v = 0; v < bounds.bottom; ++v)
+            for (int h = 0; h < bounds.right; ++h) {
+                const bool in = v >= object.top && v < object.bottom && h >= object.left && h < object.right;
+                const auto ch = [&](int c) { return std::clamp(c + noise(rng), 0, 31); };
+                const UInt16 px = UInt16(ch(in ? r : 2) << 10 | ch(in ? g : 18) << 5 | ch(in ? b : 4));
+                std::memcpy((**pm).baseAddr + v * (**pm).rowBytes + 2 * h, &px, 2);
+            }
+    }
+    ~WindowBoard() { DisposeGWorld(w); }
+    WindowBoard(const WindowBoard&) = delete;
+    WindowBoard& operator=(const WindowBoard&) = delete;
+    GWorldPtr w = nullptr;
+};
+
+constexpr Rect kWindowBody{60, 70, 100, 130};
+
+// The window with the real editor on a stamp's object with three pictures, each grabbed under
+// another lighting.
+class ReplaceColourWindowEditorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureApplication();
+        gPreH = NewHandleClear(kPrefersSize);
+        registerColorPanels();
+        board = std::make_unique<WindowBoard>(kWindowBody, 12, 12, 13, 7);
+        savedWorld = gWorld;
+        gWorld = board->w;
+        obj = newObj();
+        (**obj).kind = kKindCHIP;
+        (**obj).stampNo = 1;
+        (**obj).rect = kWindowBody;
+        const int lightings[3][3] = {{12, 12, 13}, {20, 8, 8}, {6, 10, 22}};
+        SetHandleSize(obj::asHandle(obj), objSizeForPictures(3));
+        for (int i = 0; i < 3; ++i) {
+            WindowBoard shot(kWindowBody, lightings[i][0], lightings[i][1], lightings[i][2],
+                             unsigned(40 + i));
+            Rect r = kWindowBody;
+            obj::setPicSlot(obj, i, GWorld2PicHandle(shot.w, &r));
+        }
+        (**obj).picNum = 3;
+    }
+    void TearDown() override {
+        CloseReplaceColorEditClass();
+        gWorld = savedWorld;
+        board.reset();
+        disposeObj(obj);
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+    }
+    static bool same(RGBColor a, RGBColor b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    }
+
+    hooks::Hooks<ReplaceColorEditHooks>::Scoped keepEditorHooks;
+    hooks::Hooks<SolderBridgeHooks>::Scoped keepBridgeHooks;
+    hooks::Hooks<matching::OCRSettingPanelHooks>::Scoped keepOcrHooks;
+    std::unique_ptr<WindowBoard> board;
+    GWorldPtr savedWorld = nullptr;
+    OBJ** obj = nullptr;
+};
+
+TEST_F(ReplaceColourWindowEditorTest, TheWellTakesADroppedColourAndADoubleClickAsksForOne) {
+    // Option held while opening skips the opening's live test, which this window does not need.
+    constexpr int kOptionKey = 58;
+    input::inputState().keyPressed(kOptionKey);
+    OpenReplaceColorEditClass(obj);
+    input::inputState().keyReleased(kOptionKey);
+    ReplaceColorEdit* c = getRCE();
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    ASSERT_NE(c, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    EXPECT_TRUE(c->_window()->isVisible());
+    EXPECT_TRUE(c->timerRuns());
+    HorizontalPicList* strip = c->horizontalView();
+    strip->layOut();
+    ASSERT_EQ(strip->mArray().size(), 3u);
+    ASSERT_EQ(e.nodes().size(), 3u);
+    EXPECT_TRUE(same(e.masterColor, e.nodes()[2].color)) << "the first picture's colour";
+    ASSERT_FALSE(same(e.nodes()[0].color, e.nodes()[2].color));
+
+    // The first tile selected, its colour dragged onto the well.
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->mArray()[0].viewRect.center());
+    EXPECT_EQ(e.selectedIndex(), 0);
+    const QImage swatch = strip->swatchFor(strip->mArray()[0]);
+    ASSERT_FALSE(swatch.isNull());
+    std::unique_ptr<QMimeData> data(HorizontalPicList::swatchData(swatch));
+    MasterColorView* well = c->masterColorView();
+    ASSERT_TRUE(well->isEnabled());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well, &drop);
+    EXPECT_TRUE(same(e.masterColor, e.nodes()[0].color));
+
+    // A plain click asks nothing; a double click asks for the master colour.
+    int questions = 0;
+    QObject owner;
+    test::whenReady(&owner, [&] {
+        ColorPickerVuzo* picker = ColorPickerVuzo::getColorPickerVuzo();
+        if (picker->running() == nullptr) return false;
+        ++questions;
+        picker->panel()->setCurrentColor(QColor(0x30, 0x60, 0x90));
+        picker->panel()->accept();
+        return true;
+    });
+    QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(same(e.masterColor, e.nodes()[0].color));
+    QTest::mouseDClick(well, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(same(e.masterColor, RGBColor{0x3030, 0x6060, 0x9090}));
+
+    // OK writes the record with the new master colour and closes window and editor.
+    auto* ok = qobject_cast<QAbstractButton*>(test::byTag<QWidget>(c->_window(), kRCItemOK));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_EQ(gReplaceColorEditClass, nullptr);
+    EXPECT_FALSE(c->_window()->isVisible());
+    EXPECT_FALSE(c->timerRuns());
+    UniObj** record = getUniversalHandle(obj, ReplaceColorTypeUniversal);
+    ASSERT_NE(record, nullptr);
+    UInt16 master[3];
+    std::memcpy(master, reinterpret_cast<const UInt8*>(*record) + replace::kMasterColor, 6);
+    EXPECT_EQ(master[0], 0x3030);
+    EXPECT_EQ(master[1], 0x6060);
+    EXPECT_EQ(master[2], 0x9090);
 }
 
 } // namespace
