@@ -10,6 +10,7 @@
 #include "checks/color/replace_colour_edit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,12 +19,13 @@
 #include "camera/live_hooks.h"
 #include "checks/color/color_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/picture_worlds.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/turns/pix_turns.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
@@ -124,6 +126,29 @@ void rceRestoreGain() {
 // The image the editor tests on: the live frame for a zoomed object, else the board image world.
 GWorldPtr rceTestWorld(SInt16 zoom) {
     return (zoom && !boardWorldIsLiveFrame()) ? gVDWorld : gWorld;
+}
+
+// A square about r's centre that holds r turned by any angle, with 3 pixels to spare.
+Rect rceTurnSquare(const Rect& r) {
+    const double w = r.right - r.left, h = r.bottom - r.top;
+    const short half = short(std::ceil(std::sqrt(w * w + h * h) / 2) + 3);
+    const Point c = Rect2Center(&r);
+    return Rect{short(c.v - half), short(c.h - half), short(c.v + half), short(c.h + half)};
+}
+
+// Frames r turned by the angle about the centre (a plain frame at 0).
+void rceFrameTurned(const Rect& r, short degrees, Point centre) {
+    if (degrees == 0) {
+        FrameRect(&r);
+        return;
+    }
+    PolyHandle poly = OpenPoly();
+    ClosePoly();
+    if (!poly) return;
+    rectPoly(poly, &r);
+    rollPoly(poly, degrees, &centre);
+    FramePoly(poly);
+    KillPoly(poly);
 }
 
 bool rceOptionDown() {
@@ -331,11 +356,37 @@ void CReplaceColorEdit::PaintPreviewPic() {
             QDGetPictureBounds(original, &frame);
             OffsetRect(&frame, short(-frame.left), short(-frame.top));
             centerRectRect(&objectRect, &frame);
-            work = GetPictureWorld(original, frame, depth == 32 ? 32 : 16);
-            if (!work) continue;
+            // A rotated object's area is laid upright in a second world, replaced there and
+            // turned back, about the object's centre over a square that holds it in every
+            // orientation; both worlds hold the picture and that square.
+            const Rect square = rceTurnSquare(objectRect);
+            Rect bounds = frame;
+            if (editorWord != 0) UnionRect(&frame, &square, &bounds);
+            const short bits = depth == 32 ? 32 : 16;
+            if (NewGWorld(&work, bits, &bounds, nullptr, nullptr, 0) != noErr || !work) continue;
+            {
+                CGrafPtr keptPort = nullptr;
+                GDHandle keptDevice = nullptr;
+                GetGWorld(&keptPort, &keptDevice);
+                SetGWorld(work, nullptr);
+                DrawPicture(original, &frame);
+                SetGWorld(keptPort, keptDevice);
+            }
             // The sample square and fill area of the object lie in the picture drawn at its place.
             makeInsideRect();
-            DoReplace(work, masterColor);
+            if (editorWord == 0) {
+                DoReplace(work, masterColor);
+            } else {
+                GWorldPtr upright = nullptr;
+                if (NewGWorld(&upright, bits, &bounds, nullptr, nullptr, 0) == noErr && upright) {
+                    CopyBitsAngleA(GetGWorldPixMap(work), GetGWorldPixMap(upright), &square, editorWord, 0,
+                                   0);
+                    DoReplace(upright, masterColor);
+                    CopyBitsAngleA(GetGWorldPixMap(upright), GetGWorldPixMap(work), &square, -editorWord, 0,
+                                   0);
+                    DisposeGWorld(upright);
+                }
+            }
             fresh = GWorld2PicHandle(work, &frame);
             DisposeGWorld(work);
             work = nullptr;
@@ -396,10 +447,11 @@ void CReplaceColorEdit::DrawObjFrame() {
     SetPort(port);
     const RGBColor frame{0xFFFF, 0x8000, 0x8000};
     RGBForeColor(&frame);
+    const Point centre = Rect2Center(&object);
     PenPat(&kQDGray);
-    FrameRect(&object);
+    rceFrameTurned(object, short(editorWord), centre);
     PenPat(&kQDBlack);
-    FrameRect(&area);
+    rceFrameTurned(area, short(editorWord), centre);
     FrameOval(&sample);
     PenNormal();
     SetPort(kept);
@@ -417,12 +469,32 @@ short CReplaceColorEdit::FindObj() {
 
 // ---- The idle step ---------------------------------------------------------------------------
 
+short CReplaceColorEdit::replaceTurned(GWorldPtr world) {
+    // The object's area is laid upright in a work world, replaced there and turned back into the
+    // image. The turns are about the object's centre over a square that holds the area in every
+    // orientation, so that no part of the turned object is left out of either turn.
+    const Rect square = rceTurnSquare(objectRect);
+    Rect bounds{}, inside{};
+    GetPortBounds(world, &bounds);
+    SectRect(&square, &bounds, &inside);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    // An object too near the image's edge to be turned there is matched as it lies.
+    if (!rceSameRect(inside, square)) return DoReplace(world);
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, GetPixDepth(pm), &square, nullptr, nullptr, 0) != noErr || !work) return 0;
+    CopyBitsAngleA(pm, GetGWorldPixMap(work), &square, editorWord, 0, 0);
+    const short percent = DoReplace(work);
+    CopyBitsAngleA(GetGWorldPixMap(work), pm, &square, -editorWord, 0, 0);
+    DisposeGWorld(work);
+    return percent;
+}
+
 void CReplaceColorEdit::runTestStep() {
     if (!workList) return;
     GWorldPtr world = rceTestWorld(editorView);
     if (!world) return;
     makeInsideRect();
-    const short percent = DoReplace(world);
+    const short percent = editorWord != 0 ? replaceTurned(world) : DoReplace(world);
     if (percent > 49) {
         selectWithIndex(matchIndex);
         if (window_) window_->showNode(matchIndex);

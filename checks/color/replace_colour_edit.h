@@ -189,6 +189,8 @@ private:
     void takeObjectGeometry(OBJ** obj);
     Boolean itemHit(short item);
     void idleStep();
+    // The list replacement of a rotated object's area, laid upright for it; the fill percent.
+    short replaceTurned(GWorldPtr world);
     // One live test: grabs, replaces and shows the result.
     void runTestStep();
     // Forgets the edited object when it has been erased from the program since it was taken (the

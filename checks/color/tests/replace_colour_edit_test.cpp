@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "checks/color/replace_colour_edit.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -41,7 +43,8 @@ constexpr UInt16 rcPx(int r, int g, int b) {
 // A board image: green board, the object's body in its colour (only `bodyColumns` columns about
 // the centre when given, the rest in a pad colour), every pixel with ±1 of noise per channel.
 struct RcBoard {
-    RcBoard(Rect object, int r, int g, int b, unsigned seed, int bodyColumns = -1) {
+    // degrees: the body is the object rectangle turned clockwise by it about its centre.
+    RcBoard(Rect object, int r, int g, int b, unsigned seed, int bodyColumns = -1, double degrees = 0) {
         const Rect bounds{0, 0, 160, 200};
         EXPECT_EQ(NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0), noErr);
         std::mt19937 rng(seed);
@@ -50,8 +53,13 @@ struct RcBoard {
         for (int v = 0; v < bounds.bottom; ++v) {
             for (int h = 0; h < bounds.right; ++h) {
                 int cr = 2, cg = 18, cb = 4;
+                const double a = degrees * 3.14159265358979 / 180, cx = (object.left + object.right) / 2.0,
+                             cy = (object.top + object.bottom) / 2.0;
+                // The pixel turned back about the centre lies in the upright rectangle.
+                const double x = cx + (h + 0.5 - cx) * std::cos(a) + (v + 0.5 - cy) * std::sin(a);
+                const double y = cy - (h + 0.5 - cx) * std::sin(a) + (v + 0.5 - cy) * std::cos(a);
                 const bool inObject =
-                    v >= object.top && v < object.bottom && h >= object.left && h < object.right;
+                    y >= object.top && y < object.bottom && x >= object.left && x < object.right;
                 if (inObject) {
                     const bool body =
                         bodyColumns < 0 || (h >= centre - bodyColumns / 2 && h < centre + bodyColumns / 2);
@@ -155,6 +163,16 @@ std::optional<RcRecord> rcRecordOf(OBJ** o) {
     }
     return r;
 }
+
+constexpr int kRcOptionKey = 58;
+
+// Holds the Option key down for its lifetime, so that a failing check never leaves it held.
+struct RcOptionHeld {
+    RcOptionHeld() { q7n::input::inputState().keyPressed(kRcOptionKey); }
+    ~RcOptionHeld() { q7n::input::inputState().keyReleased(kRcOptionKey); }
+    RcOptionHeld(const RcOptionHeld&) = delete;
+    RcOptionHeld& operator=(const RcOptionHeld&) = delete;
+};
 
 constexpr Rect kBody{60, 70, 100, 130}; // 40 high, 60 wide
 
@@ -827,22 +845,31 @@ TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
     EXPECT_TRUE(pink((sample.left + sample.right) / 2, sample.top));
     EXPECT_FALSE(pink((sample.left + sample.right) / 2, (sample.top + sample.bottom) / 2));
     EXPECT_FALSE(pink(kBody.left - 1, (kBody.top + kBody.bottom) / 2));
+
+    // Turned a quarter, the fill area (36 wide, 40 high) stands 40 wide about the same centre: its
+    // left edge runs down column 80.
+    (**o).rect2 = kBody;
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 90;
+    e.Idle();
+    ASSERT_EQ(e.editorWord, 90);
+    const Rect clear{0, 0, 160, 200};
+    GrafPtr kept = nullptr;
+    GetPort(&kept);
+    SetPort(camera);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    PaintRect(&clear);
+    SetPort(kept);
+    e.DrawObjFrame();
+    for (int v = 64; v < 96; ++v) EXPECT_TRUE(pink(79, v) || pink(80, v) || pink(81, v)) << v;
+    EXPECT_FALSE(pink(area.left, (area.top + area.bottom) / 2));
     DisposeGWorld(camera);
 }
 
 } // namespace
 
 namespace {
-
-constexpr int kRcOptionKey = 58;
-
-// Holds the Option key down for its lifetime, so that a failing check never leaves it held.
-struct RcOptionHeld {
-    RcOptionHeld() { q7n::input::inputState().keyPressed(kRcOptionKey); }
-    ~RcOptionHeld() { q7n::input::inputState().keyReleased(kRcOptionKey); }
-    RcOptionHeld(const RcOptionHeld&) = delete;
-    RcOptionHeld& operator=(const RcOptionHeld&) = delete;
-};
 
 // With Option held: the opening skips the colour test (an uneven object opens), and the master
 // colour item pops up the fill-mode menu with the remembered mode checked instead of the colour
@@ -870,6 +897,84 @@ TEST_F(ReplaceColorEditTest, OptionSkipsTheTestAndGivesTheFillModeMenu) {
     EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReplaceFillMode), 1);
     EXPECT_TRUE(window.asked.empty()); // the colour panel never opened
     gWorld = board->w;
+}
+
+} // namespace
+
+namespace {
+
+// A rotated object (a long body at 60 degrees): the live test lays its area upright before it
+// matches, so the whole body counts; matched on the turned image as it lies, the body would cover
+// under half of the fill area.
+TEST_F(ReplaceColorEditTest, ARotatedObjectIsTestedUpright) {
+    const Rect upright{70, 50, 90, 150};
+    RcBoard turned(upright, 12, 12, 13, 51, -1, 60);
+    OBJ** o = stampObject(upright, {{12, 12, 13}});
+    (**o).rect2 = upright;
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 60;
+    selection = o;
+    {
+        RcOptionHeld option; // the opening test is of the unturned frame
+        OpenReplaceColorEditClass(o);
+    }
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    EXPECT_EQ(e.editorWord, 60);
+    gWorld = turned.w;
+    const UInt16 outside = load16(pixelAddress(GetGWorldPixMap(turned.w), 5, 5));
+    e.HandleItemHit(kRCItemTest);
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0], 0);
+    // Away from the object the image is as it was.
+    EXPECT_EQ(load16(pixelAddress(GetGWorldPixMap(turned.w), 5, 5)), outside);
+    gWorld = board->w;
+}
+
+} // namespace
+
+namespace {
+
+// The preview of a rotated object's picture paints the master colour over the body laid upright:
+// the whole fill area of the turned body takes it, not only the part of the body that crosses the
+// unturned area.
+TEST_F(ReplaceColorEditTest, ARotatedObjectsPreviewPaintsTheTurnedBody) {
+    const Rect upright{70, 50, 90, 150};
+    RcBoard turned(upright, 12, 12, 13, 53, -1, 60);
+    Rect around{30, 64, 131, 136}; // the turned body's bounding box, with a margin
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    (**o).stampNo = 1;
+    (**o).rect = around;
+    (**o).rect2 = upright;
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 60;
+    SetHandleSize(q7n::obj::asHandle(o), objSizeForPictures(1));
+    q7n::obj::setPicSlot(o, 0, GWorld2PicHandle(turned.w, &around));
+    (**o).picNum = 1;
+    selection = o;
+    {
+        RcOptionHeld option;
+        OpenReplaceColorEditClass(o);
+    }
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    window.colourAnswer = RGBColor{0xFFFF, 0, 0xFFFF};
+    e.HandleItemHit(kRCItemMaster);
+    e.HandleItemHit(kRCItemPreview);
+    ASSERT_EQ(e.nodes().size(), 1u);
+    GWorldPtr shown = GetPictureWorld(e.nodes()[0].picture, 16);
+    ASSERT_TRUE(shown);
+    Rect b{};
+    GetPortBounds(shown, &b);
+    int painted = 0;
+    for (int v = b.top; v < b.bottom; ++v)
+        for (int h = b.left; h < b.right; ++h)
+            painted += (load16(pixelAddress(GetGWorldPixMap(shown), h, v)) & 0x7FFF) == rcPx(31, 0, 31);
+    DisposeGWorld(shown);
+    // The upright fill area is 60 × 20 pixels; the unturned one would catch under 500 of them.
+    EXPECT_GT(painted, 900);
+    EXPECT_LE(painted, 1300);
 }
 
 } // namespace
