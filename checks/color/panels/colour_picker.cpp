@@ -48,7 +48,9 @@ ColorPickerVuzo* ColorPickerVuzo::getColorPickerVuzo() {
 }
 
 QColorDialog* ColorPickerVuzo::panel() {
-    if (panel_ != nullptr || QApplication::instance() == nullptr) return panel_;
+    // Widgets need the widget application (a core application alone cannot show them).
+    if (panel_ != nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return panel_;
     panel_ = new QColorDialog();
     // The toolkit's own dialog everywhere, so that its buttons, limits and place are ours to set.
     panel_->setOption(QColorDialog::DontUseNativeDialog, true);

@@ -172,7 +172,7 @@ ReplaceColorEdit* getRCE() {
 
 ReplaceColorEdit* ReplaceColorEdit::make() {
     if (gReplaceColorEdit != nullptr) return gReplaceColorEdit;
-    if (QApplication::instance() == nullptr) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         DebugPrintfWithTime("failed to load %s nib", kReplaceColorTable);
         return nullptr;
     }
