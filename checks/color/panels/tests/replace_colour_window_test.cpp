@@ -358,6 +358,8 @@ protected:
         test::ensureApplication();
         gPreH = NewHandleClear(kPrefersSize);
         registerColorPanels();
+        // The board view has the object selected, as when the editor is opened from it.
+        replaceColorEditHooks().GetSelectObj = [this] { return obj; };
         board = std::make_unique<WindowBoard>(kWindowBody, 12, 12, 13, 7);
         savedWorld = gWorld;
         gWorld = board->w;
@@ -460,6 +462,45 @@ TEST_F(ReplaceColourWindowEditorTest, TheWellTakesADroppedColourAndADoubleClickA
     EXPECT_EQ(master[0], 0x3030);
     EXPECT_EQ(master[1], 0x6060);
     EXPECT_EQ(master[2], 0x9090);
+}
+
+} // namespace
+} // namespace q7n::color
+
+namespace q7n::color {
+namespace {
+
+// The sliders with a camera window: the tolerance goes through a live test, the sample size moves
+// the sample square at once; both end in the working record and beside their sliders.
+TEST_F(ReplaceColourWindowEditorTest, TheSlidersStoreTheirValuesWithACameraWindow) {
+    replaceColorEditHooks().cameraWindowPort = [this] { return reinterpret_cast<CGrafPtr>(board->w); };
+    constexpr int kOptionKey = 58;
+    input::inputState().keyPressed(kOptionKey);
+    OpenReplaceColorEditClass(obj);
+    input::inputState().keyReleased(kOptionKey);
+    ReplaceColorEdit* c = getRCE();
+    ASSERT_NE(gReplaceColorEditClass, nullptr);
+    CReplaceColorEdit& e = *gReplaceColorEditClass;
+    ASSERT_NE(e.workList, nullptr);
+    auto recorded = [&](std::size_t at) {
+        SInt32 v = -1;
+        if (e.workList) std::memcpy(&v, *e.workList + at, 4);
+        return v;
+    };
+    auto* tolerance = qobject_cast<QSlider*>(test::byTag<QWidget>(c->_window(), kRCItemTolerance));
+    auto* sample = qobject_cast<QSlider*>(test::byTag<QWidget>(c->_window(), kRCItemSampleSize));
+    ASSERT_TRUE(tolerance && sample);
+    EXPECT_EQ(tolerance->value(), e.colorLimit) << "the slider shows the editor's value";
+    tolerance->setValue(40);
+    EXPECT_EQ(e.colorLimit, 40);
+    EXPECT_EQ(recorded(replace::kColorLimit), 40);
+    EXPECT_EQ(test::byTag<QLabel>(c->_window(), kRCItemToleranceValue)->text(), QStringLiteral("40"));
+
+    sample->setValue(20);
+    EXPECT_EQ(e.sampleSize, 20);
+    EXPECT_EQ(recorded(replace::kSampleSize), 20);
+    EXPECT_EQ(e.sampleRect.right - e.sampleRect.left, 20);
+    EXPECT_EQ(test::byTag<QLabel>(c->_window(), kRCItemSampleSizeValue)->text(), QStringLiteral("20"));
 }
 
 } // namespace
