@@ -20,6 +20,7 @@
 #include "app/unbuilt_port.h"
 #include "app/view_seams.h"
 #include "camera/camera_worlds.h"
+#include "checks/color/panels/colour_picker.h"
 #include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -401,7 +402,7 @@ void WinQ7NController::startUpQ7N() {
         w->raise();
         w->activateWindow();
     }
-    if (gOSVersion == 101300) colorPort().rejectFocusRing_ColorPanel();
+    if (gOSVersion == 101300) color::rejectFocusRing_ColorPanel();
     if (gIsDoubleSideModel == 2) SwitchSide2(1, 0);
     timerOpen();
 }

@@ -3,19 +3,25 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "app/main_window_functions.h"
 #include "camera/live_hooks.h"
 #include "checks/color/channel_pick.h"
 #include "checks/color/color_hooks.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/color/scratch_points.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_tool.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/frame_colors.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/filtering.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/obj_lists.h"
+#include "model/shell_state.h"
+#include "platform/qd/view_ports.h"
 #include "ui/panels/picture_cursors.h"
 
 namespace q7n::app {
@@ -61,6 +67,18 @@ void registerColorCheckPorts() {
         else
             QGuiApplication::setOverrideCursor(*cursor);
     };
+    // The replace-colour editor follows the board view's selection, draws its frames into the main
+    // window (which shows the camera) and brings its test results there.
+    auto& replace = color::replaceColorEditHooks();
+    replace.GetSelectObj = [] { return gSelObj; };
+    replace.cameraWindowPort = []() -> CGrafPtr { return gMainWin ? GetWindowPort(gMainWin) : nullptr; };
+    replace.mouseInMainWindow = [](Point* where) {
+        const Point mouse = mouseInMainWindow();
+        if (where) *where = mouse;
+        return gMainWin != nullptr && PtInMainWin(mouse) != 0;
+    };
+    replace.showWorldInMainWindow = [](GWorldPtr) { invalidateMainWindow(); };
+    replace.invalidatePreview = [] { boardview::invalPreviewRect(); };
 }
 
 } // namespace q7n::app

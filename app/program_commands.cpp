@@ -22,6 +22,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
+#include "checks/color/replace_colour_edit.h"
 #include "editor/boardview/object_clipboard.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
@@ -323,6 +324,7 @@ void doFlush(WindowRef window) {
     view.refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
     view.closeProgramEditors();
+    color::CloseReplaceColorEditClass();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));
     SwitchSideMain(0);

@@ -9,6 +9,7 @@
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/object_clipboard.h"
@@ -127,7 +128,7 @@ void exitAppl() {
     gMainWindowClass = nullptr;
 
     // 2. Editors, windows and analyses.
-    colorPort().CloseReplaceColorEditClass();
+    color::CloseReplaceColorEditClass();
     reviewPort().CloseOverLayWinQ7N();
     params::EditFilter_Close(0);
     boardMapPort().ClearBigGVWD();

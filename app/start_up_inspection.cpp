@@ -35,6 +35,7 @@
 #include "camera/live_view_step.h"
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
@@ -170,10 +171,12 @@ void registerInspectionRunServices() {
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
-    // A run never starts under an open editor: the code picture editor closes without saving. The
-    // histogram samples of the last run go.
+    // A run never starts under an open editor: the code picture editor closes without saving, the
+    // replace-colour editor writes only what its OK accepted. The histogram samples of the last
+    // run go.
     arming.closeEditorsForArming = [] {
         CloseQRPicEdit();
+        color::CloseReplaceColorEditClass();
         learndiff::clear_HistDeAnalyze();
     };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };

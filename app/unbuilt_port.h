@@ -152,8 +152,8 @@ struct BoardViewPort {
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     // Program state around a change: the board view's program state reset with all objects, the
-    // editors that close with the program (world list, area measure, replace colour), the
-    // object-type list marked for refresh.
+    // editors that close with the program (world list, area measure), the object-type list marked
+    // for refresh.
     Slot<void()> resetProgramState{"resetProgramState", [] {}};
     Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
     Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
@@ -249,20 +249,6 @@ struct CellEditPort {
 
 inline CellEditPort& cellEditPort() {
     return hooks::Hooks<CellEditPort>::get();
-}
-
-struct ColorPort {
-    static constexpr const char* kHookBag = "app.color";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Closes the replace-colour editor (none open: nothing to do).
-    Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
-    // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
-    Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
-};
-
-inline ColorPort& colorPort() {
-    return hooks::Hooks<ColorPort>::get();
 }
 
 struct ConfigPort {
@@ -602,7 +588,6 @@ extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CellEditPort>;
-extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;

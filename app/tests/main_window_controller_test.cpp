@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "checks/color/panels/colour_picker.h"
 #include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -522,21 +524,26 @@ TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
     ScopedValue<SInt16> quit{gQuit, 0};
     ScopedValue<SInt32> side{gIsDoubleSideModel, 0};
     hooks::Hooks<app::ConfigPort>::Scoped configScope;
-    hooks::Hooks<app::ColorPort>::Scoped colorScope;
     std::vector<std::string> calls;
     app::configPort().UserLogin = [&](Boolean flag) {
         calls.push_back("login " + std::to_string(int(flag)));
         return Boolean(true);
     };
-    app::colorPort().rejectFocusRing_ColorPanel = [&] { calls.emplace_back("focus ring"); };
+    // The colour panel's views draw focus rings until the start-up takes them off.
+    QColorDialog* colourPanel = color::ColorPickerVuzo::getColorPickerVuzo()->panel();
+    ASSERT_NE(colourPanel, nullptr);
+    const auto panelViews = colourPanel->findChildren<QWidget*>();
+    ASSERT_FALSE(panelViews.isEmpty());
+    for (QWidget* v : panelViews) v->setAttribute(Qt::WA_MacShowFocusRect, true);
     app::registerStartUp();
     {
         app::MainWinQ7NAppDelegate delegate;
         delegate.awakeFromNib();
         app::WinQ7NController* c = delegate.controller();
         ASSERT_TRUE(c->isWindowLoaded());
-        EXPECT_EQ(calls, (std::vector<std::string>{"login 1", "focus ring"}))
-            << "the emulated system is 10.13.0";
+        EXPECT_EQ(calls, (std::vector<std::string>{"login 1"}));
+        for (QWidget* v : panelViews)
+            EXPECT_FALSE(v->testAttribute(Qt::WA_MacShowFocusRect)) << "the emulated system is 10.13.0";
         EXPECT_FALSE(app::applicationTerminated());
         EXPECT_TRUE(c->window()->isVisible());
         EXPECT_EQ(c->window()->pos(), QPoint(0, 0));

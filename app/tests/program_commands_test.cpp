@@ -17,6 +17,7 @@
 #include "app/start_up_areas.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "checks/color/replace_colour_edit.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
@@ -229,7 +230,10 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         upedconfig = 2;
         gNowTool = 2;
         undoJob = kUndoHideShow;
+        // A replace-colour editor left open on the program being left goes with it.
+        color::gReplaceColorEditClass = new color::CReplaceColorEdit();
         app::doFlush(nullptr);
+        EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
         EXPECT_EQ(upedconfig, 0);
         EXPECT_EQ(upeddata, databaseChanged ? 1 : 0);
         EXPECT_EQ(cleared, databaseChanged);

@@ -11,6 +11,7 @@
 #include "app/quit.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -41,6 +42,20 @@ using Calls = std::vector<std::string>;
 
 // The quit tests' program: two objects on side A, unsaved, named "board" in the test's folder;
 // the slots of the links and windows not built yet record their calls.
+// An open replace-colour editor (without a window) that tells when it is destroyed, and whether
+// the main window was still there then.
+class RecordedReplaceColorEditor final : public color::CReplaceColorEdit {
+public:
+    explicit RecordedReplaceColorEditor(std::vector<std::string>& calls) : calls_(calls) {}
+    ~RecordedReplaceColorEditor() override {
+        calls_.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
+                                          : "CloseReplaceColorEditClass");
+    }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
 class QuitTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -113,10 +128,6 @@ protected:
         // A stamp palette shown (each test makes it): leaving hides it and destroys it.
         edit::paletteWindow().paletteVisible = [] { return true; };
         edit::paletteWindow().orderPaletteOut = [this] { record("disposeStampPallet_"); };
-        app::colorPort().CloseReplaceColorEditClass = [this] {
-            calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
-                                             : "CloseReplaceColorEditClass");
-        };
         auto& map = app::boardMapPort();
         map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
@@ -158,7 +169,6 @@ protected:
     hooks::Hooks<app::MeasurePort>::Scoped measureScope;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindowScope;
     hooks::Hooks<app::EditToolPort>::Scoped editScope;
-    hooks::Hooks<app::ColorPort>::Scoped colorScope;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<learndiff::HistBoardHooks>::Scoped histBoardScope;
@@ -363,7 +373,9 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         gfNum2 = 0x7777;
         gAlreadyPrinterOpen = 1;
         ASSERT_TRUE(PutModemPort("?"));
+        color::gReplaceColorEditClass = new RecordedReplaceColorEditor(calls);
         app::exitAppl();
+        EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
         Calls expected = {
             "disposeStampPallet_",
             "CloseReplaceColorEditClass",

@@ -39,6 +39,8 @@
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
+#include "checks/color/panels/replace_colour_window.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
@@ -75,11 +77,14 @@
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
 #include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
@@ -468,6 +473,36 @@ TEST_F(RunSlots, ArmingABoardClosesTheCodePictureEditor) {
     EXPECT_TRUE(wasOpen);
     EXPECT_FALSE(isOpenQRPicEdit());
     EXPECT_EQ(obj::get<UInt16>(o, kObjCodeGrayFlags), 0x01);
+    disposeObj(o);
+}
+
+// Arming a board closes the replace-colour editor the engineer left open, window and all; what it
+// was not told to keep by OK is not written into the object.
+TEST_F(RunSlots, ArmingABoardClosesTheReplaceColourEditor) {
+    OBJ** o = newObj();
+    (**o).kind = kKindCHIP;
+    (**o).rect = Rect{10, 10, 30, 60};
+    // Option held: the opening's live test is skipped.
+    constexpr int kOptionKey = 58;
+    input::inputState().keyPressed(kOptionKey);
+    color::OpenReplaceColorEditClass(o);
+    input::inputState().keyReleased(kOptionKey);
+    ASSERT_NE(color::gReplaceColorEditClass, nullptr);
+    color::ReplaceColorEdit* window = color::getRCE();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->_window()->isVisible());
+    color::gReplaceColorEditClass->modified = 1;
+    inspection::armingHooks().closeEditorsForArming();
+    EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
+    EXPECT_FALSE(window->_window()->isVisible());
+    EXPECT_FALSE(window->timerRuns());
+    EXPECT_EQ(getUniversalHandle(o, ReplaceColorTypeUniversal), nullptr);
+    // Closing answers 1 only while an editor is open.
+    input::inputState().keyPressed(kOptionKey);
+    color::OpenReplaceColorEditClass(o);
+    input::inputState().keyReleased(kOptionKey);
+    EXPECT_EQ(color::CloseReplaceColorEditClass(), 1);
+    EXPECT_EQ(color::CloseReplaceColorEditClass(), 0);
     disposeObj(o);
 }
 

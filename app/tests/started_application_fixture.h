@@ -45,7 +45,6 @@ protected:
     ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
     ScopedValue<SInt16> quit_{gQuit, 0};
     hooks::Hooks<app::ConfigPort>::Scoped configScope_;
-    hooks::Hooks<app::ColorPort>::Scoped colorScope_;
     std::optional<app::MainWinQ7NAppDelegate> delegate_;
 };
 

@@ -1,9 +1,11 @@
-// The lighting selection sheet's entry in the OCR setting editor's bag.
+// The lighting selection sheet's entry in the OCR setting editor's bag, the solder-bridge editor's
+// state for its check, and the replace-colour editor's window.
 #include "checks/color/panels/color_panels_registration.h"
 
 #include <QEventLoop>
 
 #include "checks/color/panels/lighting_selection.h"
+#include "checks/color/panels/replace_colour_window.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
@@ -48,6 +50,10 @@ void registerColorPanels() {
     bridge.SolderBridge_spuitParams = [] {
         const SolderBridgeSetting* editor = SolderBridgeSetting::shared();
         return editor ? editor->spuitParams() : ColourList{};
+    };
+    // The replace-colour editor shows itself in its floating window.
+    replaceColorEditHooks().Open_ReplaceColorEdit = [](OBJ** obj) -> ReplaceColorEditWindow* {
+        return Open_ReplaceColorEdit(obj) != 0 ? getRCE() : nullptr;
     };
 }
 

@@ -1,5 +1,6 @@
 // The colour checks' windows' answers for the layers below them: the lighting selection sheet
-// for the OCR setting editor, the solder-bridge editor's open state and live list for the check.
+// for the OCR setting editor, the solder-bridge editor's open state and live list for the check,
+// the replace-colour editor's window.
 #pragma once
 
 namespace q7n::color {
