@@ -17,6 +17,7 @@
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_record_ports.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_labelling.h"
