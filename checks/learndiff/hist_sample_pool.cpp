@@ -360,6 +360,30 @@ Boolean AddAsNGpic() {
     return added > 0;
 }
 
+// ---- Debug buttons ----
+
+void debugButton(int number, bool on) {
+    HistPoolReactions& r = histSamplePool().reactions();
+    switch (number) {
+    case kDebugSampling:
+        SetHistSampling(on ? 1 : 0);
+        histEditor().controls.sampling = on;
+        break;
+    case kDebugTrial:
+        if (r.checkByPiclist) r.checkByPiclist();
+        break;
+    case kDebugAverage:
+        histSamplePool().makeAverageImage();
+        break;
+    case kDebugReload:
+        loadObjPics();
+        if (r.picturesChanged) r.picturesChanged();
+        break;
+    default:
+        break;
+    }
+}
+
 // ---- Switching stamps ----
 
 bool stampSelect(std::size_t row) {

@@ -151,6 +151,12 @@ bool deleteFromList();
 // whether it was added.
 Boolean AddAsNGpic();
 
+// The debug buttons by number: 1 the sampling box (its state in on; the count starts again),
+// 2 the trial run over the picture list, 3 averaging, 4 the edited object's own pictures added to
+// the picture list.
+enum HistDebugButton : int { kDebugSampling = 1, kDebugTrial = 2, kDebugAverage = 3, kDebugReload = 4 };
+void debugButton(int number, bool on = false);
+
 // Switches the editor to the stamp of a pool line: the stamp being edited is written back (in
 // its canonical orientation), the chosen one opened, the trial run over its pictures and the
 // change count reset. False for a line that does not exist.
