@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -579,8 +580,8 @@ long Hist_Add_NG_Image(short stampNo, GWorldPtr world) {
 
 void clear_HistDeAnalyze() {
     if (!HistObject::shared()) return;
-    histBoardHooks().clearSamples();
-    if (gHistSampling) ++gHistSamplingCount;
+    histSamplePool().clearPool();
+    clear_image_path();
 }
 
 Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
@@ -592,7 +593,7 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
     const int flag = ((**obj).flags & kObjFlagNG) ? 1 : 0;
     const std::uint64_t number = HistObjNum(obj);
     if (q == 0) {
-        histBoardHooks().updateWorldImage(name, world, area, number, percent, q, flag);
+        histSamplePool().updateWorldImage(name, world, area, number, percent, q, flag);
         return true;
     }
     GWorldPtr copy = nullptr;
@@ -603,14 +604,16 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
         DisposeGWorld(copy);
         return false;
     }
-    histBoardHooks().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);
+    histSamplePool().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);
     DisposeGWorld(turned);
     return true;
 }
 
 GWorldPtr getHistDeAnalyzeImages(const char* stampName, long index, short angle, long* percent, int* flag,
                                  std::uint64_t* objNum) {
-    GWorldPtr image = histBoardHooks().sampleImage(stampName, index, percent, flag, objNum);
+    long sampleFlag = 0;
+    GWorldPtr image = histSamplePool().getHistDeAnalyzeImages(stampName, index, percent, &sampleFlag, objNum);
+    if (image && flag) *flag = int(sampleFlag);
     if (!image || angle == 0) return image;
     const short back = angle == 90 ? 270 : angle == 270 ? 90 : angle;
     GWorldPtr turned = doRollWorld(image, back);

@@ -259,6 +259,13 @@ bool HistPictList::replacePictsImage(NSImagePtr pict, long n) {
     return true;
 }
 
+bool HistPictList::removePictsImage(long n) {
+    if (n < 0 || std::size_t(n) >= entries_.size()) return false;
+    entries_.erase(entries_.begin() + n);
+    selected_ = -1;
+    return true;
+}
+
 void HistPictList::selectPictsImage(long n) {
     selected_ = (n >= 0 && std::size_t(n) < entries_.size()) ? n : -1;
 }

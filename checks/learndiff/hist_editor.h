@@ -85,6 +85,8 @@ public:
     void addPictsImage(NSImagePtr pict, long percent, int flag, std::uint64_t objNum);
     // Replaces the image of entry n; false when there is no such entry.
     bool replacePictsImage(NSImagePtr pict, long n);
+    // Removes entry n (the selection cleared); false when there is no such entry.
+    bool removePictsImage(long n);
     void selectPictsImage(long n);
 
     const std::vector<HistPictEntry>& entries() const { return entries_; }
