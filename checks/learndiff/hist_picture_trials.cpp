@@ -15,6 +15,7 @@
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "platform/log/debug_log.h"
 
 namespace q7n::learndiff {
@@ -186,8 +187,7 @@ void sequenceEnd() {
     const std::vector<HistPictEntry>& list = e.pictures.entries();
     const bool ng =
         std::any_of(list.begin(), list.end(), [](const HistPictEntry& p) { return !p.plain && p.flag == 0; });
-    if (HistPictureHooks& h = histPictureHooks(); h.stampColour)
-        h.stampColour(picListTargetStampName.c_str(), ng ? 1 : 0);
+    histSamplePool().setStampCountColor(picListTargetStampName.c_str(), ng ? 1 : 0);
 }
 
 // ---- Loading and emptying ----

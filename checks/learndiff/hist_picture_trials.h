@@ -42,13 +42,12 @@ inline constexpr std::string_view kLoadPictureExtension = "jpg";
 
 // What the editor window does for the trials; every slot may stay empty (headless).
 struct HistPictureHooks {
-    std::function<void()> redrawGraph;                  // the level graph
-    std::function<void()> redrawView;                   // the drawing view
-    std::function<void()> reloadList;                   // the list's entries changed (order, content)
-    std::function<void(long)> entryChanged;             // one entry's result changed
-    std::function<void(long)> showSelection;            // the list's selected row was set by the editor
-    std::function<void(bool)> setStepTimer;             // start (true) or stop the repeating step timer
-    std::function<void(const char*, long)> stampColour; // the pool's stamp line: 1 red, else blue
+    std::function<void()> redrawGraph;       // the level graph
+    std::function<void()> redrawView;        // the drawing view
+    std::function<void()> reloadList;        // the list's entries changed (order, content)
+    std::function<void(long)> entryChanged;  // one entry's result changed
+    std::function<void(long)> showSelection; // the list's selected row was set by the editor
+    std::function<void(bool)> setStepTimer;  // start (true) or stop the repeating step timer
 };
 HistPictureHooks& histPictureHooks();
 

@@ -518,7 +518,6 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
     (**o).flags = kObjFlagNG;
     (**o).score = 42;
 
-    test::TempRoot root;
     learndiff::HistSamplePool& pool = learndiff::histSamplePool();
     pool.clearPool();
     EXPECT_FALSE(learndiff::add_HistDeAnalyze(o, world, (**o).rect)) << "sampling is off";
@@ -577,7 +576,6 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
 }
 
 TEST_F(HistBoard, ClearingThePoolCountsClearsWhileSamplingIsOnAndRemovesTheFiles) {
-    test::TempRoot root;
     learndiff::HistSamplePool& pool = learndiff::histSamplePool();
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, 8, 8};

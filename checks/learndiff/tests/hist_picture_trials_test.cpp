@@ -21,6 +21,7 @@
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/image_codecs.h"
@@ -264,6 +265,45 @@ TEST_F(HistPictureTrials, StoppingASteppedRunOrdersByTheFlagsKnownSoFar) {
     EXPECT_TRUE(list()[2].plain);
     EXPECT_TRUE(list()[3].plain);
     EXPECT_EQ(histEditor().pictures.selected(), 0);
+}
+
+// The run's verdict goes to the stamp's line of the sample pool: blue when every picture passed,
+// red as soon as one failed, which is then the first picture of the list.
+TEST_F(HistPictureTrials, ARunColoursTheStampsLineInThePool) {
+    struct Case {
+        const char* name;
+        bool withFailure;
+        HistPoolColour colour;
+    } cases[] = {{"every picture passes", false, kPoolBlue}, {"one picture fails", true, kPoolRed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        histSamplePool().clearPool();
+        // The stamp's line as the check made it: one OK sample, black.
+        Rect bounds{0, 0, kH, kW};
+        GWorldPtr world = NSImage2GWorld(objectPicture(30).get());
+        ASSERT_TRUE(world);
+        ASSERT_TRUE(histSamplePool().updateWorldImage("HS", world, bounds, 42, 0, 0, kSampleOK));
+        DisposeGWorld(world);
+        ASSERT_EQ(histSamplePool().stamps()[0].color, kPoolBlack);
+        picListTargetStampName = "HS";
+        histEditor().pictures.setUpPictsImage({});
+        addPlain(objectPicture(31));
+        addPlain(objectPicture(32));
+        const NSImagePtr bad = objectPicture(33, 0.7);
+        if (c.withFailure) addPlain(bad);
+
+        EXPECT_EQ(checkByPiclist(false), PictRun::Ran);
+        EXPECT_EQ(histSamplePool().stamps()[0].color, c.colour);
+        if (c.withFailure) {
+            EXPECT_EQ(list()[0].pict, bad);
+        }
+    }
+    // A list that shows no stamp's samples colours nothing.
+    picListTargetStampName.clear();
+    EXPECT_EQ(checkByPiclist(false), PictRun::Ran);
+    EXPECT_EQ(histSamplePool().stamps()[0].color, kPoolRed);
+    histSamplePool().clearPool();
+    clear_image_path();
 }
 
 // ---- Loading and emptying -------------------------------------------------------------------------
