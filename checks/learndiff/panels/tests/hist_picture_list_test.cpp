@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,10 +23,12 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -78,6 +81,7 @@ protected:
     }
     void TearDown() override {
         list.reset();
+        ShutDown_VuzoHistDe();
         newer();
         histPictureHooks() = HistPictureHooks{};
         histEditor() = HistEditor{};
@@ -196,6 +200,44 @@ TEST_F(HistPictureListTest, TheFolderPanelLoadsOnlyJpgPictures) {
     EXPECT_EQ(entries()[0].pict->size().width, 15);
     EXPECT_EQ(histNameOfImage(entries()[0].pict.get()), "1");
     fs::remove_all(folder);
+}
+
+// In the editor window: "Check All" (tag -2) runs over the list, with Option held a stepped run;
+// the trial tool (tag 3) tries the selected picture.
+TEST_F(HistPictureListTest, TheWindowsButtonsRunTheListAndTryTheSelectedPicture) {
+    list.reset();
+    ASSERT_TRUE(StartUp_VuzoHistDe());
+    HistEditorWindow* window = histEditorWindow();
+    const plist::Array frames = HistObject::shared()->frames();
+    ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
+    HistObject::shared()->frames() = frames;
+    HistObject::shared()->setSelectedIndex(0);
+    const NSImagePtr bad = noisyObject(41, 0.7);
+    add(noisyObject(40));
+    add(bad);
+    window->reloadPictures();
+    HistPictureList* pictures = window->pictureList();
+    ASSERT_EQ(test::byTag<HistPictureList>(window, kHistTagPictures), pictures);
+
+    test::byTag<QPushButton>(window, kToolRunPictures)->click();
+    EXPECT_EQ(entries()[0].pict, bad);
+    EXPECT_FALSE(entries()[1].plain);
+    EXPECT_EQ(pictures->item(0)->foreground().color(), QColor::fromRgbF(1, 0, 0));
+
+    histEditor().pictures.mutableEntries()[1].plain = true;
+    pictures->setCurrentRow(1);
+    EXPECT_FALSE(entries()[1].plain) << "choosing a row tries it";
+    histEditor().pictures.mutableEntries()[1].plain = true;
+    test::byTag<QPushButton>(window, 3)->click();
+    EXPECT_FALSE(entries()[1].plain) << "the trial tool tries the selected picture";
+
+    constexpr int kOptionKeyCode = 58;
+    input::inputState().keyPressed(kOptionKeyCode);
+    test::byTag<QPushButton>(window, kToolRunPictures)->click();
+    input::inputState().keyReleased(kOptionKeyCode);
+    EXPECT_TRUE(pictures->stepTimer()->isActive());
+    ShutDown_VuzoHistDe();
+    EXPECT_FALSE(isPictureStepping()) << "the closing window stops its run";
 }
 
 } // namespace
