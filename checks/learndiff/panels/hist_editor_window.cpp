@@ -466,8 +466,7 @@ int Open_VuzoHistDe(void* object) {
     if (obj) {
         HistDeEdit(obj, 1);
     } else {
-        HistObject::shared()->loadFromPtr(nullptr);
-        histEditor().pictures.setUpPictsImage({});
+        newer();
     }
     const int ret = w->open_VuzoHistDe(obj);
     OutputOperationLog("<----- Open_VuzoHistDe 0x%x ret:%d\n", objectId(object), ret);
