@@ -551,6 +551,8 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     DisposeGWorld(copy);
     if (!pic) return false;
     const short before = (**obj).picNum;
+    OBJ** stamp = findStampObj((**obj).stampNo);
+    const short stampBefore = stamp && stamp != obj ? (**stamp).picNum : -1;
     const Boolean added = addPic(obj, pic);
     if (!added) {
         KillPicture(pic);
@@ -558,13 +560,18 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     }
     for (short i = before; i < std::min<short>((**obj).picNum, short(before + 2)); ++i)
         markNGSample(obj::picSlot(obj, i));
+    // A stamp without pictures takes copies of its object's first ones: they are this NG sample
+    // too, and unmarked the check would match the object against them.
+    if (stampBefore == 0)
+        for (short i = 0; i < (**stamp).picNum; ++i) markNGSample(obj::picSlot(stamp, i));
     if ((**obj).flags & kObjFlagSelected) histBoardHooks().DrawPreviewPictureSlider(obj, 0);
     return true;
 }
 
 long Hist_Add_NG_Image(short stampNo, GWorldPtr world) {
     long count = 0;
-    for (long side : kAllLists) {
+    // The stamps first: a stamp that already holds the picture gives none of its objects' copies.
+    for (long side : {long(kSideStamp), long(kSideA), long(kSideB)}) {
         const bool more = walkList(side, [&](OBJ** o, OBJ**) {
             if ((**o).kind != kKindHISTs || (**o).stampNo != stampNo) return true;
             if (!Hist_Add_NG_Image(o, world)) return false;

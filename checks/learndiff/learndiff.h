@@ -18,6 +18,7 @@
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
 #include "checks/learndiff/hist_record_ports.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/learndiff_calc.h"
 #include "checks/learndiff/learndiff_hooks.h"
 #include "checks/learndiff/learndiff_labelling.h"

@@ -25,7 +25,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tests/support/test_support.h"
 
 namespace {
 
@@ -554,7 +553,7 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
     GetPortBounds(asItLies, &liesBounds);
     EXPECT_EQ(liesBounds.bottom - liesBounds.top, 20);
     EXPECT_EQ(liesBounds.right - liesBounds.left, 30);
-    MyDisposeGWorld(asItLies);
+    DisposeGWorld(asItLies);
 
     // The pool's image added as an NG sample turns back once: the picture is the object's area as
     // it lies, marked as an NG sample.
@@ -568,7 +567,7 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
     QDGetPictureBounds(pic, &frameOfPic);
     EXPECT_EQ(frameOfPic.bottom - frameOfPic.top, 20);
     EXPECT_EQ(frameOfPic.right - frameOfPic.left, 30);
-    MyDisposeGWorld(kept);
+    DisposeGWorld(kept);
     MyDisposeGWorld(world);
 
     learndiff::SetHistSampling(0);

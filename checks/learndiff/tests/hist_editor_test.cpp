@@ -20,7 +20,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tests/support/test_support.h"
 
 namespace {
 
