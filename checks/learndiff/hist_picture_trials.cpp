@@ -39,7 +39,7 @@ void orderPicturesByFlag() {
     if (HistPictureHooks& h = histPictureHooks(); h.reloadList) h.reloadList();
 }
 
-void setStepping(bool on) {
+void setPictStepping(bool on) {
     gPictStepping = on;
     if (HistPictureHooks& h = histPictureHooks(); h.setStepTimer) h.setStepTimer(on);
 }
@@ -144,14 +144,14 @@ PictRun checkByPiclist(bool option) {
     if (gPictStepping) {
         orderPicturesByFlag();
         selectPicture(0);
-        setStepping(false);
+        setPictStepping(false);
         e.noRGBViewMode = false;
         return PictRun::SteppingStopped;
     }
     selectPicture(0);
     if (option) {
         e.noRGBViewMode = true;
-        setStepping(true);
+        setPictStepping(true);
         return PictRun::SteppingStarted;
     }
     e.noRGBViewMode = true;
@@ -174,7 +174,7 @@ bool IdleTimer() {
         selectPicture(next);
         return true;
     }
-    setStepping(false);
+    setPictStepping(false);
     sequenceEnd();
     return false;
 }
@@ -229,7 +229,7 @@ std::string histNameOfImage(const NSImage* image) {
 void newer() {
     HistEditor& e = histEditor();
     // A stepped run has nothing left to step through.
-    if (gPictStepping) setStepping(false);
+    if (gPictStepping) setPictStepping(false);
     e.noRGBViewMode = false;
     std::fill(std::begin(histData), std::end(histData), 0);
     std::fill(std::begin(histData2), std::end(histData2), 0);
