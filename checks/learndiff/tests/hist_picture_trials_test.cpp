@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_levels.h"
@@ -23,6 +24,8 @@
 #include "checks/learndiff/hist_picture_trials.h"
 #include "checks/learndiff/hist_sample_pool.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
@@ -303,6 +306,67 @@ TEST_F(HistPictureTrials, ARunColoursTheStampsLineInThePool) {
     EXPECT_EQ(checkByPiclist(false), PictRun::Ran);
     EXPECT_EQ(histSamplePool().stamps()[0].color, kPoolRed);
     histSamplePool().clearPool();
+    clear_image_path();
+}
+
+// The way an operator meets it: with sampling on, the check hands the pictures of the stamp's
+// objects to the pool; opening one of them edits the stamp with its samples as pictures, and the
+// run judges them with the editor's frames. The stamp's line then tells the editor's verdict, not
+// the check's: an object the check called NG whose picture the frames pass leaves it blue.
+TEST_F(HistPictureTrials, PooledSamplesOfAnOpenedStampAreJudgedWithTheEditorsFrames) {
+    struct Case {
+        const char* name;
+        double spoiledNG; // the smear on the picture of the object the check called NG
+        HistPoolColour colour;
+    } cases[] = {{"a real defect", 0.7, kPoolRed}, {"a false call", 0, kPoolBlue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stamp keeps the frame drawn in the fixture.
+        OBJ** stamp = makeStamp(c.name, {0, 0, kH, kW}, kKindHISTs);
+        UniObj** u = newUniversalHandleTypes(stamp, kHistDeChecksUniversal);
+        Handle archive = HistObject::shared()->saveToPtr();
+        ASSERT_TRUE(archive);
+        q7n::uni::put32(u, q7n::uni::kDataBlock, HandleToId(archive));
+        q7n::uni::put32(u, q7n::uni::kDataLength, UInt32(GetHandleSize(archive)));
+        MakeHistDeMask(stamp);
+
+        SetHistSampling(1);
+        histSamplePool().clearPool();
+        std::vector<OBJ**> objects;
+        for (short i = 0; i < 3; ++i) {
+            SideScope side(kSideA);
+            OBJ** o = newObj();
+            (**o).kind = kKindHISTs;
+            (**o).stampNo = (**stamp).stampNo;
+            (**o).rect = {short(100 + 60 * i), 100, short(100 + 60 * i + kH), short(100 + kW)};
+            const bool ng = i == 1;
+            if (ng) (**o).flags |= kObjFlagNG;
+            GWorldPtr world = NSImage2GWorld(objectPicture(50 + i, ng ? c.spoiledNG : 0).get());
+            ASSERT_TRUE(world);
+            EXPECT_TRUE(add_HistDeAnalyze(o, world, Rect{0, 0, kH, kW}));
+            DisposeGWorld(world);
+            objects.push_back(o);
+        }
+        ASSERT_EQ(histSamplePool().stamps().size(), 1u);
+        ASSERT_EQ(histSamplePool().stamps()[0].color, kPoolRed) << "the check's NG sample";
+
+        HistObject::shared()->frames().clear();
+        HistDeEdit(objects[0], 0);
+        ASSERT_EQ(picListTargetStampName, c.name);
+        ASSERT_EQ(list().size(), 3u);
+        ASSERT_EQ(HistObject::shared()->frames().size(), 1u);
+        EXPECT_EQ(list()[1].color, kRed) << "as the pool gave it";
+        HistObject::shared()->setSelectedIndex(0);
+
+        EXPECT_EQ(checkByPiclist(false), PictRun::Ran);
+        EXPECT_EQ(histSamplePool().stamps()[0].color, c.colour);
+        EXPECT_EQ(list()[0].flag, c.colour == kPoolRed ? 0 : 1);
+
+        SetHistSampling(0);
+        histSamplePool().clearPool();
+        gParam = gStamp = nullptr;
+        picListTargetStampName.clear();
+    }
     clear_image_path();
 }
 
