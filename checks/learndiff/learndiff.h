@@ -16,6 +16,7 @@
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_picture_trials.h"
 #include "checks/learndiff/hist_record_ports.h"
 #include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/learndiff_calc.h"

@@ -25,7 +25,10 @@
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_picture_trials.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "checks/learndiff/panels/hist_picture_list.h"
 #include "editor/boardview/obj_selection.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -105,13 +108,34 @@ HistEditorWindow::HistEditorWindow() {
     options->addWidget(extra_);
     root->addLayout(options);
 
-    pictures_ = new QListWidget;
+    pictures_ = new HistPictureList;
     setTag(pictures_, kHistTagPictures);
-    pictures_->setViewMode(QListView::IconMode);
     root->addWidget(pictures_);
+    auto* pictureTools = new QHBoxLayout;
+    auto* loadPictures = new QPushButton("Load Pictures...");
+    auto* runPictures = new QPushButton("Check All");
+    setTag(loadPictures, kToolLoadPictures);
+    setTag(runPictures, kToolRunPictures);
+    pictureTools->addWidget(loadPictures);
+    pictureTools->addWidget(runPictures);
+    pictureTools->addStretch();
+    root->addLayout(pictureTools);
+    connect(loadPictures, &QPushButton::clicked, this, [this] { pictures_->loadAction(); });
+    connect(runPictures, &QPushButton::clicked, this,
+            [this] { pictures_->checkByPiclist(checkKey(kKeyMaskOption) != 0); });
 
     frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
     frames_->setImageView(&histEditor().view);
+    // The trial tool tries the selected picture; the trials redraw what the frame operations do.
+    frames_->hooks().picChange = [] { return picChange(); };
+    histPictureHooks().redrawGraph = [this] {
+        if (frames_->hooks().redrawGraph) frames_->hooks().redrawGraph();
+    };
+    histPictureHooks().redrawView = [this] {
+        if (frames_->hooks().redrawView) frames_->hooks().redrawView();
+    };
+    // Switching stamps from the pool list runs the trial over the new stamp's pictures.
+    histSamplePool().reactions().checkByPiclist = [] { checkByPiclist(false); };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
@@ -184,15 +208,13 @@ HistEditorWindow::HistEditorWindow() {
         reloadPictures();
     });
     connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
-    connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
-        histEditor().pictures.selectPictsImage(row);
-        const NSImagePtr pic = histEditor().pictures.selectedPicture();
-        histEditor().view.selectedPic = pic;
-        histEditor().view.shown = pic;
-    });
 }
 
-HistEditorWindow::~HistEditorWindow() = default;
+HistEditorWindow::~HistEditorWindow() {
+    histPictureHooks().redrawGraph = nullptr;
+    histPictureHooks().redrawView = nullptr;
+    histSamplePool().reactions().checkByPiclist = nullptr;
+}
 
 bool HistEditorWindow::drawerOpen(int which) const {
     return (which == 1 ? drawerBt1_ : drawerBt2_)->isChecked();
@@ -288,21 +310,7 @@ void HistEditorWindow::editorToControls() {
 }
 
 void HistEditorWindow::reloadPictures() {
-    pictures_->blockSignals(true);
-    pictures_->clear();
-    for (const HistPictEntry& e : histEditor().pictures.entries()) {
-        auto* item = new QListWidgetItem;
-        const QImage image = ui::qImageOfNSImage(e.pict);
-        if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
-        if (!e.plain) {
-            item->setText(QString::number(e.percent));
-            item->setForeground(
-                QColor::fromRgbF(float(e.color.red), float(e.color.green), float(e.color.blue)));
-        }
-        pictures_->addItem(item);
-    }
-    pictures_->setCurrentRow(int(histEditor().pictures.selected()));
-    pictures_->blockSignals(false);
+    pictures_->reload();
 }
 
 int HistEditorWindow::open_VuzoHistDe(OBJ** object) {
@@ -458,8 +466,7 @@ int Open_VuzoHistDe(void* object) {
     if (obj) {
         HistDeEdit(obj, 1);
     } else {
-        HistObject::shared()->loadFromPtr(nullptr);
-        histEditor().pictures.setUpPictsImage({});
+        newer();
     }
     const int ret = w->open_VuzoHistDe(obj);
     OutputOperationLog("<----- Open_VuzoHistDe 0x%x ret:%d\n", objectId(object), ret);

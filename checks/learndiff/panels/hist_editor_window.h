@@ -30,6 +30,8 @@ class HistEditorFrames;
 
 namespace q7n::learndiff {
 
+class HistPictureList;
+
 // Tags of the window's controls.
 enum HistEditorTag : int {
     kHistTagInsetSlider = 2, // the inset slider of the one-time patch (0..90)
@@ -84,6 +86,9 @@ public:
     void setDrawerOpen(int which, bool open);
     int patchCount() const { return openVuzoHistCount_; }
 
+    // The picture list with its trials and the tool buttons of tags -1 (load a folder) and -2 (run).
+    HistPictureList* pictureList() const { return pictures_; }
+
     // The frame operations over the shared controller's working list.
     q7n::hist::HistEditorFrames& frames() { return *frames_; }
 
@@ -108,7 +113,7 @@ private:
     QWidget* drawer1_ = nullptr;
     QWidget* drawer2_ = nullptr;
     QWidget* histView_ = nullptr;
-    QListWidget* pictures_ = nullptr;
+    HistPictureList* pictures_ = nullptr;
     std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;
     int modalCode_ = 0;
