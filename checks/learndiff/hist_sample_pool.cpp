@@ -12,6 +12,7 @@
 
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_picture_trials.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/log/debug_log.h"
@@ -370,7 +371,7 @@ void debugButton(int number, bool on) {
         histEditor().controls.sampling = on;
         break;
     case kDebugTrial:
-        if (r.checkByPiclist) r.checkByPiclist();
+        checkByPiclist(false);
         break;
     case kDebugAverage:
         histSamplePool().makeAverageImage();
@@ -395,7 +396,7 @@ bool stampSelect(std::size_t row) {
     // frames written as shown would be turned once more by every later loading.
     OkDeReturn(true);
     HistDeEdit(name.c_str());
-    if (pool.reactions().checkByPiclist) pool.reactions().checkByPiclist();
+    checkByPiclist(false);
     histEditor().controls.edited = 0;
     return true;
 }

@@ -78,7 +78,6 @@ struct HistPoolReactions {
     std::function<void()> changed;         // the pool list (lines, counts, colours, selection)
     std::function<void()> samplingChanged; // the sampling check box follows IsHistSampling()
     std::function<void()> picturesChanged; // the picture list
-    std::function<void()> checkByPiclist;  // the trial run over the picture list
 };
 
 class HistSamplePool {
@@ -158,8 +157,8 @@ enum HistDebugButton : int { kDebugSampling = 1, kDebugTrial = 2, kDebugAverage 
 void debugButton(int number, bool on = false);
 
 // Switches the editor to the stamp of a pool line: the stamp being edited is written back (in
-// its canonical orientation), the chosen one opened, the trial run over its pictures and the
-// change count reset. False for a line that does not exist.
+// its canonical orientation), the chosen one opened, the trial run over its pictures (which
+// colours its line) and the change count reset. False for a line that does not exist.
 bool stampSelect(std::size_t row);
 
 } // namespace q7n::learndiff

@@ -26,7 +26,6 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
-#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "editor/boardview/obj_selection.h"
@@ -134,8 +133,6 @@ HistEditorWindow::HistEditorWindow() {
     histPictureHooks().redrawView = [this] {
         if (frames_->hooks().redrawView) frames_->hooks().redrawView();
     };
-    // Switching stamps from the pool list runs the trial over the new stamp's pictures.
-    histSamplePool().reactions().checkByPiclist = [] { checkByPiclist(false); };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
@@ -213,7 +210,6 @@ HistEditorWindow::HistEditorWindow() {
 HistEditorWindow::~HistEditorWindow() {
     histPictureHooks().redrawGraph = nullptr;
     histPictureHooks().redrawView = nullptr;
-    histSamplePool().reactions().checkByPiclist = nullptr;
 }
 
 bool HistEditorWindow::drawerOpen(int which) const {

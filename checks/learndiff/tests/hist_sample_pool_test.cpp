@@ -561,18 +561,19 @@ TEST_F(HistSamplePoolTest, SwitchingStampsWritesTheEditedTurnedObjectBackUpright
 
     ASSERT_TRUE(addGrey("SECOND", 5, kSampleNG, 90, 30, 20));
     ASSERT_TRUE(addGrey("SECOND", 6, kSampleOK, 90, 30, 20));
-    int trials = 0;
-    pool().reactions().checkByPiclist = [&] { ++trials; };
     histEditor().controls.edited = 4;
     EXPECT_FALSE(stampSelect(2));
     ASSERT_TRUE(stampSelect(0));
-    EXPECT_EQ(trials, 1);
     EXPECT_EQ(histEditor().controls.edited, 0);
     EXPECT_EQ(picListTargetStampName, "SECOND");
     EXPECT_EQ(gParam, second);
     EXPECT_EQ(gStamp, second) << "its samples are edited on the stamp";
     EXPECT_EQ(histEditor().pictures.entries().size(), 2u);
     EXPECT_TRUE(alerts.empty());
+    // The trial ran over its pictures: the stamp has no frames yet, so both pass and its line,
+    // red from the NG sample, turns blue.
+    for (const HistPictEntry& e : histEditor().pictures.entries()) EXPECT_EQ(e.flag, 1);
+    EXPECT_EQ(line("SECOND")->color, kPoolBlue);
 
     // The turned object opened again shows its frames where they were.
     resetEditor();

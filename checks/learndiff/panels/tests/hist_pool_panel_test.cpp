@@ -148,11 +148,9 @@ TEST_F(HistPoolPanelTest, ADoubleClickOnALineOpensItsStampWithItsSamplesAndRunsT
     ASSERT_TRUE(addGrey("OTHER", 9, kSampleOK));
     ASSERT_TRUE(addGrey("HS", 1, kSampleOK));
     ASSERT_TRUE(addGrey("HS", 2, kSampleNG));
-    int trials = 0;
-    histSamplePool().reactions().checkByPiclist = [&] { ++trials; };
     histEditor().controls.edited = 3;
     doubleClick(1);
-    EXPECT_EQ(trials, 1);
+    EXPECT_EQ(table->item(1, 0)->foreground().color(), QColor(Qt::blue)) << "the trial run coloured the line";
     EXPECT_EQ(gParam, stamp);
     EXPECT_EQ(picListTargetStampName, "HS");
     EXPECT_EQ(histEditor().pictures.entries().size(), 2u);
