@@ -104,8 +104,12 @@ void HistPoolPanel::selectionFromTable() {
 
 bool HistPoolPanel::stampSelect(int row) {
     if (row < 0) return false;
+    if (std::size_t(row) >= histSamplePool().stamps().size()) return false;
     histSamplePool().selectStamps({std::size_t(row)});
-    return q7n::learndiff::stampSelect(std::size_t(row));
+    if (aboutToSwitch) aboutToSwitch();
+    const bool done = q7n::learndiff::stampSelect(std::size_t(row));
+    if (switched) switched();
+    return done;
 }
 
 QMenu* HistPoolPanel::picMenuSelect(const QPoint& at) {

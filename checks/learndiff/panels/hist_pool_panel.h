@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 class QPoint;
 class QTableWidget;
@@ -46,6 +48,11 @@ public:
     bool popMenuAction(int tag);
     // The save panel proposing "1.tfar" over the selected stamps' samples; true when written.
     bool saveSelectedImage();
+
+    // The window's part of a switch: before it, the window's controls go to the editor (the
+    // stamp being edited is written back with them); after it, the window shows the new stamp.
+    std::function<void()> aboutToSwitch;
+    std::function<void()> switched;
 
 private:
     void selectionFromTable();

@@ -149,7 +149,12 @@ TEST_F(HistPoolPanelTest, ADoubleClickOnALineOpensItsStampWithItsSamplesAndRunsT
     ASSERT_TRUE(addGrey("HS", 1, kSampleOK));
     ASSERT_TRUE(addGrey("HS", 2, kSampleNG));
     histEditor().controls.edited = 3;
+    // The window hands its controls over before the switch and shows the stamp after it.
+    std::vector<OBJ**> edited;
+    panel->aboutToSwitch = [&] { edited.push_back(gParam); };
+    panel->switched = [&] { edited.push_back(gParam); };
     doubleClick(1);
+    EXPECT_EQ(edited, (std::vector<OBJ**>{nullptr, stamp}));
     EXPECT_EQ(table->item(1, 0)->foreground().color(), QColor(Qt::blue)) << "the trial run coloured the line";
     EXPECT_EQ(gParam, stamp);
     EXPECT_EQ(picListTargetStampName, "HS");
