@@ -6,7 +6,6 @@
 #include "checks/learndiff/hist_sample_pool.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <system_error>
 
@@ -49,21 +48,6 @@ bool writeSample(GWorldPtr world, Rect rect, const fs::path& file) {
     return true;
 }
 
-// The red, green and blue levels (8 bits) of a world pixel: 32-bit worlds hold A, R, G, B;
-// 16-bit pixels are 1-5-5-5 big-endian, each level widened by 3 bits.
-void levelsAt(const UInt8* row, int depth, long h, float rgb[3]) {
-    if (depth == 16) {
-        const UInt16 p = UInt16((row[2 * h] << 8) | row[2 * h + 1]);
-        rgb[0] = float(((p >> 10) & 0x1F) << 3);
-        rgb[1] = float(((p >> 5) & 0x1F) << 3);
-        rgb[2] = float((p & 0x1F) << 3);
-    } else {
-        rgb[0] = row[4 * h + 1];
-        rgb[1] = row[4 * h + 2];
-        rgb[2] = row[4 * h + 3];
-    }
-}
-
 struct WorldPixels {
     const UInt8* base = nullptr;
     long rowBytes = 0;
@@ -86,14 +70,15 @@ WorldPixels pixelsOf(GWorldPtr world) {
     return p;
 }
 
-// The average of the pictures as a new 32-bit world of the first picture's bounds; each picture
-// adds into the accumulators at row × its own width + column. Null when a picture is missing.
+// The average of the pictures (32-bit worlds, as pictures load) as a new 32-bit world of the first
+// picture's bounds; each picture adds into the accumulators at row × its own width + column. Null
+// when a picture is missing.
 GWorldPtr averageOf(const std::vector<GWorldPtr>& worlds) {
     if (worlds.empty()) return nullptr;
     std::size_t largest = 0;
     for (GWorldPtr w : worlds) {
         const WorldPixels p = pixelsOf(w);
-        if (!p.base || (p.depth != 16 && p.depth != 32)) return nullptr;
+        if (!p.base || p.depth != 32) return nullptr;
         largest = std::max(largest, std::size_t(p.width) * std::size_t(p.height));
     }
     std::vector<float> acc[3];
@@ -103,10 +88,9 @@ GWorldPtr averageOf(const std::vector<GWorldPtr>& worlds) {
         for (long v = 0; v < p.height; ++v) {
             const UInt8* row = p.base + v * p.rowBytes;
             for (long h = 0; h < p.width; ++h) {
-                float rgb[3];
-                levelsAt(row, p.depth, h, rgb);
                 const std::size_t at = std::size_t(v * p.width + h);
-                for (int c = 0; c < 3; ++c) acc[c][at] += rgb[c];
+                // A, R, G, B.
+                for (int c = 0; c < 3; ++c) acc[c][at] += float(row[4 * h + 1 + c]);
             }
         }
     }
