@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,8 +27,10 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
+#include "checks/learndiff/panels/hist_pool_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -172,6 +175,24 @@ HistEditorWindow::HistEditorWindow() {
     drawer2_->setVisible(false);
     root->addWidget(drawer1_);
     root->addWidget(drawer2_);
+    // The sample pool's list lives in the second drawer; a double click in the picture list pops
+    // its picture menu. Switching stamps from it takes the window's controls along and shows the
+    // stamp opened.
+    pool_ = new HistPoolPanel;
+    auto* poolBox = new QVBoxLayout(drawer2_);
+    poolBox->setContentsMargins(0, 0, 0, 0);
+    poolBox->addWidget(pool_);
+    pool_->aboutToSwitch = [this] { controlsToEditor(); };
+    pool_->switched = [this] {
+        frames_->resetEdited();
+        editorToControls();
+        pictures_->reload();
+    };
+    HistPoolReactions& poolReactions = histSamplePool().reactions();
+    poolReactions.samplingChanged = [this] { sampling_->setChecked(IsHistSampling() != 0); };
+    poolReactions.picturesChanged = [this] { pictures_->reload(); };
+    connect(pictures_, &QListWidget::itemDoubleClicked, this,
+            [this] { pool_->picMenuSelect(QCursor::pos()); });
 
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton("Cancel");
@@ -204,12 +225,14 @@ HistEditorWindow::HistEditorWindow() {
         TakeNewPicture_ForFilter();
         reloadPictures();
     });
-    connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
+    connect(sampling_, &QCheckBox::clicked, this, [](bool on) { debugButton(kDebugSampling, on); });
 }
 
 HistEditorWindow::~HistEditorWindow() {
     histPictureHooks().redrawGraph = nullptr;
     histPictureHooks().redrawView = nullptr;
+    histSamplePool().reactions().samplingChanged = nullptr;
+    histSamplePool().reactions().picturesChanged = nullptr;
 }
 
 bool HistEditorWindow::drawerOpen(int which) const {

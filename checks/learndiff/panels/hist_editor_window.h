@@ -31,6 +31,7 @@ class HistEditorFrames;
 namespace q7n::learndiff {
 
 class HistPictureList;
+class HistPoolPanel;
 
 // Tags of the window's controls.
 enum HistEditorTag : int {
@@ -88,6 +89,8 @@ public:
 
     // The picture list with its trials and the tool buttons of tags -1 (load a folder) and -2 (run).
     HistPictureList* pictureList() const { return pictures_; }
+    // The sample pool's list and picture menu, in the second drawer.
+    HistPoolPanel* poolPanel() const { return pool_; }
 
     // The frame operations over the shared controller's working list.
     q7n::hist::HistEditorFrames& frames() { return *frames_; }
@@ -114,6 +117,7 @@ private:
     QWidget* drawer2_ = nullptr;
     QWidget* histView_ = nullptr;
     HistPictureList* pictures_ = nullptr;
+    HistPoolPanel* pool_ = nullptr;
     std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;
     int modalCode_ = 0;

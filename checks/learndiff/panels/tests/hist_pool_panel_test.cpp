@@ -1,11 +1,15 @@
 // The pool list and picture menu driven through their controls offscreen: the lines follow the
 // pool (names, counts, colours, selection both ways), a double click on a line switches the editor
 // to its stamp, the averaging button, the save panel proposing "1.tfar", and the picture menu's
-// items with the add item refused while the pictures are filtered.
+// items with the add item refused while the pictures are filtered; in the editor window, the
+// sampling box following the pool, the menu popping from the picture list, and a switch taking the
+// window's controls to the stamp being left.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -24,8 +28,11 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_sample_pool.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
+#include "checks/learndiff/panels/hist_picture_list.h"
 #include "checks/learndiff/panels/hist_pool_panel.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "model/objects/universal_impl.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/quickdraw.h"
@@ -77,10 +84,9 @@ protected:
         return kept;
     }
 
-    // Double clicks a cell of the table as the mouse does.
-    void doubleClick(int row) {
-        const QPoint at = table->visualItemRect(table->item(row, 0)).center();
-        QWidget* view = table->viewport();
+    // Double clicks a point of an item view as the mouse does.
+    static void doubleClickAt(QAbstractItemView* list, QPoint at) {
+        QWidget* view = list->viewport();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -89,6 +95,7 @@ protected:
             QApplication::sendEvent(view, &event);
         }
     }
+    void doubleClick(int row) { doubleClickAt(table, table->visualItemRect(table->item(row, 0)).center()); }
 
     std::vector<std::size_t> tableRows() const {
         std::vector<std::size_t> rows;
@@ -238,6 +245,60 @@ TEST_F(HistPoolPanelTest, ThePictureMenuOffersItsItemsOnlyWithSamplesAndUnfilter
     EXPECT_EQ(table->item(0, 1)->text(), "1");
     EXPECT_EQ(histSamplePool().stamps()[0].stampImageController[0].objNum, 6u);
     menu->hide();
+}
+
+// ---- In the editor window ----
+
+TEST_F(HistPoolPanelTest, TheWindowShowsThePoolAndSwitchesStampsWithItsControls) {
+    panel.reset(); // the window's own list takes the pool
+    ASSERT_TRUE(StartUp_VuzoHistDe());
+    HistEditorWindow* window = histEditorWindow();
+    ASSERT_NE(window, nullptr);
+    auto* stamps = byTag<QTableWidget>(window, kHistPoolTagStamps);
+    auto* sampling = byTag<QCheckBox>(window, kHistTagSampling);
+    ASSERT_NE(stamps, nullptr);
+    ASSERT_NE(sampling, nullptr);
+
+    OBJ** first = makeStamp("FIRST", {0, 0, 8, 12}, kKindHISTs);
+    OBJ** second = makeStamp("SECOND", {0, 0, 8, 12}, kKindHISTs);
+    OBJ** o = nullptr;
+    {
+        SideScope side(kSideA);
+        o = newObj();
+        (**o).kind = kKindHISTs;
+        (**o).rect = {100, 100, 108, 112};
+        (**o).stampNo = (**first).stampNo;
+    }
+    ASSERT_EQ(Open_VuzoHistDe(o), 0);
+
+    // The sampling box switches sampling; the ninth run start switches it off, box and all.
+    sampling->click();
+    ASSERT_EQ(IsHistSampling(), 1);
+    for (int run = 0; run < 9; ++run) clear_HistDeAnalyze();
+    EXPECT_EQ(IsHistSampling(), 0);
+    EXPECT_FALSE(sampling->isChecked());
+
+    // The check's samples of the other stamp show in the window's list.
+    ASSERT_TRUE(addGrey("SECOND", 11, kSampleNG));
+    ASSERT_TRUE(addGrey("SECOND", 12, kSampleOK));
+    ASSERT_EQ(stamps->rowCount(), 1);
+
+    // The operator chose a search margin for the object, then switches to the pooled stamp: the
+    // object keeps the margin, and the window shows the stamp's.
+    window->findPix()->setCurrentIndex(3);
+    doubleClickAt(stamps, stamps->visualItemRect(stamps->item(0, 0)).center());
+    EXPECT_EQ(obj::get<SInt8>(o, kObjSeek), 3);
+    EXPECT_EQ(gParam, second);
+    EXPECT_EQ(window->findPix()->currentIndex(), obj::get<SInt8>(second, kObjSeek));
+    HistPictureList* pictures = window->pictureList();
+    ASSERT_EQ(pictures->count(), 2) << "the stamp's samples";
+
+    // A double click on a picture pops the picture menu.
+    doubleClickAt(pictures, pictures->visualItemRect(pictures->item(0)).center());
+    ASSERT_NE(window->poolPanel()->pictureMenu(), nullptr);
+    EXPECT_TRUE(window->poolPanel()->pictureMenu()->isVisible());
+    window->poolPanel()->pictureMenu()->hide();
+    ShutDown_VuzoHistDe();
 }
 
 } // namespace
