@@ -4,6 +4,7 @@
 // switching stamps from the pool list with a turned object being edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -394,10 +395,16 @@ TEST_F(HistSamplePoolTest, AveragingAddsTheTruncatedMeanAsAGreenSampleOfNumberZe
     EXPECT_EQ(pixelOf(rgb, 1, 1), (Pixel{20, 30, 15}));
     DisposeGWorld(rgb);
 
-    // In the editor's picture list the average is green.
-    const HistPictEntry entry = histPictEntry(nullptr, mean.percent, int(mean.flag), mean.objNum);
-    EXPECT_EQ(entry.flag, 2);
-    EXPECT_EQ(entry.color, (HistPictColour{0, 1, 0}));
+    // Opened in the editor, the stamp's pictures are tried: the average keeps its green mark.
+    makeStamp("AV", {0, 0, 8, 12}, kKindHISTs);
+    ASSERT_TRUE(stampSelect(0));
+    const auto& entries = histEditor().pictures.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    const auto averaged =
+        std::find_if(entries.begin(), entries.end(), [](const HistPictEntry& e) { return e.objNum == 0; });
+    ASSERT_NE(averaged, entries.end());
+    EXPECT_EQ(averaged->flag, 2);
+    EXPECT_EQ(averaged->color, (HistPictColour{0, 1, 0}));
 
     // A second averaging adds nothing to a stamp that holds number 0.
     pool().makeAverageImage();
