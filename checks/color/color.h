@@ -22,6 +22,7 @@
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/color/scratch_detect.h"
 #include "checks/color/scratch_point_list.h"
 #include "checks/color/scratch_points.h"
