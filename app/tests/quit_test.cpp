@@ -13,6 +13,7 @@
 #include "app/unbuilt_port.h"
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
@@ -132,8 +133,8 @@ protected:
         map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
-        // The sample pool is the boundary of the histogram samples' clearing.
-        learndiff::histBoardHooks().clearSamples = [this] { record("clear_HistDeAnalyze"); };
+        // The histogram sample pool tells its list that it was emptied.
+        learndiff::histSamplePool().reactions().changed = [this] { record("clear_HistDeAnalyze"); };
         machine::controllerToolHooks().SendAppleEventToSystemProcess = [this](OSType id) {
             if (id == FOUR_CHAR_CODE("shut")) record("doShutDown");
             return OSErr(0);
@@ -172,6 +173,7 @@ protected:
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<learndiff::HistBoardHooks>::Scoped histBoardScope;
+    ScopedValue<learndiff::HistPoolReactions> poolReactions{learndiff::histSamplePool().reactions(), {}};
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<machine::ControllerToolHooks>::Scoped controllerToolScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;

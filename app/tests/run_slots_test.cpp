@@ -115,8 +115,6 @@ const SlotList kNotBuiltYet = {
     {"camera.liveView", {"isFilletSysEditOpened", "swap2VRScreen", "IsOpenedFWCalib"}},
     // The channel-pick window of the camera and lighting calibration.
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
-    // The histogram editor's sample-image pool, which keeps and gives back the NG samples.
-    {"checks.learndiff.histBoard", {"updateWorldImage", "sampleImage", "clearSamples"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.

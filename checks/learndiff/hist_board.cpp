@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -550,6 +551,8 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     DisposeGWorld(copy);
     if (!pic) return false;
     const short before = (**obj).picNum;
+    OBJ** stamp = findStampObj((**obj).stampNo);
+    const short stampBefore = stamp && stamp != obj ? (**stamp).picNum : -1;
     const Boolean added = addPic(obj, pic);
     if (!added) {
         KillPicture(pic);
@@ -557,13 +560,18 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     }
     for (short i = before; i < std::min<short>((**obj).picNum, short(before + 2)); ++i)
         markNGSample(obj::picSlot(obj, i));
+    // A stamp without pictures takes copies of its object's first ones: they are this NG sample
+    // too, and unmarked the check would match the object against them.
+    if (stampBefore == 0)
+        for (short i = 0; i < (**stamp).picNum; ++i) markNGSample(obj::picSlot(stamp, i));
     if ((**obj).flags & kObjFlagSelected) histBoardHooks().DrawPreviewPictureSlider(obj, 0);
     return true;
 }
 
 long Hist_Add_NG_Image(short stampNo, GWorldPtr world) {
     long count = 0;
-    for (long side : kAllLists) {
+    // The stamps first: a stamp that already holds the picture gives none of its objects' copies.
+    for (long side : {long(kSideStamp), long(kSideA), long(kSideB)}) {
         const bool more = walkList(side, [&](OBJ** o, OBJ**) {
             if ((**o).kind != kKindHISTs || (**o).stampNo != stampNo) return true;
             if (!Hist_Add_NG_Image(o, world)) return false;
@@ -579,8 +587,8 @@ long Hist_Add_NG_Image(short stampNo, GWorldPtr world) {
 
 void clear_HistDeAnalyze() {
     if (!HistObject::shared()) return;
-    histBoardHooks().clearSamples();
-    if (gHistSampling) ++gHistSamplingCount;
+    histSamplePool().clearPool();
+    clear_image_path();
 }
 
 Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
@@ -592,7 +600,7 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
     const int flag = ((**obj).flags & kObjFlagNG) ? 1 : 0;
     const std::uint64_t number = HistObjNum(obj);
     if (q == 0) {
-        histBoardHooks().updateWorldImage(name, world, area, number, percent, q, flag);
+        histSamplePool().updateWorldImage(name, world, area, number, percent, q, flag);
         return true;
     }
     GWorldPtr copy = nullptr;
@@ -603,14 +611,16 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area) {
         DisposeGWorld(copy);
         return false;
     }
-    histBoardHooks().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);
+    histSamplePool().updateWorldImage(name, turned, portRect(turned), number, percent, q, flag);
     DisposeGWorld(turned);
     return true;
 }
 
 GWorldPtr getHistDeAnalyzeImages(const char* stampName, long index, short angle, long* percent, int* flag,
                                  std::uint64_t* objNum) {
-    GWorldPtr image = histBoardHooks().sampleImage(stampName, index, percent, flag, objNum);
+    long sampleFlag = 0;
+    GWorldPtr image = histSamplePool().getHistDeAnalyzeImages(stampName, index, percent, &sampleFlag, objNum);
+    if (image && flag) *flag = int(sampleFlag);
     if (!image || angle == 0) return image;
     const short back = angle == 90 ? 270 : angle == 270 ? 90 : angle;
     GWorldPtr turned = doRollWorld(image, back);

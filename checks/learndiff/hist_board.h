@@ -11,8 +11,8 @@
 //    bounds (the bounds and the mask turn in the same sense).
 //  - The NG picture added to an object holds the object's canonical (upright) orientation, so a
 //    turned object's frames are never turned twice.
-//  - The sample pool belongs to the editor above this library; until it registers, no sample is
-//    kept and clearing it does nothing.
+//  - Samples go to the editor's sample pool (hist_sample_pool.h) only while sampling is on and
+//    the shared controller exists; clearing empties the pool and removes its files.
 #pragma once
 
 #include <cstdint>
@@ -116,21 +116,11 @@ Boolean add_HistDeAnalyze(OBJ** obj, GWorldPtr world, Rect area);
 GWorldPtr getHistDeAnalyzeImages(const char* stampName, long index, short angle, long* percent, int* flag,
                                  std::uint64_t* objNum);
 
-// The calls of these services upward: the sample pool and the board view.
+// The calls of these services upward: the board view.
 struct HistBoardHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histBoard";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The editor's sample pool: takes one sample (false: not kept), gives sample number index of
-    // a stamp (none when there is no such sample), empties itself. No pool: nothing is kept.
-    Slot<bool(const char* stampName, GWorldPtr world, Rect rect, std::uint64_t objNum, long percent,
-              short angle, int flag)>
-        updateWorldImage{"updateWorldImage",
-                         [](const char*, GWorldPtr, Rect, std::uint64_t, long, short, int) { return false; }};
-    Slot<GWorldPtr(const char* stampName, long index, long* percent, int* flag, std::uint64_t* objNum)>
-        sampleImage{"sampleImage",
-                    [](const char*, long, long*, int*, std::uint64_t*) -> GWorldPtr { return nullptr; }};
-    Slot<void()> clearSamples{"clearSamples", [] {}};
     // The board view: the frame colour of a kind (0 OK, 1 NG), the OK/NG banner's abort flag, the
     // main window's preview picture and slider of the selected object.
     Slot<RGBColor(short kind)> getFrameColor{

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -236,6 +237,11 @@ void storeArchive(UniObj** u, Handle archive) {
 
 // ---- Picture list ----
 
+HistPictColour histPictColourOf(int flag) {
+    static constexpr HistPictColour kColours[] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 1}, {0, 0.5, 0.5}};
+    return flag >= 0 && flag < int(std::size(kColours)) ? kColours[flag] : HistPictColour{0, 0, 0};
+}
+
 HistPictEntry histPictEntry(NSImagePtr pict, long percent, int flag, std::uint64_t objNum) {
     HistPictEntry e;
     e.pict = std::move(pict);
@@ -243,23 +249,18 @@ HistPictEntry histPictEntry(NSImagePtr pict, long percent, int flag, std::uint64
     e.plain = false;
     e.percent = percent;
     e.objNum = objNum;
-    // The stored flag and the colour of each flag passed in; any other flag is kept, in black.
+    // The flag stored for each flag passed in; any other flag is kept.
     struct FlagRow {
         int passed;
         int stored;
-        HistPictColour colour;
     };
     static constexpr FlagRow kFlagTable[] = {
-        {kPictPoolOK, 1, {0, 0, 1}},   {kPictPoolNG, 0, {1, 0, 0}},       {2, 2, {0, 1, 0}},
-        {kPictNGSample, 3, {1, 0, 1}}, {kPictOrdinary, 4, {0, 0.5, 0.5}},
+        {kPictPoolOK, 1}, {kPictPoolNG, 0}, {2, 2}, {kPictNGSample, 3}, {kPictOrdinary, 4},
     };
     e.flag = flag;
-    e.color = {0, 0, 0};
     for (const FlagRow& row : kFlagTable)
-        if (row.passed == flag) {
-            e.flag = row.stored;
-            e.color = row.colour;
-        }
+        if (row.passed == flag) e.flag = row.stored;
+    e.color = histPictColourOf(e.flag);
     return e;
 }
 
@@ -277,6 +278,13 @@ void HistPictList::addPictsImage(NSImagePtr pict, long percent, int flag, std::u
 bool HistPictList::replacePictsImage(NSImagePtr pict, long n) {
     if (n < 0 || std::size_t(n) >= entries_.size()) return false;
     entries_[std::size_t(n)].pict = std::move(pict);
+    return true;
+}
+
+bool HistPictList::removePictsImage(long n) {
+    if (n < 0 || std::size_t(n) >= entries_.size()) return false;
+    entries_.erase(entries_.begin() + n);
+    selected_ = -1;
     return true;
 }
 

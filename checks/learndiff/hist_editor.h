@@ -59,6 +59,10 @@ struct HistPictEntry {
     HistPictColour color;
 };
 
+// The colour in which the list shows an entry of a stored flag: 0 (failed) red, 1 (passed) blue,
+// 2 (averaged image) green, 3 (NG sample) magenta, 4 (object picture) (0, 0.5, 0.5), else black.
+HistPictColour histPictColourOf(int flag);
+
 // Flags passed in for the list's kinds of picture.
 enum HistPictFlag : int {
     kPictPoolOK = 0,   // a pooled sample of an OK object
@@ -81,9 +85,13 @@ public:
     void addPictsImage(NSImagePtr pict, long percent, int flag, std::uint64_t objNum);
     // Replaces the image of entry n; false when there is no such entry.
     bool replacePictsImage(NSImagePtr pict, long n);
+    // Removes entry n (the selection cleared); false when there is no such entry.
+    bool removePictsImage(long n);
     void selectPictsImage(long n);
 
     const std::vector<HistPictEntry>& entries() const { return entries_; }
+    // The entries for the trials, which mark and reorder them.
+    std::vector<HistPictEntry>& mutableEntries() { return entries_; }
     long selected() const { return selected_; }
     NSImagePtr selectedPicture() const;
 
@@ -110,7 +118,8 @@ struct HistEditor {
     HistEditorControls controls;
     HistPictList pictures;
     hist::HistImageView view;
-    bool dialogMode = false; // the current opening runs modally
+    bool dialogMode = false;    // the current opening runs modally
+    bool noRGBViewMode = false; // the view shows plain pictures, not the channel preview (runs, drags)
 };
 HistEditor& histEditor();
 

@@ -1,7 +1,7 @@
 // The one mapping from the folders the system names to folders on this machine.
 //
 // With Q7N_ROOT set, every folder lies under that root in the layout the names suggest
-// (<root>/Library/Logs, <root>/Library/Application Support, <root>/Documents,
+// (<root>/Library/Logs, <root>/Library/Application Support, <root>/Documents, <root>/Pictures,
 // <root>/Users/Shared, <root>/tmp); tests give each run a fresh root. Without it the folders
 // follow the XDG base directories. File names inside the folders stay as the system gives them.
 #pragma once
@@ -20,6 +20,7 @@ enum class Folder {
     UsersShared,        // "/Users/Shared"
     Temporary,          // "/tmp"
     Runtime,            // sockets and other per-session files
+    Pictures,           // "~/Pictures"
 };
 
 // The folder on this machine, created on first use.

@@ -205,6 +205,7 @@ bool LoadFileDialog::OpenPanel() {
     if (QApplication::instance() == nullptr) return false; // no toolkit: nothing chosen
     QFileDialog panel;
     makePanel(panel, QFileDialog::AcceptOpen);
+    if (canChooseDirectories) panel.setFileMode(QFileDialog::Directory);
     setPanelTexts(panel, title, prompt, message);
     if (!extension.empty()) panel.setNameFilter(QString("*.%1").arg(panelText(extension)));
     if (!extensions.empty()) {

@@ -36,6 +36,7 @@ public:
     std::optional<std::vector<OSType>> allowedHFSFileType; // nothing: no filter
     std::string extension;                                 // only files of this extension, empty for any
     std::vector<std::string> extensions;                   // only files of these extensions, as written
+    bool canChooseDirectories = false;                     // chooses one existing folder instead of a file
     std::optional<std::filesystem::path> selectedURL;
     std::string title;
     std::string prompt;

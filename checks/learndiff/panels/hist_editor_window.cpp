@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -30,8 +31,12 @@
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_picture_trials.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
 #include "checks/learndiff/panels/hist_frame_tables.h"
+#include "checks/learndiff/panels/hist_picture_list.h"
+#include "checks/learndiff/panels/hist_pool_panel.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/params/same_filter_all.h"
@@ -132,13 +137,32 @@ HistEditorWindow::HistEditorWindow() {
     options->addWidget(extra_);
     root->addLayout(options);
 
-    pictures_ = new QListWidget;
+    pictures_ = new HistPictureList;
     setTag(pictures_, kHistTagPictures);
-    pictures_->setViewMode(QListView::IconMode);
     root->addWidget(pictures_);
+    auto* pictureTools = new QHBoxLayout;
+    auto* loadPictures = new QPushButton("Load Pictures...");
+    auto* runPictures = new QPushButton("Check All");
+    setTag(loadPictures, kToolLoadPictures);
+    setTag(runPictures, kToolRunPictures);
+    pictureTools->addWidget(loadPictures);
+    pictureTools->addWidget(runPictures);
+    pictureTools->addStretch();
+    root->addLayout(pictureTools);
+    connect(loadPictures, &QPushButton::clicked, this, [this] { pictures_->loadAction(); });
+    connect(runPictures, &QPushButton::clicked, this,
+            [this] { pictures_->checkByPiclist(checkKey(kKeyMaskOption) != 0); });
 
     frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
     frames_->setImageView(&histEditor().view);
+    // The trial tool tries the selected picture; the trials redraw what the frame operations do.
+    frames_->hooks().picChange = [] { return picChange(); };
+    histPictureHooks().redrawGraph = [this] {
+        if (frames_->hooks().redrawGraph) frames_->hooks().redrawGraph();
+    };
+    histPictureHooks().redrawView = [this] {
+        if (frames_->hooks().redrawView) frames_->hooks().redrawView();
+    };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
@@ -199,6 +223,24 @@ HistEditorWindow::HistEditorWindow() {
     drawer2_->setVisible(false);
     root->addWidget(drawer1_);
     root->addWidget(drawer2_);
+    // The sample pool's list lives in the second drawer; a double click in the picture list pops
+    // its picture menu. Switching stamps from it takes the window's controls along and shows the
+    // stamp opened.
+    pool_ = new HistPoolPanel;
+    auto* poolBox = new QVBoxLayout(drawer2_);
+    poolBox->setContentsMargins(0, 0, 0, 0);
+    poolBox->addWidget(pool_);
+    pool_->aboutToSwitch = [this] { controlsToEditor(); };
+    pool_->switched = [this] {
+        frames_->resetEdited();
+        editorToControls();
+        pictures_->reload();
+    };
+    HistPoolReactions& poolReactions = histSamplePool().reactions();
+    poolReactions.samplingChanged = [this] { sampling_->setChecked(IsHistSampling() != 0); };
+    poolReactions.picturesChanged = [this] { pictures_->reload(); };
+    connect(pictures_, &QListWidget::itemDoubleClicked, this,
+            [this] { pool_->picMenuSelect(QCursor::pos()); });
 
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton("Cancel");
@@ -228,7 +270,7 @@ HistEditorWindow::HistEditorWindow() {
             [this](bool on) { runTool(kHistTagPreFilter, on ? 1 : 0); });
     connect(contrast_, &QCheckBox::clicked, this, [this](bool on) { runTool(kHistTagContrast, on ? 1 : 0); });
     connect(findAgain, &QPushButton::clicked, this, [this] { runTool(kHistTagFindAgain, 0); });
-    connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
+    connect(sampling_, &QCheckBox::clicked, this, [](bool on) { debugButton(kDebugSampling, on); });
     hist::EditorFrameHooks& reactions = frames_->hooks();
     reactions.setEdited = [](long n) { histEditor().controls.edited += int(n); };
     reactions.windowVisible = [this] { return isVisible(); };
@@ -240,15 +282,14 @@ HistEditorWindow::HistEditorWindow() {
     insetTimer_->setInterval(kInsetBeatMillis);
     connect(insetTimer_, &QTimer::timeout, this, [this] { autoHide(); });
     ui::restoreWindowFrame(*this, kHistWindowAutosave);
-    connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
-        histEditor().pictures.selectPictsImage(row);
-        const NSImagePtr pic = histEditor().pictures.selectedPicture();
-        histEditor().view.selectedPic = pic;
-        histEditor().view.shown = pic;
-    });
 }
 
-HistEditorWindow::~HistEditorWindow() = default;
+HistEditorWindow::~HistEditorWindow() {
+    histPictureHooks().redrawGraph = nullptr;
+    histPictureHooks().redrawView = nullptr;
+    histSamplePool().reactions().samplingChanged = nullptr;
+    histSamplePool().reactions().picturesChanged = nullptr;
+}
 
 bool HistEditorWindow::drawerOpen(int which) const {
     return (which == 1 ? drawerBt1_ : drawerBt2_)->isChecked();
@@ -447,21 +488,7 @@ void HistEditorWindow::editorToControls() {
 }
 
 void HistEditorWindow::reloadPictures() {
-    pictures_->blockSignals(true);
-    pictures_->clear();
-    for (const HistPictEntry& e : histEditor().pictures.entries()) {
-        auto* item = new QListWidgetItem;
-        const QImage image = ui::qImageOfNSImage(e.pict);
-        if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
-        if (!e.plain) {
-            item->setText(QString::number(e.percent));
-            item->setForeground(
-                QColor::fromRgbF(float(e.color.red), float(e.color.green), float(e.color.blue)));
-        }
-        pictures_->addItem(item);
-    }
-    pictures_->setCurrentRow(int(histEditor().pictures.selected()));
-    pictures_->blockSignals(false);
+    pictures_->reload();
 }
 
 int HistEditorWindow::open_VuzoHistDe(OBJ** object) {
@@ -623,8 +650,7 @@ int Open_VuzoHistDe(void* object) {
     if (obj) {
         HistDeEdit(obj, 1);
     } else {
-        HistObject::shared()->loadFromPtr(nullptr);
-        histEditor().pictures.setUpPictsImage({});
+        newer();
     }
     const int ret = w->open_VuzoHistDe(obj);
     OutputOperationLog("<----- Open_VuzoHistDe 0x%x ret:%d\n", objectId(object), ret);

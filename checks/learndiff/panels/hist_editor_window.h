@@ -35,6 +35,8 @@ class HistEditorFrames;
 namespace q7n::learndiff {
 
 class HistFrameTables;
+class HistPictureList;
+class HistPoolPanel;
 
 // Tags of the window's controls.
 enum HistEditorTag : int {
@@ -117,6 +119,11 @@ public:
     void setDrawerOpen(int which, bool open);
     int patchCount() const { return openVuzoHistCount_; }
 
+    // The picture list with its trials and the tool buttons of tags -1 (load a folder) and -2 (run).
+    HistPictureList* pictureList() const { return pictures_; }
+    // The sample pool's list and picture menu, in the second drawer.
+    HistPoolPanel* poolPanel() const { return pool_; }
+
     // The frame operations over the shared controller's working list.
     q7n::hist::HistEditorFrames& frames() { return *frames_; }
 
@@ -153,7 +160,8 @@ private:
     QWidget* drawer1_ = nullptr;
     QWidget* drawer2_ = nullptr;
     QWidget* histView_ = nullptr;
-    QListWidget* pictures_ = nullptr;
+    HistPictureList* pictures_ = nullptr;
+    HistPoolPanel* pool_ = nullptr;
     std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;
     int modalCode_ = 0;

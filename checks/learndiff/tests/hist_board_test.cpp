@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -59,6 +61,7 @@ protected:
     }
     void TearDown() override {
         learndiff::gHistSampling = 0;
+        learndiff::histSamplePool().clearPool();
         learndiff::gHistSamplingCount = 0;
         PackTest::TearDown();
     }
@@ -514,35 +517,43 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
     (**o).flags = kObjFlagNG;
     (**o).score = 42;
 
-    struct Sample {
-        std::string stamp;
-        Rect rect;
-        std::uint64_t number;
-        long percent;
-        short angle;
-        int flag;
-    };
-    std::vector<Sample> pool;
-    GWorldPtr kept = nullptr;
-    learndiff::histBoardHooks().updateWorldImage = [&](const char* name, GWorldPtr w, Rect r, std::uint64_t n,
-                                                       long p, short a, int f) {
-        pool.push_back({name, r, n, p, a, f});
-        const Rect b{0, 0, SInt16(r.bottom - r.top), SInt16(r.right - r.left)};
-        EXPECT_EQ(MyNewGWorld(&kept, 16, &b), 0);
-        CopyGWorldWithRect(w, &r, kept, &b);
-        return true;
-    };
+    learndiff::HistSamplePool& pool = learndiff::histSamplePool();
+    pool.clearPool();
     EXPECT_FALSE(learndiff::add_HistDeAnalyze(o, world, (**o).rect)) << "sampling is off";
+    EXPECT_TRUE(pool.stamps().empty());
     learndiff::SetHistSampling(1);
     ASSERT_TRUE(learndiff::add_HistDeAnalyze(o, world, (**o).rect));
-    ASSERT_EQ(pool.size(), 1u);
-    EXPECT_EQ(pool[0].stamp, "HS");
-    EXPECT_EQ(pool[0].number, learndiff::HistObjNum(o));
-    EXPECT_EQ(pool[0].percent, 42);
-    EXPECT_EQ(pool[0].angle, 90);
-    EXPECT_EQ(pool[0].flag, 1);
-    EXPECT_EQ(pool[0].rect.bottom - pool[0].rect.top, 30) << "turned upright: the sides swap";
+    ASSERT_EQ(pool.stamps().size(), 1u);
+    const learndiff::HistPoolStamp& line = pool.stamps()[0];
+    EXPECT_EQ(line.stampName, "HS");
+    EXPECT_EQ(line.color, learndiff::kPoolRed);
+    ASSERT_EQ(line.stampImageController.size(), 1u);
+    const learndiff::HistPoolSample& sample = line.stampImageController[0];
+    EXPECT_EQ(sample.objNum, learndiff::HistObjNum(o));
+    EXPECT_EQ(sample.percent, 42);
+    EXPECT_EQ(sample.angle, 90);
+    EXPECT_EQ(sample.flag, 1);
+    long percent = 0;
+    int flag = -1;
+    std::uint64_t number = 0;
+    // Read upright (angle 0): turned upright, the sides swap.
+    GWorldPtr kept = learndiff::getHistDeAnalyzeImages("HS", 0, 0, &percent, &flag, &number);
     ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(percent, 42);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(number, learndiff::HistObjNum(o));
+    Rect keptBounds{};
+    GetPortBounds(kept, &keptBounds);
+    EXPECT_EQ(keptBounds.bottom - keptBounds.top, 30);
+    EXPECT_EQ(keptBounds.right - keptBounds.left, 20);
+    // Read with the object's angle, the picture lies as the object does.
+    GWorldPtr asItLies = learndiff::getHistDeAnalyzeImages("HS", 0, 90, &percent, &flag, &number);
+    ASSERT_NE(asItLies, nullptr);
+    Rect liesBounds{};
+    GetPortBounds(asItLies, &liesBounds);
+    EXPECT_EQ(liesBounds.bottom - liesBounds.top, 20);
+    EXPECT_EQ(liesBounds.right - liesBounds.left, 30);
+    DisposeGWorld(asItLies);
 
     // The pool's image added as an NG sample turns back once: the picture is the object's area as
     // it lies, marked as an NG sample.
@@ -556,26 +567,32 @@ TEST_F(HistBoard, SamplesOfATurnedObjectGoUprightToThePoolAndComeBackAsItsOwnPic
     QDGetPictureBounds(pic, &frameOfPic);
     EXPECT_EQ(frameOfPic.bottom - frameOfPic.top, 20);
     EXPECT_EQ(frameOfPic.right - frameOfPic.left, 30);
-    MyDisposeGWorld(kept);
+    DisposeGWorld(kept);
     MyDisposeGWorld(world);
 
     learndiff::SetHistSampling(0);
     EXPECT_EQ(learndiff::gHistSamplingCount, 0);
 }
 
-TEST_F(HistBoard, ClearingThePoolCountsClearsWhileSamplingIsOn) {
-    int cleared = 0;
-    learndiff::histBoardHooks().clearSamples = [&] { ++cleared; };
+TEST_F(HistBoard, ClearingThePoolCountsClearsWhileSamplingIsOnAndRemovesTheFiles) {
+    learndiff::HistSamplePool& pool = learndiff::histSamplePool();
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 8, 8};
+    ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), 0);
+    ASSERT_TRUE(pool.updateWorldImage("S", world, bounds, 7, 50, 0, 0));
+    const std::filesystem::path file = pool.stamps()[0].stampImageController[0].image;
+    EXPECT_TRUE(std::filesystem::exists(file));
     learndiff::clear_HistDeAnalyze();
-    EXPECT_EQ(cleared, 1);
-    EXPECT_EQ(learndiff::gHistSamplingCount, 0);
+    EXPECT_TRUE(pool.stamps().empty());
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path().parent_path())) << "the pool's folder is gone";
+    EXPECT_EQ(learndiff::gHistSamplingCount, 0) << "sampling off: nothing counted";
     learndiff::gHistSamplingCount = 4;
     learndiff::SetHistSampling(1);
     EXPECT_EQ(learndiff::IsHistSampling(), 1);
     EXPECT_EQ(learndiff::gHistSamplingCount, 0) << "switching clears the count";
     learndiff::clear_HistDeAnalyze();
-    EXPECT_EQ(cleared, 2);
     EXPECT_EQ(learndiff::gHistSamplingCount, 1);
+    MyDisposeGWorld(world);
 }
 
 } // namespace

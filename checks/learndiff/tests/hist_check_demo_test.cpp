@@ -2,7 +2,8 @@
 // camera would show: one grey-window frame over a part, its window taken from the good board as the
 // editor takes it, passes the good board and fails the defective one at the seeded fault; a
 // match-NG set that the part hits fails with the match text; the frames come back after the
-// program is saved and loaded; an archive that cannot be read is reported once and never passed.
+// program is saved and loaded; an archive that cannot be read is reported once and never passed;
+// with NG sampling on, a run over the board's fields fills the sample pool of the object's stamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "inspection/diff_cell_grid.h"
@@ -278,6 +281,71 @@ TEST_F(HistDemoTest, AfterSaveAndLoadTheFramesComeBackAndJudgeTheSame) {
     EXPECT_NE(histMaskOf(record), nullptr);
     EXPECT_EQ(record->count, 1);
     expectTheVerdicts("after loading");
+}
+
+// A run with NG sampling on: the run start empties the pool, then every field of the board is
+// judged as the camera shows it (with sensor noise), and the histogram object hands its picture to
+// the pool of its stamp: on the defective board one NG sample and a red line, on the good board one
+// OK sample and a black line; the picture is the object's area.
+TEST_F(HistDemoTest, SamplingDuringARunFillsThePoolOfTheObjectsStamp) {
+    makeHistogramStamp(false);
+    OBJ** o = objectOf(part);
+    OBJ** stamp = newShapeObjWithName(o, "HIST1");
+    ASSERT_NE(stamp, nullptr);
+    (**stamp).kind = kKindHISTs;
+    learndiff::HistSamplePool& pool = learndiff::histSamplePool();
+    learndiff::SetHistSampling(1);
+    struct Run {
+        BoardForm form;
+        long flag;
+        learndiff::HistPoolColour colour;
+    };
+    std::uint32_t seed = 7;
+    for (const Run& run : {Run{BoardForm::Defective, learndiff::kSampleNG, learndiff::kPoolRed},
+                           Run{BoardForm::Good, learndiff::kSampleOK, learndiff::kPoolBlack}}) {
+        SCOPED_TRACE(run.flag);
+        learndiff::clear_HistDeAnalyze();
+        const cv::Mat picture = drawBoard(board, run.form);
+        for (const StagePos& cell : board.cells) {
+            GWorldPtr world =
+                viewWorld(board.optics, withNoise(board.optics.view(picture, aided(cell)), 2.0, seed++));
+            ASSERT_NE(world, nullptr);
+            gWorld = gVDWorld = world;
+            std::size_t i = 0;
+            for (OBJ** each = getHeadObjSide(kSideA); each; each = obj::next(each)) {
+                if ((**each).kind < 0) continue;
+                if (!(board.parts[i++].cell == cell)) continue;
+                (**each).inspected = 0;
+                checkObjects(nullptr, world, each);
+            }
+            gWorld = gVDWorld = nullptr;
+            DisposeGWorld(world);
+        }
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, run.flag == learndiff::kSampleNG);
+        ASSERT_EQ(pool.stamps().size(), 1u) << "only the histogram object is sampled";
+        const learndiff::HistPoolStamp& line = pool.stamps()[0];
+        EXPECT_EQ(line.stampName, "HIST1");
+        EXPECT_EQ(line.stampCount, 1);
+        EXPECT_EQ(line.color, run.colour);
+        ASSERT_EQ(line.stampImageController.size(), 1u);
+        const learndiff::HistPoolSample& sample = line.stampImageController[0];
+        EXPECT_EQ(sample.objNum, learndiff::HistObjNum(o));
+        EXPECT_EQ(sample.flag, run.flag);
+        EXPECT_EQ(sample.percent, (**o).score);
+        EXPECT_EQ(sample.image, learndiff::get_image_path(sample.objNum, "HIST1"));
+        long percent = 0, flag = -1;
+        std::uint64_t number = 0;
+        GWorldPtr back = pool.getHistDeAnalyzeImages("HIST1", 0, &percent, &flag, &number);
+        ASSERT_NE(back, nullptr);
+        Rect b{};
+        GetPortBounds(back, &b);
+        EXPECT_EQ(b.right - b.left, (**o).rect.right - (**o).rect.left);
+        EXPECT_EQ(b.bottom - b.top, (**o).rect.bottom - (**o).rect.top);
+        DisposeGWorld(back);
+    }
+    learndiff::SetHistSampling(0);
+    learndiff::clear_HistDeAnalyze();
+    EXPECT_TRUE(pool.stamps().empty());
 }
 
 TEST_F(HistDemoTest, UnreadableArchiveIsReportedOnceAndNeverPassed) {

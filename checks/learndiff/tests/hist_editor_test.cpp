@@ -11,6 +11,7 @@
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/hist_sample_pool.h"
 #include "checks/matching/picture_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/universal_handle.h"
@@ -86,28 +87,12 @@ protected:
             const std::size_t pick = std::min(answer, panel.buttons.size() - 1);
             return panel.buttons[pick].code;
         };
-        // The editor's sample pool: a list of (stamp name, world) the check would have filled.
-        HistBoardHooks& board = histBoardHooks();
-        board.sampleImage = [this](const char* name, long index, long* percent, int* flag,
-                                   std::uint64_t* objNum) -> GWorldPtr {
-            long seen = 0;
-            for (const std::string& s : pool) {
-                if (s != name) continue;
-                if (seen++ == index) {
-                    *percent = 40 + index;
-                    *flag = int(index % 2);
-                    *objNum = std::uint64_t(index + 1);
-                    return greyWorld(20, 10);
-                }
-            }
-            return nullptr;
-        };
-        board.clearSamples = [this] { pool.clear(); };
         resetEditor();
     }
     void TearDown() override {
         resetEditor();
         SetHistSampling(0);
+        histSamplePool().clearPool();
         PackTest::TearDown();
     }
     static void resetEditor() {
@@ -143,7 +128,7 @@ protected:
     hooks::Hooks<model::TurnHooks>::Scoped turnScope;
     std::vector<std::string> alerts;
     std::size_t answer = 0; // the button the operator presses (0 the default)
-    std::vector<std::string> pool;
+    test::TempRoot root;    // the sample pool's files
 };
 
 TEST(HistPictEntry, FlagsAreStoredAndColouredByTheTable) {
@@ -413,7 +398,14 @@ TEST_F(HistEditorTest, PooledSamplesAreEditedOnTheStampAndTheSamplingQuestionKee
         answer = c.button;
         OBJ** stamp = makeStamp("HS", {0, 0, 40, 60}, kKindHISTs);
         OBJ** o = objectOn(kSideA, {100, 100, 140, 160}, (**stamp).stampNo);
-        pool = {"HS", "other", "HS"};
+        // The check's samples: two of the stamp (OK, then NG) and one of another stamp.
+        GWorldPtr grey = greyWorld(20, 10);
+        const Rect area{0, 0, 10, 20};
+        HistSamplePool& pool = histSamplePool();
+        ASSERT_TRUE(pool.updateWorldImage("HS", grey, area, 1, 40, 0, kSampleOK));
+        ASSERT_TRUE(pool.updateWorldImage("other", grey, area, 5, 70, 0, kSampleOK));
+        ASSERT_TRUE(pool.updateWorldImage("HS", grey, area, 2, 41, 0, kSampleNG));
+        DisposeGWorld(grey);
         SetHistSampling(1);
         gParam = o;
         HistDeEdit(o, 1);
@@ -428,10 +420,10 @@ TEST_F(HistEditorTest, PooledSamplesAreEditedOnTheStampAndTheSamplingQuestionKee
         EXPECT_FALSE(clearSampleDatasCheck());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0], "Clear sampling datas ?");
-        EXPECT_EQ(pool.empty(), c.cleared);
+        EXPECT_EQ(pool.stamps().empty(), c.cleared);
         EXPECT_EQ(IsHistSampling() == 0, c.cleared);
         SetHistSampling(0);
-        pool.clear();
+        pool.clearPool();
     }
     // Without sampling, nothing is asked.
     alerts.clear();

@@ -15,7 +15,7 @@ TEST(Folders, EverythingLivesUnderTheRoot) {
     } cases[] = {
         {Folder::Logs, "Library/Logs"},   {Folder::ApplicationSupport, "Library/Application Support"},
         {Folder::Documents, "Documents"}, {Folder::UsersShared, "Users/Shared"},
-        {Folder::Temporary, "tmp"},
+        {Folder::Temporary, "tmp"},       {Folder::Pictures, "Pictures"},
     };
     for (const auto& c : cases) {
         auto p = q7n::folders::path(c.folder);
@@ -37,6 +37,7 @@ TEST(Folders, SystemPathsMapIntoTheRoot) {
         {"/Users/Shared/BTQ/", r / "Users/Shared/BTQ/"},
         {"/tmp/velkoraShareMem1", r / "tmp/velkoraShareMem1"},
         {"/Users/Shared", r / "Users/Shared"},
+        {"~/Pictures/HistQ7NTemp/R1_5_2/42.tiff", r / "Pictures/HistQ7NTemp/R1_5_2/42.tiff"},
         {"/Users/SharedX/a", "/Users/SharedX/a"}, // only whole folder names match
         {"/usr/lib/x", "/usr/lib/x"},
     };
