@@ -141,6 +141,14 @@ void MaskViewModel::SetRemoveImage(bool remove) {
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
+NSRect MaskViewModel::refreshArea() {
+    const NSImagePtr img = image();
+    const NSSize size = img ? img->size() : NSSize{};
+    viewRect_ = viewImageArea(bounds_, size.width, size.height);
+    viewScale_ = size.width > 0 ? viewRect_.size.width / size.width : 1;
+    return viewRect_;
+}
+
 MaskDrawing MaskViewModel::draw(bool optionHeld) {
     MaskDrawing d;
     d.bounds = bounds_;
@@ -152,8 +160,7 @@ MaskDrawing MaskViewModel::draw(bool optionHeld) {
     }
     const NSImagePtr img = image();
     const NSSize size = img ? img->size() : NSSize{};
-    d.area = viewImageArea(bounds_, size.width, size.height);
-    viewScale_ = size.width > 0 ? d.area.size.width / size.width : 1;
+    d.area = refreshArea();
     const bool preview = (UInt32(prefs::read<SInt32>(kPrefHistOptions)) & kMaskViewChannelPreview) != 0;
     if (img && preview && !noRGBViewMode_) {
         const int channel = ops_.getItemRGB();
@@ -165,7 +172,6 @@ MaskDrawing MaskViewModel::draw(bool optionHeld) {
     } else {
         d.image = img;
     }
-    viewRect_ = d.area;
     d.clip = NSInsetRect(bounds_, kViewClipInset, kViewClipInset);
 
     // Outlines, with the hit test at the last press.
@@ -442,6 +448,8 @@ bool MaskViewModel::keyDown(ViewKey key) {
     case ViewKey::Other:
         return false;
     }
+    // A key may come before any drawing of the present bounds.
+    refreshArea();
     clicked_ = delta_ = NSMakePoint(0, 0);
     deaging_ = step;
     dragState_ = 1;

@@ -137,6 +137,8 @@ private:
     NSImagePtr image() const;
     bool hasImage() const { return image() != nullptr; }
     void redraw();
+    // The image area and view scale of the present bounds and picture.
+    NSRect refreshArea();
     void cursor(ViewCursor c);
     void handOver(plist::Array outline);
     void moveMask();
