@@ -21,6 +21,7 @@
 #include "checks/learndiff/panels/mask_image_view.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "model/objects/obj_record.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -122,6 +123,9 @@ protected:
         ops->hooks().redrawView = [this] { view->update(); };
         view->model().toolSelectAction = [this](int kind) { selectorKinds.push_back(kind); };
         view->resize(kViewW, kViewH);
+        // A hidden widget hears of its size at its first event; drawings asked for directly need it
+        // now.
+        view->model().setBounds(NSMakeRect(0, 0, kViewW, kViewH));
     }
     void TearDown() override {
         view.reset();
@@ -459,6 +463,57 @@ TEST_F(MaskImageViewTest, TheSizeTextCountsThePixelsInsideTheWindowWithOption) {
     EXPECT_EQ(view->model().draw(false).sizeLabel, "30, 20");
     // The window paints it without complaint.
     EXPECT_FALSE(view->grab().isNull());
+}
+
+TEST_F(MaskImageViewTest, TheDrawingShowsTheChannelPreviewTheTrialPositionAndTheSearchArea) {
+    plist::Value f =
+        rectFrame(NSMakeRect(60, 50, 40, 30), 1, NSMakeRect(0, 0, 400, 300)); // view (38, 33, 20, 15)
+    (*f.dict())["offX"] = 4;
+    (*f.dict())["offY"] = -2;
+    (*(*f.dict())["paramArray"].array())[0].dict()->at("itemRGB2") = "RED";
+    useFrames({f}, 0);
+    ops->selFrameArray(0);
+    picture.seekIn = 3;
+
+    // The trial found the frame 4 pixels right and 2 up (offsets count y down); the search area
+    // reaches 3 pixels further on every side; picture pixels are view points here.
+    hist::MaskDrawing d = view->model().draw();
+    ASSERT_TRUE(d.trialOutline && d.searchArea && d.corners);
+    expectRect(d.trialOutline->bounds(), NSMakeRect(42, 35, 20, 15));
+    expectRect(*d.searchArea, NSMakeRect(35, 30, 26, 21));
+    EXPECT_EQ(d.blue.size(), 1u);
+    EXPECT_TRUE(d.red.empty());
+
+    // The channel preview: the red channel's picture with the picture itself over it at 0.2; a
+    // drag shows the plain picture; a failed frame is outlined in red.
+    q7n::prefs::write<SInt32>(kPrefHistOptions, 1);
+    (*frames()[0].dict())["flag"] = 1;
+    d = view->model().draw();
+    ASSERT_NE(d.image, nullptr);
+    EXPECT_NE(d.image, picture.shown);
+    EXPECT_EQ(d.overlay, picture.shown);
+    EXPECT_FLOAT_EQ(d.overlayOpacity, 0.2f);
+    EXPECT_EQ(d.red.size(), 1u);
+    mouse(QEvent::MouseButtonPress, {40, 140}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {60, 120}, Qt::LeftButton);
+    EXPECT_TRUE(view->model().noRGBViewMode());
+    EXPECT_EQ(view->model().draw().image, picture.shown);
+    mouse(QEvent::MouseButtonRelease, {60, 120}, Qt::NoButton);
+    EXPECT_FALSE(view->model().noRGBViewMode());
+    q7n::prefs::write<SInt32>(kPrefHistOptions, 0);
+
+    // The main image comes back at the next drawing when asked.
+    picture.mainImage = noisyPicture();
+    view->SetRemoveImage(true);
+    EXPECT_EQ(view->model().draw().image, picture.mainImage);
+    EXPECT_FALSE(picture.removeImage);
+
+    // Without a picture the mouse does nothing.
+    picture = hist::HistImageView{};
+    const std::size_t before = frames().size();
+    drag({20, 20}, {120, 120});
+    EXPECT_EQ(frames().size(), before);
+    EXPECT_EQ(view->model().dragState(), 0);
 }
 
 } // namespace
