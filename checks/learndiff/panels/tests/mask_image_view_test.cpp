@@ -449,6 +449,37 @@ TEST_F(MaskImageViewTest, DeleteRemovesThePickedFrameAndTheArrowsMoveItByOnePoin
     }
 }
 
+TEST_F(MaskImageViewTest, PickingKeepsOneFrameAndStepsStayInsideTheList) {
+    enum How { NewSelect, Step };
+    const struct Case {
+        const char* what;
+        int pickedBefore; // -1 none
+        How how;
+        int n;
+        int want;
+    } cases[] = {
+        {"newSelect -1 picks the last", 0, NewSelect, -1, 3},
+        {"newSelect past the end picks the last", 0, NewSelect, 10, 3},
+        {"newSelect 2", 0, NewSelect, 2, 2},
+        {"one step on", 1, Step, 1, 2},
+        {"beyond the end: the last", 2, Step, 5, 3},
+        {"below the start: frame 0", 2, Step, -5, 0},
+        {"none picked: frame 0", -1, Step, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<plist::Value> four;
+        for (int i = 0; i < 4; ++i) four.push_back(rectFrame(NSMakeRect(20 + 40 * i, 20, 30, 30), i + 1));
+        useFrames(four, c.pickedBefore);
+        if (c.how == NewSelect)
+            view->newSelect(c.n);
+        else
+            view->model().select(c.n);
+        EXPECT_EQ(view->getselect(), c.want);
+        EXPECT_EQ(pickedCount(), 1);
+    }
+}
+
 TEST_F(MaskImageViewTest, TheSizeTextCountsThePixelsInsideTheWindowWithOption) {
     useFrames({rectFrame(NSMakeRect(60, 50, 40, 30), 1)}, 0);
     view->setPercentageHC(50);
