@@ -26,6 +26,7 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "checks/learndiff/panels/mask_image_view.h"
 #include "editor/boardview/obj_selection.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -112,6 +113,15 @@ HistEditorWindow::HistEditorWindow() {
 
     frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
     frames_->setImageView(&histEditor().view);
+    // The drawing view sits above the level graph; it is the frame operations' picked frame and
+    // takes the Delete key's removal.
+    maskView_ = new MaskImageView(*frames_);
+    maskView_->setObjectName("maskView");
+    maskView_->setMinimumSize(256, 192);
+    root->insertWidget(0, maskView_, 1);
+    frames_->hooks().selectArray2 = [this](int row) { maskView_->selectArray2(row); };
+    frames_->hooks().deleteTo = [this] { return maskView_->deleteTo(); };
+    frames_->hooks().redrawView = [this] { maskView_->update(); };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
@@ -184,11 +194,12 @@ HistEditorWindow::HistEditorWindow() {
         reloadPictures();
     });
     connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
-    connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
+    connect(pictures_, &QListWidget::currentRowChanged, this, [this](int row) {
         histEditor().pictures.selectPictsImage(row);
         const NSImagePtr pic = histEditor().pictures.selectedPicture();
         histEditor().view.selectedPic = pic;
         histEditor().view.shown = pic;
+        maskView_->update();
     });
 }
 

@@ -30,6 +30,8 @@ class HistEditorFrames;
 
 namespace q7n::learndiff {
 
+class MaskImageView;
+
 // Tags of the window's controls.
 enum HistEditorTag : int {
     kHistTagInsetSlider = 2, // the inset slider of the one-time patch (0..90)
@@ -86,6 +88,8 @@ public:
 
     // The frame operations over the shared controller's working list.
     q7n::hist::HistEditorFrames& frames() { return *frames_; }
+    // The drawing view over the picture and the frames.
+    MaskImageView* maskView() const { return maskView_; }
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
@@ -108,6 +112,7 @@ private:
     QWidget* drawer1_ = nullptr;
     QWidget* drawer2_ = nullptr;
     QWidget* histView_ = nullptr;
+    MaskImageView* maskView_ = nullptr;
     QListWidget* pictures_ = nullptr;
     std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;

@@ -18,6 +18,7 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_mask_view.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/mask_image_view.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "model/objects/obj_record.h"
@@ -545,6 +546,65 @@ TEST_F(MaskImageViewTest, TheDrawingShowsTheChannelPreviewTheTrialPositionAndThe
     drag({20, 20}, {120, 120});
     EXPECT_EQ(frames().size(), before);
     EXPECT_EQ(view->model().dragState(), 0);
+}
+
+// The editor window's drawing view works on the window's own frame operations.
+class MaskImageViewInWindowTest : public test::PackTest {
+protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        test::ensureApplication();
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            alerts.push_back(panel.message);
+            return panel.buttons.front().code;
+        };
+        ASSERT_TRUE(learndiff::StartUp_VuzoHistDe());
+    }
+    void TearDown() override {
+        learndiff::ShutDown_VuzoHistDe();
+        learndiff::histEditor() = learndiff::HistEditor{};
+        HistObject::shared()->frames().clear();
+        PackTest::TearDown();
+    }
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<learndiff::HistEditorHooks>::Scoped editorScope;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(MaskImageViewInWindowTest, ARectangleDrawnInTheWindowIsAFrameAndTheDeleteKeyRemovesIt) {
+    ASSERT_EQ(learndiff::Open_VuzoHistDe(nullptr), 0);
+    learndiff::HistEditorWindow* window = learndiff::histEditorWindow();
+    learndiff::MaskImageView* view = window->maskView();
+    ASSERT_NE(view, nullptr);
+    learndiff::histEditor().view.shown = noisyPicture();
+    learndiff::histEditor().view.named = learndiff::histEditor().view.shown;
+    QApplication::processEvents();
+
+    const float h = float(view->height());
+    const NSRect area = hist::viewImageArea(NSMakeRect(0, 0, float(view->width()), h), kPicW, kPicH);
+    ASSERT_GT(area.size.width, 100);
+    const auto send = [&](QEvent::Type type, NSPoint p, Qt::MouseButtons held) {
+        const QPointF at(p.x, h - p.y);
+        QMouseEvent event(type, at, view->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    const NSPoint from{area.origin.x + 20, area.origin.y + 20}, to{area.origin.x + 80, area.origin.y + 60};
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, NSMakePoint(from.x + 30, from.y + 20), Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    ASSERT_TRUE(alerts.empty()) << alerts.front();
+    ASSERT_EQ(HistObject::shared()->frames().size(), 1u);
+    EXPECT_EQ(view->getselect(), 0);
+    EXPECT_EQ(window->frames().controller().selectedIndex(), 0);
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &del);
+    EXPECT_TRUE(HistObject::shared()->frames().empty());
+    EXPECT_TRUE(window->frames().hasUndoData()) << "the delete can be undone";
+    window->cancel();
 }
 
 } // namespace
