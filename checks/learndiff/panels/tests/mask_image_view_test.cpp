@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -590,6 +591,14 @@ TEST_F(MaskImageViewInWindowTest, ARectangleDrawnInTheWindowIsAFrameAndTheDelete
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     };
+    // The tool selector's second button is the oval.
+    QWidget* selector = test::byTag<QWidget>(window, learndiff::kHistTagToolMatrix);
+    ASSERT_NE(selector, nullptr);
+    const QList<QPushButton*> tools = selector->findChildren<QPushButton*>();
+    ASSERT_GE(tools.size(), 5);
+    tools[1]->click();
+    EXPECT_EQ(view->toolKind(), hist::kViewToolOval);
+
     const NSPoint from{area.origin.x + 20, area.origin.y + 20}, to{area.origin.x + 80, area.origin.y + 60};
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     send(QEvent::MouseMove, NSMakePoint(from.x + 30, from.y + 20), Qt::LeftButton);
@@ -599,6 +608,15 @@ TEST_F(MaskImageViewInWindowTest, ARectangleDrawnInTheWindowIsAFrameAndTheDelete
     ASSERT_EQ(HistObject::shared()->frames().size(), 1u);
     EXPECT_EQ(view->getselect(), 0);
     EXPECT_EQ(window->frames().controller().selectedIndex(), 0);
+    EXPECT_EQ(kindOf(HistObject::shared()->frames()[0]), hist::kToolOval);
+    // A move of the frame takes the selector's tool back at the release.
+    const NSPoint inside{area.origin.x + 50, area.origin.y + 40};
+    send(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    EXPECT_EQ(view->toolKind(), hist::kViewToolMove);
+    send(QEvent::MouseMove, NSMakePoint(inside.x + 5, inside.y), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, NSMakePoint(inside.x + 5, inside.y), Qt::NoButton);
+    EXPECT_EQ(view->toolKind(), hist::kViewToolOval);
+    EXPECT_EQ(HistObject::shared()->frames().size(), 1u);
 
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(view, &del);
