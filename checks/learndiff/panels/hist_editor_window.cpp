@@ -30,6 +30,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
+#include "checks/learndiff/hist_mask_view.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"
 #include "checks/learndiff/hist_sample_pool.h"
@@ -37,6 +38,7 @@
 #include "checks/learndiff/panels/hist_frame_tables.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "checks/learndiff/panels/hist_pool_panel.h"
+#include "checks/learndiff/panels/mask_image_view.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/params/same_filter_all.h"
@@ -163,6 +165,15 @@ HistEditorWindow::HistEditorWindow() {
     histPictureHooks().redrawView = [this] {
         if (frames_->hooks().redrawView) frames_->hooks().redrawView();
     };
+    // The drawing view sits above the level graph; it is the frame operations' picked frame and
+    // takes the Delete key's removal.
+    maskView_ = new MaskImageView(*frames_);
+    maskView_->setObjectName("maskView");
+    maskView_->setMinimumSize(256, 192);
+    root->insertWidget(0, maskView_, 1);
+    frames_->hooks().selectArray2 = [this](int row) { maskView_->selectArray2(row); };
+    frames_->hooks().deleteTo = [this] { return maskView_->deleteTo(); };
+    frames_->hooks().redrawView = [this] { maskView_->update(); };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {
@@ -190,6 +201,13 @@ HistEditorWindow::HistEditorWindow() {
     tools_->button(0)->setChecked(true);
     connect(tools_, &QButtonGroup::idClicked, this, [this](int column) { toolSelectAction(column + 1); });
     root->addWidget(toolBox);
+    // The drawing view draws with the selected tool, takes it back after a move or a stretch and
+    // shows the rectangle tool again after a polygon or a stroke.
+    maskView_->setToolKind(getToolSelectItem());
+    maskView_->setPenSize(penSize_);
+    toolKindChanged = [this](int kind) { maskView_->setToolKind(kind); };
+    maskView_->model().getToolSelectItem = [this] { return getToolSelectItem(); };
+    maskView_->model().toolSelectAction = [this](int kind) { toolSelectAction(kind); };
 
     auto* maskFiles = new QHBoxLayout;
     auto* saveMask = new QPushButton("Save...");

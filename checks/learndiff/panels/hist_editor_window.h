@@ -37,6 +37,7 @@ namespace q7n::learndiff {
 class HistFrameTables;
 class HistPictureList;
 class HistPoolPanel;
+class MaskImageView;
 
 // Tags of the window's controls.
 enum HistEditorTag : int {
@@ -126,6 +127,8 @@ public:
 
     // The frame operations over the shared controller's working list.
     q7n::hist::HistEditorFrames& frames() { return *frames_; }
+    // The drawing view over the picture and the frames.
+    MaskImageView* maskView() const { return maskView_; }
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
@@ -162,6 +165,7 @@ private:
     QWidget* histView_ = nullptr;
     HistPictureList* pictures_ = nullptr;
     HistPoolPanel* pool_ = nullptr;
+    MaskImageView* maskView_ = nullptr;
     std::unique_ptr<q7n::hist::HistEditorFrames> frames_;
     QEventLoop* modal_ = nullptr;
     int modalCode_ = 0;

@@ -278,6 +278,17 @@ TEST_F(HistEditorWindowTest, MaskFilePanelsSaveAndOpenTheFrameListAndCancelsKeep
         f[std::string(hist::kParamArray)] = plist::Array{};
         return plist::Value(f);
     };
+    // The drawing view marks its picked frame in the header's flags (bit 0): the list without it.
+    auto unpicked = [](plist::Array list) {
+        for (plist::Value& f : list) {
+            plist::Value* fa = f.dict() ? &f.dict()->at(std::string(hist::kFrameArray)) : nullptr;
+            plist::Array* header = fa && fa->array() ? (*fa->array())[0].array() : nullptr;
+            if (header && header->size() > hist::kHeadFlags)
+                (*header)[hist::kHeadFlags] =
+                    plist::Value(long((*header)[hist::kHeadFlags].number().value_or(0)) & ~1L);
+        }
+        return list;
+    };
     ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
     plist::Array& frames = HistObject::shared()->frames();
 
@@ -297,17 +308,17 @@ TEST_F(HistEditorWindowTest, MaskFilePanelsSaveAndOpenTheFrameListAndCancelsKeep
         frames = plist::Array{frame(30)};
         answer(seen, name);
         EXPECT_TRUE(window->loadMaskFile());
-        EXPECT_EQ(frames, kept);
+        EXPECT_EQ(unpicked(frames), kept);
     }
 
     Seen seen;
     answer(seen, "");
     EXPECT_FALSE(window->saveMaskFile());
-    EXPECT_EQ(frames, kept) << "a cancelled save leaves the list";
+    EXPECT_EQ(unpicked(frames), kept) << "a cancelled save leaves the list";
     frames.push_back(frame(50));
     answer(seen, "");
     EXPECT_FALSE(window->loadMaskFile());
-    EXPECT_EQ(frames, kept) << "a cancelled open puts back the list of the cancelled save";
+    EXPECT_EQ(unpicked(frames), kept) << "a cancelled open puts back the list of the cancelled save";
     fs::remove_all(folder);
 }
 
