@@ -156,8 +156,7 @@ TEST_F(HistogramViewTest, WithoutASetTheGraphPaintsNothingAndIgnoresDrags) {
     drag(axis(0.2), axis(0.5));
     EXPECT_FALSE(plainImage);
     select(0.2, 0.6);
-    controller().frames()[0].find("paramArray"); // the frame stays, its set goes
-    (*controller().frames()[0].dict())["paramArray"] = plist::Array{};
+    (*controller().frames()[0].dict())["paramArray"] = plist::Array{}; // the frame stays, its set goes
     editor_->selFrameArray(0);
     EXPECT_EQ(draw(), blank);
     drag(axis(0.2), axis(0.5));
