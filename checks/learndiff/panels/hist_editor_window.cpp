@@ -26,6 +26,7 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "checks/learndiff/panels/histogram_view.h"
 #include "editor/boardview/obj_selection.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -82,7 +83,17 @@ HistEditorWindow::HistEditorWindow() {
     setWindowFlag(Qt::Tool, true);
 
     auto* root = new QVBoxLayout(this);
-    histView_ = new QFrame;
+    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
+    frames_->setImageView(&histEditor().view);
+    // The level graph redraws and shows the inverted state when the frame operations say so; what
+    // it changes in the drawing view goes through the view's redraw.
+    auto* graph = new HistogramView(*frames_);
+    frames_->hooks().redrawGraph = [graph] { graph->update(); };
+    frames_->hooks().setIsMatchNG = [graph](bool matchNG) { graph->setIsMatchNG(matchNG); };
+    graph->links().redrawView = [this] {
+        if (frames_->hooks().redrawView) frames_->hooks().redrawView();
+    };
+    histView_ = graph;
     histView_->setObjectName("histView");
     histView_->setMinimumSize(256, 128);
     root->addWidget(histView_);
@@ -110,8 +121,6 @@ HistEditorWindow::HistEditorWindow() {
     pictures_->setViewMode(QListView::IconMode);
     root->addWidget(pictures_);
 
-    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
-    frames_->setImageView(&histEditor().view);
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {

@@ -13,7 +13,10 @@
 
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_levels.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/histogram_view.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/alert_hook.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace hist = q7n::hist;
@@ -194,6 +197,64 @@ TEST_F(HistogramViewTest, BarsArePaintedInTheSetsChannelColourOnTheBaseLine) {
     // An empty bin shows no bar.
     const QColor gap = image.pixelColor(134, 120);
     EXPECT_NE(gap, bar);
+}
+
+// The editor window's graph area is the level graph, driven by the window's frame operations.
+class HistogramViewInWindow : public q7n::test::PackTest {
+protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        q7n::test::ensureApplication();
+        q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [](const q7n::ui::AlertPanel& panel,
+                                                                    q7n::ui::ModalSession&) {
+            return panel.buttons.front().code;
+        };
+        std::memset(histData, 0, sizeof(histData));
+        ASSERT_TRUE(q7n::learndiff::StartUp_VuzoHistDe());
+        window = q7n::learndiff::histEditorWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        q7n::learndiff::ShutDown_VuzoHistDe();
+        HistObject::shared()->frames().clear();
+        std::memset(histData, 0, sizeof(histData));
+        PackTest::TearDown();
+    }
+
+    q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
+    q7n::learndiff::HistEditorWindow* window = nullptr;
+};
+
+TEST_F(HistogramViewInWindow, FrameOperationsRedrawTheGraphAndItsDragsReachTheSet) {
+    auto* graph = window->findChild<q7n::learndiff::HistogramView*>("histView");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(window->frames().hooks().redrawGraph);
+    HistObject::shared()->frames() = plist::Array{graphFrame(graphSet(0.2, 0.6, 50, 0))};
+    window->frames().selFrameArray(0);
+    histData[10] = 100;
+    (void)graph->grab(); // the window's layout gives the graph its size
+    const hist::GraphLayout layout = hist::graphLayout(graph->width(), graph->height());
+    auto onAxis = [&layout](double level) { return int(hist::levelX(layout, float(level)) + 0.5); };
+    EXPECT_TRUE(graph->graph().enableGraf());
+
+    // The set's inverted flag changed in the set table: the graph shows it at once.
+    (*(*HistObject::shared()->frames()[0].dict())["paramArray"].array())[0].dict()->at("xx2") =
+        plist::Value(1);
+    window->frames().observeParamChange("arrangedObjects.xx2");
+    EXPECT_TRUE(graph->graph().isMatchNG());
+
+    auto send = [graph](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, kH / 2);
+        QMouseEvent e(type, at, graph->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(graph, &e);
+    };
+    send(QEvent::MouseButtonPress, onAxis(0.2), Qt::LeftButton);
+    send(QEvent::MouseMove, onAxis(0.3), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onAxis(0.3), Qt::NoButton);
+    const plist::Value& set = (*HistObject::shared()->frames()[0].find("paramArray")->array())[0];
+    EXPECT_NEAR(set.find("lower2")->number().value_or(-1), 0.3, 0.004);
+    EXPECT_GT(window->frames().Edited(), 0);
 }
 
 } // namespace
