@@ -66,8 +66,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
 
-    QPen window(graphQColor(hist::kWindowLineColour), hist::kWindowLineWidth);
-    // Qt counts dashes in pen widths.
+    // Flat caps keep the gaps: square caps would close them. Qt counts dashes in pen widths.
+    QPen window(graphQColor(hist::kWindowLineColour), hist::kWindowLineWidth, Qt::SolidLine, Qt::FlatCap);
     window.setDashPattern(
         {hist::kWindowDashOn / hist::kWindowLineWidth, hist::kWindowDashOff / hist::kWindowLineWidth});
     p.setPen(window);

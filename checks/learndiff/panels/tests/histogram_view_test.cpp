@@ -197,6 +197,17 @@ TEST_F(HistogramViewTest, BarsArePaintedInTheSetsChannelColourOnTheBaseLine) {
     // An empty bin shows no bar.
     const QColor gap = image.pixelColor(134, 120);
     EXPECT_NE(gap, bar);
+    // The window's lines are dashed: along the lower line, purple runs of 5 with gaps of 2.
+    const int x = axis(0.2);
+    int purple = 0, gaps = 0;
+    for (int y = 9; y < 9 + 118; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        const bool onLine =
+            c.red() > 100 && c.red() < 160 && c.green() < 40 && c.blue() > 100 && c.blue() < 160;
+        (onLine ? purple : gaps) += 1;
+    }
+    EXPECT_NEAR(purple, 118 * 5 / 7, 6);
+    EXPECT_NEAR(gaps, 118 * 2 / 7, 6);
 }
 
 // The editor window's graph area is the level graph, driven by the window's frame operations.
