@@ -253,6 +253,32 @@ TEST_F(HistGraph, APressOutsideTheWindowDragsNothingButIsUndoneByItsRelease) {
     EXPECT_TRUE(view_.removeImage);
 }
 
+// The lines of the last drawing no longer describe a selection that went away before a redraw:
+// such a press is ignored, and a release after the selection went away mid-drag writes nothing
+// but still gives the drawing view its ordinary picture back.
+TEST_F(HistGraph, ASelectionGoneSinceTheDrawingIsNeverWritten) {
+    select({paramSet(0.2, 0.4, "GRAY", 50)});
+    fill(hist::kChannelGray, 10, 100);
+    graph_->draw(kViewW, kViewH);
+    editor_->selFrameArray(-1);
+    graph_->mouseDown(14 + 0.2 * 310);
+    EXPECT_FALSE(graph_->dragging());
+    EXPECT_TRUE(noRGBViewMode.empty());
+
+    editor_->selFrameArray(0);
+    graph_->draw(kViewW, kViewH);
+    graph_->mouseDown(14 + 0.2 * 310);
+    graph_->mouseDragged(14 + 0.3 * 310);
+    plist::Value kept = frames()[0];
+    frames().clear();
+    editor_->selFrameArray(-1);
+    graph_->mouseUp();
+    EXPECT_FALSE(graph_->dragging());
+    EXPECT_EQ(noRGBViewMode, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(view_.removeImage);
+    EXPECT_DOUBLE_EQ((*kept.find("paramArray")->array())[0].find("lower2")->number().value_or(-1), 0.2);
+}
+
 TEST_F(HistGraph, TheDrawingViewShowsTheFramesPixelsInsideTheDraggedWindow) {
     const NSImagePtr main = twoGreys();
     view_.shown = view_.named = view_.mainImage = view_.selectedPic = main;
