@@ -6,6 +6,7 @@
 
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/pick_up_lead.h"
+#include "checks/color/panels/colour_code_window.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/hist_editor_entry.h"
@@ -89,10 +90,9 @@ inline bool takesFilterEditor(SInt16 kind) {
 
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
-// solder-bridge editor, the through-hole panel, the Extra Part object's learned-difference panels,
-// the histogram editor as a modal dialog, the general filter editor run modally as the board
-// editor's filter command): false when it was
-// cancelled or the kind has no editor yet.
+// solder-bridge editor, the colour-code window, the through-hole panel, the Extra Part object's
+// learned-difference panels, the histogram editor as a modal dialog, the general filter editor run modally as
+// the board editor's filter command): false when it was cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -103,6 +103,9 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindCHIP) return Open_ChipParts_Win(object) == 1;
     if ((**object).kind == kKindICType) return Open_PickUpLead(object) == 1;
     if ((**object).kind == kKindSBRG) return openSolderBridgeSetting(object, 0) == 1;
+    // The resistor colour-code object: the colour-code window, a calculator that judges nothing;
+    // only its Cancel (2) counts as no change.
+    if ((**object).kind == kKindPlain29) return openColorCodeWindow(object) != 2;
     if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
     // The fillet editor's objects and the histogram-marked objects have editors of their own.
@@ -136,8 +139,8 @@ struct BoardViewPort {
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
     // grey-filter editor (on the selected object), the OCR setting editor, the chip editor, the IC lead
-    // editor, the solder-bridge editor, the through-hole panel, the Extra Part object's panels and the
-    // general filter editor are built.
+    // editor, the solder-bridge editor, the colour-code window, the through-hole panel, the Extra Part
+    // object's panels and the general filter editor are built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
                                               [](OBJ** object) { openObjectEditor(object); }};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the

@@ -333,3 +333,47 @@ void BM_ColourExtraction_PaintColorHSV_vs_HSVInRange(benchmark::State& s) {
 BENCHMARK(BM_ColourExtraction_PaintColorHSV_vs_HSVInRange)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ColorCode_PaintColorHSV, the colour-code settings panel's preview pass of one hue, saturation
+// and lightness window over a 1000 x 1000 picture (the worker task pool's strips), against
+// cv::cvtColor(BGR2HLS) and one cv::inRange on the same picture. Both are timed within each round
+// (the destination is cleared outside the timing), so that the ratio (ours / OpenCV, aim <= 1.5) is
+// printed beside the run as its counter "ratio".
+#include "checks/color/colour_code_hist.h"
+
+namespace {
+
+void BM_ColourCode_PaintColorHSV_vs_HLSInRange(benchmark::State& s) {
+    q7n::color::registerPoolJobs();
+    auto pixels = picture();
+    std::vector<UInt32> marks(pixels.size());
+    vImage_Buffer sb = bufferOf(pixels), mb = bufferOf(marks);
+    const Rect all{0, 0, kSide, kSide};
+    const cv::Mat bgr = bgrOf(pixels);
+    cv::Mat hls, marked;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : s) {
+        std::fill(marks.begin(), marks.end(), 0u);
+        const auto t0 = Clock::now();
+        ColorCode_PaintColorHSV(&sb, &mb, all, 0, 0, 0, 100, 250, 0.1f, 0.5f, 0.2f, 0.8f,
+                                q7n::color::kColourCodePreviewColour);
+        const auto t1 = Clock::now();
+        cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS);
+        cv::inRange(hls, cv::Scalar(50, 51, 26), cv::Scalar(125, 204, 128), marked);
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+        benchmark::DoNotOptimize(marks.data());
+        benchmark::DoNotOptimize(marked.data);
+    }
+    using Ms = std::chrono::duration<double, std::milli>;
+    const double n = double(s.iterations());
+    s.counters["ours_ms"] = Ms(ours).count() / n;
+    s.counters["opencv_ms"] = Ms(theirs).count() / n;
+    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+}
+
+BENCHMARK(BM_ColourCode_PaintColorHSV_vs_HLSInRange)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -2,10 +2,14 @@
 // editor runs modally for the object, and its OK or Cancel is the answer.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QTimer>
+
+#include <cstring>
 
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "checks/color/panels/colour_code_window.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/color/solder_bridge_params.h"
 #include "editor/params/filter_params_hooks.h"
@@ -106,6 +110,32 @@ TEST_F(FilterEditorDispatchTest, ASolderBridgeObjectOpensItsOwnEditor) {
         EXPECT_EQ(app::openObjectEditor(o), tag == color::kSolderBridgeOK) << tag;
         EXPECT_TRUE(shown) << tag;
         EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+    }
+}
+
+// A resistor colour-code object opens the colour-code window: OK is a change, Cancel none, and the
+// object is left as it was.
+TEST_F(FilterEditorDispatchTest, AColourCodeObjectOpensTheColourCodeWindow) {
+    OBJ** o = objects.front();
+    (**o).kind = kKindPlain29;
+    const OBJ before = **o;
+    for (const int tag : {color::kColorCodeOK, color::kColorCodeCancel}) {
+        bool shown = false;
+        auto* timer = new QTimer(&owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown] {
+            color::ColorCodeWindow* w = color::ColorCodeWindow::shared();
+            if (!w || !w->window() || !w->window()->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            shown = true;
+            w->myAction(tag);
+        });
+        timer->start();
+        EXPECT_EQ(app::openObjectEditor(o), tag == color::kColorCodeOK) << tag;
+        EXPECT_TRUE(shown) << tag;
+        EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+        EXPECT_EQ(std::memcmp(&before, *o, sizeof before), 0) << "the object is not touched";
     }
 }
 

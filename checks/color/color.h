@@ -3,13 +3,15 @@
 // fillet red count, percentage and red spectrum, rejection, spuit and world painting, the live
 // channel-pick view, picture import, the solder-bridge check, the pipette (its colour arithmetic
 // and its tool on the live view), the geometry of the reference-colour plots, and their pool
-// jobs.
+// jobs; and the resistor colour-code calculator.
 #pragma once
 
 #include "checks/color/channel_pick.h"
 #include "checks/color/color_filters.h"
 #include "checks/color/color_hooks.h"
 #include "checks/color/color_up.h"
+#include "checks/color/colour_code.h"
+#include "checks/color/colour_code_hist.h"
 #include "checks/color/colour_extraction.h"
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
@@ -20,6 +22,7 @@
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/color/replace_colour_edit.h"
 #include "checks/color/scratch_detect.h"
 #include "checks/color/scratch_point_list.h"
 #include "checks/color/scratch_points.h"

@@ -614,6 +614,16 @@ Judgement judgeWithOwn(OBJ** obj, UniObj** attachment, GWorldPtr world, Rect fou
 
 } // namespace
 
+Rect HistTurnWorkRect(OBJ** obj) {
+    Rect work = (**obj).rect;
+    int mh = 0, mv = 0;
+    searchMarginsOf(obj, &mh, &mv);
+    InsetRect(&work, short(-mh), short(-mv));
+    const double w = work.right - work.left, h = work.bottom - work.top, d = std::sqrt(w * w + h * h);
+    InsetRect(&work, short(-int((d - w) * 0.5 + 2)), short(-int((d - h) * 0.5 + 2)));
+    return work;
+}
+
 Rect HistDeFind(GWorldPtr world, OBJ** obj) {
     Rect r = (**obj).rect;
     const UInt16 pair = (**obj).searchMargins;
@@ -672,12 +682,7 @@ void HistDeCheck(GWorldPtr world, OBJ** obj) {
                 turnedQuarter = true;
             }
         }
-        Rect work = (**obj).rect;
-        int mh = 0, mv = 0;
-        searchMarginsOf(obj, &mh, &mv);
-        InsetRect(&work, short(-mh), short(-mv));
-        const double w = work.right - work.left, h = work.bottom - work.top, d = std::sqrt(w * w + h * h);
-        InsetRect(&work, short(-int((d - w) * 0.5 + 2)), short(-int((d - h) * 0.5 + 2)));
+        Rect work = HistTurnWorkRect(obj);
         if (saved.save(work)) {
             SectRect(&work, &bounds, &work);
             rollPicture(world, &work, (**obj).rollAngle);

@@ -79,6 +79,9 @@ Boolean HistDeCheck_Matrix(HistFrames* frames, GWorldPtr world, Rect checkRect, 
 Boolean objCheckHistFrames(HistFrames* frames, GWorldPtr world, Rect checkRect, int seek, int* mostBad,
                            int* okIsNG, Boolean loose, float exp);
 
+// The area a turned object is straightened in: its rectangle grown by its search margins and by
+// the room its diagonal needs to turn.
+Rect HistTurnWorkRect(OBJ** obj);
 // The object's rectangle moved to where its pictures match best; sets its found offset.
 Rect HistDeFind(GWorldPtr world, OBJ** obj);
 // Levels the area's saturation (strength 12) and smooths it with a 3 × 3 mean.

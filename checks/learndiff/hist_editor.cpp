@@ -28,6 +28,7 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "model/turns/pix_turns.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -79,6 +80,8 @@ constexpr long kKeptAttachment = SymbolEdiRefTypeUniversal;
 // Mid grey of the padding around an area that leaves the world.
 constexpr UInt32 kPadGrey32 = 0xFF7F7F7F;
 constexpr UInt16 kPadGrey16 = UInt16((15 << 10) | (15 << 5) | 15);
+constexpr UInt32 kBlack32 = 0xFF000000;
+constexpr UInt16 kBlack16 = 0;
 
 short quarterOf(OBJ** obj) {
     return rollFlag2Angle((**obj).rollFlag);
@@ -95,8 +98,8 @@ int depthOf(GWorldPtr world) {
 }
 
 // A new world of the area's size holding the area of the world; pixels of the area outside the
-// world are mid grey.
-GWorldPtr areaCopy(GWorldPtr world, Rect area) {
+// world are the pad colour (mid grey unless told otherwise).
+GWorldPtr areaCopy(GWorldPtr world, Rect area, UInt16 pad16 = kPadGrey16, UInt32 pad32 = kPadGrey32) {
     const Rect dst{0, 0, short(area.bottom - area.top), short(area.right - area.left)};
     if (dst.bottom <= 0 || dst.right <= 0) return nullptr;
     GWorldPtr copy = nullptr;
@@ -108,13 +111,13 @@ GWorldPtr areaCopy(GWorldPtr world, Rect area) {
         UInt8* row = reinterpret_cast<UInt8*>((**pm).baseAddr) + std::size_t(v) * rowBytes;
         for (int h = 0; h < dst.right; ++h) {
             if (depth == 16) {
-                row[2 * h] = UInt8(kPadGrey16 >> 8);
-                row[2 * h + 1] = UInt8(kPadGrey16 & 0xFF);
+                row[2 * h] = UInt8(pad16 >> 8);
+                row[2 * h + 1] = UInt8(pad16 & 0xFF);
             } else {
-                row[4 * h] = UInt8(kPadGrey32 >> 24);
-                row[4 * h + 1] = UInt8(kPadGrey32 >> 16);
-                row[4 * h + 2] = UInt8(kPadGrey32 >> 8);
-                row[4 * h + 3] = UInt8(kPadGrey32);
+                row[4 * h] = UInt8(pad32 >> 24);
+                row[4 * h + 1] = UInt8(pad32 >> 16);
+                row[4 * h + 2] = UInt8(pad32 >> 8);
+                row[4 * h + 3] = UInt8(pad32);
             }
         }
     }
@@ -126,6 +129,25 @@ GWorldPtr areaCopy(GWorldPtr world, Rect area) {
         CopyGWorldWithRect(world, &inside, copy, &to);
     }
     return copy;
+}
+
+// A turned object's surroundings turned upright in the world, as the check does before it finds
+// the object, so that its pictures match; what of the working area lies outside the world turns
+// in as black.
+void straightenSurroundings(GWorldPtr world, OBJ** obj) {
+    if ((**obj).rollAngle == 0) return;
+    const Rect work = HistTurnWorkRect(obj);
+    const Rect wb = boundsOf(world);
+    Rect inside{};
+    if (!SectRect(&work, &wb, &inside)) return;
+    GWorldPtr area = areaCopy(world, work, kBlack16, kBlack32);
+    if (!area) return;
+    const Rect local = boundsOf(area);
+    rollPicture(area, &local, (**obj).rollAngle);
+    Rect from = inside;
+    OffsetRect(&from, short(-work.left), short(-work.top));
+    CopyGWorldWithRect(area, &from, world, &inside);
+    DisposeGWorld(area);
 }
 
 // The editor's filters on an area of a world.
@@ -344,7 +366,10 @@ void HistDeEdit(OBJ** object, unsigned char find) {
 
     GWorldPtr world = sampleMode ? nullptr : GetHistDeWorld(obj, ((**obj).flags & kObjFlagZoomed) ? 1 : 0);
     Rect r = (**obj).rect;
-    if (find && world) r = HistDeFind(world, obj);
+    if (find && world) {
+        straightenSurroundings(world, obj);
+        r = HistDeFind(world, obj);
+    }
 
     UniObj** u = histAttachmentOf(obj);
     const long n = u ? SInt32(uni::get32(u, uni::kDataLength)) : 0;
@@ -358,6 +383,9 @@ void HistDeEdit(OBJ** object, unsigned char find) {
 
     nowSettingPicController = true;
     e.pictures.setUpPictsImage({});
+    // The switches are the loaded object's even when no picture comes with it: OK writes them back.
+    e.controls.preFilter = objPreFilter(obj);
+    e.controls.contrast = objContrast(obj);
 
     if (sampleMode) {
         for (long i = 0;; ++i) {
@@ -369,14 +397,10 @@ void HistDeEdit(OBJ** object, unsigned char find) {
             e.pictures.addPictsImage(GWorldToNSImage(sample), percent, flag, objNum);
             DisposeGWorld(sample);
         }
-        e.controls.preFilter = objPreFilter(obj);
-        e.controls.contrast = objContrast(obj);
     } else if (world) {
         picListTargetStampName.clear();
         if (gNaturalWd) DisposeGWorld(gNaturalWd);
         gNaturalWd = areaCopy(world, r);
-        e.controls.preFilter = objPreFilter(obj);
-        e.controls.contrast = objContrast(obj);
         applyFilters(world, r, e.controls.preFilter, e.controls.contrast);
         if (GWorldPtr shown = areaCopy(world, r)) {
             e.pictures.addPictsImage(GWorldToNSImage(shown), kPlainPicture, 0, 0);
@@ -428,6 +452,9 @@ void loadObjPics() {
 void TakeNewPicture(OBJ** obj) {
     if (!obj) obj = gParam;
     if (!obj || !*obj || !matching::picturePort().TakeNewPicture(obj)) return;
+    // Opened from a pack, the new picture's filter holds for the pack's other members too.
+    if (histEditor().dialogMode && obj == histEditorHooks().GetPackInObj())
+        histEditorHooks().doSameFilterAll(obj);
     hooks::Hooks<machine::MachineEventHooks>::get().SetUserTempGainNumber(-1);
     HistDeEdit(obj, 1);
 }

@@ -21,6 +21,10 @@ struct HistEditorHooks {
     Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.
     Slot<void()> redrawMessageLine{"redrawMessageLine", [] {}};
+    // The pack member the board view is editing (none: no pack is open).
+    Slot<OBJ**()> GetPackInObj{"GetPackInObj", []() -> OBJ** { return nullptr; }};
+    // Spreads the object's filter to every other object of its stamp (no stamp editors: nothing).
+    Slot<void(OBJ** source)> doSameFilterAll{"doSameFilterAll", [](OBJ**) {}};
 };
 HistEditorHooks& histEditorHooks();
 

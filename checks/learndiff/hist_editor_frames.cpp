@@ -191,6 +191,81 @@ void HistEditorFrames::selFrameArray(int row) {
     setRow_ = sets && !sets->empty() ? 0 : -1;
 }
 
+// ---- The frame and parameter tables --------------------------------------------------------------
+
+std::vector<FrameRow> HistEditorFrames::frameRows() {
+    std::vector<FrameRow> rows;
+    for (plist::Value& v : controller_.frames()) {
+        FrameRow row;
+        if (plist::Dict* frame = v.dict()) {
+            row.number = intOf(v, kFrameNumber);
+            row.orNumber = intOf(v, kOrNumber);
+            if (const plist::Array* pair = outlinePair(*frame)) row.tool = headerField(*pair, kHeadTool);
+            if (const plist::Array* sets = setsOf(*frame)) row.sets = int(sets->size());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<SetRow> HistEditorFrames::setRows() {
+    std::vector<SetRow> rows;
+    plist::Dict* frame = selectedFrame();
+    plist::Array* sets = frame ? setsOf(*frame) : nullptr;
+    if (!sets) return rows;
+    for (const plist::Value& set : *sets) {
+        auto number = [&](std::string_view key) {
+            const plist::Value* v = set.find(key);
+            return v ? float(v->number().value_or(0)) : 0.0f;
+        };
+        rows.push_back(SetRow{number(kLower), number(kUpper), number(kOkPercent), getItemRGB2(set),
+                              intOf(set, kMatchNG) != 0});
+    }
+    return rows;
+}
+
+void HistEditorFrames::setFrameNumber(int row, long number) {
+    auto& frames = controller_.frames();
+    if (row < 0 || row >= int(frames.size()) || !frames[std::size_t(row)].dict()) return;
+    (*frames[std::size_t(row)].dict())[std::string(kFrameNumber)] = plist::Value(number);
+    setEdited(1);
+}
+
+void HistEditorFrames::setOrNumber(int row, long number) {
+    auto& frames = controller_.frames();
+    if (row < 0 || row >= int(frames.size()) || !frames[std::size_t(row)].dict()) return;
+    (*frames[std::size_t(row)].dict())[std::string(kOrNumber)] = plist::Value(number);
+    setEdited(1);
+}
+
+void HistEditorFrames::editSet(int setRow, SetColumn column, double value) {
+    plist::Dict* frame = selectedFrame();
+    plist::Array* sets = frame ? setsOf(*frame) : nullptr;
+    if (!sets || setRow < 0 || setRow >= int(sets->size()) || !(*sets)[std::size_t(setRow)].dict()) return;
+    plist::Dict& set = *(*sets)[std::size_t(setRow)].dict();
+    switch (column) {
+    case SetColumn::Lower:
+        set[std::string(kLower)] = plist::Value(double(clamp01(float(value))));
+        break;
+    case SetColumn::Upper:
+        set[std::string(kUpper)] = plist::Value(double(clamp01(float(value))));
+        break;
+    case SetColumn::Percent:
+        set[std::string(kOkPercent)] = plist::Value(std::clamp(value, 0.0, 100.0));
+        break;
+    case SetColumn::Channel:
+        set[std::string(kItemRGB)] = plist::Value(Int2ItemRGB(int(value)));
+        observeParamChange("arrangedObjects.itemRGB2");
+        break;
+    case SetColumn::MatchNG:
+        set[std::string(kMatchNG)] = plist::Value(value != 0 ? 1 : 0);
+        observeParamChange("arrangedObjects.xx2");
+        break;
+    }
+    redrawGraph();
+    setEdited(1);
+}
+
 float HistEditorFrames::getLimits(std::string_view key) {
     plist::Dict* set = getSelParamID();
     if (!set) return 0;

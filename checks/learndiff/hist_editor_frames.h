@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_object.h"
@@ -90,6 +91,26 @@ struct ToolSender {
 // The inset box's fill colours.
 enum class InsetFill { White, Blue };
 
+// What the frame table shows of one frame.
+struct FrameRow {
+    long number = 0;   // "xx"
+    long orNumber = 0; // "gpNum"
+    long tool = 0;     // the outline's tool kind, 0 without an outline
+    int sets = 0;
+    bool operator==(const FrameRow&) const = default;
+};
+
+// What the parameter table shows of one set of the selected frame.
+struct SetRow {
+    float lower = 0, upper = 0, percent = 0;
+    int channel = 0; // code of "itemRGB2"
+    bool matchNG = false;
+    bool operator==(const SetRow&) const = default;
+};
+
+// The columns of the parameter table that can be edited.
+enum class SetColumn { Lower, Upper, Percent, Channel, MatchNG };
+
 // The frame work of the editor over the shared controller's working list.
 class HistEditorFrames {
 public:
@@ -114,6 +135,18 @@ public:
     plist::Dict* getSelParamID();
     // Selects the given frame row and its first set (or none).
     void selFrameArray(int row);
+
+    // ---- The frame and parameter tables ----
+    std::vector<FrameRow> frameRows();
+    // The sets of the selected frame (none without one).
+    std::vector<SetRow> setRows();
+    // A frame number or OR number typed into the frame table (numbers are kept as typed: the check
+    // ignores frame numbers outside 1..31); counts an edit.
+    void setFrameNumber(int row, long number);
+    void setOrNumber(int row, long number);
+    // A cell of the parameter table edited: the set takes the value, the level graph and the
+    // observer hear of it as of the table's own edits; counts an edit. Out-of-range rows do nothing.
+    void editSet(int setRow, SetColumn column, double value);
 
     // ---- Accessors of the selected set (0 or nothing without one) ----
     float getLimits(std::string_view key);

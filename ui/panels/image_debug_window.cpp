@@ -17,6 +17,7 @@
 
 #include "platform/system/user_defaults.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/panels/window_frames.h"
 
 namespace q7n::panels {
 
@@ -43,7 +44,7 @@ constexpr std::array<Column, 9> kColumns{{
 ImageDebugWindow* gCurrentWindow = nullptr;
 
 // The user-defaults key that keeps the window's frame between runs.
-constexpr const char* kFrameKey = "NSWindow Frame ImageDebugWindow_AutoSave";
+constexpr const char* kFrameName = "ImageDebugWindow_AutoSave";
 
 // The picture's colour; its alpha byte is not shown (the item's alpha is the opacity).
 QImage toQImage(const numeric::DebugPicture& picture) {
@@ -137,21 +138,11 @@ ImageDebugWindow::ImageDebugWindow(numeric::ImageDebug& list, QWidget* parent)
 }
 
 void ImageDebugWindow::restoreFrame() {
-    auto value = UserDefaults::standard().object(kFrameKey);
-    const std::string* text = value ? value->string() : nullptr;
-    if (!text) return;
-    std::istringstream in(*text);
-    int x = 0, y = 0, w = 0, h = 0;
-    // A frame that does not read as four numbers with a size is ignored.
-    if (!(in >> x >> y >> w >> h) || w <= 0 || h <= 0) return;
-    setGeometry(x, y, w, h);
+    ui::restoreWindowFrame(*this, kFrameName);
 }
 
 void ImageDebugWindow::saveFrame() const {
-    const QRect g = geometry();
-    const std::string text = std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
-                             std::to_string(g.width()) + " " + std::to_string(g.height());
-    UserDefaults::standard().set(kFrameKey, plist::Value(text));
+    ui::saveWindowFrame(*this, kFrameName);
 }
 
 ImageDebugWindow::~ImageDebugWindow() {

@@ -190,6 +190,13 @@ files::PanelFileHooks& defaultPanelSlots() {
 // ---- LoadFileDialog
 
 bool LoadFileDialog::shouldEnableURL(const fs::path& entry) const {
+    if (!extensions.empty()) {
+        std::error_code error;
+        const std::string ext = entry.extension().string();
+        const bool listed = !ext.empty() && std::find(extensions.begin(), extensions.end(), ext.substr(1)) !=
+                                                extensions.end();
+        if (!listed && !fs::is_directory(entry, error)) return false;
+    }
     if (!allowedHFSFileType) return true;
     return loadDialogEnables(entry, *allowedHFSFileType);
 }
@@ -200,6 +207,11 @@ bool LoadFileDialog::OpenPanel() {
     makePanel(panel, QFileDialog::AcceptOpen);
     setPanelTexts(panel, title, prompt, message);
     if (!extension.empty()) panel.setNameFilter(QString("*.%1").arg(panelText(extension)));
+    if (!extensions.empty()) {
+        QStringList patterns;
+        for (const std::string& e : extensions) patterns << QString("*.%1").arg(panelText(e));
+        panel.setNameFilter(patterns.join(' '));
+    }
     if (allowedHFSFileType && !allowedHFSFileType->empty())
         panel.setProxyModel(new PathFilterModel(
             [this](const fs::path& entry, bool folder) { return folder || shouldEnableURL(entry); }, &panel));

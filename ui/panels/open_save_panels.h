@@ -29,11 +29,13 @@ class LoadFileDialog {
 public:
     // Runs the open panel: one existing file, aliases resolved; true with selectedURL after OK.
     bool OpenPanel();
-    // The type filter: folders, and the files of the allowed types (every file without a list).
+    // The type filter: folders, and the files of the allowed types and extensions (every file
+    // without a list).
     bool shouldEnableURL(const std::filesystem::path& entry) const;
 
     std::optional<std::vector<OSType>> allowedHFSFileType; // nothing: no filter
     std::string extension;                                 // only files of this extension, empty for any
+    std::vector<std::string> extensions;                   // only files of these extensions, as written
     std::optional<std::filesystem::path> selectedURL;
     std::string title;
     std::string prompt;

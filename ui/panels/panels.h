@@ -27,3 +27,4 @@
 #include "ui/panels/tab_view.h"
 #include "ui/panels/tm_utility.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/panels/window_frames.h"

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "checks/color/panels/color_panels_registration.h"
+#include "checks/color/panels/colour_code_window.h"
+#include "checks/color/panels/colour_code_setting.h"
 #include "checks/color/panels/colour_extraction_editor.h"
+#include "checks/color/panels/hist_level_view.h"
 #include "checks/color/panels/hsv_plot.h"
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/solder_bridge_setting.h"

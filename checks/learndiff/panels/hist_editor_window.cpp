@@ -2,19 +2,24 @@
 // patch. What the buttons do to objects is the headless editor's.
 #include "checks/learndiff/panels/hist_editor_window.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -26,14 +31,19 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "checks/learndiff/panels/hist_frame_tables.h"
 #include "checks/learndiff/panels/histogram_view.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/params/same_filter_all.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
+#include "ui/panels/my_ditl.h"
 #include "ui/panels/open_save_panels.h"
 #include "ui/panels/small_control_widgets.h"
+#include "ui/panels/window_frames.h"
 #include "ui/qt_images.h"
 
 namespace q7n::learndiff {
@@ -56,6 +66,17 @@ constexpr int kInsetButtonOffset = 115;
 constexpr int kInsetButtonSize = 27;
 constexpr int kInsetSliderWidth = 100;
 constexpr int kInsetMax = 90;
+// The inset box's auto-hide beat and its fades.
+constexpr int kInsetBeatMillis = 50;
+constexpr int kInsetFadeMillis = 200;
+const char* const kInsetBoxTitle = "_DS";
+const char* const kInsetFillWhite =
+    "QFrame#_DS { background: white; border-radius: 8px; border: 1px solid gray; }";
+const char* const kInsetFillBlue =
+    "QFrame#_DS { background: blue; border-radius: 8px; border: 1px solid gray; }";
+// The drawing tools in the order of their kinds.
+const char* const kToolTitles[] = {"Rect", "Oval", "Poly", "Band", "Free", "Move", "Stretch"};
+constexpr int kToolCount = int(std::size(kToolTitles));
 
 std::unique_ptr<HistEditorWindow> gWindow;
 bool gStarted = false;
@@ -105,13 +126,19 @@ HistEditorWindow::HistEditorWindow() {
     setTag(sampling_, kHistTagSampling);
     preFilter_ = new QCheckBox("Filter");
     setTag(preFilter_, kHistTagPreFilter);
+    contrast_ = new QCheckBox("Contrast");
+    setTag(contrast_, kHistTagContrast);
+    auto* findAgain = new QPushButton("Find");
+    setTag(findAgain, kHistTagFindAgain);
     extra_ = new QPushButton("Extra...");
     setTag(extra_, kHistTagExtra);
     options->addWidget(new QLabel("Search"));
     options->addWidget(findPix_);
     options->addWidget(new QLabel("Local"));
     options->addWidget(seekIn_);
+    options->addWidget(findAgain);
     options->addWidget(preFilter_);
+    options->addWidget(contrast_);
     options->addWidget(sampling_);
     options->addWidget(extra_);
     root->addLayout(options);
@@ -131,6 +158,23 @@ HistEditorWindow::HistEditorWindow() {
         tools->addWidget(tool);
     }
     root->addLayout(tools);
+
+    // The drawing tools: the view draws with the checked one.
+    auto* toolRow = new QHBoxLayout;
+    auto* toolBox = new QWidget;
+    setTag(toolBox, kHistTagToolMatrix);
+    toolBox->setLayout(toolRow);
+    tools_ = new QButtonGroup(this);
+    tools_->setExclusive(true);
+    for (int i = 0; i < kToolCount; ++i) {
+        auto* tool = new QPushButton(kToolTitles[i]);
+        tool->setCheckable(true);
+        tools_->addButton(tool, i);
+        toolRow->addWidget(tool);
+    }
+    tools_->button(0)->setChecked(true);
+    connect(tools_, &QButtonGroup::idClicked, this, [this](int column) { toolSelectAction(column + 1); });
+    root->addWidget(toolBox);
 
     auto* maskFiles = new QHBoxLayout;
     auto* saveMask = new QPushButton("Save...");
@@ -156,6 +200,10 @@ HistEditorWindow::HistEditorWindow() {
     root->addLayout(drawers);
     drawer1_ = new QFrame;
     drawer2_ = new QFrame;
+    tables_ = new HistFrameTables(*frames_);
+    auto* drawer1Layout = new QVBoxLayout(drawer1_);
+    drawer1Layout->setContentsMargins(0, 0, 0, 0);
+    drawer1Layout->addWidget(tables_);
     drawer1_->setVisible(false);
     drawer2_->setVisible(false);
     root->addWidget(drawer1_);
@@ -185,14 +233,22 @@ HistEditorWindow::HistEditorWindow() {
     // their value to every histogram object; the edited object takes it on OK in any case.
     connect(findPix_, &QComboBox::activated, this, [this](int index) { runTool(kHistTagFindPix, index); });
     connect(seekIn_, &QComboBox::activated, this, [this](int index) { runTool(kHistTagSeekIn, index); });
-    connect(preFilter_, &QCheckBox::clicked, this, [this](bool on) {
-        runTool(kHistTagPreFilter, on ? 1 : 0);
-        // The pre-filter changes the picture the frames are judged on.
-        if (!extra_->isEnabled()) return;
-        TakeNewPicture_ForFilter();
-        reloadPictures();
-    });
+    connect(preFilter_, &QCheckBox::clicked, this,
+            [this](bool on) { runTool(kHistTagPreFilter, on ? 1 : 0); });
+    connect(contrast_, &QCheckBox::clicked, this, [this](bool on) { runTool(kHistTagContrast, on ? 1 : 0); });
+    connect(findAgain, &QPushButton::clicked, this, [this] { runTool(kHistTagFindAgain, 0); });
     connect(sampling_, &QCheckBox::clicked, this, [](bool on) { SetHistSampling(on ? 1 : 0); });
+    hist::EditorFrameHooks& reactions = frames_->hooks();
+    reactions.setEdited = [](long n) { histEditor().controls.edited += int(n); };
+    reactions.windowVisible = [this] { return isVisible(); };
+    reactions.setInsetEnabled = [this](bool on) {
+        if (QPushButton* button = getInsetButton()) button->setEnabled(on);
+    };
+    tables_->edited = [this] { refreshFrames(); };
+    insetTimer_ = new QTimer(this);
+    insetTimer_->setInterval(kInsetBeatMillis);
+    connect(insetTimer_, &QTimer::timeout, this, [this] { autoHide(); });
+    ui::restoreWindowFrame(*this, kHistWindowAutosave);
     connect(pictures_, &QListWidget::currentRowChanged, this, [](int row) {
         histEditor().pictures.selectPictsImage(row);
         const NSImagePtr pic = histEditor().pictures.selectedPicture();
@@ -224,8 +280,8 @@ void HistEditorWindow::modify2014_2_6() {
     if (!image.isNull()) button->setIcon(QIcon(QPixmap::fromImage(image)));
     button->move(at.x() + kInsetButtonOffset, std::max(0, at.y() - 1));
     auto* box = new QFrame(this);
-    box->setObjectName("_DS");
-    box->setStyleSheet("QFrame#_DS { background: white; border-radius: 8px; border: 1px solid gray; }");
+    box->setObjectName(kInsetBoxTitle);
+    box->setStyleSheet(kInsetFillWhite);
     auto* slider = new QSlider(Qt::Horizontal, box);
     slider->setRange(0, kInsetMax);
     slider->setFixedWidth(kInsetSliderWidth);
@@ -233,27 +289,126 @@ void HistEditorWindow::modify2014_2_6() {
     box->resize(kInsetSliderWidth + 8, kInsetButtonSize);
     slider->move(4, 4);
     box->move(button->x() + kInsetButtonSize + 2, button->y());
+    box->setGraphicsEffect(new QGraphicsOpacityEffect(box));
     box->setVisible(false);
-    // The frame inset control belongs to the frame operations; both keep their distance to the
-    // window's top edge, which child widgets placed by position do.
-    // The inset box opens on the selected frame's inset when the frame can take one.
-    connect(button, &QPushButton::clicked, this, [this, box, slider] {
-        if (box->isVisible()) {
-            box->setVisible(false);
-            return;
-        }
-        const auto inset = frames_->InsetForButton();
-        if (!inset) return;
+    // Both keep their distance to the window's top edge, which child widgets placed by position do.
+    connect(button, &QPushButton::clicked, this, [this, button] { InsetAction(button); });
+    connect(slider, &QSlider::valueChanged, this, [this, slider] { InsetAction(slider); });
+}
+
+QFrame* HistEditorWindow::getInsetBox() const {
+    for (QObject* child : children())
+        if (auto* box = qobject_cast<QFrame*>(child); box && box->objectName() == kInsetBoxTitle) return box;
+    return nullptr;
+}
+
+QPushButton* HistEditorWindow::getInsetButton() const {
+    for (QObject* child : children())
+        if (auto* button = qobject_cast<QPushButton*>(child);
+            button && button->property("tag").toInt() == kHistTagInsetButton)
+            return button;
+    return nullptr;
+}
+
+bool HistEditorWindow::insetBoxShown() const {
+    QFrame* box = getInsetBox();
+    return box && box->isVisible() && !box->property("fadingOut").toBool();
+}
+
+bool HistEditorWindow::autoHideRunning() const {
+    return insetTimer_ && insetTimer_->isActive();
+}
+
+void HistEditorWindow::fadeInsetBox(bool in) {
+    QFrame* box = getInsetBox();
+    if (!box) return;
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(box->graphicsEffect());
+    auto* fade = new QPropertyAnimation(effect, "opacity", box);
+    fade->setDuration(kInsetFadeMillis);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    box->setProperty("fadingOut", !in);
+    if (in) {
+        effect->setOpacity(0.0);
+        box->setVisible(true);
+        box->raise();
+    } else {
+        // The box goes away when its fade has ended, unless it was shown again meanwhile.
+        connect(fade, &QPropertyAnimation::finished, box, [box] {
+            if (box->property("fadingOut").toBool()) box->setVisible(false);
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void HistEditorWindow::InsetAction(QObject* sender) {
+    if (!frames_->canInset()) return;
+    QFrame* box = getInsetBox();
+    if (!box) return;
+    auto* slider = box->findChild<QSlider*>();
+    if (sender == slider) {
+        if (const auto fill = frames_->InsetFromSlider(slider->value()))
+            box->setStyleSheet(*fill == hist::InsetFill::Blue ? kInsetFillBlue : kInsetFillWhite);
+        return;
+    }
+    if (insetBoxShown()) {
+        fadeInsetBox(false);
+        return;
+    }
+    const auto inset = frames_->InsetForButton();
+    if (!inset) return;
+    if (slider) {
         const QSignalBlocker quiet(slider);
         slider->setValue(inset->first);
-        box->setVisible(true);
-    });
-    connect(slider, &QSlider::valueChanged, this, [this](int v) { frames_->InsetFromSlider(v); });
+    }
+    box->setStyleSheet(inset->second == hist::InsetFill::Blue ? kInsetFillBlue : kInsetFillWhite);
+    fadeInsetBox(true);
+    insetTimer_->start();
+}
+
+void HistEditorWindow::autoHide() {
+    QFrame* box = getInsetBox();
+    if (box && insetBoxShown()) {
+        Point global{};
+        ui::CGGetGlobalMouse(&global);
+        if (box->rect().contains(box->mapFromGlobal(QPoint(global.h, global.v)))) return;
+        fadeInsetBox(false);
+    }
+    insetTimer_->stop();
+}
+
+int HistEditorWindow::getToolSelectItem() const {
+    return tools_->checkedId() + 1;
+}
+
+void HistEditorWindow::toolSelectAction(int n) {
+    if (n < 1 || n > kToolCount) return;
+    tools_->button(n - 1)->setChecked(true);
+    toolKind_ = n;
+    if (toolKindChanged) toolKindChanged(n);
+}
+
+void HistEditorWindow::refreshFrames() {
+    tables_->refresh();
+}
+
+void HistEditorWindow::windowTool(int tag) {
+    if (tag == kHistTagFindAgain) {
+        SetHistDeWorld(histEditorHooks().GetSelectObj());
+    } else if (tag == kHistTagContrast && extra_->isEnabled()) {
+        // The filter switches change the picture the frames are judged on.
+        controlsToEditor();
+        TakeNewPicture_ForFilter();
+        reloadPictures();
+    }
+    frames_->setEdited(1);
 }
 
 void HistEditorWindow::runTool(int tag, int value) {
     controlsToEditor();
-    frames_->toolAction(tag, hist::ToolSender{value, checkKey(kKeyMaskOption) != 0});
+    if (!frames_->toolAction(tag, hist::ToolSender{value, checkKey(kKeyMaskOption) != 0})) windowTool(tag);
+    if (tag == kHistTagPreFilter) windowTool(kHistTagContrast);
+    refreshFrames();
 }
 
 bool HistEditorWindow::saveMaskFile() {
@@ -270,12 +425,14 @@ bool HistEditorWindow::saveMaskFile() {
 
 bool HistEditorWindow::loadMaskFile() {
     ui::LoadFileDialog panel;
+    panel.extensions = {"msk", "MSK", "msb", "MSB"};
     if (!panel.OpenPanel() || !panel.selectedURL) {
         frames_->loadMaskCancelled();
         return false;
     }
     const bool read = frames_->loadMask(*panel.selectedURL);
     frames_->rowChange();
+    refreshFrames();
     return read;
 }
 
@@ -284,6 +441,7 @@ void HistEditorWindow::controlsToEditor() {
     c.findPixIndex = findPix_->currentIndex();
     c.seekInIndex = seekIn_->currentIndex();
     c.preFilter = preFilter_->isChecked();
+    c.contrast = contrast_->isChecked();
     c.sampling = sampling_->isChecked();
 }
 
@@ -292,6 +450,7 @@ void HistEditorWindow::editorToControls() {
     findPix_->setCurrentIndex(c.findPixIndex);
     seekIn_->setCurrentIndex(c.seekInIndex);
     preFilter_->setChecked(c.preFilter);
+    contrast_->setChecked(c.contrast);
     sampling_->setChecked(c.sampling);
     extra_->setEnabled(c.extraEnabled);
 }
@@ -345,6 +504,7 @@ int HistEditorWindow::open_VuzoHistDe(OBJ** object) {
     e.controls.sampling = IsHistSampling() != 0;
     editorToControls();
     reloadPictures();
+    refreshFrames();
 
     int answer = 0;
     if (gHISTdeNeedDialogType) {
@@ -434,6 +594,11 @@ void HistEditorWindow::cancel() {
     finish(kModalCancel);
 }
 
+void HistEditorWindow::hideEvent(QHideEvent* event) {
+    ui::saveWindowFrame(*this, kHistWindowAutosave);
+    QWidget::hideEvent(event);
+}
+
 void HistEditorWindow::closeEvent(QCloseEvent* event) {
     // The close button always closes, without writing back.
     if (open_) finish(kModalCancel);
@@ -502,6 +667,8 @@ void ShutDown_VuzoHistDe() {
 void registerHistEditor() {
     HistEditorHooks& hooks = histEditorHooks();
     hooks.GetSelectObj = [] { return boardview::GetSelectObj(); };
+    hooks.GetPackInObj = [] { return boardview::gPackInObj; };
+    hooks.doSameFilterAll = [](OBJ** source) { params::doSameFilterAll(source); };
 }
 
 } // namespace q7n::learndiff

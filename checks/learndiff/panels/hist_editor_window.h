@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "model/objects/obj_record.h"
@@ -23,6 +24,9 @@ class QEventLoop;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QButtonGroup;
+class QFrame;
+class QTimer;
 
 namespace q7n::hist {
 class HistEditorFrames;
@@ -30,16 +34,21 @@ class HistEditorFrames;
 
 namespace q7n::learndiff {
 
+class HistFrameTables;
+
 // Tags of the window's controls.
 enum HistEditorTag : int {
     kHistTagInsetSlider = 2, // the inset slider of the one-time patch (0..90)
     kHistTagExtra = 12,      // the extra settings button
     kHistTagOK = 100,
     kHistTagCancel = 101,
-    kHistTagFindPix = 7,    // single search margin pop-up
-    kHistTagSeekIn = 10,    // local search steps pop-up
-    kHistTagPreFilter = 11, // pre-filter check box
-    kHistTagSampling = 113, // NG sampling check box
+    kHistTagFindPix = 7,      // single search margin pop-up
+    kHistTagSeekIn = 10,      // local search steps pop-up
+    kHistTagPreFilter = 11,   // pre-filter check box
+    kHistTagFindAgain = 8,    // find the selected object again on a new picture
+    kHistTagContrast = 21,    // contrast check box
+    kHistTagToolMatrix = 120, // the drawing tools, one button per tool kind
+    kHistTagSampling = 113,   // NG sampling check box
     kHistTagDrawer1 = 114,
     kHistTagDrawer2 = 115,
     kHistTagPictures = 116, // the picture list
@@ -74,11 +83,35 @@ public:
     bool saveMaskFile();
     bool loadMaskFile();
 
+    // ---- The drawing tools (kinds 1 rectangle .. 7 stretch) ----
+    // The tool kind of the selected button.
+    int getToolSelectItem() const;
+    // Selects tool n's button and gives the drawing view that tool.
+    void toolSelectAction(int n);
+    int toolKind() const { return toolKind_; }
+    int penSize() const { return penSize_; }
+    // Told when the tool kind changes (the drawing view).
+    std::function<void(int)> toolKindChanged;
+
+    // ---- The inset control ----
+    QFrame* getInsetBox() const;
+    QPushButton* getInsetButton() const;
+    // The box is shown and opaque (false while hidden or fading out).
+    bool insetBoxShown() const;
+    // One beat of the box's 0.05 s timer: a box left by the pointer fades out and the timer stops.
+    void autoHide();
+    bool autoHideRunning() const;
+
+    // The frame and parameter tables again from the working list.
+    void refreshFrames();
+    HistFrameTables* frameTables() const { return tables_; }
+
     // Read by the tests and by the frame and extra-settings parts of the editor.
     QComboBox* findPix() const { return findPix_; }
     QComboBox* seekIn() const { return seekIn_; }
     QCheckBox* sampling() const { return sampling_; }
     QCheckBox* preFilter() const { return preFilter_; }
+    QCheckBox* contrast() const { return contrast_; }
     QPushButton* extraButton() const { return extra_; }
     bool drawerOpen(int which) const;
     void setDrawerOpen(int which, bool open);
@@ -89,6 +122,7 @@ public:
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
+    void hideEvent(class QHideEvent* event) override;
 
 private:
     void modify2014_2_6();
@@ -97,11 +131,22 @@ private:
     void finish(int code);
     // Hands a tool control's tag to the frame operations with its value and the Option key's state.
     void runTool(int tag, int value);
+    // The window's own tool tags: 8 finds the selected object again, 21 takes the filtered picture.
+    void windowTool(int tag);
+    // The inset button and slider.
+    void InsetAction(QObject* sender);
+    void fadeInsetBox(bool in);
 
     QComboBox* findPix_ = nullptr;
     QComboBox* seekIn_ = nullptr;
     QCheckBox* sampling_ = nullptr;
     QCheckBox* preFilter_ = nullptr;
+    QCheckBox* contrast_ = nullptr;
+    QButtonGroup* tools_ = nullptr;
+    HistFrameTables* tables_ = nullptr;
+    QTimer* insetTimer_ = nullptr;
+    int toolKind_ = 1;
+    int penSize_ = 8;
     QPushButton* extra_ = nullptr;
     QPushButton* drawerBt1_ = nullptr;
     QPushButton* drawerBt2_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/hist_extra_sheet.h"
+#include "checks/learndiff/panels/hist_frame_tables.h"
 #include "checks/learndiff/panels/histogram_view.h"
 #include "checks/learndiff/panels/learndiff_edit_view.h"
 #include "checks/learndiff/panels/learndiff_mask_panel.h"

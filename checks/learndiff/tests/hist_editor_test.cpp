@@ -8,17 +8,22 @@
 #include <vector>
 
 #include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/matching/picture_port.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "model/turns/pix_turns.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -110,6 +115,8 @@ protected:
         gAngleToAll = false;
         gHISTdeNeedDialogType = 0;
         picListTargetStampName.clear();
+        if (gNaturalWd) DisposeGWorld(gNaturalWd);
+        gNaturalWd = nullptr;
         histEditor() = HistEditor{};
         HistObject::shared()->frames().clear();
     }
@@ -269,6 +276,112 @@ TEST_F(HistEditorTest, ATurnedObjectReloadsWithTheFramesItWasEditedWith) {
     HistObject::shared()->frames() = edited;
     HistObject::shared()->TurnHistArray(90);
     EXPECT_EQ(upright_frames, HistObject::shared()->frames());
+}
+
+// A world whose every pixel tells where it lies, so that a turn of any part shows.
+GWorldPtr positionWorld(short w, short h) {
+    GWorldPtr world = greyWorld(w, h);
+    if (!world) return nullptr;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const std::size_t rowBytes = std::size_t((**pm).rowBytes & 0x3FFF);
+    for (int y = 0; y < h; ++y) {
+        UInt8* row = reinterpret_cast<UInt8*>((**pm).baseAddr) + std::size_t(y) * rowBytes;
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = 0xFF;
+            row[4 * x + 1] = UInt8(x);
+            row[4 * x + 2] = UInt8(y);
+            row[4 * x + 3] = UInt8((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    return world;
+}
+
+std::vector<UInt8> pixelsOf(GWorldPtr world, Rect r) {
+    std::vector<UInt8> out;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const std::size_t rowBytes = std::size_t((**pm).rowBytes & 0x3FFF);
+    Rect b{};
+    GetPortBounds(world, &b);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const UInt8* row =
+            reinterpret_cast<const UInt8*>((**pm).baseAddr) + std::size_t(y - b.top) * rowBytes;
+        out.insert(out.end(), row + 4 * (r.left - b.left), row + 4 * (r.right - b.left));
+    }
+    return out;
+}
+
+TEST_F(HistEditorTest, FindingATurnedObjectStraightensItsSurroundingsFirst) {
+    GWorldPtr live = positionWorld(200, 160);
+    ASSERT_NE(live, nullptr);
+    test::ScopedValue liveWorld(gVDWorld, live);
+    struct Case {
+        SInt16 angle;
+        unsigned char find;
+        bool straightened;
+    };
+    for (const Case c : {Case{180, 1, true}, Case{90, 1, true}, Case{180, 0, false}, Case{0, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.angle << " find " << int(c.find));
+        resetEditor();
+        GWorldPtr fresh = positionWorld(200, 160);
+        Rect all{};
+        GetPortBounds(fresh, &all);
+        CopyGWorldWithRect(fresh, &all, live, &all);
+        OBJ** o = objectOn(kSideA, {60, 70, 100, 110}, 0);
+        (**o).flags |= kObjFlagZoomed; // the editor works on the camera-size world
+        (**o).rollAngle = c.angle;
+        (**o).searchMargin = 0;
+        Rect work = HistTurnWorkRect(o);
+        GWorldPtr expected = positionWorld(200, 160);
+        if (c.straightened) rollPicture(expected, &work, c.angle);
+        HistDeEdit(o, c.find);
+        ASSERT_NE(gNaturalWd, nullptr);
+        Rect shown{};
+        GetPortBounds(gNaturalWd, &shown);
+        EXPECT_EQ(pixelsOf(gNaturalWd, shown), pixelsOf(expected, (**o).rect));
+        DisposeGWorld(expected);
+        DisposeGWorld(fresh);
+    }
+    DisposeGWorld(live);
+}
+
+TEST_F(HistEditorTest, TheFilterSwitchesAreTheLoadedObjectsEvenWithoutAPicture) {
+    OBJ** filtered = objectOn(kSideA, {10, 10, 50, 70}, 0);
+    OBJ** plain = objectOn(kSideA, {100, 10, 140, 70}, 0);
+    HistDeEdit(filtered, 0);
+    obj::set<UInt16>(filtered, kObjHistPreFilter, 1);
+    obj::set<UInt16>(filtered, kObjHistOptions, kObjHistContrast);
+    HistDeEdit(filtered, 0);
+    EXPECT_TRUE(histEditor().controls.preFilter);
+    EXPECT_TRUE(histEditor().controls.contrast);
+    // No camera world comes with this load: the switches still follow the object, so that OK does
+    // not write the previous object's into it.
+    HistDeEdit(plain, 0);
+    EXPECT_FALSE(histEditor().controls.preFilter);
+    EXPECT_FALSE(histEditor().controls.contrast);
+}
+
+TEST_F(HistEditorTest, ANewPictureOfThePacksMemberInDialogModeSpreadsItsFilter) {
+    OBJ** member = objectOn(kSideA, {10, 10, 50, 70}, 0);
+    OBJ** other = objectOn(kSideA, {100, 10, 140, 70}, 0);
+    hooks::Hooks<matching::PicturePort>::Scoped pictures;
+    matching::picturePort().TakeNewPicture = [](OBJ**) { return true; };
+    std::vector<OBJ**> spread;
+    histEditorHooks().GetPackInObj = [member] { return member; };
+    histEditorHooks().doSameFilterAll = [&spread](OBJ** o) { spread.push_back(o); };
+    struct Case {
+        bool dialog;
+        OBJ** taken;
+        bool spreads;
+    };
+    for (const Case c : {Case{true, member, true}, Case{false, member, false}, Case{true, other, false}}) {
+        spread.clear();
+        histEditor().dialogMode = c.dialog;
+        TakeNewPicture(c.taken);
+        EXPECT_EQ(spread.size(), c.spreads ? 1u : 0u) << c.dialog;
+        if (c.spreads) {
+            EXPECT_EQ(spread[0], member);
+        }
+    }
 }
 
 TEST_F(HistEditorTest, AVanishedObjectShowsTheTextAndNothingIsWritten) {

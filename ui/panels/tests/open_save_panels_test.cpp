@@ -337,3 +337,28 @@ TEST_F(OpenSavePanels, TheInformationFileOptionsAreWrittenBackEvenOnCancel) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST(OpenPanelExtensions, OnlyTheListedExtensionsAsWrittenAndFoldersAreOffered) {
+    const fs::path folder = fs::path(testing::TempDir()) / "open_panel_extensions";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub.msk.d");
+    ui::LoadFileDialog panel;
+    panel.extensions = {"msk", "MSK", "msb", "MSB"};
+    struct Case {
+        const char* name;
+        bool offered;
+    };
+    for (const Case& c : {Case{"a.msk", true}, Case{"a.MSB", true}, Case{"a.Msk", false},
+                          Case{"a.txt", false}, Case{"msk", false}, Case{"sub.msk.d", true}}) {
+        EXPECT_EQ(panel.shouldEnableURL(folder / c.name), c.offered) << c.name;
+    }
+    panel.extensions.clear();
+    EXPECT_TRUE(panel.shouldEnableURL(folder / "a.txt")) << "no list: every file";
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace q7n::test

@@ -5,12 +5,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,9 +26,12 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
+#include "checks/learndiff/panels/hist_frame_tables.h"
+#include "imaging/formats/bitmap_worlds.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -49,6 +57,8 @@ protected:
     }
     void TearDown() override {
         ShutDown_VuzoHistDe();
+        if (gNaturalWd) DisposeGWorld(gNaturalWd);
+        gNaturalWd = nullptr;
         gParam = gStamp = nullptr;
         gHISTdeNeedDialogType = 0;
         histEditor() = HistEditor{};
@@ -299,6 +309,145 @@ TEST_F(HistEditorWindowTest, MaskFilePanelsSaveAndOpenTheFrameListAndCancelsKeep
     EXPECT_FALSE(window->loadMaskFile());
     EXPECT_EQ(frames, kept) << "a cancelled open puts back the list of the cancelled save";
     fs::remove_all(folder);
+}
+
+// A rectangle frame with one grey set of the given window.
+plist::Value toolFrame(double at, long number, double lower, double upper, long inset = 0) {
+    plist::Dict f;
+    f[std::string(hist::kFrameArray)] =
+        plist::Array{plist::Value(plist::Array{0.0, 0.0, 60.0, 40.0, hist::kToolRect, 1.0, 0, inset}),
+                     plist::Value(plist::Array{at, at, 20.0, 10.0})};
+    plist::Dict set;
+    set[std::string(hist::kLower)] = lower;
+    set[std::string(hist::kUpper)] = upper;
+    set[std::string(hist::kOkPercent)] = 50.0;
+    set[std::string(hist::kItemRGB)] = "GRAY";
+    set[std::string(hist::kMatchNG)] = 0;
+    f[std::string(hist::kParamArray)] = plist::Array{plist::Value(set)};
+    f[std::string(hist::kFrameNumber)] = number;
+    f[std::string(hist::kOrNumber)] = 0;
+    return plist::Value(f);
+}
+
+TEST_F(HistEditorWindowTest, TheToolButtonsGiveTheDrawingViewItsToolKind) {
+    std::vector<int> told;
+    window->toolKindChanged = [&told](int kind) { told.push_back(kind); };
+    EXPECT_EQ(window->getToolSelectItem(), 1) << "a rectangle to begin with";
+    EXPECT_EQ(window->penSize(), 8);
+    auto* matrix = byTag<QWidget>(window, kHistTagToolMatrix);
+    ASSERT_NE(matrix, nullptr);
+    const auto buttons = matrix->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 7);
+    buttons[2]->click();
+    EXPECT_EQ(window->getToolSelectItem(), 3);
+    EXPECT_EQ(window->toolKind(), 3);
+    window->toolSelectAction(7);
+    EXPECT_TRUE(buttons[6]->isChecked());
+    EXPECT_EQ(window->getToolSelectItem(), 7);
+    window->toolSelectAction(8); // no such tool
+    EXPECT_EQ(window->toolKind(), 7);
+    EXPECT_EQ(told, (std::vector<int>{3, 7}));
+}
+
+TEST_F(HistEditorWindowTest, TheFrameTablesSelectAndEditTheWorkingList) {
+    ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
+    plist::Array& frames = HistObject::shared()->frames();
+    frames = plist::Array{toolFrame(0, 1, 0.2, 0.4), toolFrame(10, 2, 0.5, 0.7)};
+    window->refreshFrames();
+    QTableWidget* table = window->frameTables()->frameTable();
+    QTableWidget* sets = window->frameTables()->setTable();
+    ASSERT_EQ(table->rowCount(), 2);
+    table->setCurrentCell(1, 0);
+    EXPECT_EQ(HistObject::shared()->selectedIndex(), 1);
+    ASSERT_EQ(sets->rowCount(), 1);
+    EXPECT_EQ(sets->item(0, HistFrameTables::kColLower)->text(), "0.5000");
+
+    const int before = histEditor().controls.edited;
+    table->item(1, HistFrameTables::kColNumber)->setText("7");
+    EXPECT_EQ(hist::intOf(frames[1], hist::kFrameNumber), 7);
+    sets->item(0, HistFrameTables::kColLower)->setText("0.55");
+    EXPECT_NEAR(window->frames().getLower(), 0.55, 1e-6);
+    sets->item(0, HistFrameTables::kColUpper)->setText("wide");
+    EXPECT_NEAR(window->frames().getUpper(), 0.7, 1e-6) << "a text that is no number changes nothing";
+    EXPECT_EQ(sets->item(0, HistFrameTables::kColUpper)->text(), "0.7000");
+    EXPECT_EQ(histEditor().controls.edited, before + 2);
+
+    // A dragged row carries its text and comes back only onto its own table; the order stays.
+    std::unique_ptr<QMimeData> dragged(table->model()->mimeData({table->model()->index(0, 0)}));
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->text().toStdString(), kFrameDragText);
+    EXPECT_TRUE(HistFrameTable::acceptsDrop(table, table));
+    EXPECT_FALSE(HistFrameTable::acceptsDrop(sets, table));
+    EXPECT_FALSE(HistFrameTable::acceptsDrop(nullptr, table));
+}
+
+TEST_F(HistEditorWindowTest, TheInsetBoxFadesAwayWhenThePointerLeavesIt) {
+    ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
+    HistObject::shared()->frames() = plist::Array{toolFrame(0, 1, 0.2, 0.4, 40)};
+    window->frames().selFrameArray(0);
+    QPushButton* button = window->getInsetButton();
+    QFrame* box = window->getInsetBox();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(box, nullptr);
+    button->click();
+    EXPECT_TRUE(window->insetBoxShown());
+    EXPECT_TRUE(window->autoHideRunning());
+    EXPECT_NE(box->styleSheet().indexOf("blue"), -1) << "an inset above 9 shows blue";
+
+    auto pointAt = [](QPoint global) {
+        input::inputState().mouseMoved(Point{short(global.y()), short(global.x())});
+    };
+    pointAt(box->mapToGlobal(box->rect().center()));
+    window->autoHide();
+    EXPECT_TRUE(window->insetBoxShown()) << "the pointer is inside: keep waiting";
+    EXPECT_TRUE(window->autoHideRunning());
+    pointAt(box->mapToGlobal(box->rect().bottomRight() + QPoint(30, 30)));
+    window->autoHide();
+    EXPECT_FALSE(window->insetBoxShown());
+    EXPECT_FALSE(window->autoHideRunning());
+    EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isVisible(); }, 5000)) << "hidden when the fade ends";
+
+    // The slider below 10 means no inset and a white box.
+    button->click();
+    auto* slider = byTag<QSlider>(window, kHistTagInsetSlider);
+    slider->setValue(5);
+    EXPECT_NE(box->styleSheet().indexOf("white"), -1);
+    button->click();
+    EXPECT_FALSE(window->insetBoxShown()) << "the button closes an open box";
+}
+
+TEST_F(HistEditorWindowTest, TheContrastBoxTakesTheFilteredPictureOnlyForTheSelectedObject) {
+    OBJ** o = objectOfStamp();
+    histEditorHooks().GetSelectObj = [] { return static_cast<OBJ**>(nullptr); };
+    ASSERT_EQ(Open_VuzoHistDe(o), 0);
+    const Rect area{0, 0, 20, 30};
+    ASSERT_EQ(NewGWorld(&gNaturalWd, 32, &area, nullptr, nullptr, 0), noErr);
+    histEditor().pictures.setUpPictsImage({GWorldToNSImage(gNaturalWd)});
+    const NSImagePtr first = histEditor().pictures.entries().at(0).pict;
+    auto* contrast = byTag<QCheckBox>(window, kHistTagContrast);
+    ASSERT_NE(contrast, nullptr);
+    ASSERT_FALSE(window->extraButton()->isEnabled()) << "not the selected object";
+    const int before = histEditor().controls.edited;
+    contrast->click();
+    EXPECT_EQ(histEditor().pictures.entries().at(0).pict, first);
+    EXPECT_EQ(histEditor().controls.edited, before + 1);
+    window->extraButton()->setEnabled(true);
+    contrast->click();
+    EXPECT_NE(histEditor().pictures.entries().at(0).pict, first) << "picture 0 again with the switches";
+    EXPECT_FALSE(histEditor().controls.contrast);
+}
+
+TEST_F(HistEditorWindowTest, TheWindowFrameIsKeptUnderItsAutosaveName) {
+    ASSERT_EQ(Open_VuzoHistDe(nullptr), 0);
+    const QRect frame(30, 40, window->minimumSizeHint().width() + 50,
+                      window->minimumSizeHint().height() + 60);
+    window->setGeometry(frame);
+    EXPECT_TRUE(hide_VuzoHistDe_window());
+    auto kept = UserDefaults::standard().object("NSWindow Frame RGB_HIST_WIN_SAVE");
+    ASSERT_TRUE(kept && kept->string());
+    ShutDown_VuzoHistDe();
+    ASSERT_TRUE(StartUp_VuzoHistDe());
+    EXPECT_EQ(histEditorWindow()->geometry(), frame);
 }
 
 } // namespace
