@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_frame_masks.h"
 #include "checks/learndiff/hist_levels.h"
 #include "imaging/formats/bitmap_worlds.h"
@@ -84,6 +85,10 @@ NSRect maskViewPointBox(const plist::Array& points) {
 }
 
 } // namespace
+
+bool MaskViewModel::noRGBViewMode() const {
+    return learndiff::histEditor().noRGBViewMode;
+}
 
 NSImagePtr RGBImage(const NSImagePtr& image, int channel) {
     if (!image) return nullptr;
@@ -162,7 +167,7 @@ MaskDrawing MaskViewModel::draw(bool optionHeld) {
     const NSSize size = img ? img->size() : NSSize{};
     d.area = refreshArea();
     const bool preview = (UInt32(prefs::read<SInt32>(kPrefHistOptions)) & kMaskViewChannelPreview) != 0;
-    if (img && preview && !noRGBViewMode_) {
+    if (img && preview && !learndiff::histEditor().noRGBViewMode) {
         const int channel = ops_.getItemRGB();
         d.image = RGBImage(img, channel);
         if (channel != kChannelGray) {
@@ -328,7 +333,7 @@ void MaskViewModel::mouseDragged(NSPoint p, bool shift) {
             stretchMask();
         }
     }
-    noRGBViewMode_ = true;
+    learndiff::histEditor().noRGBViewMode = true;
     redraw();
     ops_.setEdited(1);
     ops_.resistRGB();
@@ -403,7 +408,7 @@ void MaskViewModel::mouseUp(NSPoint p) {
     }
     strokePool_.clear();
     dragState_ = 0;
-    noRGBViewMode_ = false;
+    learndiff::histEditor().noRGBViewMode = false;
     if (!polygon_) redraw();
 }
 

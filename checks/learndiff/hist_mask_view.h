@@ -125,7 +125,8 @@ public:
     long percentageHC() const { return percentageHC_; }
     void setPercentageHC(long p) { percentageHC_ = p; }
     void SetRemoveImage(bool remove);
-    bool noRGBViewMode() const { return noRGBViewMode_; }
+    // The editor's plain-image switch: the view shows the plain picture, not the channel preview.
+    bool noRGBViewMode() const;
     bool polygonUnderWay() const { return polygon_; }
     int dragState() const { return dragState_; }
     // The frame under the last press (-1 none) and whether the press lay in the picked frame.
@@ -169,7 +170,6 @@ private:
     std::optional<std::array<NSRect, 4>> corners_;
     float sx_ = 1, sy_ = 1; // stretch factors fixed at a drag's first step
     long percentageHC_ = 0;
-    bool noRGBViewMode_ = false;
 };
 
 // The picture passed through the channel preview (grey 0, red 1, green 2, blue 3); the picture

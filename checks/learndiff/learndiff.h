@@ -14,6 +14,8 @@
 #include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/hist_extra_settings.h"
 #include "checks/learndiff/hist_frame_masks.h"
+#include "checks/learndiff/hist_graph_geometry.h"
+#include "checks/learndiff/hist_graph_model.h"
 #include "checks/learndiff/hist_levels.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_picture_trials.h"

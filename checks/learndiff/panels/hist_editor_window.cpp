@@ -39,6 +39,7 @@
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "checks/learndiff/panels/hist_pool_panel.h"
 #include "checks/learndiff/panels/mask_image_view.h"
+#include "checks/learndiff/panels/histogram_view.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/params/same_filter_all.h"
@@ -110,7 +111,17 @@ HistEditorWindow::HistEditorWindow() {
     setWindowFlag(Qt::Tool, true);
 
     auto* root = new QVBoxLayout(this);
-    histView_ = new QFrame;
+    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
+    frames_->setImageView(&histEditor().view);
+    // The level graph redraws and shows the inverted state when the frame operations say so; what
+    // it changes in the drawing view goes through the view's redraw.
+    auto* graph = new HistogramView(*frames_);
+    frames_->hooks().redrawGraph = [graph] { graph->update(); };
+    frames_->hooks().setIsMatchNG = [graph](bool matchNG) { graph->setIsMatchNG(matchNG); };
+    graph->links().redrawView = [this] {
+        if (frames_->hooks().redrawView) frames_->hooks().redrawView();
+    };
+    histView_ = graph;
     histView_->setObjectName("histView");
     histView_->setMinimumSize(256, 128);
     root->addWidget(histView_);
@@ -155,8 +166,6 @@ HistEditorWindow::HistEditorWindow() {
     connect(runPictures, &QPushButton::clicked, this,
             [this] { pictures_->checkByPiclist(checkKey(kKeyMaskOption) != 0); });
 
-    frames_ = std::make_unique<hist::HistEditorFrames>(*HistObject::shared());
-    frames_->setImageView(&histEditor().view);
     // The trial tool tries the selected picture; the trials redraw what the frame operations do.
     frames_->hooks().picChange = [] { return picChange(); };
     histPictureHooks().redrawGraph = [this] {
@@ -174,6 +183,9 @@ HistEditorWindow::HistEditorWindow() {
     frames_->hooks().selectArray2 = [this](int row) { maskView_->selectArray2(row); };
     frames_->hooks().deleteTo = [this] { return maskView_->deleteTo(); };
     frames_->hooks().redrawView = [this] { maskView_->update(); };
+    // While the graph's window is dragged, the view shows the plain picture and the percentage.
+    graph->links().setPercentageHC = [this](long percentage) { maskView_->setPercentageHC(percentage); };
+    graph->links().setNoRGBViewMode = [](bool on) { histEditor().noRGBViewMode = on; };
     auto* tools = new QHBoxLayout;
     const char* toolTitles[] = {"Copy", "Delete", "Trial", "Auto", "Wider", "Narrower", "Undo"};
     for (std::size_t i = 0; i < std::size(kHistToolTags); ++i) {

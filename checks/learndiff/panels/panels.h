@@ -6,6 +6,7 @@
 #include "checks/learndiff/panels/hist_frame_tables.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "checks/learndiff/panels/hist_pool_panel.h"
+#include "checks/learndiff/panels/histogram_view.h"
 #include "checks/learndiff/panels/learndiff_edit_view.h"
 #include "checks/learndiff/panels/learndiff_mask_panel.h"
 #include "checks/learndiff/panels/learndiff_panel_controller.h"
