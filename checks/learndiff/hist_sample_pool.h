@@ -142,7 +142,8 @@ void clear_image_path();
 // Whether the menu's "add as NG picture" item is offered: not while the pre-filter or the
 // contrast box is on (the list's pictures are then filtered).
 bool histPicMenuCanAddNG();
-// Moves to the object the selected picture came from; whether it was found.
+// Moves to the object the selected picture came from; whether it was found. A picture that names
+// no object (a plain picture, or the average with number 0) answers false and the stage stays.
 Boolean jumpSelect();
 // Removes the selected picture from the list and its sample from the pool.
 bool deleteFromList();
