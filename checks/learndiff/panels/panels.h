@@ -13,3 +13,4 @@
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
 #include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/panels/learndiff_replace_colour.h"
+#include "checks/learndiff/panels/mask_image_view.h"
