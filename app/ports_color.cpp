@@ -70,7 +70,6 @@ void registerColorCheckPorts() {
     // The replace-colour editor follows the board view's selection, draws its frames into the main
     // window (which shows the camera) and brings its test results there.
     auto& replace = color::replaceColorEditHooks();
-    replace.GetSelectObj = [] { return gSelObj; };
     replace.cameraWindowPort = []() -> CGrafPtr { return gMainWin ? GetWindowPort(gMainWin) : nullptr; };
     replace.mouseInMainWindow = [](Point* where) {
         const Point mouse = mouseInMainWindow();
@@ -78,7 +77,7 @@ void registerColorCheckPorts() {
         return gMainWin != nullptr && PtInMainWin(mouse) != 0;
     };
     replace.showWorldInMainWindow = [](GWorldPtr) { invalidateMainWindow(); };
-    replace.invalidatePreview = [] { boardview::invalPreviewRect(); };
+    replace.invalPreviewRect = [] { boardview::invalPreviewRect(); };
 }
 
 } // namespace q7n::app

@@ -540,7 +540,7 @@ void CReplaceColorEdit::idleStep() {
             makeInsideRect();
         }
     }
-    OBJ** selected = replaceColorEditHooks().GetSelectObj();
+    OBJ** selected = gSelObj;
     if (selected != editObj) {
         // Leaving an object writes what was changed on it: that is a change of the program too.
         writeCounted();
@@ -588,7 +588,7 @@ Boolean CReplaceColorEdit::itemHit(short item) {
         accepted = 1;
         [[fallthrough]];
     case kRCItemCancel:
-        replaceColorEditHooks().invalidatePreview();
+        replaceColorEditHooks().invalPreviewRect();
         close = true;
         break;
     case kRCItemMaster:

@@ -110,8 +110,6 @@ struct ReplaceColorEditHooks {
     // Shows the editor's window (made on first use); null when it cannot be made.
     Slot<ReplaceColorEditWindow*(OBJ** obj)> Open_ReplaceColorEdit{
         "Open_ReplaceColorEdit", [](OBJ**) -> ReplaceColorEditWindow* { return nullptr; }};
-    // The board view's selected object (none: no selection).
-    Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // The camera window's port, where the editor's frames are drawn; null without a camera window.
     Slot<CGrafPtr()> cameraWindowPort{"cameraWindowPort", []() -> CGrafPtr { return nullptr; }};
     // The pointer in board-image coordinates; false while it is outside the main window.
@@ -120,7 +118,7 @@ struct ReplaceColorEditHooks {
     // digital zoom 1) and redraws it.
     Slot<void(GWorldPtr world)> showWorldInMainWindow{"showWorldInMainWindow", [](GWorldPtr) {}};
     // Invalidates the main window's preview area.
-    Slot<void()> invalidatePreview{"invalidatePreview", [] {}};
+    Slot<void()> invalPreviewRect{"invalPreviewRect", [] {}};
 };
 ReplaceColorEditHooks& replaceColorEditHooks();
 

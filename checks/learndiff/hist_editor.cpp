@@ -303,7 +303,7 @@ void SetObjsParam(OBJ** obj) {
     HistEditorControls& c = histEditor().controls;
     c.findPixIndex = obj::get<SInt8>(obj, kObjSeek);
     c.seekInIndex = obj::get<SInt8>(obj, kObjHistLocalSteps);
-    c.extraEnabled = obj == histEditorHooks().GetSelectObj();
+    c.extraEnabled = obj == gSelObj;
 }
 
 GWorldPtr GetHistDeWorld(OBJ** obj, short subKind) {
@@ -318,7 +318,7 @@ GWorldPtr GetHistDeWorld(OBJ** obj, short subKind) {
 }
 
 GWorldPtr SetHistDeWorld(OBJ** obj) {
-    if (!obj) obj = histEditorHooks().GetSelectObj();
+    if (!obj) obj = gSelObj;
     if (!obj) return nullptr;
     GWorldPtr world = GetHistDeWorld(obj, ((**obj).flags & kObjFlagZoomed) ? 1 : 0);
     if (world) HistDeFind(world, obj);

@@ -17,8 +17,6 @@ struct HistEditorHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histEditor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The board view's selected object (none: no selection).
-    Slot<OBJ**()> GetSelectObj{"GetSelectObj", []() -> OBJ** { return nullptr; }};
     // Redraws the main window's message line.
     Slot<void()> redrawMessageLine{"redrawMessageLine", [] {}};
     // The pack member the board view is editing (none: no pack is open).

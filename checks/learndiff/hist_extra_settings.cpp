@@ -178,7 +178,7 @@ bool openExtra(const HistExtraRunner& run) {
     gAngleToAll = false;
     OBJ** obj = gParam;
     if (!obj) return false;
-    if (obj != histEditorHooks().GetSelectObj()) {
+    if (obj != gSelObj) {
         _Q7N_NSRunAlertPanel(std::string(kExtraNotSelected).c_str(), "", "OK", nullptr, nullptr);
         return false;
     }

@@ -186,7 +186,7 @@ protected:
             opened.push_back(o);
             return &window;
         };
-        h.GetSelectObj = [this] { return selection; };
+        gSelObj = nullptr;
         board = std::make_unique<RcBoard>(kBody, 12, 12, 13, 7);
         savedWorld = gWorld;
         gWorld = board->w;
@@ -248,7 +248,7 @@ protected:
 
     RcWindow window;
     std::vector<OBJ**> opened;
-    OBJ** selection = nullptr;
+    OBJ**& selection = gSelObj; // the board view's selection
     std::unique_ptr<RcBoard> board;
     GWorldPtr savedWorld = nullptr;
     q7n::test::RecordingPresenter alerts;

@@ -38,11 +38,11 @@
 #include "checks/learndiff/panels/hist_frame_tables.h"
 #include "checks/learndiff/panels/hist_picture_list.h"
 #include "checks/learndiff/panels/hist_pool_panel.h"
-#include "checks/learndiff/panels/mask_image_view.h"
 #include "checks/learndiff/panels/histogram_view.h"
+#include "checks/learndiff/panels/mask_image_view.h"
 #include "editor/boardview/obj_hit_test.h"
-#include "editor/boardview/obj_selection.h"
 #include "editor/params/same_filter_all.h"
+#include "model/objects/obj_lists.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -456,7 +456,7 @@ void HistEditorWindow::refreshFrames() {
 
 void HistEditorWindow::windowTool(int tag) {
     if (tag == kHistTagFindAgain) {
-        SetHistDeWorld(histEditorHooks().GetSelectObj());
+        SetHistDeWorld(gSelObj);
     } else if (tag == kHistTagContrast && extra_->isEnabled()) {
         // The filter switches change the picture the frames are judged on.
         controlsToEditor();
@@ -713,7 +713,6 @@ void ShutDown_VuzoHistDe() {
 
 void registerHistEditor() {
     HistEditorHooks& hooks = histEditorHooks();
-    hooks.GetSelectObj = [] { return boardview::GetSelectObj(); };
     hooks.GetPackInObj = [] { return boardview::gPackInObj; };
     hooks.doSameFilterAll = [](OBJ** source) { params::doSameFilterAll(source); };
 }

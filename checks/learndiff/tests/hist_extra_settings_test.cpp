@@ -79,7 +79,6 @@ protected:
         (**obj).kind = kKindHISTs;
         (**obj).rollAngle = 30;
         (**obj).worldNo = 3;
-        histEditorHooks().GetSelectObj = [this] { return selected; };
         // The capture below the editor: records the objects it was asked for and takes none.
         matching::picturePort().TakeNewPicture = [this](OBJ** o) {
             taken.push_back(o);
@@ -116,7 +115,7 @@ protected:
 
     OBJ** obj = nullptr;
     OBJ** other = nullptr;
-    OBJ** selected = nullptr;
+    OBJ**& selected = gSelObj; // the board view's selection
     std::vector<OBJ**> taken;
     HistExtraSheet shown;
     int runs = 0;

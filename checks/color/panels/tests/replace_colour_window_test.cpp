@@ -359,7 +359,6 @@ protected:
         gPreH = NewHandleClear(kPrefersSize);
         registerColorPanels();
         // The board view has the object selected, as when the editor is opened from it.
-        replaceColorEditHooks().GetSelectObj = [this] { return obj; };
         board = std::make_unique<WindowBoard>(kWindowBody, 12, 12, 13, 7);
         savedWorld = gWorld;
         gWorld = board->w;
@@ -376,9 +375,11 @@ protected:
             obj::setPicSlot(obj, i, GWorld2PicHandle(shot.w, &r));
         }
         (**obj).picNum = 3;
+        gSelObj = obj;
     }
     void TearDown() override {
         CloseReplaceColorEditClass();
+        gSelObj = nullptr;
         gWorld = savedWorld;
         board.reset();
         disposeObj(obj);

@@ -28,6 +28,7 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/hist_frame_tables.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
 #include "model/stamps/tests/pack_fixture.h"
@@ -429,7 +430,7 @@ TEST_F(HistEditorWindowTest, TheInsetBoxFadesAwayWhenThePointerLeavesIt) {
 
 TEST_F(HistEditorWindowTest, TheContrastBoxTakesTheFilteredPictureOnlyForTheSelectedObject) {
     OBJ** o = objectOfStamp();
-    histEditorHooks().GetSelectObj = [] { return static_cast<OBJ**>(nullptr); };
+    gSelObj = nullptr;
     ASSERT_EQ(Open_VuzoHistDe(o), 0);
     const Rect area{0, 0, 20, 30};
     ASSERT_EQ(NewGWorld(&gNaturalWd, 32, &area, nullptr, nullptr, 0), noErr);

@@ -44,10 +44,11 @@ protected:
         }
         (**obj).kind = kKindHISTs;
         gParam = obj;
-        histEditorHooks().GetSelectObj = [this] { return obj; };
+        gSelObj = obj;
         histEditor() = HistEditor{};
     }
     void TearDown() override {
+        gSelObj = nullptr;
         editorWindow.reset();
         gParam = nullptr;
         gAngleToAll = false;
