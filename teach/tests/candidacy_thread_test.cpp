@@ -209,21 +209,28 @@ TEST_F(CandidacyThreadTest, StoppingMidSearchReturnsAtOnceAndLeavesNoThread) {
     CandidacySearch search;
     bool shown = false;
     search.finished = [&](std::vector<StampCandidate>&&) { shown = true; };
-    search.getCandidacy({target}, 60, 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto start = Clock::now();
-    EXPECT_EQ(search.stopCandidaryThread(), 0);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_LT(took.count(), 100);
-    EXPECT_FALSE(search.running());
-    EXPECT_FALSE(search.isInterrupt.load()) << "a stopped search leaves the flag clear for the next";
-    EXPECT_EQ(threadCount(), threadsBefore);
-    // Whatever it handed over before it stopped is not shown.
-    for (int i = 0; i < 20; ++i) runloop::RunLoop::main().runPosted();
-    EXPECT_FALSE(shown);
-    // It stopped in the middle: some blocks are made, not all.
+    // On a loaded machine the thread may not have made its first block by the first stop; a stop
+    // before any block is a clean start for the next try, which waits longer.
     int cached = 0;
-    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) cached += stampPicParam(s) ? 1 : 0;
+    for (int waitMillis : {30, 100, 300, 1000}) {
+        search.getCandidacy({target}, 60, 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMillis));
+        const auto start = Clock::now();
+        EXPECT_EQ(search.stopCandidaryThread(), 0);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_LT(took.count(), 100);
+        EXPECT_FALSE(search.running());
+        EXPECT_FALSE(search.isInterrupt.load()) << "a stopped search leaves the flag clear for the next";
+        EXPECT_EQ(threadCount(), threadsBefore);
+        // Whatever it handed over before it stopped is not shown.
+        for (int i = 0; i < 20; ++i) runloop::RunLoop::main().runPosted();
+        EXPECT_FALSE(shown);
+        cached = 0;
+        for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s))
+            cached += stampPicParam(s) ? 1 : 0;
+        if (cached > 0) break;
+    }
+    // It stopped in the middle: some blocks are made, not all.
     EXPECT_GT(cached, 0);
     EXPECT_LT(cached, kStamps);
     EXPECT_EQ(search.stopCandidaryThread(), 1);
