@@ -13,6 +13,8 @@
 // The ratios (ours / OpenCV) are printed after the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,6 +34,16 @@ namespace {
 
 constexpr int kSide = 1000;
 constexpr int kColours = 20;
+
+// The per-round times of ours and of OpenCV's beside the run, and their ratio (ours / OpenCV).
+void reportRatio(benchmark::State& s, std::chrono::steady_clock::duration ours,
+                 std::chrono::steady_clock::duration theirs) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    const double n = double(s.iterations());
+    s.counters["ours_ms"] = Ms(ours).count() / n;
+    s.counters["opencv_ms"] = Ms(theirs).count() / n;
+    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+}
 
 std::vector<UInt32> picture() {
     std::vector<UInt32> p(std::size_t(kSide) * kSide);
@@ -277,11 +289,7 @@ void BM_Scratch_PaintSpuitColors_vs_HLSInRange(benchmark::State& s) {
         theirs += t2 - t1;
         benchmark::DoNotOptimize(all.data);
     }
-    using Ms = std::chrono::duration<double, std::milli>;
-    const double n = double(s.iterations());
-    s.counters["ours_ms"] = Ms(ours).count() / n;
-    s.counters["opencv_ms"] = Ms(theirs).count() / n;
-    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+    reportRatio(s, ours, theirs);
     DisposeGWorld(src);
     DisposeGWorld(dst);
 }
@@ -323,11 +331,7 @@ void BM_ColourExtraction_PaintColorHSV_vs_HSVInRange(benchmark::State& s) {
         benchmark::DoNotOptimize(mask.data());
         benchmark::DoNotOptimize(marked.data);
     }
-    using Ms = std::chrono::duration<double, std::milli>;
-    const double n = double(s.iterations());
-    s.counters["ours_ms"] = Ms(ours).count() / n;
-    s.counters["opencv_ms"] = Ms(theirs).count() / n;
-    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+    reportRatio(s, ours, theirs);
 }
 
 BENCHMARK(BM_ColourExtraction_PaintColorHSV_vs_HSVInRange)->Unit(benchmark::kMillisecond);
@@ -367,11 +371,7 @@ void BM_ColourCode_PaintColorHSV_vs_HLSInRange(benchmark::State& s) {
         benchmark::DoNotOptimize(marks.data());
         benchmark::DoNotOptimize(marked.data);
     }
-    using Ms = std::chrono::duration<double, std::milli>;
-    const double n = double(s.iterations());
-    s.counters["ours_ms"] = Ms(ours).count() / n;
-    s.counters["opencv_ms"] = Ms(theirs).count() / n;
-    s.counters["ratio"] = Ms(ours).count() / std::max(Ms(theirs).count(), 1e-9);
+    reportRatio(s, ours, theirs);
 }
 
 BENCHMARK(BM_ColourCode_PaintColorHSV_vs_HLSInRange)->Unit(benchmark::kMillisecond);
