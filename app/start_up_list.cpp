@@ -19,6 +19,7 @@
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/ports_stamp_palette_commands.h"
+#include "app/ports_measure.h"
 #include "app/ports_stampkinds.h"
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
@@ -30,6 +31,8 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
+#include "checks/measure/measure_registration.h"
+#include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
@@ -115,6 +118,9 @@ void registerStartUp() {
     learndiff::registerLearnDiffPanels();
     learndiff::registerHistEditor();
     registerStampKindCheckPorts();
+    measure::registerMeasureChecks();
+    measure::registerMeasurePanels();
+    registerMeasurePorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();
     registerICDrawingPorts();

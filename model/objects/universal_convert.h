@@ -21,9 +21,36 @@ struct GroupObj {
     UniObj head;
     UInt8 body[172];
 };
+// The solder-paste area record: rendering parameters, judgement limits, the values taught from the
+// object's mask (set) and the last measurement (result).
+struct SolPasteBlock {
+    Rect rect;       // the object's rectangle when the block was made
+    SInt32 dots;     // mask pixels (set) or area difference found - taught (result)
+    SInt32 large;    // upper limit of the area difference (set) or the last excess (result)
+    SInt32 small;    // lower limit, negative (set) or the last shortfall (result)
+    SInt16 posDiffX; // allowed (set) or measured (result) centre shift, board units
+    SInt16 posDiffY;
+    SInt16 subDots;   // pixels cut by reject rectangles, modulo 65536 (set); 0 (result)
+    SInt16 shapeDiff; // minimum (set) or measured (result) match rate, percent
+    Point center;     // centre of gravity, image pixels
+    SInt32 refCon;
+};
+struct SolPasteParam {
+    SInt16 baseColor16; // paste colour, RGB555
+    SInt32 baseColor32; // the same as 24-bit RGB, for the editor's colour well
+    SInt32 sense;
+    SInt32 levelShift;
+    SInt32 flag;
+    SInt32 outside; // allowed growth, percent of the ring just outside the mask
+    SInt32 inside;  // allowed loss, percent of the ring just inside, negative
+    UInt16 version; // bits 0-3 format; 4-7 blue, 8-11 green, 12-15 red colour-up amounts
+    SInt16 reserve;
+    SolPasteBlock set;
+    SolPasteBlock result;
+};
 struct AreaTypeUni {
     UniObj head;
-    UInt8 body[102];
+    SolPasteParam param;
 };
 struct EPTypeUni {
     UniObj head;
@@ -52,6 +79,10 @@ struct AdjustPosRec {
     UInt8 bytes[1120];
 };
 #pragma pack(pop)
+static_assert(sizeof(SolPasteBlock) == 36 && sizeof(SolPasteParam) == 102);
+static_assert(offsetof(AreaTypeUni, param) == 32 && offsetof(SolPasteParam, version) == 26 &&
+              offsetof(SolPasteParam, set) == 30 && offsetof(SolPasteParam, result) == 66 &&
+              offsetof(SolPasteBlock, posDiffX) == 20 && offsetof(SolPasteBlock, center) == 28);
 static_assert(sizeof(ReplaceColor) == 78 && sizeof(GroupObj) == 204 && sizeof(AreaTypeUni) == 134);
 static_assert(sizeof(EPTypeUni) == 108 && sizeof(SymbolObjUni) == 78 && sizeof(SymbolObjRefUni) == 104);
 static_assert(sizeof(CellAid2Uni) == 84 && sizeof(HistDeUni) == 92);

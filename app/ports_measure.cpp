@@ -1,0 +1,7 @@
+#include "app/ports_measure.h"
+
+namespace q7n::app {
+
+void registerMeasurePorts() {}
+
+} // namespace q7n::app

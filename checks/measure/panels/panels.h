@@ -1,0 +1,4 @@
+// The measurement checks' windows.
+#pragma once
+
+#include "checks/measure/panels/measure_panels_registration.h"
