@@ -22,6 +22,7 @@
 #include "model/objects/move_area.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
+#include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
