@@ -54,25 +54,6 @@ using namespace q7n::replace;
 const unsigned char kStoppedPascal[] = "\x1AThis operation was stopped";
 static_assert(sizeof(kStoppedPascal) == 28);
 
-template <typename T> T rceRead(Handle h, std::size_t offset) {
-    T v{};
-    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
-        std::memcpy(&v, *h + offset, sizeof(T));
-    return v;
-}
-template <typename T> void rceWrite(Handle h, std::size_t offset, T v) {
-    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
-        std::memcpy(*h + offset, &v, sizeof(T));
-}
-RGBColor rceReadColour(Handle h, std::size_t offset) {
-    return RGBColor{rceRead<UInt16>(h, offset), rceRead<UInt16>(h, offset + 2),
-                    rceRead<UInt16>(h, offset + 4)};
-}
-void rceWriteColour(Handle h, std::size_t offset, RGBColor c) {
-    rceWrite<UInt16>(h, offset, c.red);
-    rceWrite<UInt16>(h, offset + 2, c.green);
-    rceWrite<UInt16>(h, offset + 4, c.blue);
-}
 bool rceSameColour(RGBColor a, RGBColor b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
@@ -82,7 +63,7 @@ bool rceSameRect(const Rect& a, const Rect& b) {
 
 // The entries of a stored record that lie wholly inside it, whatever its count says.
 long rceEntriesOf(Handle record) {
-    const long count = rceRead<SInt32>(record, kEntryCount);
+    const long count = readAt<SInt32>(record, kEntryCount);
     if (count <= 0) return 0;
     const long room = (long(GetHandleSize(record)) - long(kEntries)) / long(kEntrySize);
     return std::min(count, std::max(room, 0L));
@@ -215,12 +196,12 @@ void CReplaceColorEdit::SetObjDatas(OBJ** obj) {
 
         Handle record = reinterpret_cast<Handle>(getUniversalHandle(obj, ReplaceColorTypeUniversal));
         if (record) {
-            sampleSize = SInt16(rceRead<SInt32>(record, kSampleSize));
-            colorLimit = SInt16(rceRead<SInt32>(record, kColorLimit));
-            insidePercent = SInt16(rceRead<SInt32>(record, kInsidePercent));
-            masterColor = rceReadColour(record, kMasterColor);
-            paintMaster = rceRead<SInt32>(record, kPaintMaster);
-            widenLevel = std::clamp<SInt32>(rceRead<SInt32>(record, kWidenLevel), 0, 3);
+            sampleSize = SInt16(readAt<SInt32>(record, kSampleSize));
+            colorLimit = SInt16(readAt<SInt32>(record, kColorLimit));
+            insidePercent = SInt16(readAt<SInt32>(record, kInsidePercent));
+            masterColor = readColour(record, kMasterColor);
+            paintMaster = readAt<SInt32>(record, kPaintMaster);
+            widenLevel = std::clamp<SInt32>(readAt<SInt32>(record, kWidenLevel), 0, 3);
             // A picture entry counts as a picture only while a picture still gives its colour, so
             // the averages are taken with the record's own sample size first.
             ModifyPicToColor();
@@ -228,8 +209,8 @@ void CReplaceColorEdit::SetObjDatas(OBJ** obj) {
             long own = 0;
             for (long k = 0; k < n; ++k) {
                 const std::size_t at = kEntries + kEntrySize * std::size_t(k);
-                const RGBColor c = rceReadColour(record, at + kEntryColor);
-                bool ofPicture = rceRead<UInt16>(record, at + kEntryFlag) == 1;
+                const RGBColor c = readColour(record, at + kEntryColor);
+                bool ofPicture = readAt<UInt16>(record, at + kEntryFlag) == 1;
                 if (ofPicture)
                     ofPicture = std::any_of(nodes_.begin(), nodes_.end(), [&](const ReplaceColorNode& node) {
                         return node.picture && rceSameColour(node.color, c);
@@ -239,7 +220,7 @@ void CReplaceColorEdit::SetObjDatas(OBJ** obj) {
             for (long k = 0; k < own; ++k) addNode(nullptr, RGBColor{0, 0, 0}, true, false);
             for (long k = 0; k < n && std::size_t(k) < nodes_.size(); ++k)
                 nodes_[std::size_t(k)].color =
-                    rceReadColour(record, kEntries + kEntrySize * std::size_t(k) + kEntryColor);
+                    readColour(record, kEntries + kEntrySize * std::size_t(k) + kEntryColor);
         }
         if (pictures > 0) {
             ModifyPicToColor();
@@ -283,18 +264,18 @@ void CReplaceColorEdit::UpDateRefColorList() {
     if (n == 0) return;
     Handle h = NewHandleClear(Size(kEntries + kEntrySize * n));
     if (!h) throw kStoppedPascal;
-    rceWrite<SInt32>(h, 0, ReplaceColorTypeUniversal);
-    rceWrite<SInt32>(h, kEntryCount, SInt32(n));
-    rceWrite<SInt32>(h, kSampleSize, sampleSize);
-    rceWrite<SInt32>(h, kColorLimit, colorLimit);
-    rceWrite<SInt32>(h, kInsidePercent, insidePercent);
-    rceWrite<SInt32>(h, kPaintMaster, paintMaster);
-    rceWrite<SInt32>(h, kWidenLevel, widenLevel);
-    rceWriteColour(h, kMasterColor, masterColor);
+    writeAt<SInt32>(h, 0, ReplaceColorTypeUniversal);
+    writeAt<SInt32>(h, kEntryCount, SInt32(n));
+    writeAt<SInt32>(h, kSampleSize, sampleSize);
+    writeAt<SInt32>(h, kColorLimit, colorLimit);
+    writeAt<SInt32>(h, kInsidePercent, insidePercent);
+    writeAt<SInt32>(h, kPaintMaster, paintMaster);
+    writeAt<SInt32>(h, kWidenLevel, widenLevel);
+    writeColour(h, kMasterColor, masterColor);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t at = kEntries + kEntrySize * k;
-        rceWrite<UInt16>(h, at + kEntryFlag, nodes_[k].picture ? 1 : 0);
-        rceWriteColour(h, at + kEntryColor, nodes_[k].color);
+        writeAt<UInt16>(h, at + kEntryFlag, nodes_[k].picture ? 1 : 0);
+        writeColour(h, at + kEntryColor, nodes_[k].color);
     }
     workList = h;
 }
@@ -321,7 +302,7 @@ Boolean CReplaceColorEdit::ReMoveDatas() {
     if (!replaceOff && workList) {
         Handle copy = workList;
         if (HandToHand(&copy) == noErr) {
-            rceWrite<SInt32>(copy, 4, 1);
+            writeAt<SInt32>(copy, 4, 1);
             addUniversalHandleTypes(editObj, reinterpret_cast<UniObj**>(copy));
             attached = true;
         }
@@ -564,7 +545,7 @@ void CReplaceColorEdit::idleStep() {
 void CReplaceColorEdit::applyFillMode(SInt32 mode, bool remember) {
     widenLevel = std::clamp<SInt32>(mode, 0, 3);
     if (remember) prefs::write<SInt32>(kPrefReplaceFillMode, widenLevel);
-    if (workList) rceWrite<SInt32>(workList, kWidenLevel, widenLevel);
+    if (workList) writeAt<SInt32>(workList, kWidenLevel, widenLevel);
 }
 
 Boolean CReplaceColorEdit::HandleItemHit(short item) {
@@ -613,9 +594,9 @@ Boolean CReplaceColorEdit::itemHit(short item) {
     case kRCItemSampleSize:
     case kRCItemArea:
         if (workList) {
-            rceWrite<SInt32>(workList, kSampleSize, sampleSize);
-            rceWrite<SInt32>(workList, kColorLimit, colorLimit);
-            rceWrite<SInt32>(workList, kInsidePercent, insidePercent);
+            writeAt<SInt32>(workList, kSampleSize, sampleSize);
+            writeAt<SInt32>(workList, kColorLimit, colorLimit);
+            writeAt<SInt32>(workList, kInsidePercent, insidePercent);
         }
         if (paintMaster) PaintPreviewPic();
         rceRestoreGain();
@@ -693,7 +674,7 @@ Boolean CReplaceColorEdit::itemHit(short item) {
     }
     case kRCItemPreview:
         paintMaster = paintMaster ? 0 : 1;
-        if (workList) rceWrite<SInt32>(workList, kPaintMaster, paintMaster);
+        if (workList) writeAt<SInt32>(workList, kPaintMaster, paintMaster);
         PaintPreviewPic();
         modified = 1;
         Draw();
@@ -712,7 +693,7 @@ Boolean CReplaceColorEdit::itemHit(short item) {
     case kRCItemTakeMaster:
         if (s >= 0) {
             masterColor = nodes_[std::size_t(s)].color;
-            if (workList) rceWriteColour(workList, kMasterColor, masterColor);
+            if (workList) writeColour(workList, kMasterColor, masterColor);
             modified = 1;
         }
         break;

@@ -21,26 +21,6 @@ namespace {
 
 using namespace q7n::replace;
 
-template <typename T> T readAt(Handle h, std::size_t offset) {
-    T v{};
-    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
-        std::memcpy(&v, *h + offset, sizeof(T));
-    return v;
-}
-template <typename T> void writeAt(Handle h, std::size_t offset, T v) {
-    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
-        std::memcpy(*h + offset, &v, sizeof(T));
-}
-
-RGBColor readColour(Handle h, std::size_t offset) {
-    return RGBColor{readAt<UInt16>(h, offset), readAt<UInt16>(h, offset + 2), readAt<UInt16>(h, offset + 4)};
-}
-void writeColour(Handle h, std::size_t offset, RGBColor c) {
-    writeAt<UInt16>(h, offset, c.red);
-    writeAt<UInt16>(h, offset + 2, c.green);
-    writeAt<UInt16>(h, offset + 4, c.blue);
-}
-
 // Entries that lie wholly inside the handle, whatever its count says.
 long entriesOf(Handle list) {
     const long count = readAt<SInt32>(list, kEntryCount);

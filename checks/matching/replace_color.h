@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_convert.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::replace {
@@ -38,6 +40,27 @@ constexpr short kDefaultSampleSize = 12;
 constexpr short kDefaultColorLimit = 16;
 constexpr short kDefaultInsidePercent = 60;
 constexpr short kDefaultFillPasses = 2;
+
+// Fields of a list read and written only where they lie wholly inside the handle: a list cut short
+// in a program file reads as zeros and is never written past its end.
+template <typename T> T readAt(Handle h, std::size_t offset) {
+    T v{};
+    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
+        std::memcpy(&v, *h + offset, sizeof(T));
+    return v;
+}
+template <typename T> void writeAt(Handle h, std::size_t offset, T v) {
+    if (h && *h && std::size_t(GetHandleSize(h)) >= offset + sizeof(T))
+        std::memcpy(*h + offset, &v, sizeof(T));
+}
+inline RGBColor readColour(Handle h, std::size_t offset) {
+    return RGBColor{readAt<UInt16>(h, offset), readAt<UInt16>(h, offset + 2), readAt<UInt16>(h, offset + 4)};
+}
+inline void writeColour(Handle h, std::size_t offset, RGBColor c) {
+    writeAt<UInt16>(h, offset, c.red);
+    writeAt<UInt16>(h, offset + 2, c.green);
+    writeAt<UInt16>(h, offset + 4, c.blue);
+}
 } // namespace q7n::replace
 
 static_assert(sizeof(ReplaceColor) == q7n::replace::kListSize);
