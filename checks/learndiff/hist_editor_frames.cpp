@@ -723,9 +723,11 @@ void HistEditorFrames::saveMaskCancelled() {
 }
 
 bool HistEditorFrames::loadMask(const std::filesystem::path& path) {
-    controller_.loadFromBytes(nullptr, 0);
+    // Read before emptying anything: a file that is damaged, of the other form or gone must not
+    // cost the operator the frames being edited.
     plist::Array frames = readMaskFile(path);
     if (frames.empty()) return false;
+    controller_.loadFromBytes(nullptr, 0);
     controller_.frames() = std::move(frames);
     const int last = int(controller_.frames().size()) - 1;
     selFrameArray(last);

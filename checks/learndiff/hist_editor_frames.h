@@ -228,7 +228,8 @@ public:
     bool saveMask(const std::filesystem::path& path);
     // Save cancelled: the mask-file snapshot becomes the current list.
     void saveMaskCancelled();
-    // Load confirmed: the list becomes the file's frames, the last one picked.
+    // Load confirmed: the list becomes the file's frames, the last one picked; a file that cannot
+    // be read leaves the list as it was.
     bool loadMask(const std::filesystem::path& path);
     // Load cancelled: the snapshot, when there is one, replaces the list.
     void loadMaskCancelled();

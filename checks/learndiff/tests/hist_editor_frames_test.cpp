@@ -640,7 +640,7 @@ TEST_F(HistEditorFrames, MaskFilesRoundTripInBothFormsByTheExtensionInAnyCase) {
     EXPECT_EQ(hist::readMaskFile(dir() / "h.msk"), original);
 }
 
-TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
+TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileKeepsTheList) {
     plist::Array big;
     plist::Array manySets;
     for (int i = 0; i < 40; ++i) manySets.push_back(set(0.1, 0.2));
@@ -657,7 +657,7 @@ TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
                   (plist::Value(frame(31, 0, plist::Array(manySets.begin(), manySets.begin() + 31)))));
     }
 
-    // A file of the other form, a damaged one, a missing one: the list is emptied.
+    // A file of the other form, a damaged one, a missing one: the list being edited stays.
     ASSERT_TRUE(hist::writeMaskFile(dir() / "plist.msk", big));
     std::filesystem::copy_file(dir() / "plist.msk", dir() / "wrong.msb");
     {
@@ -668,9 +668,11 @@ TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileLoadsNone) {
     for (const char* name : {"wrong.msb", "cut.msb", "missing.msk"}) {
         SCOPED_TRACE(name);
         fill(2);
+        const plist::Array before = frames();
         EXPECT_FALSE(editor_->loadMask(dir() / name));
-        EXPECT_TRUE(frames().empty());
+        EXPECT_EQ(plist::Value(frames()), plist::Value(before));
     }
+    frames().clear();
     EXPECT_FALSE(editor_->saveMask(dir() / "empty.msk")) << "no frames, no file";
     EXPECT_FALSE(std::filesystem::exists(dir() / "empty.msk"));
 }
