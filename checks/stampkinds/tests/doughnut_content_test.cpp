@@ -205,24 +205,54 @@ TEST_F(DoughnutContent, TheContentDecidesAndTheMatchedNGSampleComesFirst) {
 // but whose edges do not never matches.
 TEST_F(DoughnutContent, BrightnessAndEdgesDecideTheBrightnessVariant) {
     const Content lead{kDarkLand, kBrightLead}, empty{kDarkLand, kDarkLand};
+    const Content halfBright{kDarkLand, RGB{145, 145, 145}};
+    // A fine checkerboard of the bright lead and the dark land: the half-bright lead's mean.
+    Content checker{kDarkLand, kBrightLead};
+    checker.checker = true;
+    struct Case {
+        const char* name;
+        Content good; // the good picture; the NG sample is the empty land
+        Content current;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the taught lead", lead, lead, 0},
+        {"no lead", lead, empty, -1},
+        {"a lead off centre", lead, Content{kDarkLand, kBrightLead, 0, -10}, 0},
+        {"a half-bright lead", lead, halfBright, 1},
+        {"the taught half-bright lead", halfBright, halfBright, 0},
+        {"as bright as the taught lead, other edges", halfBright, checker, 1},
+    };
+    for (const Case& c : cases) {
+        OBJ** o = doughnutObject(1);
+        teach(o, c.good, false, 1);
+        teach(o, empty, true, 2);
+        field(c.current, 99);
+        const std::vector<UInt8> before = mainPixels();
+        EXPECT_EQ(doughnut4(o, nullptr, kInner), c.expected) << c.name;
+        EXPECT_EQ(mainPixels(), before) << c.name;
+    }
+}
+
+// An object placed at a free angle is judged on the upright copy of its surroundings: the inner
+// rectangle reads the same place of the copy as of the field.
+TEST_F(DoughnutContent, AnObjectAtAnAngleIsJudgedOnItsUprightCopy) {
     struct Case {
         const char* name;
         Content current;
         int expected;
     };
-    const Case cases[] = {
-        {"the taught lead", lead, 0},
-        {"no lead", empty, -1},
-        {"a lead off centre", Content{kDarkLand, kBrightLead, 0, -10}, 0},
-        {"a half-bright lead", Content{kDarkLand, RGB{145, 145, 145}}, 1},
-    };
+    const Case cases[] = {{"solder", kGood, 0},
+                          {"no solder", kNoSolder, -1},
+                          {"white hole", Content{kCopper, RGB{250, 250, 250}}, 1}};
     for (const Case& c : cases) {
-        OBJ** o = doughnutObject(1);
-        teach(o, lead, false, 1);
-        teach(o, empty, true, 2);
+        OBJ** o = doughnutObject();
+        teach(o, kGood, false, 1);
+        teach(o, kNoSolder, true, 2);
+        (**o).rollAngle = 30;
         field(c.current, 99);
         const std::vector<UInt8> before = mainPixels();
-        EXPECT_EQ(doughnut4(o, nullptr, kInner), c.expected) << c.name;
+        EXPECT_EQ(doughnut3(o, nullptr, kInner), c.expected) << c.name;
         EXPECT_EQ(mainPixels(), before) << c.name;
     }
 }
@@ -296,6 +326,29 @@ TEST_F(DoughnutContent, TheDisplayPaintsTheZonesShares) {
         EXPECT_EQ(corner[1], 0x11) << c.name;
         DisposeGWorld(ring);
     }
+}
+
+// The brightness display: rim and centre in their brightness shares, the strong edges of the
+// inner area laid over them.
+TEST_F(DoughnutContent, TheBrightnessDisplayShowsSharesAndStrongEdges) {
+    const Content lead{kDarkLand, kBrightLead};
+    OBJ** o = doughnutObject(); // oval: the centre zone is the lead
+    teach(o, lead, false, 1);
+    field(lead, 99);
+    GWorldPtr ring = newWorld(kObject);
+    PixMapHandle pm = GetGWorldPixMap(ring);
+    std::fill_n(reinterpret_cast<UInt8*>((**pm).baseAddr), std::size_t((**pm).rowBytes) * 100, UInt8(0));
+    EXPECT_EQ(doughnut4(o, ring, kInner), 0);
+    const UInt8* centre = at(ring, 90, 90);
+    const UInt8* rim = at(ring, 90, 55);
+    EXPECT_NEAR(centre[3], 230, 8); // the lead's brightness
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_NEAR(rim[1], 60, 8); // the land's brightness
+    EXPECT_EQ(rim[2], 0) << "noise makes no shown edge";
+    int edge = 0; // the lead's outline, right of the centre
+    for (int x = 108; x <= 114; ++x) edge = std::max<int>(edge, at(ring, x, 90)[2]);
+    EXPECT_GE(edge, 128);
+    DisposeGWorld(ring);
 }
 
 // The counting rules of both variants on single pixels.
