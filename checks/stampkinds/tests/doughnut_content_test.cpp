@@ -257,6 +257,38 @@ TEST_F(DoughnutContent, AnObjectAtAnAngleIsJudgedOnItsUprightCopy) {
     }
 }
 
+// Inner areas too small for the zones to move (7 pixels: moves of 0) or to have a rim at all
+// (3 pixels: the centre zone is the whole area) still compare what they have. (On 3 pixels the
+// edge-shape score is the noise's, so a brightness match there is left to chance.)
+TEST_F(DoughnutContent, TinyInnerAreasCompareWhatTheyHave) {
+    const Content lead{kDarkLand, kBrightLead}, empty{kDarkLand, kDarkLand};
+    const Content white{kCopper, RGB{250, 250, 250}};
+    constexpr Rect kSeven{87, 87, 94, 94}, kThree{89, 89, 92, 92};
+    struct Case {
+        const char* name;
+        Check check;
+        Rect inner;
+        Content good, ngSample, current;
+        int expected;
+    };
+    const Case cases[] = {
+        {"colour, 7 pixels, solder", doughnut3, kSeven, kGood, kNoSolder, kGood, 0},
+        {"colour, 7 pixels, no solder", doughnut3, kSeven, kGood, kNoSolder, kNoSolder, -1},
+        {"colour, 3 pixels, solder", doughnut3, kThree, kGood, kNoSolder, kGood, 0},
+        {"colour, 3 pixels, white", doughnut3, kThree, kGood, kNoSolder, white, 1},
+        {"brightness, 7 pixels, lead", doughnut4, kSeven, lead, empty, lead, 0},
+        {"brightness, 7 pixels, no lead", doughnut4, kSeven, lead, empty, empty, -1},
+        {"brightness, 3 pixels, white", doughnut4, kThree, lead, empty, white, 1},
+    };
+    for (const Case& c : cases) {
+        OBJ** o = doughnutObject();
+        teach(o, c.good, false, 1);
+        teach(o, c.ngSample, true, 2);
+        field(c.current, 99);
+        EXPECT_EQ(c.check(o, nullptr, c.inner), c.expected) << c.name;
+    }
+}
+
 TEST_F(DoughnutContent, APictureThatCannotBeHadTakesNoPart) {
     OBJ** o = doughnutObject();
     teach(o, kNoSolder, true, 1);
