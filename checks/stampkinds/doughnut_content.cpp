@@ -158,7 +158,7 @@ void keepZones(vImage_Buffer* b, const vImage_Buffer* mask, int w, int h) {
         }
 }
 
-// A copy of a buffer's w × h pixels in a new buffer of the toolkit's row length.
+// A copy of a buffer's w × h pixels in a new buffer of rows 4 × w bytes long.
 bool copyBuffer(const vImage_Buffer& from, int w, int h, OwnedVimageBuffer& to) {
     const std::size_t rowBytes = std::size_t(w) * 4;
     void* data = std::malloc(rowBytes * std::size_t(h));

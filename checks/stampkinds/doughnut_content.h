@@ -9,9 +9,10 @@
 //  - the lighting image the check reads is never written: later objects of the field read it too;
 //  - the pictures are rendered and counted once per call; only the current image is recounted
 //    when the centre zone moves;
-//  - a picture that cannot be had takes no part in the sort and the comparison;
-//  - an object that has pictures is never passed unseen: when its lighting image or a working
-//    buffer cannot be had, the answer is "no picture matches";
+//  - a picture that cannot be had (or drawn) takes no part in the sort and the comparison;
+//  - an object that has pictures is never passed unseen: when its lighting image, or memory for
+//    the copy of its inner area, cannot be had, the answer is "no picture matches";
+//  - a zone without pixels (an inner area under 4 pixels has no rim) shares 0 of every colour;
 //  - nothing survives a call except, after an NG-sample match, the promotion of the matched
 //    picture itself (by its picture number) to the object's first picture.
 #pragma once
