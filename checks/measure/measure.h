@@ -2,4 +2,5 @@
 #pragma once
 
 #include "checks/measure/area_mem_info.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"
