@@ -54,10 +54,8 @@ SolPasteParam* areaParamOf(OBJ** obj) {
 }
 
 SInt32 maskDots(OBJ** obj) {
-    RgnHandle mask = obj::maskRgn(obj);
-    if (!mask) return 0;
-    OpenAreaMeasureWorlds();
-    return RegionDotCount(mask);
+    const RgnHandle mask = obj::maskRgn(obj);
+    return mask ? RegionDotCount(mask) : 0;
 }
 
 // The opening object's measured pixels: taught minus cut; 0 without a record.

@@ -18,6 +18,7 @@
 
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/panels/area_equal.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
@@ -511,6 +512,7 @@ protected:
         testPic = picture_;
     }
     void TearDown() override {
+        DisposeAreaMeasureWorlds();
         testPic = nullptr;
         gWorld = gVDWorld = nullptr;
         ui::disposeWindow(gMainWin);
@@ -551,6 +553,37 @@ TEST_F(AreaEqualBoardTest, TheGroupIsShownForOneRefresh) {
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.front(), (std::vector<int>{1, 1, 2, 0}));
     for (OBJ** o : all) EXPECT_EQ((**o).inspected, 2);
+}
+
+// An object taught with no pixel count lends its mask's pixel count to the table for as long as the
+// panel runs (other such objects are counted by their masks too) and has its 0 back afterwards.
+TEST_F(AreaEqualBoardTest, AnUntaughtObjectLendsItsMaskCount) {
+    const auto masked = [](Rect r) {
+        OBJ** o = area(kSideA, 0);
+        RgnHandle mask = NewRgn();
+        RectRgn(mask, &r);
+        (**o).maskRgn = obj::toId(mask);
+        return o;
+    };
+    OBJ** opening = masked(Rect{12, 12, 22, 22});    // 10 x 10
+    OBJ** alsoMasked = masked(Rect{50, 60, 55, 80}); // 5 x 20
+    OBJ** taught = area(kSideB, 100);
+    tune(opening);
+    SInt32 lent = -1;
+    std::string rows;
+    EXPECT_EQ(runOn(opening,
+                    [&](AreaEqual& p) {
+                        lent = areaParam(opening).set.dots;
+                        rows = describe(p.rows());
+                        press(p, measure::kAreaEqualOK);
+                    }),
+              1);
+    EXPECT_EQ(lent, 100);
+    EXPECT_EQ(rows, "[100 - 100 | 3 | 100]");
+    EXPECT_EQ(areaParam(opening).set.dots, 0);
+    EXPECT_EQ(areaParam(alsoMasked).set.dots, 0);
+    EXPECT_EQ(areaParam(alsoMasked).sense, areaParam(opening).sense);
+    EXPECT_EQ(areaParam(taught).sense, areaParam(opening).sense);
 }
 
 } // namespace
