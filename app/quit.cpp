@@ -11,6 +11,7 @@
 #include "camera/live_capture.h"
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/measure/area_display.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/panels/edit_filter.h"
@@ -140,7 +141,7 @@ void exitAppl() {
 
     // 3.
     boardMapPort().DisposeVRWorlds();
-    measurePort().DisposeAreaMeasureClass();
+    ::DisposeAreaMeasureClass();
 
     // 4.
     doSavePrefer();
