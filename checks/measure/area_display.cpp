@@ -232,7 +232,8 @@ bool areaResultLines(OBJ** obj, AreaResultLines* lines) {
                       long(p->result.dots));
     lines->text[0] = buffer;
     lines->red[0] = dispIsNotFound(code) || p->result.dots > p->set.large || p->result.dots < p->set.small;
-    lines->text[1] = "Diff. X" + dispLengthText(p->result.posDiffX) + "Y" + dispLengthText(p->result.posDiffY);
+    lines->text[1] =
+        "Diff. X" + dispLengthText(p->result.posDiffX) + "Y" + dispLengthText(p->result.posDiffY);
     lines->red[1] = std::abs(int(p->result.posDiffX)) > p->set.posDiffX ||
                     std::abs(int(p->result.posDiffY)) > p->set.posDiffY;
     std::snprintf(buffer, sizeof buffer, "Shape %d", int(p->result.shapeDiff));

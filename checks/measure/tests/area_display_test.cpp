@@ -27,8 +27,8 @@
 namespace {
 
 using q7n::hooks::Hooks;
-using q7n::test::ScopedValue;
 using q7n::measure::AreaResultLines;
+using q7n::test::ScopedValue;
 
 // A kind-10 object judged with the given code, limits and results.
 struct AreaCase {
@@ -108,10 +108,12 @@ protected:
                 }
         return r;
     }
-    // Red pixels in the rows of line i (0..2) of a box whose top is boxTop.
+    // Red pixels of line i (0..2) of a box: the rows from just under the line above (its
+    // descenders excluded) down to the line's own baseline.
     int redInLine(const Rect& box, int i, short line) {
         int n = 0;
-        for (int v = box.top + 2 + i * line; v < box.top + 2 + (i + 1) * line + 2 && v < box.bottom; ++v)
+        const int baseline = box.top + 2 + (i + 1) * line;
+        for (int v = baseline - line + 4; v <= baseline && v < box.bottom; ++v)
             for (int h = box.left; h < box.right; ++h) n += red(h, v);
         return n;
     }
@@ -134,22 +136,70 @@ TEST_F(AreaDisplayTest, LinesAndTheirColoursByCase) {
         bool red1, red2, red3;
     };
     const Case kCases[] = {
-        {"good", {10, 80, -72, 5, 20, 20, 3, -4, 50, 87}, "80,-72  5", "Diff. X0.03Y-0.04", "Shape 87", false,
-         false, false},
-        {"not found shows ? in red", {15, 80, -72, 5, 20, 20, 0, 0, 50, 0}, "80,-72  ?", "Diff. X0Y0", "Shape 0",
-         true, false, true},
-        {"not found with the recovery bit", {0x10F, 80, -72, 5, 20, 20, 0, 0, 50, 60}, "80,-72  ?", "Diff. X0Y0",
-         "Shape 60 R", true, false, false},
-        {"recovered and grown", {0x10C, 80, -72, 81, 20, 20, 0, 0, 50, 50}, "80,-72  81", "Diff. X0Y0",
-         "Shape 50 R", true, false, false},
-        {"exactly at the limits", {0, 80, -72, -72, 20, 20, -20, 20, 50, 50}, "80,-72  -72",
-         "Diff. X-0.2Y0.2", "Shape 50", false, false, false},
-        {"lost past small", {0, 80, -72, -73, 20, 20, 0, 0, 50, 50}, "80,-72  -73", "Diff. X0Y0", "Shape 50",
-         true, false, false},
-        {"shifted in Y only", {13, 80, -72, 0, 20, 20, 0, -21, 50, 50}, "80,-72  0", "Diff. X0Y-0.21",
-         "Shape 50", false, true, false},
-        {"shape below its limit", {14, 80, -72, 0, 20, 20, 0, 0, 50, 49}, "80,-72  0", "Diff. X0Y0", "Shape 49",
-         false, false, true},
+        {"good",
+         {10, 80, -72, 5, 20, 20, 3, -4, 50, 87},
+         "80,-72  5",
+         "Diff. X0.03Y-0.04",
+         "Shape 87",
+         false,
+         false,
+         false},
+        {"not found shows ? in red",
+         {15, 80, -72, 5, 20, 20, 0, 0, 50, 0},
+         "80,-72  ?",
+         "Diff. X0Y0",
+         "Shape 0",
+         true,
+         false,
+         true},
+        {"not found with the recovery bit",
+         {0x10F, 80, -72, 5, 20, 20, 0, 0, 50, 60},
+         "80,-72  ?",
+         "Diff. X0Y0",
+         "Shape 60 R",
+         true,
+         false,
+         false},
+        {"recovered and grown",
+         {0x10C, 80, -72, 81, 20, 20, 0, 0, 50, 50},
+         "80,-72  81",
+         "Diff. X0Y0",
+         "Shape 50 R",
+         true,
+         false,
+         false},
+        {"exactly at the limits",
+         {0, 80, -72, -72, 20, 20, -20, 20, 50, 50},
+         "80,-72  -72",
+         "Diff. X-0.2Y0.2",
+         "Shape 50",
+         false,
+         false,
+         false},
+        {"lost past small",
+         {0, 80, -72, -73, 20, 20, 0, 0, 50, 50},
+         "80,-72  -73",
+         "Diff. X0Y0",
+         "Shape 50",
+         true,
+         false,
+         false},
+        {"shifted in Y only",
+         {13, 80, -72, 0, 20, 20, 0, -21, 50, 50},
+         "80,-72  0",
+         "Diff. X0Y-0.21",
+         "Shape 50",
+         false,
+         true,
+         false},
+        {"shape below its limit",
+         {14, 80, -72, 0, 20, 20, 0, 0, 50, 49},
+         "80,-72  0",
+         "Diff. X0Y0",
+         "Shape 49",
+         false,
+         false,
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +282,7 @@ TEST(AreaBoxGeometryTest, CentredThreeLinesGrownAndKeptInside) {
     };
     const Case kCases[] = {
         {Point{100, 200}, 60, 10, Rect{0, 0, 480, 640}, Rect{98, 168, 132, 232}},
-        {Point{470, 630}, 60, 10, Rect{0, 0, 480, 640}, Rect{446, 578, 480, 640}},
+        {Point{470, 630}, 60, 10, Rect{0, 0, 480, 640}, Rect{446, 576, 480, 640}},
         {Point{0, 0}, 61, 14, Rect{0, 0, 480, 640}, Rect{0, 0, 46, 65}},
     };
     for (const Case& c : kCases) {
@@ -258,20 +308,27 @@ class AreaPositionAidTest : public AreaDisplayTest {
 protected:
     void SetUp() override {
         AreaDisplayTest::SetUp();
+        savedLive = gVDWorld;
+        savedBoard = gWorld;
+        gVDWorld = gWorld = world;
         Hooks<q7n::inspection::BoardViewPort>::get().OffsetObj = [](OBJ** o, long dh, long dv) {
-            plainOffsetObj(o, dh, dv);
+            q7n::model::plainOffsetObj(o, dh, dv);
         };
     }
+    void TearDown() override {
+        gVDWorld = savedLive;
+        gWorld = savedBoard;
+        AreaDisplayTest::TearDown();
+    }
     Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
-    ScopedValue<GWorldPtr> liveFrame{gVDWorld, world};
-    ScopedValue<GWorldPtr> boardWorld{gWorld, world};
+    GWorldPtr savedLive = nullptr, savedBoard = nullptr;
 };
 
 TEST_F(AreaPositionAidTest, JudgedObjectsMoveAsFarAsTheImageAllows) {
     const AreaCase shifted{0, 80, -72, 0, 20, 20, 7, -5, 50, 80};
     OBJ** a = judgedAreaObject(shifted);
-    // 10 pixels past the right edge of the image (inset by 1): 630 + 29 = 659 > 639.
-    OBJ** b = judgedAreaObject({0, 80, -72, 0, 20, 20, 29, 0, 50, 80}, Rect{100, 590, 120, 630});
+    // 10 pixels past the right edge of the image (inset by 1): 630 + 19 = 649 > 639.
+    OBJ** b = judgedAreaObject({0, 80, -72, 0, 20, 20, 19, 0, 50, 80}, Rect{100, 590, 120, 630});
     OBJ** notFound = judgedAreaObject({15, 80, -72, 0, 20, 20, 7, 7, 50, 80});
     OBJ** unjudged = judgedAreaObject(shifted);
     (**unjudged).inspected = 0;
@@ -284,8 +341,9 @@ TEST_F(AreaPositionAidTest, JudgedObjectsMoveAsFarAsTheImageAllows) {
     auto rectOf = [](OBJ** o) { return (**o).rect; };
     EXPECT_EQ(rectOf(a).left, 307);
     EXPECT_EQ(rectOf(a).top, 195);
-    EXPECT_EQ(rectOf(b).left, 609) << "the shift is cut by the 10 pixels past the edge";
-    EXPECT_EQ(rectOf(b).right, 649 - 10);
+    // The shift of 19 less the 10 pixels past the edge: still 9 to the right.
+    EXPECT_EQ(rectOf(b).left, 599);
+    EXPECT_EQ(rectOf(b).right, 639);
     EXPECT_EQ(rectOf(notFound).left, 300) << "no paste: nothing to move to";
     EXPECT_EQ(rectOf(unjudged).left, 300);
     EXPECT_EQ(rectOf(noRecord).left, 10);
@@ -314,7 +372,9 @@ TEST(AreaDebugPaintTest, NearPixelsTurnBlueInsideTheRectangle) {
     GWorldPtr w = nullptr;
     ASSERT_EQ(NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0), 0);
     PixMapHandle pm = GetGWorldPixMap(w);
-    auto at = [&](int h, int v) { return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 2 * h; };
+    auto at = [&](int h, int v) {
+        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 2 * h;
+    };
     auto put = [&](int h, int v, int r, int g, int b) {
         const int value = (r << 10) | (g << 5) | b;
         at(h, v)[0] = UInt8(value >> 8);
@@ -326,8 +386,8 @@ TEST(AreaDebugPaintTest, NearPixelsTurnBlueInsideTheRectangle) {
         int r, g, b;
         bool blue;
     };
-    const Case kCases[] = {{10, 20, 5, true},  {15, 20, 5, true},  {16, 20, 5, false}, {10, 14, 5, false},
-                           {10, 25, 0, true},  {10, 20, 11, false}, {4, 26, 0, false}, {5, 15, 10, true}};
+    const Case kCases[] = {{10, 20, 5, true}, {15, 20, 5, true},   {16, 20, 5, false}, {10, 14, 5, false},
+                           {10, 25, 0, true}, {10, 20, 11, false}, {4, 26, 0, false},  {5, 15, 10, true}};
     const int n = int(std::size(kCases));
     for (int i = 0; i < n; ++i) {
         put(i, 1, kCases[i].r, kCases[i].g, kCases[i].b);

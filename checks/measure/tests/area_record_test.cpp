@@ -9,7 +9,9 @@
 
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_record.h"
+#include "checks/measure/area_rendering.h"
 #include "files/tests/program_fixture.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/tests/settings_fixture.h"
@@ -37,8 +39,23 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         usePreferenceRecord();
+        // The mask's centre is measured on a canvas the size of the board image.
+        const Rect bounds{0, 0, 480, 640};
+        ASSERT_EQ(NewGWorld(&board, 16, &bounds, nullptr, nullptr, 0), 0);
+        savedBoard = gWorld;
+        savedLive = gVDWorld;
+        gWorld = gVDWorld = board;
         // As the running application fills it: the loader brings the records up after a load.
-        hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [] { AreaTypeUniVersionUp(); };
+        hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [] {
+            AreaTypeUniVersionUp();
+        };
+    }
+    void TearDown() override {
+        DisposeAreaMeasureWorlds();
+        gWorld = savedBoard;
+        gVDWorld = savedLive;
+        DisposeGWorld(board);
+        ProgramTest::TearDown();
     }
     FSSpec specFor(const std::string& name) {
         FSSpec spec{};
@@ -54,6 +71,7 @@ protected:
         ASSERT_EQ(doLoad(nullptr, &load), 1);
     }
     hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
+    GWorldPtr board = nullptr, savedBoard = nullptr, savedLive = nullptr;
 };
 
 // Each case: one area object on a side, its record before, and what the upgrade leaves.
@@ -77,12 +95,13 @@ const VersionUpCase kVersionUpCases[] = {
      0x3422, 12, -7, Point{20, 40}},
     {"v1 stamp with nibbles", kSideStamp, kKindSOLD, 0x0201, true, 11, 30, 1, 2, Point{0, 0}, 0x0202, 11, 1,
      Point{20, 40}},
-    {"v1 without mask keeps its centre", kSideA, kKindSOLD, 0x0001, false, 11, 30, 1, 2, Point{5, 6}, 0x0002, 11,
-     1, Point{5, 6}},
-    {"v0 without mask: limits copied, centre kept", kSideB, kKindSOLD, 0x0000, false, 0, 25, 0, 8, Point{7, 8},
-     0x0002, 25, 8, Point{7, 8}},
+    {"v1 without mask keeps its centre", kSideA, kKindSOLD, 0x0001, false, 11, 30, 1, 2, Point{5, 6}, 0x0002,
+     11, 1, Point{5, 6}},
+    {"v0 without mask: limits copied, centre kept", kSideB, kKindSOLD, 0x0000, false, 0, 25, 0, 8,
+     Point{7, 8}, 0x0002, 25, 8, Point{7, 8}},
     {"v2 untouched", kSideA, kKindSOLD, 0x0202, true, 0, 30, 0, 9, Point{1, 2}, 0x0202, 0, 0, Point{1, 2}},
-    {"v3 untouched", kSideStamp, kKindSOLD, 0x0003, true, 0, 30, 0, 9, Point{1, 2}, 0x0003, 0, 0, Point{1, 2}},
+    {"v3 untouched", kSideStamp, kKindSOLD, 0x0003, true, 0, 30, 0, 9, Point{1, 2}, 0x0003, 0, 0,
+     Point{1, 2}},
     {"v15 untouched", kSideA, kKindSOLD, 0xF00F, true, 0, 30, 0, 9, Point{1, 2}, 0xF00F, 0, 0, Point{1, 2}},
     {"an object of another kind is not an area object", kSideA, kKindRECT, 0x0000, true, 0, 30, 0, 9,
      Point{1, 2}, 0x0000, 0, 0, Point{1, 2}},
@@ -128,15 +147,17 @@ TEST_F(AreaRecordTest, ShortRecordsAndObjectsWithoutRecordAreLeftAlone) {
     ASSERT_NE(uni, nullptr);
     SetHandleSize(reinterpret_cast<Handle>(uni), 60);
     ASSERT_EQ(GetHandleSize(reinterpret_cast<Handle>(uni)), 60);
-    const std::vector<std::uint8_t> before(*reinterpret_cast<UInt8**>(uni), *reinterpret_cast<UInt8**>(uni) + 60);
+    const std::vector<std::uint8_t> before(*reinterpret_cast<UInt8**>(uni),
+                                           *reinterpret_cast<UInt8**>(uni) + 60);
     OBJ** none = newObj();
     (**none).kind = kKindSOLD;
     EXPECT_EQ(measure::solPasteParam(shortOne), nullptr);
     EXPECT_EQ(measure::solPasteParam(none), nullptr);
     AreaTypeUniVersionUp();
     uni = getUniversalHandle(shortOne, SolPasteTypeUniversal);
-    EXPECT_EQ(std::vector<std::uint8_t>(*reinterpret_cast<UInt8**>(uni), *reinterpret_cast<UInt8**>(uni) + 60),
-              before);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(*reinterpret_cast<UInt8**>(uni), *reinterpret_cast<UInt8**>(uni) + 60),
+        before);
     EXPECT_EQ(getUniversalHandle(none, SolPasteTypeUniversal), nullptr);
 }
 
@@ -204,10 +225,10 @@ TEST_F(AreaPreferenceTest, DefaultsSurviveASaveAndAStartUpLoad) {
     };
     EXPECT_EQ(prefs::read<SInt16>(1354), 0x4210);
     const Word kWords[] = {
-        {1358, 0x808080}, {1370, 0},   {1374, 3},  {1378, 200}, {1382, -200}, {1386, 0x00140014},
-        {1390, 50},       {1394, 1},   {1398, 0},  {1402, 0x200}, {1406, 2},  {1410, 4},
-        {1414, 25},       {1418, 6},   {1422, 15}, {1426, 30},  {1430, 1},    {1434, 0},
-        {1438, 1},        {1442, 2},   {1446, 3},  {1450, 0},
+        {1358, 0x808080}, {1370, 0}, {1374, 3},  {1378, 200},   {1382, -200}, {1386, 0x00140014},
+        {1390, 50},       {1394, 1}, {1398, 0},  {1402, 0x200}, {1406, 2},    {1410, 4},
+        {1414, 25},       {1418, 6}, {1422, 15}, {1426, 30},    {1430, 1},    {1434, 0},
+        {1438, 1},        {1442, 2}, {1446, 3},  {1450, 0},
     };
     for (const Word& w : kWords) EXPECT_EQ(prefs::read<SInt32>(w.at), w.value) << "byte " << w.at;
 }
