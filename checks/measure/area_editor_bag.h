@@ -26,7 +26,8 @@ struct AreaEditorHooks {
     // True while the editor window is open.
     Slot<bool()> isAreaMeasureWindowOpend{"isAreaMeasureWindowOpend", [] { return false; }};
     // Copies the parameters being edited into out; false, out untouched, while no editor is open.
-    Slot<bool(SolPasteParam* out)> GetTempSolderParm{"GetTempSolderParm", [](SolPasteParam*) { return false; }};
+    Slot<bool(SolPasteParam* out)> GetTempSolderParm{"GetTempSolderParm",
+                                                     [](SolPasteParam*) { return false; }};
 };
 
 AreaEditorHooks& areaEditorHooks();

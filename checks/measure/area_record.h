@@ -26,11 +26,11 @@ constexpr SInt16 kDefaultBaseColor16 = 0x4210; // grey 16, 16, 16 in RGB555
 constexpr SInt32 kDefaultBaseColor32 = 0x808080;
 constexpr SInt32 kDefaultSense = 0;
 constexpr SInt32 kDefaultLevelShift = 3;
-constexpr SInt32 kDefaultOutside = 200;  // percent of the ring just outside the mask
-constexpr SInt32 kDefaultInside = -200;  // percent of the ring just inside, negative
-constexpr SInt16 kDefaultPosDiff = 20;   // board units, both axes
-constexpr SInt16 kDefaultShapeDiff = 50; // percent
-constexpr SInt32 kDefaultRetryBase = 1;  // the check allows twice as many retries per phase
+constexpr SInt32 kDefaultOutside = 200;   // percent of the ring just outside the mask
+constexpr SInt32 kDefaultInside = -200;   // percent of the ring just inside, negative
+constexpr SInt16 kDefaultPosDiff = 20;    // board units, both axes
+constexpr SInt16 kDefaultShapeDiff = 50;  // percent
+constexpr SInt32 kDefaultRetryBase = 1;   // the check allows twice as many retries per phase
 constexpr SInt32 kDefaultColorUp = 0x200; // red bits 16-23, green 8-15, blue 0-7: green 2
 constexpr SInt32 kDefaultFitShape = 1;
 
