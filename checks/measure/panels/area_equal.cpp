@@ -22,10 +22,10 @@
 #include <limits>
 
 #include "camera/live_view_step.h"
+#include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_convert.h"
-#include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/base/pascal_strings.h"
@@ -45,14 +45,6 @@ constexpr double kAreaEqualDefaultExponent = 1.0;
 bool gOneOpened = false;
 AreaEqual* gSharedAreaEqual = nullptr;
 
-// The object's area record, in host order; null without one (or with one too short to hold it).
-SolPasteParam* areaParamOf(OBJ** obj) {
-    if (!obj || !*obj) return nullptr;
-    UniObj** u = getUniversalHandle(obj, SolPasteTypeUniversal);
-    if (!u || getUniversalHandleSize(u) < long(sizeof(AreaTypeUni))) return nullptr;
-    return &reinterpret_cast<AreaTypeUni*>(*u)->param;
-}
-
 SInt32 maskDots(OBJ** obj) {
     const RgnHandle mask = obj::maskRgn(obj);
     return mask ? RegionDotCount(mask) : 0;
@@ -60,12 +52,12 @@ SInt32 maskDots(OBJ** obj) {
 
 // The opening object's measured pixels: taught minus cut; 0 without a record.
 SInt32 ownDots(OBJ** obj) {
-    const SolPasteParam* p = areaParamOf(obj);
+    const SolPasteParam* p = solPasteParam(obj);
     return p ? p->set.dots - p->set.subDots : 0;
 }
 
 void addEntry(std::vector<AreaTable>& out, OBJ** obj, float exponent) {
-    const SolPasteParam* p = areaParamOf(obj);
+    const SolPasteParam* p = solPasteParam(obj);
     if (!p) return;
     const SInt32 subDots = p->set.subDots;
     SInt32 dots = p->set.dots;
@@ -78,8 +70,8 @@ void addEntry(std::vector<AreaTable>& out, OBJ** obj, float exponent) {
 }
 
 void copyParameters(OBJ** from, OBJ** to, bool withLimits) {
-    const SolPasteParam* src = areaParamOf(from);
-    SolPasteParam* dst = areaParamOf(to);
+    const SolPasteParam* src = solPasteParam(from);
+    SolPasteParam* dst = solPasteParam(to);
     if (!src || !dst || src == dst) return;
     (**to).worldNo = (**from).worldNo;
     (**to).gainSet = (**from).gainSet;
@@ -323,7 +315,7 @@ void AreaEqual::SetSame(OBJ** obj) {
         // Judged under the exponent read now: the operator may have changed it since the table
         // was built, and the opening object must stay a member of the group it copies to.
         if (areaSizeValue(e.dots, p) != own || e.obj == obj) continue;
-        if (!areaParamOf(e.obj)) continue;
+        if (!solPasteParam(e.obj)) continue;
         copyParameters(obj, e.obj, fullSame != 0);
         changed = true;
     }
@@ -342,7 +334,7 @@ bool AreaEqual::windowShouldClose() {
 int Open_AreaEqual_Win(OBJ** obj) {
     using namespace q7n::measure;
     if (!obj || !*obj) return 0;
-    const SolPasteParam* record = areaParamOf(obj);
+    const SolPasteParam* record = solPasteParam(obj);
     if (!record) return 0;
     const SInt32 taught = record->set.dots;
     if (taught == 0) {
@@ -351,14 +343,14 @@ int Open_AreaEqual_Win(OBJ** obj) {
             doErrorOut2(q7n::PascalString(kAreaEqualZeroAreaError).p());
             return 0;
         }
-        areaParamOf(obj)->set.dots = lent;
+        solPasteParam(obj)->set.dots = lent;
     }
     // The taught count is the object's again however the panel ends.
     struct GiveBack {
         OBJ** obj;
         SInt32 dots;
         ~GiveBack() {
-            if (SolPasteParam* p = areaParamOf(obj)) p->set.dots = dots;
+            if (SolPasteParam* p = solPasteParam(obj)) p->set.dots = dots;
         }
     } giveBack{obj, taught};
     sendStampPalette(0);
