@@ -193,6 +193,20 @@ std::string describe(const std::vector<AreaEqualRow>& rows) {
     return s;
 }
 
+// The rows as the table view shows them, in the form of describe.
+std::string describeView(const QTableWidget& view) {
+    std::string s;
+    for (int r = 0; r < view.rowCount(); ++r) {
+        s += "[";
+        for (int col = 0; col < view.columnCount(); ++col) {
+            const QTableWidgetItem* item = view.item(r, col);
+            s += (col ? " | " : "") + (item ? item->text().toStdString() : std::string("?"));
+        }
+        s += "]";
+    }
+    return s;
+}
+
 // ---- Size values and groups --------------------------------------------------------------------
 
 TEST(AreaEqualSizes, SizeValuesAreTruncatedPowersThatNeverLeaveTheRange) {
@@ -251,7 +265,8 @@ TEST_F(AreaEqualTest, TheExponentDecidesTheGroups) {
         std::vector<OBJ**> objects;
         for (auto [dots, cut] : c.objects) objects.push_back(area(kSideA, dots, cut));
         std::string atOpening, applied;
-        int selected = -2, shownSelected = -2, shownRows = -1;
+        std::string shown;
+        int selected = -2;
         EXPECT_EQ(runOn(objects.front(),
                         [&](AreaEqual& p) {
                             atOpening = describe(p.rows());
@@ -259,19 +274,13 @@ TEST_F(AreaEqualTest, TheExponentDecidesTheGroups) {
                             press(p, measure::kAreaEqualApply);
                             applied = describe(p.rows());
                             selected = p.tableView()->selectedRow();
-                            shownRows = p.tableView()->rowCount();
-                            shownSelected =
-                                shownRows > 0 && p.tableView()->item(selected, 0)
-                                    ? int(p.tableView()->item(selected, 0)->text() ==
-                                          QString::fromStdString(p.rows()[std::size_t(selected)].reage))
-                                    : -1;
+                            shown = describeView(*p.tableView());
                             press(p, measure::kAreaEqualCancel);
                         }),
                   0);
         EXPECT_EQ(applied, c.rows);
         EXPECT_EQ(selected, c.selected);
-        EXPECT_EQ(shownRows, int(std::count(c.rows.begin(), c.rows.end(), '[')));
-        EXPECT_EQ(shownSelected, 1) << "the view shows the selected group's range";
+        EXPECT_EQ(shown, c.rows) << "the view shows the rows";
         if (c.exponent == 1.0) {
             EXPECT_EQ(atOpening, c.rows);
         }
