@@ -1,4 +1,9 @@
 // The measurement checks: the solder-paste area.
 #pragma once
 
+#include "checks/measure/area_display.h"
+#include "checks/measure/area_editor_bag.h"
+#include "checks/measure/area_mem_info.h"
+#include "checks/measure/area_record.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"

@@ -516,6 +516,7 @@ enum : UInt32 {
     kObjFlagHiddenForMoment = 0x80000,   // bit 19
     kObjFlagZoomed = 0x100000,           // bit 20
     kObjFlagPackGeometryMark = 0x200000, // bit 21
+    kObjFlagInShownField = 0x200000,     // bit 21 seen from the board view: lies in the field shown
     kObjFlagSearchMargin182 = 0x1000000, // bit 24
 };
 // Flag bits a new object and a pasted copy start without: hidden to pack view mark (bits 0 to 6)

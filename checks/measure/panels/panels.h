@@ -1,4 +1,5 @@
 // The measurement checks' windows.
 #pragma once
 
+#include "checks/measure/panels/area_equal.h"
 #include "checks/measure/panels/measure_panels_registration.h"
