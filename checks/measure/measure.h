@@ -1,4 +1,5 @@
 // The measurement checks: the solder-paste area.
 #pragma once
 
+#include "checks/measure/area_check.h"
 #include "checks/measure/measure_registration.h"
