@@ -2,4 +2,5 @@
 #pragma once
 
 #include "checks/measure/area_check.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"
