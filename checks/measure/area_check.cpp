@@ -2,8 +2,37 @@
 // attribution, the recovery search, the judgement with its retries and the display of the result.
 #include "checks/measure/area_check.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "camera/camera_kind.h"
+#include "camera/doal_worlds.h"
+#include "checks/matching/buffer_bridge.h"
+#include "checks/measure/area_rendering.h"
+#include "imaging/fill/solder_paint.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_view_port.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/view_zoom.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "model/turns/pict_turns.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/alert_forwarders.h"
 
 Q7N_HOOK_BAG(q7n::measure::AreaCheckHooks)
 
@@ -37,18 +66,548 @@ void resetSolderAreaResult(OBJ** obj) {
 
 } // namespace q7n::measure
 
-Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world) {
-    return InspectAreaMeasure10(obj, world);
+namespace {
+
+using q7n::measure::areaCheckHooks;
+using q7n::measure::areaRecordOf;
+
+// The state one variant keeps between calls. The rendering (wd, the reject list and the blocks)
+// belongs to the field at lastPoint and the flag lastZoom; the blocks' "used" marks live in pph.
+struct AreaVariantState {
+    LongPoint lastPoint{0, 0};
+    SInt16 lastZoom = 0;
+    GWorldPtr wd = nullptr;
+    std::array<Rect, kMeasureRejectPlaces + 1> rectList{};
+    SInt32 rectListCount = 0;
+    PaintParamHandle pph = nullptr;
+    SInt32 num = 0;
+};
+
+AreaVariantState gArea10;
+AreaVariantState gArea20;
+
+// An owned region, freed on every way out.
+class AreaRgn {
+public:
+    AreaRgn() : h_(NewRgn()) {}
+    explicit AreaRgn(RgnHandle copyOf) : h_(NewRgn()) {
+        if (copyOf) CopyRgn(copyOf, h_);
+    }
+    ~AreaRgn() {
+        if (h_) DisposeRgn(h_);
+    }
+    AreaRgn(const AreaRgn&) = delete;
+    AreaRgn& operator=(const AreaRgn&) = delete;
+    RgnHandle get() const { return h_; }
+
+private:
+    RgnHandle h_;
+};
+
+// The current port and device, put back on every way out.
+class AreaPortKeeper {
+public:
+    AreaPortKeeper() { GetGWorld(&port_, &device_); }
+    ~AreaPortKeeper() { SetGWorld(port_, device_); }
+    AreaPortKeeper(const AreaPortKeeper&) = delete;
+    AreaPortKeeper& operator=(const AreaPortKeeper&) = delete;
+
+private:
+    CGrafPtr port_ = nullptr;
+    GDHandle device_ = nullptr;
+};
+
+bool regionsMeet(RgnHandle a, RgnHandle b) {
+    if (!a || !b) return false;
+    AreaRgn both;
+    SectRgn(a, b, both.get());
+    return !EmptyRgn(both.get());
 }
 
-Boolean InspectAreaMeasure10(OBJ** obj, GWorldPtr) {
-    (**obj).ngCode |= q7n::measure::kAreaNotFound;
-    (**obj).flags |= kObjFlagNG;
+Rect boundsOf(RgnHandle r) {
+    Rect b{0, 0, 0, 0};
+    if (r) GetRegionBounds(r, &b);
+    return b;
+}
+
+long rectArea(const Rect& r) {
+    return long(std::max(0, r.right - r.left)) * long(std::max(0, r.bottom - r.top));
+}
+
+Point rectCentre(const Rect& r) {
+    return Point{short(r.top + (r.bottom - r.top) / 2), short(r.left + (r.right - r.left) / 2)};
+}
+
+// The block's "used" word (entry byte 24), which the block finders leave 0.
+bool blockUsed(const PaintParam& e) {
+    UInt32 w;
+    std::memcpy(&w, &e.score, sizeof w);
+    return w != 0;
+}
+void markBlockUsed(PaintParam& e) {
+    const UInt32 one = 1;
+    std::memcpy(&e.score, &one, sizeof one);
+}
+
+Rect worldBounds(GWorldPtr w) {
+    return w ? (**GetGWorldPixMap(w)).bounds : Rect{0, 0, 0, 0};
+}
+
+short depthOf(GWorldPtr w) {
+    return w ? (**GetGWorldPixMap(w)).pixelSize : 0;
+}
+
+// The source copied into the target over rect: converted 32 to 16 bits when the depths ask for it.
+void copyWorldRect(GWorldPtr source, GWorldPtr target, Rect rect) {
+    if (!source || !target || source == target) return;
+    if (depthOf(source) == 32 && depthOf(target) == 16) {
+        SSE_32to16WorldWorld(source, target, rect, rect);
+        return;
+    }
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(target)), &rect, &rect, srcCopy, nullptr);
+}
+
+// The pixels of the region inside the rectangle: the mismatch count of the shape comparison, read
+// from the region's rows rather than painted and counted back.
+long regionPixelsWithin(RgnHandle region, Rect clip) {
+    long n = 0;
+    q7n::rgn::forEachRow(region, [&](short v, std::span<const q7n::rgn::Span> spans) {
+        if (v < clip.top || v >= clip.bottom) return;
+        for (const auto& s : spans) {
+            const long a = std::max<long>(s.h0, clip.left), b = std::min<long>(s.h1, clip.right);
+            if (b > a) n += b - a;
+        }
+    });
+    return n;
+}
+
+// What the judgement found: the paste region, its pixel count and centre.
+struct Found {
+    AreaRgn region;
+    SInt32 dots = 0;
+    Point centre{0, 0};
+};
+
+// Step 9: the blocks of the field that touch the mask and are not taken yet become this object's.
+bool attributeBlocks(AreaVariantState& st, RgnHandle mask, Found& found) {
+    if (!st.pph || !mask) return false;
+    int taken = 0;
+    const long n = std::min<long>(st.num, GetNumOfPaintSolderPat(st.pph));
+    for (long i = 0; i < n; ++i) {
+        PaintParam& e = (*st.pph)[i];
+        if (blockUsed(e) || !e.region) continue;
+        if (!regionsMeet(e.region, mask)) continue;
+        markBlockUsed(e);
+        UnionRgn(found.region.get(), e.region, found.region.get());
+        found.centre = e.centre;
+        found.dots += e.area;
+        ++taken;
+    }
+    if (taken >= 2) GetGravity(found.region.get(), &found.centre);
+    return taken > 0;
+}
+
+// Step 10: nothing of the field touched the mask. The object is rendered alone, with the two
+// block-finding thresholds halved for this one call, and a block of comparable size that touches
+// the mask is taken.
+bool recoverBlock(OBJ** obj, GWorldPtr wd, RgnHandle mask, SInt16 flag, Found& found) {
+    AreaTypeUni** rec = areaRecordOf(obj);
+    if ((**rec).param.set.dots == 0) {
+        const SInt32 large = GetAreaLimitDot(obj, (**rec).param.outside);
+        const SInt32 small = GetAreaLimitDot(obj, (**rec).param.inside);
+        const SInt32 dots = RegionDotCount(mask);
+        Point centre = (**rec).param.set.center;
+        GetGravity(mask, &centre);
+        SolPasteBlock& set = (**rec).param.set;
+        set.dots = dots;
+        set.large = large;
+        set.small = small;
+        set.center = centre;
+    }
+    if (gAreaAutoSettingParam != 0) {
+        AreaRgn region;
+        SInt32 dots = 0;
+        Point centre{0, 0};
+        areaAutoAdjust(obj, wd, nullptr, 0, flag, (**rec).param, region.get(), &dots, &centre);
+    }
+    const SInt32 limit1 = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaBlockLimit1);
+    const SInt32 limit2 = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaBlockLimit2);
+    if (limit1 > 2) q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit1, limit1 / 2);
+    if (limit2 > 4) q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit2, limit2 / 2);
+    PaintParamHandle alone = GetPaintParamHandle1(obj, wd);
+    q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit1, limit1);
+    q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit2, limit2);
+    bool took = false;
+    const double maskArea = double(rectArea(boundsOf(mask)));
+    const long n = GetNumOfPaintSolderPat(alone);
+    for (long i = 0; i < n && !took; ++i) {
+        const PaintParam& e = (*alone)[i];
+        if (!e.region) continue;
+        const double blockArea = double(rectArea(boundsOf(e.region)));
+        const double larger = std::max(maskArea, blockArea);
+        if (larger <= 0 || std::min(maskArea, blockArea) / larger <= 0.2) continue;
+        if (!regionsMeet(e.region, mask)) continue;
+        CopyRgn(e.region, found.region.get());
+        found.centre = e.centre;
+        found.dots = e.area;
+        (**obj).ngCode = SInt16((**obj).ngCode | q7n::measure::kAreaRecovered);
+        took = true;
+    }
+    DisposePaintParamHandle(alone);
+    return took;
+}
+
+// Step 12: the stored taught values are made again from the mask when they are missing or stale,
+// and the working record takes them.
+void takeTaughtValues(OBJ** obj, RgnHandle mask, SInt16 cutDots, SolPasteParam& work) {
+    AreaTypeUni** rec = areaRecordOf(obj);
+    const SolPasteParam& stored = (**rec).param;
+    const Rect rect = (**obj).rect;
+    const bool stale = !EqualRect(&stored.set.rect, &rect) || stored.set.subDots != cutDots ||
+                       stored.set.dots == 0 || (stored.set.large == 0 && stored.outside != 0) ||
+                       (stored.set.small == 0 && stored.inside != 0) ||
+                       (stored.set.center.h == 0 && stored.set.center.v == 0);
+    if (stale) {
+        const SInt32 large = GetAreaLimitDot(obj, stored.outside);
+        const SInt32 small = GetAreaLimitDot(obj, stored.inside);
+        const SInt32 dots = RegionDotCount(mask);
+        Point centre = stored.set.center;
+        GetGravity(mask, &centre);
+        SolPasteBlock& set = (**rec).param.set;
+        set.large = large;
+        set.small = small;
+        set.dots = dots;
+        set.center = centre;
+        set.rect = rect;
+        set.subDots = cutDots;
+    }
+    const SolPasteBlock& set = (**rec).param.set;
+    work.set.large = set.large;
+    work.set.small = set.small;
+    work.set.dots = set.dots;
+    work.set.subDots = set.subDots;
+    work.set.center = set.center;
+}
+
+// Step 13.5: the mask moved onto the found paste and compared with it. The mismatch is left in
+// mismatch, its bounds in *v. A mask with no pixel covers nothing: match 0.
+double shapeMatch(RgnHandle mask, const Found& found, const SolPasteParam& work, RgnHandle mismatch, Rect* v,
+                  Rect canvas) {
+    *v = boundsOf(mask);
+    CopyRgn(mask, mismatch);
+    Rect w = *v;
+    if (!EmptyRgn(found.region.get())) w = boundsOf(found.region.get());
+    const Point cv = rectCentre(*v), cw = rectCentre(w);
+    const short dh = short(cw.h - cv.h), dv = short(cw.v - cv.v);
+    OffsetRect(v, dh, dv);
+    OffsetRgn(mismatch, dh, dv);
+    UnionRect(v, &w, v);
+    XorRgn(mismatch, found.region.get(), mismatch);
+    Rect clip = *v;
+    if (!SectRect(&clip, &canvas, &clip)) clip = Rect{0, 0, 0, 0};
+    if (work.set.dots <= 0) return 0.0;
+    const double n = double(regionPixelsWithin(mismatch, clip));
+    return std::clamp(100.0 - 100.0 * n / double(work.set.dots), 0.0, 100.0);
+}
+
+// Step 15.1: the mismatch in red on a white picture of V, shown on the main window.
+void showAnalysis(RgnHandle mismatch, Rect v, GWorldPtr world, SInt16 flag) {
+    if (EmptyRect(&v)) return;
+    Rect at = v;
+    AreaRgn shown(mismatch);
+    if (world != gVDWorld) {
+        RectToViewRect(&at, flag);
+        MapRgn(shown.get(), &v, &at);
+    }
+    Rect local{0, 0, short(at.bottom - at.top), short(at.right - at.left)};
+    if (EmptyRect(&local)) return;
+    GWorldPtr picture = nullptr;
+    if (NewGWorld(&picture, 32, &at, nullptr, nullptr, 0) != noErr || !picture) return;
+    {
+        AreaPortKeeper keep;
+        SetGWorld(picture, nullptr);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0}, black{0, 0, 0};
+        RGBBackColor(&white);
+        EraseRect(&at);
+        RGBForeColor(&red);
+        PaintRgn(shown.get());
+        RGBForeColor(&black);
+    }
+    areaCheckHooks().showAnalysisPicture(picture, at);
+    DisposeGWorld(picture);
+}
+
+// Step 15.2: the found paste on the overlay over the live view, red for NG, blue for good.
+void paintOnOverlay(RgnHandle found, GWorldPtr world, SInt16 flag, bool ng) {
+    if (!gOverLayTVWin || !found || EmptyRgn(found)) return;
+    if (world == gVDWorld) {
+        areaCheckHooks().paintOverlayRegion(gOverLayTVWin, found, ng);
+        return;
+    }
+    const Rect from = boundsOf(found);
+    Rect at = from;
+    RectToViewRect(&at, flag);
+    OffsetRect(&at, -20, -20);
+    const Rect tv = q7n::inspection::viewZoomState().tvRect;
+    Rect inside;
+    if (!SectRect(&at, &tv, &inside) || !EqualRect(&inside, &at)) return;
+    AreaRgn shown(found);
+    MapRgn(shown.get(), &from, &at);
+    areaCheckHooks().paintOverlayRegion(gOverLayTVWin, shown.get(), ng);
+}
+
+// Step 5: the field rendered into the variant's scratch world, with the unmeasured components
+// painted yellow and listed, and the blocks of every unjudged area object of the field found.
+// False (with the alert) when the automatic sensitivity setting runs and nothing was found.
+bool renderField(AreaVariantState& st, OBJ** obj, GWorldPtr world, SInt16 flag) {
+    GWorldPtr source = GetTargetWorld(0, UInt8(flag));
+    GWorldPtr target = flag ? gAreaMeasureWorld2 : gAreaMeasureWorld1;
+    if (target && source) copyWorldRect(source, target, worldBounds(world));
+    st.wd = target;
+    st.rectListCount = 0;
+    if (st.wd) {
+        AreaPortKeeper keep;
+        SetGWorld(st.wd, nullptr);
+        const RGBColor yellow{0xFFFF, 0xFFFF, 0};
+        RGBForeColor(&yellow);
+        st.rectListCount = SInt32(
+            PaintMeasureReject(st.wd, LongPoint{(**obj).moveX, (**obj).moveY}, flag, st.rectList.data()));
+        const RGBColor black{0, 0, 0};
+        RGBForeColor(&black);
+    }
+    gLastTickForAreaMeasure = q7n::time::ticks();
+    st.lastPoint = LongPoint{(**obj).moveX, (**obj).moveY};
+    st.num = 0;
+    DisposePaintParamHandle(st.pph);
+    st.pph = st.wd ? areaRenderingEach(obj, st.wd, st.rectList.data(), st.rectListCount, flag, 0) : nullptr;
+    if (!st.pph && gAreaAutoSettingParam != 0) {
+        const std::string text = q7n::res::localizedString(q7n::measure::kAreaAutoEmptyError)
+                                     .value_or(q7n::measure::kAreaAutoEmptyError);
+        ErrorX(q7n::PascalString(text).bytes);
+        return false;
+    }
+    st.num = SInt32(GetNumOfPaintSolderPat(st.pph));
     return true;
 }
 
-Boolean InspectAreaMeasure20(OBJ** obj, GWorldPtr world) {
-    return InspectAreaMeasure10(obj, world);
+// The judgement of one object by one variant (flag 0: reduced board image, 1: full resolution).
+Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWorldPtr world, SInt16 flag) {
+    if (isFWVideo == 0) return true;
+    AreaTypeUni** rec = areaRecordOf(obj);
+    if (!rec) {
+        // The editor always gives an area object its record; one without it cannot be judged and
+        // must not pass.
+        DebugPrintfWithTime("InspectAreaMeasure: object without its area record is NG");
+        (**obj).ngCode = SInt16((**obj).ngCode | q7n::measure::kAreaNotFound);
+        (**obj).flags |= kObjFlagNG;
+        return true;
+    }
+    OpenAreaMeasureWorlds();
+
+    const SInt16 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    if ((**obj).moveX != st.lastPoint.h || (**obj).moveY != st.lastPoint.v || zoom != st.lastZoom ||
+        Analysis != 0 || recheck != 0) {
+        gLastTickForAreaMeasure = 0;
+        recheck = 0;
+    }
+    st.lastZoom = zoom;
+    const bool reuse = gLastTickForAreaMeasure != 0 &&
+                       q7n::time::ticks() - gLastTickForAreaMeasure <= q7n::measure::kAreaReuseTicks;
+    if (reuse) {
+        st.wd = zoom ? gAreaMeasureWorld2 : gAreaMeasureWorld1;
+    } else if (!renderField(st, obj, world, flag)) {
+        return false;
+    }
+
+    // Step 6: the evaluation's own copies.
+    Found found;
+    AreaRgn mismatch;
+    const Rect savedRect = (**obj).rect;
+    SolPasteParam work = (**rec).param;
+    work.result.dots = 0;
+    work.result.posDiffX = 0;
+    work.result.posDiffY = 0;
+    work.result.subDots = 0;
+    work.result.shapeDiff = 0;
+
+    RgnHandle mask = q7n::obj::maskRgn(obj);
+    RgnHandle uncut = nullptr;
+    SInt16 code = 0;
+    bool judged = false;
+    Rect v{0, 0, 0, 0};
+
+    if (!st.pph || st.num == 0 || !mask) {
+        code = q7n::measure::kAreaNotFound;
+    } else {
+        // Step 8: the unmeasured components are cut out of the mask, unless that empties it.
+        SInt16 cutDots = 0;
+        for (SInt32 i = 0; i < st.rectListCount; ++i) {
+            Rect meet;
+            const Rect objRect = (**obj).rect;
+            if (!SectRect(&st.rectList[size_t(i)], &objRect, &meet)) continue;
+            if (!uncut) {
+                uncut = NewRgn();
+                CopyRgn(mask, uncut);
+            }
+            AreaRgn cut;
+            RectRgn(cut.get(), &st.rectList[size_t(i)]);
+            DiffRgn(mask, cut.get(), mask);
+            if (EmptyRgn(mask)) {
+                CopyRgn(uncut, mask);
+                continue;
+            }
+            cutDots = SInt16(cutDots + rectArea(meet));
+            (**obj).rect = boundsOf(mask);
+        }
+
+        bool have = attributeBlocks(st, mask, found);
+        if (!have) have = recoverBlock(obj, st.wd, mask, flag, found);
+        if (!have) {
+            code = q7n::measure::kAreaNotFound;
+        } else {
+            // Steps 11 to 14: judged, and with an NG retried with the level shift, then the sense,
+            // moved around the best so far.
+            const SInt32 base = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaRetryBase);
+            SInt32 budget = 2 * base;
+            double bestDiff = 1'000'000.0;
+            SInt32 bestLevel = work.levelShift, lastLevel = work.levelShift;
+            SInt16 phase = 0;
+            bool first = true;
+            for (;;) {
+                takeTaughtValues(obj, mask, cutDots, work);
+                if (gAreaAutoSettingParam != 0) {
+                    areaAutoAdjust(obj, st.wd, st.rectList.data(), st.rectListCount, flag, work,
+                                   found.region.get(), &found.dots, &found.centre);
+                    budget = 0;
+                }
+                code = 0;
+                const long dx = found.centre.h - work.set.center.h;
+                const long dy = found.centre.v - work.set.center.v;
+                if (q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaShiftWord) & 1)
+                    (**obj).kindWord184 = SInt16(UInt16((dx << 8) | (dy & 0xFF)));
+                auto& view = q7n::inspection::boardViewPort();
+                const long x = view.pixelToRealZoomLong(dx, UInt8(flag));
+                const long y = view.pixelToRealZoomLong(dy, UInt8(flag));
+                work.result.posDiffX = SInt16(x);
+                work.result.posDiffY = SInt16(y);
+                if (std::labs(y) > work.set.posDiffY || std::labs(x) > work.set.posDiffX)
+                    code = q7n::measure::kAreaShifted;
+                const double d = double(found.dots) - double(work.set.dots);
+                if (d > work.set.large) {
+                    code = q7n::measure::kAreaTooMuch;
+                    work.result.large = SInt32(d);
+                }
+                if (d < work.set.small) {
+                    code = q7n::measure::kAreaTooLittle;
+                    work.result.small = SInt32(d);
+                }
+                gSolderAreaResult += float(found.dots);
+                gSolderAreaOrigin += float(work.set.dots);
+                work.result.dots = SInt32(d);
+                const Rect canvas = worldBounds(gAreaMeasureWorld0 ? gAreaMeasureWorld0 : st.wd);
+                const double match = shapeMatch(mask, found, work, mismatch.get(), &v, canvas);
+                work.result.shapeDiff = SInt16(match);
+                if (match < work.set.shapeDiff) code = q7n::measure::kAreaShapeDiffers;
+                work.result.center = found.centre;
+                judged = true;
+                if (code == 0) break;
+
+                SInt32 candidate;
+                if (first) {
+                    bestDiff = std::fabs(d);
+                    candidate = work.levelShift;
+                } else {
+                    candidate = std::fabs(d) < bestDiff ? lastLevel : bestLevel;
+                    bestDiff = std::min(bestDiff, std::fabs(d));
+                    if (budget == 0 && phase == 0) {
+                        phase = 1;
+                        budget = 2 * base;
+                        work.levelShift = candidate;
+                    }
+                }
+                first = false;
+                if (budget <= 0) break;
+                bestLevel = candidate;
+                const SInt32 keptDots = found.dots;
+                const Point keptCentre = found.centre;
+                lastLevel =
+                    areaRenderingRetry(obj, st.wd, st.rectList.data(), st.rectListCount, flag, SInt16(budget),
+                                       phase, work, found.region.get(), &found.dots, &found.centre);
+                if (found.dots == 0) {
+                    found.dots = keptDots;
+                    found.centre = keptCentre;
+                }
+                --budget;
+            }
+        }
+    }
+
+    if (judged) {
+        if (Analysis != 0) showAnalysis(mismatch.get(), v, world, flag);
+        const bool overlay =
+            (turboSw == 0 || q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaOverlayInTurbo) != 0) &&
+            Analysis == 0;
+        if (overlay) paintOnOverlay(found.region.get(), world, flag, code != 0);
+    }
+
+    // Step 16.
+    if (uncut) {
+        CopyRgn(uncut, mask);
+        DisposeRgn(uncut);
+        (**obj).rect = savedRect;
+    }
+    (**rec).param.result = work.result;
+    (**obj).ngCode = SInt16((**obj).ngCode | code);
+    if (code != 0) (**obj).flags |= kObjFlagNG;
+    return true;
 }
 
-void ifNeedCloseOverlayWindow() {}
+} // namespace
+
+Boolean InspectAreaMeasure10(OBJ** obj, GWorldPtr world) {
+    return inspectAreaVariant(gArea10, gRechekStart10, obj, world, 0);
+}
+
+Boolean InspectAreaMeasure20(OBJ** obj, GWorldPtr world) {
+    return inspectAreaVariant(gArea20, gRechekStart20, obj, world, 1);
+}
+
+Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world) {
+    if (!obj) return true;
+    // The overlay of the checks outside a run (the editor's measurements) opens with the first.
+    const bool quiet = turboSw != 0 && q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaOverlayInTurbo) == 0;
+    if (quiet || Analysis != 0) {
+        gInspectAreaMeasure_OverLayWin = 0;
+    } else if (!q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().isRunning()) {
+        if (gInspectAreaMeasure_OverLayWin == 0) {
+            // An overlay left from before is released, never lost.
+            if (gOverLayTVWin) areaCheckHooks().closeOverlayWindow(gOverLayTVWin);
+            gOverLayTVWin = areaCheckHooks().openOverlayWindow(q7n::inspection::viewZoomState().tvRect);
+        }
+        ++gInspectAreaMeasure_OverLayWin;
+    }
+    gSendSolderRate = 1;
+
+    // A turned object is measured with its mask turned; the stored mask comes back untouched.
+    RgnHandle stored = q7n::obj::maskRgn(obj);
+    RgnHandle turned = nullptr;
+    if ((**obj).rollAngle != 0 && (**obj).rollRectFlag == 0 && (**obj).kind != 15 && stored) {
+        turned = RollRgn(stored, float((**obj).rollAngle));
+        if (turned) (**obj).maskRgn = q7n::obj::toId(turned);
+    }
+    const bool fullRes = gWorld != gVDWorld && ((**obj).flags & kObjFlagZoomed) != 0;
+    const Boolean result = fullRes ? InspectAreaMeasure20(obj, world) : InspectAreaMeasure10(obj, world);
+    if (turned) {
+        disposeMaskHandle(obj);
+        (**obj).maskRgn = q7n::obj::toId(stored);
+    }
+    return result;
+}
+
+void ifNeedCloseOverlayWindow() {
+    if (gInspectAreaMeasure_OverLayWin == 0) return;
+    gInspectAreaMeasure_OverLayWin = 0;
+    if (gOverLayTVWin) areaCheckHooks().closeOverlayWindow(gOverLayTVWin);
+    gOverLayTVWin = nullptr;
+}
