@@ -26,6 +26,9 @@ PaintParamHandle GetPaintParamHandle1(OBJ**, GrafPtr) {
     return nullptr;
 }
 void areaAutoAdjust(OBJ**, GrafPtr, Rect*, SInt32, SInt16, SolPasteParam, RgnHandle, SInt32*, Point*) {}
+double areaShapeMatch(GWorldPtr, RgnHandle, RgnHandle, SInt32, RgnHandle, Rect*) {
+    return 0;
+}
 SInt32 RegionDotCount(RgnHandle) {
     return 0;
 }

@@ -52,6 +52,14 @@ PaintParamHandle GetPaintParamHandle1(OBJ** obj, GrafPtr world);
 void areaAutoAdjust(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 rejectCount, SInt16 fullRes,
                     SolPasteParam work, RgnHandle found, SInt32* dots, Point* centre);
 
+// How well the found paste covers the taught mask, in percent (0..100, not truncated), drawn in
+// world: the mask is moved onto the centre of the found region's bounds, the mismatch (moved mask
+// XOR found) is painted black on the erased union of both bounds and its black pixels n counted
+// inside the world; match = 100 - 100 * n / dots. A mask with no pixel (dots 0) matches 0. The
+// mismatch region is left in work and the painted rectangle in *where, when given.
+double areaShapeMatch(GWorldPtr world, RgnHandle mask, RgnHandle found, SInt32 dots, RgnHandle work,
+                      Rect* where);
+
 // The number of the region's pixels inside the measuring world; 0 for none.
 SInt32 RegionDotCount(RgnHandle rgn);
 // percent of the one-pixel ring just outside (positive) or just inside (negative) the object's
