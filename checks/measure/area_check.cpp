@@ -134,10 +134,6 @@ long rectArea(const Rect& r) {
     return long(std::max(0, r.right - r.left)) * long(std::max(0, r.bottom - r.top));
 }
 
-Point rectCentre(const Rect& r) {
-    return Point{short(r.top + (r.bottom - r.top) / 2), short(r.left + (r.right - r.left) / 2)};
-}
-
 // The block's "used" word (entry byte 24), which the block finders leave 0.
 bool blockUsed(const PaintParam& e) {
     UInt32 w;
@@ -166,20 +162,6 @@ void copyWorldRect(GWorldPtr source, GWorldPtr target, Rect rect) {
     }
     CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
              reinterpret_cast<const BitMap*>(*GetGWorldPixMap(target)), &rect, &rect, srcCopy, nullptr);
-}
-
-// The pixels of the region inside the rectangle: the mismatch count of the shape comparison, read
-// from the region's rows rather than painted and counted back.
-long regionPixelsWithin(RgnHandle region, Rect clip) {
-    long n = 0;
-    q7n::rgn::forEachRow(region, [&](short v, std::span<const q7n::rgn::Span> spans) {
-        if (v < clip.top || v >= clip.bottom) return;
-        for (const auto& s : spans) {
-            const long a = std::max<long>(s.h0, clip.left), b = std::min<long>(s.h1, clip.right);
-            if (b > a) n += b - a;
-        }
-    });
-    return n;
 }
 
 // What the judgement found: the paste region, its pixel count and centre.
@@ -288,27 +270,6 @@ void takeTaughtValues(OBJ** obj, RgnHandle mask, SInt16 cutDots, SolPasteParam& 
     work.set.dots = set.dots;
     work.set.subDots = set.subDots;
     work.set.center = set.center;
-}
-
-// Step 13.5: the mask moved onto the found paste and compared with it. The mismatch is left in
-// mismatch, its bounds in *v. A mask with no pixel covers nothing: match 0.
-double shapeMatch(RgnHandle mask, const Found& found, const SolPasteParam& work, RgnHandle mismatch, Rect* v,
-                  Rect canvas) {
-    *v = boundsOf(mask);
-    CopyRgn(mask, mismatch);
-    Rect w = *v;
-    if (!EmptyRgn(found.region.get())) w = boundsOf(found.region.get());
-    const Point cv = rectCentre(*v), cw = rectCentre(w);
-    const short dh = short(cw.h - cv.h), dv = short(cw.v - cv.v);
-    OffsetRect(v, dh, dv);
-    OffsetRgn(mismatch, dh, dv);
-    UnionRect(v, &w, v);
-    XorRgn(mismatch, found.region.get(), mismatch);
-    Rect clip = *v;
-    if (!SectRect(&clip, &canvas, &clip)) clip = Rect{0, 0, 0, 0};
-    if (work.set.dots <= 0) return 0.0;
-    const double n = double(regionPixelsWithin(mismatch, clip));
-    return std::clamp(100.0 - 100.0 * n / double(work.set.dots), 0.0, 100.0);
 }
 
 // Step 15.1: the mismatch in red on a white picture of V, shown on the main window.
@@ -505,8 +466,9 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
                 gSolderAreaResult += float(found.dots);
                 gSolderAreaOrigin += float(work.set.dots);
                 work.result.dots = SInt32(d);
-                const Rect canvas = worldBounds(gAreaMeasureWorld0 ? gAreaMeasureWorld0 : st.wd);
-                const double match = shapeMatch(mask, found, work, mismatch.get(), &v, canvas);
+                // The canvas is the shared scratch world of the shape comparison.
+                const double match = areaShapeMatch(gAreaMeasureWorld0, mask, found.region.get(),
+                                                    work.set.dots, mismatch.get(), &v);
                 work.result.shapeDiff = SInt16(match);
                 if (match < work.set.shapeDiff) code = q7n::measure::kAreaShapeDiffers;
                 work.result.center = found.centre;
