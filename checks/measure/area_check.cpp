@@ -567,6 +567,17 @@ Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world) {
     return result;
 }
 
+void disposeAreaCheckState() {
+    for (AreaVariantState* st : {&gArea10, &gArea20}) {
+        DisposePaintParamHandle(st->pph);
+        st->pph = nullptr;
+        st->num = 0;
+        st->rectListCount = 0;
+        st->wd = nullptr;
+    }
+    gLastTickForAreaMeasure = 0;
+}
+
 void ifNeedCloseOverlayWindow() {
     if (gInspectAreaMeasure_OverLayWin == 0) return;
     gInspectAreaMeasure_OverLayWin = 0;

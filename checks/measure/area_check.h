@@ -99,3 +99,5 @@ Boolean InspectAreaMeasure10(OBJ** obj, GWorldPtr world);
 Boolean InspectAreaMeasure20(OBJ** obj, GWorldPtr world);
 // Closes the overlay of the checks outside a run, when there is one; the live-view refresh calls it.
 void ifNeedCloseOverlayWindow();
+// Frees the blocks the two variants keep and forgets their renderings (application exit).
+void disposeAreaCheckState();
