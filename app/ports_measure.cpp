@@ -1,5 +1,6 @@
 #include "app/ports_measure.h"
 
+#include "camera/live_hooks.h"
 #include "checks/measure/area_check.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/checks_port.h"
@@ -12,6 +13,10 @@ void registerMeasurePorts() {
         ::InspectAreaMeasure(obj, world);
     };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
+    // The live view closes the overlay of the checks outside a run with its next refresh.
+    hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {
+        ::ifNeedCloseOverlayWindow();
+    };
 }
 
 } // namespace q7n::app
