@@ -36,6 +36,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
+#include "checks/measure/area_display.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
@@ -1053,15 +1054,14 @@ void hourCounter(MenuItem&) {
         tools.OpenHourMeterWindow();
 }
 bool solderPasteValidation(MenuItem& item) {
-    item.state = measurePort().isAreaMeasureWindowOpend() ? 1 : 0;
+    item.state = ::isAreaMeasureWindowOpend() ? 1 : 0;
     return isFWVideo != 0;
 }
 void solderPasteCheck(MenuItem&) {
-    MeasurePort& measure = measurePort();
-    if (measure.isAreaMeasureWindowOpend())
-        measure.CloseAreaMeasureClass();
+    if (::isAreaMeasureWindowOpend())
+        ::CloseAreaMeasureClass();
     else
-        measure.OpenAreaMeasureClass();
+        ::OpenAreaMeasureClass();
 }
 bool conveyerValidation(MenuItem& item) {
     if (GetVelkoraInlineType() != 0) item.state = isLoaderWindowOpened() ? 1 : 0;

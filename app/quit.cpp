@@ -12,6 +12,7 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
+#include "checks/measure/area_display.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -140,7 +141,7 @@ void exitAppl() {
 
     // 3.
     boardMapPort().DisposeVRWorlds();
-    measurePort().DisposeAreaMeasureClass();
+    ::DisposeAreaMeasureClass();
 
     // 4.
     doSavePrefer();

@@ -17,6 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "camera/camera_kind.h"
 #include "checks/measure/area_check.h"
+#include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -71,16 +72,7 @@ struct AreaSetUp {
         });
         q7n::model::resetProgramState();
         gPreH = NewHandleClear(long(kPrefersSize));
-        q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaRetryBase, 1);
-        q7n::prefs::write<SInt16>(1406, 2);
-        q7n::prefs::write<SInt16>(1410, 4);
-        q7n::prefs::write<SInt32>(1414, 25);
-        q7n::prefs::write<SInt32>(1418, 6);
-        q7n::prefs::write<SInt32>(1422, 15);
-        q7n::prefs::write<SInt32>(1426, 30);
-        q7n::prefs::write<SInt32>(1438, 1);
-        q7n::prefs::write<SInt32>(1442, 2);
-        q7n::prefs::write<SInt32>(1446, 3);
+        InitSolPasteParam();
         q7n::model::registerBlockFindingSettings();
         q7n::model::registerSolderPaintSettings();
         q7n::model::registerMeasureRejects();

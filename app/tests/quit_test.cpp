@@ -14,6 +14,7 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_sample_pool.h"
+#include "checks/measure/area_editor_bag.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
@@ -124,7 +125,7 @@ protected:
         measure.Send_Angle_Measure_WindowOrder = [this](short order) {
             calls.push_back("Send_Angle_Measure_WindowOrder " + std::to_string(order));
         };
-        measure.DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
+        measure::areaEditorHooks().DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
         measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
         // A stamp palette shown (each test makes it): leaving hides it and destroys it.
         edit::paletteWindow().paletteVisible = [] { return true; };
@@ -168,6 +169,7 @@ protected:
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
     hooks::Hooks<app::MeasurePort>::Scoped measureScope;
+    hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditorScope;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindowScope;
     hooks::Hooks<app::EditToolPort>::Scoped editScope;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;

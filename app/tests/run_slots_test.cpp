@@ -242,11 +242,9 @@ const SlotList kNotBuiltYet = {
       "reviewMarkedCancelled",
       "recheckObjectForGood",
       "copyPicturesToStamp"}},
-    // The comment list, the length measure, the board view's picture strip, the review side and
-    // the measure layer.
+    // The comment list, the length measure, the board view's picture strip and the review side.
     {"inspection.results",
-     {"GetInspectCommnet", "LengthMeasure_GetInspectionResultString", "preViewPicDrawAll", "SendJPEG_5",
-      "DispRgnResult"}},
+     {"GetInspectCommnet", "LengthMeasure_GetInspectionResultString", "preViewPicDrawAll", "SendJPEG_5"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",

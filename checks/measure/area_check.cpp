@@ -213,13 +213,13 @@ bool recoverBlock(OBJ** obj, GWorldPtr wd, RgnHandle mask, SInt16 flag, Found& f
         Point centre{0, 0};
         areaAutoAdjust(obj, wd, nullptr, 0, flag, (**rec).param, region.get(), &dots, &centre);
     }
-    const SInt32 limit1 = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaBlockLimit1);
-    const SInt32 limit2 = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaBlockLimit2);
-    if (limit1 > 2) q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit1, limit1 / 2);
-    if (limit2 > 4) q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit2, limit2 / 2);
+    const SInt32 limit1 = q7n::prefs::read<SInt32>(kPrefBlockMinArea);
+    const SInt32 limit2 = q7n::prefs::read<SInt32>(kPrefBlockMinSide);
+    if (limit1 > 2) q7n::prefs::write<SInt32>(kPrefBlockMinArea, limit1 / 2);
+    if (limit2 > 4) q7n::prefs::write<SInt32>(kPrefBlockMinSide, limit2 / 2);
     PaintParamHandle alone = GetPaintParamHandle1(obj, wd);
-    q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit1, limit1);
-    q7n::prefs::write<SInt32>(q7n::measure::kPrefAreaBlockLimit2, limit2);
+    q7n::prefs::write<SInt32>(kPrefBlockMinArea, limit1);
+    q7n::prefs::write<SInt32>(kPrefBlockMinSide, limit2);
     bool took = false;
     const double maskArea = double(rectArea(boundsOf(mask)));
     const long n = GetNumOfPaintSolderPat(alone);
@@ -429,7 +429,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
         } else {
             // Steps 11 to 14: judged, and with an NG retried with the level shift, then the sense,
             // moved around the best so far.
-            const SInt32 base = q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaRetryBase);
+            const SInt32 base = q7n::prefs::read<SInt32>(kPrefAreaRetryBase);
             SInt32 budget = 2 * base;
             double bestDiff = 1'000'000.0;
             SInt32 bestLevel = work.levelShift, lastLevel = work.levelShift;
@@ -445,7 +445,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
                 code = 0;
                 const long dx = found.centre.h - work.set.center.h;
                 const long dy = found.centre.v - work.set.center.v;
-                if (q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaShiftWord) & 1)
+                if (q7n::prefs::read<UInt8>(kPrefAreaShiftByte) & 1)
                     (**obj).kindWord184 = SInt16(UInt16((dx << 8) | (dy & 0xFF)));
                 auto& view = q7n::inspection::boardViewPort();
                 const long x = view.pixelToRealZoomLong(dx, UInt8(flag));
@@ -508,8 +508,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
     if (judged) {
         if (Analysis != 0) showAnalysis(mismatch.get(), v, world, flag);
         const bool overlay =
-            (turboSw == 0 || q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaOverlayInTurbo) != 0) &&
-            Analysis == 0;
+            (turboSw == 0 || q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) != 0) && Analysis == 0;
         if (overlay) paintOnOverlay(found.region.get(), world, flag, code != 0);
     }
 
@@ -538,7 +537,7 @@ Boolean InspectAreaMeasure20(OBJ** obj, GWorldPtr world) {
 Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world) {
     if (!obj) return true;
     // The overlay of the checks outside a run (the editor's measurements) opens with the first.
-    const bool quiet = turboSw != 0 && q7n::prefs::read<SInt32>(q7n::measure::kPrefAreaOverlayInTurbo) == 0;
+    const bool quiet = turboSw != 0 && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0;
     if (quiet || Analysis != 0) {
         gInspectAreaMeasure_OverLayWin = 0;
     } else if (!q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().isRunning()) {

@@ -41,12 +41,6 @@ inline constexpr SInt16 kAreaRecovered = 0x100;
 inline constexpr std::uint32_t kAreaReuseTicks = 180;
 // The key of the alert shown when the automatic sensitivity setting finds no paste at all.
 inline constexpr const char* kAreaAutoEmptyError = "AreaAutoEmptyError";
-// Preference words the check reads.
-inline constexpr std::size_t kPrefAreaRetryBase = 1394;   // R: 2 × R retries per phase
-inline constexpr std::size_t kPrefAreaBlockLimit1 = 1414; // halved (above 2) for the recovery
-inline constexpr std::size_t kPrefAreaBlockLimit2 = 1418; // halved (above 4) for the recovery
-inline constexpr std::size_t kPrefAreaOverlayInTurbo = 1450;
-inline constexpr std::size_t kPrefAreaShiftWord = 1538; // bit 0: the shift into OBJ word 184
 
 // The overlay over the camera view, on which found paste is painted, and the picture of the
 // analysis mode. The window toolkit's panels fill these; unset, nothing is painted or shown.

@@ -2,5 +2,8 @@
 #pragma once
 
 #include "checks/measure/area_check.h"
+#include "checks/measure/area_display.h"
+#include "checks/measure/area_editor_bag.h"
+#include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"

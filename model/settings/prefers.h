@@ -314,6 +314,23 @@ enum PrefersField : std::size_t {
     kPrefPasteSmoothing = 1438,       // smoothing passes, at most 5 applied
     kPrefPasteLongestStreak = 1442,   // longest run removed as a streak, 0 none
     kPrefPasteJoinDistance = 1446,    // growth distance for joining blocks, 0 none
+    // The defaults of a new solder-paste area record (32-bit unless marked) and the area check's
+    // own words. The colour-up amounts of a new record are kPrefConfigWord2074 (1402).
+    kPrefAreaBaseColor16 = 1354, // 16-bit: paste colour, RGB555
+    kPrefAreaSpare1356 = 1356,   // 16-bit, read by nothing
+    kPrefAreaBaseColor32 = 1358, // paste colour, 24-bit RGB
+    kPrefAreaSpare1362 = 1362,   // two words read by nothing
+    kPrefAreaSense = 1370,       // sensitivity
+    kPrefAreaLevelShift = 1374,  // level shift of the paint engine
+    kPrefAreaOutside = 1378,     // allowed growth, percent of the outer ring
+    kPrefAreaInside = 1382,      // allowed loss, percent of the inner ring, negative
+    kPrefAreaPosDiff = 1386,     // shift limits: X in the high 16 bits, Y in the low 16 bits
+    kPrefAreaShapeDiff = 1390,   // match rate limit in the low 16 bits
+    kPrefAreaRetryBase = 1394,   // retry base R: the check allows 2 R retries per phase
+    kPrefAreaSheet1398 = 1398,   // kept by the editor's system sheet only
+    kPrefAreaSheet1406 = 1406,   // the same place as kPrefBlockGapNarrow
+    kPrefAreaFitShape = 1430,    // not 0: automatically made area objects are fitted to a shape
+    kPrefAreaShiftByte = 1538,   // byte, bit 0: the area check keeps the paste's shift in OBJ word 184
 
     // The image cache and the bump check.
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off

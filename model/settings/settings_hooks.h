@@ -51,8 +51,9 @@ struct SettingsHooks {
     // records stay as they are.
     Slot<void(short count)> iniRobotMarkers{"iniRobotMarkers", [](short) {}};
 
-    // Measurement: solder-paste defaults; the right-angle limit of the part-turning check.
-    Slot<void()> initSolPasteParam{"initSolPasteParam", Debt{"InitSolPasteParam"}};
+    // Measurement: solder-paste defaults (without the measurement checks their words stay as
+    // they are); the right-angle limit of the part-turning check.
+    Slot<void()> initSolPasteParam{"initSolPasteParam", [] {}};
     Slot<void(float limit)> setTurn2RightAngleLimit{"setTurn2RightAngleLimit", [](float) {}};
 
     // Board view: all frame colours, the second one; the alternating A/B sequence (none runs

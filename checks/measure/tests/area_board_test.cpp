@@ -18,6 +18,7 @@
 
 #include "camera/field_capture.h"
 #include "checks/measure/area_check.h"
+#include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
@@ -41,16 +42,7 @@ protected:
     void SetUp() override {
         TaughtBoardTest::SetUp();
         // The paste area words a new preference record holds, the paint engine reading them.
-        prefs::write<SInt32>(measure::kPrefAreaRetryBase, 1);
-        prefs::write<SInt16>(1406, 2);
-        prefs::write<SInt16>(1410, 4);
-        prefs::write<SInt32>(1414, 25);
-        prefs::write<SInt32>(1418, 6);
-        prefs::write<SInt32>(1422, 15);
-        prefs::write<SInt32>(1426, 30);
-        prefs::write<SInt32>(1438, 1);
-        prefs::write<SInt32>(1442, 2);
-        prefs::write<SInt32>(1446, 3);
+        InitSolPasteParam();
         model::registerBlockFindingSettings();
         model::registerSolderPaintSettings();
         model::registerMeasureRejects();

@@ -15,6 +15,7 @@
 #include "camera/camera_kind.h"
 #include "camera/doal_worlds.h"
 #include "checks/measure/area_check.h"
+#include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -46,7 +47,8 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(kPrefersSize));
-        writeAreaPreferences();
+        // The paste area words of a new preference record (retry base R = 1).
+        InitSolPasteParam();
         model::registerBlockFindingSettings();
         model::registerSolderPaintSettings();
         model::registerMeasureRejects();
@@ -66,21 +68,6 @@ protected:
         DisposeHandle(gPreH);
         gPreH = nullptr;
         StoreTest::TearDown();
-    }
-
-    // The words a new preference record gets for the paste area (retry base R = 1).
-    static void writeAreaPreferences() {
-        prefs::write<SInt32>(measure::kPrefAreaRetryBase, 1);
-        prefs::write<SInt16>(1406, 2);
-        prefs::write<SInt16>(1410, 4);
-        prefs::write<SInt32>(1414, 25);
-        prefs::write<SInt32>(1418, 6);
-        prefs::write<SInt32>(1422, 15);
-        prefs::write<SInt32>(1426, 30);
-        prefs::write<SInt32>(1434, 0);
-        prefs::write<SInt32>(1438, 1);
-        prefs::write<SInt32>(1442, 2);
-        prefs::write<SInt32>(1446, 3);
     }
 
     // A new board world of the depth, the live frame and board world at once, and the scratch
@@ -126,16 +113,16 @@ protected:
             UniObj** u = newUniversalHandleTypes(o, SolPasteTypeUniversal);
             EXPECT_NE(u, nullptr);
             SolPasteParam& p = reinterpret_cast<AreaTypeUni*>(*u)->param;
-            p.baseColor16 = 0x4210;
-            p.baseColor32 = 0x808080;
-            p.sense = 0;
-            p.levelShift = 3;
-            p.outside = 200;
-            p.inside = -200;
-            p.version = 0x0201;
-            p.set.posDiffX = 20;
-            p.set.posDiffY = 20;
-            p.set.shapeDiff = 50;
+            p.baseColor16 = measure::kDefaultBaseColor16;
+            p.baseColor32 = measure::kDefaultBaseColor32;
+            p.sense = measure::kDefaultSense;
+            p.levelShift = measure::kDefaultLevelShift;
+            p.outside = measure::kDefaultOutside;
+            p.inside = measure::kDefaultInside;
+            p.version = 0x0201; // green colour-up 2, format 1: taught values made at the first measurement
+            p.set.posDiffX = measure::kDefaultPosDiff;
+            p.set.posDiffY = measure::kDefaultPosDiff;
+            p.set.shapeDiff = measure::kDefaultShapeDiff;
             p.result = p.set;
         }
         return o;

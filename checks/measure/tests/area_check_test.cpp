@@ -73,7 +73,7 @@ TEST_P(AreaCheck, EachLimitIsGoodAtItsValueAndNGOnePast) {
     makeBoard(GetParam());
     paste(Rect{30, 33, 60, 73}); // 3 pixels right of the pad
     OBJ** o = areaObject(Rect{30, 30, 60, 70});
-    prefs::write<SInt32>(measure::kPrefAreaRetryBase, 0);
+    prefs::write<SInt32>(kPrefAreaRetryBase, 0);
     judge(o);
     ASSERT_EQ((**o).ngCode, 0);
     const SolPasteParam measured = record(o);
@@ -161,7 +161,7 @@ TEST_P(AreaCheck, RetriesRunTwiceRPerPhaseWhileTheObjectStaysNG) {
     };
     for (const Case c : {Case{0, 1}, Case{1, 5}, Case{2, 9}}) {
         SCOPED_TRACE(testing::Message() << "R = " << c.r);
-        prefs::write<SInt32>(measure::kPrefAreaRetryBase, c.r);
+        prefs::write<SInt32>(kPrefAreaRetryBase, c.r);
         resetRun();
         judgeAgain(shifted);
         EXPECT_EQ((**shifted).ngCode, measure::kAreaShifted);
