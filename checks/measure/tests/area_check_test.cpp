@@ -12,6 +12,8 @@
 
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
+#include "platform/system/tests/scripted_presenter.h"
+#include "tests/support/rect_compare.h"
 
 namespace q7n::test {
 namespace {
@@ -174,6 +176,63 @@ TEST_P(AreaCheck, RetriesRunTwiceRPerPhaseWhileTheObjectStaysNG) {
     }
 }
 
+// A plain component placed over part of a pad is cut out of the mask for the judgement: the pad is
+// judged by the paste beside it, its taught values count the cut, and the stored mask and frame come
+// back unchanged. A component over the whole pad leaves the mask uncut.
+TEST_P(AreaCheck, ComponentsOverAPadAreCutOutOfItsMaskForTheJudgementOnly) {
+    makeBoard(GetParam());
+    paste(Rect{30, 30, 60, 70});
+    paste(Rect{120, 30, 150, 70});
+    OBJ** cut = areaObject(Rect{30, 30, 60, 70});
+    OBJ** covered = areaObject(Rect{120, 30, 150, 70});
+    for (Rect part : {Rect{20, 20, 70, 45}, Rect{110, 20, 160, 80}}) {
+        OBJ** plain = newObj();
+        (**plain).kind = 0;
+        (**plain).rect = part;
+        (**plain).moveX = kFieldAt.h;
+        (**plain).moveY = kFieldAt.v;
+        (**plain).inspected = 1;
+    }
+    RgnHandle before = NewRgn();
+    CopyRgn(obj::maskRgn(cut), before);
+    judge(cut);
+    EXPECT_EQ((**cut).ngCode, 0);
+    EXPECT_TRUE(EqualRgn(obj::maskRgn(cut), before));
+    EXPECT_EQ((**cut).rect, (Rect{30, 30, 60, 70}));
+    const SolPasteParam& p = record(cut);
+    EXPECT_EQ(p.set.subDots, 15 * 30);
+    EXPECT_EQ(p.set.dots, 25 * 30);
+    EXPECT_EQ(p.set.rect, (Rect{30, 45, 60, 70}));
+    DisposeRgn(before);
+
+    // The whole pad under a component: the mask stays whole (nothing cut); the paste is painted
+    // over in the field and found by the search of the pad alone.
+    judge(covered);
+    EXPECT_EQ(record(covered).set.subDots, 0);
+    EXPECT_EQ(record(covered).set.dots, 40 * 30);
+    EXPECT_EQ((**covered).ngCode & ~measure::kAreaRecovered, 0);
+}
+
+// A turned pad is judged with its mask turned and the stored mask is the same afterwards; with the
+// turn suppressed (word 106) the upright mask covers the paste only in part.
+TEST_P(AreaCheck, ATurnedPadIsJudgedWithItsMaskTurned) {
+    makeBoard(GetParam());
+    paste(Rect{90, 50, 150, 70}); // the 60 x 20 pad turned a quarter about its centre (120, 60)
+    OBJ** o = areaObject(Rect{110, 30, 130, 90});
+    (**o).rollAngle = 90;
+    (**o).rect = Rect{90, 30, 150, 90}; // the frame holds the pad either way
+    RgnHandle before = NewRgn();
+    CopyRgn(obj::maskRgn(o), before);
+    for (SInt16 suppressed : {0, 1}) {
+        SCOPED_TRACE(suppressed);
+        (**o).rollRectFlag = suppressed;
+        judgeAgain(o);
+        EXPECT_EQ((**o).ngCode, suppressed ? measure::kAreaShapeDiffers : 0);
+        EXPECT_TRUE(EqualRgn(obj::maskRgn(o), before));
+    }
+    DisposeRgn(before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, AreaCheck, testing::Values(short(16), short(32)),
                          [](const testing::TestParamInfo<short>& i) {
                              return std::to_string(i.param) + "bit";
@@ -211,6 +270,23 @@ TEST_F(AreaCheckFaults, WhatCannotBeJudgedIsNeverPassed) {
     judge(other);
     EXPECT_FALSE(isNG(other));
     EXPECT_EQ((**other).ngCode, 0);
+}
+
+// The automatic sensitivity setting on a field without paste: the alert, false, nothing judged or
+// stored.
+TEST_F(AreaCheckFaults, TheAutomaticSettingWithoutPasteAlertsAndJudgesNothing) {
+    makeBoard(16);
+    OBJ** o = areaObject(Rect{30, 30, 60, 70});
+    const SolPasteParam before = record(o);
+    ScopedValue<SInt32> autoSetting{gAreaAutoSettingParam, 1};
+    ScriptedOperator alerts(clock);
+    alerts.answer(0);
+    EXPECT_FALSE(InspectAreaMeasure(o, board));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, measure::kAreaAutoEmptyError);
+    EXPECT_FALSE(isNG(o));
+    EXPECT_EQ((**o).ngCode, 0);
+    EXPECT_EQ(std::memcmp(&record(o), &before, sizeof before), 0);
 }
 
 // The reset of a passed object: match 100, no excess or shortfall, the middle of its limits.
