@@ -119,6 +119,11 @@ private:
 
 bool regionsMeet(RgnHandle a, RgnHandle b) {
     if (!a || !b) return false;
+    // Most blocks of a field lie apart from a given mask: their bounds tell without a region.
+    Rect ra, rb, meet;
+    GetRegionBounds(a, &ra);
+    GetRegionBounds(b, &rb);
+    if (!SectRect(&ra, &rb, &meet)) return false;
     AreaRgn both;
     SectRgn(a, b, both.get());
     return !EmptyRgn(both.get());
@@ -578,7 +583,9 @@ void disposeAreaCheckState() {
 }
 
 void ifNeedCloseOverlayWindow() {
-    if (gInspectAreaMeasure_OverLayWin == 0) return;
+    // A check in analysis or in the fast mode zeroes the count with the overlay still up: the
+    // overlay is closed whenever it exists, so that it never stays over the live view.
+    if (gInspectAreaMeasure_OverLayWin == 0 && !gOverLayTVWin) return;
     gInspectAreaMeasure_OverLayWin = 0;
     if (gOverLayTVWin) areaCheckHooks().closeOverlayWindow(gOverLayTVWin);
     gOverLayTVWin = nullptr;

@@ -91,7 +91,8 @@ Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world);
 // The two variants, each with its own field state: reduced board image (10), full resolution (20).
 Boolean InspectAreaMeasure10(OBJ** obj, GWorldPtr world);
 Boolean InspectAreaMeasure20(OBJ** obj, GWorldPtr world);
-// Closes the overlay of the checks outside a run, when there is one; the live-view refresh calls it.
+// Closes the overlay of the checks outside a run, when there is one (also one a check in analysis
+// or the fast mode left up after zeroing the count); the live-view refresh calls it.
 void ifNeedCloseOverlayWindow();
 // Frees the blocks the two variants keep and forgets their renderings (application exit).
 void disposeAreaCheckState();

@@ -89,7 +89,7 @@ TEST_F(AreaOverlay, ChecksOutsideARunPaintOnOneOverlayThatTheNextRefreshCloses) 
     EXPECT_EQ(ui::overlayWidget(overlay), nullptr);
 }
 
-TEST_F(AreaOverlay, TheFastModeWithoutTheOverlayAndARunOpenNone) {
+TEST_F(AreaOverlay, TheFastModeWithoutTheOverlayAndARunOpenNoneAndLeaveNoneUp) {
     makeBoard(32);
     paste(Rect{30, 30, 60, 70});
     OBJ** o = areaObject(Rect{30, 30, 60, 70});
@@ -103,6 +103,20 @@ TEST_F(AreaOverlay, TheFastModeWithoutTheOverlayAndARunOpenNone) {
     judgeAgain(o);
     EXPECT_EQ(gOverLayTVWin, nullptr);
     EXPECT_FALSE(isNG(o));
+
+    // An overlay up when a fast check zeroes the count still closes with the next refresh.
+    running = false;
+    judgeAgain(o);
+    WindowRef overlay = gOverLayTVWin;
+    ASSERT_NE(overlay, nullptr);
+    {
+        ScopedValue<SInt32> fast{turboSw, 1};
+        judgeAgain(o);
+    }
+    EXPECT_EQ(gInspectAreaMeasure_OverLayWin, 0);
+    ifNeedCloseOverlayWindow();
+    EXPECT_EQ(gOverLayTVWin, nullptr);
+    EXPECT_EQ(ui::overlayWidget(overlay), nullptr);
 }
 
 } // namespace
