@@ -62,6 +62,7 @@ protected:
         disposeAreaCheckState();
         DisposeAreaMeasureWorlds();
         if (board) DisposeGWorld(board);
+        if (boardView) DisposeGWorld(boardView);
         gWorld = savedWorld;
         gVDWorld = savedVDWorld;
         model::resetProgramState();
@@ -80,6 +81,21 @@ protected:
         std::normal_distribution<double> n(0.0, 3.0);
         for (int v = kField.top; v < kField.bottom; ++v)
             for (int h = kField.left; h < kField.right; ++h)
+                put(h, v, 30 + n(noise), 90 + n(noise), 40 + n(noise));
+    }
+    // A machine whose board world (half size, at (20, 20)) is not the live frame: the frame is the
+    // field drawn on (board), full-resolution objects are judged in it.
+    void makeFrameAndBoardView(short depth) {
+        const Rect frame{0, 0, 480, 640}, view{20, 20, 260, 340};
+        ASSERT_EQ(NewGWorld(&board, depth, &frame, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&boardView, depth, &view, nullptr, nullptr, 0), noErr);
+        gVDWorld = board;
+        gWorld = boardView;
+        screenDepth.emplace(depth);
+        std::mt19937 noise(11);
+        std::normal_distribution<double> n(0.0, 3.0);
+        for (int v = frame.top; v < frame.bottom; ++v)
+            for (int h = frame.left; h < frame.right; ++h)
                 put(h, v, 30 + n(noise), 90 + n(noise), 40 + n(noise));
     }
     // Grey paste (8-bit level 165 with camera noise) over the rectangle.
@@ -164,6 +180,7 @@ protected:
 
     FakeClock clock;
     GWorldPtr board = nullptr;
+    GWorldPtr boardView = nullptr;
     GWorldPtr savedWorld = gWorld, savedVDWorld = gVDWorld;
     std::optional<ScreenDepth> screenDepth;
     ScopedValue<UInt8> fw{isFWVideo, 1};

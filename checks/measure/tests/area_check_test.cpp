@@ -233,6 +233,26 @@ TEST_P(AreaCheck, ATurnedPadIsJudgedWithItsMaskTurned) {
     DisposeRgn(before);
 }
 
+// Where the board world is not the live frame, full-resolution objects are judged in the frame
+// with a rendering of their own (and a pixel there is half a board-world pixel); the field's other
+// objects are not rendered with them.
+TEST_P(AreaCheck, FullResolutionObjectsAreJudgedInTheLiveFrame) {
+    makeFrameAndBoardView(GetParam());
+    paste(Rect{100, 100, 160, 180});
+    paste(Rect{100, 310, 160, 390}); // 10 frame pixels (25 board units) off its pad
+    OBJ** good = areaObject(Rect{100, 100, 160, 180});
+    OBJ** shifted = areaObject(Rect{100, 300, 160, 380});
+    OBJ** reduced = areaObject(Rect{60, 60, 80, 90}); // an object of the board world
+    for (OBJ** o : {good, shifted}) (**o).flags |= kObjFlagZoomed;
+    judge(good);
+    judge(shifted);
+    EXPECT_EQ((**good).ngCode, 0);
+    EXPECT_EQ((**shifted).ngCode, measure::kAreaShifted);
+    EXPECT_NEAR(record(shifted).result.posDiffX, 25, 3);
+    EXPECT_EQ(+(**reduced).inspected, 0);
+    EXPECT_FALSE(isNG(reduced));
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, AreaCheck, testing::Values(short(16), short(32)),
                          [](const testing::TestParamInfo<short>& i) {
                              return std::to_string(i.param) + "bit";
