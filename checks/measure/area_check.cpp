@@ -23,9 +23,11 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/turns/pict_turns.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
@@ -33,6 +35,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alert_forwarders.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::measure::AreaCheckHooks)
 
@@ -176,7 +179,7 @@ struct Found {
     Point centre{0, 0};
 };
 
-// Step 9: the blocks of the field that touch the mask and are not taken yet become this object's.
+// Attribution: the blocks of the field that touch the mask and are not taken yet become this object's.
 bool attributeBlocks(AreaVariantState& st, RgnHandle mask, Found& found) {
     if (!st.pph || !mask) return false;
     int taken = 0;
@@ -195,7 +198,7 @@ bool attributeBlocks(AreaVariantState& st, RgnHandle mask, Found& found) {
     return taken > 0;
 }
 
-// Step 10: nothing of the field touched the mask. The object is rendered alone, with the two
+// Recovery: nothing of the field touched the mask. The object is rendered alone, with the two
 // block-finding thresholds halved for this one call, and a block of comparable size that touches
 // the mask is taken.
 bool recoverBlock(OBJ** obj, GWorldPtr wd, RgnHandle mask, SInt16 flag, Found& found) {
@@ -245,7 +248,7 @@ bool recoverBlock(OBJ** obj, GWorldPtr wd, RgnHandle mask, SInt16 flag, Found& f
     return took;
 }
 
-// Step 12: the stored taught values are made again from the mask when they are missing or stale,
+// Taught values: the stored ones are made again from the mask when they are missing or stale,
 // and the working record takes them.
 void takeTaughtValues(OBJ** obj, RgnHandle mask, SInt16 cutDots, SolPasteParam& work) {
     AreaTypeUni** rec = areaRecordOf(obj);
@@ -277,7 +280,7 @@ void takeTaughtValues(OBJ** obj, RgnHandle mask, SInt16 cutDots, SolPasteParam& 
     work.set.center = set.center;
 }
 
-// Step 15.1: the mismatch in red on a white picture of V, shown on the main window.
+// Analysis: the mismatch in red on a white picture of V, shown on the main window.
 void showAnalysis(RgnHandle mismatch, Rect v, GWorldPtr world, SInt16 flag) {
     if (EmptyRect(&v)) return;
     Rect at = v;
@@ -300,11 +303,15 @@ void showAnalysis(RgnHandle mismatch, Rect v, GWorldPtr world, SInt16 flag) {
         PaintRgn(shown.get());
         RGBForeColor(&black);
     }
-    areaCheckHooks().showAnalysisPicture(picture, at);
+    // Onto the main window at the rectangle, for 30 ticks or until the button goes down.
+    if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr)
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(picture)),
+                 reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &at, &at, srcCopy, nullptr);
+    for (int tick = 0; tick < 30 && !ButtonX(); ++tick) q7n::time::sleepTicks(1);
     DisposeGWorld(picture);
 }
 
-// Step 15.2: the found paste on the overlay over the live view, red for NG, blue for good.
+// The found paste on the overlay over the live view, red for NG, blue for good.
 void paintOnOverlay(RgnHandle found, GWorldPtr world, SInt16 flag, bool ng) {
     if (!gOverLayTVWin || !found || EmptyRgn(found)) return;
     if (world == gVDWorld) {
@@ -323,7 +330,7 @@ void paintOnOverlay(RgnHandle found, GWorldPtr world, SInt16 flag, bool ng) {
     areaCheckHooks().paintOverlayRegion(gOverLayTVWin, shown.get(), ng);
 }
 
-// Step 5: the field rendered into the variant's scratch world, with the unmeasured components
+// The field rendered into the variant's scratch world, with the unmeasured components
 // painted yellow and listed, and the blocks of every unjudged area object of the field found.
 // False (with the alert) when the automatic sensitivity setting runs and nothing was found.
 bool renderField(AreaVariantState& st, OBJ** obj, GWorldPtr world, SInt16 flag) {
@@ -386,7 +393,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
         return false;
     }
 
-    // Step 6: the evaluation's own copies.
+    // The evaluation's own copies.
     Found found;
     AreaRgn mismatch;
     const Rect savedRect = (**obj).rect;
@@ -406,7 +413,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
     if (!st.pph || st.num == 0 || !mask) {
         code = q7n::measure::kAreaNotFound;
     } else {
-        // Step 8: the unmeasured components are cut out of the mask, unless that empties it.
+        // The unmeasured components are cut out of the mask, unless that empties it.
         SInt16 cutDots = 0;
         for (SInt32 i = 0; i < st.rectListCount; ++i) {
             Rect meet;
@@ -432,7 +439,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
         if (!have) {
             code = q7n::measure::kAreaNotFound;
         } else {
-            // Steps 11 to 14: judged, and with an NG retried with the level shift, then the sense,
+            // Judged, and with an NG retried with the level shift, then the sense,
             // moved around the best so far.
             const SInt32 base = q7n::prefs::read<SInt32>(kPrefAreaRetryBase);
             SInt32 budget = 2 * base;
@@ -517,7 +524,7 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
         if (overlay) paintOnOverlay(found.region.get(), world, flag, code != 0);
     }
 
-    // Step 16.
+    // The mask and frame back as they were, the result stored, the code given to the object.
     if (uncut) {
         CopyRgn(uncut, mask);
         DisposeRgn(uncut);

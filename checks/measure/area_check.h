@@ -42,8 +42,8 @@ inline constexpr std::uint32_t kAreaReuseTicks = 180;
 // The key of the alert shown when the automatic sensitivity setting finds no paste at all.
 inline constexpr const char* kAreaAutoEmptyError = "AreaAutoEmptyError";
 
-// The overlay over the camera view, on which found paste is painted, and the picture of the
-// analysis mode. The window toolkit's panels fill these; unset, nothing is painted or shown.
+// The overlay over the camera view, on which found paste is painted. The window toolkit's panels
+// fill these; unset, nothing is painted.
 struct AreaCheckHooks {
     static constexpr const char* kHookBag = "checks.measure.areaCheck";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -58,9 +58,6 @@ struct AreaCheckHooks {
     // an NG object, blue for a good one.
     Slot<void(WindowRef overlay, RgnHandle region, bool ng)> paintOverlayRegion{
         "paintOverlayRegion", [](WindowRef, RgnHandle, bool) {}};
-    // Analysis: the picture (the mismatch between moved mask and found paste in red) copied onto
-    // the main window at the rectangle, shown for 30 ticks or until the button.
-    Slot<void(GWorldPtr picture, Rect at)> showAnalysisPicture{"showAnalysisPicture", [](GWorldPtr, Rect) {}};
 };
 
 AreaCheckHooks& areaCheckHooks();
