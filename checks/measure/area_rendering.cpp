@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
@@ -180,22 +183,105 @@ bool areaSameField(OBJ** a, OBJ** b) {
     return (**a).moveX == (**b).moveX && (**a).moveY == (**b).moveY;
 }
 
-// The pixels of the region inside bounds (all of them for an empty bounds), straight from its rows:
-// the same count as painting it black on an erased canvas and counting the black pixels.
-SInt32 areaCountPixels(RgnHandle rgn, const Rect& bounds) {
-    if (!rgn) return 0;
-    const bool clip = bounds.bottom > bounds.top && bounds.right > bounds.left;
+// The pixels of the region inside bounds (all of them for an empty bounds), counted the slow,
+// defensive way: row by row. The same count as painting it black on an erased canvas and counting
+// the black pixels.
+SInt32 areaCountPixelsByRows(RgnHandle rgn, const Rect& bounds, bool clip) {
     q7n::rgn::RowCursor rows(rgn);
     if (rows.empty()) return 0;
     Rect box = rows.bounds();
     if (clip && !SectRect(&box, &bounds, &box)) return 0;
     SInt32 n = 0;
     for (short v = box.top; v < box.bottom; ++v)
-        for (const q7n::rgn::Span& s : rows.row(v)) {
-            const short h0 = std::max(s.h0, box.left), h1 = std::min(s.h1, box.right);
+        for (const q7n::rgn::Span& sp : rows.row(v)) {
+            const short h0 = std::max(sp.h0, box.left), h1 = std::min(sp.h1, box.right);
             if (h1 > h0) n += h1 - h0;
         }
     return n;
+}
+
+// The same straight from the scan lines: between two lines every row has the spans of the
+// inversion points met so far, so a band of rows costs one pass over the points that are open.
+// Anything but the normalised form (points out of order or repeated, an odd line, spans left open)
+// goes the slow way, which reads damaged data as empty.
+SInt32 areaCountPixels(RgnHandle rgn, const Rect& bounds) {
+    if (!rgn || !*rgn) return 0;
+    const bool clip = bounds.bottom > bounds.top && bounds.right > bounds.left;
+    const Rect lim = clip ? bounds : Rect{-32767, -32767, 32767, 32767};
+    const Size have = GetHandleSize(reinterpret_cast<Handle>(rgn));
+    UInt16 size;
+    if (have < 10) return areaCountPixelsByRows(rgn, bounds, clip);
+    std::memcpy(&size, *rgn, 2);
+    if (size == 0) return 0;
+    if (size < 10 || Size(size) > have || (size & 1)) return areaCountPixelsByRows(rgn, bounds, clip);
+    if (size == 10) {
+        Rect box;
+        std::memcpy(&box, reinterpret_cast<const char*>(*rgn) + 2, sizeof(Rect));
+        if (!SectRect(&box, &lim, &box)) return 0;
+        return SInt32(box.bottom - box.top) * SInt32(box.right - box.left);
+    }
+    const char* data = reinterpret_cast<const char*>(*rgn) + 10;
+    const std::size_t words = std::size_t(size - 10) / 2;
+    auto word = [&](std::size_t i) {
+        short w;
+        std::memcpy(&w, data + 2 * i, 2);
+        return w;
+    };
+    // The open points of the current band, merged with each line's points into the other buffer;
+    // a shape with more open points than this goes the slow way.
+    constexpr int kMaxOpen = 512;
+    short bufA[kMaxOpen], bufB[kMaxOpen];
+    short* open = bufA;
+    short* next = bufB;
+    int nOpen = 0;
+    SInt64 total = 0;
+    SInt32 width = 0; // of the open spans inside the limits
+    int prevV = INT_MIN;
+    std::size_t pos = 0;
+    for (;;) {
+        if (pos >= words) return areaCountPixelsByRows(rgn, bounds, clip);
+        const short v = word(pos++);
+        if (v == kRgnEndMark) break;
+        if (v <= prevV) return areaCountPixelsByRows(rgn, bounds, clip);
+        if (prevV != INT_MIN) {
+            const int rows = std::min<int>(v, lim.bottom) - std::max<int>(prevV, lim.top);
+            if (rows > 0) total += SInt64(rows) * width;
+        }
+        prevV = v;
+        int i = 0, k = 0, count = 0;
+        short last = 0;
+        for (;;) {
+            if (pos >= words) return areaCountPixelsByRows(rgn, bounds, clip);
+            const short p = word(pos++);
+            if (p == kRgnEndMark) break;
+            if (count++ > 0 && p <= last) return areaCountPixelsByRows(rgn, bounds, clip);
+            last = p;
+            while (i < nOpen && open[i] < p) {
+                if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+                next[k++] = open[i++];
+            }
+            if (i < nOpen && open[i] == p) {
+                ++i; // a point met again closes its span
+            } else {
+                if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+                next[k++] = p;
+            }
+        }
+        if (count & 1) return areaCountPixelsByRows(rgn, bounds, clip);
+        while (i < nOpen) {
+            if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+            next[k++] = open[i++];
+        }
+        std::swap(open, next);
+        nOpen = k;
+        width = 0;
+        for (int j = 0; j + 1 < nOpen; j += 2) {
+            const int w = std::min<int>(open[j + 1], lim.right) - std::max<int>(open[j], lim.left);
+            if (w > 0) width += w;
+        }
+    }
+    if (nOpen != 0) return areaCountPixelsByRows(rgn, bounds, clip);
+    return SInt32(total);
 }
 
 // Black pixels of r in the world (pixels are stored with their high byte first): a 16-bit pixel of
