@@ -42,12 +42,12 @@ SInt16 gLocalRenderingInSet = -16;
 namespace {
 
 // The port and device of the caller, given back at scope end.
-class SavedPort {
+class AreaSavedPort {
 public:
-    SavedPort() { GetGWorld(&port_, &device_); }
-    ~SavedPort() { SetGWorld(port_, device_); }
-    SavedPort(const SavedPort&) = delete;
-    SavedPort& operator=(const SavedPort&) = delete;
+    AreaSavedPort() { GetGWorld(&port_, &device_); }
+    ~AreaSavedPort() { SetGWorld(port_, device_); }
+    AreaSavedPort(const AreaSavedPort&) = delete;
+    AreaSavedPort& operator=(const AreaSavedPort&) = delete;
 
 private:
     CGrafPtr port_ = nullptr;
@@ -55,14 +55,14 @@ private:
 };
 
 // A region owned for the length of a scope.
-class OwnedRgn {
+class AreaOwnedRgn {
 public:
-    OwnedRgn() : rgn_(NewRgn()) {}
-    ~OwnedRgn() {
+    AreaOwnedRgn() : rgn_(NewRgn()) {}
+    ~AreaOwnedRgn() {
         if (rgn_) DisposeRgn(rgn_);
     }
-    OwnedRgn(const OwnedRgn&) = delete;
-    OwnedRgn& operator=(const OwnedRgn&) = delete;
+    AreaOwnedRgn(const AreaOwnedRgn&) = delete;
+    AreaOwnedRgn& operator=(const AreaOwnedRgn&) = delete;
     RgnHandle get() const { return rgn_; }
 
 private:
@@ -136,7 +136,7 @@ bool areaRgnsMeet(RgnHandle a, RgnHandle b, RgnHandle scratch) {
 // The rejected places inside r painted yellow; the foreground is black again afterwards.
 void areaPaintRejects(GWorldPtr world, Rect r, const Rect* rejects, SInt32 count) {
     if (!rejects || count <= 0) return;
-    SavedPort saved;
+    AreaSavedPort saved;
     SetGWorld(world, nullptr);
     const RGBColor yellow{0xFFFF, 0xFFFF, 0};
     RGBForeColor(&yellow);
@@ -312,7 +312,7 @@ SInt32 areaCountBlack(GWorldPtr world, Rect r) {
 
 // Erases box of the measuring canvas and paints the region black in it.
 void areaDrawOnCanvas(GWorldPtr world, RgnHandle rgn, const Rect& box) {
-    SavedPort saved;
+    AreaSavedPort saved;
     SetGWorld(world, nullptr);
     ForeColor(blackColor);
     BackColor(whiteColor);
@@ -335,7 +335,7 @@ void areaSearchFeedback(OBJ** obj) {
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
     {
-        SavedPort saved;
+        AreaSavedPort saved;
         SetGWorld(port, nullptr);
         InvertRect(&view);
         QDFlushPortBuffer(port, nullptr);
@@ -376,7 +376,7 @@ PaintParamHandle areaRenderingEachObj(OBJ** obj, GrafPtr world, PaintParamHandle
     PaintParamHandle into = list;
     const bool made = into == nullptr;
     if (made) into = reinterpret_cast<PaintParamHandle>(NewHandle(0));
-    OwnedRgn mask, scratch;
+    AreaOwnedRgn mask, scratch;
     areaMaskOrRect(obj, mask.get());
     long appended = 0;
     const long n = PaintParamCount(found);
@@ -462,7 +462,7 @@ SInt32 areaRenderingRetry(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 reject
 
     const long n = PaintParamCount(blocks);
     if (n > 0 && found) {
-        OwnedRgn mask, scratch;
+        AreaOwnedRgn mask, scratch;
         areaMaskOrRect(obj, mask.get());
         SetEmptyRgn(found);
         bool first = true;
@@ -549,7 +549,7 @@ void areaAutoAdjust(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 rejectCount,
         levels[2 * i - 1] = i;
         levels[2 * i] = -i;
     }
-    OwnedRgn scratch;
+    AreaOwnedRgn scratch;
     double best = 0;
     SInt32 bestSense = 0, bestLevel = 0;
     bool anyPaste = false;
@@ -596,7 +596,7 @@ SInt32 GetAreaLimitDot(OBJ** obj, SInt32 percent) {
     RgnHandle mask = q7n::obj::maskRgn(obj);
     if (!mask) return 0;
     OpenAreaMeasureWorlds();
-    OwnedRgn ring;
+    AreaOwnedRgn ring;
     CopyRgn(mask, ring.get());
     const short by = percent > 0 ? -1 : 1;
     InsetRgn(ring.get(), by, by);
