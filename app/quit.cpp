@@ -12,6 +12,7 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
+#include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -157,7 +158,7 @@ void exitAppl() {
     ::closePrinterPort();
     doCloseRecode();
     disposeDCell();
-    measurePort().DisposeAreaMeasureWorlds();
+    DisposeAreaMeasureWorlds();
 
     // 7.
     if (getUserLevel() == 1) showMenuBar();

@@ -406,9 +406,8 @@ struct MeasurePort {
     // Tells the angle-measurement companion its window order (-1 close, 0 normal); without the
     // companion nothing is told.
     Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
-    // Dispose of the area-measure class and its worlds (none made: nothing to do).
+    // Dispose of the area-measure class (none made: nothing to do).
     Slot<void()> DisposeAreaMeasureClass{"DisposeAreaMeasureClass", [] {}};
-    Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
     // The area-measurement window open, opened, closed; the link edit mode toggled (answers
