@@ -406,10 +406,19 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
         OpenAreaMeasureWorlds();
         target = world == gVDWorld ? gAreaMeasureWorld2 : gAreaMeasureWorld1;
         if (!target) return nullptr;
-        areaCopyRect(world, target, areaWorldBounds(world));
     }
 
+    // Only the rendered rectangles are copied: each one takes its object's lighting image in the
+    // scratch world and goes back into the picture passed in when the field is done.
+    std::vector<Rect> rendered;
     PaintParamHandle list = nullptr;
+    auto render = [&](OBJ** o) {
+        if (target != world && areaRendersObject(o, fullRes)) {
+            const Rect r = areaRenderRect(o, target, level);
+            if (!EmptyRect(&r)) rendered.push_back(r);
+        }
+        list = areaRenderingEachObj(o, target, list, level, rejects, rejectCount, fullRes, 1);
+    };
     const bool analysis = Analysis != 0;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         if (!areaSameField(o, obj)) continue;
@@ -417,7 +426,7 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
         if ((analysis && (flags & kObjFlagSelected) == 0) || (flags & kObjFlagHidden) != 0) continue;
         if ((**o).inspected != 0 && !all) continue;
         if ((**o).kind == kKindSOLD) {
-            list = areaRenderingEachObj(o, target, list, level, rejects, rejectCount, fullRes, 1);
+            render(o);
         } else if ((**o).kind == kKindPACK) {
             SymbolObjUni** rec = q7n::pack::record(o);
             const long children = q7n::pack::packEntries(rec);
@@ -429,14 +438,14 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
                 // children of a selected pack through.
                 const UInt32 childFlags = (**child).flags;
                 (**child).flags = childFlags | kObjFlagSelected;
-                list = areaRenderingEachObj(child, target, list, level, rejects, rejectCount, fullRes, 1);
+                render(child);
                 (**child).flags =
                     ((**child).flags & ~UInt32(kObjFlagSelected)) | (childFlags & kObjFlagSelected);
             }
         }
     }
     // The paint goes back into the picture passed in, so that the editor sees it on the board.
-    if (target != world) areaCopyRect(target, world, areaWorldBounds(world));
+    for (const Rect& r : rendered) areaCopyRect(target, world, r);
     return list;
 }
 
