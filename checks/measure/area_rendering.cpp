@@ -477,14 +477,14 @@ SInt32 areaRenderingRetry(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 reject
         bool first = true;
         SInt32 sum = 0;
         for (long i = 0; i < n; ++i) {
-            const PaintParam& e = (*blocks)[i];
+            const PaintParam e = (*blocks)[i];
             if (!areaRgnsMeet(e.region, mask.get(), scratch.get())) continue;
             if (first)
                 CopyRgn(e.region, found);
             else
                 UnionRgn(found, e.region, found);
             first = false;
-            sum += (*blocks)[i].area;
+            sum += e.area;
         }
         if (dots) *dots = sum;
         if (centre && !first) GetGravity(found, centre);
