@@ -484,6 +484,15 @@ TEST(AreaObjectRendering, RejectedPlacesArePaintedOverThePaste) {
     ASSERT_EQ(blocks.count(), 2);
     // The far rejected place lies outside the rendered rectangle and is not painted.
     EXPECT_NE(AreaField::pixel(gAreaMeasureWorld1, 2, 2) & 0xFFFF00, 0xFFFF00u);
+    // The world draws in black again afterwards.
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(gAreaMeasureWorld1, nullptr);
+    RGBColor fore{1, 1, 1};
+    GetForeColor(&fore);
+    SetGWorld(savedPort, savedDevice);
+    EXPECT_EQ(fore.red | fore.green | fore.blue, 0);
 }
 
 // ---- Retries, recovery and the search ----------------------------------------------------------
@@ -591,6 +600,18 @@ TEST(AreaRecovery, TriesTheLevelShiftsAroundTheStoredOneInTurnAndPutsItBack) {
             EXPECT_EQ(AreaField::record(o).levelShift, c.stored);
         }
     }
+}
+
+TEST(AreaRecovery, FullResolutionObjectIsRecoveredInTheLiveFrame) {
+    AreaField field(32, true);
+    const Rect pad{200, 200, 240, 260}; // live frame coordinates
+    field.paste(field.live(), pad, renderShiftedPaste(5, 0));
+    OBJ** o = field.addArea(pad, pad, kRenderPaste);
+    (**o).flags |= kObjFlagZoomed;
+    RenderBlocks blocks{GetPaintParamHandle1(o, gVDWorld)};
+    ASSERT_EQ(blocks.count(), 1);
+    expectRenderedPad((*blocks.h)[0].area, (*blocks.h)[0].centre, pad);
+    EXPECT_EQ(AreaField::record(o).levelShift, 0);
 }
 
 TEST(AreaRecovery, ObjectWithoutRecordIsNotRendered) {
