@@ -611,7 +611,9 @@ SInt32 GetAreaLimitDot(OBJ** obj, SInt32 percent) {
     InsetRgn(ring.get(), by, by);
     XorRgn(mask, ring.get(), ring.get());
     const SInt32 n = areaCountPixels(ring.get(), areaWorldBounds(gAreaMeasureWorld9));
-    return SInt32(double(percent) / 100.0 * double(n));
+    // In whole numbers: a percent that has no exact binary fraction (29 % of 100 pixels) must not
+    // lose a pixel to rounding before the truncation.
+    return SInt32(SInt64(percent) * n / 100);
 }
 
 void GetGravity(RgnHandle rgn, Point* point) {

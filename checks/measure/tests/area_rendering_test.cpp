@@ -93,7 +93,9 @@ TEST(AreaRegionMeasures, LimitIsThePercentOfTheRingTruncatedTowardZero) {
     } cases[] = {
         {{20, 20, 29, 29}, 200, 80},  {{20, 20, 30, 30}, -200, -72}, {{20, 20, 29, 29}, 33, 13},
         {{20, 20, 30, 30}, -33, -11}, {{20, 20, 29, 29}, 0, 0},      {{20, 20, 29, 29}, 100, 40},
-        {{0, 0, 9, 9}, 100, 19}, // the ring's pixels left of and above the world are not counted
+        {{0, 0, 9, 9}, 100, 19},      // the ring's pixels left of and above the world are not counted
+        {{20, 20, 44, 44}, 29, 29},   // 29 % of a 100-pixel ring, exactly
+        {{20, 20, 44, 44}, -29, -26}, // 29 % of the 92-pixel inner ring (26.68), toward zero
     };
     for (short depth : {short(16), short(32)}) {
         AreaField field(depth);
