@@ -204,6 +204,10 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
+    // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
+    {"checks.measure.areaEditor",
+     {"OpenAreaMeasureClass", "CloseAreaMeasureClass", "DisposeAreaMeasureClass", "GetAreaMeasureClass",
+      "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.
