@@ -307,7 +307,8 @@ void showAnalysis(RgnHandle mismatch, Rect v, GWorldPtr world, SInt16 flag) {
     if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr)
         CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(picture)),
                  reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &at, &at, srcCopy, nullptr);
-    for (int tick = 0; tick < 30 && !ButtonX(); ++tick) q7n::time::sleepTicks(1);
+    const std::uint32_t shownAt = q7n::time::ticks();
+    while (q7n::time::ticks() - shownAt < 30 && !ButtonX()) q7n::time::sleepTicks(1);
     DisposeGWorld(picture);
 }
 

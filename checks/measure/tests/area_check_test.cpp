@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/log/debug_log.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "tests/support/rect_compare.h"
@@ -251,6 +252,25 @@ TEST_P(AreaCheck, FullResolutionObjectsAreJudgedInTheLiveFrame) {
     EXPECT_NEAR(record(shifted).result.posDiffX, 25, 3);
     EXPECT_EQ(+(**reduced).inspected, 0);
     EXPECT_FALSE(isNG(reduced));
+}
+
+// The editor's trial in analysis: only selected objects are rendered and judged, each judgement
+// shows its mismatch for 30 ticks, and a fresh rendering is made for every object.
+TEST_P(AreaCheck, AnalysisJudgesTheSelectedObjectAndPausesToShowIt) {
+    makeBoard(GetParam());
+    paste(Rect{30, 30, 60, 70});
+    paste(Rect{120, 30, 150, 70});
+    OBJ** selected = areaObject(Rect{30, 30, 60, 70});
+    OBJ** other = areaObject(Rect{120, 30, 150, 70});
+    (**selected).flags |= kObjFlagSelected;
+    ScopedValue<SInt16> analysing{Analysis, 1};
+    const std::uint32_t before = time::ticks();
+    judge(selected);
+    EXPECT_EQ((**selected).ngCode, 0);
+    EXPECT_GE(time::ticks() - before, 30u);
+    EXPECT_EQ(gOverLayTVWin, nullptr);
+    judge(other);
+    EXPECT_EQ((**other).ngCode, measure::kAreaNotFound) << "an unselected object is not rendered in analysis";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, AreaCheck, testing::Values(short(16), short(32)),
