@@ -12,7 +12,8 @@
 //  - A block belongs to the first object of its field that touches it ("used" mark); a later
 //    object that touches nothing else is searched alone once (recovery, code bit 0x100) and is
 //    otherwise NG 15.
-//  - A mask with no pixel never divides: its match is 0 and the object NG 16.
+//  - Nothing divides by a mask with no pixel: no block touches such a mask (NG 15), and a match
+//    against zero taught pixels is 0 (NG 16).
 //  - An object of kind 10 without its area record is NG 15 with a log line; it is never passed.
 //  - Nothing here runs on two threads: the static state and the scratch worlds are unguarded.
 #pragma once
