@@ -84,6 +84,9 @@ struct AreaVariantState {
     SInt32 rectListCount = 0;
     PaintParamHandle pph = nullptr;
     SInt32 num = 0;
+    // When this variant rendered: the tick shared by both variants tells only that some rendering
+    // is fresh, and a rendering of the other variant must not make an old one of this look fresh.
+    std::uint32_t renderedAt = 0;
 };
 
 AreaVariantState gArea10;
@@ -351,6 +354,7 @@ bool renderField(AreaVariantState& st, OBJ** obj, GWorldPtr world, SInt16 flag) 
         RGBForeColor(&black);
     }
     gLastTickForAreaMeasure = q7n::time::ticks();
+    st.renderedAt = gLastTickForAreaMeasure;
     st.lastPoint = LongPoint{(**obj).moveX, (**obj).moveY};
     st.num = 0;
     DisposePaintParamHandle(st.pph);
@@ -386,8 +390,10 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
         recheck = 0;
     }
     st.lastZoom = zoom;
+    const std::uint32_t now = q7n::time::ticks();
     const bool reuse = gLastTickForAreaMeasure != 0 &&
-                       q7n::time::ticks() - gLastTickForAreaMeasure <= q7n::measure::kAreaReuseTicks;
+                       now - gLastTickForAreaMeasure <= q7n::measure::kAreaReuseTicks &&
+                       now - st.renderedAt <= q7n::measure::kAreaReuseTicks;
     if (reuse) {
         st.wd = zoom ? gAreaMeasureWorld2 : gAreaMeasureWorld1;
     } else if (!renderField(st, obj, world, flag)) {

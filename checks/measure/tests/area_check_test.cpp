@@ -273,6 +273,25 @@ TEST_P(AreaCheck, AnalysisJudgesTheSelectedObjectAndPausesToShowIt) {
     EXPECT_EQ((**other).ngCode, measure::kAreaNotFound) << "an unselected object is not rendered in analysis";
 }
 
+// Each variant keeps its own rendering: a fresh rendering of the board world's objects does not
+// make an old rendering of the field's full-resolution objects look fresh (its blocks would be taken
+// already, and the object found only by the search alone).
+TEST_P(AreaCheck, AFreshRenderingOfOneVariantDoesNotRenewTheOthers) {
+    makeFrameAndBoardView(GetParam());
+    paste(Rect{100, 100, 160, 180});
+    OBJ** full = areaObject(Rect{100, 100, 160, 180});
+    (**full).flags |= kObjFlagZoomed;
+    OBJ** reduced = areaObject(Rect{60, 60, 80, 90});
+    judge(full);
+    ASSERT_EQ((**full).ngCode, 0);
+    clock.advanceSeconds(60);
+    // The next board: the board world's object first, then the full-resolution one.
+    for (OBJ** o : {full, reduced}) (**o).inspected = 0;
+    judge(reduced);
+    judge(full);
+    EXPECT_EQ((**full).ngCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, AreaCheck, testing::Values(short(16), short(32)),
                          [](const testing::TestParamInfo<short>& i) {
                              return std::to_string(i.param) + "bit";
