@@ -41,6 +41,7 @@
 #include "app/ports_lead_gap.h"
 #include "app/ports_learndiff.h"
 #include "app/ports_machine.h"
+#include "app/ports_measure.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"

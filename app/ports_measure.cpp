@@ -1,9 +1,13 @@
 #include "app/ports_measure.h"
 
+#include "camera/live_hooks.h"
+#include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
 #include "files/file_hooks.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/run/checks_port.h"
 #include "model/settings/settings_hooks.h"
 
 namespace q7n::app {
@@ -13,6 +17,15 @@ void registerMeasurePorts() {
     hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [] { ::AreaTypeUniVersionUp(); };
     inspection::resultHooks().DispRgnResult = [](Point at, OBJ** obj, Rect bounds) {
         ::DispRgnResult(at, obj, bounds);
+    };
+    // The solder-paste area check of the run, and the reset of its result for a passed object.
+    inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
+        ::InspectAreaMeasure(obj, world);
+    };
+    inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
+    // The live view closes the overlay of the checks outside a run with its next refresh.
+    hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {
+        ::ifNeedCloseOverlayWindow();
     };
 }
 

@@ -12,7 +12,9 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
+#include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
+#include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -158,7 +160,8 @@ void exitAppl() {
     ::closePrinterPort();
     doCloseRecode();
     disposeDCell();
-    measurePort().DisposeAreaMeasureWorlds();
+    DisposeAreaMeasureWorlds();
+    disposeAreaCheckState();
 
     // 7.
     if (getUserLevel() == 1) showMenuBar();

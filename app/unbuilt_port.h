@@ -406,8 +406,6 @@ struct MeasurePort {
     // Tells the angle-measurement companion its window order (-1 close, 0 normal); without the
     // companion nothing is told.
     Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
-    // Dispose of the area-measure worlds (none made: nothing to do).
-    Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
     // The link edit mode toggled (answers whether it is now on). Without the measurement checks

@@ -44,6 +44,9 @@ struct LiveViewHooks {
     // Whether the camera calibration window is open (every grab is then darkened by the level the
     // preference record gives). No calibration window: never open.
     Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
+    // Closes the overlay the area checks outside a run painted on, when it has served. No area
+    // check: nothing to close.
+    Slot<void()> ifNeedCloseOverlayWindow{"ifNeedCloseOverlayWindow", [] {}};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.

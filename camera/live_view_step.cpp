@@ -223,6 +223,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
 } // namespace
 
 void doSGIdle(WindowRef window, short job) {
+    q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow();
     if (gPassDoSGIdle != 0) return;
     if (job == -1)
         job = gRememberedJob;

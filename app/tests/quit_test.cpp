@@ -15,10 +15,12 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_sample_pool.h"
 #include "checks/measure/area_editor_bag.h"
+#include "checks/measure/area_rendering.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/line_port.h"
 #include "machine/controller_tools.h"
@@ -126,7 +128,6 @@ protected:
             calls.push_back("Send_Angle_Measure_WindowOrder " + std::to_string(order));
         };
         measure::areaEditorHooks().DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
-        measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
         // A stamp palette shown (each test makes it): leaving hides it and destroys it.
         edit::paletteWindow().paletteVisible = [] { return true; };
         edit::paletteWindow().orderPaletteOut = [this] { record("disposeStampPallet_"); };
@@ -378,7 +379,22 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         gAlreadyPrinterOpen = 1;
         ASSERT_TRUE(PutModemPort("?"));
         color::gReplaceColorEditClass = new RecordedReplaceColorEditor(calls);
+        // The paste-area scratch worlds, made over a board picture, are freed on the way out.
+        GWorldPtr board = nullptr;
+        const Rect boardBounds{0, 0, 48, 64};
+        ASSERT_EQ(NewGWorld(&board, 32, &boardBounds, nullptr, nullptr, 0), noErr);
+        {
+            const GWorldPtr savedWorld = gWorld, savedFrame = gVDWorld;
+            gWorld = gVDWorld = board;
+            OpenAreaMeasureWorlds();
+            gWorld = savedWorld;
+            gVDWorld = savedFrame;
+        }
+        ASSERT_NE(gAreaMeasureWorld9, nullptr);
         app::exitAppl();
+        for (GWorldPtr w : {gAreaMeasureWorld0, gAreaMeasureWorld1, gAreaMeasureWorld2, gAreaMeasureWorld9})
+            EXPECT_EQ(w, nullptr);
+        DisposeGWorld(board);
         EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
         Calls expected = {
             "disposeStampPallet_",
@@ -393,7 +409,6 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             "DisposeAreaMeasureClass",
             "doSavePrefer",
             "RemoveLAN",
-            "DisposeAreaMeasureWorlds",
             "ShareMem_CleanAll",
         };
         if (code == 2) expected.push_back("doShutDown");

@@ -46,6 +46,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/measure/area_check.h"
 #include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -56,6 +57,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_hooks.h"
@@ -202,6 +204,10 @@ const SlotList kNotBuiltYet = {
      {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
+    // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
+    {"checks.measure.areaEditor",
+     {"OpenAreaMeasureClass", "CloseAreaMeasureClass", "DisposeAreaMeasureClass", "GetAreaMeasureClass",
+      "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the analysis overlay window and the cell-aid area editor.
@@ -292,9 +298,9 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure",
-      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix",
-      "CheckScratch", "CheckSlitWidth", "labeling_test"}},
+     {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "RazuRuv_By_edge",
+      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch",
+      "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -415,6 +421,14 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::checksPort().ThroughHole_Check,
         // The path check that judges the IC body traps.
         &chip::icBodyHooks().PathCheck,
+        // The solder-paste area check of the run, the reset of a passed object's area result, and
+        // the overlay of the checks outside a run that the next live refresh closes.
+        &inspection::checksPort().InspectAreaMeasure,
+        &inspection::judgeHooks().resetSolderAreaResult,
+        &hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow,
+        &measure::areaCheckHooks().openOverlayWindow,
+        &measure::areaCheckHooks().closeOverlayWindow,
+        &measure::areaCheckHooks().paintOverlayRegion,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
@@ -39,12 +42,12 @@ SInt16 gLocalRenderingInSet = -16;
 namespace {
 
 // The port and device of the caller, given back at scope end.
-class SavedPort {
+class AreaSavedPort {
 public:
-    SavedPort() { GetGWorld(&port_, &device_); }
-    ~SavedPort() { SetGWorld(port_, device_); }
-    SavedPort(const SavedPort&) = delete;
-    SavedPort& operator=(const SavedPort&) = delete;
+    AreaSavedPort() { GetGWorld(&port_, &device_); }
+    ~AreaSavedPort() { SetGWorld(port_, device_); }
+    AreaSavedPort(const AreaSavedPort&) = delete;
+    AreaSavedPort& operator=(const AreaSavedPort&) = delete;
 
 private:
     CGrafPtr port_ = nullptr;
@@ -52,14 +55,14 @@ private:
 };
 
 // A region owned for the length of a scope.
-class OwnedRgn {
+class AreaOwnedRgn {
 public:
-    OwnedRgn() : rgn_(NewRgn()) {}
-    ~OwnedRgn() {
+    AreaOwnedRgn() : rgn_(NewRgn()) {}
+    ~AreaOwnedRgn() {
         if (rgn_) DisposeRgn(rgn_);
     }
-    OwnedRgn(const OwnedRgn&) = delete;
-    OwnedRgn& operator=(const OwnedRgn&) = delete;
+    AreaOwnedRgn(const AreaOwnedRgn&) = delete;
+    AreaOwnedRgn& operator=(const AreaOwnedRgn&) = delete;
     RgnHandle get() const { return rgn_; }
 
 private:
@@ -133,7 +136,7 @@ bool areaRgnsMeet(RgnHandle a, RgnHandle b, RgnHandle scratch) {
 // The rejected places inside r painted yellow; the foreground is black again afterwards.
 void areaPaintRejects(GWorldPtr world, Rect r, const Rect* rejects, SInt32 count) {
     if (!rejects || count <= 0) return;
-    SavedPort saved;
+    AreaSavedPort saved;
     SetGWorld(world, nullptr);
     const RGBColor yellow{0xFFFF, 0xFFFF, 0};
     RGBForeColor(&yellow);
@@ -180,22 +183,105 @@ bool areaSameField(OBJ** a, OBJ** b) {
     return (**a).moveX == (**b).moveX && (**a).moveY == (**b).moveY;
 }
 
-// The pixels of the region inside bounds (all of them for an empty bounds), straight from its rows:
-// the same count as painting it black on an erased canvas and counting the black pixels.
-SInt32 areaCountPixels(RgnHandle rgn, const Rect& bounds) {
-    if (!rgn) return 0;
-    const bool clip = bounds.bottom > bounds.top && bounds.right > bounds.left;
+// The pixels of the region inside bounds (all of them for an empty bounds), counted the slow,
+// defensive way: row by row. The same count as painting it black on an erased canvas and counting
+// the black pixels.
+SInt32 areaCountPixelsByRows(RgnHandle rgn, const Rect& bounds, bool clip) {
     q7n::rgn::RowCursor rows(rgn);
     if (rows.empty()) return 0;
     Rect box = rows.bounds();
     if (clip && !SectRect(&box, &bounds, &box)) return 0;
     SInt32 n = 0;
     for (short v = box.top; v < box.bottom; ++v)
-        for (const q7n::rgn::Span& s : rows.row(v)) {
-            const short h0 = std::max(s.h0, box.left), h1 = std::min(s.h1, box.right);
+        for (const q7n::rgn::Span& sp : rows.row(v)) {
+            const short h0 = std::max(sp.h0, box.left), h1 = std::min(sp.h1, box.right);
             if (h1 > h0) n += h1 - h0;
         }
     return n;
+}
+
+// The same straight from the scan lines: between two lines every row has the spans of the
+// inversion points met so far, so a band of rows costs one pass over the points that are open.
+// Anything but the normalised form (points out of order or repeated, an odd line, spans left open)
+// goes the slow way, which reads damaged data as empty.
+SInt32 areaCountPixels(RgnHandle rgn, const Rect& bounds) {
+    if (!rgn || !*rgn) return 0;
+    const bool clip = bounds.bottom > bounds.top && bounds.right > bounds.left;
+    const Rect lim = clip ? bounds : Rect{-32767, -32767, 32767, 32767};
+    const Size have = GetHandleSize(reinterpret_cast<Handle>(rgn));
+    UInt16 size;
+    if (have < 10) return areaCountPixelsByRows(rgn, bounds, clip);
+    std::memcpy(&size, *rgn, 2);
+    if (size == 0) return 0;
+    if (size < 10 || Size(size) > have || (size & 1)) return areaCountPixelsByRows(rgn, bounds, clip);
+    if (size == 10) {
+        Rect box;
+        std::memcpy(&box, reinterpret_cast<const char*>(*rgn) + 2, sizeof(Rect));
+        if (!SectRect(&box, &lim, &box)) return 0;
+        return SInt32(box.bottom - box.top) * SInt32(box.right - box.left);
+    }
+    const char* data = reinterpret_cast<const char*>(*rgn) + 10;
+    const std::size_t words = std::size_t(size - 10) / 2;
+    auto word = [&](std::size_t i) {
+        short w;
+        std::memcpy(&w, data + 2 * i, 2);
+        return w;
+    };
+    // The open points of the current band, merged with each line's points into the other buffer;
+    // a shape with more open points than this goes the slow way.
+    constexpr int kMaxOpen = 512;
+    short bufA[kMaxOpen], bufB[kMaxOpen];
+    short* open = bufA;
+    short* next = bufB;
+    int nOpen = 0;
+    SInt64 total = 0;
+    SInt32 width = 0; // of the open spans inside the limits
+    int prevV = INT_MIN;
+    std::size_t pos = 0;
+    for (;;) {
+        if (pos >= words) return areaCountPixelsByRows(rgn, bounds, clip);
+        const short v = word(pos++);
+        if (v == kRgnEndMark) break;
+        if (v <= prevV) return areaCountPixelsByRows(rgn, bounds, clip);
+        if (prevV != INT_MIN) {
+            const int rows = std::min<int>(v, lim.bottom) - std::max<int>(prevV, lim.top);
+            if (rows > 0) total += SInt64(rows) * width;
+        }
+        prevV = v;
+        int i = 0, k = 0, count = 0;
+        short last = 0;
+        for (;;) {
+            if (pos >= words) return areaCountPixelsByRows(rgn, bounds, clip);
+            const short p = word(pos++);
+            if (p == kRgnEndMark) break;
+            if (count++ > 0 && p <= last) return areaCountPixelsByRows(rgn, bounds, clip);
+            last = p;
+            while (i < nOpen && open[i] < p) {
+                if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+                next[k++] = open[i++];
+            }
+            if (i < nOpen && open[i] == p) {
+                ++i; // a point met again closes its span
+            } else {
+                if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+                next[k++] = p;
+            }
+        }
+        if (count & 1) return areaCountPixelsByRows(rgn, bounds, clip);
+        while (i < nOpen) {
+            if (k == kMaxOpen) return areaCountPixelsByRows(rgn, bounds, clip);
+            next[k++] = open[i++];
+        }
+        std::swap(open, next);
+        nOpen = k;
+        width = 0;
+        for (int j = 0; j + 1 < nOpen; j += 2) {
+            const int w = std::min<int>(open[j + 1], lim.right) - std::max<int>(open[j], lim.left);
+            if (w > 0) width += w;
+        }
+    }
+    if (nOpen != 0) return areaCountPixelsByRows(rgn, bounds, clip);
+    return SInt32(total);
 }
 
 // Black pixels of r in the world (pixels are stored with their high byte first): a 16-bit pixel of
@@ -226,7 +312,7 @@ SInt32 areaCountBlack(GWorldPtr world, Rect r) {
 
 // Erases box of the measuring canvas and paints the region black in it.
 void areaDrawOnCanvas(GWorldPtr world, RgnHandle rgn, const Rect& box) {
-    SavedPort saved;
+    AreaSavedPort saved;
     SetGWorld(world, nullptr);
     ForeColor(blackColor);
     BackColor(whiteColor);
@@ -249,7 +335,7 @@ void areaSearchFeedback(OBJ** obj) {
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
     {
-        SavedPort saved;
+        AreaSavedPort saved;
         SetGWorld(port, nullptr);
         InvertRect(&view);
         QDFlushPortBuffer(port, nullptr);
@@ -290,7 +376,7 @@ PaintParamHandle areaRenderingEachObj(OBJ** obj, GrafPtr world, PaintParamHandle
     PaintParamHandle into = list;
     const bool made = into == nullptr;
     if (made) into = reinterpret_cast<PaintParamHandle>(NewHandle(0));
-    OwnedRgn mask, scratch;
+    AreaOwnedRgn mask, scratch;
     areaMaskOrRect(obj, mask.get());
     long appended = 0;
     const long n = PaintParamCount(found);
@@ -320,10 +406,19 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
         OpenAreaMeasureWorlds();
         target = world == gVDWorld ? gAreaMeasureWorld2 : gAreaMeasureWorld1;
         if (!target) return nullptr;
-        areaCopyRect(world, target, areaWorldBounds(world));
     }
 
+    // Only the rendered rectangles are copied: each one takes its object's lighting image in the
+    // scratch world and goes back into the picture passed in when the field is done.
+    std::vector<Rect> rendered;
     PaintParamHandle list = nullptr;
+    auto render = [&](OBJ** o) {
+        if (target != world && areaRendersObject(o, fullRes)) {
+            const Rect r = areaRenderRect(o, target, level);
+            if (!EmptyRect(&r)) rendered.push_back(r);
+        }
+        list = areaRenderingEachObj(o, target, list, level, rejects, rejectCount, fullRes, 1);
+    };
     const bool analysis = Analysis != 0;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         if (!areaSameField(o, obj)) continue;
@@ -331,7 +426,7 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
         if ((analysis && (flags & kObjFlagSelected) == 0) || (flags & kObjFlagHidden) != 0) continue;
         if ((**o).inspected != 0 && !all) continue;
         if ((**o).kind == kKindSOLD) {
-            list = areaRenderingEachObj(o, target, list, level, rejects, rejectCount, fullRes, 1);
+            render(o);
         } else if ((**o).kind == kKindPACK) {
             SymbolObjUni** rec = q7n::pack::record(o);
             const long children = q7n::pack::packEntries(rec);
@@ -343,14 +438,14 @@ PaintParamHandle areaRenderingEach(OBJ** obj, GrafPtr world, Rect* rejects, SInt
                 // children of a selected pack through.
                 const UInt32 childFlags = (**child).flags;
                 (**child).flags = childFlags | kObjFlagSelected;
-                list = areaRenderingEachObj(child, target, list, level, rejects, rejectCount, fullRes, 1);
+                render(child);
                 (**child).flags =
                     ((**child).flags & ~UInt32(kObjFlagSelected)) | (childFlags & kObjFlagSelected);
             }
         }
     }
     // The paint goes back into the picture passed in, so that the editor sees it on the board.
-    if (target != world) areaCopyRect(target, world, areaWorldBounds(world));
+    for (const Rect& r : rendered) areaCopyRect(target, world, r);
     return list;
 }
 
@@ -376,20 +471,20 @@ SInt32 areaRenderingRetry(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 reject
 
     const long n = PaintParamCount(blocks);
     if (n > 0 && found) {
-        OwnedRgn mask, scratch;
+        AreaOwnedRgn mask, scratch;
         areaMaskOrRect(obj, mask.get());
         SetEmptyRgn(found);
         bool first = true;
         SInt32 sum = 0;
         for (long i = 0; i < n; ++i) {
-            const PaintParam& e = (*blocks)[i];
+            const PaintParam e = (*blocks)[i];
             if (!areaRgnsMeet(e.region, mask.get(), scratch.get())) continue;
             if (first)
                 CopyRgn(e.region, found);
             else
                 UnionRgn(found, e.region, found);
             first = false;
-            sum += (*blocks)[i].area;
+            sum += e.area;
         }
         if (dots) *dots = sum;
         if (centre && !first) GetGravity(found, centre);
@@ -463,7 +558,7 @@ void areaAutoAdjust(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 rejectCount,
         levels[2 * i - 1] = i;
         levels[2 * i] = -i;
     }
-    OwnedRgn scratch;
+    AreaOwnedRgn scratch;
     double best = 0;
     SInt32 bestSense = 0, bestLevel = 0;
     bool anyPaste = false;
@@ -510,13 +605,15 @@ SInt32 GetAreaLimitDot(OBJ** obj, SInt32 percent) {
     RgnHandle mask = q7n::obj::maskRgn(obj);
     if (!mask) return 0;
     OpenAreaMeasureWorlds();
-    OwnedRgn ring;
+    AreaOwnedRgn ring;
     CopyRgn(mask, ring.get());
     const short by = percent > 0 ? -1 : 1;
     InsetRgn(ring.get(), by, by);
     XorRgn(mask, ring.get(), ring.get());
     const SInt32 n = areaCountPixels(ring.get(), areaWorldBounds(gAreaMeasureWorld9));
-    return SInt32(double(percent) / 100.0 * double(n));
+    // In whole numbers: a percent that has no exact binary fraction (29 % of 100 pixels) must not
+    // lose a pixel to rounding before the truncation.
+    return SInt32(SInt64(percent) * n / 100);
 }
 
 void GetGravity(RgnHandle rgn, Point* point) {

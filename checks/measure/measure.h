@@ -1,6 +1,7 @@
 // The measurement checks: the solder-paste area.
 #pragma once
 
+#include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_mem_info.h"

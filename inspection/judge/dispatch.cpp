@@ -6,7 +6,6 @@
 
 #include "inspection/fillet/chip_port.h"
 #include "model/objects/obj_count_fields.h"
-#include "platform/base/not_yet.h"
 #include "platform/toolbox/memory.h"
 
 OBJ** linkedObjectOf(OBJ** obj) {
@@ -29,8 +28,8 @@ bool packNoFlash(OBJ** pack) {
            q7n::obj::get<SInt16>(pack, q7n::obj::count::kPackNoFlash) != 0;
 }
 
-void resetSolderAreaResult(OBJ**) {
-    Q7N_NOT_YET("resetSolderAreaResult");
+void resetSolderAreaResult(OBJ** obj) {
+    if (obj) q7n::inspection::judgeHooks().resetSolderAreaResult(obj);
 }
 
 Q7N_HOOK_BAG(q7n::inspection::JudgeHooks)

@@ -35,6 +35,9 @@ struct JudgeHooks {
     // checkObjOne judges in the current image world).
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneInWorld{
         "checkObjOneInWorld", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
+    // A solder-area object's area result back to its start; the area check above owns the
+    // record's meaning. Not configured, there is no area result to reset.
+    Slot<void(OBJ** obj)> resetSolderAreaResult{"resetSolderAreaResult", [](OBJ**) {}};
 };
 
 inline JudgeHooks& judgeHooks() {

@@ -66,9 +66,9 @@ double debugstarttime = 0;
 SInt32 gSideCamTimeOut = 0;
 SInt32 gDOAL_Demo_Mode = 0;
 SInt32 gSpentTime = 0;
-SInt32 gSendSolderRate = 0;
-SInt32 gSolderAreaOrigin = 0;
-SInt32 gSolderAreaResult = 0;
+UInt8 gSendSolderRate = 0;
+float gSolderAreaOrigin = 0;
+float gSolderAreaResult = 0;
 UInt8 gDrawCellByBlueAtLeastOneFinsh = 0;
 
 Q7N_HOOK_BAG(q7n::inspection::ArmingHooks)

@@ -33,9 +33,11 @@ extern SInt32 gSideCamTimeOut;
 extern SInt32 gDOAL_Demo_Mode;
 // A new board's working figures, reset when it is armed.
 extern SInt32 gSpentTime;
-extern SInt32 gSendSolderRate;
-extern SInt32 gSolderAreaOrigin;
-extern SInt32 gSolderAreaResult;
+// The solder-paste area totals: 1 once an area check ran, and the taught and found paste pixels of
+// every judgement (the area check adds to them).
+extern UInt8 gSendSolderRate;
+extern float gSolderAreaOrigin;
+extern float gSolderAreaResult;
 // The run's stop-and-clear sets it; a drawing pass reads it.
 extern UInt8 gDrawCellByBlueAtLeastOneFinsh;
 

@@ -330,6 +330,7 @@ enum PrefersField : std::size_t {
     kPrefAreaSheet1398 = 1398,   // kept by the editor's system sheet only
     kPrefAreaSheet1406 = 1406,   // the same place as kPrefBlockGapNarrow
     kPrefAreaFitShape = 1430,    // not 0: automatically made area objects are fitted to a shape
+    kPrefAreaShiftByte = 1538,   // byte, bit 0: the area check keeps the paste's shift in OBJ word 184
 
     // The image cache and the bump check.
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off

@@ -35,6 +35,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
@@ -389,6 +390,27 @@ void disposeOverlayWindow(WindowRef overlay) {
 
 QWidget* overlayWidget(WindowRef overlay) {
     return viewOf(overlay);
+}
+
+void paintOverlayRegion(WindowRef overlay, RgnHandle region, Point origin, RGBColor colour) {
+    OverlayView* view = viewOf(overlay);
+    if (!view || !region) return;
+    QImage& canvas = view->canvas();
+    // Half strength: the colour at alpha 128, premultiplied, blended over the canvas.
+    const QColor half(colour.red >> 8, colour.green >> 8, colour.blue >> 8, 128);
+    QPainter p(&canvas);
+    p.setPen(Qt::NoPen);
+    q7n::rgn::forEachRow(region, [&](short v, std::span<const q7n::rgn::Span> spans) {
+        const int y = v - origin.v;
+        if (y < 0 || y >= canvas.height()) return;
+        for (const q7n::rgn::Span& s : spans)
+            for (int h = s.h0; h < s.h1; ++h) {
+                const int x = h - origin.h;
+                if (x >= 0 && x < canvas.width() && ((h + v) & 1) == 0) p.fillRect(x, y, 1, 1, half);
+            }
+    });
+    p.end();
+    view->flush();
 }
 
 Boolean getGrayRect(WindowRef, Rect* rect, Point start) {

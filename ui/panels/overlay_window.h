@@ -32,6 +32,11 @@ short openOverlayWindow(const Rect* rect, WindowRef* window);
 void disposeOverlayWindow(WindowRef overlay);
 // The widget showing an overlay; null for anything else.
 QWidget* overlayWidget(WindowRef overlay);
+// Paints the region on the overlay through the grey pen pattern (every other pixel, as a
+// checkerboard), each painted pixel the colour at half strength over what the overlay showed, and
+// shows it. The region is in the coordinates of the rectangle the overlay was opened over, whose
+// top-left is origin. Nothing for anything but an overlay or a null region.
+void paintOverlayRegion(WindowRef overlay, RgnHandle region, Point origin, RGBColor colour);
 
 // A rubber band over the limits (the current port's coordinates) from the start: the window
 // under it shows through the selection, the rest is veiled. Ends when the button comes up; the

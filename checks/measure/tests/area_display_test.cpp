@@ -15,13 +15,16 @@
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/geometry/units.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -274,6 +277,68 @@ TEST_F(AreaDisplayTest, BoxNearTheEdgeMovesInside) {
     EXPECT_GE(none.left, none.right);
 }
 
+// The hover display draws into the world it is given, at the mouse, only for a judged area object
+// under the result cursor, and leaves the current port as it was.
+TEST_F(AreaDisplayTest, HoverBoxOnlyForAJudgedAreaObjectUnderTheResultCursor) {
+    Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
+    Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
+        return q7n::inspection::ViewZoomState{Rect{0, 0, 300, 400}, Rect{}, 0, false};
+    };
+    ScopedValue<OBJ**> hit{gHitObj, nullptr};
+    const short savedCursor = getCursorType();
+    GWorldPtr hover = nullptr;
+    ASSERT_EQ(NewGWorld(&hover, 32, &kBounds, nullptr, nullptr, 0), 0);
+    auto hoverLit = [&] {
+        PixMapHandle pm = GetGWorldPixMap(hover);
+        Rect r{32767, 32767, -32768, -32768};
+        for (int v = 0; v < kBounds.bottom; ++v)
+            for (int h = 0; h < kBounds.right; ++h) {
+                const UInt8* p =
+                    reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + h * 4;
+                if (!(p[1] || p[2] || p[3])) continue;
+                r.top = std::min<short>(r.top, short(v));
+                r.left = std::min<short>(r.left, short(h));
+                r.bottom = std::max<short>(r.bottom, short(v + 1));
+                r.right = std::max<short>(r.right, short(h + 1));
+            }
+        return r;
+    };
+    OBJ** o = judgedAreaObject({12, 80, -72, 90, 20, 20, 0, 0, 50, 70});
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        UInt8 inspected;
+        short cursor;
+        bool drawn;
+    };
+    const Case kCases[] = {{"another cursor", kKindSOLD, 1, 0, false},
+                           {"not judged", kKindSOLD, 0, q7n::measure::kAreaResultCursor, false},
+                           {"another kind", kKindRECT, 1, q7n::measure::kAreaResultCursor, false},
+                           {"judged area object", kKindSOLD, 1, q7n::measure::kAreaResultCursor, true}};
+    q7n::input::inputState().mouseMoved(Point{290, 395});
+    gHitObj = o;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        (**o).kind = c.kind;
+        (**o).inspected = c.inspected;
+        setCursor(c.cursor);
+        DispRgnResult(hover);
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        EXPECT_EQ(port, world) << "the current port was not restored";
+        const Rect drawn = hoverLit();
+        EXPECT_EQ(drawn.left < drawn.right, c.drawn);
+        if (!c.drawn) continue;
+        // At the mouse, kept inside the live-view rectangle.
+        EXPECT_LE(drawn.bottom, 300);
+        EXPECT_LE(drawn.right, 400);
+        EXPECT_GT(drawn.bottom, 250);
+    }
+    setCursor(savedCursor);
+    DisposeGWorld(hover);
+}
+
 TEST(AreaBoxGeometryTest, CentredThreeLinesGrownAndKeptInside) {
     struct Case {
         Point at;
@@ -399,6 +464,10 @@ TEST(AreaDebugPaintTest, NearPixelsTurnBlueInsideTheRectangle) {
         EXPECT_EQ(get(i, 1), c.blue ? 0x001F : ((c.r << 10) | (c.g << 5) | c.b)) << i;
         EXPECT_EQ(get(i, 0), (10 << 10) | (20 << 5) | 5);
     }
+    // A rectangle reaching past the world is cut to it: the row above turns blue, nothing else
+    // is written.
+    DebugSolderPaint(w, Rect{-10, -10, 1, 50}, short((10 << 10) | (20 << 5) | 5), -2);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(get(i, 0), 0x001F) << i;
     EXPECT_FALSE(ConvertRedToGray(nullptr, w, bounds, 0, 0));
     DisposeGWorld(w);
 }
