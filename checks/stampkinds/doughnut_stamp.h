@@ -1,0 +1,52 @@
+// What makes an object record a Doughnut object (kind 17): its defaults, the geometry of the
+// ring's inner area and of a pad grown into a ring, and the outline on the board view.
+//
+// The ring is the band between the object rectangle and an inner rectangle inset on every side by
+// `inset` percent of the rectangle's smaller side, never less than one pixel: a ring of width 0
+// would judge nothing and still pass.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::stampkinds {
+
+// Defaults of a new Doughnut object.
+inline constexpr SInt16 kDoughnutStartAngle1 = 0;
+inline constexpr SInt16 kDoughnutArcAngle1 = 0;
+inline constexpr SInt16 kDoughnutStartAngle2 = 180;
+inline constexpr SInt16 kDoughnutArcAngle2 = 0;
+inline constexpr SInt8 kDoughnutInset = 8;
+inline constexpr SInt8 kDoughnutSens = 16;
+inline constexpr UInt8 kDoughnutArea = 1;
+inline constexpr UInt8 kDoughnutRgbAuto = 3;
+inline constexpr SInt16 kDoughnutRedEyeVolume = 50;
+inline constexpr SInt16 kDoughnutRedEyeSense = 6500;
+// The lighting image a Doughnut object is judged in.
+inline constexpr UInt8 kDoughnutWorld = 4;
+// Shapes (byte kShape).
+inline constexpr UInt8 kDoughnutOval = 0;
+inline constexpr UInt8 kDoughnutRectangle = 1;
+
+// How far the ring's inner area lies inside `outer` on every side, in pixels (at least 1).
+short doughnutInsetOf(const Rect& outer, int insetPercent);
+// How far a pad must grow on every side so that it becomes the ring's inner area (at least 1).
+int doughnutOutsetOf(const Rect& pad, int insetPercent);
+// The start of an excluded sector as drawn and judged: start + the object's turn, less 360 when
+// above 360, less half the arc (so the sector is centred on its start angle).
+int doughnutSectorStart(int start, int arc, int turn);
+
+} // namespace q7n::stampkinds
+
+// Makes the object a Doughnut object: kind 17, every Doughnut default, judged in lighting image 4.
+// The switch byte and the newer-format byte are left as they are.
+void initDoughnut(OBJ** obj);
+// The object rectangle (outer) and the ring's inner rectangle (inner). Either may be null.
+void RectDoughnut(OBJ** obj, Rect* outer, Rect* inner);
+// Grows `r` (a pad) on every side so that it becomes the inner area of a ring with the object's
+// inset; with an inset above 99 it grows by its own smaller side. Coordinates stop at the edges
+// of the 16-bit range.
+void OuterRectDoughnut(OBJ** obj, Rect* r);
+// A Doughnut object needs no capture of its own.
+void CaptureDoughnut(OBJ** obj);
