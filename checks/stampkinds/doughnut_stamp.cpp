@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "imaging/quartz/quartz_drawing.h"
@@ -37,6 +39,53 @@ int doughnutOutsetOf(const Rect& pad, int insetPercent) {
     const double f = insetPercent > 99 ? 2.0 : 100.0 / double(100 - insetPercent);
     const double w = double(pad.right - pad.left), h = double(pad.bottom - pad.top);
     return int(std::trunc(std::min(std::max(1.0, w * f - w), std::max(1.0, h * f - h))));
+}
+
+namespace {
+
+struct DoughnutField {
+    std::size_t offset;
+    std::size_t width;
+};
+
+// The parameters a stamp hands to its objects; the last four are the copper-foil ones.
+constexpr DoughnutField kDoughnutParameters[] = {
+    {dn::kInset, 1},       {dn::kSens, 1},         {dn::kArea, 1},        {dn::kRgb, 1},
+    {dn::kShape, 1},       {dn::kShortNGOnly, 1},  {dn::kSwitches, 1},    {dn::kStartAngle2, 2},
+    {dn::kArcAngle2, 2},   {dn::kStartAngle1, 2},  {dn::kArcAngle1, 2},   {dn::kDetectBridge, 2},
+    {dn::kRedEyeCheck, 2}, {dn::kRedEyeVolume, 2}, {dn::kRedEyeSense, 2}, {dn::kRedEyeDOAL, 2},
+};
+constexpr std::size_t kDoughnutFoilFirst = 12;
+static_assert(kDoughnutParameters[kDoughnutFoilFirst].offset == dn::kRedEyeCheck);
+
+void copyFields(OBJ** from, OBJ** to, std::size_t first) {
+    if (!from || !*from || !to || !*to || from == to) return;
+    const std::size_t n = std::size(kDoughnutParameters);
+    for (std::size_t i = first; i < n; ++i) {
+        const DoughnutField& f = kDoughnutParameters[i];
+        std::memcpy(reinterpret_cast<char*>(*to) + f.offset, reinterpret_cast<const char*>(*from) + f.offset,
+                    f.width);
+    }
+}
+
+} // namespace
+
+std::vector<UInt8> doughnutFieldsOf(OBJ** obj) {
+    std::vector<UInt8> out;
+    if (!obj || !*obj) return out;
+    for (const DoughnutField& f : kDoughnutParameters) {
+        const auto* at = reinterpret_cast<const UInt8*>(*obj) + f.offset;
+        out.insert(out.end(), at, at + f.width);
+    }
+    return out;
+}
+
+void copyDoughnutFields(OBJ** from, OBJ** to) {
+    copyFields(from, to, 0);
+}
+
+void copyDoughnutFoilFields(OBJ** from, OBJ** to) {
+    copyFields(from, to, kDoughnutFoilFirst);
 }
 
 int doughnutSectorStart(int start, int arc, int turn) {
@@ -90,10 +139,6 @@ void OuterRectDoughnut(OBJ** obj, Rect* r) {
     auto at = [](int v) { return short(std::clamp(v, -32768, 32767)); };
     *r = Rect{at(r->top - d), at(r->left - d), at(r->bottom + d), at(r->right + d)};
 }
-
-bool isDoughnutEdtting = false;
-bool mydelayTime = false;
-bool viewRedEyeAreaScale = false;
 
 namespace {
 

@@ -6,6 +6,8 @@
 // would judge nothing and still pass.
 #pragma once
 
+#include <vector>
+
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -37,6 +39,13 @@ int doughnutOutsetOf(const Rect& pad, int insetPercent);
 // above 360, less half the arc (so the sector is centred on its start angle).
 int doughnutSectorStart(int start, int arc, int turn);
 
+// The Doughnut parameters of a record as bytes, in a fixed order: two records with the same
+// parameters give the same bytes (the newer-format marker and the foil result are no parameters).
+std::vector<UInt8> doughnutFieldsOf(OBJ** obj);
+// Copies the Doughnut parameters, or only the four copper-foil ones, from one record to another.
+void copyDoughnutFields(OBJ** from, OBJ** to);
+void copyDoughnutFoilFields(OBJ** from, OBJ** to);
+
 } // namespace q7n::stampkinds
 
 // Makes the object a Doughnut object: kind 17, every Doughnut default, judged in lighting image 4.
@@ -55,11 +64,3 @@ void OuterRectDoughnut(OBJ** obj, Rect* r);
 void DrawDoughnut(OBJ** obj, Rect view, short angle, short offsetH, short offsetV);
 // A Doughnut object needs no capture of its own.
 void CaptureDoughnut(OBJ** obj);
-
-// Shared between the Doughnut setting panel and the Doughnut check, for the panel's trials.
-// Set while the setting panel runs, so that the check's overlay window stays on screen.
-extern bool isDoughnutEdtting;
-// Set by the panel around a trial: the check does not pause after showing its picture.
-extern bool mydelayTime;
-// Set by the panel for one trial: the check draws its ruler over the ring.
-extern bool viewRedEyeAreaScale;
