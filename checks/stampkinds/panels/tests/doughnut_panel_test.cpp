@@ -20,7 +20,9 @@
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
+#include "imaging/pixels/pixels.h"
 #include "inspection/board_view_port.h"
+#include "inspection/diff_cell_grid.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/input_state.h"
@@ -423,6 +425,58 @@ TEST_F(DoughnutPanelTest, OptionOnTheFoilTabOffersTheFoilValuesToEveryDoughnut) 
             EXPECT_EQ(obj::get<SInt16>(x, dn::kRedEyeVolume), 50) << "not a Doughnut";
         EXPECT_EQ(c.copied, doughnutFieldsOf(onB) != before);
     }
+}
+
+// The trials judge with the object's real check on a generated field: a red patch just inside the
+// land passes at the default ring width and makes the ring NG once a wider ring reaches it; the
+// panel shows the verdict and the ring percentage the check left.
+TEST_F(DoughnutPanelTest, TrialsJudgeWithTheCheckOnTheCurrentImage) {
+    const Rect bounds{0, 0, 160, 160};
+    GWorldPtr field = nullptr;
+    ASSERT_EQ(NewGWorld(&field, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(field);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+            UInt8* px = pixelAddress(pm, x, y);
+            const bool patch = x >= 47 && x < 53 && y >= 75 && y < 86;
+            px[0] = 255, px[1] = patch ? 210 : UInt8(20 + (x * 7 + y * 3) % 5), px[2] = 24, px[3] = 22;
+        }
+    iniDiffCell();
+    inspection::boardViewPort().extenButton = [&](OBJ** o, short command) {
+        trials_.push_back({command, mydelayTime != 0, viewRedEyeAreaScale != 0, isDoughnutEdtting != 0,
+                           obj::get<SInt16>(o, dn::kRedEyeCheck), obj::get<SInt8>(o, dn::kInset)});
+        ::CheckDoughnut(nullptr, field, o, 0);
+    };
+    OBJ** o = doughnut(kSideA, 0, Rect{40, 40, 120, 120});
+    obj::set<UInt8>(o, dn::kRgb, 0);
+    struct Seen {
+        bool ng;
+        SInt16 code;
+        std::string colour;
+        std::string percent;
+    };
+    std::vector<Seen> seen;
+    runOn(o, [&](Doughnut& p) {
+        auto* result = p.window()->findChild<QLabel*>(QStringLiteral("areaResult"));
+        for (double inset : {8.0, 16.0}) {
+            type(p, stampkinds::kDoughnutTagInset, inset);
+            if (trials_.empty()) press(p, stampkinds::kDoughnutTagTry);
+            trials_.clear();
+            seen.push_back({((**o).flags & kObjFlagNG) != 0, (**o).ngCode, result->styleSheet().toStdString(),
+                            result->text().toStdString()});
+            EXPECT_EQ(result->text().toStdString(), std::to_string((**o).score));
+        }
+        press(p, stampkinds::kDoughnutTagCancel);
+    });
+    disposeDCell();
+    DisposeGWorld(field);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].ng);
+    EXPECT_NE(seen[0].colour.find("blue"), std::string::npos);
+    EXPECT_TRUE(seen[1].ng);
+    EXPECT_EQ(seen[1].code, stampkinds::kDoughnutNGColour);
+    EXPECT_NE(seen[1].colour.find("red"), std::string::npos);
+    EXPECT_NE(seen[1].percent, "0");
 }
 
 // Without a window the panel answers 0 and the object stays as it was.
