@@ -51,9 +51,6 @@
 
 Q7N_HOOK_BAG(q7n::stampkinds::DoughnutHooks)
 
-Boolean mydelayTime = false;
-Boolean viewRedEyeAreaScale = false;
-Boolean isDoughnutEdtting = false;
 Boolean varsionOver = false;
 
 namespace q7n::stampkinds {

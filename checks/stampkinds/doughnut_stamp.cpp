@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/doughnut_fields.h"
+#include "model/stamps/stamp_copy.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::stampkinds {
 
@@ -83,6 +89,74 @@ void OuterRectDoughnut(OBJ** obj, Rect* r) {
     // than wrap round into a turned-over rectangle.
     auto at = [](int v) { return short(std::clamp(v, -32768, 32767)); };
     *r = Rect{at(r->top - d), at(r->left - d), at(r->bottom + d), at(r->right + d)};
+}
+
+bool isDoughnutEdtting = false;
+bool mydelayTime = false;
+bool viewRedEyeAreaScale = false;
+
+namespace {
+
+// Length of the direction tick, pixels; also how far inside the outline the sectors lie.
+constexpr short kDoughnutMarkInset = 2;
+
+// The excluded sectors just inside the outline, and the tick from the middle of that inner
+// outline's edge that the object's top faces, out towards the outline.
+void drawSectorsAndTick(OBJ** obj, const Rect& view) {
+    Rect inside = view;
+    InsetRect(&inside, kDoughnutMarkInset, kDoughnutMarkInset);
+    const short turn = rollFlag2Angle((**obj).rollFlag);
+    const std::pair<std::size_t, std::size_t> sectors[] = {{dn::kStartAngle1, dn::kArcAngle1},
+                                                           {dn::kStartAngle2, dn::kArcAngle2}};
+    for (const auto& [startAt, arcAt] : sectors) {
+        const SInt16 arc = q7n::obj::get<SInt16>(obj, arcAt);
+        if (arc == 0) continue;
+        FrameArc(&inside, short(doughnutSectorStart(q7n::obj::get<SInt16>(obj, startAt), arc, turn)), arc);
+    }
+    const short midH = short((inside.left + inside.right) / 2),
+                midV = short((inside.top + inside.bottom) / 2);
+    constexpr short n = kDoughnutMarkInset - 1; // a pen line covers both of its ends
+    switch (turn) {
+    case 90:
+        MoveTo(inside.right, midV);
+        LineTo(short(inside.right + n), midV);
+        break;
+    case 180:
+        MoveTo(midH, inside.bottom);
+        LineTo(midH, short(inside.bottom + n));
+        break;
+    case 270:
+        MoveTo(short(inside.left - 1), midV);
+        LineTo(short(inside.left - 1 - n), midV);
+        break;
+    default:
+        MoveTo(midH, short(inside.top - 1));
+        LineTo(midH, short(inside.top - 1 - n));
+        break;
+    }
+}
+
+} // namespace
+
+void DrawDoughnut(OBJ** obj, Rect view, short angle, short offsetH, short offsetV) {
+    if (!obj || !*obj || (**obj).kind != kKindDONUT) return;
+    const bool rectangle = q7n::obj::get<UInt8>(obj, dn::kShape) == kDoughnutRectangle;
+    Rect outer{}, inner{};
+    RectDoughnut(obj, &outer, &inner);
+    QDMapRect(&inner, &outer, &view);
+    if (rectangle) {
+        frameRect(&view, angle, offsetH, offsetV);
+        centerRectRect(&view, &inner);
+        frameRect(&inner, angle, offsetH, offsetV);
+        return;
+    }
+    frameOval(&view, angle, offsetH, offsetV);
+    // The inner oval is centred exactly, not to the pixel, so a ring drawn small stays even.
+    const float w = float(inner.right - inner.left), h = float(inner.bottom - inner.top);
+    const float cx = float(view.left + view.right) / 2.0f, cy = float(view.top + view.bottom) / 2.0f;
+    frameOval(QDFloatRect{cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f}, angle, offsetH,
+              offsetV);
+    if (angle == 0) drawSectorsAndTick(obj, view);
 }
 
 void CaptureDoughnut(OBJ**) {}

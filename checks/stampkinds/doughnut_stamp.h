@@ -48,5 +48,18 @@ void RectDoughnut(OBJ** obj, Rect* outer, Rect* inner);
 // inset; with an inset above 99 it grows by its own smaller side. Coordinates stop at the edges
 // of the 16-bit range.
 void OuterRectDoughnut(OBJ** obj, Rect* r);
+// Draws the object's outline into the current port at `view` (its rectangle on the board view):
+// the outer and inner shapes framed turned by `angle` degrees about the frame's centre moved by
+// (offsetH, offsetV); unturned ovals also show their excluded sectors just inside the outline and
+// a tick on the edge their top faces. Objects of other kinds are not drawn.
+void DrawDoughnut(OBJ** obj, Rect view, short angle, short offsetH, short offsetV);
 // A Doughnut object needs no capture of its own.
 void CaptureDoughnut(OBJ** obj);
+
+// Shared between the Doughnut setting panel and the Doughnut check, for the panel's trials.
+// Set while the setting panel runs, so that the check's overlay window stays on screen.
+extern bool isDoughnutEdtting;
+// Set by the panel around a trial: the check does not pause after showing its picture.
+extern bool mydelayTime;
+// Set by the panel for one trial: the check draws its ruler over the ring.
+extern bool viewRedEyeAreaScale;

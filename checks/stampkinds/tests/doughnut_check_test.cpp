@@ -30,8 +30,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
-extern Boolean varsionOver;
-
 namespace q7n::test::doughnut_check {
 namespace {
 

@@ -10,7 +10,7 @@
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_lists.h"
 
-namespace {
+namespace doughnut_stamp_test {
 
 namespace dn = q7n::obj::doughnut;
 using q7n::obj::get;
@@ -41,7 +41,7 @@ const std::vector<FieldDefault> kDefaults = {
     {kObjKind, 2, kKindDONUT},  {kObjWorldNo, 1, 4},
 };
 
-long fieldValue(OBJ** o, const FieldDefault& f) {
+static long fieldValue(OBJ** o, const FieldDefault& f) {
     return f.width == 1 ? long(get<UInt8>(o, f.offset)) : long(get<SInt16>(o, f.offset));
 }
 
@@ -169,4 +169,4 @@ TEST(DoughnutStamp, SectorStartIsCentredOnTheTurnedStart) {
             << c.start << " " << c.arc << " " << c.turn;
 }
 
-} // namespace
+} // namespace doughnut_stamp_test
