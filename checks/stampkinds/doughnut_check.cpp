@@ -343,7 +343,7 @@ Picture32 copyOf(GWorldPtr world, const Rect& r) {
 // The flatness exclusion: land pixels where the DOAL picture is at least the offset bluer than
 // red are marked (green byte).
 void excludeFlat(const Work& k, GWorldPtr land, SInt16 offset) {
-    GWorldPtr raw = GetDOALRawWorld(zoomOf(k.obj) ? 0 : 1);
+    GWorldPtr raw = GetDOALRawWorld(zoomOf(k.obj)); // the reduced copy unless full resolution
     if (!raw) return;
     OwnedWorld turned(k.turned ? ForAngleWorld(k.obj, raw, 0, 0) : nullptr);
     PixMapHandle pm = pixmapOf(turned.w ? turned.w : raw);
