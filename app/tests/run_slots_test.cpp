@@ -46,6 +46,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -295,8 +296,8 @@ const SlotList kNotBuiltYet = {
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "InspectAreaMeasure",
-      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix",
-      "CheckScratch", "CheckSlitWidth", "labeling_test"}},
+      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckMatrix", "CheckScratch",
+      "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -413,8 +414,13 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::checksPort().CheckSolderBridge,
         &color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage,
         &color::solderBridgeHooks().SolderBridge_RectToViewRect,
-        // The through-hole check of the run.
+        // The through-hole and Doughnut checks of the run, and the Doughnut check's overlay.
         &inspection::checksPort().ThroughHole_Check,
+        &inspection::checksPort().CheckDoughnut,
+        &stampkinds::doughnutHooks().openOverLayTVWin,
+        &stampkinds::doughnutHooks().drawOverLayTVWin,
+        &stampkinds::doughnutHooks().overLayTVWinShown,
+        &stampkinds::doughnutHooks().hideOverLayTVWin,
         // The path check that judges the IC body traps.
         &chip::icBodyHooks().PathCheck,
     };

@@ -51,9 +51,6 @@
 
 Q7N_HOOK_BAG(q7n::stampkinds::DoughnutHooks)
 
-Boolean mydelayTime = false;
-Boolean viewRedEyeAreaScale = false;
-Boolean isDoughnutEdtting = false;
 Boolean varsionOver = false;
 
 namespace q7n::stampkinds {
@@ -346,7 +343,7 @@ Picture32 copyOf(GWorldPtr world, const Rect& r) {
 // The flatness exclusion: land pixels where the DOAL picture is at least the offset bluer than
 // red are marked (green byte).
 void excludeFlat(const Work& k, GWorldPtr land, SInt16 offset) {
-    GWorldPtr raw = GetDOALRawWorld(zoomOf(k.obj) ? 0 : 1);
+    GWorldPtr raw = GetDOALRawWorld(zoomOf(k.obj)); // the reduced copy unless full resolution
     if (!raw) return;
     OwnedWorld turned(k.turned ? ForAngleWorld(k.obj, raw, 0, 0) : nullptr);
     PixMapHandle pm = pixmapOf(turned.w ? turned.w : raw);
@@ -621,24 +618,21 @@ DoughnutCount doughnutCountColour(GWorldPtr ring, GWorldPtr source, int channel,
     const bool sixteen = src && (**src).pixelSize == 16;
     const Rect sb = src ? (**src).bounds : Rect{};
     // The channel's byte of a 32-bit pixel, or the shift of its field in a 16-bit one.
-    const int byte = 1 + channel, shift = 10 - 5 * channel;
+    const int byte = judged ? 1 + channel : 1, shift = judged ? 10 - 5 * channel : 10;
+    const int step = sixteen ? 2 : 4;
     const UInt32 pure = judged ? pureColour(channel) : 0;
     for (int y = r.top; y < r.bottom; ++y) {
         UInt8* p = at(ring, r.left, y);
-        const bool rowIn = src && y >= sb.top && y < sb.bottom;
-        const UInt8* s = rowIn ? pixelAddress(src, std::max<int>(r.left, sb.left), y) : nullptr;
+        // Ring pixels the source does not reach read as black.
+        const bool rowIn = judged && src && y >= sb.top && y < sb.bottom;
+        const UInt8* row = rowIn ? pixelAddress(src, sb.left, y) : nullptr;
         for (int x = r.left; x < r.right; ++x, p += 4) {
-            if (p[1] == 0) {
-                if (s && x >= sb.left) s += sixteen ? 2 : 4;
-                continue;
-            }
+            if (p[1] == 0) continue;
             ++n.ring;
-            int v = 0;
-            if (s && x >= sb.left && x < sb.right) {
-                v = sixteen ? ((load16(s) >> shift) & 31) * 8 : s[byte];
-                s += sixteen ? 2 : 4;
-            }
-            if (!judged || v <= threshold) continue;
+            if (!row || x < sb.left || x >= sb.right) continue;
+            const UInt8* s = row + std::ptrdiff_t(x - sb.left) * step;
+            const int v = sixteen ? ((load16(s) >> shift) & 31) * 8 : s[byte];
+            if (v <= threshold) continue;
             ++n.over;
             p[0] = kMark;
             if (display) putColour(p, int(pure >> 16) & 0xFF, int(pure >> 8) & 0xFF, int(pure) & 0xFF);
@@ -680,6 +674,11 @@ Boolean CheckDoughnut(WindowRef window, GWorldPtr world, OBJ** obj, int analysis
     OwnedWorld turned(world ? ForAngleWorld(obj, world, 0, 0) : nullptr);
     k.turned = turned.w;
     k.source = turned.w ? turned.w : world;
+    if (!k.source) {
+        // Nothing to judge the ring on: the object must not pass unseen.
+        q7n::services::markUncheckedNG(obj);
+        return true;
+    }
     // Without an overlay nothing is drawn over the camera view.
     if (k.display && k.turned) doughnutHooks().openOverLayTVWin(q7n::inspection::viewZoomState().tvRect);
 

@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
@@ -82,11 +83,12 @@ DoughnutCount doughnutCountColour(GWorldPtr ring, GWorldPtr source, int channel,
 
 } // namespace q7n::stampkinds
 
-// Set by the Doughnut panel: no pause after the picture of a trial; the ruler drawn for one trial;
-// the panel is open for editing (its trials' overlay stays up). Only the panel writes them.
-extern Boolean mydelayTime;
-extern Boolean viewRedEyeAreaScale;
-extern Boolean isDoughnutEdtting;
+// The panel's trial flags the check reads (mydelayTime, viewRedEyeAreaScale, isDoughnutEdtting)
+// are declared with the stamp (doughnut_stamp.h), whose panel writes them.
+
+// Set once the operator was told of a record of a newer program version; it stays set for the rest
+// of the program run, so the alert comes once however many such objects are judged.
+extern Boolean varsionOver;
 
 // Judges one Doughnut object on the world; the analysis word non-zero shows the diagnostic picture.
 // Always 1; the verdict is left in the object.

@@ -5,14 +5,24 @@
 // the second DOAL lighting and the RGB controller), `doughnut4` brightness plus an edge-shape
 // score (other DOAL machines).
 //
-// The lighting image the check reads is never modified: later objects of the field read it too.
-// No state survives a call except the reordering of the object's pictures after an NG-sample match,
-// which promotes the matched picture itself.
+// Guarantees:
+//  - the lighting image the check reads is never written: later objects of the field read it too;
+//  - the pictures are rendered and counted once per call; only the current image is recounted
+//    when the centre zone moves;
+//  - a picture that cannot be had (or drawn) takes no part in the sort and the comparison;
+//  - an object that has pictures is never passed unseen: when its lighting image, or memory for
+//    the copy of its inner area, cannot be had, the answer is "no picture matches";
+//  - a zone without pixels (an inner area under 4 pixels has no rim) shares 0 of every colour;
+//  - nothing survives a call except, after an NG-sample match, the promotion of the matched
+//    picture itself (by its picture number) to the object's first picture.
 #pragma once
+
+#include <span>
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/vimage_buffer.h"
 
 // One entry of the rim or centre count table. The fields keep this order and width.
 struct ContentCountTable {
@@ -26,19 +36,38 @@ static_assert(sizeof(ContentCountTable) == 20);
 
 // Result of both variants: 0 the inner area matches a good picture (or the object has none),
 // -1 the best match is an NG sample picture, 1 no picture matches.
-// `displayWorld` is the ring world in display mode, else null; `inner` is the inner area in image
-// coordinates.
+// `displayWorld` is the ring world in display mode (a 32-bit world over the object rectangle),
+// else null; `inner` is the inner area in image coordinates.
 int doughnut3(OBJ** obj, GWorldPtr displayWorld, Rect inner);
 int doughnut4(OBJ** obj, GWorldPtr displayWorld, Rect inner);
 
 // Clear both entries, then count every pixel of `image` whose `mask` pixel has red 255 into `rim`
-// and every pixel whose mask pixel has blue 255 into `centre`. Both buffers are w × h, 32-bit,
-// bytes in the order alpha, red, green, blue, rows 4 × w bytes long.
-void doughnut3_rgb_count(const UInt8* mask, const UInt8* image, int w, int h, ContentCountTable* rim,
-                         ContentCountTable* centre);
-void doughnut4_rgb_count(const UInt8* mask, const UInt8* image, int w, int h, ContentCountTable* rim,
-                         ContentCountTable* centre);
+// and every pixel whose mask pixel has blue 255 into `centre` (index fields stay 0). Both buffers
+// are 32-bit, bytes in the order alpha, red, green, blue, at least w × h.
+void doughnut3_rgb_count(const vImage_Buffer* mask, const vImage_Buffer* image, int w, int h,
+                         ContentCountTable* rim, ContentCountTable* centre);
+void doughnut4_rgb_count(const vImage_Buffer* mask, const vImage_Buffer* image, int w, int h,
+                         ContentCountTable* rim, ContentCountTable* centre);
 
 // The comparator of the standard sort: the first entry's index minus the second's (ascending:
 // NG samples first, highest picture number first, then the good pictures in picture order).
 int sort_ContentCountTable(const void* a, const void* b);
+
+namespace q7n::stampkinds {
+
+enum class ContentVariant { kColour, kBrightness }; // doughnut3, doughnut4
+
+// One matching pass over the sorted picture entries against the current image's entries. `best`
+// carries the smallest difference sum over from earlier passes: an entry matches only when its sum
+// lowers it and every tolerance of the variant holds, and an entry that lowers it without holding
+// the tolerances still raises the bar for the entries after it. The position of the first
+// matching entry, or -1.
+int matchContentPass(std::span<const ContentCountTable> rims, std::span<const ContentCountTable> centres,
+                     const ContentCountTable& currentRim, const ContentCountTable& currentCentre,
+                     ContentVariant variant, double& best);
+
+// Whether a picture is an NG sample: a version-2 picture whose header's last reserved byte has
+// bit 0 set. Every other picture is a good sample.
+bool isContentNGSample(PicHandle picture);
+
+} // namespace q7n::stampkinds

@@ -205,3 +205,7 @@ void DrawDoughnut(OBJ** obj, Rect view, short angle, short offsetH, short offset
 }
 
 void CaptureDoughnut(OBJ**) {}
+
+bool isDoughnutEdtting = false;
+bool mydelayTime = false;
+bool viewRedEyeAreaScale = false;

@@ -64,3 +64,12 @@ void OuterRectDoughnut(OBJ** obj, Rect* r);
 void DrawDoughnut(OBJ** obj, Rect view, short angle, short offsetH, short offsetV);
 // A Doughnut object needs no capture of its own.
 void CaptureDoughnut(OBJ** obj);
+
+// Shared between the Doughnut setting panel and the Doughnut check, for the panel's trials; only
+// the panel writes them.
+// Set while the setting panel runs, so that the check's overlay window stays on screen.
+extern bool isDoughnutEdtting;
+// Set by the panel around a trial: the check does not pause after showing its picture.
+extern bool mydelayTime;
+// Set by the panel for one trial: the check draws its ruler over the ring.
+extern bool viewRedEyeAreaScale;

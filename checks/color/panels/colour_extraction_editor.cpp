@@ -668,8 +668,9 @@ void ColourExtraction::previewSpuitColor() {
     if (!o || !*o || !part || !ceBool(*part, "partCheck") || !trap || !spuits) return;
     ++previewCount_;
     const Rect objRect = (**o).rect;
+    // The traps scale the inner rectangle of the object's ring.
     Rect base = objRect;
-    ::RectDoughnut(o, nullptr, &base);
+    RectDoughnut(o, nullptr, &base);
     const auto parts = structsOf(parts_);
     if (!parts) return;
     const ColourExtractionTrap& t =

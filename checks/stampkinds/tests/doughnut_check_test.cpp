@@ -26,11 +26,11 @@
 #include "machine/lighting_state.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_pictures.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-
-extern Boolean varsionOver;
 
 namespace q7n::test::doughnut_check {
 namespace {
@@ -505,6 +505,100 @@ TEST_F(DoughnutCheck, SwitchesLeaveStagesOutAndTheLaterVerdictWins) {
             obj::set<SInt16>(d, dn::kRedEyeVolume, 30);
         });
         EXPECT_EQ(show(judge(o, world)), c.expected);
+    }
+}
+
+// On the DOAL machine the land's red is not enhanced; what the DOAL picture shows flat and what is
+// red in the object's good pictures is not foil.
+TEST_F(DoughnutCheck, OnTheDOALMachineFlatOrPicturedRedIsNoFoil) {
+    gHasDOAL2 = 1, gMMCBIs198_RGB = 1, gSideLedIsBlue = 1;
+    const Rect blob{90, 90, 100, 100};
+    struct Case {
+        const char* name;
+        bool flat;
+        int picture; // 0 none, 1 good, 2 NG sample
+        bool redOfPic;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"foil", false, 0, false, stampkinds::kDoughnutNGFoil},
+        {"foil the DOAL picture shows flat", true, 0, false, 0},
+        {"foil red in a good picture", false, 1, true, 0},
+        {"foil red in a good picture, not asked", false, 1, false, stampkinds::kDoughnutNGFoil},
+        {"foil red in an NG-sample picture", false, 2, true, stampkinds::kDoughnutNGFoil},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GWorldPtr main = gDOAL_Worlds10[kMain];
+        fill(main, kPad);
+        for (int y = blob.top; y < blob.bottom; ++y)
+            for (int x = blob.left; x < blob.right; ++x) put(main, x, y, RGB{230, 60, 60});
+        GWorldPtr raw = gDOAL_Worlds10[0] = newWorld(32);
+        fill(raw, RGB{120, 100, 60});
+        if (c.flat)
+            for (int y = blob.top - 2; y < blob.bottom + 2; ++y)
+                for (int x = blob.left - 2; x < blob.right + 2; ++x) put(raw, x, y, RGB{50, 60, 100});
+        GWorldPtr world = newWorld(32);
+        fill(world, kBoard);
+        OBJ** o = doughnut(kSquare, [&](OBJ** d) {
+            obj::set<SInt8>(d, dn::kInset, 10);
+            obj::set<SInt16>(d, dn::kRedEyeCheck, 1);
+            obj::set<SInt16>(d, dn::kRedEyeVolume, 30);
+            obj::set<SInt16>(d, dn::kRedEyeDOAL, 10);
+            obj::set<UInt8>(d, dn::kSwitches, c.redOfPic ? dn::kRedOfPic : 0);
+        });
+        if (c.picture) {
+            PicHandle pic = GWorld2PicHandle(main, &kSquare);
+            ASSERT_NE(pic, nullptr);
+            if (c.picture == 2) (*reinterpret_cast<Handle>(pic))[39] |= 1; // an NG sample
+            ASSERT_TRUE(addPic(o, pic));
+        }
+        const Verdict v = judge(o, world);
+        EXPECT_EQ(v.code, c.code) << show(v);
+        EXPECT_EQ(v.ng, c.code != 0);
+    }
+}
+
+// The content stage runs on machines with DOAL lighting, by the variant the lighting decides, and
+// only for an object not NG by then: a land like an NG-sample picture is NG 20.
+TEST_F(DoughnutCheck, TheContentStageJudgesALandLikeAnNGSample) {
+    struct Case {
+        const char* name;
+        SInt32 doal, doal2, rgb;
+        bool foil;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"colour composition", 1, 1, 1, false, stampkinds::kDoughnutNGSample},
+        {"brightness and edges", 1, 0, 0, false, stampkinds::kDoughnutNGSample},
+        {"no DOAL lighting", 0, 0, 0, false, 0},
+        {"already NG by foil", 1, 0, 0, true, stampkinds::kDoughnutNGFoil},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gHasDOAL = c.doal, gHasDOAL2 = c.doal2, gMMCBIs198_RGB = c.rgb;
+        GWorldPtr main = gDOAL_Worlds10[kMain];
+        fill(main, kPad);
+        for (int y = 85; y < 115; ++y)
+            for (int x = 85; x < 115; ++x) put(main, x, y, RGB{200, 200, 190}); // a lead in the land
+        if (c.foil)
+            for (int y = 70; y < 80; ++y)
+                for (int x = 70; x < 80; ++x) put(main, x, y, RGB{230, 60, 60});
+        GWorldPtr world = newWorld(32);
+        fill(world, kBoard);
+        OBJ** o = doughnut(kSquare, [&](OBJ** d) {
+            obj::set<SInt8>(d, dn::kInset, 10);
+            obj::set<UInt8>(d, dn::kSwitches, dn::kCheckContent);
+            obj::set<SInt16>(d, dn::kRedEyeCheck, c.foil ? 1 : 0);
+            obj::set<SInt16>(d, dn::kRedEyeVolume, 30);
+        });
+        PicHandle pic = GWorld2PicHandle(main, &kSquare);
+        ASSERT_NE(pic, nullptr);
+        (*reinterpret_cast<Handle>(pic))[39] |= 1; // taught as an NG sample
+        ASSERT_TRUE(addPic(o, pic));
+        const Verdict v = judge(o, world);
+        EXPECT_EQ(v.code, c.code) << show(v);
+        EXPECT_EQ(v.ng, c.code != 0);
     }
 }
 
