@@ -399,7 +399,7 @@ TEST_F(DoughnutCheck, AnExcludedSectorHidesColourAndTurnsWithTheObject) {
 }
 
 // Copper foil in the land: a blob of the minimum size is NG 108, a smaller one is not; both count
-// in the foil area. The main lighting's picture is left as captured.
+// in the foil area. The main lighting's picture (16- or 32-bit) is left as captured.
 TEST_F(DoughnutCheck, AFoilBlobOfTheMinimumSizeIsNG108) {
     const RGB kFoil{230, 60, 60}, kCopper{200, 160, 110}; // the copper qualifies for the red enhancement
     struct Case {
@@ -416,36 +416,37 @@ TEST_F(DoughnutCheck, AFoilBlobOfTheMinimumSizeIsNG108) {
         {"a blob larger than the most the minimum may be", 12, 3000, "OK 0 score 0 foil 2"},
         {"the minimum clamped up to 10 units (3 pixels)", 4, 1, "NG 108 score 0 foil 0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GWorldPtr main = gDOAL_Worlds10[kMain];
-        fill(main, kPad);
-        // Copper on the ring, which the red enhancement would rewrite in place.
-        for (int y = 52; y < 57; ++y)
-            for (int x = 90; x < 110; ++x) put(main, x, y, kCopper);
-        for (int y = 90; y < 90 + c.side; ++y)
-            for (int x = 90; x < 90 + c.side; ++x) put(main, x, y, kFoil);
-        PixMapHandle pm = GetGWorldPixMap(main);
-        const std::vector<UInt8> before(reinterpret_cast<UInt8*>((**pm).baseAddr),
-                                        reinterpret_cast<UInt8*>((**pm).baseAddr) +
-                                            200 * ((**pm).rowBytes & 0x3FFF));
-        GWorldPtr world = newWorld(32);
-        fill(world, kBoard);
-        OBJ** o = doughnut(kSquare, [&](OBJ** d) {
-            obj::set<SInt8>(d, dn::kInset, 10);
-            obj::set<SInt16>(d, dn::kRedEyeCheck, 1);
-            obj::set<SInt16>(d, dn::kRedEyeVolume, c.volume);
-        });
-        EXPECT_EQ(show(judge(o, world)), c.expected);
-        const std::vector<UInt8> after(reinterpret_cast<UInt8*>((**pm).baseAddr),
-                                       reinterpret_cast<UInt8*>((**pm).baseAddr) +
-                                           200 * ((**pm).rowBytes & 0x3FFF));
-        EXPECT_TRUE(before == after) << "the main lighting's picture was changed";
-        EXPECT_EQ(obj::get<SInt16>(o, dn::kRedEyeVolume), std::clamp<SInt16>(c.volume, 10, 100));
-        if (c.expected[0] == 'N') {
-            EXPECT_STREQ(getUniInspectionResultMessage(stampkinds::kDoughnutSlotFoil), "found Cu.foil");
+    for (short depth : {short(32), short(16)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(depth) + "-bit main lighting");
+            GWorldPtr main = gDOAL_Worlds10[kMain] = newWorld(depth);
+            fill(main, kPad);
+            // Copper on the ring, which the red enhancement would rewrite in place.
+            for (int y = 52; y < 57; ++y)
+                for (int x = 90; x < 110; ++x) put(main, x, y, kCopper);
+            for (int y = 90; y < 90 + c.side; ++y)
+                for (int x = 90; x < 90 + c.side; ++x) put(main, x, y, kFoil);
+            PixMapHandle pm = GetGWorldPixMap(main);
+            const std::vector<UInt8> before(reinterpret_cast<UInt8*>((**pm).baseAddr),
+                                            reinterpret_cast<UInt8*>((**pm).baseAddr) +
+                                                200 * ((**pm).rowBytes & 0x3FFF));
+            GWorldPtr world = newWorld(32);
+            fill(world, kBoard);
+            OBJ** o = doughnut(kSquare, [&](OBJ** d) {
+                obj::set<SInt8>(d, dn::kInset, 10);
+                obj::set<SInt16>(d, dn::kRedEyeCheck, 1);
+                obj::set<SInt16>(d, dn::kRedEyeVolume, c.volume);
+            });
+            EXPECT_EQ(show(judge(o, world)), c.expected);
+            const std::vector<UInt8> after(reinterpret_cast<UInt8*>((**pm).baseAddr),
+                                           reinterpret_cast<UInt8*>((**pm).baseAddr) +
+                                               200 * ((**pm).rowBytes & 0x3FFF));
+            EXPECT_TRUE(before == after) << "the main lighting's picture was changed";
+            EXPECT_EQ(obj::get<SInt16>(o, dn::kRedEyeVolume), std::clamp<SInt16>(c.volume, 10, 100));
+            if (c.expected[0] == 'N') {
+                EXPECT_STREQ(getUniInspectionResultMessage(stampkinds::kDoughnutSlotFoil), "found Cu.foil");
+            }
         }
-    }
 }
 
 // Out-of-range foil settings are clamped and written back; a sensitivity of 0 takes the defaults.
