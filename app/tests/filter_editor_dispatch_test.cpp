@@ -12,6 +12,8 @@
 #include "checks/color/panels/colour_code_window.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/color/solder_bridge_params.h"
+#include "checks/stampkinds/doughnut_stamp.h"
+#include "checks/stampkinds/panels/doughnut_panel.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -137,6 +139,30 @@ TEST_F(FilterEditorDispatchTest, AColourCodeObjectOpensTheColourCodeWindow) {
         EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
         EXPECT_EQ(std::memcmp(&before, *o, sizeof before), 0) << "the object is not touched";
     }
+}
+
+// A Doughnut object opens the Doughnut panel: its OK is a change, its Cancel none.
+TEST_F(FilterEditorDispatchTest, ADoughnutObjectOpensTheDoughnutPanel) {
+    OBJ** o = objects.front();
+    initDoughnut(o);
+    for (const SInt32 tag : {stampkinds::kDoughnutTagOK, stampkinds::kDoughnutTagCancel}) {
+        bool shown = false;
+        auto* timer = new QTimer(&owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown] {
+            stampkinds::Doughnut* p = stampkinds::Doughnut::shared();
+            if (!p || !p->isWindowVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            shown = true;
+            p->myAction(tag);
+        });
+        timer->start();
+        EXPECT_EQ(app::openObjectEditor(o), tag == stampkinds::kDoughnutTagOK) << tag;
+        EXPECT_TRUE(shown) << tag;
+        EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+    }
+    stampkinds::Doughnut::release();
 }
 
 } // namespace

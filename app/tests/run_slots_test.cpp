@@ -47,6 +47,7 @@
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/measure/area_check.h"
+#include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -299,8 +300,8 @@ const SlotList kNotBuiltYet = {
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "RazuRuv_By_edge",
-      "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut", "CheckMatrix", "CheckScratch",
-      "CheckSlitWidth", "labeling_test"}},
+      "SloderBallCheck", "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
+      "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -417,8 +418,13 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::checksPort().CheckSolderBridge,
         &color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage,
         &color::solderBridgeHooks().SolderBridge_RectToViewRect,
-        // The through-hole check of the run.
+        // The through-hole and Doughnut checks of the run, and the Doughnut check's overlay.
         &inspection::checksPort().ThroughHole_Check,
+        &inspection::checksPort().CheckDoughnut,
+        &stampkinds::doughnutHooks().openOverLayTVWin,
+        &stampkinds::doughnutHooks().drawOverLayTVWin,
+        &stampkinds::doughnutHooks().overLayTVWinShown,
+        &stampkinds::doughnutHooks().hideOverLayTVWin,
         // The path check that judges the IC body traps.
         &chip::icBodyHooks().PathCheck,
         // The solder-paste area check of the run, the reset of a passed object's area result, and

@@ -3,7 +3,9 @@
 // chip check and the editors.
 #pragma once
 
+#include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_content.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/path_check.h"

@@ -51,9 +51,8 @@ struct DrawKindHooks {
     Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
     // Histogram checks.
     Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
-    // Special stamps: doughnut, slit width, scratch, matrix. The through-hole shape is the stamp
-    // kinds' own ThroughHole_DrawObject.
-    Slot<ShapeFn> DrawDoughnut{"DrawDoughnut", RectShapeDebt{"DrawDoughnut"}};
+    // Special stamps: slit width, scratch, matrix. The through-hole and doughnut shapes are the
+    // stamp kinds' own ThroughHole_DrawObject and DrawDoughnut.
     Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
     Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
     Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
@@ -89,8 +88,7 @@ struct DrawKindHooks {
     // Colour checks: a SCRA.. object with several colour-pick points; the fillet editor is open.
     Slot<bool(OBJ** obj)> hasMultiSpuitPoints{"hasMultiSpuitPoints", [](OBJ**) { return false; }};
     Slot<bool()> isFilletEdit{"isFilletEdit", [] { return false; }};
-    // Special stamps: the inner rectangle of a doughnut stamp centred on r.
-    Slot<Rect(OBJ** stamp, Rect r)> RectDoughnut{"RectDoughnut", [](OBJ**, Rect r) { return r; }};
+    // The inner rectangle of a doughnut stamp is the stamp kinds' own RectDoughnut.
 };
 
 inline DrawKindHooks& drawKinds() {

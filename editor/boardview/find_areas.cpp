@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
@@ -317,7 +318,6 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     GetPort(&saved);
     if (port) SetPort(port);
     ::drawCrossLine(p, area);
-    auto& k = drawKinds();
     if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 &&
         passHooks().objHitPart() == 0) {
         Rect s{};
@@ -339,7 +339,8 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
             else
                 drawOutline(::drawStampRectCus, port, s, true);
             if (donut) {
-                Rect inner = k.RectDoughnut(stamp, s);
+                Rect inner = s;
+                ::RectDoughnut(stamp, nullptr, &inner);
                 centerRectRect(&s, &inner);
                 if (innerByte)
                     drawOutline(::drawStampRectCus, port, inner, false);

@@ -8,6 +8,7 @@
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/matching/ocr_texts.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -386,7 +387,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         k.DrawHistDeFrame(port, o, r, mode, angle, dh, dv);
         break;
     case kKindDONUT:
-        k.DrawDoughnut(port, o, r, mode, angle, dh, dv);
+        ::DrawDoughnut(o, r, short(angle), short(dh), short(dv));
         break;
     case kKindSLIT:
         k.DrawSlitWidth(port, o, r, mode, angle, dh, dv);

@@ -30,7 +30,7 @@
 #include "checks/color/spuit_color.h"
 #include "checks/color/spuit_tool.h"
 #include "checks/color/view_layer.h"
-#include "editor/boardview/draw_hooks.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_pictures.h"
@@ -668,7 +668,9 @@ void ColourExtraction::previewSpuitColor() {
     if (!o || !*o || !part || !ceBool(*part, "partCheck") || !trap || !spuits) return;
     ++previewCount_;
     const Rect objRect = (**o).rect;
-    const Rect base = boardview::drawKinds().RectDoughnut(o, objRect);
+    // The traps scale the inner rectangle of the object's ring.
+    Rect base = objRect;
+    RectDoughnut(o, nullptr, &base);
     const auto parts = structsOf(parts_);
     if (!parts) return;
     const ColourExtractionTrap& t =

@@ -1,6 +1,8 @@
 // The special stamp kinds' Qt windows.
 #pragma once
 
+#include "checks/stampkinds/panels/doughnut_overlay.h"
+#include "checks/stampkinds/panels/doughnut_panel.h"
 #include "checks/stampkinds/panels/path_commands_qt.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/path_image_view.h"

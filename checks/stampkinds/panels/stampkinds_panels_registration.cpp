@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/stampkinds/panels/doughnut_overlay.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
 #include "checks/stampkinds/path_check.h"
@@ -23,6 +24,8 @@ void registerStampKindPanels() {
     chipPorts.gridDraw = gridDraw;
     chipPorts.gridCheckNG_Rect = gridCheckNG_Rect;
     chipPorts.gridGlobal_match = gridGlobal_match;
+    // The Doughnut check shows a turned object's picture on its overlay over the camera view.
+    registerDoughnutOverlay();
 }
 
 } // namespace q7n::stampkinds

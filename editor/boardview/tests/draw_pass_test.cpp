@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -22,6 +23,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/stage_moves.h"
+#include "model/objects/doughnut_fields.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/universal_handle.h"
@@ -134,7 +136,7 @@ TEST_F(DrawPassTest, LabelsOfEachResultCode) {
 
 TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     const Rect frame{100, 100, 160, 200};
-    OBJ** o = object(kKindDONUT, frame);
+    OBJ** o = object(kKindSLIT, frame);
     (void)o;
     ASSERT_TRUE(pass());
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
@@ -143,15 +145,37 @@ TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     model::resetProgramState();
     clear(kBase);
     std::vector<Rect> drawn;
-    drawKinds().DrawDoughnut = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+    drawKinds().DrawSlitWidth = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
         drawn.push_back(r);
         EXPECT_EQ(mode, 1);
     };
-    object(kKindDONUT, frame);
+    object(kKindSLIT, frame);
     ASSERT_TRUE(pass());
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(EqualRect(&drawn[0], &frame));
     EXPECT_TRUE(untouched(frame.left, 130));
+}
+
+// A doughnut object shows its ring: the outer oval and the land's oval 10 % of the smaller side
+// inside it, both in the pass's colour, and nothing between them.
+TEST_F(DrawPassTest, DoughnutObjectShowsItsRing) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindDONUT, frame);
+    initDoughnut(o);
+    (**o).kind = kKindDONUT;
+    obj::set<SInt8>(o, obj::doughnut::kInset, 10);
+    ASSERT_TRUE(pass());
+    const short midH = 150;
+    auto greenIn = [&](short v0, short v1) {
+        for (short v = v0; v <= v1; ++v)
+            if (same(px(midH, v), kGreen)) return true;
+        return false;
+    };
+    EXPECT_TRUE(greenIn(100, 101)) << "outer oval";
+    EXPECT_TRUE(greenIn(105, 107)) << "the land's oval, 6 inside";
+    EXPECT_TRUE(untouched(midH, 103)) << "the ring between";
+    EXPECT_TRUE(untouched(midH, 130)) << "the land";
+    EXPECT_TRUE(untouched(101, 101)) << "an oval leaves the corner";
 }
 
 TEST_F(DrawPassTest, JudgedLeadGapGetsTheJudgedColourButNoLabel) {
@@ -343,7 +367,7 @@ TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawDoughnut = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().DrawSlitWidth = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -360,7 +384,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindDONUT, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKindSLIT, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -438,13 +462,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawDoughnut = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().DrawSlitWidth = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindDONUT, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKindSLIT, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);

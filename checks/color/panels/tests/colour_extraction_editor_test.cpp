@@ -21,6 +21,7 @@
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/tests/colour_panels_test_support.h"
 #include "checks/color/panels/threshold_graph.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
@@ -334,7 +335,10 @@ TEST_F(ColourExtractionEditorTest, PreviewPercentIsTheChecks) {
         });
         ASSERT_GT(shown, 0);
         ASSERT_LT(shown, 100);
-        checkColorInspection(o, nullptr, (**o).rect);
+        // The check scales its traps by the same base as the preview: the ring's inner area.
+        Rect inner = (**o).rect;
+        ::RectDoughnut(o, nullptr, &inner);
+        checkColorInspection(o, nullptr, inner);
         const auto statistics = readColourStatistics(stamp);
         ASSERT_TRUE(statistics && !statistics->empty());
         EXPECT_EQ((*statistics)[0].counter(int(shown)), 1u) << int(c.shape) << " " << c.area << " " << shown;
