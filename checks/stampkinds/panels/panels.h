@@ -1,6 +1,8 @@
 // The special stamp kinds' Qt windows.
 #pragma once
 
+#include "checks/stampkinds/panels/mask_edit.h"
+#include "checks/stampkinds/panels/mask_edit_view.h"
 #include "checks/stampkinds/panels/path_commands_qt.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/path_image_view.h"
