@@ -27,6 +27,8 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Turning closer to the x axis than this is taken as none.
 constexpr double kMaskFlatTurn = 0.01;
+// Coordinates this close to a whole unit count as on it when rounding outward.
+constexpr double kMaskSnap = 1e-6;
 // The Option key of the keyboard map.
 constexpr int kMaskOptionKeyCode = 0x3A;
 constexpr QRgb kMaskPreview = 0x80FF0000u;
@@ -113,8 +115,14 @@ QRectF maskFitRect(const QRectF& r) {
 }
 
 QRectF maskRoundOut(const QRectF& r) {
-    const double left = std::floor(r.left()), top = std::floor(r.top());
-    const double right = std::ceil(r.right()), bottom = std::ceil(r.bottom());
+    // A turned shape's corners carry the rounding of the sine and cosine; a whole pixel more for
+    // that would make every turned rectangle grow when it is resized.
+    auto snap = [](double v) {
+        const double nearest = std::round(v);
+        return std::fabs(v - nearest) < kMaskSnap ? nearest : v;
+    };
+    const double left = std::floor(snap(r.left())), top = std::floor(snap(r.top()));
+    const double right = std::ceil(snap(r.right())), bottom = std::ceil(snap(r.bottom()));
     return QRectF(left, top, right - left, bottom - top);
 }
 

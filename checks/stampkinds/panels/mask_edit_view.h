@@ -90,7 +90,7 @@ QRectF maskMapRect(const QRectF& r, const QRectF& from, const QRectF& to);
 QPainterPath maskMapPath(const QPainterPath& path, const QRectF& from, const QRectF& to);
 // A rectangle with a negative width or height made positive, the origin moved by it.
 QRectF maskFitRect(const QRectF& r);
-// Smallest rectangle of whole units holding r.
+// Smallest rectangle of whole units holding r (coordinates within 1e-6 of a whole unit taken as on it).
 QRectF maskRoundOut(const QRectF& r);
 // A rectangle of picture pixels as shown: rounded outward to whole pixels, mapped into the image
 // rectangle and rounded outward again.
