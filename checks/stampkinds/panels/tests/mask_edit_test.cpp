@@ -19,6 +19,10 @@
 #include "editor/boardview/object_state.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/fill/image_regions.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
+#include "machine/controller_identity.h"
+#include "machine/lighting_state.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -28,6 +32,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -316,6 +321,46 @@ TEST_F(MaskEditTest, ASheetTellsItsDelegateOnceAndAppliesTheResult) {
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ((**other).kind, kKindOVAL);
     EXPECT_EQ(obj::maskRgn(other), nullptr);
+}
+
+// On a machine with UV side lighting, coverage and splashes objects are painted over their place in
+// the lighting-8 image; every other case paints over the object's own picture.
+TEST_F(MaskEditTest, UVMachinesPaintCoverageAndSplashesOverTheLightingImage) {
+    const Rect field{0, 0, 300, 400};
+    GWorldPtr frame = nullptr;
+    ASSERT_EQ(NewGWorld(&frame, 32, &field, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(frame);
+    for (int v = 0; v < field.bottom; ++v)
+        for (int h = 0; h < field.right; ++h) store32(pixelAddress(pm, h, v), 0xFF112233u);
+    ScopedValue<GWorldPtr> liveFrame(gVDWorld, frame);
+    ScopedValue<SInt32> noDOAL(gHasDOAL, 0);
+    struct Case {
+        SInt16 kind, variant;
+        bool uv;
+        bool lit;
+    } cases[] = {
+        {kKindSCRA, 1, true, true},   {kKindSCRA, 2, true, true},  {kKindSCRA, 0, true, false},
+        {kKindSCRA, 1, false, false}, {kKindRECT, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        CMMCB::singleton->setUVSideLighting(c.uv);
+        OBJ** o = object(c.kind);
+        obj::set<SInt16>(o, kObjScratchVariant, c.variant);
+        (**o).flags |= kObjFlagZoomed;
+        QImage seen;
+        EXPECT_EQ(runOn(o,
+                        [&seen](MaskEdit& e) {
+                            seen = e.view()->myImage();
+                            press(e, stampkinds::kMaskEditCancel);
+                        }),
+                  2);
+        ASSERT_EQ(seen.size(), QSize(80, 60)) << c.variant;
+        const bool lit =
+            seen.pixel(0, 0) == qRgb(0x11, 0x22, 0x33) && seen.pixel(79, 59) == qRgb(0x11, 0x22, 0x33);
+        EXPECT_EQ(lit, c.lit) << c.kind << " variant " << c.variant << " uv " << c.uv;
+    }
+    CMMCB::singleton->setUVSideLighting(false);
+    DisposeGWorld(frame);
 }
 
 TEST_F(MaskEditTest, TheBoardViewsPictureEditingOpensTheEditor) {
