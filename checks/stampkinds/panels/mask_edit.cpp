@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -39,15 +40,20 @@ constexpr SInt16 kScratchCoverage = 1;
 constexpr SInt16 kScratchSplashes = 2;
 constexpr const char* kMaskEditNib = "MaskEdit";
 
-// A window whose close box asks the editor instead of closing at once.
+// A window whose close box, and the Escape key, end the editing as Cancel. The dialog's own
+// rejection would only hide the window and leave its modal run waiting for a window nobody sees.
 class MaskEditWindow : public QDialog {
 public:
     std::function<void()> closeBox;
 
+    void reject() override {
+        if (closeBox) closeBox();
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (closeBox) closeBox();
-        QDialog::closeEvent(event);
+        event->accept();
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -205,6 +206,11 @@ TEST_F(MaskEditTest, CancelAndTheCloseBoxLeaveTheObjectAlone) {
     const std::function<void(MaskEdit&)> endings[] = {
         [](MaskEdit& e) { press(e, stampkinds::kMaskEditCancel); },
         [](MaskEdit& e) { e.window()->close(); },
+        // Escape typed in the painting view reaches the window.
+        [](MaskEdit& e) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(e.view(), &escape);
+        },
     };
     for (const auto& end : endings) {
         OBJ** o = object(kKindOVAL);
