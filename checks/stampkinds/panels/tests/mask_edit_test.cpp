@@ -44,8 +44,8 @@ using stampkinds::MaskEditView;
 
 constexpr Rect kObjRect{100, 200, 160, 280}; // 80 x 60
 
-// The pixels QuickDraw paints for an oval in r, as a region.
-RgnHandle paintedOval(Rect r) {
+// The pixels QuickDraw paints in r, as a region.
+RgnHandle paintedShape(Rect r, const std::function<void()>& paintIt) {
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
     CGrafPtr port = nullptr;
@@ -56,11 +56,45 @@ RgnHandle paintedOval(Rect r) {
     RGBBackColor(&white);
     EraseRect(&r);
     RGBForeColor(&black);
-    PaintOval(&r);
+    paintIt();
     SetGWorld(port, device);
-    RgnHandle oval = myBitMapToRegion(GetGWorldPixMap(world), r, kRgnSelectNotWhite);
+    RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), r, kRgnSelectNotWhite);
     DisposeGWorld(world);
-    return oval;
+    return shape;
+}
+
+RgnHandle paintedOval(Rect r) {
+    return paintedShape(r, [&r] { PaintOval(&r); });
+}
+
+// A triangle inside the object rectangle, in board coordinates.
+PolyHandle triangle() {
+    // Lines are recorded in the current port.
+    GWorldPtr world = nullptr;
+    EXPECT_EQ(NewGWorld(&world, 32, &kObjRect, nullptr, nullptr, 0), noErr);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    PolyHandle poly = OpenPoly();
+    MoveTo(210, 105);
+    LineTo(270, 130);
+    LineTo(215, 155);
+    LineTo(210, 105);
+    ClosePoly();
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+    return poly;
+}
+
+// An L of two rectangles inside the object rectangle.
+RgnHandle lShape() {
+    RgnHandle a = NewRgn(), b = NewRgn();
+    SetRectRgn(a, 205, 105, 225, 155);
+    SetRectRgn(b, 205, 135, 275, 155);
+    UnionRgn(a, b, a);
+    DisposeRgn(b);
+    return a;
 }
 
 // Pixels of r in exactly one of the two regions.
@@ -181,6 +215,39 @@ TEST_F(MaskEditTest, OKUnpaintedOnAnOvalGivesTheOvalAsRegionObject) {
         EXPECT_FALSE(PtInRgn(Point{kObjRect.top, kObjRect.left}, mask));
         EXPECT_TRUE(PtInRgn(Point{130, 240}, mask));
         DisposeRgn(oval);
+    }
+}
+
+// Opening the editor and pressing OK keeps the shape the object had: its mask region, its polygon or
+// its oval, pixel for pixel.
+TEST_F(MaskEditTest, OKUnpaintedKeepsTheShapeTheEditorStartedFrom) {
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        std::function<void(OBJ**)> shape;
+        std::function<RgnHandle()> expected;
+    } cases[] = {
+        {"mask region", kKindRGN, [](OBJ** o) { (**o).maskRgn = obj::toId(lShape()); },
+         [] { return lShape(); }},
+        {"mask region on Scratch", kKindSCRA, [](OBJ** o) { (**o).maskRgn = obj::toId(lShape()); },
+         [] { return lShape(); }},
+        {"polygon", kKindPOLY, [](OBJ** o) { (**o).poly = obj::toId(triangle()); },
+         [] {
+             PolyHandle p = triangle();
+             RgnHandle r = paintedShape(kObjRect, [p] { PaintPoly(p); });
+             KillPoly(p);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        OBJ** o = object(c.kind);
+        c.shape(o);
+        EXPECT_EQ(runOn(o, [](MaskEdit& e) { press(e, stampkinds::kMaskEditOK); }), 1) << c.name;
+        RgnHandle expected = c.expected();
+        ASSERT_NE(obj::maskRgn(o), nullptr) << c.name;
+        EXPECT_TRUE(EqualRgn(obj::maskRgn(o), expected)) << c.name;
+        EXPECT_EQ((**o).kind, c.kind == kKindSCRA ? kKindSCRA : kKindRGN) << c.name;
+        DisposeRgn(expected);
     }
 }
 
