@@ -227,12 +227,11 @@ QImage renderMaskLayers(const QSize& picture, const QImage* plane, const std::ve
         QPainter p(&out);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Scaled without smoothing, the plane brings no colours but its own two.
         if (plane && !plane->isNull()) p.drawImage(QRect(QPoint(0, 0), picture), *plane);
         const QColor red = QColor::fromRgba(kMaskExcluded);
         for (const MaskLayer& layer : layers) paintLayer(p, layer, red);
     }
-    // Drawing the plane scaled could leave other values only at blended edges, which
-    // the painter does not make without smoothing; the swap below keeps the two values anyway.
     if (!polarity) return maskColourSwap(out, kMaskExcluded, kMaskInspected);
     return out;
 }
