@@ -207,7 +207,7 @@ MaskEdit::MaskEdit() {
 }
 
 MaskEdit::~MaskEdit() {
-    delete mWindow_;
+    delete mWindow_.data();
 }
 
 void MaskEdit::build() {
@@ -285,6 +285,12 @@ void MaskEdit::build() {
 }
 
 short MaskEdit::openMaskEdit(OBJ** obj, QWidget* parent) {
+    if (!mWindow_ && !loop_ && QApplication::instance()) {
+        // The panel the editor was a sheet on went away with it: that editing ended unapplied.
+        sheetObj_ = nullptr;
+        delegate_ = nullptr;
+        build();
+    }
     if (!mWindow_ || !obj || !*obj || isOpen()) return 0;
     const QImage picture = maskEditBackground(obj);
     if (picture.isNull()) return 0;

@@ -9,21 +9,21 @@
 // controller serves the program's run. Main thread only.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 
+#include "checks/stampkinds/panels/mask_edit_view.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/vimage_buffer.h"
 #include "ui/panels/panel_pieces.h"
 
-class QDialog;
 class QEventLoop;
 class QWidget;
 
 namespace q7n::stampkinds {
-
-class MaskEditView;
 
 // The editor's buttons by tag; the view's controls use tags 3 to 5 (MaskEditActionTag).
 enum MaskEditTag : int { kMaskEditOK = 1, kMaskEditCancel = 2 };
@@ -81,8 +81,10 @@ private:
     void build();
     void endWithCode(int code);
 
-    QDialog* mWindow_ = nullptr;
-    MaskEditView* mView_ = nullptr;
+    // Guarded: a panel destroyed while the editor is a sheet on it takes the window with it, and
+    // the next opening builds a new one.
+    QPointer<QDialog> mWindow_;
+    QPointer<MaskEditView> mView_;
     bool isModalWindow_ = false;
     Delegate delegate_;
     QEventLoop* loop_ = nullptr;

@@ -436,6 +436,26 @@ TEST_F(MaskEditTest, UVMachinesPaintCoverageAndSplashesOverTheLightingImage) {
     DisposeGWorld(frame);
 }
 
+// A panel closed under its sheet takes the editor's window with it; that editing ends unapplied
+// and the next opening works on a new window.
+TEST_F(MaskEditTest, APanelGoingAwayUnderItsSheetLeavesAWorkingEditor) {
+    auto* panel = new QWidget;
+    panel->show();
+    MaskEdit* editor = MaskEdit::getSharedController();
+    OBJ** o = object(kKindOVAL);
+    bool told = false;
+    editor->setDelegate([&told](int, OBJ**) { told = true; });
+    EXPECT_EQ(editor->openMaskEdit(o, panel), 0);
+    delete panel;
+    EXPECT_EQ(editor->window(), nullptr);
+    OBJ** other = object(kKindOVAL);
+    EXPECT_EQ(runOn(other, [](MaskEdit& e) { press(e, stampkinds::kMaskEditOK); }), 1);
+    EXPECT_EQ((**other).kind, kKindRGN);
+    EXPECT_EQ((**o).kind, kKindOVAL);
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(editor->hasDelegate());
+}
+
 TEST_F(MaskEditTest, TheBoardViewsPictureEditingOpensTheEditor) {
     OBJ** oval = object(kKindOVAL);
     OBJ** scratch = object(kKindSCRA);
