@@ -79,10 +79,7 @@ struct BoardViewHooks {
                                                       [] { return std::string(); }};
     // Special stamp kinds: the mask painting editor on an object (1 OK, 2 cancelled, 0 not
     // started).
-    Slot<short(OBJ** obj)> Open_MaskEdit_Win{"Open_MaskEdit_Win", [](OBJ**) {
-                                                 Q7N_NOT_YET("Open_MaskEdit_Win");
-                                                 return short(0);
-                                             }};
+    Slot<short(OBJ** obj)> Open_MaskEdit_Win{"Open_MaskEdit_Win", [](OBJ**) { return short(0); }};
     // Printing: a window through the page printer with one of the page printouts (the NG shapes
     // of the board, or the global view), flag handed to the printout; and every object's current
     // and pushed result flags swapped (around a printout while the overlay application is open).

@@ -310,6 +310,7 @@ enum ObjColourExtractionOffset : std::size_t {
 enum ObjScratchOffset : std::size_t {
     kObjScratchMin = 72,       // SInt16: smallest long side of an area, board units
     kObjScratchSearch = 77,    // SInt8: alignment search range, pixels (0 no alignment)
+    kObjScratchVariant = 378,  // SInt16: 0 scratch, 1 coverage, 2 splashes
     kObjScratchMinShort = 468, // UInt16: smallest short side of an area, board units
     kObjScratchAreaMode = 478, // UInt8: not 0 the check measures coverage
     kObjScratchEachArea = 480, // UInt8: not 0 the coverage is measured per region

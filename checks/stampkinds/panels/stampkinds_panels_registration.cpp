@@ -4,10 +4,12 @@
 
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/stampkinds/panels/doughnut_overlay.h"
+#include "checks/stampkinds/panels/mask_edit.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
 #include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/through_hole_check.h"
+#include "editor/boardview/view_hooks.h"
 
 namespace q7n::stampkinds {
 
@@ -16,6 +18,8 @@ void registerStampKindPanels() {
         const ThroughHole* panel = ThroughHole::shared();
         return panel && panel->isWindowVisible();
     };
+    // The board view's picture editing paints the object's mask.
+    boardview::viewHooks().Open_MaskEdit_Win = ::Open_MaskEdit_Win;
     // The IC lead editor draws its body traps in the path editor and adjusts them on its grid.
     auto& chipPorts = chip::chipPartsPorts();
     chipPorts.makePathEditor = [](QWidget* parent) -> std::unique_ptr<ui::PathEditor> {
