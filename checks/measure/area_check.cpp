@@ -50,13 +50,6 @@ AreaCheckHooks& areaCheckHooks() {
     return hooks::Hooks<AreaCheckHooks>::get();
 }
 
-AreaTypeUni** areaRecordOf(OBJ** obj) {
-    if (!obj) return nullptr;
-    UniObj** u = getUniversalHandle(obj, SolPasteTypeUniversal);
-    if (!u || getUniversalHandleSize(u) < long(sizeof(AreaTypeUni))) return nullptr;
-    return reinterpret_cast<AreaTypeUni**>(u);
-}
-
 void resetSolderAreaResult(OBJ** obj) {
     AreaTypeUni** rec = areaRecordOf(obj);
     if (!rec) return;

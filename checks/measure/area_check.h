@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "checks/measure/area_record.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_convert.h"
 #include "platform/base/mac_types.h"
@@ -62,9 +63,6 @@ struct AreaCheckHooks {
 };
 
 AreaCheckHooks& areaCheckHooks();
-
-// The object's area record (universal handle type 5), or null.
-AreaTypeUni** areaRecordOf(OBJ** obj);
 
 // An area object's result back to its start, as for an object passed without inspection: match
 // 100, excess and shortfall 0, the area difference the mean of its two limits.

@@ -21,12 +21,17 @@ AreaEditorHooks& areaEditorHooks() {
     return hooks::Hooks<AreaEditorHooks>::get();
 }
 
-SolPasteParam* solPasteParam(OBJ** obj) {
+AreaTypeUni** areaRecordOf(OBJ** obj) {
     if (!obj || !*obj) return nullptr;
     UniObj** uni = getUniversalHandle(obj, SolPasteTypeUniversal);
     if (!uni || !*uni) return nullptr;
     if (GetHandleSize(reinterpret_cast<Handle>(uni)) < long(sizeof(AreaTypeUni))) return nullptr;
-    return &reinterpret_cast<AreaTypeUni*>(*uni)->param;
+    return reinterpret_cast<AreaTypeUni**>(uni);
+}
+
+SolPasteParam* solPasteParam(OBJ** obj) {
+    AreaTypeUni** rec = areaRecordOf(obj);
+    return rec ? &(**rec).param : nullptr;
 }
 
 } // namespace q7n::measure

@@ -34,7 +34,9 @@ constexpr SInt32 kDefaultRetryBase = 1;   // the check allows twice as many retr
 constexpr SInt32 kDefaultColorUp = 0x200; // red bits 16-23, green 8-15, blue 0-7: green 2
 constexpr SInt32 kDefaultFitShape = 1;
 
-// The area record of an object, in host order; null when the object has none (or is none).
+// The area record of an object, in host order; null when the object has none (or is none), or
+// when its attachment is too short to hold the record.
+AreaTypeUni** areaRecordOf(OBJ** obj);
 SolPasteParam* solPasteParam(OBJ** obj);
 
 } // namespace q7n::measure

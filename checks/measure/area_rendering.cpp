@@ -17,6 +17,7 @@
 #include "camera/live_capture.h"
 #include "checks/color/color_up.h"
 #include "checks/matching/buffer_bridge.h"
+#include "checks/measure/area_record.h"
 #include "imaging/fill/color_markers.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -98,12 +99,6 @@ void areaCopyRect(GWorldPtr src, GWorldPtr dst, Rect r) {
         CopyBits(areaBits(src), areaBits(dst), &r, &r, srcCopy, nullptr);
 }
 
-AreaTypeUni** areaRecord(OBJ** obj) {
-    UniObj** h = getUniversalHandle(obj, SolPasteTypeUniversal);
-    if (!h || GetHandleSize(reinterpret_cast<Handle>(h)) < Size(sizeof(AreaTypeUni))) return nullptr;
-    return reinterpret_cast<AreaTypeUni**>(h);
-}
-
 bool areaIsFullRes(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
 }
@@ -152,7 +147,7 @@ void areaPaintRejects(GWorldPtr world, Rect r, const Rect* rejects, SInt32 count
 void areaPreparePicture(OBJ** obj, GWorldPtr world, Rect r, SInt16 fullRes, SInt16 colour,
                         const Rect* rejects, SInt32 count) {
     areaCopyRect(GetTargetWorld((**obj).worldNo, UInt8(fullRes != 0)), world, r);
-    if (AreaTypeUni** rec = areaRecord(obj)) {
+    if (AreaTypeUni** rec = q7n::measure::areaRecordOf(obj)) {
         const UInt16 v = (**rec).param.version;
         ColorUp(world, r, short((v >> 12) & 0xF), short((v >> 8) & 0xF), short((v >> 4) & 0xF));
         EmphasisColor(world, r, colour);
@@ -176,7 +171,7 @@ bool areaRendersObject(OBJ** obj, SInt16 fullRes) {
     if ((**obj).kind != kKindSOLD) return false;
     if (areaIsFullRes(obj) != (fullRes != 0)) return false;
     if (Analysis != 0 && ((**obj).flags & kObjFlagSelected) == 0) return false;
-    return areaRecord(obj) != nullptr;
+    return q7n::measure::areaRecordOf(obj) != nullptr;
 }
 
 bool areaSameField(OBJ** a, OBJ** b) {
@@ -367,7 +362,7 @@ PaintParamHandle areaRenderingEachObj(OBJ** obj, GrafPtr world, PaintParamHandle
     if (!obj || !world || !areaRendersObject(obj, fullRes)) return list;
     const Rect r = areaRenderRect(obj, world, level);
     if (EmptyRect(&r)) return list;
-    AreaTypeUni** rec = areaRecord(obj);
+    AreaTypeUni** rec = q7n::measure::areaRecordOf(obj);
     const SInt16 colour = (**rec).param.baseColor16;
     areaPreparePicture(obj, world, r, fullRes, colour, rejects, rejectCount);
     PaintParamHandle found = areaPaint(world, r, colour, (**rec).param.sense, (**rec).param.levelShift);
@@ -495,7 +490,7 @@ SInt32 areaRenderingRetry(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 reject
 
 PaintParamHandle GetPaintParamHandle1(OBJ** obj, GrafPtr /*world*/) {
     if (!obj) return nullptr;
-    AreaTypeUni** rec = areaRecord(obj);
+    AreaTypeUni** rec = q7n::measure::areaRecordOf(obj);
     if (!rec) return nullptr;
     Rect around = (**obj).rect;
     InsetRectPercent(&around, 300);
@@ -516,7 +511,7 @@ PaintParamHandle GetPaintParamHandle1(OBJ** obj, GrafPtr /*world*/) {
             if (h) break;
         }
     }
-    if (AreaTypeUni** again = areaRecord(obj)) (**again).param.levelShift = stored;
+    if (AreaTypeUni** again = q7n::measure::areaRecordOf(obj)) (**again).param.levelShift = stored;
     return h;
 }
 
@@ -587,7 +582,7 @@ void areaAutoAdjust(OBJ** obj, GrafPtr world, Rect* rejects, SInt32 rejectCount,
     }
     work.sense = bestSense;
     work.levelShift = bestLevel;
-    if (AreaTypeUni** rec = areaRecord(obj)) {
+    if (AreaTypeUni** rec = q7n::measure::areaRecordOf(obj)) {
         (**rec).param.sense = bestSense;
         (**rec).param.levelShift = bestLevel;
     }
