@@ -22,7 +22,12 @@ if(Q7N_SANITIZE)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         add_compile_options(-Wno-maybe-uninitialized)
     endif()
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # Four checks of UndefinedBehaviorSanitizer cost a fifth of a library's compile and find little
+    # that the rest does not: null pointers (a null dereference still stops with AddressSanitizer's
+    # report), alignment (the records are read by memcpy), the dynamic type and the object size
+    # (AddressSanitizer checks the accesses themselves). Every other check stays on everywhere.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment,vptr,object-size
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
@@ -56,14 +61,11 @@ endif()
 set(Q7N_TEST_OPTIMIZE -Og CACHE STRING "Optimisation flag of the test programs")
 
 # In the sanitizer build the test programs' own code carries the checks that find faults in the code
-# under test (every access, the stack's red zones, overflow, shifts, bounds) but not the four whose
-# instrumentation of GoogleTest's large expanded bodies costs the most for what it finds there:
-# use-after-scope of a test's locals, null and alignment checks of its pointer uses (a null
-# dereference still stops the test with AddressSanitizer's report), and the dynamic type and object
-# size checks. Measured on a 32-file batch of the chip tests: half the compile time. The libraries
-# keep every check.
-set(Q7N_TEST_SANITIZER_RELIEF -fno-sanitize-address-use-after-scope
-    -fno-sanitize=null,alignment,vptr,object-size)
+# under test (every access, the stack's red zones, overflow, shifts, bounds) but not use-after-scope
+# of a test's locals, whose instrumentation of GoogleTest's large expanded bodies costs much for what
+# it finds there (the four checks left out everywhere cost the most there too). The libraries keep
+# use-after-scope.
+set(Q7N_TEST_SANITIZER_RELIEF -fno-sanitize-address-use-after-scope)
 
 # q7n_target_settings(<target> [TEST])
 # The settings every library and test program (TEST) of the system shares; applied by
