@@ -211,9 +211,8 @@ const SlotList kNotBuiltYet = {
       "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout, the analysis overlay window and the cell-aid area editor.
-    {"inspection.shell",
-     {"setRoboTypeImage", "overlayTVWindowShown", "hideOverlayTVWindow", "Open_EditCellAidArea"}},
+    // The robot layout and the cell-aid area editor.
+    {"inspection.shell", {"setRoboTypeImage", "Open_EditCellAidArea"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
@@ -425,6 +424,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &stampkinds::doughnutHooks().drawOverLayTVWin,
         &stampkinds::doughnutHooks().overLayTVWinShown,
         &stampkinds::doughnutHooks().hideOverLayTVWin,
+        &inspection::shellPort().overlayTVWindowShown,
+        &inspection::shellPort().hideOverlayTVWindow,
         // The path check that judges the IC body traps.
         &chip::icBodyHooks().PathCheck,
         // The solder-paste area check of the run, the reset of a passed object's area result, and
