@@ -26,11 +26,11 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/angle_world.h"
+#include "inspection/run/check_basic_verdict.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::stampkinds::content {
@@ -346,10 +346,9 @@ int matchContentPass(std::span<const ContentCountTable> rims, std::span<const Co
 
 bool isContentNGSample(PicHandle picture) {
     if (!picture || !*picture) return false;
-    const std::span<const UInt8> data(reinterpret_cast<const UInt8*>(*picture),
-                                      std::size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
-    return q7n::pict::hasVersion2Header(data) && data.size() > q7n::pict::kMarkByteOffset &&
-           (data[q7n::pict::kMarkByteOffset] & 1) != 0;
+    return q7n::inspection::basic::isNGSamplePicture(
+        {reinterpret_cast<const std::uint8_t*>(*picture),
+         std::size_t(GetHandleSize(reinterpret_cast<Handle>(picture)))});
 }
 
 } // namespace q7n::stampkinds

@@ -66,8 +66,8 @@ int matchContentPass(std::span<const ContentCountTable> rims, std::span<const Co
                      const ContentCountTable& currentRim, const ContentCountTable& currentCentre,
                      ContentVariant variant, double& best);
 
-// Whether a picture is an NG sample: a version-2 picture whose header's last reserved byte has
-// bit 0 set. Every other picture is a good sample.
+// Whether a picture is an NG sample, by the rule the run's difference check uses (a version-2
+// picture whose header's last reserved byte has bit 0 set). Every other picture is a good sample.
 bool isContentNGSample(PicHandle picture);
 
 } // namespace q7n::stampkinds
