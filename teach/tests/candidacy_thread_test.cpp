@@ -218,7 +218,9 @@ TEST_F(CandidacyThreadTest, StoppingMidSearchReturnsAtOnceAndLeavesNoThread) {
         const auto start = Clock::now();
         EXPECT_EQ(search.stopCandidaryThread(), 0);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        EXPECT_LT(took.count(), 100);
+        // The stop waits for the one stamp in hand, never for the thousands behind it (seconds of
+        // work); a loaded machine running sanitized code may take a tenth of a second for that one.
+        EXPECT_LT(took.count(), 500);
         EXPECT_FALSE(search.running());
         EXPECT_FALSE(search.isInterrupt.load()) << "a stopped search leaves the flag clear for the next";
         EXPECT_EQ(threadCount(), threadsBefore);
