@@ -25,6 +25,7 @@
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/quartz/picture_handles.h"
 #include "inspection/angle_world.h"
 #include "inspection/run/check_basic_verdict.h"
 #include "model/objects/doughnut_fields.h"
@@ -268,7 +269,7 @@ int runContentCheck(OBJ** obj, GWorldPtr displayWorld, Rect inner, ContentVarian
         if (CopyWorld2Vimage(scratch.get(), inner, &drawn.b) != noErr) continue;
         ContentCountTable rim{}, centre{};
         count(&mask, &drawn.b, w, h, &rim, &centre);
-        rim.index = centre.index = isContentNGSample(pic) ? ~n : n + 1;
+        rim.index = centre.index = isNGSamplePic(pic) ? ~n : n + 1;
         if (variant == ContentVariant::kBrightness) {
             Sobel4(&drawn.b);
             keepZones(&drawn.b, &mask, w, h);
@@ -342,13 +343,6 @@ int matchContentPass(std::span<const ContentCountTable> rims, std::span<const Co
         if (matches) return int(j);
     }
     return -1;
-}
-
-bool isContentNGSample(PicHandle picture) {
-    if (!picture || !*picture) return false;
-    return q7n::inspection::basic::isNGSamplePicture(
-        {reinterpret_cast<const std::uint8_t*>(*picture),
-         std::size_t(GetHandleSize(reinterpret_cast<Handle>(picture)))});
 }
 
 } // namespace q7n::stampkinds

@@ -88,6 +88,10 @@ Boolean isPicIsJpeg(PicHandle pic) {
     return (b38 != 0 || b39 != 0) && (b39 & 0x03) == 0;
 }
 
+bool isNGSamplePic(PicHandle pic) {
+    return q7n::pict::isNGSamplePicture(bytesOf(pic));
+}
+
 int sizeOfJpeg2(const void* data, long length, long* width, long* height) {
     if (!data || length < 4) return 0;
     const std::span<const UInt8> d(static_cast<const UInt8*>(data), std::size_t(length));

@@ -22,6 +22,8 @@ void set_errPic_jpeg_quality(short quality);
 
 // True when the handle holds JPEG data rather than a QuickDraw picture; false for null.
 Boolean isPicIsJpeg(PicHandle pic);
+// True when the handle holds a picture the operator taught as an NG sample; false for null.
+bool isNGSamplePic(PicHandle pic);
 // 1 with the pixel width and height of the JPEG image in data; 0, and the outputs as they were,
 // when the data does not start with FF D8 or holds no readable frame header.
 int sizeOfJpeg2(const void* data, long length, long* width, long* height);

@@ -24,6 +24,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/world_copies.h"
+#include "imaging/quartz/picture_handles.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
@@ -52,7 +53,6 @@
 #include "platform/system/stopwatch.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -159,15 +159,6 @@ struct Worlds {
 Rect worldBounds(GWorldPtr w) {
     PixMapHandle pm = GetGWorldPixMap(w);
     return pm && *pm ? (**pm).bounds : Rect{0, 0, 0, 0};
-}
-
-bool pictureIsNGSample(PicHandle h) {
-    if (!h || !*h) return false;
-    const auto size = std::size_t(GetHandleSize(reinterpret_cast<Handle>(h)));
-    const std::span<const std::uint8_t> data{reinterpret_cast<const std::uint8_t*>(*h), size};
-    // the last reserved byte of the version-2 header carries the mark
-    constexpr std::size_t kMarkByte = 16 + 23;
-    return q7n::pict::hasVersion2Header(data) && size > kMarkByte && (data[kMarkByte] & 1) != 0;
 }
 
 GWorldPtr newWorld(const Rect& bounds, short depth) {
@@ -485,7 +476,7 @@ bool FilletCheck::collectPictures() {
             // a picture the object does not hold itself is borrowed from its stamp
             if (!h) h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, i);
             if (!h) continue;
-            const bool ngSample = pictureIsNGSample(h);
+            const bool ngSample = isNGSamplePic(h);
             if (ngSample != (round == 0)) continue;
             FilletPicture p;
             p.index = i;

@@ -10,6 +10,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/world_copies.h"
+#include "imaging/quartz/picture_handles.h"
 #include "inspection/fillet/upright_picture.h"
 #include "inspection/run/filtering.h"
 #include "model/objects/obj_lists.h"
@@ -24,12 +25,6 @@ namespace q7n::inspection::basic {
 namespace {
 
 constexpr std::size_t kPrefRankKeep = 1558; // SInt16: pictures kept after ranking, 0 all
-
-bool pictureIsNGSample(PicHandle h) {
-    if (!h || !*h) return false;
-    const auto size = std::size_t(GetHandleSize(reinterpret_cast<Handle>(h)));
-    return isNGSamplePicture({reinterpret_cast<const std::uint8_t*>(*h), size});
-}
 
 GWorldPtr blankWorld(const Rect& bounds, short depth) {
     GWorldPtr w = nullptr;
@@ -93,7 +88,7 @@ GatherResult gatherPictures(OBJ** obj, short count, const Rect& rect, short dept
     for (int pass = 0; pass < 2; ++pass) {
         for (short i = 0; i < count; ++i) {
             PicHandle h = handles[std::size_t(i)];
-            const bool sample = pictureIsNGSample(h);
+            const bool sample = isNGSamplePic(h);
             if (sample != (pass == 0)) continue;
             TrialPicture p;
             p.ngSample = sample;

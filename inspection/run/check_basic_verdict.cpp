@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/toolbox/pict_codec.h"
-
 namespace q7n::inspection::basic {
 
 long passMark(long threshold, bool ownParameters, long configuredMark, long ngCellMargin) {
@@ -97,14 +95,6 @@ std::array<TrialOffset, 9> trialPositions(long width, long height, bool restrict
         return p;
     }
     return kTrialPositions;
-}
-
-bool isNGSamplePicture(std::span<const std::uint8_t> pictureData) {
-    // picture size, frame, version opcode and version, header opcode, then 24 header bytes whose
-    // last is the reserved byte carrying the mark
-    constexpr std::size_t kMarkByte = 16 + 23;
-    return pict::hasVersion2Header(pictureData) && pictureData.size() > kMarkByte &&
-           (pictureData[kMarkByte] & 1) != 0;
 }
 
 } // namespace q7n::inspection::basic

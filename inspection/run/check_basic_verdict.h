@@ -80,7 +80,4 @@ std::array<TrialOffset, 9> trialPositions(long width, long height, bool restrict
 // The results of coinciding positions are re-used by the table both judgements share.
 using inspection::reuseTable;
 
-// A version-2 picture whose header's last reserved byte has bit 0 set is a taught NG sample.
-bool isNGSamplePicture(std::span<const std::uint8_t> pictureData);
-
 } // namespace q7n::inspection::basic

@@ -418,6 +418,10 @@ bool hasVersion2Header(std::span<const std::uint8_t> d) {
            (getBE16(&d[16]) == 0xFFFE || getBE16(&d[16]) == 0xFFFF);
 }
 
+bool isNGSamplePicture(std::span<const std::uint8_t> data) {
+    return hasVersion2Header(data) && data.size() > kMarkByteOffset && (data[kMarkByteOffset] & 1) != 0;
+}
+
 std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data) {
     if (data.size() < 10) return std::nullopt;
     // Bytes 2 to 9, read straight: the loader asks this of every picture it reads.

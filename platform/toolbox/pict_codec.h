@@ -41,6 +41,9 @@ inline constexpr std::size_t kHeaderEnd = 40;
 
 // True when bytes 10-17 are the version opcode, version 2, the header opcode and 0xFFFE or 0xFFFF.
 bool hasVersion2Header(std::span<const std::uint8_t> data);
+// True for a picture the operator taught as an NG sample: a version-2 picture whose mark byte has
+// bit 0 set.
+bool isNGSamplePicture(std::span<const std::uint8_t> data);
 // The frame of bytes 2-9; nothing for data shorter than 10 bytes.
 std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data);
 

@@ -145,26 +145,5 @@ TEST(BasicVerdict, ShapeRestrictsTrialPositions) {
     }
 }
 
-TEST(BasicVerdict, NGSampleMarkOfPicture) {
-    auto header = [](std::uint16_t version, std::uint8_t mark) {
-        std::vector<std::uint8_t> d(48, 0);
-        const std::uint16_t words[] = {0x0011, 0x02FF, 0x0C00, version};
-        for (int i = 0; i < 4; ++i) {
-            d[10 + 2 * i] = std::uint8_t(words[i] >> 8);
-            d[11 + 2 * i] = std::uint8_t(words[i]);
-        }
-        d[39] = mark;
-        return d;
-    };
-    EXPECT_TRUE(isNGSamplePicture(header(0xFFFE, 1)));
-    EXPECT_TRUE(isNGSamplePicture(header(0xFFFF, 3)));
-    EXPECT_FALSE(isNGSamplePicture(header(0xFFFE, 2)));
-    EXPECT_FALSE(isNGSamplePicture(header(0x0000, 1)));
-    auto shortData = header(0xFFFE, 1);
-    shortData.resize(39);
-    EXPECT_FALSE(isNGSamplePicture(shortData));
-    EXPECT_FALSE(isNGSamplePicture({}));
-}
-
 } // namespace
 } // namespace q7n::test

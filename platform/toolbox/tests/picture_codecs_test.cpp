@@ -227,6 +227,27 @@ std::vector<UInt8> withPictFrame(std::vector<UInt8> pict, short bottom, short ri
     return pict;
 }
 
+TEST(PictCodec, NGSampleMarkIsBitZeroOfTheMarkByteOfAVersion2Picture) {
+    auto header = [](std::uint16_t version, std::uint8_t mark) {
+        std::vector<std::uint8_t> d(48, 0);
+        const std::uint16_t words[] = {0x0011, 0x02FF, 0x0C00, version};
+        for (int i = 0; i < 4; ++i) {
+            d[10 + 2 * i] = std::uint8_t(words[i] >> 8);
+            d[11 + 2 * i] = std::uint8_t(words[i]);
+        }
+        d[39] = mark;
+        return d;
+    };
+    EXPECT_TRUE(q7n::pict::isNGSamplePicture(header(0xFFFE, 1)));
+    EXPECT_TRUE(q7n::pict::isNGSamplePicture(header(0xFFFF, 3)));
+    EXPECT_FALSE(q7n::pict::isNGSamplePicture(header(0xFFFE, 2)));
+    EXPECT_FALSE(q7n::pict::isNGSamplePicture(header(0x0000, 1)));
+    auto shortData = header(0xFFFE, 1);
+    shortData.resize(39);
+    EXPECT_FALSE(q7n::pict::isNGSamplePicture(shortData));
+    EXPECT_FALSE(q7n::pict::isNGSamplePicture({}));
+}
+
 TEST(FrameLimit, HeadersClaimingMoreThanTheLargestFrameOrTheirDataAreRefused) {
     const ArgbImage small = pattern(16, 12, true);
     const auto png = *q7n::codec::encodePng(small);
