@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/tests/lighting_worlds_keep.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_detectors.h"
 #include "checks/stampkinds/through_hole_params.h"
@@ -81,11 +82,9 @@ protected:
         // The board view's conversion: a pixel is three board units (30 um).
         model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
         model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
-        for (int i = 0; i < kDOALSlots; ++i) saved[i] = gDOAL_Worlds10[i], gDOAL_Worlds10[i] = nullptr;
     }
     void TearDown() override {
         if (gDOAL_Worlds10[kSide]) DisposeGWorld(gDOAL_Worlds10[kSide]);
-        for (int i = 0; i < kDOALSlots; ++i) gDOAL_Worlds10[i] = saved[i];
         StoreTest::TearDown();
     }
     // The side lighting's picture: B = 200 where `bright` holds over the work rectangle, else 0.
@@ -109,7 +108,7 @@ protected:
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     hooks::Hooks<stampkinds::ThroughHoleHooks>::Scoped keepHole;
     ScopedValue<SInt32> doal{gHasDOAL, 1};
-    GWorldPtr saved[kDOALSlots] = {};
+    q7n::test::LightingWorldsKeep lighting;
 };
 
 const UInt32 kSolder = word(100, 110, 200); // bluish, neither dark nor bright

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/tests/lighting_worlds_keep.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -68,10 +69,6 @@ class DoughnutCheck : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        for (int i = 0; i < kDOALSlots; ++i)
-            saved[i] = gDOAL_Worlds10[i], savedZoom[i] = gDOAL_Worlds[i],
-            gDOAL_Worlds10[i] = gDOAL_Worlds[i] = nullptr;
-        savedWorld = gWorld, savedVD = gVDWorld;
         gHasDOAL = 1, gHasDOAL2 = 0, gMMCBIs198_RGB = 0, gSideLedIsBlue = 0;
         gDOAL_Worlds10[kMain] = newWorld(32);
         fill(gDOAL_Worlds10[kMain], kPad);
@@ -91,9 +88,6 @@ protected:
     }
     void TearDown() override {
         for (GWorldPtr w : made) DisposeGWorld(w);
-        for (int i = 0; i < kDOALSlots; ++i) gDOAL_Worlds10[i] = saved[i], gDOAL_Worlds[i] = savedZoom[i];
-        gWorld = savedWorld, gVDWorld = savedVD;
-        gHasDOAL = savedDOAL, gHasDOAL2 = savedDOAL2, gMMCBIs198_RGB = savedRGB, gSideLedIsBlue = savedBlue;
         mydelayTime = false;
         disposeDCell();
         PackTest::TearDown();
@@ -160,10 +154,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     hooks::Hooks<stampkinds::DoughnutHooks>::Scoped keepDoughnut;
-    GWorldPtr savedWorld = nullptr, savedVD = nullptr;
-    GWorldPtr saved[kDOALSlots] = {}, savedZoom[kDOALSlots] = {};
-    SInt32 savedDOAL = gHasDOAL, savedDOAL2 = gHasDOAL2, savedRGB = gMMCBIs198_RGB,
-           savedBlue = gSideLedIsBlue;
+    q7n::test::LightingWorldsKeep lighting;
 };
 
 constexpr Rect kSquare{50, 50, 150, 150}; // 100 x 100, centre (100, 100)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/tests/lighting_worlds_keep.h"
 #include "checks/stampkinds/doughnut_content.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -57,10 +58,6 @@ class DoughnutContent : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        for (int i = 0; i < kDOALSlots; ++i)
-            saved[i] = gDOAL_Worlds10[i], savedZoom[i] = gDOAL_Worlds[i],
-            gDOAL_Worlds10[i] = gDOAL_Worlds[i] = nullptr;
-        savedWorld = gWorld, savedVD = gVDWorld;
         board = newWorld(kBounds);
         gWorld = gVDWorld = board;
         gDOAL_Worlds10[kMain] = newWorld(kBounds);
@@ -69,9 +66,6 @@ protected:
     void TearDown() override {
         DisposeGWorld(gDOAL_Worlds10[kMain]);
         DisposeGWorld(board);
-        for (int i = 0; i < kDOALSlots; ++i) gDOAL_Worlds10[i] = saved[i], gDOAL_Worlds[i] = savedZoom[i];
-        gWorld = savedWorld, gVDWorld = savedVD;
-        gHasDOAL = savedDOAL;
         PackTest::TearDown();
     }
 
@@ -134,9 +128,8 @@ protected:
         return ids;
     }
 
-    GWorldPtr board = nullptr, savedWorld = nullptr, savedVD = nullptr;
-    GWorldPtr saved[kDOALSlots] = {}, savedZoom[kDOALSlots] = {};
-    SInt32 savedDOAL = gHasDOAL;
+    q7n::test::LightingWorldsKeep lighting;
+    GWorldPtr board = nullptr;
 };
 
 const Content kGood{kCopper, kSolder};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/tests/lighting_worlds_keep.h"
 #include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
@@ -76,10 +77,6 @@ class ThroughHoleRun : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        for (int i = 0; i < kDOALSlots; ++i)
-            saved[i] = gDOAL_Worlds10[i], savedZoom[i] = gDOAL_Worlds[i],
-            gDOAL_Worlds10[i] = gDOAL_Worlds[i] = nullptr;
-        savedWorld = gWorld, savedVD = gVDWorld;
         board = newWorld();
         gWorld = gVDWorld = board;
         for (int k : {kMain, kDOAL, kSide}) gDOAL_Worlds10[k] = newWorld();
@@ -100,9 +97,6 @@ protected:
         for (int k : {kMain, kDOAL, kSide})
             if (gDOAL_Worlds10[k]) DisposeGWorld(gDOAL_Worlds10[k]);
         DisposeGWorld(board);
-        for (int i = 0; i < kDOALSlots; ++i) gDOAL_Worlds10[i] = saved[i], gDOAL_Worlds[i] = savedZoom[i];
-        gWorld = savedWorld, gVDWorld = savedVD;
-        gHasDOAL = savedDOAL;
         PackTest::TearDown();
     }
 
@@ -174,9 +168,8 @@ protected:
     hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
-    GWorldPtr board = nullptr, savedWorld = nullptr, savedVD = nullptr;
-    GWorldPtr saved[kDOALSlots] = {}, savedZoom[kDOALSlots] = {};
-    SInt32 savedDOAL = gHasDOAL;
+    q7n::test::LightingWorldsKeep lighting;
+    GWorldPtr board = nullptr;
 };
 
 constexpr Rect kJoint{40, 40, 140, 140}; // 100 x 100, centre (90, 90)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/tests/lighting_worlds_keep.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_color.h"
 #include "imaging/pixels/side_led.h"
@@ -61,13 +62,6 @@ class SolderBridgeRun : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        savedDOAL = gHasDOAL;
-        savedSideBlue = gSideLedIsBlue;
-        savedWorld = gWorld;
-        savedVDWorld = gVDWorld;
-        for (int i = 0; i < kDOALSlots; ++i)
-            savedSlots[i] = gDOAL_Worlds10[i], savedZoomSlots[i] = gDOAL_Worlds[i];
-        for (int i = 0; i < kDOALSlots; ++i) gDOAL_Worlds10[i] = gDOAL_Worlds[i] = nullptr;
         board = newWorld();
         gWorld = gVDWorld = board;
         gDOAL_Worlds10[kMainLight] = newWorld();
@@ -94,12 +88,6 @@ protected:
         DisposeGWorld(gDOAL_Worlds10[kMainLight]);
         DisposeGWorld(gDOAL_Worlds10[kSideLight]);
         DisposeGWorld(board);
-        for (int i = 0; i < kDOALSlots; ++i)
-            gDOAL_Worlds10[i] = savedSlots[i], gDOAL_Worlds[i] = savedZoomSlots[i];
-        gWorld = savedWorld;
-        gVDWorld = savedVDWorld;
-        gHasDOAL = savedDOAL;
-        gSideLedIsBlue = savedSideBlue;
         Analysis = 0;
         setUniInspectionResultMessage(14, "");
         PackTest::TearDown();
@@ -169,10 +157,7 @@ protected:
     hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     GWorldPtr board = nullptr;
-    SInt32 savedDOAL = 0;
-    UInt8 savedSideBlue = 0;
-    GWorldPtr savedWorld = nullptr, savedVDWorld = nullptr;
-    GWorldPtr savedSlots[kDOALSlots] = {}, savedZoomSlots[kDOALSlots] = {};
+    q7n::test::LightingWorldsKeep lighting;
 };
 
 // Wide object: the long sides are the top row (40) and the bottom row (59) of x 40 .. 99.
