@@ -173,7 +173,10 @@ void chromaColour(double x, double y, std::uint8_t rgb[3]) {
         v = std::clamp(v, 0.0, 1.0);
         top = std::max(top, v);
     }
-    for (int i = 0; i < 3; ++i) rgb[i] = top > 0 ? std::uint8_t(int(c[i] * 255 / top)) : 0;
+    // The largest is set to 255 outright: c · 255 / c can come out a hair under 255 and truncate
+    // to 254.
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = top <= 0 ? 0 : (c[i] == top ? 255 : std::uint8_t(int(c[i] * 255 / top)));
 }
 
 // The wavelengths marked on the locus, with the angle their labels run at.
@@ -186,11 +189,16 @@ constexpr WavelengthMark kMarks[] = {{460, 200}, {470, 200}, {480, 200}, {490, 1
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Text at a point of the rotated frame: the glyphs keep their upright form, placed at where the
-// frame's origin lands.
-void drawLabel(CGContextRef c, const char* text, CGPoint at, const q7n::cg::TextStyle& style) {
-    const CGPoint p = CGPointApplyAffineTransform(at, CGContextGetCTM(c));
-    q7n::cg::drawText(c, text, p, style);
+// Text that runs from the current origin at the angle. The drawing layer sets text upright, so
+// the label is set level, centred where the turned text would lie, which keeps the labels of the
+// marks pointing away from the locus on the side the angle gives.
+void drawLabel(CGContextRef c, const char* text, double radians, const q7n::cg::TextStyle& style) {
+    const CGPoint origin = CGPointApplyAffineTransform(CGPointMake(0, 0), CGContextGetCTM(c));
+    const CGSize size = q7n::cg::measureText(text, style);
+    const double half = size.width / 2;
+    const double cx = origin.x + half * std::cos(radians);
+    const double cy = origin.y + half * std::sin(radians);
+    q7n::cg::drawText(c, text, CGPointMake(CGFloat(cx - half), CGFloat(cy - size.height / 3)), style);
 }
 
 void strokeLine(CGContextRef c, double x0, double y0, double x1, double y1) {
@@ -228,12 +236,13 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
         const ChromaD at = locusAt(mark.nm);
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, CGFloat(px(at.x)), CGFloat(py(at.y)));
-        CGContextRotateCTM(c, CGFloat(mark.degrees * kPi / 180));
+        const double radians = mark.degrees * kPi / 180;
+        CGContextRotateCTM(c, CGFloat(radians));
         strokeLine(c, 0, 0, 3, 0);
         if (labels) {
             char text[16];
             std::snprintf(text, sizeof text, "  %d", mark.nm);
-            drawLabel(c, text, CGPointMake(0, 0), markText);
+            drawLabel(c, text, radians, markText);
         }
         CGContextRestoreGState(c);
     }
@@ -251,11 +260,10 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
         char text[16];
         std::snprintf(text, sizeof text, "%0.1f", i / 10.0);
         const double p = m + i * n / 10;
-        drawLabel(c, text, CGPointMake(0, CGFloat(p)), gridText);
+        q7n::cg::drawText(c, text, CGPointMake(0, CGFloat(p)), gridText);
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, CGFloat(p), 3);
-        CGContextRotateCTM(c, CGFloat(kPi / 4));
-        drawLabel(c, text, CGPointMake(0, 0), gridText);
+        drawLabel(c, text, kPi / 4, gridText);
         CGContextRestoreGState(c);
     }
 
@@ -384,18 +392,22 @@ void CIExyLevelDrag::move(const CIExyLevels& levels, int colorIndex, int h) {
     if (!active() || colorIndex < 1 || colorIndex > 3) return;
     const int lo = levels.lower[std::size_t(colorIndex)];
     const int up = levels.upper[std::size_t(colorIndex)];
+    // The moved edges are limited, not the pointer's level: a press up to 1 beside an edge would
+    // otherwise let that edge cross the other one, and a range move would push an edge out of the
+    // level range.
+    const auto limit = [](int v, int low, int high) { return v < low ? low : (v > high ? high : v); };
+    const int diff = h - startLevel;
     switch (isDragging) {
     case kCIExyDragRange:
-        h = std::clamp(h, levels.thresholdMin, std::max(levels.thresholdMin, levels.thresholdMax));
+        diffLevel = limit(diff, levels.thresholdMin - lo, levels.thresholdMax - up);
         break;
     case kCIExyDragUpper:
-        h = std::clamp(h, lo, std::max(lo, levels.thresholdMax));
+        diffLevel = limit(diff, lo - up, levels.thresholdMax - up);
         break;
     default:
-        h = std::clamp(h, std::min(levels.thresholdMin, up), up);
+        diffLevel = limit(diff, levels.thresholdMin - lo, up - lo);
         break;
     }
-    diffLevel = h - startLevel;
 }
 
 void CIExyLevelDrag::release(CIExyLevels& levels, int colorIndex) {

@@ -81,7 +81,8 @@ struct CIExyLevelDrag {
     // The press at level h of the colour: a range move inside lower .. upper, an edge drag
     // within 1 of an edge (the upper edge winning). False when the press starts no drag.
     bool press(const CIExyLevels& levels, int colorIndex, int h);
-    // A move to level h, limited so that an edge never passes the other one.
+    // A move to level h: the dragged edge never passes the other one, and no edge leaves
+    // thresholdMin .. thresholdMax.
     void move(const CIExyLevels& levels, int colorIndex, int h);
     // Applies the drag to the levels and ends it.
     void release(CIExyLevels& levels, int colorIndex);
