@@ -209,6 +209,8 @@ void CIExyEditView::paintEvent(QPaintEvent*) {
         QPen dashed(QColor(128, 128, 128), 3);
         dashed.setDashPattern({2.0 / 3, 2.0 / 3}); // the pattern is in line widths: 2 on, 2 off
         dashed.setDashOffset(1.0 / 3);
+        // Butt ends, or the square caps would close the gaps of so short a dash.
+        dashed.setCapStyle(Qt::FlatCap);
         painter.setPen(dashed);
         for (int level : {lo, up}) {
             NSPoint a{}, b{};

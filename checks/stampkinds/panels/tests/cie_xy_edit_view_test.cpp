@@ -154,6 +154,15 @@ TEST_F(CIExyEditViewTest, LevelLinesFollowTheRunningDrag) {
     EXPECT_LT(darkest(lines, at(1, 40)), 200);
     EXPECT_LT(darkest(lines, at(1, 0)), 200);
     EXPECT_GT(darkest(lines, at(1, 60)), 240);
+    // The lines are dashed: walking along one meets ink and gaps in turn.
+    int ink = 0, gaps = 0;
+    for (int i = 0; i <= 200; ++i) {
+        const int g = grey(lines, at(1, 40, 0.2f + 0.6f * float(i) / 200));
+        ink += g < 200;
+        gaps += g > 235;
+    }
+    EXPECT_GT(ink, 20);
+    EXPECT_GT(gaps, 20);
 
     // Mid-drag the upper line is drawn where the pointer has taken it; the stored level waits
     // for the release.
