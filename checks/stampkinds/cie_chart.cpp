@@ -17,7 +17,7 @@ namespace {
 // as the CIE publishes them (CIE 015 colorimetry tables; the same figures as the CIE's own
 // 1 nm table at every fifth nanometre). The 1 nm points between are interpolated linearly in
 // X, Y and Z, which keeps every marked wavelength exact.
-constexpr double kCmf5nm[][3] = {
+constexpr double kCIECmf5nm[][3] = {
     {0.0001299, 0.000003917, 0.0006061}, // 360
     {0.0002321, 0.000006965, 0.001086},  // 365
     {0.0004149, 0.00001239, 0.001946},   // 370
@@ -94,10 +94,11 @@ constexpr double kCmf5nm[][3] = {
     {0.00204919, 0.00074, 0.0},          // 725
     {0.001439971, 0.00052, 0.0},         // 730
 };
-constexpr int kCmfStep = 5;
-static_assert(sizeof(kCmf5nm) / sizeof(kCmf5nm[0]) == (kCIExyLocusLast - kCIExyLocusFirst) / kCmfStep + 1);
+constexpr int kCIECmfStep = 5;
+static_assert(sizeof(kCIECmf5nm) / sizeof(kCIECmf5nm[0]) ==
+              (kCIExyLocusLast - kCIExyLocusFirst) / kCIECmfStep + 1);
 
-constexpr CIExyGeometry kGeometry = {
+constexpr CIExyGeometry kCIEGeometry = {
     {NSPoint{0.734666f, 0.265334f}, NSPoint{0.273755f, 0.717414f}, NSPoint{0.166579f, 0.008854f}},
     {CIExyLine{0.451482, -0.066354}, CIExyLine{-0.980841, 0.985924}, CIExyLine{6.611208, -1.092436}},
     {CIExyLine{-0.168463, 0.389098}, CIExyLine{-6.488538, 2.493683}, CIExyLine{1.947751, -0.315601}},
@@ -105,58 +106,58 @@ constexpr CIExyGeometry kGeometry = {
     NSPoint{float(kCIExyWhite), float(kCIExyWhite)},
 };
 
-bool validPrimary(int p) {
+bool cieValidPrimary(int p) {
     return p >= 0 && p <= 2;
 }
 
-struct ChromaD {
+struct CIEChroma {
     double x;
     double y;
 };
 
-ChromaD locusAt(int nm) {
+CIEChroma cieLocusAt(int nm) {
     nm = std::clamp(nm, kCIExyLocusFirst, kCIExyLocusLast);
-    const int i = (nm - kCIExyLocusFirst) / kCmfStep;
-    const int rest = (nm - kCIExyLocusFirst) % kCmfStep;
+    const int i = (nm - kCIExyLocusFirst) / kCIECmfStep;
+    const int rest = (nm - kCIExyLocusFirst) % kCIECmfStep;
     double xyz[3];
     for (int c = 0; c < 3; ++c) {
-        const double a = kCmf5nm[i][c];
-        const double b = rest ? kCmf5nm[i + 1][c] : a;
-        xyz[c] = a + (b - a) * rest / kCmfStep;
+        const double a = kCIECmf5nm[i][c];
+        const double b = rest ? kCIECmf5nm[i + 1][c] : a;
+        xyz[c] = a + (b - a) * rest / kCIECmfStep;
     }
     const double sum = xyz[0] + xyz[1] + xyz[2];
     return {xyz[0] / sum, xyz[1] / sum};
 }
 
 // The locus as a closed polygon: 360 nm, 361 .. 730 nm, and back to 360 (the purple line).
-std::vector<ChromaD> locusPolygon() {
-    std::vector<ChromaD> pts;
-    for (int nm = kCIExyLocusFirst; nm <= kCIExyLocusLast; ++nm) pts.push_back(locusAt(nm));
+std::vector<CIEChroma> cieLocusPolygon() {
+    std::vector<CIEChroma> pts;
+    for (int nm = kCIExyLocusFirst; nm <= kCIExyLocusLast; ++nm) pts.push_back(cieLocusAt(nm));
     return pts;
 }
 
 // Where the closed polygon crosses the horizontal line at y, with each crossing's direction, so
 // that a row is filled by the non-zero winding rule.
-struct Crossing {
+struct CIECrossing {
     double x;
     int dir;
 };
-void rowCrossings(const std::vector<ChromaD>& poly, double y, std::vector<Crossing>& out) {
+void cieRowCrossings(const std::vector<CIEChroma>& poly, double y, std::vector<CIECrossing>& out) {
     out.clear();
     const std::size_t n = poly.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const ChromaD a = poly[i];
-        const ChromaD b = poly[(i + 1) % n];
+        const CIEChroma a = poly[i];
+        const CIEChroma b = poly[(i + 1) % n];
         if ((a.y <= y) == (b.y <= y)) continue;
         const double t = (y - a.y) / (b.y - a.y);
         out.push_back({a.x + t * (b.x - a.x), b.y > a.y ? 1 : -1});
     }
-    std::sort(out.begin(), out.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+    std::sort(out.begin(), out.end(), [](const CIECrossing& l, const CIECrossing& r) { return l.x < r.x; });
 }
 
-bool insideByCrossings(const std::vector<Crossing>& crossings, double x) {
+bool cieInsideByCrossings(const std::vector<CIECrossing>& crossings, double x) {
     int winding = 0;
-    for (const Crossing& c : crossings) {
+    for (const CIECrossing& c : crossings) {
         if (c.x > x) break;
         winding += c.dir;
     }
@@ -164,7 +165,7 @@ bool insideByCrossings(const std::vector<Crossing>& crossings, double x) {
 }
 
 // The display colour of a chromaticity, its largest component scaled to 255.
-void chromaColour(double x, double y, std::uint8_t rgb[3]) {
+void cieChromaColour(double x, double y, std::uint8_t rgb[3]) {
     const double z = 1 - x - y;
     double c[3] = {2.3655 * x - 0.8971 * y - 0.4683 * z, -0.5151 * x + 1.4264 * y + 0.0887 * z,
                    0.0052 * x - 0.0144 * y + 1.0089 * z};
@@ -180,19 +181,20 @@ void chromaColour(double x, double y, std::uint8_t rgb[3]) {
 }
 
 // The wavelengths marked on the locus, with the angle their labels run at.
-struct WavelengthMark {
+struct CIEWavelengthMark {
     int nm;
     float degrees;
 };
-constexpr WavelengthMark kMarks[] = {{460, 200}, {470, 200}, {480, 200}, {490, 190}, {500, 190}, {520, 95},
-                                     {540, 60},  {560, 40},  {580, 35},  {600, 32},  {620, 28},  {700, 20}};
+constexpr CIEWavelengthMark kCIEMarks[] = {{460, 200}, {470, 200}, {480, 200}, {490, 190},
+                                           {500, 190}, {520, 95},  {540, 60},  {560, 40},
+                                           {580, 35},  {600, 32},  {620, 28},  {700, 20}};
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCIEPi = 3.14159265358979323846;
 
 // Text that runs from the current origin at the angle. The drawing layer sets text upright, so
 // the label is set level, centred where the turned text would lie, which keeps the labels of the
 // marks pointing away from the locus on the side the angle gives.
-void drawLabel(CGContextRef c, const char* text, double radians, const q7n::cg::TextStyle& style) {
+void cieDrawLabel(CGContextRef c, const char* text, double radians, const q7n::cg::TextStyle& style) {
     const CGPoint origin = CGPointApplyAffineTransform(CGPointMake(0, 0), CGContextGetCTM(c));
     const CGSize size = q7n::cg::measureText(text, style);
     const double half = size.width / 2;
@@ -201,7 +203,7 @@ void drawLabel(CGContextRef c, const char* text, double radians, const q7n::cg::
     q7n::cg::drawText(c, text, CGPointMake(CGFloat(cx - half), CGFloat(cy - size.height / 3)), style);
 }
 
-void strokeLine(CGContextRef c, double x0, double y0, double x1, double y1) {
+void cieStrokeLine(CGContextRef c, double x0, double y0, double x1, double y1) {
     CGContextBeginPath(c);
     CGContextMoveToPoint(c, CGFloat(x0), CGFloat(y0));
     CGContextAddLineToPoint(c, CGFloat(x1), CGFloat(y1));
@@ -209,8 +211,8 @@ void strokeLine(CGContextRef c, double x0, double y0, double x1, double y1) {
 }
 
 // Steps 3 to 6 of the chart: locus, marks, grid, triangle and fan over the filled pixels.
-void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, int h, int m, bool labels,
-                    bool fan) {
+void cieDrawChartLines(CGContextRef c, const std::vector<CIEChroma>& locus, int w, int h, int m, bool labels,
+                       bool fan) {
     const double n = w - m;
     const double nh = h - m;
     auto px = [&](double x) { return m + n * x; };
@@ -232,17 +234,17 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
     markText.rgba[1] = 0;
     markText.rgba[2] = 0.8f;
     markText.rgba[3] = 0.6f;
-    for (const WavelengthMark& mark : kMarks) {
-        const ChromaD at = locusAt(mark.nm);
+    for (const CIEWavelengthMark& mark : kCIEMarks) {
+        const CIEChroma at = cieLocusAt(mark.nm);
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, CGFloat(px(at.x)), CGFloat(py(at.y)));
-        const double radians = mark.degrees * kPi / 180;
+        const double radians = mark.degrees * kCIEPi / 180;
         CGContextRotateCTM(c, CGFloat(radians));
-        strokeLine(c, 0, 0, 3, 0);
+        cieStrokeLine(c, 0, 0, 3, 0);
         if (labels) {
             char text[16];
             std::snprintf(text, sizeof text, "  %d", mark.nm);
-            drawLabel(c, text, radians, markText);
+            cieDrawLabel(c, text, radians, markText);
         }
         CGContextRestoreGState(c);
     }
@@ -253,8 +255,8 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
     CGContextSetRGBStrokeColor(c, 0, 0, 0, 0.1f);
     for (int i = 0; i <= 10; ++i) {
         const double p = m + i * n / 10;
-        strokeLine(c, m, p, w, p);
-        strokeLine(c, p, m, p, w);
+        cieStrokeLine(c, m, p, w, p);
+        cieStrokeLine(c, p, m, p, w);
     }
     for (int i = 1; i <= 9; ++i) {
         char text[16];
@@ -263,7 +265,7 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
         q7n::cg::drawText(c, text, CGPointMake(0, CGFloat(p)), gridText);
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, CGFloat(p), 3);
-        drawLabel(c, text, kPi / 4, gridText);
+        cieDrawLabel(c, text, kCIEPi / 4, gridText);
         CGContextRestoreGState(c);
     }
 
@@ -282,9 +284,9 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
         CGContextSetLineWidth(c, 1);
         for (double t = 0; t < 180; t += 0.6981317) {
             const double grey = t / 180;
-            const double rad = (t - 90) * kPi / 180;
+            const double rad = (t - 90) * kCIEPi / 180;
             CGContextSetRGBStrokeColor(c, CGFloat(grey), CGFloat(grey), CGFloat(grey), 1);
-            strokeLine(c, cx, cy, cx + 40 * std::sin(rad), cy + 40 * std::cos(rad));
+            cieStrokeLine(c, cx, cy, cx + 40 * std::sin(rad), cy + 40 * std::cos(rad));
         }
     }
 }
@@ -292,7 +294,7 @@ void drawChartLines(CGContextRef c, const std::vector<ChromaD>& locus, int w, in
 } // namespace
 
 const CIExyGeometry& initCIExy() {
-    return kGeometry;
+    return kCIEGeometry;
 }
 
 double clamp(double value, double low, double high) {
@@ -313,7 +315,7 @@ void clampX(float* x, float* y) {
 }
 
 void intersectionPoint(int primary, int level, int min, int max, NSPoint* p0, NSPoint* p1) {
-    if (!validPrimary(primary) || !p0 || !p1) return;
+    if (!cieValidPrimary(primary) || !p0 || !p1) return;
     const CIExyGeometry& g = initCIExy();
     const int e = (primary + 2) % 3;
     const int f = (primary + 1) % 3;
@@ -336,7 +338,7 @@ void intersectionPoint(int primary, int level, int min, int max, NSPoint* p0, NS
 }
 
 float getLevelOfColor(int primary, int min, int max, NSPoint point) {
-    if (!validPrimary(primary)) return 0;
+    if (!cieValidPrimary(primary)) return 0;
     const CIExyGeometry& g = initCIExy();
     const int e = (primary + 2) % 3;
     const double ae = g.side[std::size_t(e)].a;
@@ -434,15 +436,15 @@ void CIExyLevelDrag::shownLevels(const CIExyLevels& levels, int colorIndex, int*
 }
 
 NSPoint CIExyLocusPoint(int nanometres) {
-    const ChromaD p = locusAt(nanometres);
+    const CIEChroma p = cieLocusAt(nanometres);
     return {float(p.x), float(p.y)};
 }
 
 bool CIExyInsideLocus(NSPoint chroma) {
-    static const std::vector<ChromaD> poly = locusPolygon();
-    std::vector<Crossing> crossings;
-    rowCrossings(poly, chroma.y, crossings);
-    return insideByCrossings(crossings, chroma.x);
+    static const std::vector<CIEChroma> poly = cieLocusPolygon();
+    std::vector<CIECrossing> crossings;
+    cieRowCrossings(poly, chroma.y, crossings);
+    return cieInsideByCrossings(crossings, chroma.x);
 }
 
 bool MakeCIExy7(NSImage* image, int w, int h, Rect* filled, int m, bool labels, bool fan) {
@@ -455,23 +457,23 @@ bool MakeCIExy7(NSImage* image, int w, int h, Rect* filled, int m, bool labels, 
     // The chart is drawn into a premultiplied A, R, G, B copy (the drawing layer's layout) and
     // then stored in the bitmap's own order, so an R, G, B, A bitmap gets its colours right too.
     std::vector<std::uint8_t> work(std::size_t(W) * std::size_t(H) * 4, 0);
-    const std::vector<ChromaD> locus = locusPolygon();
-    std::vector<ChromaD> path;
+    const std::vector<CIEChroma> locus = cieLocusPolygon();
+    std::vector<CIEChroma> path;
     path.reserve(locus.size());
-    for (const ChromaD& p : locus) path.push_back({m + n * p.x, m + double(h - m) * p.y});
+    for (const CIEChroma& p : locus) path.push_back({m + n * p.x, m + double(h - m) * p.y});
 
     int left = INT_MAX, right = INT_MIN, lowJ = INT_MAX, highJ = INT_MIN;
-    std::vector<Crossing> crossings;
+    std::vector<CIECrossing> crossings;
     for (int j = 0; j < n; ++j) {
         const long row = long(n) - 1 - j;
         if (row < 0 || row >= H) continue;
-        rowCrossings(path, m + j, crossings);
+        cieRowCrossings(path, m + j, crossings);
         if (crossings.empty()) continue;
         std::uint8_t* dst = work.data() + std::size_t(row) * std::size_t(W) * 4;
         for (int k = 0; k < n && m + k < W; ++k) {
-            if (!insideByCrossings(crossings, m + k)) continue;
+            if (!cieInsideByCrossings(crossings, m + k)) continue;
             std::uint8_t rgb[3];
-            chromaColour(double(k) / n, double(j) / n, rgb);
+            cieChromaColour(double(k) / n, double(j) / n, rgb);
             std::uint8_t* px = dst + std::size_t(m + k) * 4;
             px[0] = 255;
             px[1] = rgb[0];
@@ -495,7 +497,7 @@ bool MakeCIExy7(NSImage* image, int w, int h, Rect* filled, int m, bool labels, 
                                            space, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big);
     CGColorSpaceRelease(space);
     if (c) {
-        drawChartLines(c, locus, w, h, m, labels, fan);
+        cieDrawChartLines(c, locus, w, h, m, labels, fan);
         CGContextRelease(c);
     }
 

@@ -30,7 +30,7 @@ double cieNumber(const plist::Value& object, const char* key) {
     return v ? v->number().value_or(0) : 0;
 }
 
-bool validColour(int colorIndex) {
+bool cieValidColour(int colorIndex) {
     return colorIndex >= 1 && colorIndex <= 3;
 }
 
@@ -101,15 +101,15 @@ void CIExyEditView::setColorIndex(int v) {
 }
 
 int CIExyEditView::lower(int colorIndex) const {
-    return validColour(colorIndex) ? levels_.lower[std::size_t(colorIndex)] : 0;
+    return cieValidColour(colorIndex) ? levels_.lower[std::size_t(colorIndex)] : 0;
 }
 
 int CIExyEditView::upper(int colorIndex) const {
-    return validColour(colorIndex) ? levels_.upper[std::size_t(colorIndex)] : 0;
+    return cieValidColour(colorIndex) ? levels_.upper[std::size_t(colorIndex)] : 0;
 }
 
 void CIExyEditView::setLevels(int colorIndex, int lower, int upper) {
-    if (!validColour(colorIndex)) return;
+    if (!cieValidColour(colorIndex)) return;
     levels_.lower[std::size_t(colorIndex)] = lower;
     levels_.upper[std::size_t(colorIndex)] = upper;
     update();
