@@ -3,6 +3,7 @@
 // chip check and the editors.
 #pragma once
 
+#include "checks/stampkinds/cie_chart.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_content.h"
 #include "checks/stampkinds/doughnut_stamp.h"
