@@ -1,5 +1,6 @@
-// The candidate search's thread, the target blocks of a new object, and the placing of the chosen
-// stamp.
+// The candidate search's thread. (The target blocks of a new object and the placing of the chosen
+// stamp are in candidacy_targets.cpp: this file needs nothing above the matching layer, so that the
+// search's thread can be checked on its own.)
 //
 // Threading: the search thread reads the stamp list and the stamps' records and writes the stamps'
 // cached blocks while the main thread runs the candidates window; nothing edits the program then.
@@ -17,12 +18,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
-#include "camera/live_view_step.h"
 #include "checks/matching/template_diff.h"
-#include "editor/boardview/object_clipboard.h"
-#include "editor/boardview/stamp_paste.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
@@ -45,10 +42,6 @@ namespace q7n::teach {
 namespace {
 
 constexpr double kStopSliceSeconds = 0.01;
-constexpr UInt8 kDOALWorldSet = 2;
-constexpr UInt8 kFirstLightKind = 1;
-constexpr UInt8 kLastLightKind = 5;
-constexpr short kStampTool = 3;
 
 // Scores one stamp against every target: the lowest score, a later target winning only when
 // strictly lower, with its angle and target index (10000, 0, 0 when none).
@@ -175,57 +168,6 @@ bool CandidacySearch::running() const {
 CandidacySearch& candidacySearch() {
     static CandidacySearch search;
     return search;
-}
-
-std::vector<PicAnalysisBlock> makeObjPicParamFromObjWorld(OBJ** obj) {
-    std::vector<PicAnalysisBlock> blocks;
-    if (!obj || !*obj) return blocks;
-    if (!gHasDOAL) {
-        if (std::optional<PicAnalysisBlock> b = makeObjPicParamFromObj(obj)) blocks.push_back(*b);
-        return blocks;
-    }
-    SwitchWorld(kDOALWorldSet);
-    doSGIdleIdle();
-    SInt16 width = 0, height = 0;
-    objPicParamSize(obj, &width, &height);
-    const UInt8 zoomed = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
-    for (UInt8 kind = kFirstLightKind; kind <= kLastLightKind; ++kind) {
-        GWorldPtr world = GetTargetWorld(kind, zoomed);
-        if (!world) continue;
-        PicHandle picture = getWorldPicture(world, (**obj).rect);
-        std::optional<PicAnalysisBlock> b = makeObjPicParam(picture);
-        if (picture) KillPicture(picture);
-        if (!b) continue;
-        setPicAnalysisSize(*b, width, height);
-        blocks.push_back(*b);
-    }
-    SwitchWorld(0);
-    return blocks;
-}
-
-short replaceObj_formStamp(OBJ** obj, const StampCandidate* chosen, bool ncMode) {
-    if (!obj || !*obj || !chosen) return 0;
-    OBJ** stamp = getShapeObj2(short(chosen->z));
-    if (!stamp) return 0;
-    if (ncMode) {
-        setgNowStampObj(stamp);
-        candidacySearchHooks().changeToTool(kStampTool);
-    } else {
-        const Rect view = objViewRect(obj);
-        const DoublePoint at{double((view.top + view.bottom) / 2), double((view.left + view.right) / 2)};
-        const short angle = chosen->angle == 90 ? 270 : short(chosen->angle);
-        setNowSpampCusAngle2(angle);
-        if (OBJ** pasted = boardview::StampPastes(stamp, at, 1)) {
-            FindPicByCV(pasted, ((**pasted).flags & kObjFlagZoomed) ? gVDWorld : gWorld);
-            // The stored pack centre; the move-point corrections share its place in the record.
-            (**pasted).originalCentreX = 0;
-            (**pasted).originalCentreY = 0;
-            boardview::copy_movePointZ_Block(pasted);
-        }
-        setNowSpampCusAngle2(short(angle / 90));
-    }
-    (**obj).flags |= kObjFlagHidden;
-    return 1;
 }
 
 } // namespace q7n::teach
