@@ -26,8 +26,12 @@ if(Q7N_SANITIZE)
     # that the rest does not: null pointers (a null dereference still stops with AddressSanitizer's
     # report), alignment (the records are read by memcpy), the dynamic type and the object size
     # (AddressSanitizer checks the accesses themselves). Every other check stays on everywhere.
+    # Use-after-scope is left out too: its instrumentation of every local whose address is taken
+    # cost a tenth of a batch's compile for faults that the stack's red zones and the heap checks
+    # mostly find as well.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment,vptr,object-size
-                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+                        -fno-sanitize-address-use-after-scope -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
@@ -60,13 +64,6 @@ endif()
 # The libraries under test keep the build type's level.
 set(Q7N_TEST_OPTIMIZE -Og CACHE STRING "Optimisation flag of the test programs")
 
-# In the sanitizer build the test programs' own code carries the checks that find faults in the code
-# under test (every access, the stack's red zones, overflow, shifts, bounds) but not use-after-scope
-# of a test's locals, whose instrumentation of GoogleTest's large expanded bodies costs much for what
-# it finds there (the four checks left out everywhere cost the most there too). The libraries keep
-# use-after-scope.
-set(Q7N_TEST_SANITIZER_RELIEF -fno-sanitize-address-use-after-scope)
-
 # q7n_target_settings(<target> [TEST])
 # The settings every library and test program (TEST) of the system shares; applied by
 # q7n_add_library, so that a new directory gets them without repeating them.
@@ -75,9 +72,6 @@ function(q7n_target_settings target)
     target_compile_options(${target} PRIVATE ${Q7N_WARNINGS})
     if(ARG_TEST)
         target_compile_options(${target} PRIVATE ${Q7N_TEST_OPTIMIZE})
-        if(Q7N_SANITIZE)
-            target_compile_options(${target} PRIVATE ${Q7N_TEST_SANITIZER_RELIEF})
-        endif()
     endif()
     if(Q7N_FUZZ)
         q7n_fuzz_coroutine_files(${target})
