@@ -8,3 +8,4 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/solder_ball_measures.h"
