@@ -10,3 +10,4 @@
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
+#include "checks/measure/solder_ball_measures.h"
