@@ -1,0 +1,202 @@
+// The solder-ball check on generated lighting pairs: every ball found where it lies, nothing on
+// clean boards or at the ends of placed chips, a ball in the image's top-left corner judged on its
+// own pixels, the result block and result name, and the machines that cannot run the check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "checks/measure/solder_ball_block.h"
+#include "checks/measure/solder_ball_check.h"
+#include "checks/measure/tests/solder_ball_scene.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/results/result_text.h"
+
+namespace q7n::test {
+namespace {
+
+using measure::readSlblBlock;
+using measure::SlblBall;
+
+class SolderBallCheckTest : public SolderBallFieldTest {
+protected:
+    // Judges the scene; answers the balls of the object's block (none when it has no block).
+    std::vector<SlblBall> judge(const BallScene& s, OBJ** o) {
+        draw(s);
+        const unsigned char ok = SloderBallCheck(o, measure::kSlblInspect);
+        EXPECT_EQ(ok == 0, isNG(o));
+        const auto block = readSlblBlock(obj::pointMem(o));
+        return block ? *block : std::vector<SlblBall>{};
+    }
+    // Every drawn ball is matched by one found ball whose centre lies within 2 pixels of its own,
+    // and nothing else was found.
+    static void expectBalls(const BallScene& s, const std::vector<SlblBall>& found) {
+        EXPECT_EQ(found.size(), s.balls.size());
+        for (const SceneBall& b : s.balls) {
+            int hits = 0;
+            for (const SlblBall& f : found) {
+                const double cx = (f.rect.left + f.rect.right) / 2.0, cy = (f.rect.top + f.rect.bottom) / 2.0;
+                if (std::hypot(cx - b.cx, cy - b.cy) <= 2.0) ++hits;
+            }
+            EXPECT_EQ(hits, 1) << "ball of " << b.d << " px at (" << b.cx << ", " << b.cy << ")";
+        }
+    }
+};
+
+const ScenePart kChipAcross{Rect{150, 80, 182, 144}, kKindCHIP};
+const ScenePart kChipUpright{Rect{300, 480, 364, 510}, kKindCHIP};
+const ScenePart kSmallChip{Rect{60, 400, 80, 440}, kKindCHIP};
+const ScenePart kOval{Rect{330, 150, 400, 230}, kKindOVAL};
+
+TEST_F(SolderBallCheckTest, FindsEveryBallAndNothingElse) {
+    struct Case {
+        const char* name;
+        BallScene scene;
+    };
+    const Case cases[] = {
+        {"clean board", {{}, {}, 3}},
+        {"clean board with chips and an oval", {{}, {kChipAcross, kChipUpright, kSmallChip, kOval}, 4}},
+        {"one ball of each size", {{{60, 300, 20}, {200, 260, 30}, {330, 80, 40}, {560, 400, 50}}, {}, 5}},
+        {"balls among placed parts",
+         {{{250, 120, 24}, {420, 250, 34}, {580, 90, 44}},
+          {kChipAcross, kChipUpright, kSmallChip, kOval},
+          6}},
+        {"balls touching each other's field of view", {{{300, 200, 22}, {340, 200, 22}}, {}, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeParts(c.scene);
+        OBJ** o = ballObject();
+        const auto found = judge(c.scene, o);
+        expectBalls(c.scene, found);
+        EXPECT_EQ((**o).ngCode, c.scene.balls.empty() ? measure::kSlblOkCode : measure::kSlblNgCode);
+        EXPECT_EQ(obj::pointMem(o) != nullptr, !c.scene.balls.empty())
+            << "a block only when balls were found";
+        model::resetProgramState();
+    }
+}
+
+// The ball model used to be drawn into the working image's top-left corner, over a ball lying
+// there; the corner ball is judged on its own pixels after other groups were judged.
+TEST_F(SolderBallCheckTest, BallInTheTopLeftCornerIsFound) {
+    const BallScene s{{{14, 14, 24}, {300, 240, 30}, {500, 380, 40}}, {}, 9};
+    OBJ** o = ballObject();
+    expectBalls(s, judge(s, o));
+}
+
+TEST_F(SolderBallCheckTest, TwoBallsMakeTheBlockAndTheResultName) {
+    const BallScene s{{{150, 150, 30}, {450, 330, 36}}, {}, 11};
+    OBJ** o = ballObject();
+    const auto found = judge(s, o);
+    ASSERT_EQ(found.size(), 2u);
+    Handle h = obj::pointMem(o);
+    ASSERT_EQ(GetHandleSize(h), Size(measure::slblBlockSize(2)));
+    UInt16 words[2];
+    std::memcpy(words, *h, 4);
+    EXPECT_EQ(words[0], 0x424C);
+    EXPECT_EQ(words[1], 0x534C);
+    for (const SlblBall& b : found) EXPECT_EQ(b.flag, 0u);
+    char text[kResultTextMax + 1] = {0};
+    GetResultString(o, text, 0, 0, 0);
+    EXPECT_NE(std::string(text).find("_2"), std::string::npos) << text;
+
+    // The next check of the object frees the block first: a clean field leaves none.
+    draw(BallScene{{}, {}, 12});
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 1);
+    EXPECT_EQ(obj::pointMem(o), nullptr);
+    EXPECT_FALSE(isNG(o));
+}
+
+// A machine that cannot light the pair gives NG 130 with its text in both result slots, and the
+// check looks at no image: a ball in the field is not reported.
+TEST_F(SolderBallCheckTest, MachinesWithoutTheLightingAreRefused) {
+    struct Case {
+        const char* name;
+        SInt32 doal;
+        SInt32 flags;
+    };
+    const Case cases[] = {{"no DOAL lighting", 0, kDOALNewLeaveSide}, {"new side lighting off", 1, 0}};
+    iniDiffCell(); // the run's result message table
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw(BallScene{{{300, 240, 30}}, {}, 13});
+        gHasDOAL = c.doal;
+        setDOALFlags(c.flags);
+        OBJ** o = ballObject();
+        obj::set<SInt16>(o, kObjBallDiameter, 0);
+        EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 1);
+        EXPECT_TRUE(isNG(o));
+        EXPECT_EQ((**o).ngCode, measure::kSlblNgCode);
+        EXPECT_EQ(obj::pointMem(o), nullptr);
+        EXPECT_STREQ(getUniInspectionResultMessage(measure::kSlblOkSlot), measure::kSlblMachineKey);
+        EXPECT_STREQ(getUniInspectionResultMessage(measure::kSlblNgSlot), measure::kSlblMachineKey);
+        EXPECT_EQ(obj::get<SInt16>(o, kObjBallDiameter), 0) << "the parameters are not even read";
+        gHasDOAL = 1;
+        setDOALFlags(kDOALNewLeaveSide);
+        model::resetProgramState();
+    }
+    disposeDCell();
+}
+
+TEST_F(SolderBallCheckTest, ParametersTakeTheirDefaultsAndTheMachineSensitivities) {
+    OBJ** o = ballObject();
+    obj::set<SInt16>(o, kObjBallDiameter, 0);
+    obj::set<SInt16>(o, kObjBallMinDiameter, 0);
+    obj::set<SInt16>(o, kObjBallChipSide, 0);
+    prefs::write<SInt8>(kPrefBallRedSense, 5);
+    prefs::write<SInt8>(kPrefBallBlueSense, -3);
+    prefs::write<SInt8>(kPrefBallWhiteSense, 10);
+    const measure::SlblParams p = measure::slblParams(o);
+    EXPECT_EQ(obj::get<SInt16>(o, kObjBallDiameter), 40);
+    EXPECT_EQ(obj::get<SInt16>(o, kObjBallMinDiameter), 10);
+    EXPECT_EQ(obj::get<SInt16>(o, kObjBallChipSide), 30);
+    EXPECT_EQ(obj::get<SInt8>(o, kObjBallRedSense), 5);
+    EXPECT_EQ(obj::get<SInt8>(o, kObjBallBlueSense), -3);
+    EXPECT_EQ(obj::get<SInt8>(o, kObjBallWhiteSense), 10);
+    EXPECT_EQ(p.dMax, 40);
+    EXPECT_EQ(p.dMin, 7);     // 10 / sqrt 2
+    EXPECT_EQ(p.dCentre, 32); // 40 x 0.8
+    EXPECT_DOUBLE_EQ(p.ringFactor, 1.5);
+    EXPECT_DOUBLE_EQ(p.centreFactor, 1.3);
+    EXPECT_EQ(p.whiteLevel, 64);
+    prefs::write<SInt32>(kPrefSideLedIsBlue, 1);
+    EXPECT_NEAR(measure::slblParams(o).ringFactor, 1.0 - 0.5 / 1.5, 1e-12);
+    obj::set<SInt16>(o, kObjBallDetectLevel, 7);
+    const measure::SlblParams strict = measure::slblParams(o);
+    EXPECT_DOUBLE_EQ(strict.circularityMin, 0.4) << "levels above 2 read as 2";
+    obj::set<SInt16>(o, kObjBallDetectLevel, 1);
+    EXPECT_DOUBLE_EQ(measure::slblParams(o).ringRatioMin, 0.55);
+}
+
+// The counter asks for a block arrangement before the next run when a non-ball object of the
+// field still follows the ball object in the list.
+TEST_F(SolderBallCheckTest, ObjectsJudgedAfterTheBallObjectAskForAnArrangement) {
+    draw(BallScene{{}, {}, 15});
+    OBJ** o = ballObject();
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 1);
+    EXPECT_EQ(measure::gSolderBallNeedArrange, 0);
+    placeParts(BallScene{{}, {kSmallChip}, 0});
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 1);
+    EXPECT_EQ(measure::gSolderBallNeedArrange, 1);
+
+    int arranged = 0;
+    hooks::Hooks<measure::SolderBallHooks>::Scoped keep;
+    measure::solderBallHooks().arrangeBlock = [&] { return short(++arranged); };
+    long mode = 1;
+    measure::solderBallHooks().GetMainMode = [&] { return mode; };
+    EXPECT_EQ(arrangeForSloderBallType(), 0) << "not in main mode 0";
+    mode = 0;
+    EXPECT_EQ(arrangeForSloderBallType(), 1);
+    EXPECT_EQ(measure::gSolderBallNeedArrange, 0);
+    EXPECT_EQ(arrangeForSloderBallType(), 0) << "nothing asked for";
+    solderBallNeedArrangeBlock();
+    EXPECT_EQ(measure::gSolderBallNeedArrange, 1);
+    mode = 2;
+    solderBallNeedArrangeBlock();
+    EXPECT_EQ(measure::gSolderBallNeedArrange, 0);
+    EXPECT_EQ(arranged, 1);
+}
+
+} // namespace
+} // namespace q7n::test
