@@ -12,6 +12,8 @@
 #include "checks/measure/tests/solder_ball_scene.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_text.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 
 namespace q7n::test {
 namespace {
@@ -77,6 +79,27 @@ TEST_F(SolderBallCheckTest, FindsEveryBallAndNothingElse) {
     }
 }
 
+// A ball-like round inside another placed object's frame (a part of kind 0) belongs to that
+// object: with the masking on it is not a solder ball, with it off it is.
+TEST_F(SolderBallCheckTest, PlacedObjectsAreMaskedWhenAsked) {
+    const BallScene s{{{200, 200, 30}}, {}, 19};
+    OBJ** part = newObj();
+    (**part).kind = 0;
+    (**part).rect = Rect{170, 170, 232, 232};
+    (**part).moveX = kFieldAt.h;
+    (**part).moveY = kFieldAt.v;
+    (**part).flags |= kObjFlagZoomed;
+    OBJ** o = ballObject();
+    EXPECT_TRUE(judge(s, o).empty());
+    EXPECT_FALSE(isNG(o));
+    obj::set<UInt8>(o, kObjBallMaskPlaced, 0);
+    expectBalls(s, judge(s, o));
+    // A hidden object masks nothing.
+    obj::set<UInt8>(o, kObjBallMaskPlaced, 1);
+    (**part).flags |= kObjFlagHidden;
+    expectBalls(s, judge(s, o));
+}
+
 // The ball model used to be drawn into the working image's top-left corner, over a ball lying
 // there; the corner ball is judged on its own pixels after other groups were judged.
 TEST_F(SolderBallCheckTest, BallInTheTopLeftCornerIsFound) {
@@ -106,6 +129,30 @@ TEST_F(SolderBallCheckTest, TwoBallsMakeTheBlockAndTheResultName) {
     EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 1);
     EXPECT_EQ(obj::pointMem(o), nullptr);
     EXPECT_FALSE(isNG(o));
+}
+
+// The run's own judgement of the object, wired to the check as the application wires it: two balls
+// in the object's field make it NG 130 with the ball count appended to its result name.
+TEST_F(SolderBallCheckTest, TheRunJudgesTheObjectByTheCheck) {
+    hooks::Hooks<inspection::ChecksPort>::Scoped keep;
+    inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
+        ::SloderBallCheck(obj, mode);
+    };
+    const BallScene s{{{120, 380, 26}, {520, 110, 40}}, {kChipAcross, kOval}, 17};
+    placeParts(s);
+    OBJ** o = ballObject();
+    draw(s);
+    EXPECT_TRUE(checkObjOne(nullptr, frame_, o));
+    EXPECT_TRUE(isNG(o));
+    EXPECT_EQ((**o).ngCode, measure::kSlblNgCode);
+    EXPECT_EQ((**o).inspected, 1);
+    const auto block = readSlblBlock(obj::pointMem(o));
+    ASSERT_TRUE(block);
+    expectBalls(s, *block);
+    char text[kResultTextMax + 1] = {0};
+    GetResultString(o, text, 0, 0, 0);
+    const std::string name = text;
+    EXPECT_TRUE(name.size() >= 2 && name.substr(name.size() - 2) == "_2") << name;
 }
 
 // A machine that cannot light the pair gives NG 130 with its text in both result slots, and the
