@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
@@ -14,6 +18,8 @@
 #include "inspection/results/result_text.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
+
+#include <unistd.h>
 
 namespace q7n::test {
 namespace {
@@ -153,6 +159,82 @@ TEST_F(SolderBallCheckTest, TheRunJudgesTheObjectByTheCheck) {
     GetResultString(o, text, 0, 0, 0);
     const std::string name = text;
     EXPECT_TRUE(name.size() >= 2 && name.substr(name.size() - 2) == "_2") << name;
+}
+
+// What each display mode shows: nothing when inspecting; the masked picture with a green ring
+// around each solder ball (modes 2 and 3, mode 3 waiting); the class picture, grey except the
+// ring and centre colours and always grey along the first row and column (10, 11); the
+// highlights in pure green on the grey picture (12); the annotated picture as a file (1).
+TEST_F(SolderBallCheckTest, DisplayModesShowTheirPictures) {
+    const BallScene s{{{300, 240, 30}}, {}, 23};
+    draw(s);
+    hooks::Hooks<measure::SolderBallHooks>::Scoped keep;
+    std::vector<UInt8> shown;
+    long rowBytes = 0;
+    int shows = 0;
+    bool waited = false;
+    measure::solderBallHooks().showInMainWindow = [&](const vImage_Buffer& b, bool wait) {
+        ++shows;
+        waited = wait;
+        rowBytes = long(b.rowBytes);
+        shown.assign(static_cast<const UInt8*>(b.data),
+                     static_cast<const UInt8*>(b.data) + b.rowBytes * b.height);
+    };
+    auto at = [&](int x, int y) { return &shown[std::size_t(y * rowBytes + x * 4)]; };
+    auto grey = [&](int x, int y) { return at(x, y)[1] == at(x, y)[2] && at(x, y)[2] == at(x, y)[3]; };
+    OBJ** o = ballObject();
+    // The ring drawn around the ball: its rectangle grown by 8, stroked 3 wide.
+    const int ringX = 300 + 15 + 8;
+
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblInspect), 0);
+    EXPECT_EQ(shows, 0);
+    for (unsigned char mode : {measure::kSlblShow, measure::kSlblShowWait}) {
+        EXPECT_EQ(SloderBallCheck(o, mode), 0);
+        EXPECT_EQ(waited, mode == measure::kSlblShowWait);
+        bool green = false;
+        for (int x = ringX - 3; x <= ringX + 3; ++x)
+            green = green || (at(x, 240)[1] == 0 && at(x, 240)[2] == 255 && at(x, 240)[3] == 0);
+        EXPECT_TRUE(green) << "a solder ball's ring is green";
+        const UInt8* board = at(600, 20);
+        EXPECT_GT(board[2], board[1] + 30) << "the board keeps its colour";
+    }
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblClass), 0);
+    EXPECT_TRUE(grey(600, 20));
+    const UInt8* rim = at(300 - 13, 240);
+    EXPECT_TRUE(rim[1] == 255 && rim[2] == 0 && rim[3] == 0) << "the ball's rim is a ring pixel";
+    bool edgesGrey = true;
+    for (int x = 0; x < 640; ++x) edgesGrey = edgesGrey && grey(x, 0);
+    for (int y = 0; y < 480; ++y) edgesGrey = edgesGrey && grey(0, y);
+    EXPECT_TRUE(edgesGrey);
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblSynthetic), 0);
+    const UInt8* spot = at(300, 240);
+    EXPECT_TRUE(spot[1] == 0 && spot[2] == 255 && spot[3] == 0) << "the specular spot is a highlight";
+    EXPECT_EQ(shows, 4);
+
+    // The annotated picture goes to the desktop's "IMS" folder, the "." of the seconds made "*".
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("q7n-slbl-" + std::to_string(::getpid()));
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepHome = savedHome ? savedHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(SloderBallCheck(o, measure::kSlblWriteFile), 0);
+    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1);
+    std::vector<std::filesystem::path> files;
+    std::error_code noFolder;
+    for (const auto& e : std::filesystem::directory_iterator(home / "Desktop" / "IMS", noFolder))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = files[0].filename().string();
+    EXPECT_EQ(name.rfind("IM_", 0), 0u) << name;
+    EXPECT_EQ(name.find('.'), name.size() - 4) << name;
+    EXPECT_NE(name.find('*'), std::string::npos) << name;
+    const cv::Mat written = cv::imread(files[0].string());
+    ASSERT_FALSE(written.empty());
+    bool green = false;
+    for (int x = ringX - 3; x <= ringX + 3; ++x)
+        green = green || written.at<cv::Vec3b>(240, x) == cv::Vec3b(0, 255, 0);
+    EXPECT_TRUE(green);
+    std::filesystem::remove_all(home);
 }
 
 // A machine that cannot light the pair gives NG 130 with its text in both result slots, and the
