@@ -37,10 +37,6 @@ protected:
             cv::circle(picture, c, 8, cv::Scalar(145, 100, 100), cv::FILLED);  // the top
             cv::circle(picture, c, 4, cv::Scalar(250, 250, 250), cv::FILLED);  // the specular spot
         }
-        // The camera path makes its worlds at the main screen's depth: 32 bits here.
-        PixMapHandle screen = (**GetMainDevice()).gdPMap;
-        savedDepth_ = (**screen).pixelSize;
-        (**screen).pixelSize = 32;
         openCamera(picture);
         gHasDOAL = 1;
         gHasSideLamp = 1;
@@ -55,12 +51,6 @@ protected:
         };
     }
 
-    void TearDown() override {
-        DOALSimulatorTest::TearDown();
-        (**(**GetMainDevice()).gdPMap).pixelSize = savedDepth_;
-    }
-
-    short savedDepth_ = 0;
     hooks::Hooks<model::DupHooks>::Scoped keepDup_;
     hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks_;
 };
