@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdlib>
 #include <string>
 
+#include "camera/live_capture.h"
 #include "camera/tests/doal_sim_fixture.h"
+#include "checks/matching/buffer_bridge.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -22,6 +25,19 @@
 
 namespace q7n::test {
 namespace {
+
+// The mean red level of a world (0 without one).
+double meanRed(GWorldPtr world) {
+    vImage_Buffer v{};
+    if (!world || CopyWorld2Vimage(world, (**GetGWorldPixMap(world)).bounds, &v) != noErr) return 0;
+    double sum = 0;
+    for (vImagePixelCount y = 0; y < v.height; ++y)
+        for (vImagePixelCount x = 0; x < v.width; ++x)
+            sum += static_cast<const UInt8*>(v.data)[y * v.rowBytes + x * 4 + 1];
+    const double n = double(v.width * v.height);
+    std::free(v.data);
+    return n > 0 ? sum / n : 0;
+}
 
 class SolderBallOnDOALMachine : public DOALSimulatorTest {
 protected:
@@ -40,7 +56,10 @@ protected:
         openCamera(picture);
         gHasDOAL = 1;
         gHasSideLamp = 1;
-        setDOALFlags(kDOALNewLeaveSide);
+        // The new side lighting; the capture phase verified by picture, so that a frame skipped on a
+        // loaded machine does not swap the two lightings.
+        setDOALFlags(kDOALNewLeaveSide | kDOALCheckByPic);
+        setHS_DOALCheckMode(1000);
         prefs::write<SInt8>(kPrefBallRedSense, 3);
         set_MAIN_PWM(255);
         set_DOAL_PWM(255);
@@ -59,7 +78,17 @@ TEST_F(SolderBallOnDOALMachine, TwoBallsInTheFieldMakeTheObjectNG) {
     // The capture path's step under the DOAL flip-flop: the pair separated into the lighting worlds.
     ASSERT_EQ(SetupDOALCaptureCount(), 1);
     SwitchWorld(5);
+    // A loaded machine can drop a frame between the two of a pair; the capture path then captures
+    // again, as its next step would.
     ASSERT_EQ(GetDOALWorld(gVDWorld), 1);
+    auto inPhase = [] {
+        return camera::lastDOALPairSeparated() && meanRed(gDOAL_Worlds[5]) > meanRed(gDOAL_Worlds[1]) + 5;
+    };
+    for (int tries = 0; tries < 10 && !inPhase(); ++tries) {
+        capture();
+        ASSERT_EQ(GetDOALWorld(gVDWorld), 1);
+    }
+    ASSERT_TRUE(inPhase()) << "the side lamp lights the side + DOAL world";
     ASSERT_NE(gDOAL_Worlds[1], nullptr);
     ASSERT_NE(gDOAL_Worlds[5], nullptr);
 
