@@ -142,8 +142,6 @@ const SlotList kNotBuiltYet = {
     {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
-    // The special stamp kinds' region labeller, which the marker shape check labels with.
-    {"matching.markerShape", {"labeling_Group"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.
     {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
@@ -299,8 +297,7 @@ const SlotList kNotBuiltYet = {
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "RazuRuv_By_edge",
-      "SloderBallCheck", "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "labeling_test"}},
+      "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -317,6 +314,8 @@ const SlotList kNotBuiltYet = {
 const SlotList kNotWiredYet = {
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
+    // The solder-ball check's picture in the main window's image area for its display modes.
+    {"checks.measure.solderBall", {"showInMainWindow"}},
     // The board view's drawing of an ordinary check, its red world and the main window's buttons
     // and rubber band for marker objects.
     {"inspection.boardView",

@@ -1,4 +1,4 @@
-// The measurement checks: the solder-paste area.
+// The measurement checks: the solder-paste area and the solder balls.
 #pragma once
 
 #include "checks/measure/area_check.h"
@@ -8,3 +8,6 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/solder_ball_block.h"
+#include "checks/measure/solder_ball_check.h"
+#include "checks/measure/solder_ball_measures.h"
