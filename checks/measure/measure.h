@@ -8,5 +8,6 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/picture_sharpen.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
