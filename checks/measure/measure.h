@@ -11,3 +11,4 @@
 #include "checks/measure/picture_sharpen.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
+#include "checks/measure/solder_ball_drawing.h"
