@@ -12,3 +12,4 @@
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "checks/measure/solder_ball_stamp.h"

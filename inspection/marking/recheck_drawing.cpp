@@ -20,6 +20,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "imaging/quartz/quartz_text.h"
+#include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_lighting.h"
@@ -482,6 +483,8 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         r = scaledAboutCentre(r, int(std::floor(f * 1000)), 1000);
     }
     SetGWorld(target, nullptr);
+    // How far the centring moved the whole-picture objects' rectangle; their spots move with it.
+    const Point centringShift{short(r.top - targetBounds.top), short(r.left - targetBounds.left)};
     if (showDetailButton) DispResultPointMem(target, obj, 1, 0, 0);
 
     // 5. The 2x work image.
@@ -574,6 +577,14 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         const RGBColor blue{0, 0, 0xFFFF};
         RGBForeColor(&blue);
         ::OCR_DrawObject(obj, &r, angle, 0, 0, 1);
+    }
+    // The solder-ball and flexible-board spots, moved by the cell's offset and the centring.
+    if (kind == kKindSLBL || kind == kKindSolderBall135) {
+        Rect cell{0, 0, 0, 0};
+        getCellOffset(obj, &cell);
+        SetGWorld(target, nullptr);
+        recheckHooks().drawSloderBallResult(obj, 0, long(cell.left) + centringShift.h,
+                                            long(cell.top) + centringShift.v);
     }
     (**obj).worldNo = savedWorld;
 
