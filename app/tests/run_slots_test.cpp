@@ -142,8 +142,6 @@ const SlotList kNotBuiltYet = {
     {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
-    // The special stamp kinds' region labeller, which the marker shape check labels with.
-    {"matching.markerShape", {"labeling_Group"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.
     {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,

@@ -12,4 +12,5 @@
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "checks/measure/solder_ball_measures.h"
 #include "checks/measure/solder_ball_stamp.h"

@@ -22,7 +22,9 @@
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/qd/cg_context.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::measure {
 
@@ -84,10 +86,40 @@ struct SlblFound {
 // The re-arrange counter (see solderBallNeedArrangeBlock).
 extern long gSolderBallNeedArrange;
 
+// Steps of the check after the images are made and masked: classifies A (from A alone with a blue
+// side lamp, else from A and B, B's saturation raised first when asked), labels the ring and
+// centre groups, turns H into the highlight image and accepts balls; with the chip end-zone mask
+// (red where a zone was filled) the highlights inside the zones are judged too. modelW/modelH
+// receive the largest model size judged (may be null).
+std::vector<SlblFound> findSolderBalls(vImage_Buffer& A, vImage_Buffer& B, vImage_Buffer& H,
+                                       const vImage_Buffer& E, const vImage_Buffer* chipZoneMask,
+                                       const SlblParams& p, bool blueSideLamp, bool raiseSideSaturation,
+                                       int* modelW, int* modelH);
+
+// What the check asks of the layers above it. Unset: main mode 0, no block arrangement (0), no
+// display in the main window, and no field can be captured for the walk of the test entry.
+struct SolderBallHooks {
+    static constexpr const char* kHookBag = "checks.measure.solderBall";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<long()> GetMainMode{"GetMainMode", [] { return 0L; }};
+    // The block arrangement of the board view (solder-ball objects last in their block).
+    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
+    // Copies the image into the main window's image area; wait: then waits 120 ticks.
+    Slot<void(const vImage_Buffer& image, bool wait)> showInMainWindow{"showInMainWindow",
+                                                                       [](const vImage_Buffer&, bool) {}};
+    // Moves to the object's field, captures it with the side lamp two and the object's lighting;
+    // false when the field could not be captured.
+    Slot<bool(OBJ** obj)> captureObjectField{"captureObjectField", [](OBJ**) { return false; }};
+};
+SolderBallHooks& solderBallHooks();
+
 } // namespace q7n::measure
 
 // 1 when no ball was found (OK), 0 when at least one was (NG). A machine that cannot run the check
 // answers 1 with the object NG 130.
+extern template class q7n::hooks::Hooks<q7n::measure::SolderBallHooks>;
+
 unsigned char SloderBallCheck(OBJ** obj, unsigned char displayMode);
 // Does nothing.
 void setSloderBallInterestRect(OBJ** obj);

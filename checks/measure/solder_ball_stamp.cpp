@@ -7,14 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "checks/measure/solder_ball_check.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/solder_ball_fields.h"
 #include "model/settings/prefers.h"
-#include "model/settings/solder_ball_prefs.h"
 #include "model/stamps/stamp_store.h"
 #include "model/stamps/stamp_users.h"
 #include "platform/qd/pictures.h"
@@ -23,8 +22,6 @@
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
-
-namespace sb = q7n::obj::solderball;
 
 constexpr short kSlblStampSide = 59;
 // The grey of a new object's picture, 0.3 of full scale.
@@ -71,32 +68,32 @@ bool slblVisibleBall(OBJ** o) {
 
 // Zero lengths take their defaults.
 void slblDefaultLengths(OBJ** fields) {
-    if (q7n::obj::get<SInt16>(fields, sb::kDiameter) == 0)
-        q7n::obj::set<SInt16>(fields, sb::kDiameter, sb::kDefaultDiameter);
-    if (q7n::obj::get<SInt16>(fields, sb::kMinDiameter) == 0)
-        q7n::obj::set<SInt16>(fields, sb::kMinDiameter, sb::kDefaultMinDiameter);
-    if (q7n::obj::get<SInt16>(fields, sb::kChipSideWidth) == 0)
-        q7n::obj::set<SInt16>(fields, sb::kChipSideWidth, sb::kDefaultChipSideWidth);
+    if (q7n::obj::get<SInt16>(fields, kObjBallDiameter) == 0)
+        q7n::obj::set<SInt16>(fields, kObjBallDiameter, q7n::measure::kSlblDefaultDiameter);
+    if (q7n::obj::get<SInt16>(fields, kObjBallMinDiameter) == 0)
+        q7n::obj::set<SInt16>(fields, kObjBallMinDiameter, q7n::measure::kSlblDefaultMinDiameter);
+    if (q7n::obj::get<SInt16>(fields, kObjBallChipSide) == 0)
+        q7n::obj::set<SInt16>(fields, kObjBallChipSide, q7n::measure::kSlblDefaultChipSide);
 }
 
 void slblSensitivitiesFromPrefs(OBJ** fields) {
-    q7n::obj::set<SInt8>(fields, sb::kRedSense, q7n::prefs::read<SInt8>(q7n::model::kPrefBallRedSense));
-    q7n::obj::set<SInt8>(fields, sb::kBlueSense, q7n::prefs::read<SInt8>(q7n::model::kPrefBallBlueSense));
-    q7n::obj::set<SInt8>(fields, sb::kWhiteSense, q7n::prefs::read<SInt8>(q7n::model::kPrefBallWhiteSense));
+    q7n::obj::set<SInt8>(fields, kObjBallRedSense, q7n::prefs::read<SInt8>(kPrefBallRedSense));
+    q7n::obj::set<SInt8>(fields, kObjBallBlueSense, q7n::prefs::read<SInt8>(kPrefBallBlueSense));
+    q7n::obj::set<SInt8>(fields, kObjBallWhiteSense, q7n::prefs::read<SInt8>(kPrefBallWhiteSense));
 }
 
 } // namespace
 
 void initSloderBallStamp(OBJ** obj) {
     if (!obj || !*obj) return;
-    q7n::obj::set<SInt16>(obj, sb::kDiameter, sb::kDefaultDiameter);
-    q7n::obj::set<SInt16>(obj, sb::kMinDiameter, sb::kDefaultMinDiameter);
-    q7n::obj::set<UInt8>(obj, sb::kMaskPlaced, 0);
-    q7n::obj::set<SInt8>(obj, sb::kRedSense, 0);
-    q7n::obj::set<SInt8>(obj, sb::kBlueSense, 0);
-    q7n::obj::set<SInt8>(obj, sb::kWhiteSense, 0);
-    q7n::obj::set<SInt16>(obj, sb::kChipSideWidth, sb::kDefaultChipSideWidth);
-    q7n::obj::set<SInt16>(obj, sb::kDetectLevel, 0);
+    q7n::obj::set<SInt16>(obj, kObjBallDiameter, q7n::measure::kSlblDefaultDiameter);
+    q7n::obj::set<SInt16>(obj, kObjBallMinDiameter, q7n::measure::kSlblDefaultMinDiameter);
+    q7n::obj::set<UInt8>(obj, kObjBallMaskPlaced, 0);
+    q7n::obj::set<SInt8>(obj, kObjBallRedSense, 0);
+    q7n::obj::set<SInt8>(obj, kObjBallBlueSense, 0);
+    q7n::obj::set<SInt8>(obj, kObjBallWhiteSense, 0);
+    q7n::obj::set<SInt16>(obj, kObjBallChipSide, q7n::measure::kSlblDefaultChipSide);
+    q7n::obj::set<SInt16>(obj, kObjBallDetectLevel, 0);
     (**obj).worldNo = 1;
 
     Rect r = (**obj).rect;
@@ -194,28 +191,28 @@ OBJ** slblFieldsOf(OBJ** obj) {
 
 SlblSavedFields slblSaveFields(OBJ** f) {
     SlblSavedFields s;
-    s.diameter = q7n::obj::get<SInt16>(f, sb::kDiameter);
-    s.minDiameter = q7n::obj::get<SInt16>(f, sb::kMinDiameter);
-    s.maskPlaced = q7n::obj::get<UInt8>(f, sb::kMaskPlaced);
-    s.red = q7n::obj::get<SInt8>(f, sb::kRedSense);
-    s.blue = q7n::obj::get<SInt8>(f, sb::kBlueSense);
-    s.white = q7n::obj::get<SInt8>(f, sb::kWhiteSense);
-    s.detectLevel = q7n::obj::get<SInt16>(f, sb::kDetectLevel);
-    s.chipSideWidth = q7n::obj::get<SInt16>(f, sb::kChipSideWidth);
-    s.prefWord = prefs::read<UInt32>(model::kPrefBallSenseWord);
+    s.diameter = q7n::obj::get<SInt16>(f, kObjBallDiameter);
+    s.minDiameter = q7n::obj::get<SInt16>(f, kObjBallMinDiameter);
+    s.maskPlaced = q7n::obj::get<UInt8>(f, kObjBallMaskPlaced);
+    s.red = q7n::obj::get<SInt8>(f, kObjBallRedSense);
+    s.blue = q7n::obj::get<SInt8>(f, kObjBallBlueSense);
+    s.white = q7n::obj::get<SInt8>(f, kObjBallWhiteSense);
+    s.detectLevel = q7n::obj::get<SInt16>(f, kObjBallDetectLevel);
+    s.chipSideWidth = q7n::obj::get<SInt16>(f, kObjBallChipSide);
+    s.prefWord = prefs::read<UInt32>(kPrefBallRedSense);
     return s;
 }
 
 void slblRestoreFields(OBJ** f, const SlblSavedFields& s) {
-    q7n::obj::set<SInt16>(f, sb::kDiameter, s.diameter);
-    q7n::obj::set<SInt16>(f, sb::kMinDiameter, s.minDiameter);
-    q7n::obj::set<UInt8>(f, sb::kMaskPlaced, s.maskPlaced);
-    q7n::obj::set<SInt8>(f, sb::kRedSense, s.red);
-    q7n::obj::set<SInt8>(f, sb::kBlueSense, s.blue);
-    q7n::obj::set<SInt8>(f, sb::kWhiteSense, s.white);
-    q7n::obj::set<SInt16>(f, sb::kDetectLevel, s.detectLevel);
-    q7n::obj::set<SInt16>(f, sb::kChipSideWidth, s.chipSideWidth);
-    prefs::write<UInt32>(model::kPrefBallSenseWord, s.prefWord);
+    q7n::obj::set<SInt16>(f, kObjBallDiameter, s.diameter);
+    q7n::obj::set<SInt16>(f, kObjBallMinDiameter, s.minDiameter);
+    q7n::obj::set<UInt8>(f, kObjBallMaskPlaced, s.maskPlaced);
+    q7n::obj::set<SInt8>(f, kObjBallRedSense, s.red);
+    q7n::obj::set<SInt8>(f, kObjBallBlueSense, s.blue);
+    q7n::obj::set<SInt8>(f, kObjBallWhiteSense, s.white);
+    q7n::obj::set<SInt16>(f, kObjBallDetectLevel, s.detectLevel);
+    q7n::obj::set<SInt16>(f, kObjBallChipSide, s.chipSideWidth);
+    prefs::write<UInt32>(kPrefBallRedSense, s.prefWord);
 }
 
 double EditSloderBallModel::number(const char* key) const {
@@ -262,13 +259,13 @@ void EditSloderBallModel::open(OBJ** obj) {
     values[kSlblStampNameKey] = plist::Value(line);
 
     // An object of no stamp shows its own fields: they are what its check reads.
-    const SInt16 diameter = q7n::obj::get<SInt16>(fields, sb::kDiameter);
+    const SInt16 diameter = q7n::obj::get<SInt16>(fields, kObjBallDiameter);
     set(kSlblDiameterKey, diameter / kSlblHundredths);
-    set(kSlblDiameterMinKey, q7n::obj::get<SInt16>(fields, sb::kMinDiameter) / kSlblHundredths);
+    set(kSlblDiameterMinKey, q7n::obj::get<SInt16>(fields, kObjBallMinDiameter) / kSlblHundredths);
     set(kSlblDiameterMinNoMaxKey, std::min<int>(diameter, 40) / kSlblHundredths);
-    set(kSlblRedSenseKey, prefs::read<SInt8>(model::kPrefBallRedSense) / kSlblTenths);
-    set(kSlblBlueSenseKey, prefs::read<SInt8>(model::kPrefBallBlueSense) / kSlblTenths);
-    set(kSlblWhiteSenseKey, prefs::read<SInt8>(model::kPrefBallWhiteSense) / kSlblTenths);
+    set(kSlblRedSenseKey, prefs::read<SInt8>(kPrefBallRedSense) / kSlblTenths);
+    set(kSlblBlueSenseKey, prefs::read<SInt8>(kPrefBallBlueSense) / kSlblTenths);
+    set(kSlblWhiteSenseKey, prefs::read<SInt8>(kPrefBallWhiteSense) / kSlblTenths);
     long empty = 0, crowded = 0;
     for (const SlblCell& c : sloderBall_included_in_all_cells()) {
         if (c.sloderTypeCount == 0) ++empty;
@@ -276,9 +273,9 @@ void EditSloderBallModel::open(OBJ** obj) {
     }
     set(kSlblToCellKey, stamped ? double(empty) : 0.0);
     set(kSlblCutKey, double(crowded));
-    values[kSlblObjDeMaskKey] = plist::Value(q7n::obj::get<UInt8>(fields, sb::kMaskPlaced) != 0);
-    set(kSlblChipSideWidthKey, q7n::obj::get<SInt16>(fields, sb::kChipSideWidth) / kSlblHundredths);
-    set(kSlblDetectLevelKey, q7n::obj::get<SInt16>(fields, sb::kDetectLevel));
+    values[kSlblObjDeMaskKey] = plist::Value(q7n::obj::get<UInt8>(fields, kObjBallMaskPlaced) != 0);
+    set(kSlblChipSideWidthKey, q7n::obj::get<SInt16>(fields, kObjBallChipSide) / kSlblHundredths);
+    set(kSlblDetectLevelKey, q7n::obj::get<SInt16>(fields, kObjBallDetectLevel));
     values[kSlblCanUseParamKey] = plist::Value(false);
 }
 
@@ -287,44 +284,45 @@ void EditSloderBallModel::writeTrial(OBJ** fields) {
     for (const char* key : {kSlblRedSenseKey, kSlblBlueSenseKey, kSlblWhiteSenseKey})
         if (slblNearest<SInt8>(number(key) * kSlblTenths) == 0) set(key, 0);
     const double diameter = number(kSlblDiameterKey);
-    q7n::obj::set<SInt16>(fields, sb::kDiameter, slblNearest<SInt16>(diameter * kSlblHundredths));
-    q7n::obj::set<SInt16>(fields, sb::kMinDiameter,
+    q7n::obj::set<SInt16>(fields, kObjBallDiameter, slblNearest<SInt16>(diameter * kSlblHundredths));
+    q7n::obj::set<SInt16>(fields, kObjBallMinDiameter,
                           slblNearest<SInt16>(number(kSlblDiameterMinKey) * kSlblHundredths));
-    q7n::obj::set<UInt8>(fields, sb::kMaskPlaced, number(kSlblObjDeMaskKey) != 0 ? 1 : 0);
-    q7n::obj::set<SInt16>(fields, sb::kChipSideWidth,
+    q7n::obj::set<UInt8>(fields, kObjBallMaskPlaced, number(kSlblObjDeMaskKey) != 0 ? 1 : 0);
+    q7n::obj::set<SInt16>(fields, kObjBallChipSide,
                           slblNearest<SInt16>(number(kSlblChipSideWidthKey) * kSlblHundredths));
-    q7n::obj::set<SInt16>(fields, sb::kDetectLevel, slblNearest<SInt16>(number(kSlblDetectLevelKey)));
+    q7n::obj::set<SInt16>(fields, kObjBallDetectLevel, slblNearest<SInt16>(number(kSlblDetectLevelKey)));
     const SInt8 red = slblNearest<SInt8>(number(kSlblRedSenseKey) * kSlblTenths);
     const SInt8 blue = slblNearest<SInt8>(number(kSlblBlueSenseKey) * kSlblTenths);
     const SInt8 white = slblNearest<SInt8>(number(kSlblWhiteSenseKey) * kSlblTenths);
-    q7n::obj::set<SInt8>(fields, sb::kRedSense, red);
-    q7n::obj::set<SInt8>(fields, sb::kBlueSense, blue);
-    q7n::obj::set<SInt8>(fields, sb::kWhiteSense, white);
-    prefs::write<SInt8>(model::kPrefBallRedSense, red);
-    prefs::write<SInt8>(model::kPrefBallBlueSense, blue);
-    prefs::write<SInt8>(model::kPrefBallWhiteSense, white);
+    q7n::obj::set<SInt8>(fields, kObjBallRedSense, red);
+    q7n::obj::set<SInt8>(fields, kObjBallBlueSense, blue);
+    q7n::obj::set<SInt8>(fields, kObjBallWhiteSense, white);
+    prefs::write<SInt8>(kPrefBallRedSense, red);
+    prefs::write<SInt8>(kPrefBallBlueSense, blue);
+    prefs::write<SInt8>(kPrefBallWhiteSense, white);
 
     set(kSlblDiameterMinNoMaxKey, std::min(diameter, kSlblMinDiameterLimit));
     if (diameter < number(kSlblDiameterMinKey)) {
         set(kSlblDiameterMinKey, diameter);
-        q7n::obj::set<SInt16>(fields, sb::kMinDiameter, slblNearest<SInt16>(diameter * kSlblHundredths));
+        q7n::obj::set<SInt16>(fields, kObjBallMinDiameter, slblNearest<SInt16>(diameter * kSlblHundredths));
     }
 }
 
 void EditSloderBallModel::writeOK(OBJ** obj) const {
     if (!obj || !*obj) return;
     auto write = [this](OBJ** f) {
-        q7n::obj::set<SInt16>(f, sb::kDiameter,
+        q7n::obj::set<SInt16>(f, kObjBallDiameter,
                               slblNearest<SInt16>(number(kSlblDiameterKey) * kSlblHundredths));
-        q7n::obj::set<SInt16>(f, sb::kMinDiameter,
+        q7n::obj::set<SInt16>(f, kObjBallMinDiameter,
                               slblNearest<SInt16>(number(kSlblDiameterMinKey) * kSlblHundredths));
-        q7n::obj::set<UInt8>(f, sb::kMaskPlaced, number(kSlblObjDeMaskKey) != 0 ? 1 : 0);
-        q7n::obj::set<SInt16>(f, sb::kChipSideWidth,
+        q7n::obj::set<UInt8>(f, kObjBallMaskPlaced, number(kSlblObjDeMaskKey) != 0 ? 1 : 0);
+        q7n::obj::set<SInt16>(f, kObjBallChipSide,
                               slblNearest<SInt16>(number(kSlblChipSideWidthKey) * kSlblHundredths));
-        q7n::obj::set<SInt16>(f, sb::kDetectLevel, slblNearest<SInt16>(number(kSlblDetectLevelKey)));
-        q7n::obj::set<SInt8>(f, sb::kRedSense, slblNearest<SInt8>(number(kSlblRedSenseKey) * kSlblTenths));
-        q7n::obj::set<SInt8>(f, sb::kBlueSense, slblNearest<SInt8>(number(kSlblBlueSenseKey) * kSlblTenths));
-        q7n::obj::set<SInt8>(f, sb::kWhiteSense,
+        q7n::obj::set<SInt16>(f, kObjBallDetectLevel, slblNearest<SInt16>(number(kSlblDetectLevelKey)));
+        q7n::obj::set<SInt8>(f, kObjBallRedSense, slblNearest<SInt8>(number(kSlblRedSenseKey) * kSlblTenths));
+        q7n::obj::set<SInt8>(f, kObjBallBlueSense,
+                             slblNearest<SInt8>(number(kSlblBlueSenseKey) * kSlblTenths));
+        q7n::obj::set<SInt8>(f, kObjBallWhiteSense,
                              slblNearest<SInt8>(number(kSlblWhiteSenseKey) * kSlblTenths));
     };
     write(obj);
@@ -337,9 +335,9 @@ void EditSloderBallModel::writeOK(OBJ** obj) const {
             });
         }
     (**obj).changeBits = SInt16((**obj).changeBits | kSlblChangedInPanel);
-    prefs::write<SInt8>(model::kPrefBallRedSense, q7n::obj::get<SInt8>(obj, sb::kRedSense));
-    prefs::write<SInt8>(model::kPrefBallBlueSense, q7n::obj::get<SInt8>(obj, sb::kBlueSense));
-    prefs::write<SInt8>(model::kPrefBallWhiteSense, q7n::obj::get<SInt8>(obj, sb::kWhiteSense));
+    prefs::write<SInt8>(kPrefBallRedSense, q7n::obj::get<SInt8>(obj, kObjBallRedSense));
+    prefs::write<SInt8>(kPrefBallBlueSense, q7n::obj::get<SInt8>(obj, kObjBallBlueSense));
+    prefs::write<SInt8>(kPrefBallWhiteSense, q7n::obj::get<SInt8>(obj, kObjBallWhiteSense));
 }
 
 void EditSloderBallModel::resetColours() {

@@ -72,7 +72,7 @@ struct SlblSavedFields {
     SInt16 diameter = 0, minDiameter = 0, detectLevel = 0, chipSideWidth = 0;
     UInt8 maskPlaced = 0;
     SInt8 red = 0, blue = 0, white = 0;
-    UInt32 prefWord = 0;
+    UInt32 prefWord = 0; // the preference bytes of the three sensitivities and the byte after them
 };
 SlblSavedFields slblSaveFields(OBJ** fields);
 void slblRestoreFields(OBJ** fields, const SlblSavedFields& saved);

@@ -299,6 +299,21 @@ enum ObjBumpOffset : std::size_t {
 };
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
+// Fields of the solder-ball check (kind 134); lengths in board units of 10 um.
+enum ObjSolderBallOffset : std::size_t {
+    kObjBallDiameter = 72,     // SInt16: diameter of the largest ball (0 reads as 40)
+    kObjBallMinDiameter = 74,  // SInt16: smallest ball diameter (0 reads as 10)
+    kObjBallMaskPlaced = 76,   // UInt8: not 0, the other placed objects of the field are masked
+    kObjBallRedSense = 207,    // SInt8: copy of the machine's ring sensitivity (tenths)
+    kObjBallBlueSense = 208,   // SInt8: copy of the centre sensitivity
+    kObjBallWhiteSense = 209,  // SInt8: copy of the highlight sensitivity
+    kObjBallDetectLevel = 384, // SInt16: detection level (0, 1 or 2)
+    kObjBallChipSide = 386,    // SInt16: extension of the chip end zones (0 reads as 30)
+};
+// Position correction of any placed object found in the run (signed 8-bit pixels each).
+constexpr std::size_t kObjPosCorrectionH = 202;
+constexpr std::size_t kObjPosCorrectionV = 203;
+
 // Fields of a colour-extraction object, by meaning.
 enum ObjColourExtractionOffset : std::size_t {
     kObjTrapShape =

@@ -195,6 +195,9 @@ enum PrefersField : std::size_t {
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
     kPrefDOALSaturation = 1734,       // DOAL saturation level of the black-and-white worlds
+    kPrefBallRedSense = 2054,         // SInt8: solder-ball ring sensitivity in tenths
+    kPrefBallBlueSense = 2055,        // SInt8: solder-ball centre sensitivity in tenths
+    kPrefBallWhiteSense = 2056,       // SInt8: solder-ball highlight sensitivity in tenths
     kPrefDOALGreenCorrection = 1738,  // DOAL colour correction of green (signed)
     kPrefDOALBlueCorrection = 1742,   // DOAL colour correction of blue (signed)
     kPrefCameraGain = 646,            // 16-bit: the camera gain the RGB LED window sets

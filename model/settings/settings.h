@@ -9,7 +9,6 @@
 #include "model/settings/prefers_convert.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
-#include "model/settings/solder_ball_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/system_levels.h"
 #include "model/settings/user_levels.h"
