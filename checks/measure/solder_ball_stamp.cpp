@@ -10,7 +10,6 @@
 #include "checks/measure/solder_ball_check.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"
-#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
@@ -157,7 +156,8 @@ int slblPlaceInEmptyCells(OBJ** edited, const std::vector<SlblCell>& cells) {
         std::memset((**copy).objId, 0, sizeof((**copy).objId));
         (**copy).moveX = SInt32(UInt32(c.mp >> 32));
         (**copy).moveY = SInt32(UInt32(c.mp & 0xFFFFFFFFu));
-        (**copy).flags &= ~UInt32(kObjFlagNG);
+        // Shown even when the edited object was hidden (thinned out): the field must hold one.
+        (**copy).flags &= ~UInt32(kObjFlagNG | kObjFlagHidden);
         (**copy).inspected = 0;
         (**copy).blockNo = c.blockNo;
         (**copy).blockFlags = c.blockFlag;
@@ -248,8 +248,8 @@ void EditSloderBallModel::open(OBJ** obj) {
     const std::string format = res::localizedString("BallStampMsg").value_or(kSlblStampMsgDefault);
     char name[256] = "stamp";
     if (stamped) {
-        char own[64] = {};
-        if (getObjName(fields, own)) std::snprintf(name, sizeof name, "%s", own);
+        char own[kStampNameBufferSize] = {};
+        if (getStampNameText(fields, own) > 0) std::snprintf(name, sizeof name, "%s", own);
     }
     // The format names one text and nothing else: anything else is shown as it stands.
     const std::size_t at = format.find("%s");
