@@ -19,11 +19,13 @@
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_stamp.h"
+#include "checks/stampkinds/panels/mask_edit.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -295,6 +297,50 @@ TEST_F(SolderBallPanelTest, PlacingAndThinningOverTheFields) {
     EXPECT_EQ(placed, 1);
     for (const auto& c : measure::sloderBall_included_in_all_cells())
         EXPECT_EQ(c.sloderTypeCount, 1) << (c.mp >> 32) << "," << (c.mp & 0xFFFFFFFF);
+}
+
+// With Command held and the digital zoom off, "check" tries and then opens the mask editor over the
+// whole live frame; the editor's OK keeps the mask it made, while the object's kind, rectangle and
+// pictures, which it borrowed or changed, come back and the mask editor's change mark is cleared.
+TEST_F(SolderBallPanelTest, CommandCheckEditsTheMaskOverTheLiveFrame) {
+    constexpr int kCommandKeyCode = 55;
+    OBJ** o = ball(0, 0);
+    const Rect rect = (**o).rect;
+    const UInt32 picture = obj::picSlotId(o, 0);
+    Rect inEditor{};
+    int editorPictures = 0;
+    bool editorShown = false, panelHidden = false;
+    QObject editorOwner;
+    runOn(o, [&](EditSloderBall& p) {
+        test::whenReady(&editorOwner, [&] {
+            auto* e = stampkinds::MaskEdit::shared();
+            if (!e || !e->window() || !e->window()->isVisible()) return false;
+            editorShown = true;
+            panelHidden = !p.isWindowVisible();
+            inEditor = (**o).rect;
+            editorPictures = (**o).picNum;
+            auto* ok = test::byTag<QAbstractButton>(e->window(), stampkinds::kMaskEditOK);
+            if (ok) ok->click();
+            return true;
+        });
+        input::inputState().keyPressed(kCommandKeyCode);
+        press(p, measure::kSlblTagCheck);
+        input::inputState().keyReleased(kCommandKeyCode);
+        press(p, measure::kSlblTagOK);
+    });
+    stampkinds::MaskEdit::release();
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(panelHidden) << "the panel steps aside for the editor";
+    EXPECT_EQ(seen_.size(), 1u) << "the trial ran first";
+    EXPECT_EQ(inEditor.right - inEditor.left, 80) << "the editor works on the live frame";
+    EXPECT_EQ(inEditor.bottom - inEditor.top, 60);
+    EXPECT_EQ(editorPictures, 1);
+    EXPECT_EQ((**o).kind, kKindSLBL);
+    EXPECT_EQ((**o).rect.left, rect.left);
+    EXPECT_EQ((**o).rect.bottom, rect.bottom);
+    EXPECT_EQ((**o).picNum, 1);
+    EXPECT_EQ(obj::picSlotId(o, 0), picture);
+    EXPECT_EQ(obj::get<UInt8>(o, kObjChangeBits) & 0x4, 0);
 }
 
 // A new object: the defaults, a 59 × 59 square about its centre in zoomed coordinates, one grey
