@@ -473,6 +473,7 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     }
 
     // 4. Shrinking and centring.
+    const Rect beforeCentring = r;
     if (((**obj).flags & kObjFlagZoomed) &&
         (rectWidth(r) > rectWidth(camera) || rectHeight(r) > rectHeight(camera)))
         r = scaledAboutCentre(r, 1, 2);
@@ -483,8 +484,9 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         r = scaledAboutCentre(r, int(std::floor(f * 1000)), 1000);
     }
     SetGWorld(target, nullptr);
-    // How far the centring moved the whole-picture objects' rectangle; their spots move with it.
-    const Point centringShift{short(r.top - targetBounds.top), short(r.left - targetBounds.left)};
+    // How far the centring moved the place shown (centre to centre); spots found in it move with it.
+    const Point centringShift{short((r.top + r.bottom - beforeCentring.top - beforeCentring.bottom) / 2),
+                              short((r.left + r.right - beforeCentring.left - beforeCentring.right) / 2)};
     if (showDetailButton) DispResultPointMem(target, obj, 1, 0, 0);
 
     // 5. The 2x work image.
