@@ -1,12 +1,14 @@
 #include "app/ports_measure.h"
 
 #include "app/main_window_functions.h"
-
+#include "app/program_commands.h"
 #include "camera/live_hooks.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
+#include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "editor/boardview/board_blocks.h"
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/judge/dispatch.h"
@@ -14,6 +16,7 @@
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
+#include "inspection/run/run_arming.h"
 #include "model/settings/settings_hooks.h"
 
 namespace q7n::app {
@@ -36,6 +39,13 @@ void registerMeasurePorts() {
     inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
         ::InspectAreaMeasure(obj, world);
     };
+    // The solder-ball check of the run, and the block arrangement it asks for before a run.
+    inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
+        ::SloderBallCheck(obj, mode);
+    };
+    inspection::armingHooks().arrangeForSloderBallType = [] { ::arrangeForSloderBallType(); };
+    measure::solderBallHooks().GetMainMode = [] { return app::GetMainMode(); };
+    measure::solderBallHooks().arrangeBlock = [] { return boardview::arrangeBlock(); };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {

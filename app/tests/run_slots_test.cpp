@@ -297,8 +297,7 @@ const SlotList kNotBuiltYet = {
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "RazuRuv_By_edge",
-      "SloderBallCheck", "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth",
-      "labeling_test"}},
+      "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -315,6 +314,8 @@ const SlotList kNotBuiltYet = {
 const SlotList kNotWiredYet = {
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
+    // The solder-ball check's picture in the main window's image area for its display modes.
+    {"checks.measure.solderBall", {"showInMainWindow"}},
     // The board view's drawing of an ordinary check, its red world and the main window's buttons
     // and rubber band for marker objects.
     {"inspection.boardView",

@@ -19,7 +19,9 @@
 #include <string>
 
 #include "camera/doal_flags.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/field_capture.h"
 #include "checks/chip/chip_record.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
@@ -32,6 +34,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -331,7 +334,7 @@ void maskPlacedObjects(OBJ** obj, vImage_Buffer& A, vImage_Buffer& B, vImage_Buf
                     const double pcx = (corrected.left + corrected.right) / 2.0;
                     const double pcy = (corrected.top + corrected.bottom) / 2.0;
                     const auto payload = getUniversalPayload(o, SymbolObjTypeUniversal);
-                    if (!payload || payload->size() < uni::kPackHeadSize) continue;
+                    if (!payload || payload->size() < uni::kPackHeadSize - kUniHeaderSize) continue;
                     SInt32 count = 0;
                     std::memcpy(&count, payload->data() + uni::kPackCount - kUniHeaderSize, 4);
                     for (SInt32 i = 0; i < count; ++i) {
@@ -907,7 +910,9 @@ unsigned char SloderBallCheck(OBJ** obj, unsigned char displayMode) {
         A.b, B.b, H.b, E.b, mask.chipPath ? &mask.M.b : nullptr, p, blueLamp, deep, &modelW, &modelH);
 
     // Display preparation. The model was never drawn into A, so nothing is painted over it here.
-    const bool shift = checkKey(kKeyMaskShift) != 0;
+    const bool display =
+        displayMode == kSlblShow || displayMode == kSlblShowWait || displayMode >= kSlblClass;
+    const bool shift = display && checkKey(kKeyMaskShift) != 0;
     if ((displayMode == kSlblShow || displayMode == kSlblShowWait) && !shift) copyInto(A.b, O.b);
     if ((displayMode == kSlblClass || displayMode == kSlblClass2) && !shift)
         for (vImagePixelCount y = 0; y < A.b.height; ++y)
@@ -920,7 +925,7 @@ unsigned char SloderBallCheck(OBJ** obj, unsigned char displayMode) {
                 const UInt8 g = UInt8((o[1] + o[2] + o[3]) / 3);
                 a[1] = a[2] = a[3] = g;
             }
-    if (displayMode == kSlblSynthetic || (displayMode != kSlblInspect && checkKey(kKeyMaskOption)))
+    if (displayMode == kSlblSynthetic || (display && checkKey(kKeyMaskOption)))
         SyntheticImage(&A.b, p.dMax, p.whiteLevel, p.highlightMode);
 
     if (!balls.empty()) {
@@ -942,8 +947,7 @@ unsigned char SloderBallCheck(OBJ** obj, unsigned char displayMode) {
         }
     }
     if (displayMode == kSlblWriteFile) writeAnnotated(A.b);
-    if (displayMode == kSlblShow || displayMode == kSlblShowWait || displayMode >= kSlblClass)
-        solderBallHooks().showInMainWindow(A.b, displayMode == kSlblShowWait);
+    if (display) solderBallHooks().showInMainWindow(A.b, displayMode == kSlblShowWait);
 
     writeResult(obj, !balls.empty());
     return balls.empty() ? 1 : 0;
@@ -955,7 +959,10 @@ unsigned char sloderBall_test(OBJ** obj) {
     if (!checkKey(kKeyMaskOption)) return SloderBallCheck(obj, kSlblWriteFile);
     unsigned char result = 1;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        if (!solderBallHooks().captureObjectField(o)) continue;
+        // The object's own field, side lamp two, then a frame under the object's lighting.
+        if (!camera::moveAndCaptre(nullptr, gVDWorld, LongPoint{(**o).moveX, (**o).moveY}, false)) continue;
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
+        SwitchWorld(obj::get<UInt8>(o, kObjKindOfWorld));
         result = SloderBallCheck(o, kSlblInspect);
         if (result == 0) (**o).flags |= kObjFlagNG;
         (**o).inspected = 1;

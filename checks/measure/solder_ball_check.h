@@ -97,7 +97,7 @@ std::vector<SlblFound> findSolderBalls(vImage_Buffer& A, vImage_Buffer& B, vImag
                                        int* modelW, int* modelH);
 
 // What the check asks of the layers above it. Unset: main mode 0, no block arrangement (0), no
-// display in the main window, and no field can be captured for the walk of the test entry.
+// display in the main window (the display steps are skipped).
 struct SolderBallHooks {
     static constexpr const char* kHookBag = "checks.measure.solderBall";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -108,9 +108,6 @@ struct SolderBallHooks {
     // Copies the image into the main window's image area; wait: then waits 120 ticks.
     Slot<void(const vImage_Buffer& image, bool wait)> showInMainWindow{"showInMainWindow",
                                                                        [](const vImage_Buffer&, bool) {}};
-    // Moves to the object's field, captures it with the side lamp two and the object's lighting;
-    // false when the field could not be captured.
-    Slot<bool(OBJ** obj)> captureObjectField{"captureObjectField", [](OBJ**) { return false; }};
 };
 SolderBallHooks& solderBallHooks();
 
