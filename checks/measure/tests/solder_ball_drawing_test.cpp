@@ -13,6 +13,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -210,6 +211,33 @@ TEST_F(SolderBallDrawing, SpotPlaceAndColour) {
         EXPECT_NEAR(got.red, c.colour.red, 0x1000);
         EXPECT_NEAR(got.green, c.colour.green, 0x1000);
         EXPECT_NEAR(got.blue, c.colour.blue, 0x1000);
+    }
+}
+
+// In the detail view (no blink) the spot under the main window's mouse is shown magnified twice,
+// one and a half times its view width to its left, instead of its circle; the others keep theirs.
+TEST_F(SolderBallDrawing, MagnifierReplacesTheCircleUnderTheMouse) {
+    q7n::hooks::Hooks<q7n::measure::SolderBallDrawHooks>::Scoped scope;
+    const Rect spot{100, 150, 110, 160};
+    const std::vector<SlblBall> balls{{spot, 0, 0, 0}, {kBallA, 0, 0, 0}};
+    OBJ** flex = object(kKindFLXD, &balls);
+    for (bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        q7n::measure::solderBallDrawHooks().mainWindowMouse = [over] {
+            return over ? Point{105, 155} : Point{-32768, -32768};
+        };
+        clear();
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+        RGBForeColor(&white);
+        PaintRect(&spot);
+        drawSloderBallResult(flex, 0, 0, 0, nullptr);
+        // The view rectangle is the spot grown by 12 (34 wide); the magnifier doubles it about its
+        // centre and moves it 51 to the left: centre (104, 105).
+        // The circle's top (the spot itself is painted, so only its edge tells).
+        EXPECT_EQ(!black((spot.left + spot.right) / 2, spot.top - 12), !over);
+        const RGBColor m = at(104, 105);
+        EXPECT_EQ(m.red > 0xC000 && m.green > 0xC000, over) << "the magnified spot";
+        EXPECT_TRUE(circleOf(kBallA, 12)) << "the other spot keeps its circle";
     }
 }
 
