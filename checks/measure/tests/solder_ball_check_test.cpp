@@ -327,5 +327,53 @@ TEST_F(SolderBallCheckTest, ObjectsJudgedAfterTheBallObjectAskForAnArrangement) 
     EXPECT_EQ(arranged, 1);
 }
 
+// A 32-bit picture (bytes A, R, G, B) of one colour, with discs painted on it.
+struct Picture {
+    static constexpr int kSide = 200;
+    std::vector<UInt8> bytes = std::vector<UInt8>(std::size_t(kSide) * kSide * 4);
+    vImage_Buffer b{bytes.data(), kSide, kSide, kSide * 4};
+    explicit Picture(UInt8 r, UInt8 g, UInt8 bl) { disc(0, 1e9, r, g, bl); }
+    // Paints the pixels whose distance to the centre lies in [from, to).
+    void disc(double from, double to, UInt8 r, UInt8 g, UInt8 bl) {
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const double d = std::hypot(x - 100, y - 100);
+                if (d < from || d >= to) continue;
+                UInt8* p = &bytes[std::size_t(y * kSide + x) * 4];
+                p[0] = 255, p[1] = r, p[2] = g, p[3] = bl;
+            }
+    }
+};
+
+// A ring lit red by the side lamp whose top shows no colour of its own but a specular spot: the
+// spot stands in for the centre where the field's edge level says the ball is sharp (above 0.2),
+// and nothing is found where it does not.
+TEST(SolderBallSteps, AHighlightStandsInForAMissingCentreOnSharpPictures) {
+    measure::SlblParams p;
+    p.dMax = 60, p.dMin = 7, p.dCentre = 54;
+    p.ringFactor = 2.0, p.centreFactor = 1.0, p.whiteLevel = 128;
+    p.circularityMin = 0.4, p.ringRatioMin = 0.5, p.centreRatioMin = 0.15, p.edgeMin = 0.03125;
+    for (const UInt8 edge : {UInt8(128), UInt8(40)}) {
+        SCOPED_TRACE(int(edge));
+        Picture a(100, 100, 100), b(20, 20, 20), e(edge, edge, edge);
+        a.disc(0, 4.5, 250, 250, 250);
+        b.disc(9, 15.5, 205, 62, 50);
+        Picture h = a;
+        h.b.data = h.bytes.data();
+        const auto balls =
+            measure::findSolderBalls(a.b, b.b, h.b, e.b, nullptr, p, false, false, nullptr, nullptr);
+        if (edge < 0.2 * 255) {
+            EXPECT_TRUE(balls.empty());
+            continue;
+        }
+        ASSERT_EQ(balls.size(), 1u);
+        const Rect r = balls[0].rect;
+        EXPECT_NEAR((r.left + r.right) / 2.0, 100, 1.0);
+        EXPECT_NEAR((r.top + r.bottom) / 2.0, 100, 1.0);
+        EXPECT_FALSE(balls[0].isBlue) << "found by its ring";
+        EXPECT_GT(balls[0].blueP, 0.15);
+    }
+}
+
 } // namespace
 } // namespace q7n::test
