@@ -1,14 +1,19 @@
 #include "app/ports_measure.h"
 
+#include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "camera/live_hooks.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/solder_ball_check.h"
+#include "checks/measure/solder_ball_drawing.h"
 #include "editor/boardview/board_blocks.h"
+#include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/marking/recheck_hooks.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
@@ -22,6 +27,14 @@ void registerMeasurePorts() {
     inspection::resultHooks().DispRgnResult = [](Point at, OBJ** obj, Rect bounds) {
         ::DispRgnResult(at, obj, bounds);
     };
+    // The found balls on the NG review, whose blinking restarts when the marking starts; the
+    // drawing's frame colour and magnifier follow the board view and the main window's mouse.
+    marking::recheckHooks().drawSloderBallResult = [](OBJ** obj, unsigned char mode, long dx, long dy) {
+        ::drawSloderBallResult(obj, mode, dx, dy, nullptr);
+    };
+    marking::markingHooks().SolderBall_InitDrawResult = [] { ::SolderBall_InitDrawResult(); };
+    measure::solderBallDrawHooks().getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
+    measure::solderBallDrawHooks().mainWindowMouse = [] { return mouseInMainWindow(); };
     // The solder-paste area check of the run, and the reset of its result for a passed object.
     inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
         ::InspectAreaMeasure(obj, world);

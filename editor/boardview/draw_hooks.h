@@ -56,8 +56,8 @@ struct DrawKindHooks {
     Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
     Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
     Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
-    // Measurement: solder balls and flexible PCB.
-    Slot<ShapeFn> drawSloderBallType{"drawSloderBallType", RectShapeDebt{"drawSloderBallType"}};
+    // Measurement: flexible PCB. The solder-ball shape is the measurement checks' own
+    // drawSloderBallType.
     Slot<ShapeFn> drawFlexiPCBType{"drawFlexiPCBType", RectShapeDebt{"drawFlexiPCBType"}};
     // Overlay drawn over the rectangle: stereo matching. The OCR overlay is the matching
     // library's own OCR_DrawObject.

@@ -8,6 +8,7 @@
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/matching/ocr_texts.h"
+#include "checks/measure/solder_ball_drawing.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
 #include "editor/boardview/board_blocks.h"
@@ -416,7 +417,8 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         dashedRound(port, o, r);
         break;
     case kKindSLBL:
-        k.drawSloderBallType(port, o, r, mode, angle, dh, dv);
+        // The current field's object (mode 1) shows its balls too.
+        ::drawSloderBallType(o, r, mode);
         break;
     case kKindFLXD:
         k.drawFlexiPCBType(port, o, r, mode, angle, dh, dv);

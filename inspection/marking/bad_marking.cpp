@@ -225,6 +225,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
         nowDoBadMarking = 1;
         list->firstShow = 1;
         list->sendPicturePending = 1;
+        markingHooks().SolderBall_InitDrawResult();
 
         AutoReview autoReview;
         autoReview.lastTick = q7n::time::ticks();

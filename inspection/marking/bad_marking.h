@@ -107,6 +107,8 @@ struct MarkingHooks {
     // call (0 none); the scripted-command tests answer in its place.
     Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};
     Slot<UInt16(badNGList* list)> reviewCommand{"getCommandFlaseReportEditor", getCommandFlaseReportEditor};
+    // Restarts the blinking of the solder-ball spots (no solder-ball drawing: nothing).
+    Slot<void()> SolderBall_InitDrawResult{"SolderBall_InitDrawResult", [] {}};
     // Previews an object in the board view.
     Slot<void(OBJ** obj)> previewObject{"previewObject", [](OBJ**) {}};
     // The 3D review view: its return point, opening it for an object, closing it.

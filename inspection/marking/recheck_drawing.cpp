@@ -20,6 +20,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "imaging/quartz/quartz_text.h"
+#include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_lighting.h"
@@ -472,6 +473,7 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     }
 
     // 4. Shrinking and centring.
+    const Rect beforeCentring = r;
     if (((**obj).flags & kObjFlagZoomed) &&
         (rectWidth(r) > rectWidth(camera) || rectHeight(r) > rectHeight(camera)))
         r = scaledAboutCentre(r, 1, 2);
@@ -482,6 +484,9 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         r = scaledAboutCentre(r, int(std::floor(f * 1000)), 1000);
     }
     SetGWorld(target, nullptr);
+    // How far the centring moved the place shown (centre to centre); spots found in it move with it.
+    const Point centringShift{short((r.top + r.bottom - beforeCentring.top - beforeCentring.bottom) / 2),
+                              short((r.left + r.right - beforeCentring.left - beforeCentring.right) / 2)};
     if (showDetailButton) DispResultPointMem(target, obj, 1, 0, 0);
 
     // 5. The 2x work image.
@@ -574,6 +579,14 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         const RGBColor blue{0, 0, 0xFFFF};
         RGBForeColor(&blue);
         ::OCR_DrawObject(obj, &r, angle, 0, 0, 1);
+    }
+    // The solder-ball and flexible-board spots, moved by the cell's offset and the centring.
+    if (kind == kKindSLBL || kind == kKindSolderBall135) {
+        Rect cell{0, 0, 0, 0};
+        getCellOffset(obj, &cell);
+        SetGWorld(target, nullptr);
+        recheckHooks().drawSloderBallResult(obj, 0, long(cell.left) + centringShift.h,
+                                            long(cell.top) + centringShift.v);
     }
     (**obj).worldNo = savedWorld;
 

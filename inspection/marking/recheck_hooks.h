@@ -1,7 +1,7 @@
 // What the review view's drawing asks of the layers above the inspection: the redraw of the
 // camera view's overlay layer 3, where the on-screen button is drawn, the chip and IC checks'
-// NG marks and the extra-part check's difference frames. Until their owners register there is no such layer
-// and nothing is drawn.
+// NG marks, the solder-ball spots and the extra-part check's difference frames. Until their owners register
+// there is no such layer and nothing is drawn.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,10 @@ struct RecheckDrawingHooks {
     // two offsets of the turning centre, the NG-only flag).
     Slot<void(OBJ** obj, Rect viewRect, int angle, int dh, int dv, int ngOnly)> DrawICType{
         "DrawICType", [](OBJ**, Rect, int, int, int, int) {}};
+    // The spots found by a solder-ball or flexible-board object (kinds 134 and 135) over the
+    // current port, in the blink mode, moved by (dx, dy) when either is non-zero.
+    Slot<void(OBJ** obj, unsigned char mode, long dx, long dy)> drawSloderBallResult{
+        "drawSloderBallResult", [](OBJ**, unsigned char, long, long) {}};
     // An extra-part object's operator view on the port: its difference frames, the learn command
     // and the image overlay.
     Slot<void(CGrafPtr port, OBJ** obj)> EPEditView{"EPEditView", [](CGrafPtr, OBJ**) {}};

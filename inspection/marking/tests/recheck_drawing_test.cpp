@@ -391,6 +391,48 @@ TEST_F(RecheckDrawingTest, NGFramesAskForTheExtraPartsDifferenceFrames) {
     EXPECT_EQ(std::memcmp(&calls[0].src, &shown, sizeof shown), 0);
 }
 
+// The review of a solder-ball or flexible-board object draws its spots over the whole picture,
+// moved as far as the centring moved the picture's place in the camera view, in the blink mode;
+// other kinds draw none.
+TEST_F(RecheckDrawingTest, SolderBallSpotsFollowThePicturesCentring) {
+    hooks::Hooks<marking::RecheckDrawingHooks>::Scoped scope;
+    struct Call {
+        OBJ** obj;
+        unsigned char mode;
+        long dx, dy;
+    };
+    std::vector<Call> calls;
+    recheckHooks().drawSloderBallResult = [&](OBJ** o, unsigned char mode, long dx, long dy) {
+        calls.push_back(Call{o, mode, dx, dy});
+    };
+    struct Case {
+        SInt16 kind;
+        Rect camera;
+        bool drawn;
+        long dx, dy;
+    };
+    const Case cases[] = {
+        {kKindSLBL, kCamera, true, 0, 0},
+        {kKindSLBL, Rect{0, 0, 520, 800}, true, 80, 20},
+        {kKindFLXD, Rect{0, 0, 520, 800}, true, 80, 20},
+        {kKindRECT, Rect{0, 0, 520, 800}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        calls.clear();
+        OBJ** o = place(60000, 45000, true, c.kind);
+        UInt32 flags = 0;
+        DrawResultForObjRecheking(o, c.camera, nullptr, nullptr, RGBColor{65535, 65535, 65535}, &flags,
+                                  nullptr, target, Point{0, 0});
+        ASSERT_EQ(calls.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        EXPECT_EQ(calls[0].obj, o);
+        EXPECT_EQ(calls[0].mode, 0);
+        EXPECT_EQ(calls[0].dx, c.dx);
+        EXPECT_EQ(calls[0].dy, c.dy);
+    }
+}
+
 // The NG re-check view of an extra-part object hands its port to the operator's view of the
 // check; other kinds do not.
 TEST_F(RecheckDrawingTest, TheRecheckViewOfAnExtraPartObjectIsItsOperatorsView) {
