@@ -8,4 +8,5 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/limit_slider_geometry.h"
+#include "checks/measure/volume_check.h"
 #include "checks/measure/measure_registration.h"
