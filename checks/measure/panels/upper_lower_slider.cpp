@@ -103,7 +103,8 @@ void UpperLowerSlider::changeEvent(QEvent* event) {
 void UpperLowerSlider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const LimitSliderLayout l = sliderLayout();
-    const bool active = state_ != -1 && isEnabled();
+    // An inactive window shows the slider inactive, as state -1 does.
+    const bool active = state_ != -1 && isEnabled() && (isActiveWindow() || !isVisible());
     // Frame.
     p.setPen(QColor(active ? 0x80 : 0xb0, active ? 0x80 : 0xb0, active ? 0x80 : 0xb0));
     p.setBrush(QColor(0xe8, 0xe8, 0xe8));

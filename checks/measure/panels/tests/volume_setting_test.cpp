@@ -16,6 +16,7 @@
 #include "checks/measure/panels/upper_lower_slider.h"
 #include "checks/measure/panels/volume_setting.h"
 #include "checks/measure/volume_check.h"
+#include "editor/boardview/obj_selection.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_lists.h"
@@ -23,6 +24,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/input_panels.h"
@@ -288,6 +290,49 @@ TEST_F(VolumeDialogTest, OpenDialogPreviewsTheEmphasisAndControlClickSetsItsLeve
     EXPECT_FALSE(measure::volumeSettingIsOpen());
     EXPECT_FALSE(measure::previewVolumeSetting(gWorld));
     EXPECT_EQ(prefs::read<SInt32>(kPrefColourEmphasisLevel), 30);
+}
+
+// The live probe, on scripted input: the selected object's frame follows the mouse until the
+// button goes down, turned while Shift is held, and is framed and labelled in the colour of its
+// level against the band; the probe's cursor is shown while it runs.
+TEST_F(VolumeDialogTest, ProbeFramesTheLevelUnderTheMouse) {
+    fillBoard(159); // 62 %: above the band of 50, 10 and -5
+    (**obj).rect = Rect{0, 0, 10, 30};
+    boardview::selObj(obj);
+    auto pixel = [this](int h, int v) {
+        const UInt8* p = pixelAddress(GetGWorldPixMap(board_), h, v);
+        return std::array<int, 3>{p[1], p[2], p[3]};
+    };
+    const std::array<int, 3> red{255, 0, 0}, white{255, 255, 255};
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        fillBoard(159);
+        ScriptedInput script;
+        short cursor = -1;
+        script.at(1, [](input::InputFeed& f) { f.mouseMoved(Point{120, 100}); });
+        if (turned) script.at(1, [](input::InputFeed& f) { f.keyPressed(0x38); });
+        // The press comes with the move: without a camera nothing refreshes the board between
+        // two rounds, and a second round would measure the first round's frame with the area.
+        script.at(1, [&cursor](input::InputFeed& f) {
+            cursor = input::inputState().shownCursor();
+            f.buttonPressed(Point{120, 100});
+        });
+        measure::VolumeTrackingForVolumeSetting(50, 10, -5);
+        EXPECT_EQ(cursor, 184);
+        EXPECT_EQ(input::inputState().shownCursor(), 0);
+        // The frame: 30 x 10 centred on the mouse, 10 x 30 turned.
+        const Rect frame = turned ? Rect{105, 95, 135, 105} : Rect{115, 85, 125, 115};
+        EXPECT_EQ(pixel(frame.left, frame.top), red);
+        EXPECT_EQ(pixel(frame.right - 1, frame.bottom - 1), red);
+        // Inside, the area was turned grey at its level.
+        EXPECT_EQ(pixel(frame.left + 3, frame.top + 3)[0], pixel(frame.left + 3, frame.top + 3)[1]);
+        // The label's white box lies above the mouse.
+        int whites = 0;
+        for (int v = 60; v < 80; ++v)
+            for (int h = 60; h < 140; ++h) whites += pixel(h, v) == white ? 1 : 0;
+        EXPECT_GT(whites, 100);
+    }
+    boardview::selObj(nullptr);
 }
 
 } // namespace
