@@ -263,6 +263,18 @@ TEST_F(VolumeDialogTest, TaughtObjectKeepsItsStoredBandAndCancelLeavesEveryByte)
     EXPECT_EQ(obj::get<SInt8>(obj, kObjVolumeLower), -3);
 }
 
+TEST_F(VolumeDialogTest, WithoutAnObjectTheItemsDoNothingAndOKOnlyEnds) {
+    measure::VolumeSetting dialog(nullptr, nullptr);
+    QWidget* w = dialog.window();
+    for (int tag : {int(measure::kVolumeEmphasisBit0) + 1, int(measure::kVolumeMode0) + 2,
+                    int(measure::kVolumeCheckEarly), int(measure::kVolumeMeasure)})
+        click(w, tag);
+    QTest::mouseClick(byTag<QWidget>(w, measure::kVolumePicture), Qt::LeftButton);
+    EXPECT_EQ(dialog.standard(), 0);
+    click(w, measure::kVolumeOK);
+    EXPECT_EQ(dialog.result(), 1);
+}
+
 TEST_F(VolumeDialogTest, OpenDialogPreviewsTheEmphasisAndControlClickSetsItsLevel) {
     obj::set<UInt8>(obj, kObjEmphasisBits, kEmphasisRed);
     prefs::write<SInt32>(kPrefColourEmphasisLevel, 100);
