@@ -8,12 +8,14 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "checks/measure/volume_check.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_hooks.h"
+#include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
@@ -46,6 +48,9 @@ void registerMeasurePorts() {
     inspection::armingHooks().arrangeForSloderBallType = [] { ::arrangeForSloderBallType(); };
     measure::solderBallHooks().GetMainMode = [] { return app::GetMainMode(); };
     measure::solderBallHooks().arrangeBlock = [] { return boardview::arrangeBlock(); };
+    // The brightness band of the basic and fillet checks.
+    inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
+        return ::VolumeCheck(obj, world, area, score);
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {

@@ -24,6 +24,7 @@
 #include "camera/z_axis_panel.h"
 #include "camera/z_focus.h"
 #include "checks/matching/shape_class.h"
+#include "checks/measure/volume_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/result_banner.h"
@@ -122,8 +123,10 @@ void registerLightingWindows() {
     window.showLevels = [](double red, double green, double blue) {
         if (shown) shown->meter()->setFractions(red, green, blue);
     };
-    // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
+    // The live view's per-step extras: the colour-emphasis preview of the open brightness dialog,
+    // and the RGB LED window's meters on the RGB controller board.
     hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
+        measure::previewVolumeSetting(gWorld);
         if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
     };
 }

@@ -34,10 +34,7 @@ struct MeasurePort {
     // only then). Without the measurement checks the band is not measured: below it, so that the
     // object is not passed unseen.
     Slot<short(OBJ** obj, GWorldPtr world, Rect area, long* score)> VolumeCheck{
-        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) {
-            Q7N_NOT_YET("VolumeCheck");
-            return short(29);
-        }};
+        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) { return short(29); }};
 };
 
 inline MeasurePort& measurePort() {

@@ -7,6 +7,8 @@
 #include "checks/measure/area_mem_info.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/limit_slider_geometry.h"
+#include "checks/measure/volume_check.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/picture_sharpen.h"
 #include "checks/measure/solder_ball_block.h"

@@ -164,6 +164,7 @@ enum PrefersField : std::size_t {
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
     kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
+    kPrefColourEmphasisLevel = 1830, // 32-bit: colour-emphasis level of the previews, 30 .. 300
     kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
     kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
     kPrefSimulateMoveTime = 1842,    // not 0: stage moves take simulated time without a controller

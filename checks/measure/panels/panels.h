@@ -4,3 +4,5 @@
 #include "checks/measure/panels/area_equal.h"
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/measure/panels/solder_ball_panel.h"
+#include "checks/measure/panels/upper_lower_slider.h"
+#include "checks/measure/panels/volume_setting.h"
