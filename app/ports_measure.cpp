@@ -51,6 +51,7 @@ void registerMeasurePorts() {
     // The brightness band of the basic and fillet checks.
     inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
         return ::VolumeCheck(obj, world, area, score);
+    };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {
