@@ -7,4 +7,6 @@
 #include "checks/measure/area_mem_info.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/histogram_check.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/pack_judge.h"
