@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/machine_events.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
@@ -47,14 +47,14 @@ OBJ** goodTwin(SymbolObjUni** rec, long n, long self, SInt32 orId) {
     return nullptr;
 }
 
-// The children of 0..n-1 wait for no later gain set than the one applied now.
+// The children of 0..n-1 wait for no later gain set than the one applied now. The applied set is
+// asked where the pack's own judging walk asks it, so that the gate and the walk agree on the pass.
 bool inLastLightingPass(SymbolObjUni** rec, long n) {
     SInt16 largest = 0;
     for (long i = 0; i < n; ++i)
         if (OBJ** child = q7n::pack::instance(rec, i); child && *child)
             largest = std::max(largest, (**child).gainSet);
-    const long applied = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().GetUserTempGainNumber();
-    return long(largest) == applied;
+    return largest == q7n::hooks::Hooks<q7n::model::PackHooks>::get().userTempGainNumber();
 }
 
 // Large packs by OR ids alone: every NG child needs a good twin, and loses its flag by it.
