@@ -10,3 +10,4 @@
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/pack_judge.h"
+#include "checks/measure/right_angle_turn.h"
