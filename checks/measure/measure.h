@@ -9,5 +9,6 @@
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/object_picture.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/right_angle_turn.h"
