@@ -107,7 +107,9 @@ int histogramShare(const Histogram32& table, double lo, double hi) {
         if (lo <= level && level <= hi) inside += table[b];
     }
     if (total == 0) return -1;
-    return int(double(inside) / double(total) * 100.0);
+    // In whole numbers: a share like 290 of 1,000 is 29, where 0.29 x 100 in floating point
+    // truncates to 28.
+    return int(inside * 100 / total);
 }
 
 } // namespace q7n::measure

@@ -100,6 +100,8 @@ TEST_F(HistogramCheck, TheShareInsideTheWindowAgainstTheRequiredShare) {
         {16, 50, 20, 80, 90, false, 95, ""},
         {16, 101, 20, 80, 90, true, 89, "Histogram NG 89%"},
         {32, 0, 20, 80, 100, false, 100, ""},
+        // 290 of 1,000 inside is 29 %, exactly.
+        {32, 710, 20, 80, 30, true, 29, "Histogram NG 29%"},
         // A window with its lower end above its upper end takes no bin.
         {32, 0, 80, 20, 1, true, 0, "Histogram NG 0%"},
         {32, 0, 80, 20, 0, false, 0, ""},
