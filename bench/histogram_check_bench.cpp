@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/right_angle_turn.h"
@@ -85,17 +86,25 @@ void BM_cvCalcHist(benchmark::State& state) {
     }
 }
 
-// A board's wiring turned by 7 degrees, with camera noise.
+// A board's wiring (traces 10 to 22 pixels wide, 50 to 100 apart, both ways) turned by 7 degrees,
+// with camera noise.
 cv::Mat turnedWiring(int side) {
     cv::Mat m(side, side, CV_8UC4);
     std::mt19937 rng(9);
-    std::uniform_int_distribution<int> noise(-12, 12);
+    std::uniform_int_distribution<int> noise(-12, 12), gap(50, 100), width(10, 22);
+    std::vector<bool> across(2048), down(2048);
+    for (auto* traces : {&across, &down})
+        for (int at = gap(rng) % 60; at < 2048; at += gap(rng))
+            for (int k = at, end = std::min(2048, at + width(rng)); k < end; ++k)
+                (*traces)[std::size_t(k)] = true;
     const double rad = 7.0 * 3.141592653589793 / 180.0, c = std::cos(rad), s = std::sin(rad);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const double dx = x - side / 2.0, dy = y - side / 2.0;
-            const double u = dx * c - dy * s + 4096, t = dx * s + dy * c + 4096;
-            const bool trace = std::fmod(u, 70.0) < 16.0 || std::fmod(t, 83.0) < 12.0;
+            const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
+            const int u = int(std::floor(dx * c - dy * s)) + 1024,
+                      t = int(std::floor(dx * s + dy * c)) + 1024;
+            const bool trace =
+                down[std::size_t(std::clamp(u, 0, 2047))] || across[std::size_t(std::clamp(t, 0, 2047))];
             const auto g = static_cast<std::uint8_t>(std::clamp((trace ? 190 : 50) + noise(rng), 0, 255));
             m.at<cv::Vec4b>(y, x) = cv::Vec4b(255, g, g, g);
         }
@@ -107,12 +116,16 @@ constexpr int kTurnSide = 512;
 void BM_Turn2RightAngle(benchmark::State& state) {
     Field field(turnedWiring(kTurnSide));
     const Rect whole{0, 0, kTurnSide, kTurnSide};
+    // Every area with edges counts as clear, so that both fine levels run as well.
+    const float keptLimit = getTurn2RightAngleLimit();
+    setTurn2RightAngleLimit(1.0f);
     float angle = 0;
     for (auto _ : state) {
         angle = Turn2RightAngle(field.w, whole, 0);
         benchmark::DoNotOptimize(angle);
     }
     state.counters["angle"] = double(angle);
+    setTurn2RightAngleLimit(keptLimit);
 }
 
 // The rotations alone: 21 angles in two directions on the 1/8 copy, then 10 and 8 angles on the

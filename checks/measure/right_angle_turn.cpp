@@ -23,13 +23,109 @@ namespace {
 float gTurnLimit = 0.05f;
 
 // The edge filters: a second difference at a spacing of two pixels across the columns (edges that
-// run down the image) or across the rows, smoothed 1-2-1 along the edge. Either polarity of a step
-// leaves its positive half on the step's bright side, so light and dark edges both count. The
+// run down the image) or across the rows, smoothed 1-2-1 along the edge, halved (rounding half up)
+// and clipped to 0..255. As kernels, across the columns
+//     -1 0 2 0 -1 / -2 0 4 0 -2 / -1 0 2 0 -1
+// and its transpose across the rows, with the image's edge repeated outwards. Either polarity of a
+// step leaves its positive half on the step's bright side, so light and dark edges both count. The
 // spacing of two keeps the response off the finest detail, which the bilinear turn softens at
 // every angle but 0: a filter of neighbouring pixels would favour the unturned picture.
-constexpr std::array<std::int16_t, 15> kEdgeAcrossColumns{-1, 0, 2, 0, -1, -2, 0, 4, 0, -2, -1, 0, 2, 0, -1};
-constexpr std::array<std::int16_t, 15> kEdgeAcrossRows{-1, -2, -1, 0, 0, 0, 2, 4, 2, 0, 0, 0, -1, -2, -1};
-constexpr std::int32_t kEdgeDivisor = 2;
+//
+// The filter, the erosion and the profile run in tight loops of their own, one pass each, on the
+// three colour bytes: they are measured at 60 angles per call.
+
+std::uint8_t* rowOf(const vImage_Buffer& b, std::size_t y) {
+    return static_cast<std::uint8_t*>(b.data) + y * b.rowBytes;
+}
+
+// d[i] = 2 p[i] - a[i] - c[i] over n bytes: the second difference of three rows (or of a row and
+// its neighbours two pixels away).
+void secondDifference(std::int16_t* __restrict d, const std::uint8_t* __restrict p,
+                      const std::uint8_t* __restrict a, const std::uint8_t* __restrict c, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) d[i] = std::int16_t(2 * p[i] - a[i] - c[i]);
+}
+
+// o[i] = the halved (half up), clipped sum a[i] + 2 m[i] + b[i].
+void smoothedHalf(std::uint8_t* __restrict o, const std::int16_t* __restrict a,
+                  const std::int16_t* __restrict m, const std::int16_t* __restrict b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int sum = (a[i] + 2 * m[i] + b[i] + 1) >> 1;
+        o[i] = std::uint8_t(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+    }
+}
+
+// The edge response of `from` into `to` (same size), on all four bytes of a pixel (alpha, equal
+// everywhere after the turn, comes out 0).
+void edgeResponse(const vImage_Buffer& from, const vImage_Buffer& to, bool columns) {
+    const long w = long(from.width), h = long(from.height);
+    const std::size_t rowLen = std::size_t(w) * 4;
+    // The second differences, before the smoothing along the edge.
+    thread_local std::vector<std::int16_t> diff;
+    diff.resize(rowLen * std::size_t(h));
+    for (long y = 0; y < h; ++y) {
+        const std::uint8_t* p = rowOf(from, std::size_t(y));
+        std::int16_t* d = diff.data() + std::size_t(y) * rowLen;
+        if (columns) {
+            // The pixels two columns away, the edge pixel repeated outwards.
+            for (long x = 0; x < w; ++x) {
+                if (x >= 2 && x + 2 < w) {
+                    const long last = w - 2;
+                    secondDifference(d + 4 * x, p + 4 * x, p + 4 * (x - 2), p + 4 * (x + 2),
+                                     std::size_t(last - x) * 4);
+                    x = last - 1;
+                    continue;
+                }
+                secondDifference(d + 4 * x, p + 4 * x, p + 4 * std::max(x - 2, 0L),
+                                 p + 4 * std::min(x + 2, w - 1), 4);
+            }
+        } else {
+            secondDifference(d, p, rowOf(from, std::size_t(std::max(y - 2, 0L))),
+                             rowOf(from, std::size_t(std::min(y + 2, h - 1))), rowLen);
+        }
+    }
+    for (long y = 0; y < h; ++y) {
+        const std::int16_t* mid = diff.data() + std::size_t(y) * rowLen;
+        std::uint8_t* o = rowOf(to, std::size_t(y));
+        if (columns) {
+            smoothedHalf(o, diff.data() + std::size_t(std::max(y - 1, 0L)) * rowLen, mid,
+                         diff.data() + std::size_t(std::min(y + 1, h - 1)) * rowLen, rowLen);
+        } else if (w == 1) {
+            smoothedHalf(o, mid, mid, mid, 4);
+        } else {
+            smoothedHalf(o, mid, mid, mid + 4, 4);
+            if (w > 2) smoothedHalf(o + 4, mid, mid + 4, mid + 8, std::size_t(w - 2) * 4);
+            smoothedHalf(o + 4 * (w - 1), mid + 4 * (w - 2), mid + 4 * (w - 1), mid + 4 * (w - 1), 4);
+        }
+    }
+}
+
+// o[i] = min(o[i], p[i]) over n bytes of two different buffers (so that the loop is vectorised).
+void minInto(std::uint8_t* __restrict o, const std::uint8_t* __restrict p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) o[i] = p[i] < o[i] ? p[i] : o[i];
+}
+
+// The smallest of the k pixels centred on each pixel along the columns (or rows), of the pixels
+// inside the image, into `to`.
+void erodeAlong(const vImage_Buffer& from, const vImage_Buffer& to, bool columns, int k) {
+    const long w = long(from.width), h = long(from.height), half = k / 2;
+    const std::size_t bytes = std::size_t(w) * 4;
+    for (long y = 0; y < h; ++y) {
+        std::uint8_t* o = rowOf(to, std::size_t(y));
+        std::memcpy(o, rowOf(from, std::size_t(y)), bytes);
+        if (columns) {
+            for (long r = std::max(y - half, 0L); r <= std::min(y + half, h - 1); ++r) {
+                minInto(o, rowOf(from, std::size_t(r)), bytes);
+            }
+        } else {
+            const std::uint8_t* p = rowOf(from, std::size_t(y));
+            for (long dx = -half; dx <= half; ++dx) {
+                const long first = std::max(0L, -dx), last = std::min(w, w - dx);
+                if (last <= first) continue;
+                minInto(o + 4 * first, p + 4 * (first + dx), std::size_t(last - first) * 4);
+            }
+        }
+    }
+}
 
 struct Block {
     vImage_Buffer b{};
@@ -146,19 +242,14 @@ Boolean GWorld2vImage_Buffer16(GWorldPtr world, Rect rect, vImage_Buffer* out) {
 unsigned long getEdgeCount(const vImage_Buffer* source, vImage_Buffer* rotated, vImage_Buffer* scratch,
                            float angle, int direction, float trimX, float trimY) {
     if (!source || !rotated || !scratch || !source->data || !rotated->data || !scratch->data) return 0;
+    if (rotated->width != scratch->width || rotated->height != scratch->height) return 0;
     const Pixel_8888 black = {255, 0, 0, 0};
     const float radians = float(double(angle) * 3.141592653589793 / 180.0);
     vImageRotate_ARGB8888(source, rotated, nullptr, radians, black, kvImageBackgroundColorFill);
 
     const bool columns = direction == 1;
-    const auto& kernel = columns ? kEdgeAcrossColumns : kEdgeAcrossRows;
-    vImageConvolve_ARGB8888(rotated, scratch, nullptr, 0, 0, kernel.data(), columns ? 3 : 5, columns ? 5 : 3,
-                            kEdgeDivisor, black, kvImageEdgeExtend);
-    const int k = runLength(columns ? scratch->width : scratch->height);
-    const unsigned char flat[21] = {};
-    vImageErode_ARGB8888(scratch, rotated, 0, 0, flat, columns ? vImagePixelCount(k) : 1,
-                         columns ? 1 : vImagePixelCount(k), kvImageNoFlags);
-    copyPixels(*rotated, *scratch);
+    edgeResponse(*rotated, *scratch, columns);
+    erodeAlong(*scratch, *rotated, columns, runLength(columns ? scratch->width : scratch->height));
 
     const long width = long(rotated->width), height = long(rotated->height);
     long left = 0, top = 0, right = width, bottom = height;
@@ -174,9 +265,10 @@ unsigned long getEdgeCount(const vImage_Buffer* source, vImage_Buffer* rotated, 
     // slant of a fraction of a degree already spreads them. The plain total of the profile would not
     // change with the angle at all once the edges outlast the erosion.
     if (right <= left || bottom <= top) return 0;
-    std::vector<unsigned long> profile(std::size_t(columns ? right - left : bottom - top), 0);
+    thread_local std::vector<unsigned long> profile;
+    profile.assign(std::size_t(columns ? right - left : bottom - top), 0);
     for (long y = top; y < bottom; ++y) {
-        const auto* p = static_cast<const std::uint8_t*>(scratch->data) + std::size_t(y) * scratch->rowBytes;
+        const std::uint8_t* p = rowOf(*rotated, std::size_t(y));
         unsigned long rowSum = 0;
         for (long x = left; x < right; ++x) {
             const unsigned v = unsigned(p[4 * x + 1] + p[4 * x + 2] + p[4 * x + 3]);

@@ -190,3 +190,74 @@ TEST_F(RightAngleTurn, EdgeEnergyFollowsTheDirectionOfTheEdges) {
 
 } // namespace
 } // namespace q7n::test
+
+#include "checks/matching/filters.h"
+
+namespace q7n::test {
+namespace {
+
+// The edge energy's own filter and erosion give what the platform's operators give: the 5 x 3 edge
+// kernels convolved with the edge repeated outwards, halved, then the flat erosion.
+unsigned long edgeCountByOperators(const vImage_Buffer& source, float angle, int direction, float trimX,
+                                   float trimY) {
+    const std::size_t rowBytes = source.width * 4;
+    std::vector<std::uint8_t> a(source.height * rowBytes), b(source.height * rowBytes);
+    vImage_Buffer turned{a.data(), source.height, source.width, rowBytes},
+        edges{b.data(), source.height, source.width, rowBytes};
+    const Pixel_8888 black = {255, 0, 0, 0};
+    vImageRotate_ARGB8888(&source, &turned, nullptr, float(double(angle) * 3.141592653589793 / 180.0), black,
+                          kvImageBackgroundColorFill);
+    const std::int16_t acrossColumns[15] = {-1, 0, 2, 0, -1, -2, 0, 4, 0, -2, -1, 0, 2, 0, -1};
+    const std::int16_t acrossRows[15] = {-1, -2, -1, 0, 0, 0, 2, 4, 2, 0, 0, 0, -1, -2, -1};
+    const bool columns = direction == 1;
+    vImageConvolve_ARGB8888(&turned, &edges, nullptr, 0, 0, columns ? acrossColumns : acrossRows,
+                            columns ? 3 : 5, columns ? 5 : 3, 2, black, kvImageEdgeExtend);
+    int k = int(0.05 * double(columns ? source.width : source.height));
+    k = std::clamp(k % 2 ? k : k + 1, 3, 21);
+    const unsigned char flat[21] = {};
+    vImageErode_ARGB8888(&edges, &turned, 0, 0, flat, columns ? vImagePixelCount(k) : 1,
+                         columns ? 1 : vImagePixelCount(k), kvImageNoFlags);
+    long left = 0, top = 0, right = long(source.width), bottom = long(source.height);
+    if (trimX != 0 && trimY != 0) {
+        left = long(trimX * float(source.width)), right -= left;
+        top = long(trimY * float(source.width)), bottom -= top;
+    }
+    if (right <= left || bottom <= top) return 0;
+    std::vector<unsigned long> profile;
+    for (long i = 0; i < (columns ? right - left : bottom - top); ++i) {
+        unsigned long sum = 0;
+        for (long j = 0; j < (columns ? bottom - top : right - left); ++j) {
+            const long x = columns ? left + i : left + j, y = columns ? top + j : top + i;
+            const std::uint8_t* p = a.data() + std::size_t(y) * rowBytes + std::size_t(x) * 4;
+            sum += unsigned(p[1] + p[2] + p[3]);
+        }
+        profile.push_back(sum);
+    }
+    unsigned long total = 0;
+    for (std::size_t i = 0; i + 1 < profile.size(); ++i)
+        total += profile[i] > profile[i + 1] ? profile[i] - profile[i + 1] : profile[i + 1] - profile[i];
+    return total;
+}
+
+TEST_F(RightAngleTurn, EdgeEnergyEqualsThePlatformOperatorsAtEverySize) {
+    for (const auto& [w, h] : {std::pair{64, 64}, std::pair{37, 23}, std::pair{130, 97}, std::pair{5, 300},
+                               std::pair{300, 4}, std::pair{1, 1}}) {
+        makeGrid(32, short(w), short(h), 4.5, 30, unsigned(w * h));
+        vImage_Buffer src{};
+        GWorld2vImage_Buffer16(world, bounds(), &src);
+        const std::size_t rowBytes = (std::size_t(w) * 4 + 15) & ~std::size_t(15);
+        std::vector<std::uint8_t> t(std::size_t(h) * rowBytes), s(std::size_t(h) * rowBytes);
+        vImage_Buffer turned{t.data(), vImagePixelCount(h), vImagePixelCount(w), rowBytes};
+        vImage_Buffer scratch{s.data(), vImagePixelCount(h), vImagePixelCount(w), rowBytes};
+        for (float angle : {-3.0f, 0.0f, 11.25f})
+            for (int direction : {0, 1})
+                for (float trim : {0.0f, 0.1f})
+                    EXPECT_EQ(getEdgeCount(&src, &turned, &scratch, angle, direction, trim, trim * 2),
+                              edgeCountByOperators(src, angle, direction, trim, trim * 2))
+                        << w << " x " << h << " at " << angle << ", direction " << direction << ", trim "
+                        << trim;
+    }
+}
+
+} // namespace
+} // namespace q7n::test
