@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
     std::printf(
         "Turn2RightAngle / its 60 cv::warpAffine calls: %.2f (aim <= 2)\n",
         reporter.ratio("BM_Turn2RightAngle/min_time:2.000", "BM_cvWarpAffineOfTheTurn/min_time:2.000"));
+    // On a shared machine the wall clock also counts other programs; processor time does not.
+    const double turnCpu = reporter.timeOf("BM_Turn2RightAngle", true);
+    const double warpCpu = reporter.timeOf("BM_cvWarpAffineOfTheTurn", true);
+    std::printf("  in processor time: %.2f\n", warpCpu > 0 ? turnCpu / warpCpu : 0.0);
     benchmark::Shutdown();
     return 0;
 }
