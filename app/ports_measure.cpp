@@ -6,6 +6,9 @@
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
+#include "checks/measure/histogram_check.h"
+#include "checks/measure/pack_judge.h"
+#include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/measure/volume_check.h"
@@ -51,6 +54,18 @@ void registerMeasurePorts() {
     // The brightness band of the basic and fillet checks.
     inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
         return ::VolumeCheck(obj, world, area, score);
+    };
+    // The pack judgement after a pack's children, the histogram check in place of the difference
+    // check, and the turn the cell aid straightens its area by, with its limit from the preferences.
+    inspection::checksPort().CheckPackJudgeVuzo = [](OBJ** pack) { return ::CheckPackJudgeVuzo(pack); };
+    inspection::checksPort().HistogramCheckObj = [](GWorldPtr world, OBJ** obj) {
+        ::HistogramCheckObj(world, obj);
+    };
+    inspection::measurePort().Turn2RightAngle = [](GWorldPtr world, Rect rect, short qualityOnly) {
+        return ::Turn2RightAngle(world, rect, qualityOnly);
+    };
+    hooks::Hooks<model::SettingsHooks>::get().setTurn2RightAngleLimit = [](float limit) {
+        ::setTurn2RightAngleLimit(limit);
     };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.

@@ -23,13 +23,10 @@ struct MeasurePort {
         "Send_Angle_Measure_Image", [](OBJ**, GWorldPtr, int) { return short(0); }};
     Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
     // The turn of the picture in rect of world from its dominant edges, in degrees, 0 when there is
-    // no clear result (with qualityOnly the coarse edge ratio instead). Not built yet: no turn is
-    // measured.
+    // no clear result (with qualityOnly the coarse edge ratio instead). Without the measurement
+    // checks no turn is measured.
     Slot<float(GWorldPtr world, Rect rect, short qualityOnly)> Turn2RightAngle{
-        "Turn2RightAngle", [](GWorldPtr, Rect, short) {
-            Q7N_NOT_YET("Turn2RightAngle");
-            return 0.0f;
-        }};
+        "Turn2RightAngle", [](GWorldPtr, Rect, short) { return 0.0f; }};
     // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
     // only then). Without the measurement checks the band is not measured: below it, so that the
     // object is not passed unseen.

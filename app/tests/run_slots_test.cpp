@@ -199,8 +199,7 @@ const SlotList kNotBuiltYet = {
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
       "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
     // The measurement checks.
-    {"inspection.measure",
-     {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle"}},
+    {"inspection.measure", {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
@@ -296,8 +295,8 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"CheckPackJudgeVuzo", "CheckRazuRuv", "FlexiPCBCheck", "HistogramCheckObj", "RazuRuv_By_edge",
-      "hasLengthMeasureData", "CheckMatrix", "CheckScratch", "CheckSlitWidth", "labeling_test"}},
+     {"CheckRazuRuv", "FlexiPCBCheck", "RazuRuv_By_edge", "hasLengthMeasureData", "CheckMatrix",
+      "CheckScratch", "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

@@ -587,6 +587,14 @@ constexpr UInt16 kObjEditMaskChanged = 4;        // mask to go to the stamp and 
 constexpr UInt16 kObjEditNewPicture = 8;         // a new picture was taken
 constexpr UInt16 kObjEditReplacePicture = 0x100; // the replace-colour picture was refreshed
 
+// Fields of the histogram check of an object whose byte +206 has bit 2 set (the bytes the
+// brightness check reads as its level and band).
+enum ObjHistogramCheckOffset : std::size_t {
+    kObjHistogramRequired = 207, // UInt8: share of the pixels required inside the window, percent
+    kObjHistogramUpper = 208,    // SInt8: upper end of the brightness window, percent of full scale
+    kObjHistogramLower = 209,    // SInt8: lower end, percent of full scale
+};
+
 // Byte +206: the brightness check's bits and the histogram-stamp mark.
 constexpr UInt8 kObjVolumeCheckBits = 0x3;
 constexpr UInt8 kObjVolumeHistogramStamp = 0x4;

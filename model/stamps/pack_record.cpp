@@ -151,6 +151,18 @@ SInt32 anchorKey(SymbolObjUni** rec, long i) {
 void setAnchorKey(SymbolObjUni** rec, long i, SInt32 v) {
     putAt(rec, entryAt(i) + kPackAnchorKey, v);
 }
+UInt32 okPatternMask(SymbolObjUni** rec, long i) {
+    return getAt<UInt32>(rec, entryAt(i) + kPackOkPatternMask);
+}
+void setOkPatternMask(SymbolObjUni** rec, long i, UInt32 v) {
+    putAt(rec, entryAt(i) + kPackOkPatternMask, v);
+}
+SInt32 altGroup(SymbolObjUni** rec, long i) {
+    return getAt<SInt32>(rec, entryAt(i) + kPackAltGroup);
+}
+void setAltGroup(SymbolObjUni** rec, long i, SInt32 v) {
+    putAt(rec, entryAt(i) + kPackAltGroup, v);
+}
 
 std::string_view stampName(SymbolObjUni** rec, long i) {
     std::size_t at = entryAt(i) + kPackStampName;

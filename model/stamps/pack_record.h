@@ -79,6 +79,12 @@ SInt32 refCon(SymbolObjUni** rec, long i);
 void setRefCon(SymbolObjUni** rec, long i, SInt32 v);
 SInt32 anchorKey(SymbolObjUni** rec, long i);
 void setAnchorKey(SymbolObjUni** rec, long i, SInt32 v);
+// Bit l set: the child belongs to allowed-NG pattern l (l = 0..31).
+UInt32 okPatternMask(SymbolObjUni** rec, long i);
+void setOkPatternMask(SymbolObjUni** rec, long i, UInt32 v);
+// Children with the same non-zero OR id stand in for each other.
+SInt32 altGroup(SymbolObjUni** rec, long i);
+void setAltGroup(SymbolObjUni** rec, long i, SInt32 v);
 // The stamp name, up to its terminator or the end of the 256-byte field.
 std::string_view stampName(SymbolObjUni** rec, long i);
 // Stores the name, cut to 255 bytes, the rest of the field zeroed.
