@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <span>
 
 #include "camera/doal_worlds.h"
 #include "files/stamp_reference_pictures.h"
-#include "inspection/run/check_basic_verdict.h"
+#include "imaging/quartz/picture_handles.h"
 #include "inspection/run/check_obj_one.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
@@ -54,11 +53,7 @@ short CopyObjPicToImage(OBJ** obj, short index, vyr::VImageWrap& image) {
 }
 
 short ObjPicIsNGPicture(OBJ** obj, short index) {
-    PicHandle picture = pictureAt(obj, index);
-    if (!picture || !*picture) return 0;
-    const auto size = std::size_t(GetHandleSize(reinterpret_cast<Handle>(picture)));
-    const std::span<const std::uint8_t> data{reinterpret_cast<const std::uint8_t*>(*picture), size};
-    return q7n::inspection::basic::isNGSamplePicture(data) ? 1 : 0;
+    return isNGSamplePic(pictureAt(obj, index)) ? 1 : 0;
 }
 
 CBackupColor::CBackupColor() : color_{} {
