@@ -70,7 +70,7 @@ using stampkinds::LabelGroups;
 constexpr double kSqrt2 = 1.414213562373095;
 
 // Pixel access over a 32-bit buffer: bytes A, R, G, B.
-inline UInt8* px(const vImage_Buffer& b, long x, long y) {
+inline UInt8* ballPixel(const vImage_Buffer& b, long x, long y) {
     return static_cast<UInt8*>(b.data) + y * long(b.rowBytes) + x * 4;
 }
 inline bool isRingMarker(const UInt8* p) {
@@ -94,12 +94,13 @@ bool allocBuffer(OwnedVimageBuffer& o, long width, long height) {
 bool copyBuffer(OwnedVimageBuffer& o, const vImage_Buffer& src) {
     if (!allocBuffer(o, long(src.width), long(src.height))) return false;
     for (vImagePixelCount y = 0; y < src.height; ++y)
-        std::memcpy(px(o.b, 0, long(y)), px(src, 0, long(y)), src.width * 4);
+        std::memcpy(ballPixel(o.b, 0, long(y)), ballPixel(src, 0, long(y)), src.width * 4);
     return true;
 }
 void copyInto(vImage_Buffer& dst, const vImage_Buffer& src) {
     for (vImagePixelCount y = 0; y < std::min(src.height, dst.height); ++y)
-        std::memcpy(px(dst, 0, long(y)), px(src, 0, long(y)), std::min(src.width, dst.width) * 4);
+        std::memcpy(ballPixel(dst, 0, long(y)), ballPixel(src, 0, long(y)),
+                    std::min(src.width, dst.width) * 4);
 }
 
 // A context over a buffer whose origin is the buffer's top-left pixel, without antialiasing.
@@ -173,14 +174,14 @@ struct BallModel {
         ringArea = centreArea = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const UInt8* p = px(buf.b, x, y);
+                const UInt8* p = ballPixel(buf.b, x, y);
                 ringArea += p[1] == 255;
                 centreArea += p[3] == 255;
             }
         return true;
     }
-    bool red(int x, int y) const { return px(buf.b, x, y)[1] == 255; }
-    bool blue(int x, int y) const { return px(buf.b, x, y)[3] == 255; }
+    bool red(int x, int y) const { return ballPixel(buf.b, x, y)[1] == 255; }
+    bool blue(int x, int y) const { return ballPixel(buf.b, x, y)[3] == 255; }
 };
 
 long toPixels(long board) {
@@ -380,17 +381,17 @@ void maskPlacedObjects(OBJ** obj, vImage_Buffer& A, vImage_Buffer& B, vImage_Buf
     if (mask.chipPath)
         for (vImagePixelCount y = 0; y < A.height; ++y)
             for (vImagePixelCount x = 0; x < A.width; ++x) {
-                const UInt8* m = px(mask.M.b, long(x), long(y));
+                const UInt8* m = ballPixel(mask.M.b, long(x), long(y));
                 if (!(m[0] == 255 && isRingMarker(m))) continue;
-                UInt8* a = px(A, long(x), long(y));
-                UInt8* b = px(B, long(x), long(y));
+                UInt8* a = ballPixel(A, long(x), long(y));
+                UInt8* b = ballPixel(B, long(x), long(y));
                 a[1] = UInt8(std::min(a[1] + 128, 160));
                 b[1] = UInt8(std::min(b[1] + 128, 160));
             }
     for (vImagePixelCount y = 0; y < A.height; ++y)
         for (vImagePixelCount x = 0; x < A.width; ++x)
-            if (isGreenMarker(px(mask.M.b, long(x), long(y))))
-                setPixel(px(H, long(x), long(y)), 255, 0, 0, 0);
+            if (isGreenMarker(ballPixel(mask.M.b, long(x), long(y))))
+                setPixel(ballPixel(H, long(x), long(y)), 255, 0, 0, 0);
 }
 
 // The object's mask region blacks out the highlight image outside it when it covers the frame.
@@ -404,13 +405,13 @@ void maskRegion(OBJ** obj, vImage_Buffer& H, Rect bounds) {
     for (vImagePixelCount y = 0; y < H.height; ++y)
         for (vImagePixelCount x = 0; x < H.width; ++x)
             if (!PtInRgn(Point{short(bounds.top + long(y)), short(bounds.left + long(x))}, rgn))
-                setPixel(px(H, long(x), long(y)), 255, 0, 0, 0);
+                setPixel(ballPixel(H, long(x), long(y)), 255, 0, 0, 0);
 }
 
 void classifyBlueLamp(vImage_Buffer& A, const SlblParams& p) {
     const double fr = p.ringFactor, fc = p.centreFactor;
     for (vImagePixelCount y = 0; y < A.height; ++y) {
-        UInt8* a = px(A, 0, long(y));
+        UInt8* a = ballPixel(A, 0, long(y));
         for (vImagePixelCount x = 0; x < A.width; ++x, a += 4) {
             const int R = a[1], G = a[2], Bl = a[3];
             if (R >= 177 && G >= 177 && Bl >= 177)
@@ -430,8 +431,8 @@ void classifyBlueLamp(vImage_Buffer& A, const SlblParams& p) {
 void classifyPair(vImage_Buffer& A, const vImage_Buffer& B, const SlblParams& p) {
     const double fr = p.ringFactor, fc = p.centreFactor;
     for (vImagePixelCount y = 0; y < A.height; ++y) {
-        UInt8* a = px(A, 0, long(y));
-        const UInt8* b = px(B, 0, long(y));
+        UInt8* a = ballPixel(A, 0, long(y));
+        const UInt8* b = ballPixel(B, 0, long(y));
         for (vImagePixelCount x = 0; x < A.width; ++x, a += 4, b += 4) {
             const int Ra = a[1], Ga = a[2], Ba = a[3];
             const int Rb = b[1], Gb = b[2], Bb = b[3];
@@ -481,8 +482,8 @@ public:
     void thirdPass(const vImage_Buffer& M) {
         for (vImagePixelCount y = 0; y < A_.height; ++y)
             for (vImagePixelCount x = 0; x < A_.width; ++x) {
-                const UInt8* m = px(M, long(x), long(y));
-                if (!(m[0] == 255 && isRingMarker(m)) || px(H_, long(x), long(y))[0] != 254) continue;
+                const UInt8* m = ballPixel(M, long(x), long(y));
+                if (!(m[0] == 255 && isRingMarker(m)) || ballPixel(H_, long(x), long(y))[0] != 254) continue;
                 for (std::size_t i = 0; i < blobs_.size(); ++i) {
                     if (blobs_[i].count == 0) continue;
                     Rect r = qdRect(blobs_[i].rect);
@@ -525,7 +526,7 @@ private:
             marked.reserve(std::size_t(w) * std::size_t(h));
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
-                    UInt8* a = px(A_, x, y);
+                    UInt8* a = ballPixel(A_, x, y);
                     if (a[0] == 254) {
                         ringMatch += model.red(x - r.left, y - r.top);
                         marked.push_back(a);
@@ -565,8 +566,8 @@ private:
         long n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                if (px(H_, x, y)[0] == 254) {
-                    setPixel(px(A_, x, y), 253, 0, 0, 255);
+                if (ballPixel(H_, x, y)[0] == 254) {
+                    setPixel(ballPixel(A_, x, y), 253, 0, 0, 255);
                     ++n;
                 }
         return n;
@@ -635,7 +636,7 @@ private:
                 bool entered = false, ended = false;
                 while (line.GetDDAPoint(&q)) {
                     if (q.h < 0 || q.v < 0 || q.h >= W - 1 || q.v >= Hh - 1) continue;
-                    const bool ringPx = px(A_, q.h, q.v)[0] == 254;
+                    const bool ringPx = ballPixel(A_, q.h, q.v)[0] == 254;
                     if (ringPx)
                         entered = true;
                     else if (entered) {
@@ -686,7 +687,7 @@ private:
             long centreMatch = 0, ringMatch = 0, ringPixels = 0;
             for (int y = rp.top; y < rp.bottom; ++y)
                 for (int x = rp.left; x < rp.right; ++x) {
-                    const UInt8 a = px(A_, x, y)[0];
+                    const UInt8 a = ballPixel(A_, x, y)[0];
                     if (a == 253)
                         centreMatch += model.blue(x - rp.left, y - rp.top);
                     else if (a == 254) {
@@ -917,11 +918,11 @@ unsigned char SloderBallCheck(OBJ** obj, unsigned char displayMode) {
     if ((displayMode == kSlblClass || displayMode == kSlblClass2) && !shift)
         for (vImagePixelCount y = 0; y < A.b.height; ++y)
             for (vImagePixelCount x = 0; x < A.b.width; ++x) {
-                UInt8* a = px(A.b, long(x), long(y));
+                UInt8* a = ballPixel(A.b, long(x), long(y));
                 const bool marker =
                     (a[1] == 255 && a[2] == 0 && a[3] == 0) || (a[1] == 0 && a[2] == 0 && a[3] == 255);
                 if (marker && x > 0 && y > 0) continue;
-                const UInt8* o = px(O.b, long(x), long(y));
+                const UInt8* o = ballPixel(O.b, long(x), long(y));
                 const UInt8 g = UInt8((o[1] + o[2] + o[3]) / 3);
                 a[1] = a[2] = a[3] = g;
             }
