@@ -333,21 +333,9 @@ bool listed(const SlotList& list, const std::string& bag, const std::string& slo
     return it != list.end() && it->second.count(slot) != 0;
 }
 
-void disposeRunWorlds() {
-    if (gWorld != nullptr) DisposeGWorld(gWorld);
-    if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
-    gWorld = nullptr;
-    gVDWorld = nullptr;
-}
-
-// The application before its first board, releasing the run's worlds and view rectangle.
+// The application before its first board.
 class RunSlots : public StartedApplicationTest {
 protected:
-    void releaseRunState() override {
-        disposeRunWorlds();
-        tvRect = Rect{0, 0, 0, 0};
-    }
-
     ScopedValue<SInt32> doubleSided_{gIsDoubleSideModel, 0};
 };
 

@@ -13,8 +13,10 @@
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/shell_state.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -37,6 +39,12 @@ protected:
         delegate_.reset();
         app::unregisterWindowToolkit();
         releaseRunState();
+        // The live view's worlds and rectangle the main window made: a later test of the same
+        // program would take a zoom view for shown.
+        if (gWorld != nullptr) DisposeGWorld(gWorld);
+        if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
+        gWorld = gVDWorld = nullptr;
+        tvRect = Rect{0, 0, 0, 0};
         StopMPTasks();
     }
     virtual void releaseRunState() {}
