@@ -46,6 +46,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/measure_port.h"
+#include "inspection/object_shape.h"
 #include "inspection/shell_port.h"
 #include "inspection/trial_reuse.h"
 #include "inspection/view_placing.h"

@@ -6,6 +6,7 @@
 
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/object_shape.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -32,21 +33,7 @@ bool hasOwnShape(OBJ** obj) {
 GWorldPtr paintedShape(OBJ** obj, const Rect& rect) {
     GWorldPtr shape = nullptr;
     if (NewGWorld(&shape, 32, &rect, nullptr, nullptr, 0) != noErr) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(shape, nullptr);
-    BackColor(whiteColor);
-    ForeColor(blackColor);
-    EraseRect(&rect);
-    if ((**obj).kind == kKindOVAL) {
-        PaintOval(&rect);
-    } else if ((**obj).kind == kKindRGN) {
-        if (RgnHandle own = q7n::obj::maskRgn(obj)) PaintRgn(own);
-    } else if (PolyHandle poly = q7n::obj::poly(obj)) {
-        PaintPoly(poly);
-    }
-    SetGWorld(port, device);
+    q7n::inspection::paintObjShape(obj, shape, rect);
     return shape;
 }
 

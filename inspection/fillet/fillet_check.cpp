@@ -4,6 +4,7 @@
 // with the best values found.
 #include "imaging/labelling/bump_objects.h"
 #include "inspection/fillet/fillet_judge.h"
+#include "inspection/object_shape.h"
 
 #include <algorithm>
 #include <array>
@@ -181,31 +182,11 @@ bool hasShape(OBJ** obj) {
     return (kind == kKindOVAL || kind == kKindRGN || kind == kKindPOLY) && (**obj).rollRectFlag == 0;
 }
 
-// The object's shape (oval of rect, mask region or polygon) painted black into world, erased to
-// white over rect.
-void paintShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    BackColor(whiteColor);
-    ForeColor(blackColor);
-    EraseRect(&rect);
-    if ((**obj).kind == kKindOVAL) {
-        PaintOval(&rect);
-    } else if ((**obj).kind == kKindRGN) {
-        if (RgnHandle own = q7n::obj::maskRgn(obj)) PaintRgn(own);
-    } else if (PolyHandle poly = q7n::obj::poly(obj)) {
-        PaintPoly(poly);
-    }
-    SetGWorld(port, device);
-}
-
 // The part of rect outside the object's shape, painted into world; none for a kind without a
 // shape of its own.
 RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     if (!hasShape(obj)) return nullptr;
-    paintShape(obj, world, rect);
+    q7n::inspection::paintObjShape(obj, world, rect);
     RgnHandle outside = NewRgn();
     RectRgn(outside, &rect);
     if (RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), rect, kRgnSelectNotWhite)) {
@@ -604,7 +585,7 @@ bool FilletCheck::findPictures() {
         if (hasShape(obj)) {
             GWorldPtr mask = newWorld(rect, depth);
             if (!mask) return false;
-            paintShape(obj, mask, rect);
+            q7n::inspection::paintObjShape(obj, mask, rect);
             score = VecFind16WithMask(searched, mask, worlds.data(), &search, &found, &found, points.data(),
                                       &best);
             DisposeGWorld(mask);
