@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/measure/panels/solder_ball_panel.h"
+#include "checks/measure/panels/tests/solder_ball_panel_run.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/tests/solder_ball_scene.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -31,14 +32,7 @@ protected:
         SolderBallFieldTest::TearDown();
     }
     static int runOn(OBJ** o, std::function<void(EditSloderBall&)> act) {
-        QObject owner;
-        test::whenReady(&owner, [act = std::move(act)] {
-            EditSloderBall* p = EditSloderBall::shared();
-            if (!p || !p->isWindowVisible()) return false;
-            act(*p);
-            return true;
-        });
-        return Open_EditSloderBall_Win(o);
+        return test::runSolderBallPanel(o, std::move(act));
     }
     static void type(EditSloderBall& p, SInt32 tag, double v) {
         auto* box = test::byTag<QDoubleSpinBox>(p.window(), tag);

@@ -17,6 +17,7 @@
 
 #include "camera/doal_flags.h"
 #include "checks/measure/panels/solder_ball_panel.h"
+#include "checks/measure/panels/tests/solder_ball_panel_run.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_stamp.h"
 #include "checks/stampkinds/panels/mask_edit.h"
@@ -98,14 +99,7 @@ protected:
     // Opens the panel on the object; act runs inside its modal run and ends it.
     int runOn(OBJ** o, std::function<void(EditSloderBall&)> act) {
         edited_ = o;
-        QObject owner;
-        test::whenReady(&owner, [act = std::move(act)] {
-            EditSloderBall* p = EditSloderBall::shared();
-            if (!p || !p->isWindowVisible()) return false;
-            act(*p);
-            return true;
-        });
-        return Open_EditSloderBall_Win(o);
+        return test::runSolderBallPanel(o, std::move(act));
     }
     static void press(EditSloderBall& p, SInt32 tag) {
         auto* b = test::byTag<QAbstractButton>(p.window(), tag);
