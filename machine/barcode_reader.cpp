@@ -340,7 +340,7 @@ void clearMultiBarcode() {
 
 void addMultiBlockBarcode() {
     if (!gMultiBarcode) return;
-    const std::string text = std::move(*gMultiBarcode);
+    const std::string text = *gMultiBarcode;
     gMultiBarcode.reset();
     std::size_t at = text.find(',');
     if (at == std::string::npos) return;
