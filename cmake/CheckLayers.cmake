@@ -21,8 +21,15 @@ endif()
 # drawing, are not among the layers checked).
 set(uiIncluders "^(app|ui)/|(^|/)panels/")
 
-# The index of the longest entry of `list` that is `path` or a folder above it, or -1.
+# The index of the longest entry of `list` that is `path` or a folder above it, or -1. Remembered
+# per folder: the same few hundred folders are asked about for tens of thousands of include lines.
 function(longest_prefix path list out)
+    get_property(known GLOBAL PROPERTY "Q7N_LP_${list}_${path}" SET)
+    if(known)
+        get_property(best GLOBAL PROPERTY "Q7N_LP_${list}_${path}")
+        set(${out} ${best} PARENT_SCOPE)
+        return()
+    endif()
     set(best -1)
     set(bestlen 0)
     set(i 0)
@@ -34,6 +41,7 @@ function(longest_prefix path list out)
         endif()
         math(EXPR i "${i} + 1")
     endforeach()
+    set_property(GLOBAL PROPERTY "Q7N_LP_${list}_${path}" ${best})
     set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
