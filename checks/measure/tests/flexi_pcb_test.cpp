@@ -192,6 +192,7 @@ protected:
         StoreTest::SetUp();
         ASSERT_EQ(NewGWorld(&frame_, 32, &kFrame, nullptr, nullptr, 0), noErr);
         gVDWorld = gWorld = frame_;
+        iniDiffCell();
         for (int slot = 29; slot <= 33; ++slot) setUniInspectionResultMessage(slot, "");
     }
     void TearDown() override {
@@ -199,6 +200,7 @@ protected:
         gVDWorld = savedVD_;
         gWorld = savedWorld_;
         DisposeGWorld(frame_);
+        disposeDCell();
         FlexiPCB* c = FlexiPCB::sharedController();
         c->myVim.reset();
         c->resultFFT.clear();
@@ -268,6 +270,10 @@ struct WiringCase {
     std::vector<WiringDefect> (*defects)(bool horizontal);
     // The drawn areas each NG rectangle must hold (frame coordinates), one per rectangle.
     std::vector<cv::Rect> (*expected)(bool horizontal);
+    // Whether the rectangle is centred on the area within 4 pixels (the transformed picture smears
+    // a spot unevenly along its conductor, by up to 4 pixels over many noise draws); the rectangle
+    // of two merged spots also takes in the dark rings the optics leave beside them.
+    bool centred = true;
 };
 
 const WiringCase kWiringCases[] = {
@@ -297,7 +303,8 @@ const WiringCase kWiringCases[] = {
          return std::vector<WiringDefect>{{WiringDefect::Bright, onBaseAt(h, 200, 20, 4, 4)},
                                           {WiringDefect::Bright, onBaseAt(h, 210, 20, 4, 4)}};
      },
-     [](bool h) { return std::vector<cv::Rect>{onBaseAt(h, 200, 20, 4, 4) | onBaseAt(h, 210, 20, 4, 4)}; }},
+     [](bool h) { return std::vector<cv::Rect>{onBaseAt(h, 200, 20, 4, 4) | onBaseAt(h, 210, 20, 4, 4)}; },
+     false},
     {"two spots far apart",
      [](bool h) {
          return std::vector<WiringDefect>{{WiringDefect::Bright, onBaseAt(h, 190, 14, 5, 5)},
@@ -332,7 +339,7 @@ TEST_F(FlexiCheckTest, EveryDefectIsOneNGRectangleWhereItWasDrawn) {
                                      f.rect.bottom - f.rect.top);
                     const double dx = (r.x + r.width / 2.0) - (d.x + d.width / 2.0);
                     const double dy = (r.y + r.height / 2.0) - (d.y + d.height / 2.0);
-                    if ((r & d) == d && std::hypot(dx, dy) <= 3.0) ++hits;
+                    if ((r & d) == d && (!c.centred || std::hypot(dx, dy) <= 4.0)) ++hits;
                 }
                 EXPECT_EQ(hits, 1) << "drawn at " << d;
             }
@@ -367,15 +374,15 @@ TEST_F(FlexiCheckTest, CandidatesOnlyTheFFTSearchSeesAreNotReported) {
         SCOPED_TRACE(horizontal ? "along the rows" : "across");
         Wiring w = frameWiring(horizontal, 5);
         w.defects = {{WiringDefect::Bright, onBaseAt(horizontal, 200, 20, 6, 6)},
-                     {WiringDefect::Dark, onCopperAt(horizontal, 260, 24, 6, 6)}};
+                     {WiringDefect::Dark, onCopperAt(horizontal, 260, 22, 6, 6)}};
         const cv::Mat picture = [&] {
             Wiring faint = w;
             faint.defects.clear();
             cv::Mat clean = drawWiring(faint);
             cv::Mat spotted = drawWiring(w);
-            // The spots at a quarter of their strength.
+            // The spots at an eighth of their strength: 16 to 17 grey levels off the wiring.
             cv::Mat out;
-            cv::addWeighted(clean, 0.75, spotted, 0.25, 0, out);
+            cv::addWeighted(clean, 0.875, spotted, 0.125, 0, out);
             return out;
         }();
         PixMapHandle pm = GetGWorldPixMap(frame_);
@@ -389,7 +396,18 @@ TEST_F(FlexiCheckTest, CandidatesOnlyTheFFTSearchSeesAreNotReported) {
         FlexiPCB* c = FlexiPCB::sharedController();
         ASSERT_TRUE(c->takeObjectImage(o));
         c->readParams(o);
-        EXPECT_FALSE(c->test(measure::kFlexiTestFFTOnly).empty()) << "the FFT search sees the spots";
+        const FlexiCandidates seen = c->test(measure::kFlexiTestFFTOnly);
+        for (const WiringDefect& d : w.defects) {
+            // The spot in object-image pixels.
+            const cv::Rect spot(d.r.x - kObject.left, d.r.y - kObject.top, d.r.width, d.r.height);
+            bool near = false;
+            for (const FlexiCandidate& k : seen) {
+                const cv::Rect r(int(k.rect.origin.x), int(k.rect.origin.y), int(k.rect.size.width),
+                                 int(k.rect.size.height));
+                near = near || (r & spot).area() > 0;
+            }
+            EXPECT_TRUE(near) << "the FFT search sees the spot at " << d.r;
+        }
         c->myVim.reset();
         EXPECT_EQ(FlexiPCBCheck(o), 1);
         EXPECT_FALSE(isNG(o));
@@ -439,6 +457,9 @@ TEST_F(FlexiCheckTest, NGRectanglesAreGrownBySixAndMergedWhenTheGrownOnesMeet) {
           {3, nsr(28, 0, 4, 4), 0, 0},
           {2, nsr(100, 100, 2, 2), 0, 0}},
          {Rect{-6, -6, 10, 38}, Rect{94, 94, 108, 108}}},
+        {"one passed over before the rectangle reached it",
+         {{1, nsr(0, 0, 4, 4), 0, 0}, {2, nsr(28, 0, 4, 4), 0, 0}, {1, nsr(14, 0, 4, 4), 0, 0}},
+         {Rect{-6, -6, 10, 38}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
