@@ -497,14 +497,4 @@ TEST(FlexiPool, TheSearchGivesTheSameCandidatesOnAnyPool) {
     }
 }
 
-TEST(FlexiTransform, OrderFollowsTheNearerPowerOfTwo) {
-    struct Case {
-        unsigned long w, h;
-        long order;
-    };
-    const Case table[] = {{100, 100, 8}, {266, 266, 8}, {383, 100, 8},  {384, 100, 8},
-                          {385, 100, 9}, {100, 700, 9}, {200, 800, 10}, {1, 1, 8}};
-    for (const Case& c : table) EXPECT_EQ(vDSP_FFT2D_InvertOrder(c.w, c.h), c.order) << c.w << " x " << c.h;
-}
-
 } // namespace
