@@ -568,6 +568,9 @@ struct FftInvertWork {
     cv::Mat spectrum; // N x N complex
 };
 
+// The largest transform side whose work arrays stay with the thread (4 MB at 512).
+constexpr int kFftKeptWorkSide = 512;
+
 FftInvertWork& fft_invertWork() {
     thread_local FftInvertWork work;
     return work;
@@ -620,6 +623,8 @@ void vDSP_FFT2D_Invert(vImage_Buffer* buffer) {
             }
         }
         vImageScale_ARGB8888(&sb, buffer, nullptr, kvImageNoFlags);
+        // Only the arrays of search-sized tiles are worth keeping; a larger picture's go at once.
+        if (n > kFftKeptWorkSide) work = FftInvertWork{};
     } catch (const cv::Exception&) {
         return; // no memory for the work arrays: the tile stays as it was
     } catch (const std::bad_alloc&) {

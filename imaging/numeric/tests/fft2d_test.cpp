@@ -397,7 +397,7 @@ TEST(TileInvert, ASpotOnStripesStandsOut) {
         int w, h, spotX, spotY;
     };
     for (const Case c : {Case{150, 140, 70, 60}, Case{256, 256, 200, 40}, Case{266, 266, 30, 220},
-                         Case{300, 120, 150, 90}}) {
+                         Case{300, 120, 150, 90}, Case{800, 160, 600, 80}}) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         Argb a(c.w, c.h);
         std::mt19937 rng(unsigned(c.w));
