@@ -282,6 +282,27 @@ TEST(FlexiTileCandidates, NearDarkSpotsMergeIntoOneRectangle) {
     }
 }
 
+// Slightly dark pixels within 3 pixels of a large bright spot count as dark (the shadow side of one
+// defect); on their own they stay slightly dark and give nothing.
+TEST(FlexiTileCandidates, AShadowBesideABrightSpotTurnsDark) {
+    for (const bool withBright : {true, false}) {
+        SCOPED_TRACE(withBright);
+        FfPicture p(64, 64, kFfBackground);
+        if (withBright) p.rect(30, 30, 3, 3, kFfBackground + kFfBrightStep);
+        p.rect(34, 30, 2, 2, kFfBackground - 33); // after the blur 78: slightly dark (76..80)
+        FlexiCandidates result;
+        markNGPointFromFFTImage(&p.buffer, result, NSMakePoint(0, 0));
+        const auto dark = ffOfItem(result, kFlexiDark);
+        if (!withBright) {
+            EXPECT_TRUE(result.empty());
+            continue;
+        }
+        ASSERT_EQ(ffOfItem(result, kFlexiBright).size(), 1u);
+        ASSERT_EQ(dark.size(), 1u);
+        EXPECT_TRUE(ffSameRect(dark[0].rect, NSMakeRect(34, 30, 2, 2)));
+    }
+}
+
 // A dark spot with a faint bright rim (two slightly bright pixels, no bright one) is reported both
 // dark and bright, and the search makes a pair of it.
 TEST(FlexiTileCandidates, ADarkSpotWithAFaintBrightRimIsAlsoBright) {
