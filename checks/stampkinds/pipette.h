@@ -146,7 +146,8 @@ struct PipetteMove {
 class PipetteTracker {
 public:
     // The press at a window point with the working copy of the board world over the working area
-    // (the copy's area). False, and nothing to track, when the press lies outside that area.
+    // (the copy's area). False, and nothing to track, when the area is empty or, for the colour
+    // pick, the press lies outside it (the slit pipette's sample is kept to the area instead).
     bool press(Point at, PipetteImage image, const PipetteSetup& setup);
     // A mouse position while the button is held. False when it did not move from the position
     // last handled (the press at first): nothing was computed. Otherwise the move is computed
@@ -160,21 +161,20 @@ public:
     const PipetteMove& lastMove() const { return last_; }
     const PipetteSetup& setup() const { return setup_; }
     Rect area() const { return image_.area; }
-    // The preview of the last sampling movement: the working copy with the selected pixels opaque
-    // (alpha 255) in the preview colour; unpainted pixels keep alpha 0.
+    // The preview of the last sampling movement over the working area: the selected pixels opaque
+    // in the preview colour, every other pixel clear (0).
     const vImage_Buffer& preview() const { return previewBuf_; }
     // Whether a painted pixel lies at a window point.
     bool paintedAt(Point at) const;
 
 private:
     void paintPreview(PipetteColour mean, int size);
-    void restore();
 
     bool pressed_ = false, picked_ = false;
     Point press_{}, lastAt_{};
     PipetteSetup setup_{};
-    PipetteImage image_{};                              // A: drawn on
-    std::vector<UInt8> clean_, blurred_, blurredClean_; // B, C, D
+    PipetteImage image_{};                                        // drawn on by the fills
+    std::vector<UInt8> clean_, blurred_, blurredClean_, overlay_; // its clean copy, the blurred pair
     vImage_Buffer previewBuf_{}, blurredBuf_{};
     PipetteMove last_{};
 };
