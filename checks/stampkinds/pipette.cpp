@@ -190,7 +190,7 @@ std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample,
         for (long x = sample.left; x < sample.right; ++x) {
             long px = x, py = y;
             if (angle != 0) {
-                DoublePoint p{double(x), double(y)};
+                DoublePoint p{double(y), double(x)};
                 fRollPoint(ch, cv, -double(angle), &p);
                 px = std::lround(p.h), py = std::lround(p.v);
             }
