@@ -77,7 +77,8 @@ SlitEdges slitEdgesOf(const UInt8* profile, int n, int first);
 // 0 for no widths.
 double slitTrimmedMean(std::vector<int> widths);
 
-// The spread (max − min) of the centre (p + q) / 2 over the lines with both edges.
+// The spread (max − min) of the centre (p + q) / 2 over the lines given; a line without edges
+// counts with its centre at 0, so a line that lost the slit spreads the centre line too.
 int slitCentreSpread(const std::vector<SlitEdges>& edges);
 
 } // namespace q7n::stampkinds
