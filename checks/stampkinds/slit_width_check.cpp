@@ -104,9 +104,11 @@ GWorldPtr slitWorkingCopy(GWorldPtr source, const Rect& r) {
 
 // Board units of a length in pixels for the object's zoom flag (the zoom flag halves the pixel).
 double slitPixelsToBoard(OBJ** obj, double pixels) {
-    const SInt32 resolution = q7n::prefs::read<SInt32>(kPrefResolution);
+    constexpr SInt32 kUnsetResolution = 200; // what a resolution of 0 stands for
+    SInt32 resolution = q7n::prefs::read<SInt32>(kPrefResolution);
+    if (resolution <= 0) resolution = kUnsetResolution;
     const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;
-    return resolution == 0 ? 0.0 : pixels * (zoomed ? 500.0 : 1000.0) / double(resolution);
+    return pixels * (zoomed ? 500.0 : 1000.0) / double(resolution);
 }
 
 void setSlitRect(OBJ** obj, const Rect& r) {
