@@ -32,6 +32,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/platform_access.h"
+#include "model/objects/slit_width_fields.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/unconfigured_check.h"
 #include "model/objects/undo.h"
