@@ -16,6 +16,8 @@
 #include "checks/matching/filters.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/objects/pick_fields.h"
+#include "model/objects/slit_width_fields.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rotation.h"
 #include "platform/system/clock.h"
@@ -103,7 +105,7 @@ int slitPipetteTolerance(Rect sample, short digitalZoom) {
     const long w = std::max(0, sample.right - sample.left), h = std::max(0, sample.bottom - sample.top);
     int e = int(std::sqrt(double(w) * double(h)));
     if (digitalZoom == 0) e *= 2;
-    return std::clamp(e, 1, 127);
+    return std::clamp(e, 1, obj::slit::kSpuitPMax);
 }
 
 // ---- Colour rules -------------------------------------------------------------------------------
@@ -332,23 +334,23 @@ void PipetteTracker::paintPreview(PipetteColour mean, int size) {
 }
 
 void pipetteStore(OBJ** obj, const PipetteSetup& setup, Point press, const PipetteMove& move) {
+    namespace pick = obj::pick;
+    namespace slit = obj::slit;
     if (!obj || !*obj) return;
-    for (std::size_t at : {kPipetteRed, kPipetteGreen, kPipetteBlue}) obj::set<SInt16>(obj, at, 0);
-    if (setup.slit) {
-        if (obj::get<SInt8>(obj, kPipetteTolerance) == 0)
-            obj::set<UInt16>(obj, kPipetteProfile, kPipetteProfileBoth);
-    }
+    for (std::size_t at : {pick::kRed, pick::kGreen, pick::kBlue}) obj::set<SInt16>(obj, at, 0);
+    if (setup.slit && obj::get<SInt8>(obj, slit::kSpuitP) == 0)
+        obj::set<UInt16>(obj, slit::kOptions, UInt16(slit::kLPF | slit::kRCut));
     if (!move.sampled) return;
-    obj::set<SInt16>(obj, kPipetteRed, SInt16(move.colour.red));
-    obj::set<SInt16>(obj, kPipetteGreen, SInt16(move.colour.green));
-    obj::set<SInt16>(obj, kPipetteBlue, SInt16(move.colour.blue));
+    obj::set<SInt16>(obj, pick::kRed, SInt16(move.colour.red));
+    obj::set<SInt16>(obj, pick::kGreen, SInt16(move.colour.green));
+    obj::set<SInt16>(obj, pick::kBlue, SInt16(move.colour.blue));
     if (setup.slit) {
-        obj::set<SInt8>(obj, kPipetteTolerance, SInt8(std::clamp(move.size, 1, 127)));
+        obj::set<SInt8>(obj, slit::kSpuitP, SInt8(std::clamp(move.size, 1, slit::kSpuitPMax)));
         return;
     }
-    obj::set<SInt16>(obj, kPipetteSize, SInt16(move.size));
-    obj::set<SInt16>(obj, kPipettePressH, SInt16(press.h - setup.objectView.left));
-    obj::set<SInt16>(obj, kPipettePressV, SInt16(press.v - setup.objectView.top));
+    obj::set<SInt16>(obj, pick::kSize, SInt16(move.size));
+    obj::set<SInt16>(obj, pick::kPressH, SInt16(press.h - setup.objectView.left));
+    obj::set<SInt16>(obj, pick::kPressV, SInt16(press.v - setup.objectView.top));
 }
 
 namespace {
@@ -427,7 +429,7 @@ PipetteSetup pipetteSetupOf(OBJ** obj, bool slit, int mode, int factor) {
     s.angle = (**obj).rollAngle;
     s.digitalZoom = camera::getNowDZoom2();
     s.objectView = (**obj).viewRect;
-    s.variant = obj::get<SInt16>(obj, kPipetteVariant);
+    s.variant = obj::get<SInt16>(obj, kObjScratchVariant);
     return s;
 }
 
@@ -440,7 +442,7 @@ using namespace q7n::stampkinds;
 short get_spuit_color(OBJ** obj, short mode) {
     if (!obj || !*obj) return 0;
     q7n::color::SpuitMainPort port;
-    const auto hasTolerance = [&] { return short(q7n::obj::get<SInt8>(obj, kPipetteTolerance) != 0); };
+    const auto hasTolerance = [&] { return short(q7n::obj::get<SInt8>(obj, q7n::obj::slit::kSpuitP) != 0); };
     const Rect tv = pipetteBoardView();
     const Point press = pipetteWaitPress(tv);
     if (!PtInRect(press, &tv)) return hasTolerance();
@@ -459,7 +461,7 @@ short get_spuit_color(OBJ** obj, short mode) {
 short get_spuit_color2(OBJ** obj, short mode, short f) {
     if (!obj || !*obj) return 0;
     q7n::color::SpuitMainPort port;
-    const auto hasSize = [&] { return short(q7n::obj::get<SInt16>(obj, kPipetteSize) != 0); };
+    const auto hasSize = [&] { return short(q7n::obj::get<SInt16>(obj, q7n::obj::pick::kSize) != 0); };
     if (Button()) return hasSize();
     const Rect tv = pipetteBoardView();
     const Rect view = (**obj).viewRect;

@@ -32,20 +32,6 @@
 
 namespace q7n::stampkinds {
 
-// Fields of the object record that a pick leaves, whatever the kind that asks for it.
-enum PipetteOffset : std::size_t {
-    kPipetteTolerance = 208, // SInt8: the slit pipette's tolerance E (1..127)
-    kPipettePressH = 346,    // SInt16: press point relative to the object's view rectangle
-    kPipettePressV = 348,    // SInt16
-    kPipetteVariant = 378,   // SInt16: 0 previews in blue, otherwise in yellow
-    kPipetteRed = 384,       // SInt16 each: the picked colour, 0..255
-    kPipetteGreen = 386,
-    kPipetteBlue = 388,
-    kPipetteSize = 390,    // SInt16: the colour pick's size
-    kPipetteProfile = 392, // UInt16: the slit's profile switches, set to both on a first pick
-};
-inline constexpr UInt16 kPipetteProfileBoth = 3;
-
 // Mode bits of the colour pick (get_spuit_color2).
 inline constexpr int kPickInObject = 1;  // working area and sample kept to the object's view
 inline constexpr int kPickByChannel = 2; // preview: per-channel distance over the whole area
@@ -132,7 +118,8 @@ struct PipetteSetup {
     short angle = 0;        // the object's free angle, degrees
     short digitalZoom = -1; // getNowDZoom2's answer at the press
     Rect objectView{};      // the object's rectangle on the board view
-    SInt16 variant = 0;     // preview colour of the hue rule: 0 blue, else yellow
+    SInt16 variant = 0;     // preview colour of the hue rule: 0 blue, else yellow (a scratch
+                            // object's variant)
 };
 
 // What one movement left: whether it sampled, the colour, the size (E for the slit pipette).
@@ -179,10 +166,10 @@ private:
     PipetteMove last_{};
 };
 
-// Writes one movement into the object: the colour cleared first; when it sampled, the colour, and
-// for the slit pipette E into the tolerance byte (with the profile switches set to both when the
-// tolerance was 0), for the colour pick the size and the press point relative to the object's
-// view rectangle.
+// Writes one movement into the object (pick_fields.h): the colour cleared first (the slit
+// pipette also sets the slit's profile switches, smoothing and end cut, while it has no tolerance
+// yet); when it sampled, the colour, and for the slit pipette E into the slit's tolerance byte,
+// for the colour pick the size and the press point relative to the object's view rectangle.
 void pipetteStore(OBJ** obj, const PipetteSetup& setup, Point press, const PipetteMove& move);
 
 } // namespace q7n::stampkinds

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "checks/stampkinds/pipette.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/pick_fields.h"
+#include "model/objects/slit_width_fields.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -23,8 +26,12 @@
 namespace pipette_test {
 
 using namespace q7n::stampkinds;
+namespace pick = q7n::obj::pick;
+namespace slit = q7n::obj::slit;
 using q7n::obj::get;
 using q7n::obj::set;
+
+constexpr UInt16 kBothSwitches = slit::kLPF | slit::kRCut;
 
 struct PickObj {
     OBJ** o = newObj();
@@ -229,21 +236,21 @@ TEST_F(PipetteTrackerTest, GesturesAndWhatTheyLeaveInTheObject) {
             if (t.move(m)) pipetteStore(obj.o, t.setup(), t.pressPoint(), t.lastMove());
         EXPECT_EQ(t.picked(), c.picked);
         // The pad's noise is averaged away only over many pixels: near its colour is enough.
-        EXPECT_NEAR(get<SInt16>(obj.o, kPipetteRed), c.colour.r, 5);
-        EXPECT_NEAR(get<SInt16>(obj.o, kPipetteGreen), c.colour.g, 5);
-        EXPECT_NEAR(get<SInt16>(obj.o, kPipetteBlue), c.colour.b, 5);
-        EXPECT_EQ(get<SInt16>(obj.o, kPipetteSize), c.size);
+        EXPECT_NEAR(get<SInt16>(obj.o, pick::kRed), c.colour.r, 5);
+        EXPECT_NEAR(get<SInt16>(obj.o, pick::kGreen), c.colour.g, 5);
+        EXPECT_NEAR(get<SInt16>(obj.o, pick::kBlue), c.colour.b, 5);
+        EXPECT_EQ(get<SInt16>(obj.o, pick::kSize), c.size);
         if (c.picked) {
-            EXPECT_EQ(get<SInt16>(obj.o, kPipettePressH), c.press.h - 30);
-            EXPECT_EQ(get<SInt16>(obj.o, kPipettePressV), c.press.v - 30);
+            EXPECT_EQ(get<SInt16>(obj.o, pick::kPressH), c.press.h - 30);
+            EXPECT_EQ(get<SInt16>(obj.o, pick::kPressV), c.press.v - 30);
         }
     }
 }
 
 TEST_F(PipetteTrackerTest, ADragOffTheImageLeavesTheColourZero) {
     PickObj obj;
-    set<SInt16>(obj.o, kPipetteRed, 99);
-    set<SInt16>(obj.o, kPipetteSize, 7);
+    set<SInt16>(obj.o, pick::kRed, 99);
+    set<SInt16>(obj.o, pick::kSize, 7);
     PipetteTracker t;
     // The board view's top-left corner lies outside the board image (which starts at (10, 20)).
     const Point press{2, 4};
@@ -252,13 +259,13 @@ TEST_F(PipetteTrackerTest, ADragOffTheImageLeavesTheColourZero) {
     pipetteStore(obj.o, t.setup(), t.pressPoint(), t.lastMove());
     EXPECT_FALSE(t.lastMove().sampled);
     EXPECT_FALSE(t.picked());
-    EXPECT_EQ(get<SInt16>(obj.o, kPipetteRed), 0);
-    EXPECT_EQ(get<SInt16>(obj.o, kPipetteSize), 7) << "the size of the last pick stays";
+    EXPECT_EQ(get<SInt16>(obj.o, pick::kRed), 0);
+    EXPECT_EQ(get<SInt16>(obj.o, pick::kSize), 7) << "the size of the last pick stays";
     // Reaching into the image samples only the pixels it has.
     ASSERT_TRUE(t.move(Point{30, 40}));
     pipetteStore(obj.o, t.setup(), t.pressPoint(), t.lastMove());
     EXPECT_TRUE(t.picked());
-    EXPECT_NEAR(get<SInt16>(obj.o, kPipetteGreen), kBoard.g, 3);
+    EXPECT_NEAR(get<SInt16>(obj.o, pick::kGreen), kBoard.g, 3);
 }
 
 TEST_F(PipetteTrackerTest, EachModePreviewsWhatItSays) {
@@ -356,7 +363,7 @@ TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
          {200, 200},
          0,
          127,
-         kPipetteProfileBoth,
+         kBothSwitches,
          false,
          false,
          true},
@@ -378,7 +385,7 @@ TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
          {50, 50},
          0,
          10,
-         kPipetteProfileBoth,
+         kBothSwitches,
          true,
          true,
          false},
@@ -386,8 +393,8 @@ TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PickObj obj;
-        set<SInt8>(obj.o, kPipetteTolerance, c.toleranceBefore);
-        set<UInt16>(obj.o, kPipetteProfile, 1);
+        set<SInt8>(obj.o, slit::kSpuitP, c.toleranceBefore);
+        set<UInt16>(obj.o, slit::kOptions, 1);
         PipetteSetup s;
         s.slit = true;
         s.mode = c.mode;
@@ -396,9 +403,9 @@ TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
         ASSERT_TRUE(t.press(c.press, board.copy(kView), s));
         ASSERT_TRUE(t.move(c.to));
         pipetteStore(obj.o, t.setup(), t.pressPoint(), t.lastMove());
-        EXPECT_EQ(get<SInt8>(obj.o, kPipetteTolerance), c.tolerance);
-        EXPECT_EQ(get<UInt16>(obj.o, kPipetteProfile), c.profile);
-        EXPECT_EQ(get<SInt16>(obj.o, kPipetteSize), 0) << "the slit pipette leaves the pick size alone";
+        EXPECT_EQ(get<SInt8>(obj.o, slit::kSpuitP), c.tolerance);
+        EXPECT_EQ(get<UInt16>(obj.o, slit::kOptions), c.profile);
+        EXPECT_EQ(get<SInt16>(obj.o, pick::kSize), 0) << "the slit pipette leaves the pick size alone";
         EXPECT_EQ(t.paintedAt(pad1), c.pad1);
         EXPECT_EQ(t.paintedAt(pad2), c.pad2);
         EXPECT_EQ(t.paintedAt(boardAt), c.board);
@@ -406,6 +413,58 @@ TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
 }
 
 // ---- The entry functions on scripted input ------------------------------------------------------
+
+// The main window as the pipettes meet it: the board world shown over the whole board view
+// `view`, a window port to draw the outlines in (apart from the board image it reads), the mouse
+// always over the main window. Everything comes back at its end.
+class PipetteScreen {
+public:
+    PipetteScreen(GWorldPtr board, Rect view) : savedWorld_(gWorld) {
+        EXPECT_EQ(NewGWorld(&window_, 32, &view, nullptr, nullptr, 0), noErr);
+        GetGWorld(&savedPort_, &savedDevice_);
+        SetGWorld(window_, nullptr);
+        gWorld = board;
+        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [view] { return view; };
+        q7n::camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
+    }
+    ~PipetteScreen() {
+        gWorld = savedWorld_;
+        SetGWorld(savedPort_, savedDevice_);
+        DisposeGWorld(window_);
+    }
+    PipetteScreen(const PipetteScreen&) = delete;
+    PipetteScreen& operator=(const PipetteScreen&) = delete;
+
+private:
+    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped small_;
+    q7n::hooks::Hooks<q7n::camera::ZAxisPanelHooks>::Scoped zAxis_;
+    GWorldPtr window_ = nullptr, savedWorld_ = nullptr;
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
+// Runs an entry function on a scripted gesture: the mouse to `press` at tick 1, the button down at
+// tick 3, each of `moves` two ticks apart, the release two ticks after the last one. The cursor
+// shown just before the press goes to *cursorBeforePress when given.
+static short pipetteGesture(const std::function<short()>& entry, Point press, const std::vector<Point>& moves,
+                            short* cursorBeforePress = nullptr) {
+    q7n::test::ScriptedInput script;
+    script.at(1, [press](q7n::input::InputFeed& f) { f.mouseMoved(press); });
+    script.at(2, [cursorBeforePress](q7n::input::InputFeed&) {
+        if (cursorBeforePress) *cursorBeforePress = getCursorType();
+    });
+    script.at(3, [press](q7n::input::InputFeed& f) { f.buttonPressed(press); });
+    std::uint32_t t = 3;
+    for (Point m : moves) {
+        t += 2;
+        script.at(t, [m](q7n::input::InputFeed& f) { f.mouseMoved(m); });
+    }
+    const Point last = moves.empty() ? press : moves.back();
+    script.at(t + 2, [last](q7n::input::InputFeed& f) { f.buttonReleased(last); });
+    const short result = entry();
+    q7n::input::inputState().flushButtonEvents();
+    return result;
+}
 
 class PipetteEntryTest : public ::testing::Test {
 protected:
@@ -422,53 +481,19 @@ protected:
                 p[0] = 0xFF, p[1] = UInt8(pad ? kPad.r : kBoard.r), p[2] = UInt8(pad ? kPad.g : kBoard.g),
                 p[3] = UInt8(pad ? kPad.b : kBoard.b);
             }
-        // The window the pipette draws its outlines in, apart from the board image it reads.
-        ASSERT_EQ(NewGWorld(&window_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(window_, nullptr);
-        savedWorld_ = gWorld;
-        gWorld = world_;
-        small_.emplace();
-        zAxis_.emplace();
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 200, 300}; };
-        q7n::camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
+        screen_.emplace(world_, bounds);
         (**obj_.o).viewRect = Rect{40, 90, 120, 170};
     }
     void TearDown() override {
-        zAxis_.reset();
-        small_.reset();
-        gWorld = savedWorld_;
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(window_);
+        screen_.reset();
         DisposeGWorld(world_);
     }
-    // Runs a gesture: the mouse to `press` at tick 1, the button down at tick 3 (when pressed),
-    // each of `moves` two ticks apart, the release two ticks after the last one. The cursor seen
-    // just before the press is noted.
-    template <class Entry>
-    short gesture(Entry entry, Point press, std::vector<Point> moves, bool release = true) {
-        q7n::test::ScriptedInput script;
-        auto& in = q7n::input::inputState();
-        script.at(1, [press](q7n::input::InputFeed& f) { f.mouseMoved(press); });
-        script.at(2, [this](q7n::input::InputFeed&) { cursorBeforePress_ = getCursorType(); });
-        script.at(3, [press](q7n::input::InputFeed& f) { f.buttonPressed(press); });
-        std::uint32_t t = 3;
-        for (Point m : moves) {
-            t += 2;
-            script.at(t, [m](q7n::input::InputFeed& f) { f.mouseMoved(m); });
-        }
-        Point last = moves.empty() ? press : moves.back();
-        if (release) script.at(t + 2, [last](q7n::input::InputFeed& f) { f.buttonReleased(last); });
-        const short result = entry();
-        in.flushButtonEvents();
-        return result;
+    short gesture(const std::function<short()>& entry, Point press, const std::vector<Point>& moves) {
+        return pipetteGesture(entry, press, moves, &cursorBeforePress_);
     }
 
-    GWorldPtr world_ = nullptr, window_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
-    std::optional<q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped> small_;
-    std::optional<q7n::hooks::Hooks<q7n::camera::ZAxisPanelHooks>::Scoped> zAxis_;
+    GWorldPtr world_ = nullptr;
+    std::optional<PipetteScreen> screen_;
     PickObj obj_;
     short cursorBeforePress_ = -1;
 };
@@ -480,26 +505,26 @@ TEST_F(PipetteEntryTest, TheColourPickFollowsPressDragAndRelease) {
     EXPECT_EQ(gesture(pick, Point{80, 130}, {Point{80, 140}, Point{80, 155}}), 1);
     EXPECT_EQ(cursorBeforePress_, kPipetteCursor);
     EXPECT_EQ(getCursorType(), 0) << "the arrow after the release";
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipetteRed), kPad.r);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipetteSize), 50);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipettePressH), 130 - 90);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipettePressV), 80 - 40);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kSize), 50);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kPressH), 130 - 90);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kPressV), 80 - 40);
 
     // A click without a drag picks nothing.
     EXPECT_EQ(gesture(pick, Point{80, 130}, {}), 0);
     // A press outside the object answers whether a pick size is kept, and changes nothing.
     EXPECT_EQ(gesture(pick, Point{150, 20}, {Point{150, 40}}), 1);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipetteRed), kPad.r);
-    set<SInt16>(obj_.o, kPipetteSize, 0);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
+    set<SInt16>(obj_.o, pick::kSize, 0);
     EXPECT_EQ(gesture(pick, Point{150, 20}, {Point{150, 40}}), 0);
 }
 
 TEST_F(PipetteEntryTest, AButtonAlreadyDownEndsTheColourPickAtOnce) {
-    set<SInt16>(obj_.o, kPipetteSize, 12);
+    set<SInt16>(obj_.o, pick::kSize, 12);
     q7n::test::ScriptedInput script;
     q7n::input::inputState().buttonPressed(Point{80, 130});
     EXPECT_EQ(get_spuit_color2(obj_.o, 31, 16), 1);
-    set<SInt16>(obj_.o, kPipetteSize, 0);
+    set<SInt16>(obj_.o, pick::kSize, 0);
     EXPECT_EQ(get_spuit_color2(obj_.o, 31, 16), 0);
     q7n::input::inputState().buttonReleased(Point{80, 130});
     q7n::input::inputState().flushButtonEvents();
@@ -509,15 +534,15 @@ TEST_F(PipetteEntryTest, TheSlitPipettePicksOnTheBoardViewOnly) {
     const auto pick = [this] { return get_spuit_color(obj_.o, kSlitPickInObject); };
     // Off the board view: nothing picked; the answer is whether a tolerance is kept.
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 0);
-    set<SInt8>(obj_.o, kPipetteTolerance, 9);
+    set<SInt8>(obj_.o, slit::kSpuitP, 9);
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 1);
-    set<SInt8>(obj_.o, kPipetteTolerance, 0);
+    set<SInt8>(obj_.o, slit::kSpuitP, 0);
     // Without a camera the digital zoom is not off: E is the side of the 10 x 10 sample.
     EXPECT_EQ(gesture(pick, Point{60, 110}, {Point{70, 120}}), 1);
-    EXPECT_EQ(get<SInt8>(obj_.o, kPipetteTolerance), 10);
-    EXPECT_EQ(get<UInt16>(obj_.o, kPipetteProfile), kPipetteProfileBoth);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipetteRed), kPad.r);
-    EXPECT_EQ(get<SInt16>(obj_.o, kPipetteBlue), kPad.b);
+    EXPECT_EQ(get<SInt8>(obj_.o, slit::kSpuitP), 10);
+    EXPECT_EQ(get<UInt16>(obj_.o, slit::kOptions), kBothSwitches);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
+    EXPECT_EQ(get<SInt16>(obj_.o, pick::kBlue), kPad.b);
 }
 
 } // namespace pipette_test
