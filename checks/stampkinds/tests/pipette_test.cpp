@@ -13,10 +13,14 @@
 #include "camera/tests/zoom_camera.h"
 #include "camera/z_axis_panel.h"
 #include "checks/stampkinds/pipette.h"
+#include "checks/stampkinds/slit_width_check.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/diff_cell_grid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/pick_fields.h"
 #include "model/objects/slit_width_fields.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -543,6 +547,92 @@ TEST_F(PipetteEntryTest, TheSlitPipettePicksOnTheBoardViewOnly) {
     EXPECT_EQ(get<UInt16>(obj_.o, slit::kOptions), kBothSwitches);
     EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
     EXPECT_EQ(get<SInt16>(obj_.o, pick::kBlue), kPad.b);
+}
+
+// ---- A slit picked and judged -------------------------------------------------------------------
+
+// A textured board 240 x 240 crossed from top to bottom by a green slit 120 pixels wide (x 70 to
+// 189), shown over the whole board view; one pixel is one board unit.
+class PipetteSlitTest : public q7n::test::PackTest {
+protected:
+    static constexpr Rect kView{0, 0, 240, 240};
+    static constexpr Rect kObject{20, 60, 230, 200}; // narrower than tall: rows are measured
+    static constexpr Rgb kSlitGreen{40, 170, 70}, kSlitBoard{150, 135, 95};
+
+    void SetUp() override {
+        PackTest::SetUp();
+        q7n::prefs::write<SInt32>(kPrefResolution, 1000);
+        iniDiffCell();
+        q7n::stampkinds::slitVersionOver = false;
+        ASSERT_EQ(NewGWorld(&world_, 32, &kView, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(world_);
+        std::mt19937 rng(1420);
+        std::uniform_int_distribution<int> n(-6, 6);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const Rgb c = x >= 70 && x < 190 ? kSlitGreen : kSlitBoard;
+                UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
+                           std::size_t(y) * GetPixRowBytes(pm) + std::size_t(x) * 4;
+                p[0] = 0xFF, p[1] = UInt8(c.r + n(rng)), p[2] = UInt8(c.g + n(rng)),
+                p[3] = UInt8(c.b + n(rng));
+            }
+        screen_.emplace(world_, kView);
+        slit_ = newObj();
+        (**slit_).kind = kKindSLIT;
+        (**slit_).rect = kObject;
+        (**slit_).viewRect = kObject;
+        set<SInt16>(slit_, slit::kMin, 100);
+        set<SInt16>(slit_, slit::kMax, 140);
+    }
+    void TearDown() override {
+        if (Handle h = q7n::obj::pointMem(slit_)) {
+            DisposeHandle(h);
+            (**slit_).pointMem = 0;
+        }
+        disposeObj(slit_);
+        screen_.reset();
+        DisposeGWorld(world_);
+        disposeDCell();
+        PackTest::TearDown();
+    }
+
+    GWorldPtr world_ = nullptr;
+    std::optional<PipetteScreen> screen_;
+    OBJ** slit_ = nullptr;
+};
+
+TEST_F(PipetteSlitTest, ALargePickAtZoomOffStillFindsTheSlitByItsColour) {
+    struct Case {
+        const char* what;
+        short zoom;
+        Point press, to;
+        SInt8 tolerance;
+    };
+    // 100 x 100 doubled at zoom off is 200: kept at 127, where a wrapped byte (-56) would find no
+    // seed at all. The board lies about 110 away in red, beyond either tolerance.
+    const Case cases[] = {
+        {"100 x 100 at zoom off", 0, {70, 80}, {170, 180}, 127},
+        {"40 x 40 at zoom on", 1, {90, 100}, {130, 140}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set<SInt8>(slit_, slit::kSpuitP, 0);
+        set<UInt16>(slit_, slit::kOptions, 0);
+        q7n::test::ZoomCamera camera(UInt8(c.zoom));
+        ASSERT_EQ(q7n::camera::getNowDZoom2(), c.zoom);
+        ASSERT_EQ(pipetteGesture([this] { return get_spuit_color(slit_, kSlitPickInObject); }, c.press,
+                                 {Point{short(c.press.v + 10), short(c.press.h + 10)}, c.to}),
+                  1);
+        EXPECT_EQ(get<SInt8>(slit_, slit::kSpuitP), c.tolerance);
+        EXPECT_EQ(get<UInt16>(slit_, slit::kOptions), kBothSwitches);
+        EXPECT_NEAR(get<SInt16>(slit_, slit::kSpuitGreen), kSlitGreen.g, 2);
+
+        ASSERT_TRUE(CheckSlitWidth(nullptr, world_, slit_, 0));
+        EXPECT_EQ((**slit_).ngCode, q7n::stampkinds::kSlitOK);
+        EXPECT_EQ((**slit_).flags & kObjFlagNG, 0u);
+        // Each row's filled extent: 120 pixels read 119.
+        EXPECT_EQ(get<SInt16>(slit_, slit::kAverageW), 119);
+    }
 }
 
 } // namespace pipette_test
