@@ -15,6 +15,7 @@
 #include "checks/stampkinds/pipette.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
 #include "inspection/diff_cell_grid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/pick_fields.h"
@@ -345,6 +346,43 @@ TEST_F(PipetteTrackerTest, ATurnedObjectSamplesTheTurnedPoints) {
     }
 }
 
+// A 16-bit board is read as 5-bit channels times 8, and its fill tolerance counts 5-bit steps: a
+// one-pixel pick (size 1) takes the neighbour one step away in 16 bits, where in 32 bits the same
+// step of 8 lies beyond a tolerance of 1 x 16.
+TEST(PipetteDepths, SixteenBitBoardsAreReadInFiveBitSteps) {
+    const Rect bounds{0, 0, 40, 40};
+    struct Case {
+        short depth;
+        bool oneStep;
+    };
+    for (const Case& c : {Case{16, true}, Case{32, false}}) {
+        SCOPED_TRACE(c.depth);
+        GWorldPtr w = nullptr;
+        ASSERT_EQ(NewGWorld(&w, c.depth, &bounds, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int red5 = x < 20 ? 25 : x < 30 ? 26 : 27; // one, then two steps redder
+                UInt8* p = pixelAddress(pm, x, y);
+                if (c.depth == 16)
+                    store16(p, UInt16(red5 << 10 | 5 << 5 | 5));
+                else
+                    p[0] = 0xFF, p[1] = UInt8(red5 * 8), p[2] = 40, p[3] = 40;
+            }
+        PipetteTracker t;
+        ASSERT_TRUE(
+            t.press(Point{10, 10}, pipetteCopyOf(w, bounds), PipetteSetup{false, 0, 16, 0, 1, bounds, 0}));
+        ASSERT_TRUE(t.move(Point{11, 11}));
+        EXPECT_EQ(t.lastMove().colour.red, 200);
+        EXPECT_EQ(t.lastMove().colour.green, 40);
+        EXPECT_EQ(t.lastMove().size, 1);
+        EXPECT_TRUE(t.paintedAt(Point{10, 15}));
+        EXPECT_EQ(t.paintedAt(Point{10, 25}), c.oneStep);
+        EXPECT_FALSE(t.paintedAt(Point{10, 35}));
+        DisposeGWorld(w);
+    }
+}
+
 // ---- The slit pipette ---------------------------------------------------------------------------
 
 TEST_F(PipetteTrackerTest, TheSlitPipetteKeepsItsToleranceInItsByte) {
@@ -538,6 +576,7 @@ TEST_F(PipetteEntryTest, TheSlitPipettePicksOnTheBoardViewOnly) {
     const auto pick = [this] { return get_spuit_color(obj_.o, kSlitPickInObject); };
     // Off the board view: nothing picked; the answer is whether a tolerance is kept.
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 0);
+    EXPECT_EQ(cursorBeforePress_, 0) << "the arrow off the board view";
     set<SInt8>(obj_.o, slit::kSpuitP, 9);
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 1);
     set<SInt8>(obj_.o, slit::kSpuitP, 0);
