@@ -421,6 +421,28 @@ void pipetteTrack(OBJ** obj, PipetteTracker& t, Rect tv, Rect clip) {
     }
 }
 
+// Keeps the current port's drawing inside a rectangle for its lifetime; the clip comes back after.
+class PipetteClip {
+public:
+    explicit PipetteClip(Rect r) {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        if (!port || !(saved_ = NewRgn())) return;
+        GetClip(saved_);
+        ClipRect(&r);
+    }
+    ~PipetteClip() {
+        if (!saved_) return;
+        SetClip(saved_);
+        DisposeRgn(saved_);
+    }
+    PipetteClip(const PipetteClip&) = delete;
+    PipetteClip& operator=(const PipetteClip&) = delete;
+
+private:
+    RgnHandle saved_ = nullptr;
+};
+
 PipetteSetup pipetteSetupOf(OBJ** obj, bool slit, int mode, int factor) {
     PipetteSetup s;
     s.slit = slit;
@@ -471,6 +493,8 @@ short get_spuit_color2(OBJ** obj, short mode, short f) {
     PipetteTracker tracker;
     if (!tracker.press(press, pipetteCopyOf(gWorld, area), pipetteSetupOf(obj, false, mode, f)))
         return hasSize();
+    // The preview and the outline stay on the object's rectangle.
+    const PipetteClip clip(view);
     pipetteTrack(obj, tracker, tv, pipetteSect(tv, view));
     return tracker.picked() ? 1 : 0;
 }

@@ -476,6 +476,17 @@ public:
     }
     PipetteScreen(const PipetteScreen&) = delete;
     PipetteScreen& operator=(const PipetteScreen&) = delete;
+    // The window's pixels, to see what was drawn on it.
+    std::vector<UInt8> windowPixels() const {
+        PixMapHandle pm = GetGWorldPixMap(window_);
+        const Rect b = (**pm).bounds;
+        const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        std::vector<UInt8> out;
+        for (int y = 0; y < b.bottom - b.top; ++y)
+            out.insert(out.end(), base + std::size_t(y) * GetPixRowBytes(pm),
+                       base + std::size_t(y) * GetPixRowBytes(pm) + std::size_t(b.right - b.left) * 4);
+        return out;
+    }
 
 private:
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped small_;
@@ -559,6 +570,25 @@ TEST_F(PipetteEntryTest, TheColourPickFollowsPressDragAndRelease) {
     EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
     set<SInt16>(obj_.o, pick::kSize, 0);
     EXPECT_EQ(gesture(pick, Point{150, 20}, {Point{150, 40}}), 0);
+}
+
+TEST_F(PipetteEntryTest, TheColourPickOutlinesOnlyOnTheObject) {
+    // A circle of 45 about (80, 130) reaches beyond the object's rectangle (40, 90, 120, 170) on
+    // every side; its outline is drawn on the window inside that rectangle only.
+    const std::vector<UInt8> before = screen_->windowPixels();
+    EXPECT_EQ(gesture([this] { return get_spuit_color2(obj_.o, 31, 16); }, Point{80, 130}, {Point{80, 175}}),
+              1);
+    const std::vector<UInt8> after = screen_->windowPixels();
+    const Rect view = (**obj_.o).viewRect;
+    long inside = 0, outside = 0;
+    for (short y = 0; y < 200; ++y)
+        for (short x = 0; x < 300; ++x) {
+            const std::size_t at = (std::size_t(y) * 300 + std::size_t(x)) * 4;
+            if (std::memcmp(&before[at], &after[at], 4) == 0) continue;
+            ++(PtInRect(Point{y, x}, &view) ? inside : outside);
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(PipetteEntryTest, AButtonAlreadyDownEndsTheColourPickAtOnce) {
