@@ -184,8 +184,12 @@ PipetteImage pipetteCopyOf(const vImage_Buffer& buffer, Point origin, Rect area)
     return out;
 }
 
-std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample, short angle) {
-    if (pipetteEmpty(sample) || pipetteEmpty(image.inside)) return std::nullopt;
+namespace {
+
+// The mean over pixels laid out as a copy over `area` whose board pixels lie in `inside`.
+std::optional<PipetteColour> pipetteMeanOver(const std::vector<UInt8>& pixels, Rect area, Rect inside,
+                                             Rect sample, short angle) {
+    if (pipetteEmpty(sample) || pipetteEmpty(inside)) return std::nullopt;
     const double ch = (sample.left + sample.right) / 2.0, cv = (sample.top + sample.bottom) / 2.0;
     long r = 0, g = 0, b = 0, n = 0;
     for (long y = sample.top; y < sample.bottom; ++y)
@@ -196,13 +200,18 @@ std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample,
                 fRollPoint(ch, cv, -double(angle), &p);
                 px = std::lround(p.h), py = std::lround(p.v);
             }
-            if (!pipetteIn(image.inside, px, py)) continue;
-            const UInt8* q =
-                pipettePixel(image.pixels, image.width(), px - image.area.left, py - image.area.top);
+            if (!pipetteIn(inside, px, py)) continue;
+            const UInt8* q = pipettePixel(pixels, area.right - area.left, px - area.left, py - area.top);
             r += q[1], g += q[2], b += q[3], ++n;
         }
     if (n == 0) return std::nullopt;
     return PipetteColour{int(r / n), int(g / n), int(b / n)};
+}
+
+} // namespace
+
+std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample, short angle) {
+    return pipetteMeanOver(image.pixels, image.area, image.inside, sample, angle);
 }
 
 // ---- The tracker --------------------------------------------------------------------------------
@@ -219,11 +228,10 @@ bool PipetteTracker::press(Point at, PipetteImage image, const PipetteSetup& set
     for (std::size_t i = 0; i < image_.pixels.size(); i += 4) image_.pixels[i] = 0;
     clean_ = image_.pixels;
     blurred_.clear(), blurredClean_.clear();
-    blurredBuf_ = vImage_Buffer{};
     if (!setup.slit && (setup.mode & kPickBlurred)) {
         blurred_ = image_.pixels;
-        blurredBuf_ = pipetteBufferOver(blurred_, w, h);
-        vImageBlur(&blurredBuf_, 7);
+        vImage_Buffer blurred = pipetteBufferOver(blurred_, w, h);
+        vImageBlur(&blurred, 7);
         for (std::size_t i = 0; i < blurred_.size(); i += 4) blurred_[i] = 0;
         blurredClean_ = blurred_;
     }
@@ -243,17 +251,8 @@ bool PipetteTracker::move(Point at) {
     std::fill(overlay_.begin(), overlay_.end(), UInt8(0));
     Rect sample = last_.rects.sample;
     if (setup_.mode & 1) sample = pipetteSect(sample, image_.area); // kPickInObject, kSlitPickInObject
-    const bool blurred = !blurred_.empty();
-    std::optional<PipetteColour> mean;
-    if (blurred) {
-        PipetteImage view;
-        view.area = image_.area, view.inside = image_.inside;
-        view.pixels.swap(blurred_);
-        mean = pipetteMean(view, sample, setup_.angle);
-        view.pixels.swap(blurred_);
-    } else {
-        mean = pipetteMean(image_, sample, setup_.angle);
-    }
+    const std::optional<PipetteColour> mean = pipetteMeanOver(
+        blurred_.empty() ? image_.pixels : blurred_, image_.area, image_.inside, sample, setup_.angle);
     if (!mean) return true;
     last_.sampled = true;
     last_.colour = *mean;
