@@ -268,6 +268,20 @@ bool PipetteTracker::paintedAt(Point at) const {
     return pipettePixel(overlay_, image_.width(), at.h - image_.area.left, at.v - image_.area.top)[0] == 0xFF;
 }
 
+std::vector<UInt8> PipetteTracker::shownPixels() const {
+    std::vector<UInt8> out(clean_.size(), 0);
+    const long w = image_.width();
+    for (long y = image_.inside.top; y < image_.inside.bottom; ++y)
+        for (long x = image_.inside.left; x < image_.inside.right; ++x) {
+            const long lx = x - image_.area.left, ly = y - image_.area.top;
+            const UInt8* painted = pipettePixel(overlay_, w, lx, ly);
+            UInt8* q = pipettePixel(out, w, lx, ly);
+            std::memcpy(q, painted[0] == 0xFF ? painted : pipettePixel(clean_, w, lx, ly), 4);
+            q[0] = 0xFF;
+        }
+    return out;
+}
+
 void PipetteTracker::paintPreview(PipetteColour mean, int size) {
     const long w = image_.width();
     const Rect inside{
@@ -381,7 +395,11 @@ Point pipetteWaitPress(Rect tv) {
 // Shows a movement: the preview over the working area, clipped to `clip`, and the pick's outline
 // when enough of it lies on the board view.
 void pipetteShow(const PipetteTracker& t, Rect tv, Rect clip) {
-    color::showSpuitOverlay(t.preview(), t.area(), clip, tv);
+    std::vector<UInt8> shown = t.shownPixels();
+    const Rect a = t.area();
+    const vImage_Buffer buffer{shown.data(), vImagePixelCount(a.bottom - a.top),
+                               vImagePixelCount(a.right - a.left), std::size_t(a.right - a.left) * 4};
+    color::showSpuitOverlay(buffer, a, clip, tv);
     const PipetteMove& m = t.lastMove();
     const Rect outline = pipetteSect(m.rects.outline, tv);
     if (t.setup().slit) {

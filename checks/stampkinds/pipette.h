@@ -158,6 +158,10 @@ public:
     const vImage_Buffer& preview() const { return previewBuf_; }
     // Whether a painted pixel lies at a window point.
     bool paintedAt(Point at) const;
+    // The working area as the board view shows it during the pick (rows of width x 4 bytes): the
+    // board copy opaque with the selected pixels in the preview colour, clear where the board
+    // world has no pixels. Shown whole, it also takes back what an earlier movement selected.
+    std::vector<UInt8> shownPixels() const;
 
 private:
     void paintPreview(PipetteColour mean, int size);

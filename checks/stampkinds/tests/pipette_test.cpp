@@ -312,6 +312,27 @@ TEST_F(PipetteTrackerTest, EachModePreviewsWhatItSays) {
                          std::size_t(pad1.h - area.left) * 4;
         const UInt32 word = UInt32(px[0]) << 24 | UInt32(px[1]) << 16 | UInt32(px[2]) << 8 | px[3];
         EXPECT_EQ(word, c.paint);
+        // As the view shows it: the selection in its colour, the rest of the board as it is, no
+        // pixels where the board has none.
+        const std::vector<UInt8> shown = t.shownPixels();
+        const auto shownAt = [&](Point at) {
+            const UInt8* q =
+                shown.data() + (std::size_t(at.v - area.top) * std::size_t(area.right - area.left) +
+                                std::size_t(at.h - area.left)) *
+                                   4;
+            return UInt32(q[0]) << 24 | UInt32(q[1]) << 16 | UInt32(q[2]) << 8 | q[3];
+        };
+        EXPECT_EQ(shownAt(pad1), c.paint);
+        const UInt8* b =
+            static_cast<const UInt8*>(board.buffer().data) +
+            (std::size_t(boardAt.v - board.origin.v) * Board::kW + std::size_t(boardAt.h - board.origin.h)) *
+                4;
+        if (PtInRect(boardAt, &area)) {
+            EXPECT_EQ(shownAt(boardAt), UInt32(0xFF) << 24 | UInt32(b[1]) << 16 | UInt32(b[2]) << 8 | b[3]);
+        }
+        if (PtInRect(Point{2, 4}, &area)) {
+            EXPECT_EQ(shownAt(Point{2, 4}), 0u);
+        }
         // Moving back to the press point's row clears the old preview: a tiny circle of radius 1
         // still selects the pad, and nothing of the board.
         ASSERT_TRUE(t.move(Point{60, 61}));
