@@ -265,14 +265,17 @@ void Pic2Vimage_Buffer_Angle(PicHandle picture, float angle, vImage_Buffer* buff
     QDGetPictureBounds(picture, &frame);
     const long W = long(frame.right) - frame.left, H = long(frame.bottom) - frame.top;
     if (W <= 0 || H <= 0) return;
+    // Decoded before the buffer is made: a damaged picture's frame (up to 32767 pixels a side) is
+    // refused by the decoder instead of costing gigabytes of zeroed memory for nothing.
+    ArgbImageRef pict(PicHandle2CGImage(picture));
+    if (!pict.image) return;
     const bool quarter = angle == 90.0f || angle == 270.0f;
     if (!zeroedArgbBuffer(quarter ? H : W, quarter ? W : H, buffer)) {
         *buffer = vImage_Buffer{};
         return;
     }
-    ArgbImageRef pict(PicHandle2CGImage(picture));
     ArgbContextOver ctx(*buffer);
-    if (!pict.image || !ctx.context) return;
+    if (!ctx.context) return;
     if (angle != 0.0f) {
         if (angle == 90.0f)
             CGContextTranslateCTM(ctx.context, CGFloat(H), 0);

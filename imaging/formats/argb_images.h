@@ -62,7 +62,8 @@ NSImagePtr Image2ARGBImage(const NSImage* image, NSRect src, NSSize size);
 
 // The picture turned by angle degrees (counter-clockwise, y up) into a new buffer: at 90 and 270
 // degrees the picture's height wide and its width high, else its own size; the pixels the
-// picture does not cover are zero. The buffer is emptied for a null handle or empty frame.
+// picture does not cover are zero. The buffer is emptied for a null handle, an empty frame or a picture
+// that does not decode (a damaged frame larger than its bytes could fill among them).
 void Pic2Vimage_Buffer_Angle(PicHandle picture, float angle, vImage_Buffer* buffer);
 NSImagePtr Pic2NSImage_Angle(PicHandle picture, float angle);
 // The picture shrunk into target (proportional, only when larger, at least one pixel); null for

@@ -557,6 +557,15 @@ TEST(ArgbImages, PicturesTurnByQuarterTurns) {
     vImage_Buffer none{};
     Pic2Vimage_Buffer_Angle(nullptr, 90, &none);
     EXPECT_FALSE(none.data);
+    // A damaged picture of 64 bytes whose frame claims 30000 x 30000 pixels: nothing is made
+    // (it once zeroed 3.6 GB before finding that nothing could be drawn).
+    Handle damaged = NewHandleClear(64);
+    const UInt8 frame[] = {0, 64, 0, 0, 0, 0, 0x75, 0x30, 0x75, 0x30};
+    std::memcpy(*damaged, frame, sizeof frame);
+    vImage_Buffer refused{};
+    Pic2Vimage_Buffer_Angle(reinterpret_cast<PicHandle>(damaged), 0, &refused);
+    EXPECT_FALSE(refused.data);
+    DisposeHandle(damaged);
 }
 
 TEST(ArgbImages, SmallPicturesFitTheTarget) {
