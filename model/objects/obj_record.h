@@ -310,6 +310,14 @@ enum ObjSolderBallOffset : std::size_t {
     kObjBallDetectLevel = 384, // SInt16: detection level (0, 1 or 2)
     kObjBallChipSide = 386,    // SInt16: extension of the chip end zones (0 reads as 30)
 };
+// Fields of the flexible-PCB check (kind 135).
+enum ObjFlexiOffset : std::size_t {
+    kObjFlexiIntegralW = 72, // SInt16: width of the local-mean window, pixels (below 1 reads as 48)
+    kObjFlexiIntegralH = 74, // SInt16: height of the local-mean window, pixels (below 1 reads as 48)
+    kObjFlexiBlackEx = 207,  // UInt8: dark-sensitivity boost inside pair candidates, percent
+    kObjFlexiWhite = 208,    // SInt8: bright-threshold setting
+    kObjFlexiBlack = 209,    // SInt8: dark-threshold setting
+};
 // Position correction of any placed object found in the run (signed 8-bit pixels each).
 constexpr std::size_t kObjPosCorrectionH = 202;
 constexpr std::size_t kObjPosCorrectionV = 203;
