@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "checks/matching/buffer_bridge.h"
+#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
@@ -22,7 +22,6 @@
 #include "platform/system/folders.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/toolbox/regions.h"
 
 namespace {
 
@@ -57,8 +56,8 @@ void flexiDrawUpright(CGContextRef c, const Rect& at, CGImageRef image) {
 // in runs, so that the shading turns with the context.
 void flexiShadeOutsideMask(CGContextRef c, OBJ** obj, const Rect& r) {
     const short W = short(r.right - r.left), H = short(r.bottom - r.top);
-    const auto mask = q7n::measure::paintFlexiMask(obj, W, H);
-    if (!mask) return;
+    OwnedVimageBuffer mask;
+    if (!q7n::measure::flexiMaskImage(obj, W, H, mask)) return;
     CGContextSaveGState(c);
     CGContextSetRGBFillColor(c, 0, 0, 0, kFlexiShadeAlpha / 255.0);
     // Red not 0: the region was not painted there.
@@ -93,46 +92,6 @@ namespace q7n::measure {
 
 bool flexiMachineCan() {
     return gMMCBIs198_RGB == 0;
-}
-
-std::optional<std::vector<UInt8>> paintFlexiMask(OBJ** obj, short W, short H) {
-    if (!obj || !*obj || W <= 0 || H <= 0) return std::nullopt;
-    RgnHandle own = q7n::obj::maskRgn(obj);
-    if (!own) return std::nullopt;
-    const Rect size{0, 0, H, W};
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 32, &size, nullptr, nullptr, 0) != noErr || !world) return std::nullopt;
-    RgnHandle mapped = NewRgn();
-    CopyRgn(own, mapped);
-    Rect box{};
-    GetRegionBounds(mapped, &box);
-    if (IsRegionRectangular(mapped)) {
-        const Rect frame = (**obj).rect;
-        MapRect(&box, &frame, &size);
-        RectRgn(mapped, &box);
-    } else {
-        MapRgn(mapped, &box, &size);
-    }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-    RGBForeColor(&white);
-    PaintRect(&size);
-    RGBForeColor(&black);
-    PaintRgn(mapped);
-    SetGWorld(savedPort, savedDevice);
-    DisposeRgn(mapped);
-
-    vImage_Buffer pixels{};
-    GWorld2vImage_Buffer(world, size, &pixels);
-    std::vector<UInt8> out(std::size_t(W) * std::size_t(H) * 4);
-    for (std::size_t y = 0; y < std::size_t(H); ++y)
-        std::memcpy(out.data() + y * std::size_t(W) * 4,
-                    static_cast<const UInt8*>(pixels.data) + y * pixels.rowBytes, std::size_t(W) * 4);
-    DisposeGWorld(world);
-    return out;
 }
 
 std::filesystem::path flexiDebugFilePath() {

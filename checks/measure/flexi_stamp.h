@@ -10,7 +10,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <span>
 
 #include "model/objects/obj_record.h"
@@ -30,12 +29,6 @@ inline constexpr UInt8 kFlexiDefaultBlackEx = 50;
 
 // Whether this machine can run the flexible-PCB check (not on the RGB side-lighting controller).
 bool flexiMachineCan();
-
-// The object's mask region painted black into a white W × H picture: a rectangular region has its
-// bounds mapped from the object's rectangle onto (0, 0, W, H), any other region is mapped from its
-// own bounds onto it. Row-major A, R, G, B bytes; nothing when the object has no mask region or the
-// size is empty.
-std::optional<std::vector<UInt8>> paintFlexiMask(OBJ** obj, short W, short H);
 
 // The diagnostic table's file under the desktop folder for the clock's present moment:
 // "IMS/IM_<yy MM dd HH:mm:ss:SSS>.text".

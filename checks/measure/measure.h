@@ -7,6 +7,8 @@
 #include "checks/measure/area_mem_info.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/flexi_fft.h"
+#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/limit_slider_geometry.h"

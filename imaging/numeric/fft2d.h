@@ -77,6 +77,21 @@ int GetHZ(const vImage_Buffer* buffer);
 // The phase-only picture of the buffer, in place (grey).
 void vDSP_Phase_Image(vImage_Buffer* buffer);
 
+// The phase-only transform of one tile, in place: the tile is resampled to N x N (N the power of two
+// nearest its larger side, ties to the lower, at least 256), its grey values transformed, every
+// coefficient divided by (its magnitude + 1), transformed back unscaled, re + im stretched to 0..255
+// into R, G and B (alpha kept) and resampled back to the tile's size. Nothing happens for an empty
+// buffer or without memory.
+void vDSP_FFT2D_Invert(vImage_Buffer* buffer);
+// The transform size exponent of a width x height tile.
+long vDSP_FFT2D_InvertOrder(unsigned long width, unsigned long height);
+// Every buffer transformed in place, spread over the worker tasks one buffer per task and batch,
+// each batch joined before the next; without a pool (or from inside a task) one after another on
+// the calling thread. The results are the same bytes either way.
+void MP_vDSP_FFT2D_Invert(vImage_Buffer* buffers, long count);
+// The task body: transforms the buffer named by the record's ptrParam, nothing without one. 0.
+SInt32 _MP_vDSP_FFT2D_Invert(MPTaskRec* record);
+
 // Dumps into "IMS" of the desktop folder as IM_<number>_<second>; number -1 takes the next value
 // of the function's own counter. A missing IMS folder writes nothing.
 void writeGWorldImage(GWorldPtr world, int number, int second);

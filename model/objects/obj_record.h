@@ -310,10 +310,10 @@ enum ObjSolderBallOffset : std::size_t {
     kObjBallDetectLevel = 384, // SInt16: detection level (0, 1 or 2)
     kObjBallChipSide = 386,    // SInt16: extension of the chip end zones (0 reads as 30)
 };
-// Fields of the flexible-PCB check (kind 135).
+// Fields of the flexible-PCB pattern objects (kind 135).
 enum ObjFlexiOffset : std::size_t {
-    kObjFlexiIntegralW = 72, // SInt16: width of the local-mean window, pixels (below 1 reads as 48)
-    kObjFlexiIntegralH = 74, // SInt16: height of the local-mean window, pixels (below 1 reads as 48)
+    kObjFlexiIntegralW = 72, // SInt16: local-mean window width, pixels (below 1 reads as 48)
+    kObjFlexiIntegralH = 74, // SInt16: local-mean window height, pixels (below 1 reads as 48)
     kObjFlexiBlackEx = 207,  // UInt8: dark-sensitivity boost inside pair candidates, percent
     kObjFlexiWhite = 208,    // SInt8: bright-threshold setting
     kObjFlexiBlack = 209,    // SInt8: dark-threshold setting
