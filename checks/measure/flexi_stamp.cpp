@@ -11,17 +11,22 @@
 #include <system_error>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "imaging/pixels/world_copies.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
+#include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/ns_images.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 
 namespace {
 
@@ -30,6 +35,9 @@ constexpr short kFlexiIconSize = 16;
 constexpr short kFlexiIconInset = 2;
 constexpr UInt8 kFlexiShadeAlpha = 0x80;
 constexpr std::size_t kFlexiTableSize = 256;
+// Shown candidates are outlined this far outside their rectangles (twice as far when zoomed).
+constexpr CGFloat kFlexiShownGrow = 6;
+constexpr CGFloat kFlexiShownGrowZoomed = 12;
 
 // The icon, read on first use and kept.
 CGImageRef flexiIcon() {
@@ -62,7 +70,8 @@ void flexiShadeOutsideMask(CGContextRef c, OBJ** obj, const Rect& r) {
     CGContextSetRGBFillColor(c, 0, 0, 0, kFlexiShadeAlpha / 255.0);
     // Red not 0: the region was not painted there.
     auto outside = [&](int x, int y) {
-        return (*mask)[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4 + 1] != 0;
+        const auto* row = static_cast<const UInt8*>(mask.b.data) + std::size_t(y) * mask.b.rowBytes;
+        return row[std::size_t(x) * 4 + 1] != 0;
     };
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W;) {
@@ -79,6 +88,14 @@ void flexiShadeOutsideMask(CGContextRef c, OBJ** obj, const Rect& r) {
     CGContextRestoreGState(c);
 }
 
+// A 1-pixel outline on the rectangle's own border pixels (y-down coordinates), as FrameRect draws.
+void flexiOutline(CGContextRef c, CGFloat x0, CGFloat y0, CGFloat x1, CGFloat y1) {
+    CGContextFillRect(c, CGRectMake(x0, y0, x1 - x0, 1));
+    CGContextFillRect(c, CGRectMake(x0, y1 - 1, x1 - x0, 1));
+    CGContextFillRect(c, CGRectMake(x0, y0, 1, y1 - y0));
+    CGContextFillRect(c, CGRectMake(x1 - 1, y0, 1, y1 - y0));
+}
+
 void flexiLine(CGContextRef c, CGFloat x0, CGFloat y0, CGFloat x1, CGFloat y1) {
     CGContextBeginPath(c);
     CGContextMoveToPoint(c, x0, y0);
@@ -92,6 +109,58 @@ namespace q7n::measure {
 
 bool flexiMachineCan() {
     return gMMCBIs198_RGB == 0;
+}
+
+void displayResult(const flexi::FlexiCandidates& candidates, vImage_Buffer& image, OBJ** obj) {
+    if (!image.data || image.width == 0 || image.height == 0) return;
+    CGContextRef c = cg::createContext(image, 32, nullptr);
+    if (c) {
+        CGContextSetShouldAntialias(c, false);
+        CGContextTranslateCTM(c, 0, CGFloat(image.height));
+        CGContextScaleCTM(c, 1, -1);
+        const CGFloat grow = camera::getNowDZoom2() == 1 ? kFlexiShownGrowZoomed : kFlexiShownGrow;
+        for (const flexi::FlexiCandidate& k : candidates) {
+            switch (k.item) {
+            case flexi::kFlexiBright:
+                CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+                break;
+            case flexi::kFlexiDark:
+                CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+                break;
+            case flexi::kFlexiPair:
+                CGContextSetRGBFillColor(c, 1, 1, 0, 1);
+                break;
+            default:
+                CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+                break;
+            }
+            const NSRect& r = k.rect;
+            flexiOutline(c, CGFloat(r.origin.x) - grow, CGFloat(r.origin.y) - grow,
+                         CGFloat(r.origin.x + r.size.width) + grow, CGFloat(r.origin.y + r.size.height) + grow);
+        }
+        CGContextRelease(c);
+    }
+    draw2MainWin(image, obj);
+}
+
+void draw2MainWin(const vImage_Buffer& image, OBJ** obj) {
+    if (!obj || !*obj || !gMainWin || !image.data) return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (!port) return;
+    GWorldPtr world = vImage2GWorld(&image);
+    if (!world) return;
+    Rect from{};
+    GetPortBounds(world, &from);
+    Rect to = (**obj).rect;
+    RectToViewRect(&to, obj);
+    RgnHandle clip = NewRgn();
+    const Rect tv = inspection::viewZoomState().tvRect;
+    RectRgn(clip, &tv);
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
+             reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, srcCopy,
+             EmptyRect(&tv) ? nullptr : clip);
+    DisposeRgn(clip);
+    DisposeGWorld(world);
 }
 
 std::filesystem::path flexiDebugFilePath() {
@@ -154,10 +223,7 @@ void drawFlexiPCBType(OBJ** obj, Rect r, unsigned char mode) {
     // The 1-pixel outline on the rectangle's own border pixels, as FrameRect draws it.
     const CGFloat x0 = CGFloat(r.left), y0 = CGFloat(r.top), x1 = CGFloat(r.right), y1 = CGFloat(r.bottom);
     CGContextSetRGBFillColor(c, fore.red / 65535.0, fore.green / 65535.0, fore.blue / 65535.0, 1);
-    CGContextFillRect(c, CGRectMake(x0, y0, x1 - x0, 1));
-    CGContextFillRect(c, CGRectMake(x0, y1 - 1, x1 - x0, 1));
-    CGContextFillRect(c, CGRectMake(x0, y0, 1, y1 - y0));
-    CGContextFillRect(c, CGRectMake(x1 - 1, y0, 1, y1 - y0));
+    flexiOutline(c, x0, y0, x1, y1);
     if (mode == 1 && q7n::obj::maskRgn(obj)) flexiShadeOutsideMask(c, obj, r);
     if (!q7n::measure::flexiMachineCan()) {
         CGContextSetRGBStrokeColor(c, 1, 0, 0, 1);

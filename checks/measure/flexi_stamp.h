@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 
+#include "checks/measure/flexi_fft.h"
 #include "model/objects/obj_record.h"
 #include "platform/qd/cg_context.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -33,6 +34,14 @@ bool flexiMachineCan();
 // The diagnostic table's file under the desktop folder for the clock's present moment:
 // "IMS/IM_<yy MM dd HH:mm:ss:SSS>.text".
 std::filesystem::path flexiDebugFilePath();
+
+// Outlines every candidate's rectangle, grown by 6 pixels (12 at digital zoom level 1), onto the
+// image in the colour of its kind (bright red, dark blue, pair yellow, anything else white), then
+// shows the image over the object on the main window.
+void displayResult(const flexi::FlexiCandidates& candidates, vImage_Buffer& image, OBJ** obj);
+// Copies the image onto the main window at the object's rectangle in the view, inside the camera
+// field; the main window's port and clip are left as they were.
+void draw2MainWin(const vImage_Buffer& image, OBJ** obj);
 
 } // namespace q7n::measure
 

@@ -8,6 +8,7 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/flexi_fft.h"
+#include "checks/measure/flexi_pattern.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
