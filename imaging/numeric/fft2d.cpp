@@ -15,6 +15,7 @@
 
 #include "imaging/formats/bitmap_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "imaging/vimage/vimage.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/qd_copy.h"
@@ -543,6 +544,96 @@ void vDSP_Phase_Image(vImage_Buffer* buffer) {
     cv::Mat back;
     cv::resize(square, back, argb.size());
     back.copyTo(argb);
+}
+
+long vDSP_FFT2D_InvertOrder(unsigned long width, unsigned long height) {
+    // Each side's nearer power of two; a side half-way between two takes the lower one.
+    auto sideOrder = [](unsigned long side) {
+        const long e = fft_log2Floor(side);
+        if (e < 0) return 0L;
+        const double lower = std::ldexp(1.0, int(e)), upper = std::ldexp(1.0, int(e + 1));
+        return std::fabs(upper - double(side)) < std::fabs(lower - double(side)) ? e + 1 : e;
+    };
+    return std::max({sideOrder(width), sideOrder(height), 8L});
+}
+
+void vDSP_FFT2D_Invert(vImage_Buffer* buffer) {
+    if (!fft_usable(buffer)) return;
+    const long order = vDSP_FFT2D_InvertOrder(buffer->width, buffer->height);
+    if (order > 14) return; // beyond any tile: the work arrays alone would exceed a gigabyte
+    const int n = 1 << order;
+    try {
+        cv::Mat square(n, n, CV_8UC4);
+        vImage_Buffer sb{square.data, vImagePixelCount(n), vImagePixelCount(n), square.step[0]};
+        if (vImageScale_ARGB8888(buffer, &sb, nullptr, kvImageNoFlags) != kvImageNoError) return;
+        cv::Mat grey(n, n, CV_32F);
+        for (int y = 0; y < n; ++y) {
+            const UInt8* p = square.ptr<UInt8>(y);
+            auto* g = grey.ptr<float>(y);
+            for (int x = 0; x < n; ++x, p += 4) g[x] = float((int(p[1]) + p[2] + p[3]) / 3);
+        }
+        // The grey values are real: the forward transform of the real plane is the complex
+        // transform of (grey, 0), in full.
+        cv::Mat spectrum;
+        cv::dft(grey, spectrum, cv::DFT_COMPLEX_OUTPUT);
+        for (int y = 0; y < n; ++y) {
+            auto* p = spectrum.ptr<cv::Vec2f>(y);
+            for (int x = 0; x < n; ++x) {
+                const float d = std::sqrt(p[x][0] * p[x][0] + p[x][1] * p[x][1]) + 1.0f;
+                p[x][0] /= d;
+                p[x][1] /= d;
+            }
+        }
+        cv::dft(spectrum, spectrum, cv::DFT_INVERSE);
+        float lo = 0, hi = 0;
+        for (int y = 0; y < n; ++y) {
+            auto* p = spectrum.ptr<cv::Vec2f>(y);
+            auto* g = grey.ptr<float>(y);
+            for (int x = 0; x < n; ++x) {
+                const float v = p[x][0] + p[x][1];
+                g[x] = v;
+                if ((x | y) == 0) lo = hi = v;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+        // A flat result has no range to stretch: it reads 0 throughout.
+        const float range = hi - lo;
+        for (int y = 0; y < n; ++y) {
+            const auto* g = grey.ptr<float>(y);
+            UInt8* p = square.ptr<UInt8>(y);
+            for (int x = 0; x < n; ++x, p += 4) {
+                const float v = range > 0 ? (g[x] - lo) / range * 255.0f : 0.0f;
+                p[1] = p[2] = p[3] = UInt8(std::clamp(v, 0.0f, 255.0f));
+            }
+        }
+        vImageScale_ARGB8888(&sb, buffer, nullptr, kvImageNoFlags);
+    } catch (const cv::Exception&) {
+        return; // no memory for the work arrays: the tile stays as it was
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+}
+
+SInt32 _MP_vDSP_FFT2D_Invert(MPTaskRec* record) {
+    if (record && record->ptrParam) vDSP_FFT2D_Invert(static_cast<vImage_Buffer*>(record->ptrParam));
+    return 0;
+}
+
+void MP_vDSP_FFT2D_Invert(vImage_Buffer* buffers, long count) {
+    if (!buffers || count <= 0) return;
+    long next = 0;
+    // One buffer per task and batch; every batch is joined before the next is handed out.
+    while (next < count && q7n::tasks::poolReady()) {
+        const long first = next;
+        const bool ran = q7n::tasks::runJob(kMPJobCallback, [&](MPTaskRec& rec, int i) {
+            rec.callback = _MP_vDSP_FFT2D_Invert;
+            if (first + i < count) rec.ptrParam = &buffers[first + i];
+        });
+        if (!ran) break;
+        next = first + long(numProcessors);
+    }
+    for (; next < count; ++next) vDSP_FFT2D_Invert(&buffers[next]);
 }
 
 namespace {
