@@ -28,7 +28,8 @@ FlexiFrequency pattern_frequency(std::span<const float> profile) {
     const int M = 1 << (int(std::floor(std::log2(double(n)))) + 1);
     const int half = M / 2;
     cv::Mat signal(1, M, CV_32FC2);
-    for (int i = 0; i < M; ++i) signal.at<cv::Vec2f>(0, i) = cv::Vec2f(profile[std::size_t(i) * n / std::size_t(M)], 0);
+    for (int i = 0; i < M; ++i)
+        signal.at<cv::Vec2f>(0, i) = cv::Vec2f(profile[std::size_t(i) * n / std::size_t(M)], 0);
     cv::Mat spectrum;
     cv::dft(signal, spectrum, cv::DFT_COMPLEX_OUTPUT);
     f.length = half;

@@ -18,10 +18,10 @@ namespace q7n::measure {
 
 // The power spectrum of one profile.
 struct FlexiFrequency {
-    float frequency = 0; // the strongest bin, refined by a parabola through its neighbours
-    float max = 0;       // its power
-    float ttl = 0;       // the sum of the powers
-    int length = 0;      // M / 2, M the smallest power of two above the profile's length
+    float frequency = 0;     // the strongest bin, refined by a parabola through its neighbours
+    float max = 0;           // its power
+    float ttl = 0;           // the sum of the powers
+    int length = 0;          // M / 2, M the smallest power of two above the profile's length
     std::vector<float> wave; // the M / 2 powers, the first three 0
 };
 

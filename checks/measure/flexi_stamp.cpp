@@ -20,6 +20,7 @@
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/ns_images.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
@@ -136,7 +137,8 @@ void displayResult(const flexi::FlexiCandidates& candidates, vImage_Buffer& imag
             }
             const NSRect& r = k.rect;
             flexiOutline(c, CGFloat(r.origin.x) - grow, CGFloat(r.origin.y) - grow,
-                         CGFloat(r.origin.x + r.size.width) + grow, CGFloat(r.origin.y + r.size.height) + grow);
+                         CGFloat(r.origin.x + r.size.width) + grow,
+                         CGFloat(r.origin.y + r.size.height) + grow);
         }
         CGContextRelease(c);
     }
