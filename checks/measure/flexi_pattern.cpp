@@ -19,6 +19,13 @@ float flexiPixelSum(const vImage_Buffer& image, std::size_t x, std::size_t y) {
     return float(int(p[1]) + int(p[2]) + int(p[3]));
 }
 
+// Half the period of a profile of n points with f cycles, to the nearest pixel: the refined
+// frequency scatters a little about the true one with the picture's noise, and cutting the
+// fraction off would give 7 for a 16-pixel period whenever the estimate lands a hair above 16.
+int flexiHalfPeriod(std::size_t n, float f) {
+    return int(std::lround(double(n) / double(f) * 0.5));
+}
+
 } // namespace
 
 FlexiFrequency pattern_frequency(std::span<const float> profile) {
@@ -70,12 +77,12 @@ FlexiWindowProposal pattern_check(const vImage_Buffer& image) {
     FlexiWindowProposal p = none;
     if (mx > my && my / mx <= kFlexiClearRatio) {
         p.direction = -1;
-        p.integralW = int(float(W) / fx.frequency * 0.5f);
+        p.integralW = flexiHalfPeriod(W, fx.frequency);
         p.integralH = kFlexiAlongWindow;
     } else if (mx <= my && mx / my <= kFlexiClearRatio) {
         p.direction = 1;
         p.integralW = kFlexiAlongWindow;
-        p.integralH = int(float(H) / fy.frequency * 0.5f);
+        p.integralH = flexiHalfPeriod(H, fy.frequency);
     }
     return p;
 }

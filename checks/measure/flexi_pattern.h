@@ -6,7 +6,8 @@
 // slope and lighting do not count); the strongest frequency gives the period, and the mean power
 // of the two profiles tells which direction the pattern varies in. A window half a period wide
 // across the conductors and 64 pixels along them averages the pattern out without swallowing a
-// spot. No clear direction proposes nothing (direction 0).
+// spot; the half period is rounded to the nearest pixel. No clear direction proposes nothing
+// (direction 0).
 #pragma once
 
 #include <span>

@@ -47,6 +47,8 @@ TEST(FlexiPattern, WindowFromThePeriod) {
     const Case cases[] = {
         {"conductors down the columns", {256, 200, 16, true, false, 6}, -1, 8, 64},
         {"conductors along the rows", {256, 256, 16, false, false, 6}, 1, 64, 8},
+        {"a 32-pixel period, few rows", {256, 157, 32, true, false, 8}, -1, 16, 64},
+        {"a 24-pixel period, odd width", {301, 120, 24, true, false, 6}, -1, 12, 64},
         {"pads repeating both ways", {256, 256, 16, true, true, 6}, 0, 48, 48},
         {"film without wiring", {256, 256, 0, true, false, 10}, 0, 48, 48},
     };
