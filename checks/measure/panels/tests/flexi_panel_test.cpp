@@ -59,6 +59,8 @@ protected:
         measure::flexiPCBHooks().displayResult = [this](const measure::FlexiCandidates& c, vImage_Buffer&) {
             ++shows_;
             lastShown_ = c;
+            const measure::FlexiPCB* k = measure::FlexiPCB::sharedController();
+            seen_.push_back({k->aAddBlack, k->aAddWhite, k->integralW});
         };
     }
     void TearDown() override {
@@ -145,6 +147,11 @@ protected:
     GWorldPtr savedVD_ = nullptr;
     int shows_ = 0;
     measure::FlexiCandidates lastShown_;
+    // The controller's thresholds and window as each display saw them.
+    struct Seen {
+        int black, white, integralW;
+    };
+    std::vector<Seen> seen_;
 };
 
 // Opening an object without a stamp over conductors of a 16-pixel period proposes a window half a
@@ -238,17 +245,26 @@ TEST_F(FlexiPanelTest, OKWritesObjectAndStamp) {
 TEST_F(FlexiPanelTest, PreviewsOnTheControlsValues) {
     paint(Film::Columns, true);
     OBJ** o = flexi();
-    int black = 99, white = 99, shownAfterOpening = -1;
+    int black = 99, white = 99;
+    std::size_t shownAfterOpening = 99;
     runOn(o, [&](FlexiPCBPanel& p) {
-        shownAfterOpening = shows_;
+        shownAfterOpening = seen_.size();
         type(p, measure::kFlexiTagBlack, -9);
         type(p, measure::kFlexiTagWhite, 3);
+        type(p, measure::kFlexiTagIntegralW, 12);
         black = measure::FlexiPCB::sharedController()->aAddBlack;
         white = measure::FlexiPCB::sharedController()->aAddWhite;
         press(p, measure::kFlexiTagCancel);
     });
-    EXPECT_EQ(shownAfterOpening, 0);
-    EXPECT_EQ(shows_, 2) << "one preview per change";
+    EXPECT_EQ(shownAfterOpening, 0u);
+    ASSERT_EQ(seen_.size(), 3u) << "one preview per change";
+    EXPECT_EQ(seen_[0].black, -9);
+    EXPECT_EQ(seen_[0].white, measure::kFlexiPreviewOff) << "no bright pixel in the dark preview";
+    EXPECT_EQ(seen_[1].black, measure::kFlexiPreviewOff);
+    EXPECT_EQ(seen_[1].white, 3);
+    EXPECT_EQ(seen_[2].black, -9) << "the local-mean preview uses both";
+    EXPECT_EQ(seen_[2].white, 3);
+    EXPECT_EQ(seen_[2].integralW, 12);
     EXPECT_EQ(black, -9);
     EXPECT_EQ(white, 3);
 }
