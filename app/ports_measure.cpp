@@ -6,6 +6,7 @@
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
+#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/pack_judge.h"
@@ -54,6 +55,8 @@ void registerMeasurePorts() {
     inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
         ::SloderBallCheck(obj, mode);
     };
+    // The flexible-PCB pattern check of the run.
+    inspection::checksPort().FlexiPCBCheck = [](OBJ** obj) { ::FlexiPCBCheck(obj); };
     inspection::armingHooks().arrangeForSloderBallType = [] { ::arrangeForSloderBallType(); };
     measure::solderBallHooks().GetMainMode = [] { return app::GetMainMode(); };
     measure::solderBallHooks().arrangeBlock = [] { return boardview::arrangeBlock(); };

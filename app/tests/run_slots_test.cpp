@@ -295,8 +295,8 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
-     {"CheckRazuRuv", "FlexiPCBCheck", "RazuRuv_By_edge", "hasLengthMeasureData", "CheckMatrix",
-      "CheckScratch", "CheckSlitWidth", "labeling_test"}},
+     {"CheckRazuRuv", "RazuRuv_By_edge", "hasLengthMeasureData", "CheckMatrix", "CheckScratch",
+      "CheckSlitWidth", "labeling_test"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
@@ -315,6 +315,8 @@ const SlotList kNotWiredYet = {
     {"inspection.runResults", {"analysisButtonClicked"}},
     // The solder-ball check's picture in the main window's image area for its display modes.
     {"checks.measure.solderBall", {"showInMainWindow"}},
+    // The flexible-PCB controller's candidates drawn and shown in the main window's image area.
+    {"checks.measure.flexiPCB", {"displayResult"}},
     // The board view's drawing of an ordinary check, its red world and the main window's buttons
     // and rubber band for marker objects.
     {"inspection.boardView",
@@ -417,6 +419,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         // The solder-paste area check of the run, the reset of a passed object's area result, and
         // the overlay of the checks outside a run that the next live refresh closes.
         &inspection::checksPort().InspectAreaMeasure,
+        // The flexible-PCB pattern check of the run.
+        &inspection::checksPort().FlexiPCBCheck,
         &inspection::judgeHooks().resetSolderAreaResult,
         &hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow,
         &measure::areaCheckHooks().openOverlayWindow,

@@ -400,15 +400,21 @@ void FlexiPCB::setNGPoints(FlexiCandidates& p, OBJ** object) {
         std::vector<char> grownAlready(p.size(), 0);
         for (std::size_t i = 0; i < p.size(); ++i) {
             if (p[i].cut) continue;
+            // The scan repeats while the rectangle grows: a candidate passed over before the
+            // rectangle reached it would otherwise stay a second NG rectangle inside this one.
             NSRect R = flexiGrown(p[i].rect, kFlexiNgGrow);
-            for (std::size_t j = i + 1; j < p.size(); ++j) {
-                if (p[j].cut) continue;
-                const NSRect other = flexiGrown(p[j].rect, kFlexiNgGrow);
-                if (!flexiMeet(R, other)) continue;
-                R = flexiUnion(R, other);
-                p[i].rect = R;
-                grownAlready[i] = 1;
-                p[j].cut = 1;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (std::size_t j = i + 1; j < p.size(); ++j) {
+                    if (p[j].cut) continue;
+                    const NSRect other = flexiGrown(p[j].rect, kFlexiNgGrow);
+                    if (!flexiMeet(R, other)) continue;
+                    R = flexiUnion(R, other);
+                    p[i].rect = R;
+                    grownAlready[i] = 1;
+                    p[j].cut = 1;
+                    grew = true;
+                }
             }
         }
         FlexiCandidates merged;
