@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "checks/matching/fills_lbp.h"
@@ -178,6 +179,72 @@ void flexiPaste(const FlexiTile& tile, const vImage_Buffer& t, const vImage_Buff
         std::memcpy(flexiPx(out, dst.x, dst.y + y), flexiPx(t, src.x, src.y + y), std::size_t(w) * 4);
 }
 
+// From this many candidates on, the pairs are looked for through a grid of cells instead of by
+// testing every later candidate: a large object on a noisy pattern gives thousands of candidates.
+constexpr std::size_t kFlexiGridFrom = 128;
+
+// The candidates' rectangles filed by the grid cells they cover, so that the candidates that may
+// meet a rectangle are found among those filed in the cells it covers.
+class FlexiPairGrid {
+public:
+    bool build(const FlexiCandidates& list) {
+        float x0 = NSMinX(list[0].rect), y0 = NSMinY(list[0].rect), x1 = NSMaxX(list[0].rect),
+              y1 = NSMaxY(list[0].rect);
+        for (const FlexiCandidate& c : list) {
+            x0 = std::min(x0, NSMinX(c.rect));
+            y0 = std::min(y0, NSMinY(c.rect));
+            x1 = std::max(x1, NSMaxX(c.rect));
+            y1 = std::max(y1, NSMaxY(c.rect));
+        }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return false;
+        originX_ = x0;
+        originY_ = y0;
+        // Cells of 32 pixels, larger when the candidates spread so far that the grid would be huge.
+        cell_ = std::max({32.0f, (x1 - x0) / 256.0f, (y1 - y0) / 256.0f});
+        columns_ = int((x1 - x0) / cell_) + 1;
+        rows_ = int((y1 - y0) / cell_) + 1;
+        cells_.assign(std::size_t(columns_) * std::size_t(rows_), {});
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const Span s = span(list[k].rect);
+            for (int r = s.r0; r <= s.r1; ++r)
+                for (int c = s.c0; c <= s.c1; ++c)
+                    cells_[std::size_t(r) * std::size_t(columns_) + std::size_t(c)].push_back(k);
+        }
+        seen_.assign(list.size(), std::numeric_limits<std::size_t>::max());
+        return true;
+    }
+    // Calls visit once for every candidate filed in a cell that r covers; stamp tells the visits of
+    // one query apart.
+    template <typename Visit> void visit(const NSRect& r, std::size_t stamp, Visit visitOne) {
+        const Span s = span(r);
+        for (int row = s.r0; row <= s.r1; ++row)
+            for (int col = s.c0; col <= s.c1; ++col)
+                for (const std::size_t k :
+                     cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(col)]) {
+                    if (seen_[k] == stamp) continue;
+                    seen_[k] = stamp;
+                    visitOne(k);
+                }
+    }
+
+private:
+    struct Span {
+        int c0, r0, c1, r1;
+    };
+    Span span(const NSRect& r) const {
+        const auto at = [&](float v, float origin, int count) {
+            return std::clamp(int(std::floor((v - origin) / cell_)), 0, count - 1);
+        };
+        return Span{at(NSMinX(r), originX_, columns_), at(NSMinY(r), originY_, rows_),
+                    at(NSMaxX(r), originX_, columns_), at(NSMaxY(r), originY_, rows_)};
+    }
+    float originX_ = 0, originY_ = 0, cell_ = 32;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::size_t> seen_;
+};
+
 } // namespace
 
 FlexiTiles flexiTiles(int width, int height) {
@@ -323,11 +390,26 @@ void markNGPointFromFFTImage(vImage_Buffer* tilePtr, FlexiCandidates& result, NS
 
 void collectionOverlap(FlexiCandidates& candidates, const vImage_Buffer*) {
     if (candidates.empty()) return;
+    const std::size_t n = candidates.size();
     FlexiCandidates pairs;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<std::size_t> partners;
+    FlexiPairGrid grid;
+    const bool gridded = n >= kFlexiGridFrom && grid.build(candidates);
+    for (std::size_t i = 0; i < n; ++i) {
         const NSRect g = flexiGrown(candidates[i].rect, 5);
-        for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-            if (candidates[j].item == candidates[i].item || !flexiIntersects(g, candidates[j].rect)) continue;
+        // The later candidates of the other kind that meet the grown rectangle, in list order.
+        partners.clear();
+        const auto consider = [&](std::size_t j) {
+            if (j > i && candidates[j].item != candidates[i].item && flexiIntersects(g, candidates[j].rect))
+                partners.push_back(j);
+        };
+        if (gridded) {
+            grid.visit(g, i, consider);
+            std::sort(partners.begin(), partners.end());
+        } else {
+            for (std::size_t j = i + 1; j < n; ++j) consider(j);
+        }
+        for (const std::size_t j : partners) {
             // The pair itself is never absorbed, even when i already belongs to an earlier pair.
             FlexiCandidate pair = candidates[i];
             pair.item = kFlexiPair;

@@ -65,7 +65,8 @@ struct FlexiBlob {
 };
 using FlexiBlobs = std::vector<FlexiBlob>;
 
-// The white regions of the image in raster order of each region's first pixel.
+// The white regions of the image in raster order of each region's first pixel. Labels are 16-bit:
+// after 65,535 regions the rest of the image is not looked at (a search tile holds far fewer).
 FlexiBlobs labeling(const vImage_Buffer* image);
 
 // The histogram edges of a transformed tile: mode is the lowest most frequent red value; upper lies

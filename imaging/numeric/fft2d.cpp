@@ -557,16 +557,40 @@ long vDSP_FFT2D_InvertOrder(unsigned long width, unsigned long height) {
     return std::max({sideOrder(width), sideOrder(height), 8L});
 }
 
+namespace {
+
+// The work arrays of the tile transform, one set per thread (each pool task has its own, nothing
+// is shared). Kept between calls: a fresh set of a few megabytes per tile would spend more time in
+// page faults than in the transforms, and threads faulting together wait on one another.
+struct FftInvertWork {
+    cv::Mat square;   // N x N, 8-bit A, R, G, B
+    cv::Mat grey;     // N x N real values
+    cv::Mat spectrum; // N x N complex
+};
+
+// The largest transform side whose work arrays stay with the thread (4 MB at 512).
+constexpr int kFftKeptWorkSide = 512;
+
+FftInvertWork& fft_invertWork() {
+    thread_local FftInvertWork work;
+    return work;
+}
+
+} // namespace
+
 void vDSP_FFT2D_Invert(vImage_Buffer* buffer) {
     if (!fft_usable(buffer)) return;
     const long order = vDSP_FFT2D_InvertOrder(buffer->width, buffer->height);
     if (order > 14) return; // beyond any tile: the work arrays alone would exceed a gigabyte
     const int n = 1 << order;
     try {
-        cv::Mat square(n, n, CV_8UC4);
+        FftInvertWork& work = fft_invertWork();
+        work.square.create(n, n, CV_8UC4);
+        work.grey.create(n, n, CV_32F);
+        cv::Mat& square = work.square;
+        cv::Mat& grey = work.grey;
         vImage_Buffer sb{square.data, vImagePixelCount(n), vImagePixelCount(n), square.step[0]};
         if (vImageScale_ARGB8888(buffer, &sb, nullptr, kvImageNoFlags) != kvImageNoError) return;
-        cv::Mat grey(n, n, CV_32F);
         for (int y = 0; y < n; ++y) {
             const UInt8* p = square.ptr<UInt8>(y);
             auto* g = grey.ptr<float>(y);
@@ -574,40 +598,33 @@ void vDSP_FFT2D_Invert(vImage_Buffer* buffer) {
         }
         // The grey values are real: the forward transform of the real plane is the complex
         // transform of (grey, 0), in full.
-        cv::Mat spectrum;
-        cv::dft(grey, spectrum, cv::DFT_COMPLEX_OUTPUT);
+        cv::dft(grey, work.spectrum, cv::DFT_COMPLEX_OUTPUT);
         for (int y = 0; y < n; ++y) {
-            auto* p = spectrum.ptr<cv::Vec2f>(y);
+            auto* p = work.spectrum.ptr<cv::Vec2f>(y);
             for (int x = 0; x < n; ++x) {
                 const float d = std::sqrt(p[x][0] * p[x][0] + p[x][1] * p[x][1]) + 1.0f;
                 p[x][0] /= d;
                 p[x][1] /= d;
             }
         }
-        cv::dft(spectrum, spectrum, cv::DFT_INVERSE);
-        float lo = 0, hi = 0;
-        for (int y = 0; y < n; ++y) {
-            auto* p = spectrum.ptr<cv::Vec2f>(y);
-            auto* g = grey.ptr<float>(y);
-            for (int x = 0; x < n; ++x) {
-                const float v = p[x][0] + p[x][1];
-                g[x] = v;
-                if ((x | y) == 0) lo = hi = v;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
+        // Dividing by the magnitude keeps the spectrum of a real picture conjugate-symmetric, so
+        // the unscaled inverse is real: its imaginary part, which re + im would add, is 0.
+        cv::dft(work.spectrum, grey, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(grey, &lo, &hi);
         // A flat result has no range to stretch: it reads 0 throughout.
-        const float range = hi - lo;
+        const float low = float(lo), range = float(hi) - float(lo);
         for (int y = 0; y < n; ++y) {
             const auto* g = grey.ptr<float>(y);
             UInt8* p = square.ptr<UInt8>(y);
             for (int x = 0; x < n; ++x, p += 4) {
-                const float v = range > 0 ? (g[x] - lo) / range * 255.0f : 0.0f;
+                const float v = range > 0 ? (g[x] - low) / range * 255.0f : 0.0f;
                 p[1] = p[2] = p[3] = UInt8(std::clamp(v, 0.0f, 255.0f));
             }
         }
         vImageScale_ARGB8888(&sb, buffer, nullptr, kvImageNoFlags);
+        // Only the arrays of search-sized tiles are worth keeping; a larger picture's go at once.
+        if (n > kFftKeptWorkSide) work = FftInvertWork{};
     } catch (const cv::Exception&) {
         return; // no memory for the work arrays: the tile stays as it was
     } catch (const std::bad_alloc&) {

@@ -282,6 +282,27 @@ TEST(FlexiTileCandidates, NearDarkSpotsMergeIntoOneRectangle) {
     }
 }
 
+// Slightly dark pixels within 3 pixels of a large bright spot count as dark (the shadow side of one
+// defect); on their own they stay slightly dark and give nothing.
+TEST(FlexiTileCandidates, AShadowBesideABrightSpotTurnsDark) {
+    for (const bool withBright : {true, false}) {
+        SCOPED_TRACE(withBright);
+        FfPicture p(64, 64, kFfBackground);
+        if (withBright) p.rect(30, 30, 3, 3, kFfBackground + kFfBrightStep);
+        p.rect(34, 30, 2, 2, kFfBackground - 33); // after the blur 78: slightly dark (76..80)
+        FlexiCandidates result;
+        markNGPointFromFFTImage(&p.buffer, result, NSMakePoint(0, 0));
+        const auto dark = ffOfItem(result, kFlexiDark);
+        if (!withBright) {
+            EXPECT_TRUE(result.empty());
+            continue;
+        }
+        ASSERT_EQ(ffOfItem(result, kFlexiBright).size(), 1u);
+        ASSERT_EQ(dark.size(), 1u);
+        EXPECT_TRUE(ffSameRect(dark[0].rect, NSMakeRect(34, 30, 2, 2)));
+    }
+}
+
 // A dark spot with a faint bright rim (two slightly bright pixels, no bright one) is reported both
 // dark and bright, and the search makes a pair of it.
 TEST(FlexiTileCandidates, ADarkSpotWithAFaintBrightRimIsAlsoBright) {
@@ -352,6 +373,73 @@ TEST(FlexiPairs, BrightAndDarkWithinFivePixelsPair) {
     FlexiCandidates none;
     collectionOverlap(none, nullptr);
     EXPECT_TRUE(none.empty());
+}
+
+// The pairs of many candidates (found through a grid) are those of the plain pass over every later
+// candidate, in the same order: candidates scattered over a wide object, with clusters, long thin
+// ones across many cells and exact touching edges.
+FlexiCandidates ffPlainPairs(FlexiCandidates c) {
+    FlexiCandidates pairs;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const NSRect g = NSInsetRect(c[i].rect, -5, -5);
+        for (std::size_t j = i + 1; j < c.size(); ++j) {
+            const NSRect& r = c[j].rect;
+            if (c[j].item == c[i].item || !(g.origin.x < NSMaxX(r) && r.origin.x < NSMaxX(g) &&
+                                            g.origin.y < NSMaxY(r) && r.origin.y < NSMaxY(g)))
+                continue;
+            FlexiCandidate p = c[i];
+            p.item = kFlexiPair;
+            const float x0 = std::min(g.origin.x, r.origin.x), y0 = std::min(g.origin.y, r.origin.y);
+            p.rect =
+                NSMakeRect(x0, y0, std::max(NSMaxX(g), NSMaxX(r)) - x0, std::max(NSMaxY(g), NSMaxY(r)) - y0);
+            p.cut = 0;
+            pairs.push_back(p);
+            c[i].cut = c[j].cut = 1;
+        }
+    }
+    c.insert(c.end(), pairs.begin(), pairs.end());
+    std::erase_if(c, [](const FlexiCandidate& k) { return k.cut == 1; });
+    return c;
+}
+
+TEST(FlexiPairs, ManyCandidatesPairAsInThePlainPass) {
+    struct Case {
+        unsigned seed;
+        int count;
+        float width, height;
+    };
+    for (const Case k : {Case{1, 40, 300, 200}, Case{2, 500, 1000, 1000}, Case{3, 3000, 5000, 300},
+                         Case{4, 2000, 200, 6000}}) {
+        SCOPED_TRACE(k.seed);
+        std::mt19937 rng(k.seed);
+        std::uniform_real_distribution<float> x(0, k.width), y(0, k.height);
+        std::uniform_int_distribution<int> side(1, 8), kind(1, 2), shape(0, 9);
+        FlexiCandidates c;
+        for (int i = 0; i < k.count; ++i) {
+            const float px = std::floor(x(rng)), py = std::floor(y(rng));
+            switch (shape(rng)) {
+            case 0: // a long thin one
+                c.push_back({kind(rng), NSMakeRect(px, py, 2, 240), 0, 0});
+                break;
+            case 1: // one touching the previous one's grown rectangle edge to edge
+                if (!c.empty()) {
+                    const NSRect& p = c.back().rect;
+                    c.push_back({3 - c.back().item, NSMakeRect(NSMaxX(p) + 5, p.origin.y, 3, 3), 0, 0});
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                c.push_back({kind(rng), NSMakeRect(px, py, float(side(rng)), float(side(rng))), 0, 0});
+            }
+        }
+        const FlexiCandidates expect = ffPlainPairs(c);
+        collectionOverlap(c, nullptr);
+        ASSERT_EQ(c.size(), expect.size());
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            ASSERT_EQ(c[i].item, expect[i].item) << i;
+            ASSERT_TRUE(ffSameRect(c[i].rect, expect[i].rect)) << i;
+        }
+    }
 }
 
 // ---- The search on generated wiring ------------------------------------------------------------
@@ -495,16 +583,6 @@ TEST(FlexiPool, TheSearchGivesTheSameCandidatesOnAnyPool) {
             EXPECT_EQ(got[i].count, alone[i].count);
         }
     }
-}
-
-TEST(FlexiTransform, OrderFollowsTheNearerPowerOfTwo) {
-    struct Case {
-        unsigned long w, h;
-        long order;
-    };
-    const Case table[] = {{100, 100, 8}, {266, 266, 8}, {383, 100, 8},  {384, 100, 8},
-                          {385, 100, 9}, {100, 700, 9}, {200, 800, 10}, {1, 1, 8}};
-    for (const Case& c : table) EXPECT_EQ(vDSP_FFT2D_InvertOrder(c.w, c.h), c.order) << c.w << " x " << c.h;
 }
 
 } // namespace

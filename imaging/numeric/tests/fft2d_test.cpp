@@ -389,5 +389,77 @@ TEST(PhaseImage, FlattensMagnitudesInPlace) {
     EXPECT_LT(lo, hi);
 }
 
+// The tile transform of the flexible-PCB search: a regular stripe pattern levels out and a small
+// spot on it becomes the strongest feature of the tile, whatever the tile's size (enlarged or
+// reduced to the transform size and back); grey in, grey out, the buffer's size and alpha kept.
+TEST(TileInvert, ASpotOnStripesStandsOut) {
+    struct Case {
+        int w, h, spotX, spotY;
+    };
+    for (const Case c : {Case{150, 140, 70, 60}, Case{256, 256, 200, 40}, Case{266, 266, 30, 220},
+                         Case{300, 120, 150, 90}, Case{800, 160, 600, 80}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Argb a(c.w, c.h);
+        std::mt19937 rng(unsigned(c.w));
+        std::normal_distribution<double> noise(0.0, 2.0);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                a.grey(
+                    x, y,
+                    UInt8(std::clamp(int((x % 10) < 5 ? 160 : 60) + int(std::lround(noise(rng))), 0, 255)));
+        for (int y = c.spotY; y < c.spotY + 3; ++y)
+            for (int x = c.spotX; x < c.spotX + 3; ++x) a.grey(x, y, 250);
+        vDSP_FFT2D_Invert(&a.b);
+        std::vector<int> values;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                ASSERT_EQ(a.px(x, y)[0], 255);
+                ASSERT_EQ(a.px(x, y)[1], a.px(x, y)[2]);
+                ASSERT_EQ(a.px(x, y)[1], a.px(x, y)[3]);
+                values.push_back(a.px(x, y)[1]);
+            }
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+        const int median = values[values.size() / 2];
+        // The pixel farthest from the tile's usual level lies at the spot.
+        int best = -1, bx = 0, by = 0;
+        for (int y = 8; y < c.h - 8; ++y)
+            for (int x = 8; x < c.w - 8; ++x)
+                if (std::abs(a.px(x, y)[1] - median) > best)
+                    best = std::abs(a.px(x, y)[1] - median), bx = x, by = y;
+        EXPECT_LE(std::abs(bx - (c.spotX + 1)), 3);
+        EXPECT_LE(std::abs(by - (c.spotY + 1)), 3);
+        std::vector<int> away;
+        for (int y = 8; y < c.h - 8; ++y)
+            for (int x = 8; x < c.w - 8; ++x)
+                if (std::abs(x - c.spotX - 1) > 6 || std::abs(y - c.spotY - 1) > 6)
+                    away.push_back(std::abs(a.px(x, y)[1] - median));
+        std::sort(away.begin(), away.end());
+        // The stripes have levelled out: away from the spot nothing comes near it.
+        EXPECT_LT(away.back() * 3, best);
+    }
+}
+
+TEST(TileInvert, AFlatTileHasNoRangeAndReadsZero) {
+    Argb a(100, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 100; ++x) a.grey(x, y, 128);
+    vDSP_FFT2D_Invert(&a.b);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(a.px(x, y)[1], 0) << x << ", " << y;
+    vImage_Buffer empty{};
+    vDSP_FFT2D_Invert(&empty); // nothing to do, nothing touched
+    MP_vDSP_FFT2D_Invert(nullptr, 3);
+}
+
+TEST(TileInvert, OrderFollowsTheNearerPowerOfTwo) {
+    struct Case {
+        unsigned long w, h;
+        long order;
+    };
+    const Case table[] = {{100, 100, 8}, {266, 266, 8}, {383, 100, 8},  {384, 100, 8},
+                          {385, 100, 9}, {100, 700, 9}, {200, 800, 10}, {1, 1, 8}};
+    for (const Case& c : table) EXPECT_EQ(vDSP_FFT2D_InvertOrder(c.w, c.h), c.order) << c.w << " x " << c.h;
+}
+
 } // namespace
 } // namespace q7n::fft_test
