@@ -21,13 +21,16 @@
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/panels/flexi_panel.h"
+#include "checks/measure/tests/flexi_wiring.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -87,6 +90,31 @@ protected:
                 UInt8* p = base + y * rowBytes + x * 4;
                 p[0] = 255;
                 for (int c = 1; c < 4; ++c) p[c] = UInt8(std::clamp(v + grain(rng), 0.0, 255.0));
+            }
+    }
+
+    // Wiring as the camera sees it (soft edges, light noise) over the whole frame, with defects.
+    void paintWiring(const std::vector<test::WiringDefect>& defects, bool bare = false) {
+        test::Wiring w;
+        w.width = w.height = kFrame;
+        w.defects = defects;
+        if (bare) {
+            // No wiring and no grain: the camera's noise alone already gives the search pairs.
+            w.copperLevel = w.baseLevel;
+            w.noise = 0;
+        }
+        const cv::Mat rgb = test::drawWiring(w);
+        PixMapHandle pm = GetGWorldPixMap(frame_);
+        auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+        const long rowBytes = long(QDGetPixRowBytes(pm));
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x) {
+                const cv::Vec3b v = rgb.at<cv::Vec3b>(y, x);
+                UInt8* p = base + y * rowBytes + x * 4;
+                p[0] = 255;
+                p[1] = v[0];
+                p[2] = v[1];
+                p[3] = v[2];
             }
     }
 
@@ -269,6 +297,29 @@ TEST_F(FlexiPanelTest, PreviewsOnTheControlsValues) {
     EXPECT_EQ(white, 3);
 }
 
+// The BlackEx control is offered only when the FFT search finds a bright-dark pair at opening: a
+// nick in a conductor with a copper splash just below it has one; an even, grainless film has none.
+TEST_F(FlexiPanelTest, BlackExOnlyWithAPair) {
+    for (const bool pair : {false, true}) {
+        SCOPED_TRACE(pair);
+        std::vector<test::WiringDefect> defects;
+        if (pair)
+            defects = {{test::WiringDefect::Dark, cv::Rect(146, 150, 4, 4)},
+                       {test::WiringDefect::Bright, cv::Rect(146, 154, 4, 4)}};
+        paintWiring(defects, !pair);
+        OBJ** o = flexi();
+        double enabledFlag = -1;
+        bool enabled = !pair;
+        runOn(o, [&](FlexiPCBPanel& p) {
+            enabledFlag = p.number(measure::kFlexiBlackExENKey);
+            enabled = box(p, measure::kFlexiTagBlackEx)->isEnabled();
+            press(p, measure::kFlexiTagCancel);
+        });
+        EXPECT_DOUBLE_EQ(enabledFlag, pair ? 1.0 : 0.0);
+        EXPECT_EQ(enabled, pair);
+    }
+}
+
 // The trial: without modifiers it judges the object like a check (result, message and block);
 // with Option it shows the FFT candidates only and leaves the object's result as it was.
 TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
@@ -327,6 +378,73 @@ TEST_F(FlexiPanelTest, CancelWithJAndLTogglesTheDebugView) {
         EXPECT_EQ(gFlexiDebugView, c.after);
         EXPECT_EQ(record(o), before);
     }
+}
+
+// The magnifier shows the main window's 32 x 32 patch about the mouse while the mouse is over the
+// object inside the camera field, and nothing elsewhere.
+TEST_F(FlexiPanelTest, MagnifierFollowsTheMouse) {
+    paint(Film::Grid);
+    const Rect board{0, 0, 300, 400};
+    GWorldPtr mainPort = nullptr;
+    ASSERT_EQ(NewGWorld(&mainPort, 32, &board, nullptr, nullptr, 0), noErr);
+    {
+        CGrafPtr savedPort = nullptr;
+        GDHandle savedDevice = nullptr;
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(mainPort, nullptr);
+        const RGBColor grey{0x4000, 0x4000, 0x4000}, red{0xFFFF, 0, 0};
+        RGBForeColor(&grey);
+        PaintRect(&board);
+        RGBForeColor(&red);
+        const Rect patch{140, 190, 160, 210};
+        PaintRect(&patch);
+        SetGWorld(savedPort, savedDevice);
+    }
+    test::ScopedValue<WindowRef> keepMain(gMainWin, ui::newWindow(Rect{100, 100, 400, 500}));
+    hooks::Hooks<qd::MainWindowHooks>::Scoped keepWindowHooks;
+    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [mainPort](WindowRef w) -> CGrafPtr {
+        return w == gMainWin ? mainPort : nullptr;
+    };
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped keepZoom;
+    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
+        inspection::ViewZoomState s;
+        s.tvRect = Rect{0, 0, 300, 400};
+        return s;
+    };
+    OBJ** o = flexi();
+    (**o).viewRect = Rect{100, 150, 200, 250};
+    struct Case {
+        const char* name;
+        Point mouse;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"over the object", Point{150, 200}, true},
+        {"outside the object", Point{50, 60}, false},
+        {"back over it", Point{151, 201}, true},
+        {"in the field's edge", Point{299, 200}, false},
+    };
+    std::vector<std::pair<bool, QRgb>> seen;
+    runOn(o, [&](FlexiPCBPanel& p) {
+        for (const Case& c : cases) {
+            input::inputState().mouseMoved(c.mouse);
+            p.timerJob();
+            const QPixmap pixmap = p.imageView()->pixmap();
+            const QImage image = pixmap.toImage();
+            seen.emplace_back(!pixmap.isNull(), image.isNull() ? 0 : image.pixel(16, 16));
+        }
+        press(p, measure::kFlexiTagCancel);
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].first, cases[i].shown);
+        if (cases[i].shown) {
+            EXPECT_EQ(seen[i].second, qRgb(255, 0, 0)) << "the patch's centre is the mouse's place";
+        }
+    }
+    ui::disposeWindow(gMainWin);
+    DisposeGWorld(mainPort);
 }
 
 // On the machine without the check the panel does not open.
