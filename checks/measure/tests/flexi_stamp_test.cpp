@@ -289,6 +289,39 @@ TEST_F(FlexiDrawing, ContextTurnsWithTheObject) {
     }
 }
 
+// The candidates shown: each rectangle outlined 6 pixels outside it (no zoomed view here) in its
+// kind's colour, bright red, dark blue, pair yellow, anything else white; inside stays.
+TEST(FlexiDisplay, CandidatesOutlinedInTheirKindsColour) {
+    constexpr int w = 120, h = 60;
+    std::vector<UInt8> px(std::size_t(w * h * 4), 0);
+    for (std::size_t i = 0; i < px.size(); i += 4) px[i] = 255;
+    vImage_Buffer image{px.data(), h, w, std::size_t(w * 4)};
+    struct Case {
+        int item;
+        double x;
+        UInt8 r, g, b;
+    };
+    const Case cases[] = {
+        {1, 10, 255, 0, 0}, {2, 40, 0, 0, 255}, {3, 70, 255, 255, 0}, {7, 100, 255, 255, 255}};
+    q7n::measure::FlexiCandidates candidates;
+    for (const Case& c : cases) candidates.push_back({c.item, NSMakeRect(c.x, 25, 4, 6), 0, 0});
+    q7n::measure::displayResult(candidates, image, nullptr);
+    auto at = [&](int x, int y) { return &px[std::size_t((y * w + x) * 4)]; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int x0 = int(c.x) - 6, y0 = 25 - 6, x1 = int(c.x) + 4 + 6 - 1, y1 = 25 + 6 + 6 - 1;
+        for (const auto& [x, y] : {std::pair{x0, 28}, std::pair{x1, 28}, std::pair{int(c.x) + 2, y0},
+                                   std::pair{int(c.x) + 2, y1}}) {
+            const UInt8* p = at(x, y);
+            EXPECT_EQ(p[1], c.r) << x << "," << y;
+            EXPECT_EQ(p[2], c.g) << x << "," << y;
+            EXPECT_EQ(p[3], c.b) << x << "," << y;
+        }
+        EXPECT_EQ(at(x0 - 1, 28)[1] + at(x0 - 1, 28)[3], 0) << "nothing outside the outline";
+        EXPECT_EQ(at(int(c.x) + 2, 28)[1] + at(int(c.x) + 2, 28)[3], 0) << "nothing inside";
+    }
+}
+
 // Luminance sharpening: a brightness edge steepens on both sides with the colour differences of
 // each pixel kept; a colour edge of equal luminance is left alone; flat ground and alpha stay.
 TEST(FlexiSharpen, LuminanceOnly) {
