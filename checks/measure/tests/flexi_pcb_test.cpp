@@ -417,6 +417,87 @@ TEST_F(FlexiCheckTest, CandidatesOnlyTheFFTSearchSeesAreNotReported) {
     }
 }
 
+// What the setting panel shows: the confirmed candidates on the object image, the FFT candidates
+// on the transformed image in the debug view, and the two previews with the candidates the FFT
+// search backs.
+TEST_F(FlexiCheckTest, TheViewsGetTheirPicturesAndCandidates) {
+    Wiring w = frameWiring(false, 11);
+    w.defects = {{WiringDefect::Bright, onBaseAt(false, 200, 20, 5, 5)},
+                 {WiringDefect::Dark, onCopperAt(false, 300, 22, 5, 5)}};
+    show(w);
+    OBJ** o = wiringObject(false);
+    FlexiPCB* c = FlexiPCB::sharedController();
+    ASSERT_TRUE(c->takeObjectImage(o));
+    c->readParams(o);
+    const cv::Mat object(int(c->myVim.b.height), int(c->myVim.b.width), CV_8UC4, c->myVim.b.data,
+                         c->myVim.b.rowBytes);
+    const cv::Mat untouched = object.clone();
+
+    struct Shown {
+        FlexiCandidates candidates;
+        cv::Mat picture;
+    };
+    std::vector<Shown> shown;
+    hooks::Hooks<measure::FlexiPCBHooks>::Scoped keep;
+    measure::flexiPCBHooks().displayResult = [&](const FlexiCandidates& k, vImage_Buffer& b) {
+        shown.push_back({k, cv::Mat(int(b.height), int(b.width), CV_8UC4, b.data, b.rowBytes).clone()});
+    };
+    auto same = [](const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF) == 0; };
+
+    // The check's own call shows nothing.
+    const FlexiCandidates checked = c->test(0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(checked.size(), 2u);
+
+    const FlexiCandidates confirmed = c->test(measure::kFlexiTestShow);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].candidates.size(), confirmed.size());
+    EXPECT_TRUE(same(shown[0].picture, untouched));
+
+    // FFT candidates only: on the object image, or on the transformed one in the debug view.
+    const FlexiCandidates fftOnly = c->test(measure::kFlexiTestFFTOnly | measure::kFlexiTestFFTImage);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_GE(fftOnly.size(), confirmed.size());
+    EXPECT_TRUE(same(shown[1].picture, untouched)) << "the debug view is off";
+    {
+        ScopedValue<bool> debugView{gFlexiDebugView, true};
+        c->test(measure::kFlexiTestFFTOnly | measure::kFlexiTestFFTImage);
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(same(shown[2].picture, untouched));
+    EXPECT_TRUE(same(object, untouched)) << "the controller's image is never drawn on";
+
+    // The mean preview searches once and keeps the FFT candidates while the panel is open.
+    c->haveResultFFT = false;
+    c->resultFFT.clear();
+    c->AM_BGW(nullptr, measure::kFlexiPreviewMean);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(c->haveResultFFT);
+    EXPECT_EQ(c->resultFFT.size(), fftOnly.size());
+    cv::Mat mean = untouched.clone();
+    vImage_Buffer mb{mean.data, vImagePixelCount(mean.rows), vImagePixelCount(mean.cols), mean.step[0]};
+    FlexiPCB::averageIntegralImage(mb, c->integralW, c->integralH);
+    EXPECT_TRUE(same(shown[3].picture, mean));
+    for (const FlexiCandidate& k : shown[3].candidates) {
+        bool backed = false;
+        for (const FlexiCandidate& f : c->resultFFT)
+            backed = backed || (cv::Rect(int(k.rect.origin.x) - 3, int(k.rect.origin.y) - 3,
+                                         int(k.rect.size.width) + 6, int(k.rect.size.height) + 6) &
+                                cv::Rect(int(f.rect.origin.x) - 3, int(f.rect.origin.y) - 3,
+                                         int(f.rect.size.width) + 6, int(f.rect.size.height) + 6))
+                                       .area() > 0;
+        EXPECT_TRUE(backed) << "a shown blob lies near an FFT candidate";
+    }
+
+    // The class preview: the dark spot's middle is drawn black at half strength over the picture.
+    c->AM_BGW(nullptr, measure::kFlexiPreviewClasses);
+    ASSERT_EQ(shown.size(), 5u);
+    const cv::Rect nick = onCopperAt(false, 300, 22, 5, 5);
+    const int x = nick.x + 2 - kObject.left, y = nick.y + 2 - kObject.top;
+    const cv::Vec4b under = untouched.at<cv::Vec4b>(y, x), seen = shown[4].picture.at<cv::Vec4b>(y, x);
+    for (int ch = 1; ch < 4; ++ch) EXPECT_EQ(seen[ch], (under[ch] * 127 + 127) / 255) << ch;
+}
+
 TEST_F(FlexiCheckTest, TheMachineWithRGBSideLightingCannotRunTheCheck) {
     ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 1};
     Wiring w = frameWiring(false);
