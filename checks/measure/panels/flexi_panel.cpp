@@ -49,9 +49,11 @@ constexpr int kFlexiIdleMillis = 33;
 // The keys that, held with Cancel, toggle the debug view.
 constexpr int kFlexiKeyJ = 38;
 constexpr int kFlexiKeyL = 37;
-constexpr int kFlexiModeCheck = 1;
-constexpr int kFlexiModeFFT = 2;
-constexpr int kFlexiModeDebugImage = 4;
+// The trial's modes are the controller's test flags: a check shown, the FFT stage alone, and with
+// it the transformed picture while the debug view is on.
+constexpr int kFlexiModeCheck = kFlexiTestShow;
+constexpr int kFlexiModeFFT = kFlexiTestFFTOnly;
+constexpr int kFlexiModeDebugImage = kFlexiTestFFTImage;
 
 struct FlexiNumber {
     SInt32 tag;

@@ -321,15 +321,18 @@ TEST_F(FlexiPanelTest, BlackExOnlyWithAPair) {
 }
 
 // The trial: without modifiers it judges the object like a check (result, message and block);
-// with Option it shows the FFT candidates only and leaves the object's result as it was.
+// with Option (and Command) it shows the FFT candidates only and leaves the object's result as it
+// was. The run's picture is dropped at the end either way.
 TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
     paint(Film::Columns, true);
     struct Case {
         const char* name;
-        bool option;
+        bool option, command;
         bool judged;
     };
-    const Case cases[] = {{"plain", false, true}, {"Option", true, false}};
+    const Case cases[] = {{"plain", false, false, true},
+                          {"Option", true, false, false},
+                          {"Option and Command", true, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OBJ** o = flexi();
@@ -338,6 +341,7 @@ TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
         shows_ = 0;
         runOn(o, [&](FlexiPCBPanel& p) {
             if (c.option) input::inputState().keyPressed(58);
+            if (c.command) input::inputState().keyPressed(55);
             press(p, measure::kFlexiTagTest);
             input::inputState().allReleased();
             press(p, measure::kFlexiTagCancel);
@@ -352,6 +356,7 @@ TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
             EXPECT_EQ((**o).ngCode, 77);
             EXPECT_EQ((**o).pointMem, 0u);
         }
+        EXPECT_EQ(measure::FlexiPCB::sharedController()->myVim.b.data, nullptr);
     }
 }
 
