@@ -1,12 +1,12 @@
 // The flexible-PCB object's defaults, drawing and diagnostic writer. The drawing context is the
 // one drawFlexiPCBTypeCGContext makes: QuickDraw coordinates of the port (y down), turned about
-// the view rectangle's centre. Pictures drawn into it (the icon, the mask shading) are turned
-// upright once more locally, so that their first row lies at the top of their rectangle.
+// the view rectangle's centre. Outlines and the mask shading are filled rectangles, so they turn
+// with the context and cover whole pixels; pictures are laid in the port's own pixels, so the icon
+// is placed upright at its turned place.
 #include "checks/measure/flexi_stamp.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
