@@ -7,6 +7,7 @@
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/flexi_pcb.h"
+#include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/right_angle_turn.h"
@@ -35,8 +36,13 @@ void registerMeasurePorts() {
     };
     // The found balls on the NG review, whose blinking restarts when the marking starts; the
     // drawing's frame colour and magnifier follow the board view and the main window's mouse.
-    marking::recheckHooks().drawSloderBallResult = [](OBJ** obj, unsigned char mode, long dx, long dy) {
-        ::drawSloderBallResult(obj, mode, dx, dy, nullptr);
+    marking::recheckHooks().drawSloderBallResult = [](OBJ** obj, unsigned char mode, long dx, long dy,
+                                                      CGContextRef context) {
+        ::drawSloderBallResult(obj, mode, dx, dy, context);
+    };
+    // A turned flexible-PCB object's spots are drawn in its own turned context.
+    marking::recheckHooks().drawFlexiPCBTypeCGContext = [](OBJ** obj, Rect r) {
+        return ::drawFlexiPCBTypeCGContext(obj, r);
     };
     marking::markingHooks().SolderBall_InitDrawResult = [] { ::SolderBall_InitDrawResult(); };
     measure::solderBallDrawHooks().getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };

@@ -56,9 +56,8 @@ struct DrawKindHooks {
     Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
     Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
     Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
-    // Measurement: flexible PCB. The solder-ball shape is the measurement checks' own
-    // drawSloderBallType.
-    Slot<ShapeFn> drawFlexiPCBType{"drawFlexiPCBType", RectShapeDebt{"drawFlexiPCBType"}};
+    // The solder-ball and flexible-PCB shapes are the measurement checks' own drawSloderBallType
+    // and drawFlexiPCBType.
     // Overlay drawn over the rectangle: stereo matching. The OCR overlay is the matching
     // library's own OCR_DrawObject.
     Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",

@@ -8,6 +8,7 @@
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/matching/ocr_texts.h"
+#include "checks/measure/flexi_stamp.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
@@ -421,7 +422,8 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         ::drawSloderBallType(o, r, mode);
         break;
     case kKindFLXD:
-        k.drawFlexiPCBType(port, o, r, mode, angle, dh, dv);
+        // Turned with its own angle; the current field's object (mode 1) shows its mask and spots.
+        ::drawFlexiPCBType(o, r, mode);
         break;
     default:
         rectangleFamily(port, o, kind, r, mode, angle, dh, dv);

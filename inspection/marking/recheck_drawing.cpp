@@ -580,13 +580,21 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
         RGBForeColor(&blue);
         ::OCR_DrawObject(obj, &r, angle, 0, 0, 1);
     }
-    // The solder-ball and flexible-board spots, moved by the cell's offset and the centring.
+    // The solder-ball and flexible-board spots, moved by the cell's offset and the centring; a
+    // turned flexible-board object's spots turn with it, through its own context.
     if (kind == kKindSLBL || kind == kKindSolderBall135) {
         Rect cell{0, 0, 0, 0};
         getCellOffset(obj, &cell);
         SetGWorld(target, nullptr);
+        CGContextRef turned = kind == kKindSolderBall135 && (**obj).rollAngle != 0
+                                  ? recheckHooks().drawFlexiPCBTypeCGContext(obj, r)
+                                  : nullptr;
         recheckHooks().drawSloderBallResult(obj, 0, long(cell.left) + centringShift.h,
-                                            long(cell.top) + centringShift.v);
+                                            long(cell.top) + centringShift.v, turned);
+        if (turned) {
+            CGContextRestoreGState(turned);
+            CGContextRelease(turned);
+        }
     }
     (**obj).worldNo = savedWorld;
 

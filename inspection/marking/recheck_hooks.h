@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "model/objects/obj_record.h"
+#include "platform/qd/cg_context.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -27,9 +28,15 @@ struct RecheckDrawingHooks {
     Slot<void(OBJ** obj, Rect viewRect, int angle, int dh, int dv, int ngOnly)> DrawICType{
         "DrawICType", [](OBJ**, Rect, int, int, int, int) {}};
     // The spots found by a solder-ball or flexible-board object (kinds 134 and 135) over the
-    // current port, in the blink mode, moved by (dx, dy) when either is non-zero.
-    Slot<void(OBJ** obj, unsigned char mode, long dx, long dy)> drawSloderBallResult{
-        "drawSloderBallResult", [](OBJ**, unsigned char, long, long) {}};
+    // current port, in the blink mode, moved by (dx, dy) when either is non-zero; drawn into the
+    // context when one is given (in QuickDraw coordinates of the port).
+    Slot<void(OBJ** obj, unsigned char mode, long dx, long dy, CGContextRef context)> drawSloderBallResult{
+        "drawSloderBallResult", [](OBJ**, unsigned char, long, long, CGContextRef) {}};
+    // A context over the current port for a turned flexible-board object at r: its state saved,
+    // y down, turned by the object's angle about r's centre; null when there is none. The caller
+    // restores its state and releases it.
+    Slot<CGContextRef(OBJ** obj, Rect r)> drawFlexiPCBTypeCGContext{
+        "drawFlexiPCBTypeCGContext", [](OBJ**, Rect) -> CGContextRef { return nullptr; }};
     // An extra-part object's operator view on the port: its difference frames, the learn command
     // and the image overlay.
     Slot<void(CGrafPtr port, OBJ** obj)> EPEditView{"EPEditView", [](CGrafPtr, OBJ**) {}};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "checks/measure/panels/area_equal.h"
+#include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/measure/panels/upper_lower_slider.h"

@@ -400,27 +400,45 @@ TEST_F(RecheckDrawingTest, SolderBallSpotsFollowThePicturesCentring) {
         OBJ** obj;
         unsigned char mode;
         long dx, dy;
+        CGContextRef context;
     };
     std::vector<Call> calls;
-    recheckHooks().drawSloderBallResult = [&](OBJ** o, unsigned char mode, long dx, long dy) {
-        calls.push_back(Call{o, mode, dx, dy});
+    recheckHooks().drawSloderBallResult = [&](OBJ** o, unsigned char mode, long dx, long dy, CGContextRef c) {
+        calls.push_back(Call{o, mode, dx, dy, c});
+    };
+    // A turned flexible-board object's context: made over a scratch picture, restored and
+    // released by the drawing (the sanitizer sees a context that is not).
+    std::vector<OBJ**> contextsAsked;
+    std::vector<UInt8> scratchPixels(16 * 16 * 4);
+    const vImage_Buffer scratch{scratchPixels.data(), 16, 16, 16 * 4};
+    recheckHooks().drawFlexiPCBTypeCGContext = [&](OBJ** o, Rect) -> CGContextRef {
+        contextsAsked.push_back(o);
+        CGContextRef c = q7n::cg::createContext(scratch, 32, nullptr);
+        if (c) CGContextSaveGState(c);
+        return c;
     };
     struct Case {
         SInt16 kind;
         Rect camera;
+        SInt16 angle;
         bool drawn;
         long dx, dy;
+        bool turned;
     };
     const Case cases[] = {
-        {kKindSLBL, kCamera, true, 0, 0},
-        {kKindSLBL, Rect{0, 0, 520, 800}, true, 80, 20},
-        {kKindFLXD, Rect{0, 0, 520, 800}, true, 80, 20},
-        {kKindRECT, Rect{0, 0, 520, 800}, false, 0, 0},
+        {kKindSLBL, kCamera, 0, true, 0, 0, false},
+        {kKindSLBL, Rect{0, 0, 520, 800}, 0, true, 80, 20, false},
+        {kKindFLXD, Rect{0, 0, 520, 800}, 0, true, 80, 20, false},
+        {kKindFLXD, Rect{0, 0, 520, 800}, 30, true, 80, 20, true},
+        {kKindSLBL, Rect{0, 0, 520, 800}, 30, true, 80, 20, false},
+        {kKindRECT, Rect{0, 0, 520, 800}, 0, false, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         calls.clear();
+        contextsAsked.clear();
         OBJ** o = place(60000, 45000, true, c.kind);
+        (**o).rollAngle = c.angle;
         UInt32 flags = 0;
         DrawResultForObjRecheking(o, c.camera, nullptr, nullptr, RGBColor{65535, 65535, 65535}, &flags,
                                   nullptr, target, Point{0, 0});
@@ -430,6 +448,8 @@ TEST_F(RecheckDrawingTest, SolderBallSpotsFollowThePicturesCentring) {
         EXPECT_EQ(calls[0].mode, 0);
         EXPECT_EQ(calls[0].dx, c.dx);
         EXPECT_EQ(calls[0].dy, c.dy);
+        EXPECT_EQ(calls[0].context != nullptr, c.turned);
+        EXPECT_EQ(contextsAsked.size(), c.turned ? 1u : 0u);
     }
 }
 
