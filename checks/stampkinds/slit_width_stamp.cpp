@@ -154,8 +154,9 @@ void DrawSlitWidth(OBJ** obj, Rect view, short angle, short offsetH, short offse
                 const double h = view.left + (p.h + 0.5) * sx;
                 a = {.v = double(view.top), .h = h}, b = {.v = double(view.bottom), .h = h};
             }
-            fRollPoint(cx, cy, turn, &a);
-            fRollPoint(cx, cy, turn, &b);
+            // Object angles run counter-clockwise on the screen, fRollPoint's clockwise.
+            fRollPoint(cx, cy, -turn, &a);
+            fRollPoint(cx, cy, -turn, &b);
             CGLine(port, QDFloatPoint{float(a.h), float(a.v)}, QDFloatPoint{float(b.h), float(b.v)}, 1, 0, 0,
                    kSlitNGAlpha, rows ? sy : sx);
         }
