@@ -31,6 +31,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/pick_fields.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/slit_width_fields.h"
 #include "model/objects/store_hooks.h"

@@ -1,6 +1,6 @@
 // The two pipettes of the stamp kinds' panels: the operator presses on the board view of the main
 // window and drags; while the button is held the pixels that the picked colour would select are
-// painted blue over the view, and the last movement before the release decides the pick.
+// painted over the view, and the last movement before the release decides the pick.
 //
 //  - get_spuit_color, the slit pipette: the sample is the rectangle spanned by the press and the
 //    mouse; its mean colour and a tolerance E go into the object (E into one signed byte, so it is
@@ -31,20 +31,6 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::stampkinds {
-
-// Fields of the object record that a pick leaves, whatever the kind that asks for it.
-enum PipetteOffset : std::size_t {
-    kPipetteTolerance = 208, // SInt8: the slit pipette's tolerance E (1..127)
-    kPipettePressH = 346,    // SInt16: press point relative to the object's view rectangle
-    kPipettePressV = 348,    // SInt16
-    kPipetteVariant = 378,   // SInt16: 0 previews in blue, otherwise in yellow
-    kPipetteRed = 384,       // SInt16 each: the picked colour, 0..255
-    kPipetteGreen = 386,
-    kPipetteBlue = 388,
-    kPipetteSize = 390,    // SInt16: the colour pick's size
-    kPipetteProfile = 392, // UInt16: the slit's profile switches, set to both on a first pick
-};
-inline constexpr UInt16 kPipetteProfileBoth = 3;
 
 // Mode bits of the colour pick (get_spuit_color2).
 inline constexpr int kPickInObject = 1;  // working area and sample kept to the object's view
@@ -132,7 +118,8 @@ struct PipetteSetup {
     short angle = 0;        // the object's free angle, degrees
     short digitalZoom = -1; // getNowDZoom2's answer at the press
     Rect objectView{};      // the object's rectangle on the board view
-    SInt16 variant = 0;     // preview colour of the hue rule: 0 blue, else yellow
+    SInt16 variant = 0;     // preview colour of the hue rule: 0 blue, else yellow (a scratch
+                            // object's variant)
 };
 
 // What one movement left: whether it sampled, the colour, the size (E for the slit pipette).
@@ -145,6 +132,11 @@ struct PipetteMove {
 
 class PipetteTracker {
 public:
+    PipetteTracker() = default;
+    // The preview buffer points into the tracker's own pixels.
+    PipetteTracker(const PipetteTracker&) = delete;
+    PipetteTracker& operator=(const PipetteTracker&) = delete;
+
     // The press at a window point with the working copy of the board world over the working area
     // (the copy's area). False, and nothing to track, when the area is empty or, for the colour
     // pick, the press lies outside it (the slit pipette's sample is kept to the area instead).
@@ -166,6 +158,10 @@ public:
     const vImage_Buffer& preview() const { return previewBuf_; }
     // Whether a painted pixel lies at a window point.
     bool paintedAt(Point at) const;
+    // The working area as the board view shows it during the pick (rows of width x 4 bytes): the
+    // board copy opaque with the selected pixels in the preview colour, clear where the board
+    // world has no pixels. Shown whole, it also takes back what an earlier movement selected.
+    std::vector<UInt8> shownPixels() const;
 
 private:
     void paintPreview(PipetteColour mean, int size);
@@ -175,14 +171,14 @@ private:
     PipetteSetup setup_{};
     PipetteImage image_{};                                        // drawn on by the fills
     std::vector<UInt8> clean_, blurred_, blurredClean_, overlay_; // its clean copy, the blurred pair
-    vImage_Buffer previewBuf_{}, blurredBuf_{};
+    vImage_Buffer previewBuf_{};
     PipetteMove last_{};
 };
 
-// Writes one movement into the object: the colour cleared first; when it sampled, the colour, and
-// for the slit pipette E into the tolerance byte (with the profile switches set to both when the
-// tolerance was 0), for the colour pick the size and the press point relative to the object's
-// view rectangle.
+// Writes one movement into the object (pick_fields.h): the colour cleared first (the slit
+// pipette also sets the slit's profile switches, smoothing and end cut, while it has no tolerance
+// yet); when it sampled, the colour, and for the slit pipette E into the slit's tolerance byte,
+// for the colour pick the size and the press point relative to the object's view rectangle.
 void pipetteStore(OBJ** obj, const PipetteSetup& setup, Point press, const PipetteMove& move);
 
 } // namespace q7n::stampkinds
