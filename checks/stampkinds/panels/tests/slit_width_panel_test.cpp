@@ -19,14 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "camera/tests/zoom_camera.h"
+#include "camera/z_axis_panel.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/slit_width_stamp.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/slit_width_fields.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace slit_width_panel_test {
@@ -295,6 +301,85 @@ TEST_F(SlitWidthPanelTest, OKHandsTheParametersToTheObjectsOfTheStamp) {
     EXPECT_EQ(obj::get<SInt16>(hidden, sl::kMin), 20) << "a hidden object is left alone";
     EXPECT_NE((**o).changeBits & 0x1, 0) << "the object's area differs from its stamp's";
     EraseObj(o);
+}
+
+// The pipette button picks the slit's colour on the board view: the panel shows the tolerance the
+// drag gave and the picked colour in its well; a press off the board view picks nothing, and an
+// object without a tolerance stays with the brightness method.
+TEST_F(SlitWidthPanelTest, ThePipettePicksTheSlitColourOnTheBoardView) {
+    constexpr Rect kBoardView{0, 0, 200, 200};
+    GWorldPtr board = nullptr, window = nullptr;
+    ASSERT_EQ(NewGWorld(&board, 32, &kBoardView, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&window, 32, &kBoardView, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(board);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::size_t(y) * GetPixRowBytes(pm) +
+                       4 * std::size_t(x);
+            const bool inSlit = x >= 80 && x < 120;
+            p[0] = 0xFF, p[1] = inSlit ? 40 : 150, p[2] = inSlit ? 170 : 135, p[3] = inSlit ? 70 : 95;
+        }
+    GWorldPtr savedWorld = gWorld;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(window, nullptr);
+    gWorld = board;
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped small;
+    hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis;
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [kBoardView] { return kBoardView; };
+    camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
+    test::ZoomCamera zoomOn(1);
+
+    struct Case {
+        const char* what;
+        Point press, to;
+        SInt8 tolerance; // after the pick
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a 10 x 10 drag in the slit", {90, 95}, {100, 105}, 10, "10"},
+        {"a press off the board view", {250, 95}, {260, 105}, 10, "10"},
+    };
+    OBJ** o = slit(kSideA, 0);
+    (**o).rect = (**o).viewRect = Rect{20, 60, 180, 140};
+    std::vector<std::string> shown;
+    runOn(o, [&](SlitWidth& p) {
+        for (const Case& c : cases) {
+            test::ScriptedInput script;
+            script.at(1, [c](input::InputFeed& f) { f.mouseMoved(c.press); });
+            script.at(3, [c](input::InputFeed& f) { f.buttonPressed(c.press); });
+            script.at(5, [c](input::InputFeed& f) { f.mouseMoved(c.to); });
+            script.at(7, [c](input::InputFeed& f) { f.buttonReleased(c.to); });
+            press(p, stampkinds::kSlitTagPipette);
+            input::inputState().flushButtonEvents();
+            shown.push_back(label(p, "spuit_P"));
+            EXPECT_EQ(obj::get<SInt8>(o, sl::kSpuitP), c.tolerance) << c.what;
+            EXPECT_EQ(obj::get<SInt16>(o, sl::kSpuitGreen), 170) << c.what;
+        }
+        press(p, stampkinds::kSlitTagOK);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"10", "10"}));
+
+    // Without a tolerance a press that picks nothing leaves the brightness method.
+    OBJ** plain = slit(kSideA, 0);
+    (**plain).rect = (**plain).viewRect = Rect{20, 60, 180, 140};
+    runOn(plain, [&](SlitWidth& p) {
+        test::ScriptedInput script;
+        script.at(1, [](input::InputFeed& f) { f.mouseMoved(Point{90, 95}); });
+        script.at(3, [](input::InputFeed& f) { f.buttonPressed(Point{90, 95}); });
+        script.at(5, [](input::InputFeed& f) { f.buttonReleased(Point{90, 95}); });
+        press(p, stampkinds::kSlitTagPipette);
+        input::inputState().flushButtonEvents();
+        EXPECT_EQ(label(p, "spuit_P"), "0");
+        press(p, stampkinds::kSlitTagOK);
+    });
+    EXPECT_EQ(obj::get<SInt8>(plain, sl::kSpuitP), 0);
+
+    gWorld = savedWorld;
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(window);
+    DisposeGWorld(board);
 }
 
 // Without a window nothing changes and the answer is 0.
