@@ -3,7 +3,10 @@
 #include "checks/matching/marker_shape.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/labeling.h"
+#include "checks/stampkinds/slit_width_check.h"
+#include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_check.h"
+#include "editor/boardview/find_areas.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/shell_port.h"
 
@@ -16,6 +19,14 @@ void registerStampKindCheckPorts() {
     };
     inspection::checksPort().CheckDoughnut = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
         return ::CheckDoughnut(window, world, obj, analysis);
+    };
+    inspection::checksPort().CheckSlitWidth = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
+        return ::CheckSlitWidth(window, world, obj, analysis);
+    };
+    // The slit's measuring arrows are the board view's arrow.
+    stampkinds::slitWidthHooks().ArrowLineAngle = [](float x1, float y1, float x2, float y2, float cx,
+                                                     float cy, float angle) {
+        boardview::ArrowLineAngle(x1, y1, x2, y2, cx, cy, angle);
     };
     // The analysis overlay over the camera view is the one the Doughnut check opens for a turned
     // object: the run hides it before the next object and the other checks before they show.
