@@ -49,29 +49,44 @@ bool pointInMain(Point global) {
     return camera::zAxisPanelHooks().PtInMainWin(global);
 }
 
-// Makes the main window's port current for its lifetime and puts the caller's back after.
-class MainPort {
-public:
-    MainPort() {
-        GetPort(&saved_);
-        if (gMainWin)
-            if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
-    }
-    ~MainPort() {
-        if (saved_) SetPort(saved_);
-        setCursor(0);
-    }
-    MainPort(const MainPort&) = delete;
-    MainPort& operator=(const MainPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
-
 } // namespace
 
 SpuitHooks& spuitHooks() {
     return hooks::Hooks<SpuitHooks>::get();
+}
+
+SpuitMainPort::SpuitMainPort() {
+    GetPort(&saved_);
+    if (gMainWin)
+        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+}
+
+SpuitMainPort::~SpuitMainPort() {
+    if (saved_) SetPort(saved_);
+    setCursor(0);
+}
+
+void showSpuitOverlay(const vImage_Buffer& o, Rect view, Rect clip, Rect tv) {
+    Rect visible{}, shown{};
+    if (!o.data || !SectRect(&view, &tv, &visible) || !SectRect(&visible, &clip, &shown)) return;
+    if (CGContextRef c = getCGImageContext(2)) {
+        // The layer's y grows upwards from the bottom of the live view.
+        const auto flip = [&](const Rect& r) {
+            return CGRect{{CGFloat(r.left - tv.left), CGFloat(tv.bottom - r.bottom)},
+                          {CGFloat(r.right - r.left), CGFloat(r.bottom - r.top)}};
+        };
+        if (CGImageRef image =
+                cg::createImageOver(o.data, long(o.width), long(o.height), 8, 32, o.rowBytes,
+                                    kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big, nullptr)) {
+            CGContextSaveGState(c);
+            CGContextClipToRect(c, flip(shown));
+            CGContextDrawImage(c, flip(view), image);
+            CGContextRestoreGState(c);
+            CGImageRelease(image);
+        }
+        CGContextRelease(c);
+    }
+    drawLayerItem(2);
 }
 
 double spuitViewScale(int zoom, short digitalZoom) {
@@ -180,29 +195,7 @@ bool SpuitColor::waitClick(Point* click, bool* inMain) const {
 
 void SpuitColor::show(const SpuitTracker& tracker, Rect tv) const {
     doSGIdle();
-    const Rect view = tracker.viewRect();
-    Rect shown{};
-    if (tracker.hasPicture() && SectRect(&view, &tv, &shown)) {
-        if (CGContextRef c = getCGImageContext(2)) {
-            const vImage_Buffer& o = tracker.overlay();
-            // The layer's y grows upwards from the bottom of the live view.
-            const auto flip = [&](const Rect& r) {
-                return CGRect{{CGFloat(r.left - tv.left), CGFloat(tv.bottom - r.bottom)},
-                              {CGFloat(r.right - r.left), CGFloat(r.bottom - r.top)}};
-            };
-            if (CGImageRef image =
-                    cg::createImageOver(o.data, long(o.width), long(o.height), 8, 32, o.rowBytes,
-                                        kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big, nullptr)) {
-                CGContextSaveGState(c);
-                CGContextClipToRect(c, flip(shown));
-                CGContextDrawImage(c, flip(view), image);
-                CGContextRestoreGState(c);
-                CGImageRelease(image);
-            }
-            CGContextRelease(c);
-        }
-        drawLayerItem(2);
-    }
+    if (tracker.hasPicture()) showSpuitOverlay(tracker.overlay(), tracker.viewRect(), tv, tv);
     Rect circle = tracker.sample().circle, clipped{};
     if (SectRect(&circle, &tv, &clipped) && clipped.right - clipped.left >= 2 &&
         clipped.bottom - clipped.top >= 2) {
@@ -213,7 +206,7 @@ void SpuitColor::show(const SpuitTracker& tracker, Rect tv) const {
 }
 
 bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int option) {
-    MainPort port;
+    SpuitMainPort port;
     const SpuitClick c = takeClick();
     const Point click = c.at;
     const Rect tv = c.tv;
@@ -261,7 +254,7 @@ bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int opti
 }
 
 bool SpuitColor::spuitAtPoint(Rect rect, int option) {
-    MainPort port;
+    SpuitMainPort port;
     const SpuitClick c = takeClick();
     if (!c.clicked) return false;
     point_x_ = c.at.h - rect.left;

@@ -40,6 +40,24 @@ struct SpuitHooks {
 
 SpuitHooks& spuitHooks();
 
+// Makes the main window's port current for its lifetime; the caller's port and the arrow cursor
+// come back at its end. The pipettes of the editors keep one while they track a drag.
+class SpuitMainPort {
+public:
+    SpuitMainPort();
+    ~SpuitMainPort();
+    SpuitMainPort(const SpuitMainPort&) = delete;
+    SpuitMainPort& operator=(const SpuitMainPort&) = delete;
+
+private:
+    GrafPtr saved_ = nullptr;
+};
+
+// Shows a pipette's overlay over the live view: the 32-bit overlay (premultiplied, clear where
+// nothing is painted) drawn into the view's layer at `view` (window coordinates), clipped to
+// clip and to the live view rectangle tv. Nothing when they do not meet.
+void showSpuitOverlay(const vImage_Buffer& overlay, Rect view, Rect clip, Rect tv);
+
 // The scale from view pixels to image pixels: for a zoomed object 2 when the digital zoom is off
 // and 1 otherwise; for a normal object 0.5 when the digital zoom is on and 1 otherwise; 1 for any
 // other zoom value. digitalZoom is getNowDZoom2's answer (1 on, 0 off).

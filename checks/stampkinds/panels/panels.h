@@ -12,6 +12,7 @@
 #include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/panels/path_object.h"
 #include "checks/stampkinds/panels/screen_capture.h"
+#include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "checks/stampkinds/panels/test_win.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
