@@ -29,6 +29,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/rect_compare.h"
 
 namespace q7n::test::bump_check {
 namespace {
@@ -224,6 +225,31 @@ TEST_F(BumpCheck, GeneratedArraysGiveEachFaultItsFinding) {
         EXPECT_EQ(f.kinds, c.findings);
         const int missing = c.findings.count(BumpNGKind::Deficit) ? 1 : 0;
         EXPECT_EQ(f.found, 300 - missing);
+    }
+}
+
+// A board lying 24 pixels right and 16 down of where it was taught: without search margins its
+// bumps miss the picture's; with margins the object's rectangle follows the board and it passes.
+TEST_F(BumpCheck, SearchMarginsFollowAShiftedBoard) {
+    const std::vector<Disc> good = bumpArray();
+    std::vector<Disc> shifted = good;
+    for (Disc& d : shifted) d.x += 24, d.y += 16;
+    GWorldPtr reference = field(good, 1);
+    GWorldPtr captured = field(shifted, 2);
+    struct Case {
+        const char* name;
+        UInt16 margins;
+        SInt16 code;
+    };
+    const Case cases[] = {{"no margins", 0, stampkinds::kBumpCodeNG},
+                          {"margins 32", 32 | 32 << 8, stampkinds::kBumpCodeOK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OBJ** o =
+            bumpObject(reference, [&](OBJ** b) { obj::set<UInt16>(b, kObjBumpSearchMargins, c.margins); });
+        labeling_test(captured, o);
+        EXPECT_EQ((**o).ngCode, c.code);
+        EXPECT_EQ((**o).rect, kArray) << "the object's own rectangle stays";
     }
 }
 
