@@ -424,6 +424,15 @@ int C4Bump::open_C4Bump_Win(OBJ** o) {
         }
     window_->setWindowTitle(QString::fromStdString(title));
     model_.fillLabels();
+    if ((**o).errPic != 0) disposeErrPic(o);
+    gHitObj = nullptr;
+    // Kept before the opening puts its defaults in, so that Cancel gives back the object exactly
+    // as the board view handed it over.
+    kept_.emplace(o);
+    if (!kept_->ok()) {
+        kept_.reset();
+        return 0;
+    }
     if (obj::get<SInt16>(o, kObjBumpRed) == 0 && obj::get<SInt16>(o, kObjBumpGreen) == 0 &&
         obj::get<SInt16>(o, kObjBumpBlue) == 0) {
         for (std::size_t at :
@@ -432,13 +441,6 @@ int C4Bump::open_C4Bump_Win(OBJ** o) {
         obj::set<SInt16>(o, kObjBumpColourRange, kC4BumpLeastRange);
     }
     model_.fromObject(o);
-    if ((**o).errPic != 0) disposeErrPic(o);
-    gHitObj = nullptr;
-    kept_.emplace(o);
-    if (!kept_->ok()) {
-        kept_.reset();
-        return 0;
-    }
     myoh_ = o;
     showValues();
     int code = 0;
