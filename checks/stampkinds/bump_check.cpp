@@ -106,6 +106,16 @@ struct BumpImage {
     // A copy of rectangle r of the world (black where it does not reach).
     static BumpImage of(GWorldPtr world, const Rect& r) {
         BumpImage image(r.right - r.left, r.bottom - r.top);
+        PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
+        const Rect bounds = pm ? (**pm).bounds : Rect{};
+        if (pm && (**pm).pixelSize == 32 && r.left >= bounds.left && r.top >= bounds.top &&
+            r.right <= bounds.right && r.bottom <= bounds.bottom) {
+            // A 32-bit world holding the whole rectangle: its rows as they are.
+            for (vImagePixelCount y = 0; y < image.b.height; ++y)
+                std::memcpy(bumpPixel(image.b, 0, long(y)), pixelAddress(pm, r.left, r.top + int(y)),
+                            image.b.width * 4);
+            return image;
+        }
         BumpWorld copy(bumpCopyWorld(world, r));
         vImage_Buffer from = bumpBufferOf(copy.w);
         if (from.data)
