@@ -24,6 +24,7 @@
 #include "inspection/run/run_results.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "model/imaging_access.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/pictures.h"
@@ -93,7 +94,8 @@ protected:
     }
     // The board with its texture (noise of +-10 and a slow shading), and the discs in gold with
     // noise of +-6.
-    GWorldPtr field(const std::vector<Disc>& discs, unsigned seed, short depth = 32) {
+    GWorldPtr field(const std::vector<Disc>& discs, unsigned seed, short depth = 32,
+                    Colour boardColour = kBoardColour, Colour bumpColour = kGold) {
         GWorldPtr w = newField(depth);
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> board(-10, 10), gold(-6, 6);
@@ -101,14 +103,16 @@ protected:
             for (int x = kField.left; x < kField.right; ++x) {
                 const int shade = (x / 97 + y / 83) % 3 * 4;
                 put(w, x, y,
-                    Colour{kBoardColour.r + shade + board(rng), kBoardColour.g + board(rng),
-                           kBoardColour.b + shade + board(rng)});
+                    Colour{boardColour.r + shade + board(rng), boardColour.g + board(rng),
+                           boardColour.b + shade + board(rng)});
             }
         for (const Disc& d : discs)
             for (int y = d.y - d.radius; y <= d.y + d.radius; ++y)
                 for (int x = d.x - d.radius; x <= d.x + d.radius; ++x)
                     if ((x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) <= d.radius * d.radius)
-                        put(w, x, y, Colour{kGold.r + gold(rng), kGold.g + gold(rng), kGold.b + gold(rng)});
+                        put(w, x, y,
+                            Colour{bumpColour.r + gold(rng), bumpColour.g + gold(rng),
+                                   bumpColour.b + gold(rng)});
         return w;
     }
 
@@ -250,6 +254,39 @@ TEST_F(BumpCheck, SearchMarginsFollowAShiftedBoard) {
         labeling_test(captured, o);
         EXPECT_EQ((**o).ngCode, c.code);
         EXPECT_EQ((**o).rect, kArray) << "the object's own rectangle stays";
+    }
+}
+
+// The bump board item judged by the labelling of bright blobs against the stamp picture's, without
+// a lighting-3 image (the captured picture judged as it is): identical fields pass, a missing bump
+// is found NG; the reference count is the stamp picture's bumps.
+TEST_F(BumpCheck, TheBumpBoardItemFindsAMissingBump) {
+    hooks::Hooks<labelling::ObjectAccess>::Scoped access;
+    model::installImagingAccess();
+    // Bright bumps on a dark board, as the bump board is lit.
+    const Colour dark{20, 22, 20}, bright{225, 205, 150};
+    const std::vector<Disc> good = bumpArray();
+    GWorldPtr reference = field(good, 1, 32, dark, bright);
+    struct Case {
+        const char* name;
+        int missing;
+        SInt16 code;
+    };
+    const Case cases[] = {{"identical", -1, stampkinds::kBumpCodeOK},
+                          {"one missing", 150, stampkinds::kBumpCodeNG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Disc> discs = good;
+        if (c.missing >= 0) discs.erase(discs.begin() + c.missing);
+        GWorldPtr captured = field(discs, 2, 32, dark, bright);
+        OBJ** o = bumpObject(reference, [](OBJ** b) {
+            obj::set<UInt8>(b, kObjBumpMode, stampkinds::kBumpItemBoard);
+            obj::set<SInt8>(b, kObjBumpMinCount, 4);
+        });
+        labeling_test(captured, o);
+        EXPECT_EQ((**o).ngCode, c.code);
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.code == stampkinds::kBumpCodeNG);
+        EXPECT_EQ((**o).kindWord44, 300);
     }
 }
 
