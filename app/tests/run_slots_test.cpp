@@ -296,7 +296,7 @@ const SlotList kNotBuiltYet = {
     // The character-reading, measurement, histogram and the other special-stamp checks.
     {"inspection.run.checks",
      {"CheckRazuRuv", "FlexiPCBCheck", "RazuRuv_By_edge", "hasLengthMeasureData", "CheckMatrix",
-      "CheckScratch", "CheckSlitWidth"}},
+      "CheckScratch"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

@@ -358,10 +358,13 @@ Boolean CheckSlitWidth_Scanning(WindowRef, GWorldPtr work, OBJ** obj, int, doubl
     const bool rows = slitWidthOf(r) < slitHeightOf(r);
     const int lines = rows ? slitHeightOf(r) : slitWidthOf(r);
     const int length = rows ? slitWidthOf(r) : slitHeightOf(r);
+    // Pixel k of line i lies at origin + i × lineStep + k × pixelStep.
+    const UInt8* origin = slitPixel(work, r.left, r.top);
+    const std::ptrdiff_t rowBytes = slitPixel(work, r.left, r.top + 1) - origin;
+    const std::ptrdiff_t lineStep = rows ? rowBytes : 4, pixelStep = rows ? 4 : rowBytes;
+    constexpr UInt8 kBlue[4] = {0xFF, 0, 0, 0xFF};
     auto isBlue = [&](int line, int k) {
-        const UInt8* p =
-            rows ? slitPixel(work, r.left + k, r.top + line) : slitPixel(work, r.left + line, r.top + k);
-        return p[0] == 0xFF && p[1] == 0 && p[2] == 0 && p[3] == 0xFF;
+        return std::memcmp(origin + line * lineStep + k * pixelStep, kBlue, 4) == 0;
     };
     std::vector<int> firstAt(std::size_t(lines), -1), lastAt(std::size_t(lines), -1);
     for (int i = 0; i < lines; ++i) {

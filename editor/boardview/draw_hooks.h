@@ -51,9 +51,8 @@ struct DrawKindHooks {
     Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
     // Histogram checks.
     Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
-    // Special stamps: slit width, scratch, matrix. The through-hole and doughnut shapes are the
-    // stamp kinds' own ThroughHole_DrawObject and DrawDoughnut.
-    Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
+    // Special stamps: scratch, matrix. The through-hole, doughnut and slit-width shapes are the
+    // stamp kinds' own ThroughHole_DrawObject, DrawDoughnut and DrawSlitWidth.
     Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
     Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
     // Measurement: flexible PCB. The solder-ball shape is the measurement checks' own

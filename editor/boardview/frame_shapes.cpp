@@ -11,6 +11,7 @@
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/doughnut_stamp.h"
+#include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -392,7 +393,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         ::DrawDoughnut(o, r, short(angle), short(dh), short(dv));
         break;
     case kKindSLIT:
-        k.DrawSlitWidth(port, o, r, mode, angle, dh, dv);
+        ::DrawSlitWidth(o, r, short(angle), short(dh), short(dv));
         break;
     case kKindSCRA:
         if (objRegion(o)) DrawObjFrame(port, o, kKindRGN, r, mode, angle, dh, dv);

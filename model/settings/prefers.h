@@ -342,6 +342,9 @@ enum PrefersField : std::size_t {
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
     kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
+    // The slit-width panel.
+    kPrefSlitLimitStep = 1862, // 32-bit: the automatic limits' step in board units; 0 is taken as 2
+
     // The histogram editor's channel preview.
     kPrefHistOptions = 1882,         // 32-bit: bit 0 channel preview on, bit 1 a set per colour
     kPrefHistPreviewStrength = 1886, // 32-bit: channel-preview strength in percent

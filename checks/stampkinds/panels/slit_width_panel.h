@@ -22,6 +22,7 @@
 #include "platform/system/property_list.h"
 #include "ui/panels/my_ditl.h"
 
+class QColor;
 class QEventLoop;
 
 namespace q7n::stampkinds {
@@ -67,6 +68,9 @@ public:
     // Writes the limits (board units, rounded to nearest; the smallest lowered to the largest when
     // above it) and the options word into the record.
     void limitsToObject(OBJ** obj) const;
+    // The values a trial leaves: the result and the average width in millimetres, the result's
+    // colour (red NG, blue OK).
+    void resultsFromObject(OBJ** obj);
 
     double number(const char* key) const;
     void set(const char* key, double value);
@@ -85,6 +89,9 @@ public:
     int open_SlitWidth_Win(OBJ** obj);
     // Handles a control by its tag.
     void myAction(SInt32 tag);
+    // The colour well's action with the colour chosen for it (the well itself takes no clicks):
+    // only RGB colours are taken, into the picked colour of the record.
+    void takeWellColour(const QColor& colour);
     // The close box: ends the run as Cancel.
     bool windowShouldClose();
     // Brings the window to the front; always 0.
@@ -99,6 +106,10 @@ private:
     void build();
     void showValues();
     void tryCheck();
+    void autoLimits();
+    void chooseLighting();
+    void pickColour();
+    void stepAngle(bool up);
     void storeOK();
     void endModal(int code);
 
@@ -108,6 +119,7 @@ private:
     std::optional<ObjectBackup> kept_;
     SlitWidthModel model_;
     bool isIgnoreChange_ = false;
+    bool angleUp_ = false; // the stepper's last direction
 };
 
 } // namespace q7n::stampkinds

@@ -136,7 +136,7 @@ TEST_F(DrawPassTest, LabelsOfEachResultCode) {
 
 TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     const Rect frame{100, 100, 160, 200};
-    OBJ** o = object(kKindSLIT, frame);
+    OBJ** o = object(kKindMatrix, frame);
     (void)o;
     ASSERT_TRUE(pass());
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
@@ -145,11 +145,11 @@ TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     model::resetProgramState();
     clear(kBase);
     std::vector<Rect> drawn;
-    drawKinds().DrawSlitWidth = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+    drawKinds().DrawMatrix = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
         drawn.push_back(r);
         EXPECT_EQ(mode, 1);
     };
-    object(kKindSLIT, frame);
+    object(kKindMatrix, frame);
     ASSERT_TRUE(pass());
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(EqualRect(&drawn[0], &frame));
@@ -367,7 +367,7 @@ TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawSlitWidth = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().DrawMatrix = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -384,7 +384,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindSLIT, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKindMatrix, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -462,13 +462,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawSlitWidth = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().DrawMatrix = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindSLIT, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKindMatrix, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);
