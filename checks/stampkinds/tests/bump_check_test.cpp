@@ -18,6 +18,7 @@
 #include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/bump_check.h"
 #include "imaging/labelling/labelling.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/diff_cell_grid.h"
@@ -288,6 +289,39 @@ TEST_F(BumpCheck, TheBumpBoardItemFindsAMissingBump) {
         EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.code == stampkinds::kBumpCodeNG);
         EXPECT_EQ((**o).kindWord44, 300);
     }
+}
+
+// The NG picture: the captured rectangle with a missing bump's place stroked red and kept bright,
+// a small bump's yellow, and every pixel away from the findings darkened to half.
+TEST_F(BumpCheck, TheNGPictureMarksTheFindingsAndDarkensTheRest) {
+    const std::vector<Disc> good = bumpArray();
+    GWorldPtr reference = field(good, 1);
+    std::vector<Disc> discs = good;
+    discs[40].radius = 5;
+    discs.erase(discs.begin() + 137);
+    GWorldPtr captured = field(discs, 2);
+    OBJ** o = bumpObject(reference);
+    labeling_test(captured, o);
+    ASSERT_EQ((**o).ngCode, stampkinds::kBumpCodeNG);
+    PicHandle pic = reinterpret_cast<PicHandle>(obj::errPic(o));
+    ASSERT_NE(pic, nullptr);
+    const Rect frame{0, 0, short(kArray.bottom - kArray.top), short(kArray.right - kArray.left)};
+    GWorldPtr shown = GetPictureWorld(pic, frame, 32);
+    ASSERT_NE(shown, nullptr);
+    made.push_back(shown);
+    auto at = [&](int x, int y) {
+        const UInt8* p = pixelAddress(GetGWorldPixMap(shown), x - kArray.left, y - kArray.top);
+        return Colour{p[1], p[2], p[3]};
+    };
+    auto near = [](Colour a, Colour b) {
+        return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+    };
+    const Disc gone = good[137], shrunk = good[40], kept = good[200];
+    EXPECT_TRUE(near(at(gone.x - kRadius, gone.y), Colour{255, 0, 0})) << "the missing bump's outline";
+    EXPECT_TRUE(near(at(shrunk.x - 5, shrunk.y), Colour{255, 255, 0})) << "the small bump's outline";
+    const Colour inside = at(gone.x, gone.y), darkened = at(kept.x, kept.y);
+    EXPECT_GT(inside.g, 80) << "the board where the bump is missing, at full brightness";
+    EXPECT_TRUE(near(darkened, Colour{kGold.r / 2, kGold.g / 2, kGold.b / 2})) << "a good bump, halved";
 }
 
 // A 16-bit field (5 bits a channel) is judged as its 32-bit twin.
