@@ -17,6 +17,7 @@
 #include "camera/tests/lighting_worlds_keep.h"
 #include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/bump_check.h"
+#include "checks/stampkinds/doughnut_stamp.h"
 #include "imaging/labelling/labelling.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -322,6 +323,39 @@ TEST_F(BumpCheck, TheNGPictureMarksTheFindingsAndDarkensTheRest) {
     const Colour inside = at(gone.x, gone.y), darkened = at(kept.x, kept.y);
     EXPECT_GT(inside.g, 80) << "the board where the bump is missing, at full brightness";
     EXPECT_TRUE(near(darkened, Colour{kGold.r / 2, kGold.g / 2, kGold.b / 2})) << "a good bump, halved";
+}
+
+// In analysis mode the picture is shown over the object's view rectangle whatever the verdict,
+// the captured groups painted blue; an OK object keeps no NG picture.
+TEST_F(BumpCheck, AnalysisShowsThePictureOverTheViewRectangle) {
+    hooks::Hooks<labelling::LabellingHooks>::Scoped keepLabelling;
+    std::vector<Rect> shownAt;
+    Colour bumpShown{};
+    labelling::labellingHooks().drawJpegPicture = [&](PicHandle picture, const Rect* r) {
+        shownAt.push_back(*r);
+        const Rect frame{0, 0, short(kArray.bottom - kArray.top), short(kArray.right - kArray.left)};
+        GWorldPtr w = GetPictureWorld(picture, frame, 32);
+        ASSERT_NE(w, nullptr);
+        const UInt8* p = pixelAddress(GetGWorldPixMap(w), kFirstX - kArray.left, kFirstY - kArray.top);
+        bumpShown = Colour{p[1], p[2], p[3]};
+        DisposeGWorld(w);
+    };
+    Analysis = 1;
+    mydelayTime = true; // no pause after the display
+    const std::vector<Disc> discs = bumpArray();
+    GWorldPtr reference = field(discs, 1);
+    GWorldPtr captured = field(discs, 2);
+    OBJ** o = bumpObject(reference);
+    (**o).viewRect = Rect{10, 20, 66, 96};
+    labeling_test(captured, o);
+    Analysis = 0;
+    mydelayTime = false;
+    EXPECT_EQ((**o).ngCode, stampkinds::kBumpCodeOK);
+    EXPECT_EQ((**o).errPic, 0u);
+    ASSERT_EQ(shownAt.size(), 1u);
+    EXPECT_EQ(shownAt[0], (Rect{10, 20, 66, 96}));
+    EXPECT_EQ(bumpShown.r, 0);
+    EXPECT_GE(bumpShown.b, 250) << "a captured group painted blue (its alpha still the group's mark)";
 }
 
 // A 16-bit field (5 bits a channel) is judged as its 32-bit twin.
