@@ -13,6 +13,7 @@
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_capture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/shell_state.h"

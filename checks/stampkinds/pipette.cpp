@@ -184,8 +184,12 @@ PipetteImage pipetteCopyOf(const vImage_Buffer& buffer, Point origin, Rect area)
     return out;
 }
 
-std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample, short angle) {
-    if (pipetteEmpty(sample) || pipetteEmpty(image.inside)) return std::nullopt;
+namespace {
+
+// The mean over pixels laid out as a copy over `area` whose board pixels lie in `inside`.
+std::optional<PipetteColour> pipetteMeanOver(const std::vector<UInt8>& pixels, Rect area, Rect inside,
+                                             Rect sample, short angle) {
+    if (pipetteEmpty(sample) || pipetteEmpty(inside)) return std::nullopt;
     const double ch = (sample.left + sample.right) / 2.0, cv = (sample.top + sample.bottom) / 2.0;
     long r = 0, g = 0, b = 0, n = 0;
     for (long y = sample.top; y < sample.bottom; ++y)
@@ -196,13 +200,18 @@ std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample,
                 fRollPoint(ch, cv, -double(angle), &p);
                 px = std::lround(p.h), py = std::lround(p.v);
             }
-            if (!pipetteIn(image.inside, px, py)) continue;
-            const UInt8* q =
-                pipettePixel(image.pixels, image.width(), px - image.area.left, py - image.area.top);
+            if (!pipetteIn(inside, px, py)) continue;
+            const UInt8* q = pipettePixel(pixels, area.right - area.left, px - area.left, py - area.top);
             r += q[1], g += q[2], b += q[3], ++n;
         }
     if (n == 0) return std::nullopt;
     return PipetteColour{int(r / n), int(g / n), int(b / n)};
+}
+
+} // namespace
+
+std::optional<PipetteColour> pipetteMean(const PipetteImage& image, Rect sample, short angle) {
+    return pipetteMeanOver(image.pixels, image.area, image.inside, sample, angle);
 }
 
 // ---- The tracker --------------------------------------------------------------------------------
@@ -219,11 +228,10 @@ bool PipetteTracker::press(Point at, PipetteImage image, const PipetteSetup& set
     for (std::size_t i = 0; i < image_.pixels.size(); i += 4) image_.pixels[i] = 0;
     clean_ = image_.pixels;
     blurred_.clear(), blurredClean_.clear();
-    blurredBuf_ = vImage_Buffer{};
     if (!setup.slit && (setup.mode & kPickBlurred)) {
         blurred_ = image_.pixels;
-        blurredBuf_ = pipetteBufferOver(blurred_, w, h);
-        vImageBlur(&blurredBuf_, 7);
+        vImage_Buffer blurred = pipetteBufferOver(blurred_, w, h);
+        vImageBlur(&blurred, 7);
         for (std::size_t i = 0; i < blurred_.size(); i += 4) blurred_[i] = 0;
         blurredClean_ = blurred_;
     }
@@ -243,17 +251,8 @@ bool PipetteTracker::move(Point at) {
     std::fill(overlay_.begin(), overlay_.end(), UInt8(0));
     Rect sample = last_.rects.sample;
     if (setup_.mode & 1) sample = pipetteSect(sample, image_.area); // kPickInObject, kSlitPickInObject
-    const bool blurred = !blurred_.empty();
-    std::optional<PipetteColour> mean;
-    if (blurred) {
-        PipetteImage view;
-        view.area = image_.area, view.inside = image_.inside;
-        view.pixels.swap(blurred_);
-        mean = pipetteMean(view, sample, setup_.angle);
-        view.pixels.swap(blurred_);
-    } else {
-        mean = pipetteMean(image_, sample, setup_.angle);
-    }
+    const std::optional<PipetteColour> mean = pipetteMeanOver(
+        blurred_.empty() ? image_.pixels : blurred_, image_.area, image_.inside, sample, setup_.angle);
     if (!mean) return true;
     last_.sampled = true;
     last_.colour = *mean;
@@ -267,6 +266,20 @@ bool PipetteTracker::move(Point at) {
 bool PipetteTracker::paintedAt(Point at) const {
     if (!pressed_ || !pipetteIn(image_.area, at.h, at.v)) return false;
     return pipettePixel(overlay_, image_.width(), at.h - image_.area.left, at.v - image_.area.top)[0] == 0xFF;
+}
+
+std::vector<UInt8> PipetteTracker::shownPixels() const {
+    std::vector<UInt8> out(clean_.size(), 0);
+    const long w = image_.width();
+    for (long y = image_.inside.top; y < image_.inside.bottom; ++y)
+        for (long x = image_.inside.left; x < image_.inside.right; ++x) {
+            const long lx = x - image_.area.left, ly = y - image_.area.top;
+            const UInt8* painted = pipettePixel(overlay_, w, lx, ly);
+            UInt8* q = pipettePixel(out, w, lx, ly);
+            std::memcpy(q, painted[0] == 0xFF ? painted : pipettePixel(clean_, w, lx, ly), 4);
+            q[0] = 0xFF;
+        }
+    return out;
 }
 
 void PipetteTracker::paintPreview(PipetteColour mean, int size) {
@@ -382,7 +395,11 @@ Point pipetteWaitPress(Rect tv) {
 // Shows a movement: the preview over the working area, clipped to `clip`, and the pick's outline
 // when enough of it lies on the board view.
 void pipetteShow(const PipetteTracker& t, Rect tv, Rect clip) {
-    color::showSpuitOverlay(t.preview(), t.area(), clip, tv);
+    std::vector<UInt8> shown = t.shownPixels();
+    const Rect a = t.area();
+    const vImage_Buffer buffer{shown.data(), vImagePixelCount(a.bottom - a.top),
+                               vImagePixelCount(a.right - a.left), std::size_t(a.right - a.left) * 4};
+    color::showSpuitOverlay(buffer, a, clip, tv);
     const PipetteMove& m = t.lastMove();
     const Rect outline = pipetteSect(m.rects.outline, tv);
     if (t.setup().slit) {
@@ -420,6 +437,28 @@ void pipetteTrack(OBJ** obj, PipetteTracker& t, Rect tv, Rect clip) {
         if (t.lastMove().sampled) pipetteShow(t, tv, clip);
     }
 }
+
+// Keeps the current port's drawing inside a rectangle for its lifetime; the clip comes back after.
+class PipetteClip {
+public:
+    explicit PipetteClip(Rect r) {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        if (!port || !(saved_ = NewRgn())) return;
+        GetClip(saved_);
+        ClipRect(&r);
+    }
+    ~PipetteClip() {
+        if (!saved_) return;
+        SetClip(saved_);
+        DisposeRgn(saved_);
+    }
+    PipetteClip(const PipetteClip&) = delete;
+    PipetteClip& operator=(const PipetteClip&) = delete;
+
+private:
+    RgnHandle saved_ = nullptr;
+};
 
 PipetteSetup pipetteSetupOf(OBJ** obj, bool slit, int mode, int factor) {
     PipetteSetup s;
@@ -471,6 +510,8 @@ short get_spuit_color2(OBJ** obj, short mode, short f) {
     PipetteTracker tracker;
     if (!tracker.press(press, pipetteCopyOf(gWorld, area), pipetteSetupOf(obj, false, mode, f)))
         return hasSize();
+    // The preview and the outline stay on the object's rectangle.
+    const PipetteClip clip(view);
     pipetteTrack(obj, tracker, tv, pipetteSect(tv, view));
     return tracker.picked() ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // The two pipettes of the stamp kinds' panels: the operator presses on the board view of the main
 // window and drags; while the button is held the pixels that the picked colour would select are
-// painted blue over the view, and the last movement before the release decides the pick.
+// painted over the view, and the last movement before the release decides the pick.
 //
 //  - get_spuit_color, the slit pipette: the sample is the rectangle spanned by the press and the
 //    mouse; its mean colour and a tolerance E go into the object (E into one signed byte, so it is
@@ -132,6 +132,11 @@ struct PipetteMove {
 
 class PipetteTracker {
 public:
+    PipetteTracker() = default;
+    // The preview buffer points into the tracker's own pixels.
+    PipetteTracker(const PipetteTracker&) = delete;
+    PipetteTracker& operator=(const PipetteTracker&) = delete;
+
     // The press at a window point with the working copy of the board world over the working area
     // (the copy's area). False, and nothing to track, when the area is empty or, for the colour
     // pick, the press lies outside it (the slit pipette's sample is kept to the area instead).
@@ -153,6 +158,10 @@ public:
     const vImage_Buffer& preview() const { return previewBuf_; }
     // Whether a painted pixel lies at a window point.
     bool paintedAt(Point at) const;
+    // The working area as the board view shows it during the pick (rows of width x 4 bytes): the
+    // board copy opaque with the selected pixels in the preview colour, clear where the board
+    // world has no pixels. Shown whole, it also takes back what an earlier movement selected.
+    std::vector<UInt8> shownPixels() const;
 
 private:
     void paintPreview(PipetteColour mean, int size);
@@ -162,7 +171,7 @@ private:
     PipetteSetup setup_{};
     PipetteImage image_{};                                        // drawn on by the fills
     std::vector<UInt8> clean_, blurred_, blurredClean_, overlay_; // its clean copy, the blurred pair
-    vImage_Buffer previewBuf_{}, blurredBuf_{};
+    vImage_Buffer previewBuf_{};
     PipetteMove last_{};
 };
 

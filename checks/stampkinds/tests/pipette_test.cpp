@@ -13,10 +13,15 @@
 #include "camera/tests/zoom_camera.h"
 #include "camera/z_axis_panel.h"
 #include "checks/stampkinds/pipette.h"
+#include "checks/stampkinds/slit_width_check.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/diff_cell_grid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/pick_fields.h"
 #include "model/objects/slit_width_fields.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -307,6 +312,27 @@ TEST_F(PipetteTrackerTest, EachModePreviewsWhatItSays) {
                          std::size_t(pad1.h - area.left) * 4;
         const UInt32 word = UInt32(px[0]) << 24 | UInt32(px[1]) << 16 | UInt32(px[2]) << 8 | px[3];
         EXPECT_EQ(word, c.paint);
+        // As the view shows it: the selection in its colour, the rest of the board as it is, no
+        // pixels where the board has none.
+        const std::vector<UInt8> shown = t.shownPixels();
+        const auto shownAt = [&](Point at) {
+            const UInt8* q =
+                shown.data() + (std::size_t(at.v - area.top) * std::size_t(area.right - area.left) +
+                                std::size_t(at.h - area.left)) *
+                                   4;
+            return UInt32(q[0]) << 24 | UInt32(q[1]) << 16 | UInt32(q[2]) << 8 | q[3];
+        };
+        EXPECT_EQ(shownAt(pad1), c.paint);
+        const UInt8* b =
+            static_cast<const UInt8*>(board.buffer().data) +
+            (std::size_t(boardAt.v - board.origin.v) * Board::kW + std::size_t(boardAt.h - board.origin.h)) *
+                4;
+        if (PtInRect(boardAt, &area)) {
+            EXPECT_EQ(shownAt(boardAt), UInt32(0xFF) << 24 | UInt32(b[1]) << 16 | UInt32(b[2]) << 8 | b[3]);
+        }
+        if (PtInRect(Point{2, 4}, &area)) {
+            EXPECT_EQ(shownAt(Point{2, 4}), 0u);
+        }
         // Moving back to the press point's row clears the old preview: a tiny circle of radius 1
         // still selects the pad, and nothing of the board.
         ASSERT_TRUE(t.move(Point{60, 61}));
@@ -338,6 +364,43 @@ TEST_F(PipetteTrackerTest, ATurnedObjectSamplesTheTurnedPoints) {
             EXPECT_NEAR(t.lastMove().colour.green, (kBoard.g * 16 + kPatch.g * 4) / 20, 4);
         else
             EXPECT_NEAR(t.lastMove().colour.green, kPatch.g, 4);
+    }
+}
+
+// A 16-bit board is read as 5-bit channels times 8, and its fill tolerance counts 5-bit steps: a
+// one-pixel pick (size 1) takes the neighbour one step away in 16 bits, where in 32 bits the same
+// step of 8 lies beyond a tolerance of 1 x 16.
+TEST(PipetteDepths, SixteenBitBoardsAreReadInFiveBitSteps) {
+    const Rect bounds{0, 0, 40, 40};
+    struct Case {
+        short depth;
+        bool oneStep;
+    };
+    for (const Case& c : {Case{16, true}, Case{32, false}}) {
+        SCOPED_TRACE(c.depth);
+        GWorldPtr w = nullptr;
+        ASSERT_EQ(NewGWorld(&w, c.depth, &bounds, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int red5 = x < 20 ? 25 : x < 30 ? 26 : 27; // one, then two steps redder
+                UInt8* p = pixelAddress(pm, x, y);
+                if (c.depth == 16)
+                    store16(p, UInt16(red5 << 10 | 5 << 5 | 5));
+                else
+                    p[0] = 0xFF, p[1] = UInt8(red5 * 8), p[2] = 40, p[3] = 40;
+            }
+        PipetteTracker t;
+        ASSERT_TRUE(
+            t.press(Point{10, 10}, pipetteCopyOf(w, bounds), PipetteSetup{false, 0, 16, 0, 1, bounds, 0}));
+        ASSERT_TRUE(t.move(Point{11, 11}));
+        EXPECT_EQ(t.lastMove().colour.red, 200);
+        EXPECT_EQ(t.lastMove().colour.green, 40);
+        EXPECT_EQ(t.lastMove().size, 1);
+        EXPECT_TRUE(t.paintedAt(Point{10, 15}));
+        EXPECT_EQ(t.paintedAt(Point{10, 25}), c.oneStep);
+        EXPECT_FALSE(t.paintedAt(Point{10, 35}));
+        DisposeGWorld(w);
     }
 }
 
@@ -434,6 +497,17 @@ public:
     }
     PipetteScreen(const PipetteScreen&) = delete;
     PipetteScreen& operator=(const PipetteScreen&) = delete;
+    // The window's pixels, to see what was drawn on it.
+    std::vector<UInt8> windowPixels() const {
+        PixMapHandle pm = GetGWorldPixMap(window_);
+        const Rect b = (**pm).bounds;
+        const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        std::vector<UInt8> out;
+        for (int y = 0; y < b.bottom - b.top; ++y)
+            out.insert(out.end(), base + std::size_t(y) * GetPixRowBytes(pm),
+                       base + std::size_t(y) * GetPixRowBytes(pm) + std::size_t(b.right - b.left) * 4);
+        return out;
+    }
 
 private:
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped small_;
@@ -519,6 +593,25 @@ TEST_F(PipetteEntryTest, TheColourPickFollowsPressDragAndRelease) {
     EXPECT_EQ(gesture(pick, Point{150, 20}, {Point{150, 40}}), 0);
 }
 
+TEST_F(PipetteEntryTest, TheColourPickOutlinesOnlyOnTheObject) {
+    // A circle of 45 about (80, 130) reaches beyond the object's rectangle (40, 90, 120, 170) on
+    // every side; its outline is drawn on the window inside that rectangle only.
+    const std::vector<UInt8> before = screen_->windowPixels();
+    EXPECT_EQ(gesture([this] { return get_spuit_color2(obj_.o, 31, 16); }, Point{80, 130}, {Point{80, 175}}),
+              1);
+    const std::vector<UInt8> after = screen_->windowPixels();
+    const Rect view = (**obj_.o).viewRect;
+    long inside = 0, outside = 0;
+    for (short y = 0; y < 200; ++y)
+        for (short x = 0; x < 300; ++x) {
+            const std::size_t at = (std::size_t(y) * 300 + std::size_t(x)) * 4;
+            if (std::memcmp(&before[at], &after[at], 4) == 0) continue;
+            ++(PtInRect(Point{y, x}, &view) ? inside : outside);
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(PipetteEntryTest, AButtonAlreadyDownEndsTheColourPickAtOnce) {
     set<SInt16>(obj_.o, pick::kSize, 12);
     q7n::test::ScriptedInput script;
@@ -534,6 +627,7 @@ TEST_F(PipetteEntryTest, TheSlitPipettePicksOnTheBoardViewOnly) {
     const auto pick = [this] { return get_spuit_color(obj_.o, kSlitPickInObject); };
     // Off the board view: nothing picked; the answer is whether a tolerance is kept.
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 0);
+    EXPECT_EQ(cursorBeforePress_, 0) << "the arrow off the board view";
     set<SInt8>(obj_.o, slit::kSpuitP, 9);
     EXPECT_EQ(gesture(pick, Point{250, 20}, {Point{260, 40}}), 1);
     set<SInt8>(obj_.o, slit::kSpuitP, 0);
@@ -543,6 +637,92 @@ TEST_F(PipetteEntryTest, TheSlitPipettePicksOnTheBoardViewOnly) {
     EXPECT_EQ(get<UInt16>(obj_.o, slit::kOptions), kBothSwitches);
     EXPECT_EQ(get<SInt16>(obj_.o, pick::kRed), kPad.r);
     EXPECT_EQ(get<SInt16>(obj_.o, pick::kBlue), kPad.b);
+}
+
+// ---- A slit picked and judged -------------------------------------------------------------------
+
+// A textured board 240 x 240 crossed from top to bottom by a green slit 120 pixels wide (x 70 to
+// 189), shown over the whole board view; one pixel is one board unit.
+class PipetteSlitTest : public q7n::test::PackTest {
+protected:
+    static constexpr Rect kView{0, 0, 240, 240};
+    static constexpr Rect kObject{20, 60, 230, 200}; // narrower than tall: rows are measured
+    static constexpr Rgb kSlitGreen{40, 170, 70}, kSlitBoard{150, 135, 95};
+
+    void SetUp() override {
+        PackTest::SetUp();
+        q7n::prefs::write<SInt32>(kPrefResolution, 1000);
+        iniDiffCell();
+        q7n::stampkinds::slitVersionOver = false;
+        ASSERT_EQ(NewGWorld(&world_, 32, &kView, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(world_);
+        std::mt19937 rng(1420);
+        std::uniform_int_distribution<int> n(-6, 6);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const Rgb c = x >= 70 && x < 190 ? kSlitGreen : kSlitBoard;
+                UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
+                           std::size_t(y) * GetPixRowBytes(pm) + std::size_t(x) * 4;
+                p[0] = 0xFF, p[1] = UInt8(c.r + n(rng)), p[2] = UInt8(c.g + n(rng)),
+                p[3] = UInt8(c.b + n(rng));
+            }
+        screen_.emplace(world_, kView);
+        slit_ = newObj();
+        (**slit_).kind = kKindSLIT;
+        (**slit_).rect = kObject;
+        (**slit_).viewRect = kObject;
+        set<SInt16>(slit_, slit::kMin, 100);
+        set<SInt16>(slit_, slit::kMax, 140);
+    }
+    void TearDown() override {
+        if (Handle h = q7n::obj::pointMem(slit_)) {
+            DisposeHandle(h);
+            (**slit_).pointMem = 0;
+        }
+        disposeObj(slit_);
+        screen_.reset();
+        DisposeGWorld(world_);
+        disposeDCell();
+        PackTest::TearDown();
+    }
+
+    GWorldPtr world_ = nullptr;
+    std::optional<PipetteScreen> screen_;
+    OBJ** slit_ = nullptr;
+};
+
+TEST_F(PipetteSlitTest, ALargePickAtZoomOffStillFindsTheSlitByItsColour) {
+    struct Case {
+        const char* what;
+        short zoom;
+        Point press, to;
+        SInt8 tolerance;
+    };
+    // 100 x 100 doubled at zoom off is 200: kept at 127, where a wrapped byte (-56) would find no
+    // seed at all. The board lies about 110 away in red, beyond either tolerance.
+    const Case cases[] = {
+        {"100 x 100 at zoom off", 0, {70, 80}, {170, 180}, 127},
+        {"40 x 40 at zoom on", 1, {90, 100}, {130, 140}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set<SInt8>(slit_, slit::kSpuitP, 0);
+        set<UInt16>(slit_, slit::kOptions, 0);
+        q7n::test::ZoomCamera camera(UInt8(c.zoom));
+        ASSERT_EQ(q7n::camera::getNowDZoom2(), c.zoom);
+        ASSERT_EQ(pipetteGesture([this] { return get_spuit_color(slit_, kSlitPickInObject); }, c.press,
+                                 {Point{short(c.press.v + 10), short(c.press.h + 10)}, c.to}),
+                  1);
+        EXPECT_EQ(get<SInt8>(slit_, slit::kSpuitP), c.tolerance);
+        EXPECT_EQ(get<UInt16>(slit_, slit::kOptions), kBothSwitches);
+        EXPECT_NEAR(get<SInt16>(slit_, slit::kSpuitGreen), kSlitGreen.g, 2);
+
+        ASSERT_TRUE(CheckSlitWidth(nullptr, world_, slit_, 0));
+        EXPECT_EQ((**slit_).ngCode, q7n::stampkinds::kSlitOK);
+        EXPECT_EQ((**slit_).flags & kObjFlagNG, 0u);
+        // Each row's filled extent: 120 pixels read 119.
+        EXPECT_EQ(get<SInt16>(slit_, slit::kAverageW), 119);
+    }
 }
 
 } // namespace pipette_test
