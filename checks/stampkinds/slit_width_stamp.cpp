@@ -3,12 +3,14 @@
 #include "checks/stampkinds/slit_width_stamp.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include "checks/stampkinds/slit_width_check.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
+#include "model/objects/pick_fields.h"
 #include "model/objects/slit_width_fields.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rotation.h"
@@ -26,6 +28,16 @@ namespace {
 constexpr short kSlitViewInset = 12;
 constexpr short kSlitQuestionLeft = 5;
 constexpr float kSlitNGAlpha = 0.25f;
+
+// The slit's 16-bit fields are words of the record, which the record converter swaps as words;
+// the pipette leaves the picked colour in the same places for every kind.
+static_assert(sl::kMin == offsetof(OBJ, filterParam72) && sl::kMax == offsetof(OBJ, filterFlags));
+static_assert(sl::kSlitTop == offsetof(OBJ, rect2) && sl::kSlitRight == offsetof(OBJ, rect2) + 6);
+static_assert(sl::kSpuitRed >= offsetof(OBJ, params336) && sl::kOptions < offsetof(OBJ, originalCentreX) &&
+              (sl::kSpuitRed - offsetof(OBJ, params336)) % 2 == 0);
+static_assert(std::size_t(sl::kSpuitRed) == std::size_t(q7n::obj::pick::kRed) &&
+              std::size_t(sl::kSpuitGreen) == std::size_t(q7n::obj::pick::kGreen) &&
+              std::size_t(sl::kSpuitBlue) == std::size_t(q7n::obj::pick::kBlue));
 
 struct SlitField {
     std::size_t offset;
@@ -154,8 +166,9 @@ void DrawSlitWidth(OBJ** obj, Rect view, short angle, short offsetH, short offse
                 const double h = view.left + (p.h + 0.5) * sx;
                 a = {.v = double(view.top), .h = h}, b = {.v = double(view.bottom), .h = h};
             }
-            fRollPoint(cx, cy, turn, &a);
-            fRollPoint(cx, cy, turn, &b);
+            // Object angles run counter-clockwise on the screen, fRollPoint's clockwise.
+            fRollPoint(cx, cy, -turn, &a);
+            fRollPoint(cx, cy, -turn, &b);
             CGLine(port, QDFloatPoint{float(a.h), float(a.v)}, QDFloatPoint{float(b.h), float(b.v)}, 1, 0, 0,
                    kSlitNGAlpha, rows ? sy : sx);
         }

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
@@ -140,6 +142,7 @@ protected:
 
     std::vector<GWorldPtr> made;
     std::vector<OBJ**> objects;
+    hooks::Hooks<stampkinds::DoughnutHooks>::Scoped keepOverlay;
 };
 
 // A tall rectangle 60 wide and 140 high, centre (100, 120).
@@ -310,6 +313,61 @@ TEST_F(SlitCheck, ANewerRecordIsNGWithOneAlertPerProgramRun) {
         EXPECT_TRUE(judge(o, world).ng);
     }
     EXPECT_EQ(alerts(stampkinds::kSlitNewerFormat), 1);
+}
+
+// A turned object is measured on the upright copy of its surroundings: a slit drawn turned by the
+// object's angle reads its own width; judged as an unturned object, the same picture shows a wider
+// slit whose centre line wanders across the rectangle, which is not taken for the slit.
+TEST_F(SlitCheck, ATurnedObjectIsMeasuredUpright) {
+    constexpr double kTurn = 40;
+    // Object angles run counter-clockwise on the screen (v growing downward).
+    const double a = -kTurn * M_PI / 180, cosA = std::cos(a), sinA = std::sin(a);
+    const double cx = (kTall.left + kTall.right) / 2.0, cy = (kTall.top + kTall.bottom) / 2.0;
+    for (short depth : {short(16), short(32)}) {
+        SCOPED_TRACE(depth);
+        GWorldPtr world = board(depth, 10);
+        // A band 24 pixels across, crossing the object's rectangle in its own frame.
+        for (int y = kBounds.top; y < kBounds.bottom; ++y)
+            for (int x = kBounds.left; x < kBounds.right; ++x) {
+                const double across = -(x + 0.5 - cx) * sinA + (y + 0.5 - cy) * cosA;
+                const double along = (x + 0.5 - cx) * cosA + (y + 0.5 - cy) * sinA;
+                if (across >= -12 && across < 12 && std::abs(along) < 60) put(world, x, y, kDark);
+            }
+        OBJ** turned = slitObject(kTall, 22, 28);
+        (**turned).rollAngle = SInt16(kTurn);
+        const Verdict v = judge(turned, world);
+        EXPECT_FALSE(v.ng) << show(v);
+        EXPECT_NEAR(v.score, 25, 1) << show(v);
+        OBJ** upright = slitObject(kTall, 22, 28);
+        const Verdict w = judge(upright, world);
+        EXPECT_EQ(w.code, stampkinds::kSlitNGNotFound) << show(w);
+        EXPECT_LT(w.score, 0) << "the width measured, negated";
+    }
+}
+
+// In analysis the working picture is shown on the overlay over the camera view at the object's
+// place, turned by its angle, and taken away after the pause.
+TEST_F(SlitCheck, AnalysisShowsTheWorkingPictureOnTheOverlay) {
+    std::vector<std::string> shown;
+    auto& overlay = stampkinds::doughnutHooks();
+    overlay.openOverLayTVWin = [&](Rect) {
+        shown.push_back("open");
+        return true;
+    };
+    overlay.drawOverLayTVWin = [&](const vImage_Buffer& picture, Rect, double angle) {
+        shown.push_back("draw " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                        " at " + std::to_string(int(angle)));
+    };
+    overlay.hideOverLayTVWin = [&] { shown.push_back("hide"); };
+    GWorldPtr world = board(32, 10);
+    slit(world, kTall, true, straight(58, 24), kDark);
+    OBJ** o = slitObject(kTall, 20, 30);
+    (**o).rollAngle = 15;
+    EXPECT_TRUE(CheckSlitWidth(nullptr, world, o, 1));
+    EXPECT_EQ(shown, (std::vector<std::string>{"open", "draw 60x140 at 15", "hide"}));
+    shown.clear();
+    EXPECT_TRUE(CheckSlitWidth(nullptr, world, o, 0));
+    EXPECT_TRUE(shown.empty()) << "nothing shown outside analysis";
 }
 
 // The histogram's threshold: the valley between two peaks, the midpoint when the low peak does not
