@@ -1,12 +1,15 @@
 #include "app/ports_stampkinds.h"
 
 #include "checks/matching/marker_shape.h"
+#include "checks/stampkinds/bump_area.h"
+#include "checks/stampkinds/bump_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/labeling.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "editor/boardview/find_areas.h"
+#include "imaging/labelling/bump_objects.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/shell_port.h"
 
@@ -20,6 +23,9 @@ void registerStampKindCheckPorts() {
     inspection::checksPort().CheckDoughnut = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
         return ::CheckDoughnut(window, world, obj, analysis);
     };
+    inspection::checksPort().labeling_test = [](GWorldPtr world, OBJ** obj) { ::labeling_test(world, obj); };
+    // The bump labelling shortens its analysis pause while the bump panel runs its trials.
+    labelling::labellingHooks().openedC4Bump = [] { return stampkinds::Opened_C4Bump() ? 1 : 0; };
     inspection::checksPort().CheckSlitWidth = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
         return ::CheckSlitWidth(window, world, obj, analysis);
     };

@@ -15,6 +15,7 @@
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
+#include "checks/stampkinds/panels/bump_panel.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
@@ -94,9 +95,9 @@ inline bool takesFilterEditor(SInt16 kind) {
 
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
-// solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut and SlitWidth panels,
-// the solder-ball panel, the flexible-PCB panel, the Extra Part object's learned-difference panels, the
-// histogram editor as a modal dialog, the general filter editor run modally as the board editor's filter
+// solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth and bump
+// panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's learned-difference panels,
+// the histogram editor as a modal dialog, the general filter editor run modally as the board editor's filter
 // command): false when it was cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
@@ -114,6 +115,7 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     if ((**object).kind == kKindDONUT) return Open_Doughnut_Win(object) == 1;
     if ((**object).kind == kKindSLIT) return Open_SlitWidth_Win(object) == 1;
+    if ((**object).kind == kKindCCCC) return Open_C4Bump_Win(object) == 1;
     if ((**object).kind == kKindSLBL) return editSloderBallType(object) != 2;
     if ((**object).kind == kKindFLXD) return Open_FlexiPCB_Win(object) != 2;
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
@@ -149,7 +151,8 @@ struct BoardViewPort {
     // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
     // grey-filter editor (on the selected object), the OCR setting editor, the chip editor, the IC lead
     // editor, the solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut panel,
-    // the solder-ball panel, the Extra Part object's panels and the general filter editor are built.
+    // the bump panel, the solder-ball panel, the Extra Part object's panels and the general filter editor are
+    // built.
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
                                               [](OBJ** object) { openObjectEditor(object); }};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the

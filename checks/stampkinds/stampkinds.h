@@ -3,6 +3,8 @@
 // chip check and the editors.
 #pragma once
 
+#include "checks/stampkinds/bump_area.h"
+#include "checks/stampkinds/bump_check.h"
 #include "checks/stampkinds/cie_chart.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_content.h"

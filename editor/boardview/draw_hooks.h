@@ -81,8 +81,8 @@ struct DrawKindHooks {
                                                      [](OBJ**, Rect) { Q7N_NOT_YET("DrawBadMarkingLine"); }};
     // The slanted outline of an ANGLE object is the model's slantPoly (model/turns/poly_shaping.h),
     // the bump area of a CCCC object the labelling's getC4BumpArea (imaging/labelling/labelling.h).
-    // Special stamps: whether the bump panel is open.
-    Slot<bool()> Opened_C4Bump{"Opened_C4Bump", [] { return false; }};
+    // Whether the bump panel is open is the stamp kinds' own Opened_C4Bump
+    // (checks/stampkinds/bump_area.h).
     // Colour checks: a SCRA.. object with several colour-pick points; the fillet editor is open.
     Slot<bool(OBJ** obj)> hasMultiSpuitPoints{"hasMultiSpuitPoints", [](OBJ**) { return false; }};
     Slot<bool()> isFilletEdit{"isFilletEdit", [] { return false; }};

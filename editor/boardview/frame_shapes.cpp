@@ -10,6 +10,7 @@
 #include "checks/matching/ocr_texts.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/solder_ball_drawing.h"
+#include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
@@ -326,7 +327,7 @@ void bumpArea(CGrafPtr port, OBJ** o, Rect r, unsigned char mode) {
         FrameRect(&area);
     }
     const bool show =
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob() == 1 || drawKinds().Opened_C4Bump();
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob() == 1 || q7n::stampkinds::Opened_C4Bump();
     if ((**o).inspected == 1 && (**o).errPic && show) drawNGPicture(port, o, r);
 }
 

@@ -296,6 +296,13 @@ enum ObjBumpOffset : std::size_t {
     kObjBumpColourCheck = 207,   // UInt8: colour check on
     kObjBumpColourLimit = 208,   // SInt8: colour limit in percent above 1
     kObjBumpMinCount = 209,      // SInt8: minimum blob pixel count
+    kObjBumpRefCount = 44,       // SInt16: reference bumps found in the stamp picture (written by the check)
+    kObjBumpFoundCount = 46,     // SInt32: bumps found (written by the simple check)
+    kObjBumpSearchMargins = 78,  // UInt16: position search, low byte horizontal, high byte vertical; 0 none
+    kObjBumpRed = 384,           // SInt16: bump colour R, G, B (0 .. 255)
+    kObjBumpGreen = 386,
+    kObjBumpBlue = 388,
+    kObjBumpColourRange = 390, // SInt16: tolerance around the bump colour on every channel
 };
 constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 

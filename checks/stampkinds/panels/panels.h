@@ -1,6 +1,7 @@
 // The special stamp kinds' Qt windows.
 #pragma once
 
+#include "checks/stampkinds/panels/bump_panel.h"
 #include "checks/stampkinds/panels/cie_xy_edit_view.h"
 #include "checks/stampkinds/panels/doughnut_overlay.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
