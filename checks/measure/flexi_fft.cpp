@@ -22,6 +22,24 @@ bool gFlexiDebugView = false;
 
 namespace q7n::measure::flexi {
 
+// Overlap with a positive area; rectangles that only touch along an edge do not meet.
+bool flexiIntersects(const NSRect& a, const NSRect& b) {
+    if (NSIsEmptyRect(a) || NSIsEmptyRect(b)) return false;
+    return NSMinX(a) < NSMaxX(b) && NSMinX(b) < NSMaxX(a) && NSMinY(a) < NSMaxY(b) && NSMinY(b) < NSMaxY(a);
+}
+
+NSRect flexiUnion(const NSRect& a, const NSRect& b) {
+    if (NSIsEmptyRect(a)) return b;
+    if (NSIsEmptyRect(b)) return a;
+    const float x0 = std::min(NSMinX(a), NSMinX(b)), y0 = std::min(NSMinY(a), NSMinY(b));
+    const float x1 = std::max(NSMaxX(a), NSMaxX(b)), y1 = std::max(NSMaxY(a), NSMaxY(b));
+    return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+NSRect flexiGrown(const NSRect& r, float by) {
+    return NSInsetRect(r, -by, -by);
+}
+
 namespace {
 
 // Tiles transformed together; bounds the memory of a very large image to this many tile buffers.
@@ -56,10 +74,6 @@ FlexiPixRect flexiClip(FlexiPixRect r, long width, long height) {
     return FlexiPixRect{x0, y0, std::max(0L, x1 - x0), std::max(0L, y1 - y0)};
 }
 
-inline UInt8* flexiPx(const vImage_Buffer& b, long x, long y) {
-    return static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes + std::size_t(x) * 4;
-}
-
 inline bool flexiIs(const UInt8* p, const UInt8 (&c)[4]) {
     return std::memcmp(p, c, 4) == 0;
 }
@@ -70,24 +84,6 @@ inline void flexiSet(UInt8* p, const UInt8 (&c)[4]) {
 
 bool flexiUsable(const vImage_Buffer* b) {
     return b && b->data && b->width > 0 && b->height > 0;
-}
-
-// Overlap with a positive area; rectangles that only touch along an edge do not meet.
-bool flexiIntersects(const NSRect& a, const NSRect& b) {
-    if (NSIsEmptyRect(a) || NSIsEmptyRect(b)) return false;
-    return NSMinX(a) < NSMaxX(b) && NSMinX(b) < NSMaxX(a) && NSMinY(a) < NSMaxY(b) && NSMinY(b) < NSMaxY(a);
-}
-
-NSRect flexiUnion(const NSRect& a, const NSRect& b) {
-    if (NSIsEmptyRect(a)) return b;
-    if (NSIsEmptyRect(b)) return a;
-    const float x0 = std::min(NSMinX(a), NSMinX(b)), y0 = std::min(NSMinY(a), NSMinY(b));
-    const float x1 = std::max(NSMaxX(a), NSMaxX(b)), y1 = std::max(NSMaxY(a), NSMaxY(b));
-    return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
-}
-
-NSRect flexiGrown(const NSRect& r, float by) {
-    return NSInsetRect(r, -by, -by);
 }
 
 // One forward pass: each live candidate absorbs every later live one that meets its rectangle

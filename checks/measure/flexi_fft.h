@@ -28,6 +28,17 @@ extern bool gFlexiDebugView;
 
 namespace q7n::measure::flexi {
 
+// Pixel access over a 32-bit buffer: bytes A, R, G, B.
+inline UInt8* flexiPx(const vImage_Buffer& b, long x, long y) {
+    return static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes + std::size_t(x) * 4;
+}
+
+// Candidate rectangles: floating origin and size, y downward. Overlap needs a positive area;
+// rectangles that only touch along an edge do not meet.
+bool flexiIntersects(const NSRect& a, const NSRect& b);
+NSRect flexiUnion(const NSRect& a, const NSRect& b);
+NSRect flexiGrown(const NSRect& r, float by);
+
 // Candidate kinds.
 inline constexpr int kFlexiBright = 1;
 inline constexpr int kFlexiDark = 2;

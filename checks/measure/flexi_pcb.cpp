@@ -44,10 +44,8 @@ FlexiPCBHooks& flexiPCBHooks() {
 
 namespace {
 
-// Pixel access over a 32-bit buffer: bytes A, R, G, B.
-inline UInt8* flexiPixel(const vImage_Buffer& b, long x, long y) {
-    return static_cast<UInt8*>(b.data) + y * long(b.rowBytes) + x * 4;
-}
+using flexi::flexiGrown;
+using flexi::flexiUnion;
 inline void flexiSet(UInt8* p, UInt8 a, UInt8 r, UInt8 g, UInt8 bl) {
     p[0] = a, p[1] = r, p[2] = g, p[3] = bl;
 }
@@ -67,30 +65,13 @@ bool flexiAlloc(OwnedVimageBuffer& o, long width, long height) {
 bool flexiCopy(OwnedVimageBuffer& o, const vImage_Buffer& src) {
     if (!src.data || !flexiAlloc(o, long(src.width), long(src.height))) return false;
     for (vImagePixelCount y = 0; y < src.height; ++y)
-        std::memcpy(flexiPixel(o.b, 0, long(y)), flexiPixel(src, 0, long(y)), src.width * 4);
+        std::memcpy(flexi::flexiPx(o.b, 0, long(y)), flexi::flexiPx(src, 0, long(y)), src.width * 4);
     return true;
 }
 void flexiCopyInto(vImage_Buffer& dst, const vImage_Buffer& src) {
     for (vImagePixelCount y = 0; y < std::min(src.height, dst.height); ++y)
-        std::memcpy(flexiPixel(dst, 0, long(y)), flexiPixel(src, 0, long(y)),
+        std::memcpy(flexi::flexiPx(dst, 0, long(y)), flexi::flexiPx(src, 0, long(y)),
                     std::min(src.width, dst.width) * 4);
-}
-
-// Rectangles of candidates: floating origin and size, y downward. Two rectangles meet when they
-// share area (rectangles that only touch along an edge do not).
-NSRect flexiGrown(const NSRect& r, float d) {
-    return NSInsetRect(r, -d, -d);
-}
-bool flexiMeet(const NSRect& a, const NSRect& b) {
-    if (NSIsEmptyRect(a) || NSIsEmptyRect(b)) return false;
-    return NSMinX(a) < NSMaxX(b) && NSMinX(b) < NSMaxX(a) && NSMinY(a) < NSMaxY(b) && NSMinY(b) < NSMaxY(a);
-}
-NSRect flexiUnion(const NSRect& a, const NSRect& b) {
-    if (NSIsEmptyRect(a)) return b;
-    if (NSIsEmptyRect(b)) return a;
-    const float x0 = std::min(NSMinX(a), NSMinX(b)), y0 = std::min(NSMinY(a), NSMinY(b));
-    const float x1 = std::max(NSMaxX(a), NSMaxX(b)), y1 = std::max(NSMaxY(a), NSMaxY(b));
-    return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // The blob's rectangle sides as whole pixels.
@@ -118,8 +99,8 @@ void flexiText(const char* key, char (&text)[256]) {
 void flexiNeutralOutside(vImage_Buffer& image, const vImage_Buffer& mask) {
     for (vImagePixelCount y = 0; y < image.height; ++y)
         for (vImagePixelCount x = 0; x < image.width; ++x)
-            if (flexiPixel(mask, long(x), long(y))[1] != 0)
-                flexiSet(flexiPixel(image, long(x), long(y)), 255, 128, 128, 128);
+            if (flexi::flexiPx(mask, long(x), long(y))[1] != 0)
+                flexiSet(flexi::flexiPx(image, long(x), long(y)), 255, 128, 128, 128);
 }
 
 } // namespace
@@ -168,12 +149,12 @@ bool flexiMaskImage(OBJ** obj, int width, int height, OwnedVimageBuffer& out) {
     if (!rgn || !*rgn) return false;
     if (!flexiAlloc(out, width, height)) return false;
     for (long y = 0; y < height; ++y)
-        for (long x = 0; x < width; ++x) flexiSet(flexiPixel(out.b, x, y), 255, 255, 255, 255);
+        for (long x = 0; x < width; ++x) flexiSet(flexi::flexiPx(out.b, x, y), 255, 255, 255, 255);
     const Rect whole{0, 0, short(height), short(width)};
     auto paintBlack = [&](long y, long x0, long x1) {
         if (y < 0 || y >= height) return;
         for (long x = std::max(0L, x0); x < std::min(long(width), x1); ++x)
-            flexiSet(flexiPixel(out.b, x, y), 255, 0, 0, 0);
+            flexiSet(flexi::flexiPx(out.b, x, y), 255, 0, 0, 0);
     };
     Rect box{};
     GetRegionBounds(rgn, &box);
@@ -271,14 +252,14 @@ FlexiCandidates FlexiPCB::test(int flags) {
 void FlexiPCB::make_Hi_SenseMap(const FlexiCandidates& p, vImage_Buffer& map) const {
     const long W = long(map.width), H = long(map.height);
     for (long y = 0; y < H; ++y)
-        for (long x = 0; x < W; ++x) flexiSet(flexiPixel(map, x, y), 255, 0, 0, 0);
+        for (long x = 0; x < W; ++x) flexiSet(flexi::flexiPx(map, x, y), 255, 0, 0, 0);
     const UInt8 grey = UInt8(std::clamp(std::lround(255.0 * aBlackEx / 100.0), 0L, 255L));
     for (const FlexiCandidate& c : p) {
         if (c.item != flexi::kFlexiPair) continue;
         const Rect r = NSRect2Rect(c.rect);
         for (long y = std::max(0L, long(r.top)); y < std::min(H, long(r.bottom)); ++y)
             for (long x = std::max(0L, long(r.left)); x < std::min(W, long(r.right)); ++x)
-                flexiSet(flexiPixel(map, x, y), 255, grey, grey, grey);
+                flexiSet(flexi::flexiPx(map, x, y), 255, grey, grey, grey);
     }
 }
 
@@ -335,7 +316,7 @@ FlexiCandidates FlexiPCB::AM_BGW(const FlexiCandidates* p, int displayMode) {
     if (displayMode == kFlexiPreviewClasses) {
         for (long y = 0; y < H; ++y)
             for (long x = 0; x < W; ++x)
-                if (flexiWhite(flexiPixel(F.b, x, y))) flexiSet(flexiPixel(E.b, x, y), 255, 0, 0, 0);
+                if (flexiWhite(flexi::flexiPx(F.b, x, y))) flexiSet(flexi::flexiPx(E.b, x, y), 255, 0, 0, 0);
         flexiCopyInto(B.b, E.b);
     }
 
@@ -357,8 +338,8 @@ FlexiCandidates FlexiPCB::AM_BGW(const FlexiCandidates* p, int displayMode) {
         if (displayMode == kFlexiPreviewClasses)
             for (long y = 0; y < H; ++y)
                 for (long x = 0; x < W; ++x) {
-                    UInt8* top = flexiPixel(B.b, x, y);
-                    const UInt8* under = flexiPixel(A.b, x, y);
+                    UInt8* top = flexi::flexiPx(B.b, x, y);
+                    const UInt8* under = flexi::flexiPx(A.b, x, y);
                     for (int c = 1; c < 4; ++c) top[c] = UInt8((top[c] * 128 + under[c] * 127 + 127) / 255);
                     top[0] = 255;
                 }
@@ -381,7 +362,7 @@ void FlexiPCB::AND_Result(FlexiCandidates& p, const FlexiCandidates& q, int mode
         for (std::size_t j = 0; j < q.size(); ++j) {
             const int g = q[j].item;
             const bool qualifies = mode != 0 || g == flexi::kFlexiPair || f == flexi::kFlexiPair || f == g;
-            if (!qualifies || !flexiMeet(grownQ[j], r)) continue;
+            if (!qualifies || !flexi::flexiIntersects(grownQ[j], r)) continue;
             if (mode == kFlexiConfirmMarkPairs && g == flexi::kFlexiPair) c.item = flexi::kFlexiPair;
             kept.push_back(c);
             break;
@@ -408,7 +389,7 @@ void FlexiPCB::setNGPoints(FlexiCandidates& p, OBJ** object) {
                 for (std::size_t j = i + 1; j < p.size(); ++j) {
                     if (p[j].cut) continue;
                     const NSRect other = flexiGrown(p[j].rect, kFlexiNgGrow);
-                    if (!flexiMeet(R, other)) continue;
+                    if (!flexi::flexiIntersects(R, other)) continue;
                     R = flexiUnion(R, other);
                     p[i].rect = R;
                     grownAlready[i] = 1;
