@@ -75,7 +75,7 @@ std::string nameKey(const char* name) {
 }
 
 std::string programNameOf(WindowRef window) {
-    return Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
+    return q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
 }
 
 } // namespace

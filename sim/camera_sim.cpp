@@ -71,10 +71,22 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 std::atomic<int> gSegmentCounter{0};
 
+// Rounds to the nearest whole number, ties to even, as nearbyint does in the default rounding mode:
+// adding and taking away 1.5 * 2^52 leaves no bits below the unit. Exact for |x| < 2^51, far beyond
+// any lit value; unlike nearbyint it needs no library call for each channel of each pixel.
+inline double roundHalfEven(double x) {
+    constexpr double kShift = 6755399441055744.0;
+    return (x + kShift) - kShift;
+}
+
+// A channel lit from its source value already multiplied by the light.
+inline std::uint8_t litScaled(double scaled, double noise) {
+    return std::uint8_t(std::clamp(roundHalfEven(scaled + noise), 0.0, 255.0));
+}
+
 std::uint8_t lit(std::uint8_t v, double factor, double noise) {
     if (factor == 1.0 && noise == 0.0) return v;
-    const double x = std::nearbyint(v * factor + noise);
-    return std::uint8_t(std::clamp(x, 0.0, 255.0));
+    return litScaled(v * factor, noise);
 }
 
 // Walks the cut picture into the frame's 4-byte pixels (alpha first), turned by 180 degrees unless
@@ -477,15 +489,20 @@ void SimCamera::Impl::render(int width, int height) {
         for (double& n : noiseTable) n = noise(random);
         pick = (std::uint64_t(random()) << 32 | random()) | 1;
     }
+    // Each channel's source values times its light, once per frame instead of once per pixel.
+    std::array<std::array<double, 256>, 3> scaled{};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) scaled[std::size_t(c)][std::size_t(v)] = v * f[c];
+    const double* noiseAt = noiseTable.data();
     litFrame(cut, turn, width, height, out, [&](const cv::Vec3b& p, std::uint8_t* dst) {
         // xorshift64*: three 16-bit indices from the high bits of one step.
         pick ^= pick >> 12;
         pick ^= pick << 25;
         pick ^= pick >> 27;
         const std::uint64_t r = pick * 0x2545F4914F6CDD1DULL;
-        dst[1] = lit(p[2], f[0], noiseTable[r >> 48]);
-        dst[2] = lit(p[1], f[1], noiseTable[(r >> 32) & 0xFFFF]);
-        dst[3] = lit(p[0], f[2], noiseTable[(r >> 16) & 0xFFFF]);
+        dst[1] = litScaled(scaled[0][p[2]], noiseAt[r >> 48]);
+        dst[2] = litScaled(scaled[1][p[1]], noiseAt[(r >> 32) & 0xFFFF]);
+        dst[3] = litScaled(scaled[2][p[0]], noiseAt[(r >> 16) & 0xFFFF]);
     });
 }
 

@@ -100,7 +100,7 @@ OcrFound ocrSearch(OBJ** obj, GWorldPtr working) {
     const UInt16 margins = (**obj).searchMargins;
     if ((**obj).picNum <= 0 || margins == 0) return found;
     Rect rect = (**obj).rect;
-    ObjectPictureWorlds pictures(obj, rect, 32);
+    q7n::matching::ObjectPictureWorlds pictures(obj, rect, 32);
     found.score = 0;
     if (pictures.count() == 0) return found;
     Rect search = rect;

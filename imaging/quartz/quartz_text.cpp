@@ -17,6 +17,7 @@
 #include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"

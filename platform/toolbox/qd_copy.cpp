@@ -214,6 +214,9 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
     if (maskRgn && cursor.empty()) return;
     const PortColours pc = portColours();
     const bool wholePixel = (mode == srcCopy && src.depth == 32 && dst.depth == 32 && !mask.present);
+    // A plain copy between maps of one depth of whole bytes per pixel: the pixels go over as they are.
+    const int runBytes =
+        mode == srcCopy && src.depth == dst.depth && src.depth >= 16 && !mask.present ? src.depth / 8 : 0;
     const long sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const long dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     std::vector<q7n::rgn::Span> full{q7n::rgn::Span{area.left, area.right}};
@@ -223,6 +226,22 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
         const int sv = int(sr.top + long(v - dr.top) * sh / dh);
         for (const q7n::rgn::Span& span : spans) {
             const int h0 = std::max<int>(span.h0, area.left), h1 = std::min<int>(span.h1, area.right);
+            if (runBytes && sw == dw) {
+                // An unscaled copy of such pixels is a run of bytes: the camera frames and the
+                // off-screen worlds go through here, row by row, many times a second.
+                if (sv < src.bounds.top || sv >= src.bounds.bottom) continue;
+                const int lo = std::max<int>(h0, int(src.bounds.left - sr.left + dr.left));
+                const int hi = std::min<int>(h1, int(src.bounds.right - sr.left + dr.left));
+                if (lo >= hi) continue;
+                const long su = sr.left + (lo - dr.left);
+                UInt8* out = rowAt(dst, v) + long(lo - dst.bounds.left) * runBytes;
+                std::memmove(out, rowAt(src, sv) + (su - src.bounds.left) * runBytes,
+                             std::size_t(hi - lo) * runBytes);
+                // Sixteen-bit pixels are written with their unused top bit clear.
+                if (runBytes == 2)
+                    for (int i = 0; i < hi - lo; ++i) out[2 * i] &= 0x7F;
+                continue;
+            }
             for (int h = h0; h < h1; ++h) {
                 const int su = int(sr.left + long(h - dr.left) * sw / dw);
                 if (!inside(src.bounds, su, sv)) continue;

@@ -372,6 +372,69 @@ TEST(ToolboxCopyBits, ScalesClipsAndCombines) {
     }
 }
 
+// An unscaled plain copy between maps of one depth moves whole rows: it must leave the same pixels
+// as the per-pixel walk, with a source rectangle partly off its map, a clip region with a hole, and
+// source and destination in one map.
+TEST(ToolboxCopyBits, UnscaledPlainCopyEqualsThePixelWalk) {
+    struct Case {
+        const char* what;
+        short depth;
+        Rect srcRect, dstRect;
+        bool clipHole, sameMap;
+    };
+    const Case cases[] = {
+        {"16-bit inside", 16, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"32-bit inside", 32, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"16-bit partly off the source", 16, {-4, -3, 8, 9}, {0, 0, 12, 12}, false, false},
+        {"32-bit partly off the source", 32, {10, 12, 22, 24}, {2, 2, 14, 14}, false, false},
+        {"16-bit clip with a hole", 16, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
+        {"32-bit clip with a hole", 32, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
+        {"32-bit within one map", 32, {0, 0, 10, 10}, {3, 2, 13, 12}, false, true},
+    };
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld s(c.depth, Rect{0, 0, 16, 16}), fast(c.depth, Rect{0, 0, 16, 16}),
+            walk(c.depth, Rect{0, 0, 16, 16});
+        // Sixteen-bit sources carry their unused top bit now and then; it never comes over.
+        s.forEach(
+            [&](int h, int v) { s.setPx(h, v, c.depth == 16 ? rng() & 0xFFFFu : std::uint32_t(rng())); });
+        fast.forEach([&](int h, int v) { fast.setPx(h, v, c.depth == 16 ? 0x1234u : 0x80402010u); });
+        walk.forEach([&](int h, int v) { walk.setPx(h, v, fast.px(h, v)); });
+        RgnHandle clip = nullptr;
+        if (c.clipHole) {
+            clip = NewRgn();
+            RgnHandle hole = NewRgn();
+            SetRectRgn(clip, 1, 1, 15, 15);
+            SetRectRgn(hole, 4, 5, 9, 10);
+            DiffRgn(clip, hole, clip);
+            DisposeRgn(hole);
+        }
+        if (c.sameMap) {
+            s.forEach([&](int h, int v) { fast.setPx(h, v, s.px(h, v)); });
+            walk.forEach([&](int h, int v) { walk.setPx(h, v, s.px(h, v)); });
+        }
+        const TestWorld& from = c.sameMap ? fast : s;
+        CopyBits(bitsOf(from), bitsOf(fast), &c.srcRect, &c.dstRect, srcCopy, clip);
+        // The reference: every destination pixel inside the rectangle, the clip and the source's
+        // map takes its source pixel (top bit cleared at 16 bits); every other one stays.
+        walk.forEach([&](int h, int v) {
+            const Point p{short(v), short(h)};
+            if (h < c.dstRect.left || h >= c.dstRect.right || v < c.dstRect.top || v >= c.dstRect.bottom)
+                return;
+            if (clip && !PtInRgn(p, clip)) return;
+            const int su = c.srcRect.left + (h - c.dstRect.left), sv = c.srcRect.top + (v - c.dstRect.top);
+            if (su < 0 || su >= 16 || sv < 0 || sv >= 16) return;
+            const std::uint32_t px = s.px(su, sv);
+            walk.setPx(h, v, c.depth == 16 ? px & 0x7FFFu : px);
+        });
+        int differ = 0;
+        fast.forEach([&](int h, int v) { differ += fast.px(h, v) != walk.px(h, v); });
+        EXPECT_EQ(differ, 0);
+        if (clip) DisposeRgn(clip);
+    }
+}
+
 TEST(ToolboxCopyBits, CopyMaskSelectsByMask) {
     TestWorld s(16, Rect{0, 0, 2, 2}), m(1, Rect{0, 0, 2, 2}), d(16, Rect{0, 0, 2, 2});
     s.forEach([&](int h, int v) { s.setPx(h, v, 0x7C00u); });
