@@ -11,6 +11,7 @@
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/path_image_view.h"
 #include "checks/stampkinds/panels/path_object.h"
+#include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
