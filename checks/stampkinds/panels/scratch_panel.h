@@ -163,6 +163,7 @@ public:
 
 private:
     void build();
+    void commitEditing();
     void showValues();
     void showPoints();
     void takePointEdit(int row, int column);
