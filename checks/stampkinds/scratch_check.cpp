@@ -9,6 +9,7 @@
 //  - Blob labels are 16-bit and 0xFFFF marks the pixels outside the mask; the label counter cycles
 //    through 1 .. 0xFFFE, which is safe because a fill only takes pixels whose label is still 0.
 #include "checks/stampkinds/scratch_check.h"
+#include "checks/stampkinds/scratch_stamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "inspection/run/step_machine.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "model/objects/scratch_fields.h"
 #include "model/objects/unconfigured_check.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_hooks.h"
@@ -47,14 +49,7 @@ namespace q7n::stampkinds {
 
 namespace {
 
-// The Scratch object's own bytes of the record.
-namespace sf {
-constexpr std::size_t kMin = 72, kMax = 74, kAutoDetectHi = 76, kDetectLevel = 207, kAutoDetect = 208,
-                      kAutoDetectResult = 209, kNewerFormat = 215, kVariant = 378, kSpuitRed = 384,
-                      kSpuitGreen = 386, kSpuitBlue = 388, kSpuitP = 390, kResultShort = 464, kMinShort = 468,
-                      kMaxShort = 470, kResultArea = 472, kCleared474 = 474, kAreaVal = 476, kArea = 478,
-                      kAreaNG = 479, kDetectEachArea = 480;
-} // namespace sf
+namespace sf = q7n::obj::scratch;
 
 constexpr UInt32 kScWhite = 0xFFFFFFFFu; // words as the pixels read high byte first: A R G B
 constexpr UInt32 kScBlack = 0xFF000000u;
@@ -371,12 +366,13 @@ void scReset(OBJ** obj) {
     q7n::obj::set<UInt8>(obj, sf::kAutoDetectResult, 0);
 }
 
-// Records written before the short-side limits existed.
+// Records written before the short-side limits existed are brought to the limits they read as, so
+// that the panel shows what was judged.
 void scReadOlderRecord(OBJ** obj) {
-    if (q7n::obj::get<UInt16>(obj, sf::kMinShort) != 0 || q7n::obj::get<UInt16>(obj, sf::kMaxShort) != 0)
-        return;
-    q7n::obj::set<UInt16>(obj, sf::kMinShort, 0);
-    q7n::obj::set<UInt16>(obj, sf::kMaxShort, UInt16(q7n::obj::get<SInt16>(obj, sf::kMax)));
+    const ScratchLimits l = scratchLimitsOf(obj);
+    if (!l.older) return;
+    q7n::obj::set<UInt16>(obj, sf::kMinShort, l.minShort);
+    q7n::obj::set<UInt16>(obj, sf::kMaxShort, l.maxShort);
     q7n::obj::set<UInt16>(obj, sf::kAreaVal, 0);
     q7n::obj::set<UInt8>(obj, sf::kArea, 0);
     q7n::obj::set<UInt8>(obj, sf::kDetectEachArea, 0);
@@ -463,7 +459,7 @@ int scratchColourFactor(int hi) {
 }
 
 ScratchJudgement judgeScratchCandidates(const std::vector<ScratchCandidate>& candidates,
-                                        const ScratchLimits& l, const ScratchUnits& units) {
+                                        const ScratchJudgeLimits& l, const ScratchUnits& units) {
     ScratchJudgement j;
     std::vector<Rect> defects, kept;
     long smallestBelow = -1;
@@ -598,7 +594,7 @@ void scratchEnclosedCandidates(GWorldPtr marks, GWorldPtr maskCopy, std::vector<
 Boolean CheckScratch(WindowRef, GWorldPtr world, OBJ** obj, int analysis) {
     using namespace q7n::stampkinds;
     if (!obj || !*obj || (**obj).kind != kKindSCRA) return true;
-    if (q7n::obj::get<UInt8>(obj, sf::kNewerFormat) != 0) {
+    if (isNewerScratchFormat(obj)) {
         if (!varsionOver) {
             varsionOver = true;
             ErrorX(q7n::PascalString(kScratchNewerFormat).p());
@@ -631,7 +627,7 @@ Boolean CheckScratch(WindowRef, GWorldPtr world, OBJ** obj, int analysis) {
 
     ScFound f;
     std::vector<ScratchCandidate> candidates;
-    ScratchLimits limits;
+    ScratchJudgeLimits limits;
     limits.min = q7n::obj::get<SInt16>(obj, sf::kMin);
     limits.max = q7n::obj::get<SInt16>(obj, sf::kMax);
     limits.minShort = limits.min;

@@ -83,7 +83,7 @@ struct ScratchCandidate {
     UInt8 normal = 0;
 };
 
-struct ScratchLimits {
+struct ScratchJudgeLimits {
     long min = 0, max = 0;           // long side, board units
     long minShort = 0, maxShort = 0; // short side
     bool areaMode = false;
@@ -101,7 +101,7 @@ struct ScratchJudgement {
 
 // Judges the candidates of the hole, single-colour and multi-point methods (limits inclusive).
 ScratchJudgement judgeScratchCandidates(const std::vector<ScratchCandidate>& candidates,
-                                        const ScratchLimits& limits, const ScratchUnits& units);
+                                        const ScratchJudgeLimits& limits, const ScratchUnits& units);
 
 // The hole method's candidates on a binarised working world: every white region (all four bytes
 // 0xFF) of at least 5 pixels whose box is at least 3 × 3, painted red as it is found.

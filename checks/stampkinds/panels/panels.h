@@ -7,6 +7,7 @@
 #include "checks/stampkinds/panels/doughnut_panel.h"
 #include "checks/stampkinds/panels/mask_edit.h"
 #include "checks/stampkinds/panels/mask_edit_view.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
 #include "checks/stampkinds/panels/path_commands_qt.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/path_image_view.h"
