@@ -2,6 +2,7 @@
 // Every Scratch field is addressed through the named offsets of model/objects/scratch_fields.h.
 #include "checks/stampkinds/scratch_stamp.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "imaging/quartz/quartz_drawing.h"

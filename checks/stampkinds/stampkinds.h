@@ -18,6 +18,7 @@
 #include "checks/stampkinds/path_record.h"
 #include "checks/stampkinds/path_view_geometry.h"
 #include "checks/stampkinds/pipette.h"
+#include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/scratch_stamp.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
