@@ -15,6 +15,7 @@
 #include "checks/color/solder_bridge_params.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
 #include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/scratch_stamp.h"
 #include "editor/params/filter_params_hooks.h"
@@ -144,7 +145,7 @@ TEST_F(FilterEditorDispatchTest, AColourCodeObjectOpensTheColourCodeWindow) {
     }
 }
 
-// A Doughnut or Scratch object opens its own panel: its OK is a change, its Cancel none.
+// A Doughnut, Scratch or Matrix object opens its own panel: its OK is a change, its Cancel none.
 TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
     struct Panel {
         const char* name;
@@ -170,6 +171,14 @@ TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
              return true;
          },
          [] { stampkinds::Scratch::release(); }, stampkinds::kScratchTagOK, stampkinds::kScratchTagCancel},
+        {"Matrix", [](OBJ** o) { (**o).kind = kKindMatrix; },
+         [](SInt32 tag) {
+             stampkinds::Matrix* p = stampkinds::Matrix::shared();
+             if (!p || !p->window() || !p->window()->isVisible()) return false;
+             p->myAction(tag);
+             return true;
+         },
+         [] { stampkinds::Matrix::release(); }, stampkinds::kMatrixTagOK, stampkinds::kMatrixTagCancel},
     };
     for (const Panel& panel : panels) {
         SCOPED_TRACE(panel.name);
