@@ -14,10 +14,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include <optional>
-
 #include "checks/stampkinds/matrix_stamp.h"
-#include "model/objects/obj_copy.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/property_list.h"
 #include "ui/panels/my_ditl.h"
@@ -100,7 +97,7 @@ public:
 private:
     void build();
     void showValues();
-    void readControls();
+    void showMap();
     void storeOK();
     void endModal(int code);
 
@@ -110,6 +107,7 @@ private:
     OBJ** myoh_ = nullptr;
     MatrixModel model_;
     MatrixTable table_;
+    bool isIgnoreChange_ = false;
 };
 
 } // namespace q7n::stampkinds
