@@ -25,11 +25,14 @@
 #include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/scratch_stamp.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/scratch_fields.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
@@ -554,6 +557,88 @@ TEST_F(ScratchPanelTest, OKHandsTheSettingsToTheObjectsOfTheStamp) {
     EXPECT_EQ(obj::get<SInt16>(other, sc::kMax), 100) << "another stamp's object keeps its own";
     EXPECT_EQ(pointCount(other), -1);
     EXPECT_EQ((**o).changeBits & ~0x1, 0) << "the change bits but the area's are cleared";
+}
+
+// The single reference colour comes from the slit pipette: its colour and pick size go to the
+// object, the automatic level is switched off under a lighting other than 0, and the tolerance
+// byte the pipette shares with auto_detect is given back. A press beside the board view picks
+// nothing, whatever auto_detect holds.
+TEST_F(ScratchPanelTest, TheSinglePickSetsTheReferenceColour) {
+    struct Case {
+        const char* name;
+        UInt8 lighting;
+        Point press;
+        bool picked;
+        UInt8 autoDetect;
+    };
+    const Case cases[] = {
+        {"lighting 2", 2, Point{60, 120}, true, 0},
+        {"lighting 0", 0, Point{60, 120}, true, 1},
+        {"beside the board view", 2, Point{250, 250}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OBJ** o = scratch(0);
+        (**o).worldNo = c.lighting;
+        obj::set<UInt16>(o, 392, 0x5A5A);
+        std::string shownSize;
+        runOn(o, [&](Scratch& p) {
+            test::ScriptedInput script;
+            script.at(1, [&](input::InputFeed& f) { f.mouseMoved(c.press); });
+            script.at(3, [&](input::InputFeed& f) { f.buttonPressed(c.press); });
+            script.at(5, [&](input::InputFeed& f) {
+                f.mouseMoved(Point{short(c.press.v + 6), short(c.press.h + 6)});
+            });
+            script.at(7, [&](input::InputFeed& f) {
+                f.mouseMoved(Point{short(c.press.v + 12), short(c.press.h + 12)});
+            });
+            script.at(9, [&](input::InputFeed& f) {
+                f.buttonReleased(Point{short(c.press.v + 12), short(c.press.h + 12)});
+            });
+            press(p, stampkinds::kScratchTagSinglePick);
+            input::inputState().flushButtonEvents();
+            shownSize = label(p, "spuit_P");
+            press(p, stampkinds::kScratchTagOK);
+        });
+        const SInt16 size = obj::get<SInt16>(o, sc::kSpuitP);
+        EXPECT_EQ(size != 0, c.picked);
+        EXPECT_EQ(shownSize, std::to_string(size));
+        EXPECT_EQ(obj::get<UInt8>(o, sc::kAutoDetect), c.autoDetect);
+        EXPECT_EQ(obj::get<UInt16>(o, 392), 0x5A5A) << "the pipette's switches given back";
+        if (c.picked) {
+            EXPECT_NEAR(obj::get<SInt16>(o, sc::kSpuitRed), 180, 4) << "the board's grey";
+        }
+        disposeObj(o);
+    }
+}
+
+// A picture edit of an object whose stamp keeps the pictures is undone by Cancel: the stamp has
+// its pictures of the opening again.
+TEST_F(ScratchPanelTest, CancelGivesTheStampItsPicturesBack) {
+    OBJ** stamp = makeStamp("SCR-03", kObjRect, 19);
+    (**stamp).flags |= kObjFlagStampPicLocked;
+    for (UInt32 tag : {11u, 12u}) {
+        PicHandle picture = test::checkerPicture(16, 12, 4, 0xFF0000, 0x00FF00);
+        test::setPictureTag(picture, tag);
+        ASSERT_TRUE(addPic(stamp, picture));
+    }
+    OBJ** o = scratch(0, 0, kSideA, (**stamp).stampNo);
+    runOn(o, [&](Scratch& p) {
+        // The picture editor replaced the stamp's pictures by one of its own.
+        disposePicHandle(stamp);
+        PicHandle picture = test::checkerPicture(16, 12, 4, 0x0000FF, 0xFFFFFF);
+        test::setPictureTag(picture, 99);
+        addPic(stamp, picture);
+        (**o).changeBits = SInt16((**o).changeBits | 0x8);
+        press(p, stampkinds::kScratchTagCancel);
+    });
+    ASSERT_EQ((**stamp).picNum, 2);
+    EXPECT_EQ(test::pictureTag(obj::picSlot(stamp, 0)), 11u);
+    EXPECT_EQ(test::pictureTag(obj::picSlot(stamp, 1)), 12u);
+    EXPECT_EQ((**o).changeBits, 0);
+    // The turned copies the stamp keeps for its users go with it (the store leaves them to us).
+    release_referStampPics(o);
+    release_referStampPics(stamp);
 }
 
 } // namespace scratch_panel_test
