@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -194,18 +195,18 @@ constexpr ScratchSwitch kScratchSwitches[] = {
 
 // The table's columns.
 enum ScratchColumn : int {
-    kColImage,
-    kColX,
-    kColY,
-    kColRed,
-    kColGreen,
-    kColBlue,
-    kColGroup,
-    kColExclusion,
-    kColumns
+    kScratchColImage,
+    kScratchColX,
+    kScratchColY,
+    kScratchColRed,
+    kScratchColGreen,
+    kScratchColBlue,
+    kScratchColGroup,
+    kScratchColExclusion,
+    kScratchColumns
 };
-constexpr const char* kColumnKeys[kColumns] = {"image", "x",    "y",     "red",
-                                               "green", "blue", "group", "exclusion"};
+constexpr const char* kScratchColumnKeys[kScratchColumns] = {"image", "x",    "y",     "red",
+                                                             "green", "blue", "group", "exclusion"};
 
 // A stored hundredths value from one shown in millimetres or percent: to the nearest unit (0.29
 // typed is 28.999... in binary and must be stored as 29), kept inside the field.
@@ -232,12 +233,12 @@ plist::Color scratchReferenceColour(OBJ** o) {
     return plist::Color{channel(sc::kSpuitRed), channel(sc::kSpuitGreen), channel(sc::kSpuitBlue), 1};
 }
 
-long pointNumber(const plist::Dict& entry, const char* key) {
+long scratchPointNumber(const plist::Dict& entry, const char* key) {
     const auto it = entry.find(key);
     return it == entry.end() ? 0 : long(it->second.number().value_or(0));
 }
 
-QString colourName(const plist::Color* c) {
+QString scratchColourName(const plist::Color* c) {
     if (!c) return QStringLiteral("black");
     return QColor::fromRgbF(float(c->red), float(c->green), float(c->blue)).name();
 }
@@ -269,7 +270,7 @@ protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 };
 
-QPushButton* buttonOf(QWidget* root, SInt32 tag) {
+QPushButton* scratchButton(QWidget* root, SInt32 tag) {
     for (auto* b : root->findChildren<QPushButton*>())
         if (ui::tagOf(b) == tag) return b;
     return nullptr;
@@ -551,12 +552,12 @@ void Scratch::build() {
     pointsBox->setObjectName(QStringLiteral("points"));
     auto* pointsLayout = new QVBoxLayout(pointsBox);
     pointsLayout->setContentsMargins(0, 0, 0, 0);
-    table_ = new QTableWidget(0, kColumns, pointsBox);
+    table_ = new QTableWidget(0, kScratchColumns, pointsBox);
     table_->setProperty("tag", kScratchTagPoints);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     QStringList headers;
-    for (const char* key : kColumnKeys) headers << QString::fromLatin1(key);
+    for (const char* key : kScratchColumnKeys) headers << QString::fromLatin1(key);
     table_->setHorizontalHeaderLabels(headers);
     table_->verticalHeader()->hide();
     pointsLayout->addWidget(table_);
@@ -652,20 +653,22 @@ void Scratch::showValues() {
     };
     if (auto* result = window_->findChild<QLabel*>(QString::fromLatin1(kScrResultKey))) {
         result->setText(QString::number(model_.number(kScrResultKey), 'f', 2));
-        result->setStyleSheet(QStringLiteral("color: ") + colourName(colourOf(kScrColorKey)));
+        result->setStyleSheet(QStringLiteral("color: ") + scratchColourName(colourOf(kScrColorKey)));
     }
     if (auto* area = window_->findChild<QLabel*>(QString::fromLatin1(kScrResultAreaKey))) {
         area->setText(QString::number(model_.number(kScrResultAreaKey), 'f', 2));
-        area->setStyleSheet(QStringLiteral("color: ") + colourName(colourOf(kScrColorAreaKey)));
+        area->setStyleSheet(QStringLiteral("color: ") + scratchColourName(colourOf(kScrColorAreaKey)));
     }
     if (auto* well = window_->findChild<QPushButton*>(QString::fromLatin1(kScrSpuitColorKey))) {
-        well->setStyleSheet(QStringLiteral("background-color: ") + colourName(colourOf(kScrSpuitColorKey)));
+        well->setStyleSheet(QStringLiteral("background-color: ") +
+                            scratchColourName(colourOf(kScrSpuitColorKey)));
         const int lighting = int(model_.number(kScrLightingKey));
         well->setEnabled(lighting != 1 && lighting != 3);
     }
-    if (QPushButton* ok = buttonOf(window_, kScratchTagOK)) ok->setText(scratchLabel(model_.labels, "OK"));
+    if (QPushButton* ok = scratchButton(window_, kScratchTagOK))
+        ok->setText(scratchLabel(model_.labels, "OK"));
     for (const SInt32 tag : {SInt32(kScratchTagOK), SInt32(kScratchTagTry)})
-        if (QPushButton* b = buttonOf(window_, tag)) b->setEnabled(isExecutable_);
+        if (QPushButton* b = scratchButton(window_, tag)) b->setEnabled(isExecutable_);
     isIgnoreChange_ = false;
 }
 
@@ -694,25 +697,29 @@ void Scratch::showPoints() {
                 image->setIcon(QIcon(QPixmap::fromImage(rgb)));
             }
         image->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        table_->setItem(row, kColImage, image);
-        for (int column = kColX; column <= kColGroup; ++column) {
-            auto* item = new QTableWidgetItem(QString::number(pointNumber(p, kColumnKeys[column])));
+        table_->setItem(row, kScratchColImage, image);
+        for (int column = kScratchColX; column <= kScratchColGroup; ++column) {
+            auto* item =
+                new QTableWidgetItem(QString::number(scratchPointNumber(p, kScratchColumnKeys[column])));
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (column == kColGroup) flags |= Qt::ItemIsEditable;
+            if (column == kScratchColGroup) flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
-            if (column == kColGroup) {
+            if (column == kScratchColGroup) {
                 const auto it = p.find("groupColor");
-                item->setForeground(QColor(colourName(it == p.end() ? nullptr : it->second.color())));
+                item->setForeground(QColor(scratchColourName(it == p.end() ? nullptr : it->second.color())));
             }
             table_->setItem(row, column, item);
         }
         auto* exclusion = new QTableWidgetItem;
         exclusion->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        exclusion->setCheckState(pointNumber(p, "exclusion") != 0 ? Qt::Checked : Qt::Unchecked);
-        table_->setItem(row, kColExclusion, exclusion);
+        exclusion->setCheckState(scratchPointNumber(p, "exclusion") != 0 ? Qt::Checked : Qt::Unchecked);
+        table_->setItem(row, kScratchColExclusion, exclusion);
     }
     table_->clearSelection();
-    for (std::size_t row : points_.selection()) table_->selectRow(int(row));
+    for (std::size_t row : points_.selection())
+        if (row < points.size())
+            table_->selectionModel()->select(table_->model()->index(int(row), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     isIgnoreChange_ = false;
 }
 
@@ -722,7 +729,7 @@ void Scratch::takePointEdit(int row, int column) {
     QTableWidgetItem* item = table_->item(row, column);
     if (!item) return;
     plist::Dict& p = points[std::size_t(row)];
-    if (column == kColGroup) {
+    if (column == kScratchColGroup) {
         bool ok = false;
         const int group = item->text().toInt(&ok);
         if (!ok) {
@@ -730,7 +737,7 @@ void Scratch::takePointEdit(int row, int column) {
             return;
         }
         p["group"] = plist::Value(double(std::clamp<int>(group, 0, std::numeric_limits<SInt16>::max())));
-    } else if (column == kColExclusion) {
+    } else if (column == kScratchColExclusion) {
         p["exclusion"] = plist::Value(item->checkState() == Qt::Checked ? 1.0 : 0.0);
     } else {
         return;
@@ -781,7 +788,7 @@ void Scratch::adjustExecutable() {
     isExecutable_ = selectedTab() == kScratchTabRegular || points_.countOfSpuitPoints() > 0;
     if (!window_) return;
     for (const SInt32 tag : {SInt32(kScratchTagOK), SInt32(kScratchTagTry)})
-        if (QPushButton* b = buttonOf(window_, tag)) b->setEnabled(isExecutable_);
+        if (QPushButton* b = scratchButton(window_, tag)) b->setEnabled(isExecutable_);
 }
 
 void Scratch::setOKButtonTitleAt(UInt32 modifierFlags) {
@@ -790,7 +797,7 @@ void Scratch::setOKButtonTitleAt(UInt32 modifierFlags) {
     model_.labels["OK"] = plist::Value(type == 1 ? kScratchToAllText : kScratchOKText);
     saveType_ = type;
     if (window_)
-        if (QPushButton* ok = buttonOf(window_, kScratchTagOK))
+        if (QPushButton* ok = scratchButton(window_, kScratchTagOK))
             ok->setText(scratchLabel(model_.labels, "OK"));
 }
 
@@ -1102,8 +1109,8 @@ void Scratch::regroup() {
     auto& points = points_.points();
     for (std::size_t row : points_.selection())
         if (row < points.size())
-            points[row]["groupColor"] =
-                plist::Value(color::ScratchObjectHandler::colorOfGroup(pointNumber(points[row], "group")));
+            points[row]["groupColor"] = plist::Value(
+                color::ScratchObjectHandler::colorOfGroup(scratchPointNumber(points[row], "group")));
     showPoints();
 }
 
@@ -1258,12 +1265,13 @@ void Scratch::previewSpuitPoint() {
     const bool scratch = obj::get<SInt16>(o, sc::kVariant) == sc::kVariantScratch;
     for (long exclusion : {1L, 0L})
         for (const plist::Dict& p : points_.points()) {
-            if ((pointNumber(p, "exclusion") != 0) != (exclusion != 0)) continue;
-            const unsigned long colour = static_cast<unsigned long>(pointNumber(p, "red") & 0xFF) << 8 |
-                                         static_cast<unsigned long>(pointNumber(p, "green") & 0xFF) << 16 |
-                                         static_cast<unsigned long>(pointNumber(p, "blue") & 0xFF) << 24;
+            if ((scratchPointNumber(p, "exclusion") != 0) != (exclusion != 0)) continue;
+            const unsigned long colour =
+                static_cast<unsigned long>(scratchPointNumber(p, "red") & 0xFF) << 8 |
+                static_cast<unsigned long>(scratchPointNumber(p, "green") & 0xFF) << 16 |
+                static_cast<unsigned long>(scratchPointNumber(p, "blue") & 0xFF) << 24;
             MP_PaintSpuitColor(blurred, paint, view, colour,
-                               float(pointNumber(p, "group")) / color::kSpuitGroupScale,
+                               float(scratchPointNumber(p, "group")) / color::kSpuitGroupScale,
                                exclusion ? kRed
                                : scratch ? kBlue
                                          : kYellow);

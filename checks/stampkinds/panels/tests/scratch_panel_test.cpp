@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
@@ -639,6 +640,37 @@ TEST_F(ScratchPanelTest, CancelGivesTheStampItsPicturesBack) {
     // The turned copies the stamp keeps for its users go with it (the store leaves them to us).
     release_referStampPics(o);
     release_referStampPics(stamp);
+}
+
+// Regrouping recolours the selected points from their groups as typed; removing takes the
+// selected points out; OK keeps the rest in table order.
+TEST_F(ScratchPanelTest, RegroupAndRemoveWorkOnTheSelectedPoints) {
+    OBJ** o = scratch(0, 3);
+    std::vector<plist::Color> colours;
+    runOn(o, [&](Scratch& p) {
+        QTableWidget* table = p.pointsTable();
+        table->item(0, 6)->setText(QStringLiteral("45"));
+        table->item(1, 6)->setText(QStringLiteral("45"));
+        table->item(2, 6)->setText(QStringLiteral("30"));
+        for (int row : {0, 2})
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        press(p, stampkinds::kScratchTagRegroup);
+        for (const plist::Dict& point : p.points().points())
+            colours.push_back(*point.at("groupColor").color());
+        EXPECT_EQ(p.points().selection(), (std::vector<std::size_t>{0, 2})) << "the selection stays";
+        press(p, stampkinds::kScratchTagRemovePoints);
+        press(p, stampkinds::kScratchTagOK);
+    });
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[0], (plist::Color{1, 0, 0, 1})) << "group 45: red";
+    EXPECT_EQ(colours[1], (plist::Color{0, 0, 0, 1})) << "not selected: as loaded";
+    EXPECT_EQ(colours[2], (plist::Color{0.7f, 0.3f, 0, 1})) << "group 30: orange";
+    const auto points = getSpuitPoints(o);
+    ASSERT_TRUE(points);
+    ASSERT_EQ(points->size(), 1u);
+    EXPECT_EQ(points->front().x, 1);
+    EXPECT_EQ(points->front().group, 45);
 }
 
 } // namespace scratch_panel_test
