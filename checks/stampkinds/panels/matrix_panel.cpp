@@ -179,7 +179,7 @@ void MatrixImageView::paintEvent(QPaintEvent*) {
             if (size.width() + kMatrixTextRoom >= extent) continue;
             const QRectF box(
                 QPointF((at.x + to.x) / 2 - size.width() / 2, (at.y + to.y) / 2 - size.height() / 2), size);
-            p.fillRect(box, Qt::lightGray);
+            p.fillRect(box, Qt::white);
             p.drawText(box, Qt::AlignCenter, text);
         }
     }

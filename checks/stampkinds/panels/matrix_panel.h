@@ -1,7 +1,8 @@
 // The Matrix setting panel: a modal window over one Matrix object that edits the array's columns,
 // rows, pitches and limits and shows the elements of the object's stamp on the current side as a
-// map (MatrixImageView): each element a circle coloured by its verdict, each link to its right-hand
-// and lower neighbour a line, red when the measured distance lies outside pitch ± limit.
+// map (MatrixImageView): each element a circle coloured by its verdict (red NG, blue good, black not
+// judged), each link between neighbours a line with its distance, red when the coordinate
+// difference along the link misses the pitch by more than the limit.
 //
 // The values live in MatrixModel, a dictionary keyed by the parameter names (lengths shown in
 // millimetres). Nothing is written to the record before OK; OK writes the six fields (lengths to

@@ -1,7 +1,8 @@
 // The Matrix panel, headless and driven by its controls: it shows the record's layout and the
 // count of the stamp's elements; Cancel writes nothing; OK stores the lengths to the nearest board
 // unit and hands the six fields to every object of the stamp; the map draws a link within the
-// pitch limit black and one outside it red, and an element alone as one circle.
+// pitch limit black and one outside it red, and an element alone as one circle in the colour of
+// its verdict.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -199,30 +200,47 @@ TEST_F(MatrixPanelTest, TheMapColoursEachLinkByThePitchLimit) {
     EXPECT_GT(second.first, 0) << "1.06 mm: red";
 }
 
-TEST_F(MatrixPanelTest, AnElementAloneIsOneCircleWithoutLinks) {
+// An element alone is one circle without links, coloured by its verdict.
+TEST_F(MatrixPanelTest, AnElementAloneIsOneCircleInItsVerdictsColour) {
     OBJ** a = element(7, 10000);
     element(8, 10100);
-    QImage map;
-    std::size_t n = 0;
-    runOn(a, [&](Matrix& p) {
-        map = p.view()->grab().toImage();
-        n = p.table().entries.size();
-        const auto& e = p.table().entries;
-        for (int k = 0; k < stampkinds::kMatrixDirections; ++k)
-            EXPECT_EQ(e.at(0).neighbour[std::size_t(k)], -1);
-        press(p, stampkinds::kMatrixTagCancel);
-    });
-    EXPECT_EQ(n, 1u);
-    // Not judged: a black circle, nothing red or blue anywhere.
-    int black = 0, coloured = 0;
-    for (int y = 0; y < map.height(); ++y)
-        for (int x = 0; x < map.width(); ++x) {
-            const QColor c = map.pixelColor(x, y);
-            black += c.red() < 60 && c.green() < 60 && c.blue() < 60;
-            coloured += (c.red() > 200 && c.green() < 60) || (c.blue() > 200 && c.red() < 60);
-        }
-    EXPECT_GT(black, 0);
-    EXPECT_EQ(coloured, 0);
+    struct Case {
+        const char* name;
+        UInt8 judged;
+        UInt32 flags;
+        bool black, red, blue;
+    } cases[] = {
+        {"not judged", 0, kObjFlagNG, true, false, false},
+        {"judged good", 1, 0, false, false, true},
+        {"judged NG", 1, kObjFlagNG, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (**a).inspected = c.judged;
+        (**a).flags = ((**a).flags & ~UInt32(kObjFlagNG)) | c.flags;
+        QImage map;
+        std::size_t n = 0;
+        runOn(a, [&](Matrix& p) {
+            map = p.view()->grab().toImage();
+            n = p.table().entries.size();
+            const auto& e = p.table().entries;
+            for (int k = 0; k < stampkinds::kMatrixDirections; ++k)
+                EXPECT_EQ(e.at(0).neighbour[std::size_t(k)], -1);
+            press(p, stampkinds::kMatrixTagCancel);
+        });
+        EXPECT_EQ(n, 1u);
+        int black = 0, red = 0, blue = 0;
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x) {
+                const QColor q = map.pixelColor(x, y);
+                black += q.red() < 60 && q.green() < 60 && q.blue() < 60;
+                red += q.red() > 200 && q.green() < 60 && q.blue() < 60;
+                blue += q.blue() > 200 && q.red() < 60 && q.green() < 60;
+            }
+        EXPECT_EQ(black > 0, c.black);
+        EXPECT_EQ(red > 0, c.red);
+        EXPECT_EQ(blue > 0, c.blue);
+    }
 }
 
 } // namespace matrix_panel_test
