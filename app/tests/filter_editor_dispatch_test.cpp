@@ -14,6 +14,7 @@
 #include "checks/color/solder_bridge_params.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -163,6 +164,30 @@ TEST_F(FilterEditorDispatchTest, ADoughnutObjectOpensTheDoughnutPanel) {
         EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
     }
     stampkinds::Doughnut::release();
+}
+
+// A Matrix object opens the Matrix panel: its OK is a change, its Cancel none.
+TEST_F(FilterEditorDispatchTest, AMatrixObjectOpensTheMatrixPanel) {
+    OBJ** o = objects.front();
+    (**o).kind = kKindMatrix;
+    for (const SInt32 tag : {stampkinds::kMatrixTagOK, stampkinds::kMatrixTagCancel}) {
+        bool shown = false;
+        auto* timer = new QTimer(&owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown] {
+            stampkinds::Matrix* p = stampkinds::Matrix::shared();
+            if (!p || !p->window() || !p->window()->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            shown = true;
+            p->myAction(tag);
+        });
+        timer->start();
+        EXPECT_EQ(app::openObjectEditor(o), tag == stampkinds::kMatrixTagOK) << tag;
+        EXPECT_TRUE(shown) << tag;
+        EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+    }
+    stampkinds::Matrix::release();
 }
 
 } // namespace
