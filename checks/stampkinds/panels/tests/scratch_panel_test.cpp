@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/gport.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -212,6 +216,7 @@ protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped small_;
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks_;
+    hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindow_;
     std::vector<ScratchTrial> trials_;
     std::vector<std::string> alerts_;
     int answer_ = 0; // index of the button the alerts answer with
@@ -671,6 +676,68 @@ TEST_F(ScratchPanelTest, RegroupAndRemoveWorkOnTheSelectedPoints) {
     ASSERT_EQ(points->size(), 1u);
     EXPECT_EQ(points->front().x, 1);
     EXPECT_EQ(points->front().group, 45);
+}
+
+// Selecting a point previews the painting over the camera view's layer: the colours of normal
+// points in blue (yellow for coverage and splashes), of exclusion points in red, the part of the
+// object outside its mask light red, everything else left as it was.
+TEST_F(ScratchPanelTest, SelectingAPointPreviewsItsColours) {
+    using Pixel = std::array<UInt8, 4>; // memory order: alpha, red, green, blue
+    constexpr Pixel kClear{0, 0, 0, 0}, kBlue{255, 0, 0, 255}, kYellow{255, 255, 255, 0},
+        kRed{255, 255, 0, 0}, kLightRed{255, 255, 128, 128};
+    const Point inBar{95, 110}, onGrey{120, 180}, outsideMask{120, 220}, besideObject{20, 20};
+    struct Case {
+        const char* name;
+        short variant;
+        bool greyExcluded;
+        bool masked;
+        Pixel bar, grey, outside;
+    };
+    const Case cases[] = {
+        {"scratch", 0, false, false, kBlue, kClear, kClear},
+        {"coverage", 1, false, false, kYellow, kClear, kClear},
+        {"grey excluded", 0, true, false, kBlue, kRed, kRed},
+        {"masked", 0, false, true, kBlue, kClear, kLightRed},
+    };
+    int anchor = 0;
+    auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
+    main.mainView = [&](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&anchor) : nullptr; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGImageRef layer = createBitMapCGImage(kBoard.right, kBoard.bottom);
+        ASSERT_NE(layer, nullptr);
+        main.viewImage = [&](MainMyView*) { return layer; };
+        auto pixel = [&](Point at) {
+            const auto* px = static_cast<const UInt8*>(cg::imagePixels(layer)) +
+                             at.v * long(CGImageGetBytesPerRow(layer)) + at.h * 4;
+            return Pixel{px[0], px[1], px[2], px[3]};
+        };
+        OBJ** o = scratch(c.variant);
+        color::SpuitPoint dark;
+        dark.red = dark.green = dark.blue = 42, dark.group = 30;
+        ASSERT_TRUE(color::appendSpuitPoint(o, dark));
+        if (c.greyExcluded) {
+            color::SpuitPoint grey;
+            grey.red = grey.green = grey.blue = 182, grey.group = 30, grey.exclusion = 1;
+            ASSERT_TRUE(color::appendSpuitPoint(o, grey));
+        }
+        if (c.masked) setMask(o, Rect{40, 60, 160, 200});
+        Pixel before{}, bar{}, grey{}, outside{}, beside{};
+        runOn(o, [&](Scratch& p) {
+            before = pixel(inBar);
+            p.pointsTable()->selectRow(0);
+            bar = pixel(inBar), grey = pixel(onGrey), outside = pixel(outsideMask),
+            beside = pixel(besideObject);
+            press(p, stampkinds::kScratchTagCancel);
+        });
+        EXPECT_EQ(before, kClear) << "nothing is shown before a point is chosen";
+        EXPECT_EQ(bar, c.bar);
+        EXPECT_EQ(grey, c.grey);
+        EXPECT_EQ(outside, c.outside);
+        EXPECT_EQ(beside, kClear);
+        disposeObj(o);
+        CGImageRelease(layer);
+    }
 }
 
 } // namespace scratch_panel_test
