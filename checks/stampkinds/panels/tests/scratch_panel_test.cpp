@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -737,6 +739,48 @@ TEST_F(ScratchPanelTest, SelectingAPointPreviewsItsColours) {
         EXPECT_EQ(beside, kClear);
         disposeObj(o);
         CGImageRelease(layer);
+    }
+}
+
+// Choosing a lighting switches the object to it (6 changes nothing) and tries it; with a single
+// reference colour the automatic level goes off under any lighting but 0, and the colour well
+// is off under the hole lightings 1 and 3. The angle stepper's steps are kept by OK.
+TEST_F(ScratchPanelTest, TheLightingChoiceKeepsTheLevelConsistent) {
+    struct Case {
+        const char* name;
+        SInt16 spuitP;
+        int chosen;
+        UInt8 lighting, autoDetect;
+        bool wellEnabled;
+    };
+    const Case cases[] = {
+        {"single colour, lighting 3", 5, 3, 3, 0, false},
+        {"single colour, lighting 4", 5, 4, 4, 0, true},
+        {"no single colour, lighting 1", 0, 1, 1, 1, false},
+        {"lighting 6", 5, 6, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trials_.clear();
+        OBJ** o = scratch(0);
+        (**o).worldNo = 2;
+        obj::set<SInt16>(o, sc::kSpuitP, c.spuitP);
+        bool wellEnabled = false;
+        runOn(o, [&](Scratch& p) {
+            test::byTag<QComboBox>(p.window(), stampkinds::kScratchTagLighting)->setCurrentIndex(c.chosen);
+            EXPECT_EQ((**o).worldNo, c.lighting) << "switched at once";
+            wellEnabled =
+                test::byTag<QAbstractButton>(p.window(), stampkinds::kScratchTagColourWell)->isEnabled();
+            test::byTag<QAbstractSpinBox>(p.window(), stampkinds::kScratchTagAngle)->stepUp();
+            test::byTag<QAbstractSpinBox>(p.window(), stampkinds::kScratchTagAngle)->stepUp();
+            press(p, stampkinds::kScratchTagOK);
+        });
+        EXPECT_EQ(trials_.size(), 1u) << "the choice is tried";
+        EXPECT_EQ((**o).worldNo, c.lighting);
+        EXPECT_EQ(obj::get<UInt8>(o, sc::kAutoDetect), c.autoDetect);
+        EXPECT_EQ(wellEnabled, c.wellEnabled);
+        EXPECT_EQ((**o).rollAngle, 30);
+        disposeObj(o);
     }
 }
 
