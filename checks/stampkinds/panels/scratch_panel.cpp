@@ -37,7 +37,6 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
-#include "checks/color/fillet_red.h"
 #include "checks/color/scratch_points.h"
 #include "checks/color/spuit_paint.h"
 #include "checks/color/spuit_tool.h"
