@@ -236,12 +236,17 @@ TEST_F(ScratchCheck, RegularMethodJudgesBlobsAgainstStrictLimits) {
         {"coverage", {{100, 100, 130, 150}}, 1, "NG 142 result 50 marks 1"},
         {"splashes", {{100, 100, 130, 150}}, 2, "NG 144 result 50 marks 1"},
         {"splashes, clean", {}, 2, "OK 143 result 0 marks -1"},
+        {"a variant the system never makes reports as a scratch",
+         {{100, 100, 130, 150}},
+         7,
+         "NG 107 result 50 marks 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GWorldPtr w = board();
         for (const Rect& f : c.flaws) paint(w, f, kDark);
         OBJ** o = scratchObject(c.variant, 10, 50);
+        obj::set<SInt16>(o, sc::kVariant, c.variant);
         (**o).worldNo = 0;
         EXPECT_EQ(show(judge(o, w)), c.expected);
         if (c.flaws.size() == 1 && (**o).flags & kObjFlagNG) {
