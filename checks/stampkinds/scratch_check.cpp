@@ -84,6 +84,20 @@ Rect scBounds(GWorldPtr w) {
 UInt8* scPixel(GWorldPtr w, int x, int y) {
     return pixelAddress(GetGWorldPixMap(w), x, y);
 }
+// The pixels of a working world addressed without a look-up per pixel (the hot loops use it).
+struct ScView {
+    UInt8* base = nullptr;
+    std::ptrdiff_t rowBytes = 0;
+    Rect r{};
+    explicit ScView(GWorldPtr w) {
+        PixMapHandle pm = GetGWorldPixMap(w);
+        r = (**pm).bounds;
+        base = pixelAddress(pm, r.left, r.top);
+        rowBytes = std::ptrdiff_t(GetPixRowBytes(pm));
+    }
+    UInt8* row(int y) const { return base + (y - r.top) * rowBytes; }
+    UInt8* at(int x, int y) const { return row(y) + 4 * (x - r.left); }
+};
 UInt32 scWord(GWorldPtr w, int x, int y) {
     return load32(scPixel(w, x, y));
 }
@@ -111,9 +125,10 @@ void scCopySource(GWorldPtr source, GWorldPtr work) {
     PixMapHandle src = GetGWorldPixMap(source);
     const Rect sb = (**src).bounds, r = scBounds(work);
     const bool sixteen = (**src).pixelSize == 16;
+    const ScView to(work);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            UInt8* d = scPixel(work, x, y);
+            UInt8* d = to.at(x, y);
             d[0] = 0xFF, d[1] = d[2] = d[3] = 0;
             if (y < sb.top || y >= sb.bottom || x < sb.left || x >= sb.right) continue;
             const UInt8* s = pixelAddress(src, x, y);
@@ -130,9 +145,9 @@ void scCopySource(GWorldPtr source, GWorldPtr work) {
 // M: white everywhere, or white inside the region and black outside.
 void scMaskWorld(GWorldPtr mask, RgnHandle region) {
     const Rect r = scBounds(mask);
+    const ScView m(mask);
     if (!region) {
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) scPut(mask, x, y, kScWhite);
+        for (int y = r.top; y < r.bottom; ++y) std::memset(m.row(y), 0xFF, std::size_t(r.right - r.left) * 4);
         return;
     }
     CGrafPtr port = nullptr;
@@ -147,14 +162,19 @@ void scMaskWorld(GWorldPtr mask, RgnHandle region) {
     // The painted region turns white, the rest black.
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            const UInt8* p = scPixel(mask, x, y);
+            UInt8* p = m.at(x, y);
             const bool painted = p[1] == 0 && p[2] == 0 && p[3] == 0;
-            scPut(mask, x, y, painted ? kScWhite : kScBlack);
+            store32(p, painted ? kScWhite : kScBlack);
         }
 }
 
 bool scInside(GWorldPtr mask, int x, int y) {
     return scPixel(mask, x, y)[1] != 0;
+}
+
+inline UInt8 scGrey(UInt8 red, UInt8 green, UInt8 blue) {
+    const float g = float(0.299 * red + 0.587 * green + 0.114 * blue);
+    return UInt8(std::min(255.0f, std::trunc(g)));
 }
 
 ScratchUnits scUnits(OBJ** obj) {
@@ -175,10 +195,11 @@ struct ScFound {
 void scGreyWorld(GWorldPtr work, int lighting) {
     const Rect r = scBounds(work);
     const bool blue = gSideLedIsBlue != 0;
+    const ScView v(work);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            UInt8* p = scPixel(work, x, y);
-            const UInt8 g = lighting == 4 ? (blue ? p[3] : p[1]) : scratchGrey(p[1], p[2], p[3]);
+            UInt8* p = v.at(x, y);
+            const UInt8 g = lighting == 4 ? (blue ? p[3] : p[1]) : scGrey(p[1], p[2], p[3]);
             p[1] = p[2] = p[3] = g;
         }
 }
@@ -194,7 +215,8 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
     const int lighting = (**obj).worldNo;
     if (lighting == 2 || lighting == 3 || lighting == 5) vImageBlur(&w, 5);
     scGreyWorld(work, lighting);
-    auto grey = [&](int x, int y) { return int(scPixel(work, r.left + x, r.top + y)[1]); };
+    const ScView wv(work), mv(mask);
+    auto grey = [&](int x, int y) { return int(wv.at(r.left + x, r.top + y)[1]); };
 
     int level = q7n::obj::get<UInt8>(obj, sf::kDetectLevel);
     if (q7n::obj::get<UInt8>(obj, sf::kAutoDetect) != 0) {
@@ -207,14 +229,12 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
         vImage_Buffer b2 = scBuffer(c2.w);
         vImageEdge(&b1, 100);
         vImageEdge(&b2, 102);
+        const ScView v1(c1.w), v2(c2.w);
         long flatN = 0, edgeN = 0, flatSum = 0, sumA = 0, sumB = 0;
         for (int y = 1; y <= height - 2; ++y)
             for (int x = 1; x <= width - 2; ++x) {
-                const int e = scInside(mask, r.left + x, r.top + y)
-                                  ? (scPixel(c1.w, r.left + x, r.top + y)[1] +
-                                     scPixel(c2.w, r.left + x, r.top + y)[1]) /
-                                        2
-                                  : 0;
+                const int px = r.left + x, py = r.top + y;
+                const int e = mv.at(px, py)[1] != 0 ? (v1.at(px, py)[1] + v2.at(px, py)[1]) / 2 : 0;
                 if (e > edge) {
                     ++edgeN;
                     sumA += grey(x - 1, y - 1);
@@ -235,7 +255,7 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
     long bright = 0, dark = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            UInt8* p = scPixel(work, x, y);
+            UInt8* p = wv.at(x, y);
             const bool b = p[1] > level;
             p[1] = p[2] = p[3] = b ? 255 : 0;
             ++(b ? bright : dark);
@@ -246,7 +266,7 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
     const UInt8 defect = bright > dark ? 0 : 255;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            UInt8* p = scPixel(work, x, y);
+            UInt8* p = wv.at(x, y);
             if (defect == 0 && p[1] != 255) p[1] = p[2] = p[3] = 0;
             if (defect == 255 && p[1] != 0) p[1] = p[2] = p[3] = 255;
         }
@@ -254,13 +274,13 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
     std::vector<UInt16> labels(std::size_t(width) * std::size_t(height), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (!scInside(mask, r.left + x, r.top + y)) labels[std::size_t(y) * width + x] = kScOutsideMask;
+            if (mv.at(r.left + x, r.top + y)[1] == 0) labels[std::size_t(y) * width + x] = kScOutsideMask;
 
     const ScratchUnits units = scUnits(obj);
     const float mn = q7n::obj::get<SInt16>(obj, sf::kMin), mx = q7n::obj::get<SInt16>(obj, sf::kMax);
     UInt16 label = 0;
     for (int y = 0; y < height; ++y) {
-        const UInt8* row = scPixel(work, r.left, r.top + y);
+        const UInt8* row = wv.row(r.top + y);
         const UInt16* lrow = &labels[std::size_t(y) * width];
         for (int x = 0; x < width; ++x) {
             const UInt8* p = row + 4 * x;
@@ -420,8 +440,7 @@ ScratchMethod scratchMethod(bool hasPoints, int spuitP, int lighting) {
 }
 
 UInt8 scratchGrey(UInt8 red, UInt8 green, UInt8 blue) {
-    const float g = float(0.299 * red + 0.587 * green + 0.114 * blue);
-    return UInt8(std::min(255.0f, std::trunc(g)));
+    return scGrey(red, green, blue);
 }
 
 int scratchEdgeThreshold(int hi) {

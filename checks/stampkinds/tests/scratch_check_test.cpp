@@ -236,12 +236,17 @@ TEST_F(ScratchCheck, RegularMethodJudgesBlobsAgainstStrictLimits) {
         {"coverage", {{100, 100, 130, 150}}, 1, "NG 142 result 50 marks 1"},
         {"splashes", {{100, 100, 130, 150}}, 2, "NG 144 result 50 marks 1"},
         {"splashes, clean", {}, 2, "OK 143 result 0 marks -1"},
+        {"a variant the system never makes reports as a scratch",
+         {{100, 100, 130, 150}},
+         7,
+         "NG 107 result 50 marks 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GWorldPtr w = board();
         for (const Rect& f : c.flaws) paint(w, f, kDark);
         OBJ** o = scratchObject(c.variant, 10, 50);
+        obj::set<SInt16>(o, sc::kVariant, c.variant);
         (**o).worldNo = 0;
         EXPECT_EQ(show(judge(o, w)), c.expected);
         if (c.flaws.size() == 1 && (**o).flags & kObjFlagNG) {
@@ -354,23 +359,37 @@ TEST_F(ScratchCheck, HoleCandidatesNeedFivePixelsAndThreeByThree) {
     EXPECT_EQ(boxes, (std::vector<std::vector<int>>{{5, 10, 8, 13}, {20, 30, 23, 33}}));
 }
 
-// The hole method end to end under lighting 1: a dark pit in a bright pad shows as a closed
-// outline; the clean pad has none.
+// The hole method end to end under lighting 1 and 3: a dark pit in a bright pad shows as a closed
+// outline; the clean pad has none, and neither has a pit outside the mask region.
 TEST_F(ScratchCheck, HoleMethodFindsAPit) {
-    for (bool pit : {false, true}) {
-        SCOPED_TRACE(pit);
+    struct Case {
+        const char* name;
+        UInt8 lighting;
+        bool pit, masked, ng;
+    };
+    const Case cases[] = {
+        {"clean", 1, false, false, false},
+        {"pit", 1, true, false, true},
+        {"pit under lighting 3", 3, true, false, true},
+        {"pit outside the mask region", 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         GWorldPtr w = board(RGB{200, 200, 200}, 3);
-        if (pit) paint(w, Rect{120, 120, 136, 136}, RGB{60, 60, 60});
+        if (c.pit) paint(w, Rect{120, 120, 136, 136}, RGB{60, 60, 60});
         OBJ** o = scratchObject(0, 5, 60);
-        (**o).worldNo = 1;
+        (**o).worldNo = c.lighting;
         obj::set<SInt16>(o, sc::kSpuitP, 10);
+        if (c.masked) {
+            RgnHandle left = NewRgn();
+            SetRectRgn(left, kArea.left, kArea.top, 100, kArea.bottom);
+            (**o).maskRgn = obj::toId(left);
+        }
         const Verdict v = judge(o, w);
-        EXPECT_EQ(v.ng, pit) << show(v);
+        EXPECT_EQ(v.ng, c.ng) << show(v);
+        EXPECT_EQ(v.marks, c.ng ? 1 : -1);
         EXPECT_EQ(obj::get<UInt8>(o, sc::kAutoDetect), 0)
             << "a lit single colour point has no automatic level";
-        if (pit) {
-            EXPECT_EQ(v.marks, 1);
-        }
     }
 }
 
