@@ -5,6 +5,8 @@
 #include "checks/stampkinds/bump_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/labeling.h"
+#include "checks/stampkinds/matrix_stamp.h"
+#include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_check.h"
@@ -22,6 +24,12 @@ void registerStampKindCheckPorts() {
     };
     inspection::checksPort().CheckDoughnut = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
         return ::CheckDoughnut(window, world, obj, analysis);
+    };
+    inspection::checksPort().CheckMatrix = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
+        return ::CheckMatrix(window, world, obj, analysis);
+    };
+    inspection::checksPort().CheckScratch = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
+        return ::CheckScratch(window, world, obj, analysis);
     };
     inspection::checksPort().labeling_test = [](GWorldPtr world, OBJ** obj) { ::labeling_test(world, obj); };
     // The bump labelling shortens its analysis pause while the bump panel runs its trials.

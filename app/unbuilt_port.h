@@ -17,6 +17,8 @@
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/stampkinds/panels/bump_panel.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
+#include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
 #include "editor/params/filter_params.h"
@@ -95,10 +97,10 @@ inline bool takesFilterEditor(SInt16 kind) {
 
 // The parameter editor of the object's kind where it is built (the code objects' grey-filter
 // editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
-// solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth and bump
-// panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's learned-difference panels,
-// the histogram editor as a modal dialog, the general filter editor run modally as the board editor's filter
-// command): false when it was cancelled or the kind has no editor yet.
+// solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth, Matrix,
+// Scratch and bump panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's
+// learned-difference panels, the histogram editor as a modal dialog, the general filter editor run modally as
+// the board editor's filter command): false when it was cancelled or the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -115,6 +117,8 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
     if ((**object).kind == kKindDONUT) return Open_Doughnut_Win(object) == 1;
     if ((**object).kind == kKindSLIT) return Open_SlitWidth_Win(object) == 1;
+    if ((**object).kind == kKindMatrix) return Open_Matrix_Win(object) == 1;
+    if ((**object).kind == kKindSCRA) return Open_Scratch_Win(object) == 1;
     if ((**object).kind == kKindCCCC) return Open_C4Bump_Win(object) == 1;
     if ((**object).kind == kKindSLBL) return editSloderBallType(object) != 2;
     if ((**object).kind == kKindFLXD) return Open_FlexiPCB_Win(object) != 2;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
@@ -14,6 +15,9 @@
 #include "checks/color/solder_bridge_params.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/panels/doughnut_panel.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
+#include "checks/stampkinds/panels/scratch_panel.h"
+#include "checks/stampkinds/scratch_stamp.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -141,28 +145,62 @@ TEST_F(FilterEditorDispatchTest, AColourCodeObjectOpensTheColourCodeWindow) {
     }
 }
 
-// A Doughnut object opens the Doughnut panel: its OK is a change, its Cancel none.
-TEST_F(FilterEditorDispatchTest, ADoughnutObjectOpensTheDoughnutPanel) {
-    OBJ** o = objects.front();
-    initDoughnut(o);
-    for (const SInt32 tag : {stampkinds::kDoughnutTagOK, stampkinds::kDoughnutTagCancel}) {
-        bool shown = false;
-        auto* timer = new QTimer(&owner);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown] {
-            stampkinds::Doughnut* p = stampkinds::Doughnut::shared();
-            if (!p || !p->isWindowVisible()) return;
-            timer->stop();
-            timer->deleteLater();
-            shown = true;
-            p->myAction(tag);
-        });
-        timer->start();
-        EXPECT_EQ(app::openObjectEditor(o), tag == stampkinds::kDoughnutTagOK) << tag;
-        EXPECT_TRUE(shown) << tag;
-        EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+// A Doughnut, Scratch or Matrix object opens its own panel: its OK is a change, its Cancel none.
+TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
+    struct Panel {
+        const char* name;
+        std::function<void(OBJ**)> init;
+        std::function<bool(SInt32 tag)> actIfShown; // false while the panel is not up yet
+        std::function<void()> release;
+        SInt32 ok, cancel;
+    };
+    const Panel panels[] = {
+        {"Doughnut", [](OBJ** o) { initDoughnut(o); },
+         [](SInt32 tag) {
+             stampkinds::Doughnut* p = stampkinds::Doughnut::shared();
+             if (!p || !p->isWindowVisible()) return false;
+             p->myAction(tag);
+             return true;
+         },
+         [] { stampkinds::Doughnut::release(); }, stampkinds::kDoughnutTagOK, stampkinds::kDoughnutTagCancel},
+        {"Scratch", [](OBJ** o) { initScratch(o, 0); },
+         [](SInt32 tag) {
+             stampkinds::Scratch* p = stampkinds::Scratch::shared();
+             if (!p || !p->isWindowVisible()) return false;
+             p->myAction(tag);
+             return true;
+         },
+         [] { stampkinds::Scratch::release(); }, stampkinds::kScratchTagOK, stampkinds::kScratchTagCancel},
+        {"Matrix", [](OBJ** o) { (**o).kind = kKindMatrix; },
+         [](SInt32 tag) {
+             stampkinds::Matrix* p = stampkinds::Matrix::shared();
+             if (!p || !p->window() || !p->window()->isVisible()) return false;
+             p->myAction(tag);
+             return true;
+         },
+         [] { stampkinds::Matrix::release(); }, stampkinds::kMatrixTagOK, stampkinds::kMatrixTagCancel},
+    };
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        OBJ** o = objects.front();
+        panel.init(o);
+        for (const SInt32 tag : {panel.ok, panel.cancel}) {
+            bool shown = false;
+            auto* timer = new QTimer(&owner);
+            timer->setInterval(10);
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, tag, &shown, &panel] {
+                if (!panel.actIfShown(tag)) return;
+                timer->stop();
+                timer->deleteLater();
+                shown = true;
+            });
+            timer->start();
+            EXPECT_EQ(app::openObjectEditor(o), tag == panel.ok) << tag;
+            EXPECT_TRUE(shown) << tag;
+            EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
+        }
+        panel.release();
     }
-    stampkinds::Doughnut::release();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // What the drawing pass of the board view asks of the subsystems that draw their own kinds of
 // object, and of the main window it draws into.
 //
-// Shapes of other subsystems (IC, histogram, special stamps, solder ball, flexible PCB,
+// Shapes of other subsystems (IC, histogram, solder ball, flexible PCB,
 // stereo, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
 // function, each filled by the subsystem that inspects that kind. Until an owner registers, a
 // shape slot frames the object as a plain rectangle in the current colour and pen and logs its
@@ -51,10 +51,9 @@ struct DrawKindHooks {
     Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
     // Histogram checks.
     Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
-    // Special stamps: scratch, matrix. The through-hole, doughnut and slit-width shapes are the
-    // stamp kinds' own ThroughHole_DrawObject, DrawDoughnut and DrawSlitWidth.
-    Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
-    Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
+    // The special stamps' shapes (through hole, doughnut, slit width, scratch, matrix) are the
+    // stamp kinds' own ThroughHole_DrawObject, DrawDoughnut, DrawSlitWidth, DrawScratch and
+    // DrawMatrix.
     // The solder-ball and flexible-PCB shapes are the measurement checks' own drawSloderBallType
     // and drawFlexiPCBType.
     // Overlay drawn over the rectangle: stereo matching. The OCR overlay is the matching

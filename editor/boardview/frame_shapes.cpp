@@ -12,6 +12,8 @@
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/doughnut_stamp.h"
+#include "checks/stampkinds/matrix_stamp.h"
+#include "checks/stampkinds/scratch_stamp.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_drawing.h"
 #include "editor/boardview/board_blocks.h"
@@ -398,10 +400,10 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         break;
     case kKindSCRA:
         if (objRegion(o)) DrawObjFrame(port, o, kKindRGN, r, mode, angle, dh, dv);
-        k.DrawScratch(port, o, r, mode, angle, dh, dv);
+        ::DrawScratch(o, r, short(angle), short(dh), short(dv), 0);
         break;
     case kKindMatrix:
-        k.DrawMatrix(port, o, r, mode, angle, dh, dv);
+        ::DrawMatrix(o, r, short(angle), short(dh), short(dv), 0);
         break;
     case kKindANGLE:
         slanted(port, o, r);

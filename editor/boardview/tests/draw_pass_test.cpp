@@ -1,8 +1,8 @@
 // The drawing pass on an offscreen 32-bit world of 640 x 480 at R = 500: frame colours by field,
-// result and zoom attribute, the result label, unset shape slots, the through-hole NG holes, the
-// rules of the pass (Caps Lock, side, pen pattern near 45 degrees, neighbours off the picture,
-// marking points, length-measured objects, the running numbers, links and marks rewritten) and
-// the colour table.
+// result and zoom attribute, the result label, unset shape slots, the special stamps' own shapes,
+// the through-hole NG holes, the rules of the pass (Caps Lock, side, pen pattern near 45 degrees,
+// neighbours off the picture, marking points, length-measured objects, the running numbers, links
+// and marks rewritten) and the colour table.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/stage_moves.h"
 #include "model/objects/doughnut_fields.h"
@@ -31,6 +32,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/tests/fake_addin.h"
 
@@ -136,7 +138,7 @@ TEST_F(DrawPassTest, LabelsOfEachResultCode) {
 
 TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     const Rect frame{100, 100, 160, 200};
-    OBJ** o = object(kKindMatrix, frame);
+    OBJ** o = object(kKindHISTs, frame);
     (void)o;
     ASSERT_TRUE(pass());
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
@@ -145,15 +147,57 @@ TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     model::resetProgramState();
     clear(kBase);
     std::vector<Rect> drawn;
-    drawKinds().DrawMatrix = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+    drawKinds().DrawHistDeFrame = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
         drawn.push_back(r);
         EXPECT_EQ(mode, 1);
     };
-    object(kKindMatrix, frame);
+    object(kKindHISTs, frame);
     ASSERT_TRUE(pass());
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(EqualRect(&drawn[0], &frame));
     EXPECT_TRUE(untouched(frame.left, 130));
+}
+
+// The special stamps draw themselves: a Matrix object as a rounded frame whose corners stay
+// empty, the dash style put back afterwards; a judged Scratch object as its frame and a mark 3
+// pixels around each defect its check left.
+TEST_F(DrawPassTest, MatrixAndScratchObjectsDrawThemselves) {
+    const Rect frame{100, 100, 160, 200};
+    object(kKindMatrix, frame);
+    ASSERT_TRUE(pass());
+    // The side in the dash style of the frame colour record: drawn, with gaps.
+    const Rect side{110, short(frame.left - 2), 150, short(frame.left + 2)};
+    EXPECT_GT(changed(side), 0);
+    int gaps = 0;
+    for (short v = side.top; v < side.bottom; ++v)
+        gaps += changed(Rect{v, side.left, short(v + 1), side.right}) == 0;
+    EXPECT_GT(gaps, 0) << "dashed";
+    EXPECT_GT(changed(Rect{short(frame.top - 2), 140, short(frame.top + 2), 160}), 0);
+    EXPECT_TRUE(untouched(frame.left, frame.top)) << "a corner cut by its oval";
+    EXPECT_TRUE(untouched(short(frame.right - 1), short(frame.bottom - 1)));
+    EXPECT_EQ(gDash, 0);
+
+    model::resetProgramState();
+    clear(kBase);
+    OBJ** o = object(kKindSCRA, frame);
+    const Rect defect{120, 130, 130, 150}; // board-image coordinates, inside the object
+    Handle marks = NewHandle(sizeof defect);
+    ASSERT_NE(marks, nullptr);
+    std::memcpy(*marks, &defect, sizeof defect);
+    obj::setField(o, kObjPointMem, marks);
+    (**o).inspected = 1;
+    ASSERT_TRUE(pass());
+    EXPECT_GT(changed(Rect{110, short(frame.left - 2), 150, short(frame.left + 2)}), 0) << "its frame";
+    const Rect view = (**o).viewRect;
+    Rect mark = defect;
+    const Rect object = (**o).rect;
+    QDMapRect(&mark, &object, &view);
+    InsetRect(&mark, -3, -3);
+    EXPECT_GT(changed(Rect{mark.top, mark.left, short(mark.top + 1), mark.right}), 0) << "the mark's top";
+    EXPECT_EQ(changed(Rect{short(mark.top + 2), short(mark.left + 2), short(mark.bottom - 2),
+                           short(mark.right - 2)}),
+              0)
+        << "inside the mark";
 }
 
 // A doughnut object shows its ring: the outer oval and the land's oval 10 % of the smaller side
@@ -367,7 +411,7 @@ TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawMatrix = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().DrawHistDeFrame = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -384,7 +428,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindMatrix, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKindHISTs, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -462,13 +506,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawMatrix = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().DrawHistDeFrame = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindMatrix, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKindHISTs, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);
