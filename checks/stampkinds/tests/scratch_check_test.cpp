@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -301,6 +302,33 @@ TEST_F(ScratchCheck, RegularMethodPassesUniformAndLowContrastAreas) {
         paint(w, Rect{100, 60, 130, 110}, kDark);
         EXPECT_EQ(show(judge(o, w)), "NG 107 result 50 marks 1") << "the same flaw inside";
     }
+}
+
+// A turned object is judged on the upright copy of its surroundings: a flaw drawn turned with it
+// reads its own 0.46 x 0.30 mm (a pixel more on every side); judged unturned, its box is over 0.50 mm long
+// and no defect.
+TEST_F(ScratchCheck, ATurnedObjectIsJudgedUpright) {
+    constexpr double kTurn = 40;
+    // Object angles run counter-clockwise on the screen (v growing downward).
+    const double a = -kTurn * M_PI / 180, cosA = std::cos(a), sinA = std::sin(a);
+    const double cx = (kArea.left + kArea.right) / 2.0, cy = (kArea.top + kArea.bottom) / 2.0;
+    GWorldPtr w = board();
+    for (int y = kBounds.top; y < kBounds.bottom; ++y)
+        for (int x = kBounds.left; x < kBounds.right; ++x) {
+            const double across = -(x + 0.5 - cx) * sinA + (y + 0.5 - cy) * cosA;
+            const double along = (x + 0.5 - cx) * cosA + (y + 0.5 - cy) * sinA;
+            if (std::abs(across) < 15 && std::abs(along) < 23) put(w, x, y, kDark);
+        }
+    // Small enough for its turned surroundings to lie on the board picture.
+    constexpr Rect kMiddle{100, 100, 220, 220};
+    OBJ** turned = scratchObject(0, 10, 50, kMiddle);
+    (**turned).rollAngle = SInt16(kTurn);
+    const Verdict v = judge(turned, w);
+    EXPECT_TRUE(v.ng) << show(v);
+    EXPECT_NEAR(v.result, 47, 2) << show(v);
+    const Verdict u = judge(scratchObject(0, 10, 50, kMiddle), w);
+    EXPECT_FALSE(u.ng) << show(u);
+    EXPECT_GT(u.result, 50) << show(u);
 }
 
 // More flaws than the list holds: all count, the first 500 are kept in the order found.
