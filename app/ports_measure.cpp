@@ -9,12 +9,15 @@
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
+#include "checks/measure/length_drawing.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/measure/volume_check.h"
 #include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/judge/dispatch.h"
@@ -47,6 +50,13 @@ void registerMeasurePorts() {
     marking::markingHooks().SolderBall_InitDrawResult = [] { ::SolderBall_InitDrawResult(); };
     measure::solderBallDrawHooks().getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
     measure::solderBallDrawHooks().mainWindowMouse = [] { return mouseInMainWindow(); };
+    // The length-measurement links are placed in the field shown and get the board view's arrows.
+    measure::lengthDrawHooks().AdjustZoomUnZoomFramePosition = [](OBJ** obj, Rect* r, short toZoomed) {
+        boardview::AdjustZoomUnZoomFramePosition(obj, r, toZoomed);
+    };
+    measure::lengthDrawHooks().ArrowLine = [](float x1, float y1, float x2, float y2) {
+        boardview::ArrowLine(x1, y1, x2, y2);
+    };
     // The solder-paste area check of the run, and the reset of its result for a passed object.
     inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
         ::InspectAreaMeasure(obj, world);
