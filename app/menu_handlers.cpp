@@ -34,6 +34,7 @@
 #include "checks/chip/ic_check.h"
 #include "checks/color/channel_pick.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/measure/length_links.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "checks/measure/area_display.h"
@@ -819,7 +820,8 @@ bool lengthMeasurementValidation(MenuItem&) {
     return getUserLevel() != 1 && getMarkingEdit() == 0;
 }
 void lengthMeasurement(MenuItem& item) {
-    item.state = measurePort().setLinkEditMode() ? 1 : 0;
+    setLinkEditMode(!isLinkEdit);
+    item.state = isLinkEdit ? 1 : 0;
 }
 bool markingUnitValidation(MenuItem&) {
     if (hasMarkingUnit() != 0) return true;

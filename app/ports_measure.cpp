@@ -10,6 +10,7 @@
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/length_drawing.h"
+#include "checks/measure/length_links.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
@@ -27,6 +28,7 @@
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
+#include "model/objects/dup_hooks.h"
 #include "model/settings/settings_hooks.h"
 
 namespace q7n::app {
@@ -86,6 +88,12 @@ void registerMeasurePorts() {
     hooks::Hooks<model::SettingsHooks>::get().setTurn2RightAngleLimit = [](float limit) {
         ::setTurn2RightAngleLimit(limit);
     };
+    // The links of duplicated objects, and the main window's mode that the link-edit mode counts in.
+    model::dupHooks().appendDuplicateLM = [](OBJ** from, OBJ** copy, long cell) {
+        ::appendDuplicateLMObject(from, copy, cell);
+    };
+    model::dupHooks().renumberDuplicateLM = [] { ::renumberingDuplicateLMObject(); };
+    measure::lengthLinkHooks().GetMainMode = [] { return short(app::GetMainMode()); };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {

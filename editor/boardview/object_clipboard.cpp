@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/cell_optimize.h"
+#include "checks/measure/length_links.h"
 #include "camera/doal_flags.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
@@ -446,8 +447,9 @@ void doCut(OBJ** obj) {
     }
     // The objects of the previous cut go for good.
     disposeHideObj(obj);
-    // The global view's copy and the length measurements have no service yet: nothing holds the
-    // object there.
+    // The global view's copy has no service yet: nothing holds the object there. Its partners stop
+    // naming it now, so that no link survives to an object that may never come back.
+    LengthMeasure_RejectData(obj);
     if (doCopy()) {
         clearUndo(obj);
         hideSelectedForCut(true);
