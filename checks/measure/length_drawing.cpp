@@ -372,7 +372,7 @@ void LengthMeasure_DrawLinkObject(OBJ** obj, const Rect* /*frame*/) {
 }
 
 StringBounds getStringBounds(const char* fontName, float size, const char* text) {
-    if (!fontName || !text || !(size > 0) || !std::isfinite(size)) return StringBounds{};
+    if (!fontName || !*fontName || !text || !(size > 0) || !std::isfinite(size)) return StringBounds{};
     if (!fontFamilyKnown(q7n::cg::faceForName(fontName).family)) return StringBounds{};
     // Text that is not UTF-8 is read as the older C strings were, so every C string converts.
     const std::string utf8 = GetNSStringFromUTF8CString(text);

@@ -27,6 +27,7 @@
 #include "platform/toolbox/quickdraw.h"
 
 namespace length_drawing_test {
+namespace {
 
 using namespace q7n::measure;
 
@@ -484,21 +485,105 @@ TEST_F(LengthDrawing, NoDimensionsOutsideLinkEditMode) {
     EXPECT_FALSE(any(0, 0, kW, kH, &LengthDrawing::white));
 }
 
-// Facing edges: the link runs from the fiducial's right edge to the target's left edge on X and
-// from the fiducial's bottom to the target's top on Y.
-TEST_F(LengthDrawing, FacingEdgesMoveTheEnds) {
-    OBJ** f = object(kFiducialRect);
-    OBJ** t = object(kTargetRect);
-    LMSetting s;
-    s.positionX = kLMFacingEdges;
-    s.positionY = kLMFacingEdges;
-    link(f, t, s);
-    setResult(t, f, kLMWithinXY);
-    LengthMeasure_DrawLinkObject(f, nullptr);
-    // The line from (60, 60) to (200, 140), clipped 6 inside its span.
-    EXPECT_TRUE(any(128, 98, 133, 103, &LengthDrawing::magenta));
-    EXPECT_TRUE(any(78, 69, 83, 74, &LengthDrawing::magenta)) << "the line leaves the fiducial's corner";
-    EXPECT_FALSE(anyDrawn(61, 59, 63, 62)) << "but stops short of it";
+// The ends of a link by the edges each axis measures. The measured line is checked a quarter of
+// the way from the fiducial's end, where no other choice of ends would pass. The fiducial's
+// centre is (50, 50); equal board X falls in the "otherwise" column of the edge table.
+TEST_F(LengthDrawing, EdgeChoiceMovesTheEnds) {
+    constexpr Rect kBigFiducial{20, 20, 80, 80};
+    constexpr Rect kRightBelow{120, 180, 180, 240};  // centre (210, 150)
+    constexpr Rect kStraightBelow{120, 20, 180, 80}; // centre (50, 150)
+    struct Case {
+        const char* name;
+        Rect target;
+        int positionX, positionY;
+        bool notX;
+        QDFloatPoint lit, dark;
+    };
+    const Case cases[] = {
+        {"centres", kRightBelow, kLMCentres, kLMCentres, false, {90, 75}, {105, 90}},
+        {"facing edges", kRightBelow, kLMFacingEdges, kLMFacingEdges, false, {105, 90}, {90, 75}},
+        {"outer edges", kRightBelow, kLMOuterEdges, kLMOuterEdges, false, {75, 60}, {90, 75}},
+        {"unknown position as centres", kRightBelow, 7, -1, false, {90, 75}, {105, 90}},
+        {"X not judged uses centres on X",
+         kRightBelow,
+         kLMFacingEdges,
+         kLMFacingEdges,
+         true,
+         {90, 90},
+         {105, 90}},
+        {"equal board X: target counts as left",
+         kStraightBelow,
+         kLMFacingEdges,
+         kLMFacingEdges,
+         false,
+         {35, 90},
+         {50, 75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q7n::model::resetProgramState();
+        clear();
+        OBJ** f = object(kBigFiducial);
+        OBJ** t = object(c.target);
+        LMSetting s;
+        s.positionX = c.positionX;
+        s.positionY = c.positionY;
+        s.notInspectionX = c.notX;
+        link(f, t, s);
+        setResult(t, f, kLMWithinXY);
+        LengthMeasure_DrawLinkObject(f, nullptr);
+        const int lh = int(c.lit.h), lv = int(c.lit.v), dh = int(c.dark.h), dv = int(c.dark.v);
+        EXPECT_TRUE(any(lh - 1, lv - 1, lh + 2, lv + 2, &LengthDrawing::magenta));
+        EXPECT_FALSE(anyDrawn(dh - 1, dv - 1, dh + 2, dv + 2));
+    }
+}
+
+// With the digital zoom on, unzoomed frames are doubled about the live view's centre, the marks
+// get the zoomed sizes, and with a live frame of its own the board world is moved by the zoom
+// window's offset.
+TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
+    // Centres (140, 110) and (180, 140): zoomed about (160, 120) to (120, 100) and (200, 160).
+    constexpr Rect kF{100, 130, 120, 150}, kT{130, 170, 150, 190};
+    struct Case {
+        const char* name;
+        bool ownLiveWorld;
+        short dh, dv; // the zoom window's offset from the live view
+    };
+    const Case cases[] = {
+        {"one world", false, 0, 0},
+        {"a live frame of its own", true, 10, 6},
+    };
+    GWorldPtr live = nullptr;
+    const Rect bounds{0, 0, kH, kW};
+    ASSERT_EQ(NewGWorld(&live, 32, &bounds, nullptr, nullptr, 0), noErr);
+    const Rect savedZoom = gZoomRect;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q7n::model::resetProgramState();
+        clear();
+        camera_.level = 1;
+        gVDWorld = c.ownLiveWorld ? live : world_;
+        // The zoom window's centre lies (dh, dv) before the live view's.
+        gZoomRect = Rect{short(60 - c.dv), short(80 - c.dh), short(180 - c.dv), short(240 - c.dh)};
+        OBJ** f = object(kF);
+        OBJ** t = object(kT);
+        link(f, t);
+        setResult(t, f, kLMWithinXY);
+        LengthMeasure_DrawLinkObject(f, nullptr);
+        const int fh = 120 + c.dh, fv = 100 + c.dv;
+        // The crosshair reaches 10 pixels out: drawn at 8 to 9 pixels left of the centre.
+        EXPECT_TRUE(any(fh - 9, fv - 1, fh - 7, fv + 1, &LengthDrawing::magenta));
+        // A corner stroke of k = 10 from the doubled frame's top-left corner (fh - 20, fv - 20).
+        EXPECT_TRUE(any(fh - 15, fv - 21, fh - 12, fv - 19, &LengthDrawing::magenta));
+        // Nothing at the unconverted centre's crosshair.
+        EXPECT_FALSE(anyDrawn(133, 109, 136, 111));
+        // The line halfway between the converted centres.
+        EXPECT_TRUE(
+            any(160 + c.dh - 1, 130 + c.dv - 1, 160 + c.dh + 2, 130 + c.dv + 2, &LengthDrawing::magenta));
+    }
+    gZoomRect = savedZoom;
+    gVDWorld = world_;
+    DisposeGWorld(live);
 }
 
 // A deviation entry marks the fiducial itself.
@@ -512,4 +597,5 @@ TEST_F(LengthDrawing, DeviationEntryMarksTheObject) {
     EXPECT_TRUE(any(44, 48, 47, 52, &LengthDrawing::magenta));
 }
 
+} // namespace
 } // namespace length_drawing_test
