@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,7 +17,9 @@
 #include "checks/measure/length_links.h"
 #include "checks/measure/length_measure.h"
 #include "files/model_variation.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/quartz/quartz_text.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -472,6 +475,78 @@ TEST_F(LengthDrawing, UnjudgedAxisIsDashedWithoutText) {
         // The Y line starts below the pull-back (dashed or solid): nothing of it above y 56.
         EXPECT_FALSE(anyDrawn(48, 52, 51, 55));
     }
+}
+
+// The dimension texts give the distance between the measurement points of the result rectangles
+// (edges as chosen) and its deviation from the taught one, in mm: the text drawn is compared,
+// pixel for pixel, with the expected text set alone at the same place.
+TEST_F(LengthDrawing, DimensionTextsShowDistanceAndDeviation) {
+    // The board view's conversion: 1000 / resolution (500) units of 10 µm per pixel.
+    q7n::hooks::Hooks<q7n::numeric::ImageDebugHooks>::Scoped restore;
+    q7n::numeric::imageDebugHooks().pixelToRealZoom = [](double pixels, UInt8 zoom) {
+        return pixels * (zoom ? 500.0 : 1000.0) / 500.0;
+    };
+    struct Text {
+        const char* text;
+        short h, v; // baseline start
+    };
+    struct Case {
+        const char* name;
+        int position;
+        float distanceX, distanceY;
+        Text x, y;
+    };
+    const Case cases[] = {
+        // Centres 160 and 100 pixels apart.
+        {"centres", kLMCentres, 1.0f, 3.0f, {"3.20(+2.20)", 130, 150}, {"2.00(-1.00)", 50, 100}},
+        // Facing edges 140 and 80 pixels apart; the texts move with the ends.
+        {"facing edges", kLMFacingEdges, 3.0f, 1.5f, {"2.80(-0.20)", 130, 140}, {"1.60(+0.10)", 60, 100}},
+    };
+    GWorldPtr reference = nullptr;
+    const Rect bounds{0, 0, kH, kW};
+    ASSERT_EQ(NewGWorld(&reference, 32, &bounds, nullptr, nullptr, 0), noErr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q7n::model::resetProgramState();
+        clear();
+        setLinkEditMode(true);
+        OBJ** f = object(kFiducialRect);
+        OBJ** t = object(kTargetRect);
+        LMSetting s;
+        s.distanceX = c.distanceX;
+        s.distanceY = c.distanceY;
+        s.positionX = s.positionY = c.position;
+        link(f, t, s);
+        setResult(t, f, kLMWithinXY);
+        LengthMeasure_DrawLinkObject(f, nullptr);
+
+        for (const Text& text : {c.x, c.y}) {
+            SCOPED_TRACE(text.text);
+            // The text's box above its baseline, clear of the lines and marks.
+            const Rect box{short(text.v - 10), short(text.h + 1), short(text.v - 1), short(text.h + 48)};
+            std::vector<RGBColor> drawn;
+            for (int v = box.top; v < box.bottom; ++v)
+                for (int h = box.left; h < box.right; ++h) drawn.push_back(at(h, v));
+            SetGWorld(reference, nullptr);
+            const RGBColor black{0, 0, 0};
+            RGBForeColor(&black);
+            PaintRect(&bounds);
+            CGDrawString(reference, text.text, Point{text.v, text.h}, 12, "Helvetica", 1, 1, 1, 1, 0, 0, 0);
+            int differ = 0, lit = 0;
+            std::size_t i = 0;
+            for (int v = box.top; v < box.bottom; ++v)
+                for (int h = box.left; h < box.right; ++h, ++i) {
+                    const RGBColor r = at(h, v);
+                    lit += white(r);
+                    differ += std::abs(int(r.red) - int(drawn[i].red)) > 0x800 ||
+                              std::abs(int(r.blue) - int(drawn[i].blue)) > 0x800;
+                }
+            SetGWorld(world_, nullptr);
+            EXPECT_GT(lit, 20) << "the expected text is in the box";
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    DisposeGWorld(reference);
 }
 
 // Without link-edit mode there are no dimension lines: only the arrow.
