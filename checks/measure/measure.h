@@ -13,6 +13,7 @@
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
 #include "checks/measure/length_links.h"
+#include "checks/measure/length_measure.h"
 #include "checks/measure/limit_slider_geometry.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/object_picture.h"
