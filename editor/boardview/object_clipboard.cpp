@@ -5,12 +5,12 @@
 #include <string>
 
 #include "camera/cell_optimize.h"
-#include "checks/measure/length_links.h"
 #include "camera/doal_flags.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
 #include "camera/z_focus_stamps.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"

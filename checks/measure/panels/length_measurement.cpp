@@ -233,12 +233,13 @@ bool LengthMeasurementEditor::openEditorWithFiducialObj(OBJ** fiducial, OBJ** ta
     myoh1_ = fiducial;
     myoh2_ = target;
     outcome_ = 0;
-    backup_ = std::make_unique<model::ObjectBackup>(fiducial);
+    ended_ = false;
+    backup_ = std::make_unique<ObjectBackup>(fiducial);
 
     const bool opened = objectToArray();
     if (opened) {
         // Editing through the target edits another fiducial: that one is what Cancel gives back.
-        if (myoh1_ != fiducial) backup_ = std::make_unique<model::ObjectBackup>(myoh1_);
+        if (myoh1_ != fiducial) backup_ = std::make_unique<ObjectBackup>(myoh1_);
         showContent();
         doSGIdle();
         ui::runModalWindow(*window_, loop_, kLMEditIdleMillis);
@@ -400,10 +401,13 @@ bool LengthMeasurementEditor::selectedIsPlaceholder() const {
 
 void LengthMeasurementEditor::end(int outcome) {
     outcome_ = outcome;
+    ended_ = true;
     if (loop_) loop_->exit(outcome);
 }
 
 void LengthMeasurementEditor::buttonAction(int tag) {
+    // The loop ends at its next turn: a click in between must not change the outcome.
+    if (ended_) return;
     switch (tag) {
     case kLMEditOK:
         if (!commitEditing()) return;
