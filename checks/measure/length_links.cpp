@@ -142,8 +142,8 @@ void LengthMeasure_ReplaceObject(OBJ** old, OBJ** replacement) {
         OBJ** partner = findLinkPartner(*id);
         if (!partner || partner == old || partner == replacement) continue;
         Array theirs = arrayFromObj(partner);
-        const auto named =
-            std::find_if(theirs.begin(), theirs.end(), [&](const Value& t) { return namesPartner(t, oldId); });
+        const auto named = std::find_if(theirs.begin(), theirs.end(),
+                                        [&](const Value& t) { return namesPartner(t, oldId); });
         if (named == theirs.end()) continue;
         renameEntry(*named, newId);
         setArrayToObj(partner, theirs);
@@ -166,8 +166,8 @@ void renumberingDuplicateLMObject() {
                      [](const DuplicatePair& a, const DuplicatePair& b) { return a.cellNo < b.cellNo; });
     for (auto cellBegin = pairs.begin(); cellBegin != pairs.end();) {
         const long cell = cellBegin->cellNo;
-        const auto cellEnd = std::find_if(cellBegin, pairs.end(),
-                                          [cell](const DuplicatePair& p) { return p.cellNo != cell; });
+        const auto cellEnd =
+            std::find_if(cellBegin, pairs.end(), [cell](const DuplicatePair& p) { return p.cellNo != cell; });
         if (cell >= 1) {
             // The sources of the cell by identifier, each with the index of its pair.
             std::map<ObjIdBytes, std::size_t> sources;

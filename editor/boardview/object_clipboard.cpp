@@ -5,12 +5,12 @@
 #include <string>
 
 #include "camera/cell_optimize.h"
-#include "checks/measure/length_links.h"
 #include "camera/doal_flags.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
 #include "camera/z_focus_stamps.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -475,7 +475,6 @@ void doPaste() {
     clearUndo(nullptr);
     AutoIncrementGroupSubNum(nullptr);
     auto& dup = model::dupHooks();
-    long pasted = 0;
 
     for (; source; source = next(source)) {
         OBJ** copy = newObj();
@@ -504,7 +503,9 @@ void doPaste() {
         // A placed copy is an object of its own: it takes a new identity.
         files::clearObjectId(copy);
         files::addObjectId(copy);
-        dup.appendDuplicateLM(source, copy, pasted++);
+        // Every pasted copy lands in the paste's one cell, so that no copy keeps naming a partner
+        // outside the paste.
+        dup.appendDuplicateLM(source, copy, 1);
         dup.autoSymbol(copy);
         gSelObj = copy;
         selectionHooks().resetSelPicNum();

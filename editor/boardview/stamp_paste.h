@@ -86,4 +86,3 @@ void selAndUpdateDropFrame(OBJ** obj);
 void registerStampPaste();
 
 } // namespace q7n::boardview
-

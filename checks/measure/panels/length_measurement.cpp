@@ -188,8 +188,9 @@ bool LengthMeasurementEditor::build() {
         for (const char* p : {"Centres", "Facing edges", "Outer edges"})
             positions_[axis]->addItem(QString::fromUtf8(lmLocalized(p).c_str()));
         grid->addWidget(positions_[axis], axis + 1, 5);
-        grid->addWidget(button(axis == 0 ? "Measure X" : "Measure Y", axis == 0 ? kLMEditMeasureX : kLMEditMeasureY),
-                        axis + 1, 6);
+        grid->addWidget(
+            button(axis == 0 ? "Measure X" : "Measure Y", axis == 0 ? kLMEditMeasureX : kLMEditMeasureY),
+            axis + 1, 6);
     }
 
     auto* nameButtons = new QHBoxLayout;
@@ -232,12 +233,13 @@ bool LengthMeasurementEditor::openEditorWithFiducialObj(OBJ** fiducial, OBJ** ta
     myoh1_ = fiducial;
     myoh2_ = target;
     outcome_ = 0;
-    backup_ = std::make_unique<model::ObjectBackup>(fiducial);
+    ended_ = false;
+    backup_ = std::make_unique<ObjectBackup>(fiducial);
 
     const bool opened = objectToArray();
     if (opened) {
         // Editing through the target edits another fiducial: that one is what Cancel gives back.
-        if (myoh1_ != fiducial) backup_ = std::make_unique<model::ObjectBackup>(myoh1_);
+        if (myoh1_ != fiducial) backup_ = std::make_unique<ObjectBackup>(myoh1_);
         showContent();
         doSGIdle();
         ui::runModalWindow(*window_, loop_, kLMEditIdleMillis);
@@ -270,8 +272,8 @@ bool LengthMeasurementEditor::objectToArray() {
     const ObjIdBytes targetId = objIdOf(myoh2_);
     if (myoh1_ == myoh2_) {
         const plist::Array own = arrayFromObj(myoh2_);
-        const auto result = std::find_if(own.begin(), own.end(),
-                                         [](const plist::Value& e) { return entryDataType(e) == kLMResultEntry; });
+        const auto result = std::find_if(
+            own.begin(), own.end(), [](const plist::Value& e) { return entryDataType(e) == kLMResultEntry; });
         if (result == own.end()) return false;
         const std::optional<ObjIdBytes> fiducialId = entryObjId(*result);
         OBJ** fiducial = fiducialId ? findLengthMeasureObject(*fiducialId) : nullptr;
@@ -326,8 +328,9 @@ void LengthMeasurementEditor::fillNames() {
     }
     if (unnamed) names_.push_back(plist::Dict{{kLMDataName, plist::Value(kLMUnnamed)}});
     const LMStampNameSortDescriptor order(true);
-    std::stable_sort(names_.begin(), names_.end(),
-                     [&](const plist::Dict& a, const plist::Dict& b) { return order.compareObject(a, b) < 0; });
+    std::stable_sort(names_.begin(), names_.end(), [&](const plist::Dict& a, const plist::Dict& b) {
+        return order.compareObject(a, b) < 0;
+    });
 
     nameList_->clear();
     for (const plist::Dict& d : names_) nameList_->addItem(QString::fromUtf8(nameOf(d).c_str()));
@@ -345,7 +348,8 @@ void LengthMeasurementEditor::fillNames() {
 
 void LengthMeasurementEditor::showContent() {
     const LMSetting s = settingFromEntry(plist::Value(content_));
-    const float values[6] = {s.distanceX, s.allowanceX, s.allowanceX2, s.distanceY, s.allowanceY, s.allowanceY2};
+    const float values[6] = {s.distanceX, s.allowanceX, s.allowanceX2,
+                             s.distanceY, s.allowanceY, s.allowanceY2};
     for (int i = 0; i < 6; ++i) fields_[i]->setText(numberText(values[i]));
     notInspection_[0]->setChecked(s.notInspectionX);
     notInspection_[1]->setChecked(s.notInspectionY);
@@ -397,10 +401,13 @@ bool LengthMeasurementEditor::selectedIsPlaceholder() const {
 
 void LengthMeasurementEditor::end(int outcome) {
     outcome_ = outcome;
+    ended_ = true;
     if (loop_) loop_->exit(outcome);
 }
 
 void LengthMeasurementEditor::buttonAction(int tag) {
+    // The loop ends at its next turn: a click in between must not change the outcome.
+    if (ended_) return;
     switch (tag) {
     case kLMEditOK:
         if (!commitEditing()) return;
@@ -475,7 +482,8 @@ void LengthMeasurementEditor::measureAxis(bool xAxis) {
     // The edge choice shown counts even when the other fields are not yet valid numbers.
     LMSetting s = settingFromEntry(plist::Value(content_));
     const bool committed = commitEditing();
-    if (committed) s = settingFromEntry(plist::Value(content_));
+    if (committed)
+        s = settingFromEntry(plist::Value(content_));
     else {
         s.positionX = positions_[0]->currentIndex();
         s.positionY = positions_[1]->currentIndex();

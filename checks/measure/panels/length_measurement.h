@@ -28,9 +28,7 @@ class QEventLoop;
 class QLineEdit;
 class QListWidget;
 
-namespace q7n::model {
 class ObjectBackup;
-}
 
 namespace q7n::measure {
 
@@ -139,8 +137,9 @@ private:
     OBJ** myoh2_ = nullptr;
     plist::Dict content_;
     std::vector<plist::Dict> names_;
-    std::unique_ptr<model::ObjectBackup> backup_;
+    std::unique_ptr<ObjectBackup> backup_;
     int outcome_ = 0;
+    bool ended_ = false;
 };
 
 // The last editor made.

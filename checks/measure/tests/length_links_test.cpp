@@ -60,9 +60,9 @@ TEST_F(LengthLinks, WhichObjectsCanBeLinked) {
         bool canLink;
     };
     const Case cases[] = {
-        {kKindRECT, 0, true}, {1, 0, true},          {2, 0, true},          {3, 0, true},
-        {4, 0, true},         {5, 0, false},         {10, 0, false},        {131, 0, false},
-        {-1, 0, false},       {kKindPACK, 0, true},  {kKindPACK, 1, false}, {kKindPACK, -1, false},
+        {kKindRECT, 0, true}, {1, 0, true},         {2, 0, true},          {3, 0, true},
+        {4, 0, true},         {5, 0, false},        {10, 0, false},        {131, 0, false},
+        {-1, 0, false},       {kKindPACK, 0, true}, {kKindPACK, 1, false}, {kKindPACK, -1, false},
     };
     for (const Case& c : cases) {
         OBJ** o = placed(Rect{10, 10, 30, 30}, c.kind);
@@ -127,7 +127,7 @@ TEST_F(LengthLinks, DeletingAnObjectRemovesEveryEntryNamingIt) {
     link(f, t1);
     link(f, t2);
     link(t1, t3);
-    link(t2, f); // both ways
+    link(t2, f);                    // both ways
     (**t2).flags |= kObjFlagHidden; // a hidden partner (a cut kept for undo) is reached too
 
     LengthMeasure_RejectData(f);
@@ -181,7 +181,9 @@ protected:
         auto& h = model::dupHooks();
         h.selection = [this] { return selected; };
         // As the application wires the duplication to the links.
-        h.appendDuplicateLM = [](OBJ** from, OBJ** copy, long cell) { appendDuplicateLMObject(from, copy, cell); };
+        h.appendDuplicateLM = [](OBJ** from, OBJ** copy, long cell) {
+            appendDuplicateLMObject(from, copy, cell);
+        };
         h.renumberDuplicateLM = [] { renumberingDuplicateLMObject(); };
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
     }
