@@ -18,7 +18,6 @@
 #include "camera/digital_zoom.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/length_measure.h"
-#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/board_position.h"
 #include "inspection/view_zoom.h"
@@ -147,13 +146,8 @@ Rect linkViewRect(OBJ** obj, short zoom) {
     const bool zoomedFrame = ((**obj).flags & kObjFlagZoomed) != 0;
     if (zoom == 1) {
         if (!zoomedFrame) UnZoomToZoomRect(&r);
-        if (gWorld != gVDWorld) {
-            const Rect tv = liveViewRect();
-            const double ch = (tv.left + tv.right) / 2.0, cv = (tv.top + tv.bottom) / 2.0;
-            const double zh = (gZoomRect.left + gZoomRect.right) / 2.0,
-                         zv = (gZoomRect.top + gZoomRect.bottom) / 2.0;
-            OffsetRect(&r, short(ch - zh), short(cv - zv));
-        }
+        // With a live frame of its own the zoomed view shows the zoom window of it.
+        adjustViewPosition(&r, zoom);
     } else if (zoom == 0 && zoomedFrame) {
         ZoomToUnZoomRect(&r);
     }

@@ -18,7 +18,6 @@
 #include "checks/measure/length_measure.h"
 #include "files/model_variation.h"
 #include "imaging/numeric/image_debug.h"
-#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
@@ -193,13 +192,12 @@ protected:
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
-        savedWorld_ = gWorld;
-        savedLive_ = gVDWorld;
-        gWorld = gVDWorld = world_;
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
+        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] {
             q7n::inspection::ViewZoomState s;
             s.tvRect = Rect{0, 0, kH, kW};
-            s.zoomState = 0;
+            s.zoomState = camera_.level;
+            s.zoomRect = zoomRect_;
+            s.twoWorlds = twoWorlds_;
             return s;
         };
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, kH, kW}; };
@@ -211,8 +209,6 @@ protected:
     void TearDown() override {
         setLinkEditMode(false);
         gVideo = nullptr;
-        gWorld = savedWorld_;
-        gVDWorld = savedLive_;
         SetGWorld(savedPort_, savedDevice_);
         DisposeGWorld(world_);
         DisposeHandle(gPreH);
@@ -280,9 +276,10 @@ protected:
     GWorldPtr world_ = nullptr;
     CGrafPtr savedPort_ = nullptr;
     GDHandle savedDevice_ = nullptr;
-    GWorldPtr savedWorld_ = nullptr;
-    GWorldPtr savedLive_ = nullptr;
     ZoomCamera camera_;
+    // The main window's zoom window and whether the live frame is a world of its own.
+    Rect zoomRect_{0, 0, kH, kW};
+    bool twoWorlds_ = false;
     q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomHooks_;
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvHooks_;
     q7n::hooks::Hooks<LengthDrawHooks>::Scoped drawHooks_;
@@ -628,18 +625,14 @@ TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
         {"one world", false, 0, 0},
         {"a live frame of its own", true, 10, 6},
     };
-    GWorldPtr live = nullptr;
-    const Rect bounds{0, 0, kH, kW};
-    ASSERT_EQ(NewGWorld(&live, 32, &bounds, nullptr, nullptr, 0), noErr);
-    const Rect savedZoom = gZoomRect;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         q7n::model::resetProgramState();
         clear();
         camera_.level = 1;
-        gVDWorld = c.ownLiveWorld ? live : world_;
+        twoWorlds_ = c.ownLiveWorld;
         // The zoom window's centre lies (dh, dv) before the live view's.
-        gZoomRect = Rect{short(60 - c.dv), short(80 - c.dh), short(180 - c.dv), short(240 - c.dh)};
+        zoomRect_ = Rect{short(60 - c.dv), short(80 - c.dh), short(180 - c.dv), short(240 - c.dh)};
         OBJ** f = object(kF);
         OBJ** t = object(kT);
         link(f, t);
@@ -656,9 +649,6 @@ TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
         EXPECT_TRUE(
             any(160 + c.dh - 1, 130 + c.dv - 1, 160 + c.dh + 2, 130 + c.dv + 2, &LengthDrawing::magenta));
     }
-    gZoomRect = savedZoom;
-    gVDWorld = world_;
-    DisposeGWorld(live);
 }
 
 // A deviation entry marks the fiducial itself.
