@@ -52,12 +52,6 @@ bool boolOf(const plist::Value& entry, const char* key) {
 
 } // namespace
 
-ObjIdBytes objIdOf(OBJ** obj) {
-    ObjIdBytes id{};
-    if (obj && *obj) std::memcpy(id.data(), (**obj).objId, id.size());
-    return id;
-}
-
 bool isNullObjId(const ObjIdBytes& id) {
     for (std::uint8_t b : id)
         if (b != 0) return false;
@@ -273,6 +267,15 @@ long centre2V(OBJ** o) {
     return long((**o).rect.top) + long((**o).rect.bottom);
 }
 
+// A deviation on a bound is within the band. Distances are whole units of 0.01 mm, but in single
+// precision 10.05 - 10.00 is 0.0500002 and the bound 0.05 is 0.0500000: judged as they are, a
+// deviation of exactly 0.05 would fail its allowance of 0.05. The bounds are therefore widened by
+// kLMJudgeTolerance, far below the unit, which no real deviation of 0.01 mm can pass.
+bool outsideBand(float diff, float lower, float upper) {
+    return double(diff) < double(lower) - kLMJudgeTolerance ||
+           double(diff) > double(upper) + kLMJudgeTolerance;
+}
+
 // Measures and judges one target against one setting entry; the result goes into resultEntry.
 void measurePair(OBJ** target, OBJ** fiducial, const plist::Value& setting, plist::Dict& resultEntry) {
     const LMSetting s = settingFromEntry(setting);
@@ -288,8 +291,8 @@ void measurePair(OBJ** target, OBJ** fiducial, const plist::Value& setting, plis
     const float diffY = dY - s.distanceY;
     resultEntry[kLMDiffX] = plist::Value(diffX);
     resultEntry[kLMDiffY] = plist::Value(diffY);
-    const bool ngX = !s.notInspectionX && (diffX < s.lowerX() || diffX > s.upperX());
-    const bool ngY = !s.notInspectionY && (diffY < s.lowerY() || diffY > s.upperY());
+    const bool ngX = !s.notInspectionX && outsideBand(diffX, s.lowerX(), s.upperX());
+    const bool ngY = !s.notInspectionY && outsideBand(diffY, s.lowerY(), s.upperY());
     int code = kLMWithinXY;
     if (ngX && ngY)
         code = kLMOutsideXY;
@@ -342,7 +345,7 @@ std::unique_ptr<std::vector<OBJ**>> gRecheckList;
 void lengthMeasure(OBJ** target, const LMObjIndex& index) {
     if (!target || !*target) return;
     plist::Array entries = arrayFromObj(target);
-    if (entries.empty()) return;
+    if (entries.empty()) return; // nothing linked, or an attachment that does not read: left as it is
     measureEntries(target, entries, index);
 }
 
@@ -365,6 +368,8 @@ void LengthMeasure_InspectionObjects() {
 void LengthMeasure_ClearInspectionResult(OBJ** obj) {
     if (!hasLengthMeasureData(obj)) return;
     plist::Array entries = arrayFromObj(obj);
+    // An attachment that does not read back is left for the operator to see, not cleared away.
+    if (entries.empty()) return;
     plist::Array kept;
     kept.reserve(entries.size());
     for (plist::Value& e : entries) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "files/model_variation.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/property_list.h"
@@ -71,14 +72,20 @@ enum LMResultCode : int {
 inline constexpr SInt16 kLMNgKindMeasured = 127;
 inline constexpr SInt16 kLMNgKindOutside = 128;
 
+// Widening of each allowance bound (mm) when judging, so that a deviation on a bound stays within
+// it whatever single precision made of it; far below the 0.01 mm of a board unit.
+inline constexpr double kLMJudgeTolerance = 0.0005;
+
 // Attachment layout.
 inline constexpr std::size_t kLMArchiveLength = 32; // UInt32, host order
 inline constexpr std::size_t kLMArchive = 36;
 
-using ObjIdBytes = std::array<std::uint8_t, 16>;
+using ObjIdBytes = files::ObjectId;
 
 // The object's identifier (OBJ +444); all zero when it has none.
-ObjIdBytes objIdOf(OBJ** obj);
+inline ObjIdBytes objIdOf(OBJ** obj) {
+    return obj && *obj ? files::objectIdOf(obj) : ObjIdBytes{};
+}
 bool isNullObjId(const ObjIdBytes& id);
 // The identifier as the data value the entries keep under kLMObjectID.
 plist::Value objIdValue(const ObjIdBytes& id);
