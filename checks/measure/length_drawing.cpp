@@ -353,6 +353,10 @@ void LengthMeasure_DrawLinkObject(OBJ** obj, const Rect* /*frame*/) {
     const Rect vf = linkViewRect(obj, zoom);
     const LongPoint bf = linkBoardPoint(obj);
     const ObjIdBytes id = objIdOf(obj);
+    // A deviation entry's mark changes the colour too: the caller gets its own colour back, so that
+    // what it draws after the links is not drawn in magenta.
+    RGBColor callers{};
+    GetForeColor(&callers);
     for (const q7n::plist::Value& entry : arrayFromObj(obj)) {
         const int type = entryDataType(entry);
         if (type == kLMDeviationEntry) {
@@ -363,6 +367,7 @@ void LengthMeasure_DrawLinkObject(OBJ** obj, const Rect* /*frame*/) {
         if (type != kLMSettingEntry) continue;
         drawLink(obj, id, entry, vf, bf, zoom);
     }
+    RGBForeColor(&callers);
 }
 
 StringBounds getStringBounds(const char* fontName, float size, const char* text) {

@@ -651,7 +651,7 @@ TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
     }
 }
 
-// A deviation entry marks the fiducial itself.
+// A deviation entry marks the object itself, and leaves the caller its colour.
 TEST_F(LengthDrawing, DeviationEntryMarksTheObject) {
     OBJ** f = object(kFiducialRect);
     q7n::plist::Dict d;
@@ -660,6 +660,10 @@ TEST_F(LengthDrawing, DeviationEntryMarksTheObject) {
     ASSERT_TRUE(setArrayToObj(f, {q7n::plist::Value(d)}));
     LengthMeasure_DrawLinkObject(f, nullptr);
     EXPECT_TRUE(any(44, 48, 47, 52, &LengthDrawing::magenta));
+    // The caller's colour (white) comes back.
+    RGBColor now{};
+    GetForeColor(&now);
+    EXPECT_TRUE(white(now));
 }
 
 } // namespace
