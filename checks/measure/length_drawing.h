@@ -12,7 +12,7 @@
 // zoomed, anything else uses the unzoomed sizes and converts nothing. Nothing is written to the
 // objects: an object's rectangle is swapped for its result rectangle only while its board
 // position is computed, and put back at once. The foreground colour is saved and restored around
-// every link. Main thread only.
+// every link, and the caller has its own colour again afterwards. Main thread only.
 #pragma once
 
 #include <array>
