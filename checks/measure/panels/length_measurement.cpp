@@ -378,14 +378,8 @@ bool LengthMeasurementEditor::commitEditing() {
     s.allowanceY2 = values[5];
     s.notInspectionX = notInspection_[0]->isChecked();
     s.notInspectionY = notInspection_[1]->isChecked();
-    // The edge choice the box shows replaces a stored value it cannot show only when changed.
-    const LMSetting stored = settingFromEntry(plist::Value(content_));
-    auto position = [](int shown, int was) {
-        const int wasShown = was == kLMFacingEdges || was == kLMOuterEdges ? was : int(kLMCentres);
-        return shown == wasShown ? was : shown;
-    };
-    s.positionX = position(positions_[0]->currentIndex(), stored.positionX);
-    s.positionY = position(positions_[1]->currentIndex(), stored.positionY);
+    s.positionX = positions_[0]->currentIndex();
+    s.positionY = positions_[1]->currentIndex();
     storeSetting(content_, s);
     return true;
 }
@@ -479,21 +473,10 @@ void LengthMeasurementEditor::removeSetting() {
 }
 
 void LengthMeasurementEditor::measureAxis(bool xAxis) {
-    // The edge choice shown counts even when the other fields are not yet valid numbers.
-    LMSetting s = settingFromEntry(plist::Value(content_));
-    const bool committed = commitEditing();
-    if (committed)
-        s = settingFromEntry(plist::Value(content_));
-    else {
-        s.positionX = positions_[0]->currentIndex();
-        s.positionY = positions_[1]->currentIndex();
-    }
-    const float d = measuredDistance(myoh1_, myoh2_, s.positionX, s.positionY, xAxis);
-    if (xAxis)
-        s.distanceX = d;
-    else
-        s.distanceY = d;
-    storeSetting(content_, s);
+    // The edges the boxes show, whatever the other fields hold yet.
+    const float d =
+        measuredDistance(myoh1_, myoh2_, positions_[0]->currentIndex(), positions_[1]->currentIndex(), xAxis);
+    content_[xAxis ? kLMDistanceX : kLMDistanceY] = plist::Value(d);
     fields_[xAxis ? 0 : 3]->setText(numberText(d));
 }
 
