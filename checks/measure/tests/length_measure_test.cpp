@@ -13,6 +13,7 @@
 #include "files/model_variation.h"
 #include "imaging/numeric/image_debug.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/results/result_text.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_results.h"
@@ -580,6 +581,12 @@ TEST_F(LengthMeasureTest, TheRunTheResultsAndThePackJudgementReachTheMeasurement
     char buffer[64]{};
     EXPECT_TRUE(inspection::resultHooks().LengthMeasure_GetInspectionResultString(t, buffer, 64, 1, 0));
     EXPECT_STREQ(buffer, "Y position shift Y:0.1");
+    // The object's result line is the measurement's text, with its detail block when asked.
+    char line[kResultTextMax + 1]{};
+    GetResultString(t, line, 0, 0, 0);
+    EXPECT_STREQ(line, "Y position shift Y:0.1");
+    GetResultString(t, line, 0, 1, 0);
+    EXPECT_STREQ(line, "Y position shift<4,10,0,0,0,5,0,0,0.1,>");
     unsigned char ok = 1;
     int code = 0;
     EXPECT_TRUE(hooks::Hooks<model::PackHooks>::get().lengthMeasureResult(t, &ok, &code));
