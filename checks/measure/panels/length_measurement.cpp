@@ -55,24 +55,6 @@ std::string nameOf(const plist::Dict& d) {
     return *it->second.string();
 }
 
-// The measurement points of target and fiducial for one axis: which edge each takes, by where the
-// target's taught centre lies against the fiducial's.
-struct AxisEdges {
-    short target = 0;
-    short fiducial = 0;
-};
-
-AxisEdges axisEdges(int position, bool beyond) {
-    switch (position) {
-    case kLMFacingEdges:
-        return beyond ? AxisEdges{1, 2} : AxisEdges{2, 1};
-    case kLMOuterEdges:
-        return beyond ? AxisEdges{2, 1} : AxisEdges{1, 2};
-    default:
-        return {};
-    }
-}
-
 // |ΔX| / 100 or |ΔY| / 100 (mm) between the current measurement points of the pair.
 float measuredDistance(OBJ** fiducial, OBJ** target, int positionX, int positionY, bool xAxis) {
     const Rect& t = (**target).rect;
@@ -80,8 +62,8 @@ float measuredDistance(OBJ** fiducial, OBJ** target, int positionX, int position
     // Doubled centres: the comparison needs no rounding.
     const bool right = t.left + t.right > f.left + f.right;
     const bool below = t.top + t.bottom > f.top + f.bottom;
-    const AxisEdges h = axisEdges(positionX, right);
-    const AxisEdges v = axisEdges(positionY, below);
+    const EdgeChoice h = chooseEdges(positionX, right);
+    const EdgeChoice v = chooseEdges(positionY, below);
     const LMRealPoint pt = LengthMeasure_GetRealObjPoint(target, h.target, v.target);
     const LMRealPoint pf = LengthMeasure_GetRealObjPoint(fiducial, h.fiducial, v.fiducial);
     const long d = xAxis ? std::labs(pf.x - pt.x) : std::labs(pf.y - pt.y);
