@@ -245,19 +245,13 @@ LMRealPoint LengthMeasure_GetRealObjPoint(OBJ** obj, short h, short v) {
 
 // ---- Measuring -----------------------------------------------------------------------------------
 
-namespace {
-
-struct EdgeChoice {
-    short target = 0;
-    short fiducial = 0;
-};
-
-// Edges of one axis. beyond: the target's taught centre lies right of (below) the fiducial's.
-EdgeChoice chooseEdges(int position, bool beyond) {
+EdgeChoice q7n::measure::chooseEdges(int position, bool beyond) {
     if (position == kLMFacingEdges) return beyond ? EdgeChoice{1, 2} : EdgeChoice{2, 1};
     if (position == kLMOuterEdges) return beyond ? EdgeChoice{2, 1} : EdgeChoice{1, 2};
     return {};
 }
+
+namespace {
 
 // Twice the taught centre, so that the comparison stays in whole numbers.
 long centre2H(OBJ** o) {

@@ -147,6 +147,16 @@ struct LMRealPoint {
     long y = 0;
 };
 
+// The measurement points of one axis for a target and its fiducial (0 the centre, 1 the left / top
+// edge, 2 the right / bottom edge) that a position value asks for; beyond: the target's taught
+// centre lies right of (below) the fiducial's. The measurement and the editor's measure buttons
+// both take their edges here.
+struct EdgeChoice {
+    short target = 0;
+    short fiducial = 0;
+};
+EdgeChoice chooseEdges(int position, bool beyond);
+
 } // namespace q7n::measure
 
 // The entries of the object's type-15 attachment; empty for a null object, no attachment or one

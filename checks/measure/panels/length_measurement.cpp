@@ -55,24 +55,6 @@ std::string nameOf(const plist::Dict& d) {
     return *it->second.string();
 }
 
-// The measurement points of target and fiducial for one axis: which edge each takes, by where the
-// target's taught centre lies against the fiducial's.
-struct AxisEdges {
-    short target = 0;
-    short fiducial = 0;
-};
-
-AxisEdges axisEdges(int position, bool beyond) {
-    switch (position) {
-    case kLMFacingEdges:
-        return beyond ? AxisEdges{1, 2} : AxisEdges{2, 1};
-    case kLMOuterEdges:
-        return beyond ? AxisEdges{2, 1} : AxisEdges{1, 2};
-    default:
-        return {};
-    }
-}
-
 // |ΔX| / 100 or |ΔY| / 100 (mm) between the current measurement points of the pair.
 float measuredDistance(OBJ** fiducial, OBJ** target, int positionX, int positionY, bool xAxis) {
     const Rect& t = (**target).rect;
@@ -80,8 +62,8 @@ float measuredDistance(OBJ** fiducial, OBJ** target, int positionX, int position
     // Doubled centres: the comparison needs no rounding.
     const bool right = t.left + t.right > f.left + f.right;
     const bool below = t.top + t.bottom > f.top + f.bottom;
-    const AxisEdges h = axisEdges(positionX, right);
-    const AxisEdges v = axisEdges(positionY, below);
+    const EdgeChoice h = chooseEdges(positionX, right);
+    const EdgeChoice v = chooseEdges(positionY, below);
     const LMRealPoint pt = LengthMeasure_GetRealObjPoint(target, h.target, v.target);
     const LMRealPoint pf = LengthMeasure_GetRealObjPoint(fiducial, h.fiducial, v.fiducial);
     const long d = xAxis ? std::labs(pf.x - pt.x) : std::labs(pf.y - pt.y);
@@ -378,14 +360,8 @@ bool LengthMeasurementEditor::commitEditing() {
     s.allowanceY2 = values[5];
     s.notInspectionX = notInspection_[0]->isChecked();
     s.notInspectionY = notInspection_[1]->isChecked();
-    // The edge choice the box shows replaces a stored value it cannot show only when changed.
-    const LMSetting stored = settingFromEntry(plist::Value(content_));
-    auto position = [](int shown, int was) {
-        const int wasShown = was == kLMFacingEdges || was == kLMOuterEdges ? was : int(kLMCentres);
-        return shown == wasShown ? was : shown;
-    };
-    s.positionX = position(positions_[0]->currentIndex(), stored.positionX);
-    s.positionY = position(positions_[1]->currentIndex(), stored.positionY);
+    s.positionX = positions_[0]->currentIndex();
+    s.positionY = positions_[1]->currentIndex();
     storeSetting(content_, s);
     return true;
 }
@@ -479,21 +455,10 @@ void LengthMeasurementEditor::removeSetting() {
 }
 
 void LengthMeasurementEditor::measureAxis(bool xAxis) {
-    // The edge choice shown counts even when the other fields are not yet valid numbers.
-    LMSetting s = settingFromEntry(plist::Value(content_));
-    const bool committed = commitEditing();
-    if (committed)
-        s = settingFromEntry(plist::Value(content_));
-    else {
-        s.positionX = positions_[0]->currentIndex();
-        s.positionY = positions_[1]->currentIndex();
-    }
-    const float d = measuredDistance(myoh1_, myoh2_, s.positionX, s.positionY, xAxis);
-    if (xAxis)
-        s.distanceX = d;
-    else
-        s.distanceY = d;
-    storeSetting(content_, s);
+    // The edges the boxes show, whatever the other fields hold yet.
+    const float d =
+        measuredDistance(myoh1_, myoh2_, positions_[0]->currentIndex(), positions_[1]->currentIndex(), xAxis);
+    content_[xAxis ? kLMDistanceX : kLMDistanceY] = plist::Value(d);
     fields_[xAxis ? 0 : 3]->setText(numberText(d));
 }
 
