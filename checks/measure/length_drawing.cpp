@@ -163,17 +163,6 @@ LongPoint linkBoardPoint(OBJ** obj) {
     return p;
 }
 
-// The edge selectors of the two ends of one axis (0 centre, 1 left / top, 2 right / bottom).
-struct AxisEnds {
-    short fiducial = 0;
-    short target = 0;
-};
-AxisEnds axisEnds(int position, bool targetAfter) {
-    if (position == kLMFacingEdges) return targetAfter ? AxisEnds{2, 1} : AxisEnds{1, 2};
-    if (position == kLMOuterEdges) return targetAfter ? AxisEnds{1, 2} : AxisEnds{2, 1};
-    return AxisEnds{};
-}
-
 float pickX(const Rect& r, short selector) {
     if (selector == 1) return r.left;
     if (selector == 2) return r.right;
@@ -210,8 +199,8 @@ OBJ** visibleObjectWithId(const ObjIdBytes& id) {
 struct LinkEnds {
     QDFloatPoint f;
     QDFloatPoint t;
-    AxisEnds x;
-    AxisEnds y;
+    EdgeChoice x;
+    EdgeChoice y;
 };
 
 void drawDimensions(OBJ** fiducial, OBJ** target, const LMSetting& s, const LinkEnds& ends, short zoom) {
@@ -259,9 +248,10 @@ void drawLink(OBJ** fiducial, const ObjIdBytes& fiducialId, const q7n::plist::Va
     const Rect vt = linkViewRect(target, zoom);
     const LongPoint bt = linkBoardPoint(target);
     LinkEnds ends;
-    // Board X grows to the left of the picture and board Y upwards.
-    ends.x = axisEnds(px, bt.h < bf.h);
-    ends.y = axisEnds(py, bt.v < bf.v);
+    // The measurement's own edge rule; board X grows to the left of the picture and board Y
+    // upwards, so the target lies right of (below) the fiducial when its board X (Y) is smaller.
+    ends.x = chooseEdges(px, bt.h < bf.h);
+    ends.y = chooseEdges(py, bt.v < bf.v);
     ends.f = QDFloatPoint{pickX(vf, ends.x.fiducial), pickY(vf, ends.y.fiducial)};
     ends.t = QDFloatPoint{pickX(vt, ends.x.target), pickY(vt, ends.y.target)};
 
