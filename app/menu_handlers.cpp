@@ -37,6 +37,7 @@
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "checks/measure/area_display.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
@@ -819,7 +820,8 @@ bool lengthMeasurementValidation(MenuItem&) {
     return getUserLevel() != 1 && getMarkingEdit() == 0;
 }
 void lengthMeasurement(MenuItem& item) {
-    item.state = measurePort().setLinkEditMode() ? 1 : 0;
+    setLinkEditMode(!isLinkEdit);
+    item.state = isLinkEdit ? 1 : 0;
 }
 bool markingUnitValidation(MenuItem&) {
     if (hasMarkingUnit() != 0) return true;

@@ -9,12 +9,16 @@
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
+#include "checks/measure/length_drawing.h"
+#include "checks/measure/length_links.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/measure/volume_check.h"
 #include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/judge/dispatch.h"
@@ -24,6 +28,7 @@
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
+#include "model/objects/dup_hooks.h"
 #include "model/settings/settings_hooks.h"
 
 namespace q7n::app {
@@ -47,6 +52,13 @@ void registerMeasurePorts() {
     marking::markingHooks().SolderBall_InitDrawResult = [] { ::SolderBall_InitDrawResult(); };
     measure::solderBallDrawHooks().getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
     measure::solderBallDrawHooks().mainWindowMouse = [] { return mouseInMainWindow(); };
+    // The length-measurement links are placed in the field shown and get the board view's arrows.
+    measure::lengthDrawHooks().AdjustZoomUnZoomFramePosition = [](OBJ** obj, Rect* r, short toZoomed) {
+        boardview::AdjustZoomUnZoomFramePosition(obj, r, toZoomed);
+    };
+    measure::lengthDrawHooks().ArrowLine = [](float x1, float y1, float x2, float y2) {
+        boardview::ArrowLine(x1, y1, x2, y2);
+    };
     // The solder-paste area check of the run, and the reset of its result for a passed object.
     inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
         ::InspectAreaMeasure(obj, world);
@@ -76,6 +88,12 @@ void registerMeasurePorts() {
     hooks::Hooks<model::SettingsHooks>::get().setTurn2RightAngleLimit = [](float limit) {
         ::setTurn2RightAngleLimit(limit);
     };
+    // The links of duplicated objects, and the main window's mode that the link-edit mode counts in.
+    model::dupHooks().appendDuplicateLM = [](OBJ** from, OBJ** copy, long cell) {
+        ::appendDuplicateLMObject(from, copy, cell);
+    };
+    model::dupHooks().renumberDuplicateLM = [] { ::renumberingDuplicateLMObject(); };
+    measure::lengthLinkHooks().GetMainMode = [] { return short(app::GetMainMode()); };
     inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {

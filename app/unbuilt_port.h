@@ -424,9 +424,6 @@ struct MeasurePort {
     Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-    // The link edit mode toggled (answers whether it is now on). Without the measurement checks
-    // the mode stays off.
-    Slot<bool()> setLinkEditMode{"setLinkEditMode", [] { return false; }};
 };
 
 inline MeasurePort& measurePort() {

@@ -226,6 +226,7 @@ function(q7n_export_targets)
          "find_dependency(Qt6 COMPONENTS Widgets PrintSupport)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"
          "pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)\n"
+         "pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)\n"
          "pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)\n"
          "pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)\n"
          "pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)\n"

@@ -187,11 +187,10 @@ const SlotList kNotBuiltYet = {
       "GetTCPIPStrings_ForBarCode", "getBarCodeMatchingOffset", "SendJPEG32", "gSendPicID",
       "BTQ_isEnabledBTQJM", "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
-    // The loader panel, the hold view, the length measure, the review
+    // The loader panel, the hold view, the review
     // server and false-NG window and the global view.
     {"inspection.endOfBoard",
-     {"writeHoldViewTitle", "LengthMeasure_InspectionObjects", "SendImageBuffer", "countUpTendencyNG",
-      "Draw_FalseNG_final", "doGlobalView"}},
+     {"writeHoldViewTitle", "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "doGlobalView"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel and the NC data position editor.
@@ -245,9 +244,8 @@ const SlotList kNotBuiltYet = {
       "reviewMarkedCancelled",
       "recheckObjectForGood",
       "copyPicturesToStamp"}},
-    // The comment list, the length measure, the board view's picture strip and the review side.
-    {"inspection.results",
-     {"GetInspectCommnet", "LengthMeasure_GetInspectionResultString", "preViewPicDrawAll", "SendJPEG_5"}},
+    // The comment list, the board view's picture strip and the review side.
+    {"inspection.results", {"GetInspectCommnet", "preViewPicDrawAll", "SendJPEG_5"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
@@ -294,7 +292,7 @@ const SlotList kNotBuiltYet = {
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
-    {"inspection.run.checks", {"CheckRazuRuv", "RazuRuv_By_edge", "hasLengthMeasureData"}},
+    {"inspection.run.checks", {"CheckRazuRuv", "RazuRuv_By_edge"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

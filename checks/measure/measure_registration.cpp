@@ -2,10 +2,40 @@
 
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
+#include "checks/measure/length_measure.h"
+#include "inspection/results/result_hooks.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/run_results.h"
+#include "model/stamps/pack_hooks.h"
 
 namespace q7n::measure {
 
+namespace {
+
+// The length measurement's questions of the run, the results, the run-start clearing and the
+// pack judgement.
+void registerLengthMeasure() {
+    inspection::checksPort().hasLengthMeasureData = [](OBJ** obj) { return ::hasLengthMeasureData(obj); };
+    inspection::endOfBoardHooks().LengthMeasure_InspectionObjects = [] {
+        ::LengthMeasure_InspectionObjects();
+    };
+    inspection::resultHooks().LengthMeasure_GetInspectionResultString =
+        [](OBJ** obj, char* text, long capacity, unsigned char withMessage, unsigned char withDetail) {
+            return ::LengthMeasure_GetInspectionResultString(obj, text, capacity, withMessage, withDetail);
+        };
+    inspection::runResultHooks().LengthMeasure_ClearInspectionResult = [](OBJ** obj) {
+        ::LengthMeasure_ClearInspectionResult(obj);
+    };
+    hooks::Hooks<model::PackHooks>::get().lengthMeasureResult = [](OBJ** obj, unsigned char* ok, int* code) {
+        return ::LengthMeasure_GetInspectionResult(obj, ok, code) != 0;
+    };
+}
+
+} // namespace
+
 void registerMeasureChecks() {
+    registerLengthMeasure();
     // The flexible-PCB candidates over the controller's object on the main window.
     flexiPCBHooks().displayResult = [](const FlexiCandidates& candidates, vImage_Buffer& image) {
         FlexiPCB* k = FlexiPCB::sharedController();

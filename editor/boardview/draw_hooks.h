@@ -63,9 +63,8 @@ struct DrawKindHooks {
     // Model: the continuous-NG counter. A pack's members and the group frame are drawn by the
     // model's own DrawSymbolObj and DrawGroupFrame.
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
-    // Measurement: the length-measurement links of an object of the current field.
-    Slot<void(CGrafPtr port, OBJ** obj)> LengthMeasure_DrawLinkObject{
-        "LengthMeasure_DrawLinkObject", [](CGrafPtr, OBJ**) { Q7N_NOT_YET("LengthMeasure_DrawLinkObject"); }};
+    // The length-measurement links of an object of the current field are the measurement
+    // checks' own LengthMeasure_DrawLinkObject.
     // Measurement: the base line of a judged rectangle of the current field.
     Slot<void(CGrafPtr port, OBJ** obj, Rect r)> drawRect2BaseLine{"drawRect2BaseLine",
                                                                    [](CGrafPtr, OBJ**, Rect) {}};

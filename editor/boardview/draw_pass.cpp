@@ -8,6 +8,7 @@
 
 #include "camera/up_down_button.h"
 #include "checks/matching/ocr_check.h"
+#include "checks/measure/length_drawing.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
@@ -369,7 +370,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
         }
         DrawObjFrame(port, o, kind, r, static_cast<unsigned char>(mode), angle, dh, dv);
         if (((**o).flags & kFlagCurrentField) && getUniversalHandle(o, 15))
-            drawKinds().LengthMeasure_DrawLinkObject(port, o);
+            ::LengthMeasure_DrawLinkObject(o, &r);
         if (isVariation(o)) {
             Rect bounds{};
             GetPortBounds(port, &bounds);

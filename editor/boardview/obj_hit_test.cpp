@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "camera/live_view_step.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_shapes.h"
@@ -398,7 +399,7 @@ OBJ** findObjSub(Point pt, short* part) {
     const bool live = boardWorldIsLiveFrame();
     const bool markingEdit = passHooks().getMarkingEdit();
     const bool mode3 = passHooks().GetMainMode() == 3;
-    const bool linkEdit = hitTestHooks().isLinkEditMode();
+    const bool linkEdit = isLinkEditMode();
     OBJ** remembered = nullptr;
     short rememberedPart = kPartNone;
 
@@ -429,7 +430,7 @@ OBJ** findObjSub(Point pt, short* part) {
                 *part = kPartBadMark;
                 return o;
             }
-            if (linkEdit && centre && hitTestHooks().isLengthMeasureTargetType(o)) {
+            if (linkEdit && centre && isLengthMeasureTargetType(o)) {
                 *part = kPartLink;
                 return o;
             }

@@ -32,8 +32,7 @@ enum ObjPart : short {
 };
 
 // What the hit test asks of the parts built above it. Until an owner registers, no group has a
-// frame (its members answer as objects without handles), the link edit mode is off and no object
-// is a length-measurement target.
+// frame (its members answer as objects without handles).
 struct HitTestHooks {
     static constexpr const char* kHookBag = "editor.hitTest";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -43,9 +42,6 @@ struct HitTestHooks {
                                                                        Q7N_NOT_YET("groupFrame");
                                                                        return false;
                                                                    }};
-    // Measurement: the link edit mode, and whether an object is a length-measurement target.
-    Slot<bool()> isLinkEditMode{"isLinkEditMode", [] { return false; }};
-    Slot<bool(OBJ** obj)> isLengthMeasureTargetType{"isLengthMeasureTargetType", [](OBJ**) { return false; }};
 };
 
 inline HitTestHooks& hitTestHooks() {

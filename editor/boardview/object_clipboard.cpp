@@ -10,6 +10,7 @@
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
 #include "camera/z_focus_stamps.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -446,8 +447,9 @@ void doCut(OBJ** obj) {
     }
     // The objects of the previous cut go for good.
     disposeHideObj(obj);
-    // The global view's copy and the length measurements have no service yet: nothing holds the
-    // object there.
+    // The global view's copy has no service yet: nothing holds the object there. Its partners stop
+    // naming it now, so that no link survives to an object that may never come back.
+    LengthMeasure_RejectData(obj);
     if (doCopy()) {
         clearUndo(obj);
         hideSelectedForCut(true);
@@ -473,7 +475,6 @@ void doPaste() {
     clearUndo(nullptr);
     AutoIncrementGroupSubNum(nullptr);
     auto& dup = model::dupHooks();
-    long pasted = 0;
 
     for (; source; source = next(source)) {
         OBJ** copy = newObj();
@@ -502,7 +503,9 @@ void doPaste() {
         // A placed copy is an object of its own: it takes a new identity.
         files::clearObjectId(copy);
         files::addObjectId(copy);
-        dup.appendDuplicateLM(source, copy, pasted++);
+        // Every pasted copy lands in the paste's one cell, so that no copy keeps naming a partner
+        // outside the paste.
+        dup.appendDuplicateLM(source, copy, 1);
         dup.autoSymbol(copy);
         gSelObj = copy;
         selectionHooks().resetSelPicNum();

@@ -13,6 +13,7 @@
 #include "camera/live_hooks.h"
 #include "camera/z_axis_panel.h"
 #include "checks/matching/stamp_absorption.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -59,8 +60,6 @@ UInt8 gStampLock = 0;
 UInt8 gShowStampPastePreview = 1;
 UInt8 gPutNewScreen = 0;
 UInt8 gNoCheckArea = 0;
-
-Q7N_HOOK_BAG(q7n::boardview::StampPasteHooks)
 
 namespace q7n::boardview {
 
@@ -289,7 +288,7 @@ void takeOver(OBJ** old, OBJ** made, const KeptPlace& place) {
             }
         }
     }
-    stampPasteHooks().LengthMeasure_ReplaceObject(old, made);
+    LengthMeasure_ReplaceObject(old, made);
     disposeUniversalType(made, kPackageNameTypeUniversal);
     copyUniversalHandleType(old, made, kPackageNameTypeUniversal);
 }

@@ -31,21 +31,6 @@ extern UInt8 gNoCheckArea;
 
 namespace q7n::boardview {
 
-// What the stamp replacement asks of the length measurement above it. Without it no object has
-// links to move.
-struct StampPasteHooks {
-    static constexpr const char* kHookBag = "editor.stampPaste";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The links of the replaced object move to the object that takes its place.
-    Slot<void(OBJ** old, OBJ** replacement)> LengthMeasure_ReplaceObject{"LengthMeasure_ReplaceObject",
-                                                                         [](OBJ**, OBJ**) {}};
-};
-
-inline StampPasteHooks& stampPasteHooks() {
-    return hooks::Hooks<StampPasteHooks>::get();
-}
-
 // The core paste: a copy of the stamp centred on the point, turned by angle (the rotation
 // routines' sense), its filter state 0. None when it would leave the TV picture (a beep; unless
 // allowOutside) or could not be made.
@@ -101,5 +86,3 @@ void selAndUpdateDropFrame(OBJ** obj);
 void registerStampPaste();
 
 } // namespace q7n::boardview
-
-extern template class q7n::hooks::Hooks<q7n::boardview::StampPasteHooks>;

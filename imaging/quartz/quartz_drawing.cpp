@@ -478,6 +478,8 @@ void CGLineDash(CGrafPtr port, QDFloatPoint start, QDFloatPoint end, float r, fl
     PortContext pc(port);
     if (!pc) return;
     const float h = portHeight(port);
+    // The clip set for the next line applies to a dashed one as to a solid one, and is used up.
+    CGClipRect(pc.get(), port);
     CGLineDash(pc.get(), CGPointMake(start.h, h - start.v), CGPointMake(end.h, h - end.v), r, g, b, a, width);
 }
 

@@ -161,6 +161,7 @@ void clearFinshInObj(OBJ** o) {
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
     q7n::inspection::clearJudgeResults(o);
+    runResultHooks().LengthMeasure_ClearInspectionResult(o);
     // A code object's decoded text and an OCR object's read text belong to the board just judged.
     Barcode_ClearString(o);
     if ((**o).kind == kKindOCR) OCR_ClearInspectionResult(o);

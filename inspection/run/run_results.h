@@ -53,6 +53,10 @@ struct RunResultHooks {
     Slot<bool()> analysisButtonClicked{"analysisButtonClicked", [] { return false; }};
     Slot<bool()> ngListViewShown{"ngListViewShown", [] { return false; }};
     Slot<void()> ngListViewTakeKey{"ngListViewTakeKey", [] {}};
+    // The length measure: an object's measured link results, cleared after its judgement record's
+    // (without the measurement nothing is kept).
+    Slot<void(OBJ** obj)> LengthMeasure_ClearInspectionResult{"LengthMeasure_ClearInspectionResult",
+                                                              [](OBJ**) {}};
 };
 
 inline RunResultHooks& runResultHooks() {

@@ -655,6 +655,9 @@ constexpr UInt16 kObjFlags204MirrorV = 0x4;
 constexpr UInt16 kObjFlags204MirrorH = 0x8;
 // +204: hidden for the moment by the run (with the hidden flag), shown again by PopTempHide.
 constexpr UInt16 kObjFlags204TempHidden = 0x800;
+// +204: left out of the run because of a bad mark, with the NG code kNgCodeBadMarkSkip.
+constexpr UInt16 kObjFlags204BadMarkSkip = 0x10;
+constexpr SInt16 kNgCodeBadMarkSkip = 255;
 
 // Change bits (+60) of a placed object: the parts that changed and must go into its stamp.
 enum : SInt16 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "checks/measure/area_check.h"
+#include "checks/measure/panels/length_measurement.h"
 #include "ui/panels/overlay_window.h"
 
 namespace q7n::measure {
@@ -15,6 +16,7 @@ Point gAreaOverlayOrigin{0, 0};
 } // namespace
 
 void registerMeasurePanels() {
+    registerLengthMeasurementEditor();
     // The area check's overlay over the live view, opened in the current port (the main window's).
     auto& area = areaCheckHooks();
     area.openOverlayWindow = [](Rect tvRect) -> WindowRef {

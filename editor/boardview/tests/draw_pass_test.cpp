@@ -1,13 +1,14 @@
 // The drawing pass on an offscreen 32-bit world of 640 x 480 at R = 500: frame colours by field,
 // result and zoom attribute, the result label, unset shape slots, the special stamps' own shapes,
 // the through-hole NG holes, the rules of the pass (Caps Lock, side, pen pattern near 45 degrees,
-// neighbours off the picture, marking points, length-measured objects, the running numbers, links
-// and marks rewritten) and the colour table.
+// neighbours off the picture, marking points, length-measured objects and their links, the running
+// numbers, links and marks rewritten) and the colour table.
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "checks/measure/length_measure.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
@@ -20,6 +21,7 @@
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
+#include "files/model_variation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/judge/code_reading.h"
@@ -518,6 +520,27 @@ TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     ASSERT_EQ(colours.size(), 1u);
     EXPECT_TRUE(same(colours[0], kWhite));
     EXPECT_EQ((**o).flags & 0x40, 0u);
+}
+
+// The pass draws the length-measurement links of the objects in the field shown, through the
+// measurement checks' own drawing: an arrow from a fiducial to its target halfway between their
+// centres. A linked pair in another field is drawn (its frames) but without its links.
+TEST_F(DrawPassTest, LinksOfTheFieldShownAreDrawn) {
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        model::resetProgramState();
+        clear(kBase);
+        const LongPoint move = shown ? kStage : LongPoint{kStage.h, kStage.v - 5000};
+        OBJ** f = object(kKindRECT, Rect{100, 100, 140, 140}, move);
+        OBJ** t = object(kKindRECT, Rect{300, 400, 340, 440}, move);
+        files::addObjectId(f);
+        files::addObjectId(t);
+        ASSERT_TRUE(setArrayToObj(f, {measure::makeSettingEntry(measure::objIdOf(t), {})}));
+        ASSERT_TRUE(setArrayToObj(t, {measure::makeResultEntry(measure::objIdOf(f))}));
+        ASSERT_TRUE(pass());
+        // Centres (120, 120) and (420, 320).
+        EXPECT_EQ(changed(Rect{218, 268, 223, 273}) > 0, shown);
+    }
 }
 
 // The running numbers the pass gives: with lot auto-preservation (preference bit, add-in switch and

@@ -1,9 +1,11 @@
 // Hit-testing of board objects: the part codes of one object under a point and the modifier keys,
-// and the search over the objects of the field (order, main mode 3, neighbouring fields, packs).
+// and the search over the objects of the field (order, main mode 3, the link-edit mode,
+// neighbouring fields, packs).
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "checks/measure/length_links.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "model/stamps/pack_record.h"
@@ -208,6 +210,26 @@ TEST_F(HitTest, SearchOrderOverTheField) {
 
     EXPECT_EQ(findObjSub(Point{600, 700}, &part), nullptr) << "outside the TV picture";
     EXPECT_EQ(part, 0);
+}
+
+TEST_F(HitTest, LinkEditModeFindsLinkableObjectsByTheirCentre) {
+    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
+    short mode = 0;
+    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
+    OBJ** rect = object(kKindRECT, kFrame);
+    OBJ** paste = object(kKindSOLD, Rect{300, 100, 340, 180});
+    const Point rectCentre{120, 140}, pasteCentre{320, 140};
+    short part = -1;
+    EXPECT_EQ(findObjSub(rectCentre, &part), nullptr) << "the mode is off";
+
+    setLinkEditMode(true);
+    EXPECT_EQ(findObjSub(rectCentre, &part), rect);
+    EXPECT_EQ(part, kPartLink);
+    EXPECT_EQ(findObjSub(pasteCentre, &part), nullptr) << "an area object cannot be linked";
+    mode = 3;
+    EXPECT_EQ(findObjSub(rectCentre, &part), nullptr) << "only in the main window's plain mode";
+    setLinkEditMode(false);
+    (void)paste;
 }
 
 TEST_F(HitTest, NeighbourFieldObjectsOnlyWithTheirFlag) {

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "checks/measure/length_links.h"
+#include "checks/measure/length_measure.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "files/model_variation.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -170,6 +173,45 @@ TEST_F(ObjectClipboardTest, CutAsksFirstWhenTheSwitchIsOnAndCancelKeepsEverythin
     presenter.answer = 1;
     doCut(a);
     EXPECT_TRUE(isHidden(a));
+}
+
+// A cut object's partners stop naming it at once; pasted copies of linked objects name no object
+// outside the paste (the originals keep their own links).
+TEST_F(ObjectClipboardTest, CutUnlinksThePartnersAndPastedCopiesNameNothingOutsideThePaste) {
+    hooks::Hooks<model::DupHooks>::Scoped keepDup;
+    model::dupHooks().appendDuplicateLM = [](OBJ** from, OBJ** copy, long cell) {
+        appendDuplicateLMObject(from, copy, cell);
+    };
+    model::dupHooks().renumberDuplicateLM = [] { renumberingDuplicateLMObject(); };
+    askBeforeDeleting(false);
+    auto link = [](OBJ** f, OBJ** t) {
+        files::addObjectId(f);
+        files::addObjectId(t);
+        addParamToObj(f, *measure::makeSettingEntry(measure::objIdOf(t), {}).dict());
+        addParamToObj(t, *measure::makeResultEntry(measure::objIdOf(f)).dict());
+    };
+    OBJ** f = placed({100, 100, 120, 120}, kKindRECT, kObjFlagSelected);
+    OBJ** t1 = placed({200, 200, 220, 220}, kKindRECT, kObjFlagSelected);
+    OBJ** t2 = placed({300, 300, 320, 320});
+    link(f, t1);
+    link(f, t2);
+
+    ASSERT_TRUE(doCopy());
+    doPaste();
+    for (OBJ** o : sideObjects()) {
+        if (o == f || o == t1 || o == t2) continue;
+        EXPECT_FALSE(hasLengthMeasureData(o)) << "a pasted copy keeps no link to an original";
+    }
+    EXPECT_EQ(arrayFromObj(f).size(), 2u);
+    EXPECT_EQ(arrayFromObj(t1).size(), 1u);
+
+    resetSelObj();
+    (**f).flags |= kObjFlagSelected;
+    doCut(f);
+    EXPECT_TRUE(isHidden(f));
+    EXPECT_FALSE(hasLengthMeasureData(f));
+    EXPECT_FALSE(hasLengthMeasureData(t1)) << "the targets' result entries naming it went";
+    EXPECT_FALSE(hasLengthMeasureData(t2));
 }
 
 TEST_F(ObjectClipboardTest, PasteCentredOnTheTvCentreKeepsTheFramesAndGivesEachCopyAFreshId) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "checks/chip/panels/chip_parts_ports.h"
+#include "checks/measure/panels/length_measurement.h"
 #include "editor/tools/edit/stamp_name_rules.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "platform/log/debug_log.h"
@@ -242,6 +243,10 @@ void registerStampNameSheet() {
     chip.HS_vuzo_checkInputName = [](const char*, char* buffer) {
         return HS_vuzo_checkInputName(buffer) == kNameInput;
     };
+    // The length-measurement editor names a shared setting with the same sheet.
+    auto& lengths = measure::lengthMeasurementPorts();
+    lengths.HS_InputName = chip.HS_InputName;
+    lengths.HS_vuzo_checkInputName = chip.HS_vuzo_checkInputName;
 }
 
 } // namespace q7n::edit

@@ -185,6 +185,28 @@ TEST_P(Quartz, OneShotClipLimitsOnlyTheFirstLine) {
     });
 }
 
+// A dashed line takes the clip as a solid one does, and uses it up.
+TEST_P(Quartz, OneShotClipLimitsADashedLine) {
+    TestWorld w(depth(), kBounds);
+    clear(w);
+    const Rect clip{0, 10, 40, 20};
+    CGSetClipRect(&clip);
+    CGLineDash(w.world(), QDFloatPoint{0, 5.5f}, QDFloatPoint{48, 5.5f}, 1, 0, 0, 1, 1);
+    EXPECT_TRUE(QDEmptyRect(&gCGClipRect));
+    CGLineDash(w.world(), QDFloatPoint{0, 15.5f}, QDFloatPoint{48, 15.5f}, 1, 0, 0, 1, 1);
+    int inkIn = 0, inkOut = 0;
+    w.forEach([&](int h, int v) {
+        const bool ink = w.px(h, v) != paper();
+        if (v == 5 && (h < 10 || h >= 20)) {
+            EXPECT_FALSE(ink) << h << "," << v;
+        }
+        if (v == 5 && ink) ++inkIn;
+        if (v == 15 && (h < 10 || h >= 20) && ink) ++inkOut;
+    });
+    EXPECT_GT(inkIn, 2) << "dashes inside the clip";
+    EXPECT_GT(inkOut, 10) << "the second line is not clipped";
+}
+
 TEST_P(Quartz, OvalWiderThanTheRectUsesHalfTheWidth) {
     const Rect r{4, 10, 36, 20}; // 10 wide, 32 tall
     TestWorld big(depth(), kBounds), half(depth(), kBounds), smaller(depth(), kBounds);
