@@ -4,7 +4,10 @@
 // and the slots through which the run, the results and the pack judgement reach it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,6 +313,41 @@ TEST_F(LengthMeasureTest, TheTableOfAllowancesAndAxes) {
         EXPECT_FALSE(LengthMeasure_GetInspectionResult(f, &judgement, &kind));
         EXPECT_EQ(judgement, 1);
         EXPECT_EQ(kind, 0);
+    }
+}
+
+// Distances, deviations and allowances are whole hundredths of a millimetre: judged in whole board
+// units the verdict is exact, and the measurement must agree with it on every case, bounds included.
+TEST_F(LengthMeasureTest, RandomBandsAgreeWithTheJudgementInWholeUnits) {
+    std::mt19937 rng(146);
+    auto between = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 400; ++i) {
+        const int h = between(-12, 12), v = between(-12, 12);
+        const int taughtX = between(980, 1020), taughtY = between(480, 520); // hundredths
+        const int ax = between(-40, 40), ax2 = between(-40, 40), ay = between(-40, 40),
+                  ay2 = between(-40, 40);
+        LMSetting s;
+        s.distanceX = float(taughtX) / 100;
+        s.distanceY = float(taughtY) / 100;
+        s.allowanceX = float(ax) / 100;
+        s.allowanceX2 = float(ax2) / 100;
+        s.allowanceY = float(ay) / 100;
+        s.allowanceY2 = float(ay2) / 100;
+        OBJ** f = part(kFiducialRect);
+        OBJ** t = part(kTargetRect);
+        link(f, t, s);
+        found(t, h, v);
+        lengthMeasure(t);
+        const int diffX = 1000 + 5 * h - taughtX, diffY = 500 + 5 * v - taughtY;
+        const bool ngX = diffX < std::min(ax, ax2) || diffX > std::max(ax, ax2);
+        const bool ngY = diffY < std::min(ay, ay2) || diffY > std::max(ay, ay2);
+        const int expected = ngX && ngY ? kLMOutsideXY : ngX ? kLMOutsideX : ngY ? kLMOutsideY : kLMWithinXY;
+        ASSERT_EQ(resultOf(t), expected) << "dX " << diffX << " in [" << ax << ", " << ax2 << "], dY "
+                                         << diffY << " in [" << ay << ", " << ay2 << "]";
+        EXPECT_EQ(std::lround(diffOf(t, kLMDiffX) * 100), diffX);
+        EXPECT_EQ(std::lround(diffOf(t, kLMDiffY) * 100), diffY);
+        disposeObj(f);
+        disposeObj(t);
     }
 }
 
