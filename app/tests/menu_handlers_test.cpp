@@ -21,12 +21,14 @@
 #include "app/menu_dispatch.h"
 #include "app/menu_handlers.h"
 #include "app/menu_model.h"
+#include "app/program_commands.h"
 #include "app/start_up_list.h"
 #include "app/tests/password_typing.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "camera/main_led_panel.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/file_hooks.h"
 #include "files/tests/program_fixture.h"
@@ -381,6 +383,19 @@ TEST_F(MenuActions, MainLEDControlWindowOpensTheMainLEDPanel) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), QStringLiteral("VuzoMAIN_LED"));
     camera::VuzoMAIN_LED::releaseSharedController();
+}
+
+TEST_F(MenuActions, LengthMeasurementSettingTogglesTheLinkEditModeAndItsCheckMark) {
+    const ScopedValue<Boolean> mode(isLinkEdit, Boolean(false));
+    constexpr std::string_view kTitle = "Length Measurement Setting";
+    choose(kTitle);
+    EXPECT_TRUE(isLinkEdit);
+    EXPECT_EQ(menus->item(kTitle).state, 1);
+    EXPECT_EQ(isLinkEditMode(), app::GetMainMode() == 0) << "counted only in the main window's plain mode";
+    choose(kTitle);
+    EXPECT_FALSE(isLinkEdit);
+    EXPECT_FALSE(isLinkEditMode());
+    EXPECT_EQ(menus->item(kTitle).state, 0);
 }
 
 TEST_F(MenuActions, ActiveHistSamplingOnlySwitchesSamplingOn) {

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "checks/measure/length_links.h"
+#include "checks/measure/length_measure.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "files/model_variation.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/group_checks.h"
 #include "inspection/view_zoom.h"
@@ -280,6 +283,40 @@ TEST_F(StampPasteTest, ReplacingAGroupedObjectPastesAtTheCentreOfItsMembersUnion
     ASSERT_TRUE(getObjName(made, name));
     EXPECT_STREQ(name, "R1");
     EXPECT_EQ(gSelObj, nullptr);
+}
+
+// The links of a replaced object move to its replacement; a replacement that cannot be linked
+// drops them at both ends.
+TEST_F(StampPasteTest, TheReplacementTakesOverTheLengthMeasurementLinks) {
+    OBJ** f = placed(30, Rect{100, 100, 120, 140});
+    OBJ** t = placed(40, Rect{200, 300, 220, 340});
+    SideScope side(kSideA);
+    files::addObjectId(f);
+    files::addObjectId(t);
+    addParamToObj(f, *measure::makeSettingEntry(measure::objIdOf(t), {}).dict());
+    addParamToObj(t, *measure::makeResultEntry(measure::objIdOf(f)).dict());
+    auto names = [](OBJ** o, const measure::ObjIdBytes& partner) {
+        const plist::Array entries = arrayFromObj(o);
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const plist::Value& e) { return measure::entryObjId(e) == partner; });
+    };
+    const measure::ObjIdBytes oldId = measure::objIdOf(t);
+
+    doReplaceStamp(t, stamp(41, 20, 10));
+    std::vector<OBJ**> now = visibleOf(kSideA);
+    ASSERT_EQ(now.size(), 2u);
+    OBJ** made = now[0] == f ? now[1] : now[0];
+    EXPECT_EQ((**made).stampNo, 41);
+    EXPECT_TRUE(names(f, measure::objIdOf(made)));
+    EXPECT_TRUE(names(made, measure::objIdOf(f)));
+    EXPECT_FALSE(names(f, oldId)) << "nothing names the replaced object";
+
+    OBJ** gap = stamp(42, 20, 10);
+    (**gap).kind = kKindICGAP;
+    doReplaceStamp(made, gap);
+    now = visibleOf(kSideA);
+    ASSERT_EQ(now.size(), 2u);
+    for (OBJ** o : now) EXPECT_FALSE(hasLengthMeasureData(o)) << (**o).stampNo;
 }
 
 // An object frame centred 20 pixels right of and 10 below the TV centre (320, 240).
