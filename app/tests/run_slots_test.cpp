@@ -294,8 +294,7 @@ const SlotList kNotBuiltYet = {
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The character-reading, measurement, histogram and the other special-stamp checks.
-    {"inspection.run.checks",
-     {"CheckRazuRuv", "RazuRuv_By_edge", "hasLengthMeasureData", "CheckMatrix", "CheckScratch"}},
+    {"inspection.run.checks", {"hasLengthMeasureData", "CheckMatrix", "CheckScratch"}},
     // The NC placement state, the view map's rectangle and the editing tools'
     // extension buttons.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},

@@ -106,7 +106,7 @@ struct WorkWorld {
     WorkWorld(const WorkWorld&) = delete;
     WorkWorld& operator=(const WorkWorld&) = delete;
     ~WorkWorld() {
-        if (w) DisposeGWorld(w);
+        if (w) MyDisposeGWorld(w);
     }
 };
 
