@@ -100,12 +100,12 @@ namespace {
 using q7n::measure::CornerEdge;
 
 // Frees a work world on every path.
-struct WorkWorld {
+struct CornerWorkWorld {
     GWorldPtr w = nullptr;
-    WorkWorld() = default;
-    WorkWorld(const WorkWorld&) = delete;
-    WorkWorld& operator=(const WorkWorld&) = delete;
-    ~WorkWorld() {
+    CornerWorkWorld() = default;
+    CornerWorkWorld(const CornerWorkWorld&) = delete;
+    CornerWorkWorld& operator=(const CornerWorkWorld&) = delete;
+    ~CornerWorkWorld() {
         if (w) MyDisposeGWorld(w);
     }
 };
@@ -119,14 +119,14 @@ bool cornerAxisVertical(OBJ** obj, const Rect& r) {
 }
 
 // The brightness of one pixel: red + green + blue at its own depth.
-inline long pixelSum(const UInt8* p, int bytesPerPixel) {
+inline long cornerPixelSum(const UInt8* p, int bytesPerPixel) {
     if (bytesPerPixel == 4) return long(p[1]) + p[2] + p[3];
     const UInt16 v = load16(p);
     return long((v >> 10) & 31) + ((v >> 5) & 31) + (v & 31);
 }
 
 // Column sums of the area's rows, one per column, into out (sized to the area's width).
-template <class T> void columnSums(const q7n::px::PixelArea& a, std::vector<T>& out) {
+template <class T> void cornerColumnSums(const q7n::px::PixelArea& a, std::vector<T>& out) {
     const int n = a.width(), bpp = a.bytesPerPixel();
     out.assign(std::size_t(n), T(0));
     std::vector<long> row(std::size_t(n), 0);
@@ -135,7 +135,7 @@ template <class T> void columnSums(const q7n::px::PixelArea& a, std::vector<T>& 
         if (bpp == 4) {
             for (int x = 0; x < n; ++x, p += 4) row[std::size_t(x)] += long(p[1]) + p[2] + p[3];
         } else {
-            for (int x = 0; x < n; ++x, p += 2) row[std::size_t(x)] += pixelSum(p, 2);
+            for (int x = 0; x < n; ++x, p += 2) row[std::size_t(x)] += cornerPixelSum(p, 2);
         }
     }
     for (int x = 0; x < n; ++x) out[std::size_t(x)] = T(row[std::size_t(x)]);
@@ -179,8 +179,11 @@ void showCornerAnalysis(OBJ** obj, const std::vector<double>& E, int height, int
     for (int i = 0; i < along; ++i) {
         const int x = std::min(n - 1, i * n / along);
         const int level = levelOf(E[std::size_t(x)]);
-        for (int d = 0; d < 2; ++d)
-            plot(i, level + d, green), plot(std::min(i + 1, along - 1), level + d, green);
+        // A pen of 2 x 2.
+        for (int d = 0; d < 2; ++d) {
+            plot(i, level + d, green);
+            plot(std::min(i + 1, along - 1), level + d, green);
+        }
     }
     if (found) {
         const int at = found * along / n;
@@ -223,7 +226,7 @@ long RazuRuv_By_edge(OBJ** obj, GWorldPtr world, Rect rect, unsigned char* resul
         cornerFailure(q7n::measure::kCornerSmallList, q7n::measure::kCornerSmallItem);
         return answer(0);
     }
-    WorkWorld work;
+    CornerWorkWorld work;
     if (MyNewGWorld(&work.w, short(src.depth()), &workBounds) != noErr || !work.w) return answer(0);
     PixMapHandle pm = GetGWorldPixMap(work.w);
     q7n::px::PixelArea dst;
@@ -238,10 +241,10 @@ long RazuRuv_By_edge(OBJ** obj, GWorldPtr world, Rect rect, unsigned char* resul
     q7n::px::PixelArea area;
     q7n::px::areaOf(pm, inset, area);
     std::vector<long> I;
-    columnSums(area, I);
+    cornerColumnSums(area, I);
     Edge(pm, &workBounds);
     std::vector<double> E;
-    columnSums(area, E);
+    cornerColumnSums(area, E);
     const int rows = area.height();
 
     CornerEdge edge = q7n::measure::analyseCornerProfiles(I, E, rows);

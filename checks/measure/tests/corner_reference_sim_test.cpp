@@ -35,14 +35,14 @@ namespace {
 // The stage's X runs against the machine's (stage x = 45000 - moveX) and the field's centre is
 // board picture pixel 0.4 times the stage position: the corner's field is centred on pixel
 // (2800, 800); the later fields lie around it.
-constexpr LongPoint kCornerField{38000, 2000};
-constexpr LongPoint kLaterFields[] = {{37000, 2600}, {39500, 1500}, {38000, 3500}};
-constexpr int kEdgeColumn = 2830; // the board's right edge on the picture as placed
+constexpr LongPoint kCornerSimField{38000, 2000};
+constexpr LongPoint kCornerLaterFields[] = {{37000, 2600}, {39500, 1500}, {38000, 3500}};
+constexpr int kCornerEdgeColumn = 2830; // the board's right edge on the picture as placed
 // 0.2 mm: 20 stage units, 8 pixels of the board picture (2.5 units a pixel).
-constexpr long kShiftUnits = 20;
-constexpr int kShiftPixels = 8;
+constexpr long kCornerShiftUnits = 20;
+constexpr int kCornerShiftPixels = 8;
 // One pixel of the board world is 5 stage units.
-constexpr long kWorldPixelUnits = 5;
+constexpr long kCornerWorldPixelUnits = 5;
 
 class CornerReferenceOnSimulator : public RunOnSimulatorTest {
 protected:
@@ -99,10 +99,10 @@ protected:
         corner = newObj();
         (**corner).kind = kKindKADO;
         (**corner).rect = Rect{90, 80, 190, 280};
-        (**corner).moveX = kCornerField.h;
-        (**corner).moveY = kCornerField.v;
+        (**corner).moveX = kCornerSimField.h;
+        (**corner).moveY = kCornerSimField.v;
         later.clear();
-        for (LongPoint f : kLaterFields) {
+        for (LongPoint f : kCornerLaterFields) {
             OBJ** o = newObj();
             (**o).kind = kKindRECT;
             (**o).rect = Rect{120, 150, 160, 210};
@@ -130,7 +130,8 @@ protected:
     // The edge as the field of the corner shows it now (the stage offsets as they are): the
     // measured offset in board-world pixels.
     long edgeSeenAtCorner() {
-        EXPECT_TRUE(camera::moveAndCaptre(nullptr, gWorld, LongPoint{kCornerField.h, kCornerField.v}, false));
+        EXPECT_TRUE(
+            camera::moveAndCaptre(nullptr, gWorld, LongPoint{kCornerSimField.h, kCornerSimField.v}, false));
         unsigned char good = 0, vertical = 0;
         const long px = RazuRuv_By_edge(corner, gWorld, (**corner).rect, &good, &vertical);
         EXPECT_EQ(good, 1);
@@ -151,7 +152,7 @@ protected:
 
 TEST_F(CornerReferenceOnSimulator, LaterMovesFollowABoardPlacedOff) {
     // Without a measurement: where the stage goes for the later fields.
-    placeBoard(kEdgeColumn);
+    placeBoard(kCornerEdgeColumn);
     makeSide();
     Razuruv_ClearOffset();
     const std::size_t start = stage->moves().size();
@@ -159,7 +160,7 @@ TEST_F(CornerReferenceOnSimulator, LaterMovesFollowABoardPlacedOff) {
         ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, LongPoint{(**o).moveX, (**o).moveY}, false));
     std::vector<sim::StagePoint> plain;
     for (std::size_t i = start; i < stage->moves().size(); ++i) plain.push_back(stage->moves()[i].to);
-    ASSERT_EQ(plain.size(), std::size(kLaterFields));
+    ASSERT_EQ(plain.size(), std::size(kCornerLaterFields));
 
     // The board as placed, and the board 0.2 mm further along: each run's later moves carry its own
     // measured offset, and the two differ by the board's shift.
@@ -169,7 +170,7 @@ TEST_F(CornerReferenceOnSimulator, LaterMovesFollowABoardPlacedOff) {
     } runs[2];
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k == 0 ? "as placed" : "placed 0.2 mm off");
-        placeBoard(kEdgeColumn + k * kShiftPixels);
+        placeBoard(kCornerEdgeColumn + k * kCornerShiftPixels);
         makeSide();
         unsigned char firstPhase = 9;
         runs[k].moves = runSide(&firstPhase);
@@ -190,15 +191,15 @@ TEST_F(CornerReferenceOnSimulator, LaterMovesFollowABoardPlacedOff) {
         EXPECT_LE(std::labs(runs[k].seen), 1) << "the stage follows the board";
     }
     const long shift = std::labs(runs[1].offsetX - runs[0].offsetX);
-    EXPECT_LE(std::labs(shift - kShiftUnits), kWorldPixelUnits) << "measured shift " << shift;
+    EXPECT_LE(std::labs(shift - kCornerShiftUnits), kCornerWorldPixelUnits) << "measured shift " << shift;
     for (std::size_t i = 0; i < plain.size(); ++i)
-        EXPECT_LE(std::labs(std::labs(runs[1].moves[i].x - runs[0].moves[i].x) - kShiftUnits),
-                  kWorldPixelUnits)
+        EXPECT_LE(std::labs(std::labs(runs[1].moves[i].x - runs[0].moves[i].x) - kCornerShiftUnits),
+                  kCornerWorldPixelUnits)
             << i;
 }
 
 TEST_F(CornerReferenceOnSimulator, AnalysisModeMeasuresButDoesNotShift) {
-    placeBoard(kEdgeColumn + kShiftPixels);
+    placeBoard(kCornerEdgeColumn + kCornerShiftPixels);
     makeSide();
     Analysis = 1;
     gRazuRuvOffsetX = 300; // left from an earlier board: the measurement clears it

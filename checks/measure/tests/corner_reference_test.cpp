@@ -27,28 +27,30 @@ namespace q7n::test {
 namespace {
 
 // The world is laid out as the live view: its centre is the centre of the camera field.
-constexpr Rect kLiveView{20, 20, 260, 340};
-constexpr int kCentreH = (kLiveView.left + kLiveView.right) / 2;
-constexpr int kCentreV = (kLiveView.top + kLiveView.bottom) / 2;
+constexpr Rect kCornerLiveView{20, 20, 260, 340};
+constexpr int kCornerCentreH = (kCornerLiveView.left + kCornerLiveView.right) / 2;
+constexpr int kCornerCentreV = (kCornerLiveView.top + kCornerLiveView.bottom) / 2;
 
 // A stretch of the scene along the search axis: from `from` (world column, or row for a vertical
 // scene) on, the level of the board (a bright solder mask) or of the space beside it.
-struct Stretch {
+struct CornerStretch {
     int from;
     int level;
 };
-constexpr int kBoard = 170, kSpace = 35;
+constexpr int kCornerBoard = 170, kCornerSpace = 35;
 
 // The scene across the world: levels by stretches along the axis, the same across it, a slight
 // green tint of the solder mask and Gaussian camera noise of `noise` levels per channel.
-cv::Mat edgeScene(const std::vector<Stretch>& stretches, bool vertical, double noise, unsigned seed) {
-    const int w = kLiveView.right - kLiveView.left, h = kLiveView.bottom - kLiveView.top;
+cv::Mat cornerEdgeScene(const std::vector<CornerStretch>& stretches, bool vertical, double noise,
+                        unsigned seed) {
+    const int w = kCornerLiveView.right - kCornerLiveView.left,
+              h = kCornerLiveView.bottom - kCornerLiveView.top;
     cv::Mat img(h, w, CV_16SC3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int along = vertical ? y + kLiveView.top : x + kLiveView.left;
+            const int along = vertical ? y + kCornerLiveView.top : x + kCornerLiveView.left;
             int level = stretches.front().level;
-            for (const Stretch& s : stretches)
+            for (const CornerStretch& s : stretches)
                 if (along >= s.from) level = s.level;
             img.at<cv::Vec3s>(y, x) = cv::Vec3s(short(level * 0.8), short(level), short(level * 0.7));
         }
@@ -64,7 +66,7 @@ cv::Mat edgeScene(const std::vector<Stretch>& stretches, bool vertical, double n
 }
 
 // The scene written into the world (BGR levels), at 32 or 16 bits.
-void paint(TestWorld& world, const cv::Mat& bgr) {
+void paintCornerScene(TestWorld& world, const cv::Mat& bgr) {
     px::PixelArea a;
     ASSERT_TRUE(px::mapOf(GetGWorldPixMap(world.world()), a));
     for (int y = 0; y < bgr.rows; ++y)
@@ -72,14 +74,14 @@ void paint(TestWorld& world, const cv::Mat& bgr) {
             const cv::Vec3b c = bgr.at<cv::Vec3b>(y, x);
             const UInt32 v = a.depth() == 32 ? 0xFF000000u | UInt32(c[2]) << 16 | UInt32(c[1]) << 8 | c[0]
                                              : UInt32((c[2] >> 3) << 10 | (c[1] >> 3) << 5 | (c[0] >> 3));
-            a.set(x + kLiveView.left, y + kLiveView.top, v);
+            a.set(x + kCornerLiveView.left, y + kCornerLiveView.top, v);
         }
 }
 
 class CornerReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kLiveView; };
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCornerLiveView; };
         model::resetProgramState();
     }
     void TearDown() override { model::resetProgramState(); }
@@ -99,13 +101,13 @@ protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveView;
 };
 
-struct EdgeCase {
+struct CornerEdgeCase {
     const char* name;
     short depth;
     Rect rect;
-    bool vertical;                  // the scene's stretches run down the rows
-    std::vector<Stretch> stretches; // along the search axis
-    UInt8 axisH, axisV;             // bytes 78 and 79
+    bool vertical;                        // the scene's stretches run down the rows
+    std::vector<CornerStretch> stretches; // along the search axis
+    UInt8 axisH, axisV;                   // bytes 78 and 79
     double noise;
     // Expected: the last column (or row) before the edge taken, 0 when none is found; the alert
     // (list, item), 0 for none.
@@ -118,24 +120,34 @@ TEST_F(CornerReferenceTest, EdgeTable) {
     // N = 198 profile columns, N div 32 = 6 flat columns needed beyond an edge.
     const Rect wide{100, 60, 200, 260};
     const Rect tall{30, 130, 230, 230};
-    const std::vector<EdgeCase> cases = {
+    const std::vector<CornerEdgeCase> cases = {
         {"board left, space right: the board's edge",
          32,
          wide,
          false,
-         {{0, kBoard}, {200, kSpace}},
+         {{0, kCornerBoard}, {200, kCornerSpace}},
          0,
          0,
          5.0,
          199,
          0,
          0},
-        {"the same at 16 bits", 16, wide, false, {{0, kBoard}, {200, kSpace}}, 0, 0, 5.0, 199, 0, 0},
+        {"the same at 16 bits",
+         16,
+         wide,
+         false,
+         {{0, kCornerBoard}, {200, kCornerSpace}},
+         0,
+         0,
+         5.0,
+         199,
+         0,
+         0},
         {"space left, board right: the first edge",
          32,
          wide,
          false,
-         {{0, kSpace}, {150, kBoard}},
+         {{0, kCornerSpace}, {150, kCornerBoard}},
          0,
          0,
          5.0,
@@ -146,7 +158,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          wide,
          false,
-         {{0, kBoard}, {120, kSpace}, {122, kBoard}, {200, kSpace}},
+         {{0, kCornerBoard}, {120, kCornerSpace}, {122, kCornerBoard}, {200, kCornerSpace}},
          0,
          0,
          5.0,
@@ -157,7 +169,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          wide,
          false,
-         {{0, kBoard}, {120, kSpace}, {122, kBoard}, {255, kSpace}},
+         {{0, kCornerBoard}, {120, kCornerSpace}, {122, kCornerBoard}, {255, kCornerSpace}},
          0,
          0,
          5.0,
@@ -168,7 +180,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          wide,
          false,
-         {{0, kSpace}, {64, kBoard}, {180, kSpace}, {182, kBoard}},
+         {{0, kCornerSpace}, {64, kCornerBoard}, {180, kCornerSpace}, {182, kCornerBoard}},
          0,
          0,
          5.0,
@@ -179,20 +191,20 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          wide,
          false,
-         {{0, kBoard}, {62, kSpace}},
+         {{0, kCornerBoard}, {62, kCornerSpace}},
          0,
          0,
          5.0,
          0,
          0,
          0},
-        {"a flat board: no usable edge", 32, wide, false, {{0, kBoard}}, 0, 0, 1.0, 0, 129, 87},
-        {"no picture at all: no usable edge", 32, wide, false, {{0, kSpace}}, 0, 0, 0.0, 0, 129, 87},
+        {"a flat board: no usable edge", 32, wide, false, {{0, kCornerBoard}}, 0, 0, 1.0, 0, 129, 87},
+        {"no picture at all: no usable edge", 32, wide, false, {{0, kCornerSpace}}, 0, 0, 0.0, 0, 129, 87},
         {"taller than wide: the vertical axis",
          32,
          tall,
          true,
-         {{0, kBoard}, {150, kSpace}},
+         {{0, kCornerBoard}, {150, kCornerSpace}},
          0,
          0,
          5.0,
@@ -203,7 +215,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          Rect{60, 60, 200, 260},
          true,
-         {{0, kBoard}, {140, kSpace}},
+         {{0, kCornerBoard}, {140, kCornerSpace}},
          1,
          2,
          5.0,
@@ -214,7 +226,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          Rect{20, 40, 258, 210},
          false,
-         {{0, kBoard}, {190, kSpace}},
+         {{0, kCornerBoard}, {190, kCornerSpace}},
          2,
          1,
          5.0,
@@ -225,7 +237,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          Rect{100, 60, 164, 189},
          false,
-         {{0, kBoard}, {120, kSpace}},
+         {{0, kCornerBoard}, {120, kCornerSpace}},
          0,
          0,
          5.0,
@@ -236,7 +248,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          32,
          Rect{100, 60, 166, 190},
          false,
-         {{0, kBoard}, {120, kSpace}},
+         {{0, kCornerBoard}, {120, kCornerSpace}},
          0,
          0,
          5.0,
@@ -245,11 +257,11 @@ TEST_F(CornerReferenceTest, EdgeTable) {
          0},
     };
     unsigned seed = 1;
-    for (const EdgeCase& c : cases) {
+    for (const CornerEdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestWorld world(c.depth, kLiveView);
+        TestWorld world(c.depth, kCornerLiveView);
         ASSERT_TRUE(world.ok());
-        paint(world, edgeScene(c.stretches, c.vertical, c.noise, seed++));
+        paintCornerScene(world, cornerEdgeScene(c.stretches, c.vertical, c.noise, seed++));
         OBJ** o = corner(c.rect);
         obj::set<UInt8>(o, kObjCornerAxisH, c.axisH);
         obj::set<UInt8>(o, kObjCornerAxisV, c.axisV);
@@ -278,7 +290,7 @@ TEST_F(CornerReferenceTest, EdgeTable) {
             continue;
         }
         EXPECT_EQ(good, 1);
-        const int centre = c.vertical ? kCentreV : kCentreH;
+        const int centre = c.vertical ? kCornerCentreV : kCornerCentreH;
         EXPECT_LE(std::abs(offset - (centre - c.edge)), 1) << "offset " << offset;
         EXPECT_GT((**o).score, 0);
         EXPECT_LE((**o).score, 100);
@@ -289,9 +301,9 @@ TEST_F(CornerReferenceTest, EdgeTable) {
 }
 
 TEST_F(CornerReferenceTest, TheCallersPictureIsLeftAsItWas) {
-    TestWorld world(32, kLiveView);
+    TestWorld world(32, kCornerLiveView);
     ASSERT_TRUE(world.ok());
-    paint(world, edgeScene({{0, kBoard}, {200, kSpace}}, false, 5.0, 7));
+    paintCornerScene(world, cornerEdgeScene({{0, kCornerBoard}, {200, kCornerSpace}}, false, 5.0, 7));
     std::vector<std::uint32_t> before;
     world.forEach([&](int h, int v) { before.push_back(world.px(h, v)); });
     for (const Rect r : {Rect{100, 60, 200, 260}, Rect{30, 130, 230, 230}}) {
@@ -346,7 +358,7 @@ TEST_F(CornerReferenceTest, LightingMenu) {
     (**o).kind = kKindKADO;
     const std::vector<std::string> lights = {"MAIN Light", "MAIN+DOAL", "DOAL", "SIDE"};
 
-    struct MenuCase {
+    struct CornerMenuCase {
         UInt8 light;
         long x, y;
         short choose;
@@ -354,7 +366,7 @@ TEST_F(CornerReferenceTest, LightingMenu) {
         const char* extra; // the offset item, or null
         UInt8 after;
     };
-    const MenuCase cases[] = {
+    const CornerMenuCase cases[] = {
         {0, 0, 0, 3, 1, nullptr, 3},
         {1, 0, 0, 0, 1, nullptr, 1},
         {3, 0, 0, 4, 3, nullptr, 4},
@@ -362,7 +374,7 @@ TEST_F(CornerReferenceTest, LightingMenu) {
         {2, 2050, 0, 1, 2, "Offset X:20.500mm", 0},
         {2, -1234, 5, 6, 2, "Offset Y:0.050mm", 2}, // the offset item itself does nothing
     };
-    for (const MenuCase& c : cases) {
+    for (const CornerMenuCase& c : cases) {
         SCOPED_TRACE(int(c.light) * 10 + c.choose);
         obj::set<UInt8>(o, kObjKindOfWorld, c.light);
         gRazuRuvOffsetX = c.x;
