@@ -27,6 +27,9 @@
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "platform/resources/resources.h"
+#include "platform/system/alert_hook.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -218,6 +221,30 @@ TEST_F(CornerReferenceOnSimulator, AnalysisModeMeasuresButDoesNotShift) {
         ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, LongPoint{(**o).moveX, (**o).moveY}, false));
     ASSERT_EQ(moves.size(), stage->moves().size() - start);
     for (std::size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(moves[i], stage->moves()[start + i].to) << i;
+}
+
+TEST_F(CornerReferenceOnSimulator, AFieldWithoutAnEdgeStopsTheSideWithPause) {
+    // The board lies far beyond the field: the corner sees only the conveyor.
+    placeBoard(kCornerEdgeColumn - 1200);
+    makeSide();
+    std::vector<std::string> alerts;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+    };
+    int pauses = 0;
+    hooks::Hooks<ui::AlertServices>::Scoped servicesScope;
+    hooks::Hooks<ui::AlertServices>::get().activePauseButton = [&] { ++pauses; };
+    gRazuRuvOffsetX = 300;
+    unsigned char firstPhase = 9;
+    runSide(&firstPhase);
+    EXPECT_EQ(firstPhase, 0) << "the side stops";
+    EXPECT_EQ(pauses, 1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], res::indString(measure::kCornerFlatList, measure::kCornerFlatItem).value_or("?"));
+    EXPECT_EQ(gRazuRuvOffsetX, 0) << "a failed measurement leaves no offset";
+    EXPECT_EQ((**corner).score, 0);
 }
 
 } // namespace
