@@ -6,6 +6,7 @@
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
+#include "checks/measure/corner_reference.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/histogram_check.h"
@@ -67,6 +68,16 @@ void registerMeasurePorts() {
     inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
         ::SloderBallCheck(obj, mode);
     };
+    // The corner reference: measured at the start of a side and by the run's judgement of the
+    // object; its stage offsets go when a program is created or loaded.
+    inspection::checksPort().CheckRazuRuv = [](OBJ** obj, WindowRef window, GWorldPtr world) {
+        return ::CheckRazuRuv(obj, window, world) != 0;
+    };
+    inspection::checksPort().RazuRuv_By_edge = [](OBJ** obj, GWorldPtr world, Rect r, unsigned char* good,
+                                                  unsigned char* vertical) {
+        return ::RazuRuv_By_edge(obj, world, r, good, vertical);
+    };
+    hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset = [] { ::Razuruv_ClearOffset(); };
     // The flexible-PCB pattern check of the run.
     inspection::checksPort().FlexiPCBCheck = [](OBJ** obj) { ::FlexiPCBCheck(obj); };
     inspection::armingHooks().arrangeForSloderBallType = [] { ::arrangeForSloderBallType(); };

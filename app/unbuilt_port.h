@@ -13,6 +13,7 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/corner_reference.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/stampkinds/panels/bump_panel.h"
@@ -122,6 +123,10 @@ inline bool openObjectEditor(OBJ** object) {
     if ((**object).kind == kKindCCCC) return Open_C4Bump_Win(object) == 1;
     if ((**object).kind == kKindSLBL) return editSloderBallType(object) != 2;
     if ((**object).kind == kKindFLXD) return Open_FlexiPCB_Win(object) != 2;
+    if ((**object).kind == kKindKADO) {
+        ::MenuRazuRuv(object);
+        return true;
+    }
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
     // The fillet editor's objects and the histogram-marked objects have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);

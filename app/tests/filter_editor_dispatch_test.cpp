@@ -21,9 +21,12 @@
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
+#include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/tests/cleared_preferences.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -201,6 +204,24 @@ TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
         }
         panel.release();
     }
+}
+
+// A corner reference has no editor window: its lighting menu pops up, and the chosen light is kept.
+TEST_F(FilterEditorDispatchTest, ACornerReferenceOpensItsLightingMenu) {
+    OBJ** o = objects.front();
+    (**o).kind = kKindKADO;
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    hooks::Hooks<ui::UiInputHooks>::Scoped input;
+    std::vector<std::string> shown;
+    hooks::Hooks<ui::UiInputHooks>::get().popUpTextMenu = [&](const std::vector<std::string>& items, Point,
+                                                              short, bool) {
+        shown = items;
+        return short(3);
+    };
+    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_EQ(shown.size(), 4u);
+    EXPECT_EQ(obj::get<UInt8>(o, kObjKindOfWorld), 3) << "DOAL";
+    EXPECT_FALSE(opened) << "the filter editor stays closed";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "camera/z_focus.h"
 #include "camera/z_focus_stamps.h"
 #include "checks/measure/length_links.h"
+#include "checks/measure/corner_reference.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -443,7 +444,7 @@ void doCut(OBJ** obj) {
     }
     if (obj) {
         if ((**obj).kind == kKindZFocus) zFocusFlagUpdateCellAuto(LongPoint{(**obj).moveX, (**obj).moveY});
-        if ((**obj).kind == kKindKADO) gRazuRuvOffsetX = gRazuRuvOffsetY = 0;
+        if ((**obj).kind == kKindKADO) Razuruv_ClearOffset();
     }
     // The objects of the previous cut go for good.
     disposeHideObj(obj);

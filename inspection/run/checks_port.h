@@ -41,13 +41,11 @@ struct ChecksPort {
         "HistDeCheck", [](GWorldPtr, OBJ** obj) { services::markUncheckedNG(obj); }};
     Slot<void(OBJ** obj, GWorldPtr world)> RegistEP_ErrorPic{"RegistEP_ErrorPic", [](OBJ**, GWorldPtr) {}};
     Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
-    // The corner reference measured at the start of a side: true when it was found. Until the
-    // measurement registers, the side stops (the corner cannot be measured).
-    Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{"CheckRazuRuv",
-                                                                          [](OBJ**, WindowRef, GWorldPtr) {
-                                                                              Q7N_NOT_YET("CheckRazuRuv");
-                                                                              return false;
-                                                                          }};
+    // The corner reference measured at the start of a side: true when it was found. Unregistered,
+    // the side stops (the corner cannot be measured, and a side moved by an unknown offset would
+    // be judged in the wrong places).
+    Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{
+        "CheckRazuRuv", [](OBJ**, WindowRef, GWorldPtr) { return false; }};
     Slot<void(OBJ** obj)> FlexiPCBCheck{"FlexiPCBCheck", [](OBJ** obj) { services::markUncheckedNG(obj); }};
     Slot<void(GWorldPtr world, OBJ** obj)> HistogramCheckObj{
         "HistogramCheckObj", [](GWorldPtr, OBJ** obj) { services::markUncheckedNG(obj); }};

@@ -237,6 +237,15 @@ enum ObjOffset : std::size_t {
     kObjPicSlots = 1238,
 };
 
+// Fields of a corner-reference object (kind 131) that its measurement reads and writes. The edge
+// quality is the score (+46), the lighting the world kind (+195) and the found position the
+// measure offset (+184: vertical in byte 184, horizontal in byte 185).
+enum ObjCornerOffset : std::size_t {
+    kObjCornerAxisH = 78, // UInt8: with +79, the search axis (both 0: the rectangle's shape)
+    kObjCornerAxisV = 79, // UInt8: vertical when greater than +78
+    kObjCornerFound = 184,
+};
+
 // Fields of the board view, the blocks and the run's block sequence, by meaning. Several share
 // their place with a member named above after another use of the same bytes.
 enum ObjBoardOffset : std::size_t {
