@@ -19,6 +19,7 @@
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/integral_image.h"
 #include "imaging/formats/argb_images.h"
+#include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
@@ -205,4 +206,25 @@ PicHandle ResImage2PicHandle(const char* name) {
     PicHandle picture = getWorldPicture(world, bounds);
     DisposeGWorld(world);
     return picture;
+}
+
+void copySourceWidened(GWorldPtr source, GWorldPtr work) {
+    PixMapHandle src = GetGWorldPixMap(source), dst = GetGWorldPixMap(work);
+    const Rect sb = (**src).bounds, r = (**dst).bounds;
+    const bool sixteen = (**src).pixelSize == 16;
+    for (int y = r.top; y < r.bottom; ++y) {
+        UInt8* d = pixelAddress(dst, r.left, y);
+        for (int x = r.left; x < r.right; ++x, d += 4) {
+            d[0] = 0xFF, d[1] = d[2] = d[3] = 0;
+            if (y < sb.top || y >= sb.bottom || x < sb.left || x >= sb.right) continue;
+            const UInt8* s = pixelAddress(src, x, y);
+            if (sixteen) {
+                const UInt16 v = load16(s);
+                d[1] = UInt8(((v >> 10) & 31) << 3), d[2] = UInt8(((v >> 5) & 31) << 3),
+                d[3] = UInt8((v & 31) << 3);
+            } else {
+                d[1] = s[1], d[2] = s[2], d[3] = s[3];
+            }
+        }
+    }
 }

@@ -49,3 +49,8 @@ Ptr vImage2Jpeg(const vImage_Buffer* buffer, float quality);
 
 // The named application picture as a QuickDraw picture, or null.
 PicHandle ResImage2PicHandle(const char* name);
+
+// Fills the 32-bit world `work` over its whole bounds from `source` (16- or 32-bit, the same
+// coordinates): 16-bit pixels widened by x 8, every pixel opaque, black where the source does not
+// reach. The slit and scratch checks work on such copies.
+void copySourceWidened(GWorldPtr source, GWorldPtr work);

@@ -24,6 +24,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
+#include "checks/stampkinds/image_utilities.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
@@ -117,29 +118,6 @@ GWorldPtr scCopy(GWorldPtr from) {
     for (int y = r.top; y < r.bottom; ++y)
         std::memcpy(scPixel(to, r.left, y), scPixel(from, r.left, y), std::size_t(r.right - r.left) * 4);
     return to;
-}
-
-// The source over the working world's bounds (16-bit pixels widened by × 8), alpha 0xFF; black
-// where the source does not reach.
-void scCopySource(GWorldPtr source, GWorldPtr work) {
-    PixMapHandle src = GetGWorldPixMap(source);
-    const Rect sb = (**src).bounds, r = scBounds(work);
-    const bool sixteen = (**src).pixelSize == 16;
-    const ScView to(work);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            UInt8* d = to.at(x, y);
-            d[0] = 0xFF, d[1] = d[2] = d[3] = 0;
-            if (y < sb.top || y >= sb.bottom || x < sb.left || x >= sb.right) continue;
-            const UInt8* s = pixelAddress(src, x, y);
-            if (sixteen) {
-                const UInt16 v = load16(s);
-                d[1] = UInt8(((v >> 10) & 31) << 3), d[2] = UInt8(((v >> 5) & 31) << 3),
-                d[3] = UInt8((v & 31) << 3);
-            } else {
-                d[1] = s[1], d[2] = s[2], d[3] = s[3];
-            }
-        }
 }
 
 // M: white everywhere, or white inside the region and black outside.
@@ -634,7 +612,7 @@ Boolean CheckScratch(WindowRef, GWorldPtr world, OBJ** obj, int analysis) {
         memLessMsg();
         return false;
     }
-    if (source) scCopySource(source, work.w);
+    if (source) copySourceWidened(source, work.w);
     RgnHandle region = q7n::obj::maskRgn(obj);
     scMaskWorld(mask.w, region);
 

@@ -20,6 +20,7 @@
 #include "checks/matching/filters.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_stamp.h"
+#include "checks/stampkinds/image_utilities.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/angle_world.h"
@@ -82,23 +83,7 @@ GWorldPtr slitWorkingCopy(GWorldPtr source, const Rect& r) {
     if (slitWidthOf(r) <= 0 || slitHeightOf(r) <= 0) return nullptr;
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, 32, &r, nullptr, nullptr, 0) != noErr || !w) return nullptr;
-    PixMapHandle src = GetGWorldPixMap(source);
-    const Rect sb = (**src).bounds;
-    const bool sixteen = (**src).pixelSize == 16;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            UInt8* d = slitPixel(w, x, y);
-            d[0] = 0xFF, d[1] = d[2] = d[3] = 0;
-            if (y < sb.top || y >= sb.bottom || x < sb.left || x >= sb.right) continue;
-            const UInt8* s = pixelAddress(src, x, y);
-            if (sixteen) {
-                const UInt16 v = load16(s);
-                d[1] = UInt8(((v >> 10) & 31) << 3), d[2] = UInt8(((v >> 5) & 31) << 3),
-                d[3] = UInt8((v & 31) << 3);
-            } else {
-                d[1] = s[1], d[2] = s[2], d[3] = s[3];
-            }
-        }
+    copySourceWidened(source, w);
     return w;
 }
 

@@ -27,6 +27,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
+#include "platform/base/natural_compare.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/alert_panels.h"
@@ -83,31 +84,7 @@ LengthMeasurementPorts& lengthMeasurementPorts() {
 // ---- Name order --------------------------------------------------------------------------------
 
 int LMStampNameSortDescriptor::compareNames(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            // Digit runs by value: leading zeros do not count, a longer run is larger.
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && digit(a[ei])) ++ei;
-            while (ej < b.size() && digit(b[ej])) ++ej;
-            std::size_t si = i, sj = j;
-            while (si + 1 < ei && a[si] == '0') ++si;
-            while (sj + 1 < ej && b[sj] == '0') ++sj;
-            const std::size_t li = ei - si, lj = ej - sj;
-            if (li != lj) return li < lj ? -1 : 1;
-            if (const int c = a.substr(si, li).compare(b.substr(sj, lj)); c != 0) return c < 0 ? -1 : 1;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    const bool restA = i < a.size(), restB = j < b.size();
-    return restA == restB ? 0 : (restA ? 1 : -1);
+    return compareNumerically(a, b);
 }
 
 int LMStampNameSortDescriptor::compareObject(const plist::Dict& a, const plist::Dict& b) const {
