@@ -6,8 +6,6 @@
 // (declared in the header) so that it can be checked without a port.
 #include "checks/measure/length_drawing.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -277,38 +275,6 @@ void drawLink(OBJ** fiducial, const ObjIdBytes& fiducialId, const q7n::plist::Va
     CGSetClipRect(nullptr);
 }
 
-// Whether fontconfig knows the family as a font of its own or as a name it stands in for.
-bool fontFamilyKnown(const std::string& family) {
-    if (family.empty()) return false;
-    const auto* name = reinterpret_cast<const FcChar8*>(family.c_str());
-    bool known = false;
-    if (FcPattern* p = FcPatternCreate()) {
-        FcPatternAddString(p, FC_FAMILY, name);
-        FcConfigSubstitute(nullptr, p, FcMatchPattern);
-        // A family that the configuration binds another to strongly is a known name (a metric
-        // alias); the weak ones are the fallbacks every name gets.
-        FcValue v;
-        FcValueBinding binding;
-        for (int i = 1; !known && FcPatternGetWithBinding(p, FC_FAMILY, i, &v, &binding) == FcResultMatch;
-             ++i)
-            known = binding == FcValueBindingStrong;
-        FcPatternDestroy(p);
-    }
-    if (known) return true;
-    FcPattern* q = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (q && os) {
-        FcPatternAddString(q, FC_FAMILY, name);
-        if (FcFontSet* fs = FcFontList(nullptr, q, os)) {
-            known = fs->nfont > 0;
-            FcFontSetDestroy(fs);
-        }
-    }
-    if (os) FcObjectSetDestroy(os);
-    if (q) FcPatternDestroy(q);
-    return known;
-}
-
 } // namespace
 
 void myLineTo(float x1, float y1, float x2, float y2, const Rect* clip) {
@@ -362,7 +328,7 @@ void LengthMeasure_DrawLinkObject(OBJ** obj, const Rect* /*frame*/) {
 
 StringBounds getStringBounds(const char* fontName, float size, const char* text) {
     if (!fontName || !*fontName || !text || !(size > 0) || !std::isfinite(size)) return StringBounds{};
-    if (!fontFamilyKnown(q7n::cg::faceForName(fontName).family)) return StringBounds{};
+    if (!q7n::cg::fontFamilyKnown(q7n::cg::faceForName(fontName).family)) return StringBounds{};
     // Text that is not UTF-8 is read as the older C strings were, so every C string converts.
     const std::string utf8 = GetNSStringFromUTF8CString(text);
     const q7n::cg::FontTextMetrics m = q7n::cg::measureFontText(utf8, fontName, size);

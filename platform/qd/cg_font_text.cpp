@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <fontconfig/fontconfig.h>
+
 #include "platform/qd/cg_context_impl.h"
 
 using namespace q7n::cg::detail;
@@ -162,6 +164,38 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& textFrame
     }
     endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
+}
+
+// Whether fontconfig knows the family as a font of its own or as a name it stands in for.
+bool fontFamilyKnown(const std::string& family) {
+    if (family.empty()) return false;
+    const auto* name = reinterpret_cast<const FcChar8*>(family.c_str());
+    bool known = false;
+    if (FcPattern* p = FcPatternCreate()) {
+        FcPatternAddString(p, FC_FAMILY, name);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        // A family that the configuration binds another to strongly is a known name (a metric
+        // alias); the weak ones are the fallbacks every name gets.
+        FcValue v;
+        FcValueBinding binding;
+        for (int i = 1; !known && FcPatternGetWithBinding(p, FC_FAMILY, i, &v, &binding) == FcResultMatch;
+             ++i)
+            known = binding == FcValueBindingStrong;
+        FcPatternDestroy(p);
+    }
+    if (known) return true;
+    FcPattern* q = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (q && os) {
+        FcPatternAddString(q, FC_FAMILY, name);
+        if (FcFontSet* fs = FcFontList(nullptr, q, os)) {
+            known = fs->nfont > 0;
+            FcFontSetDestroy(fs);
+        }
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (q) FcPatternDestroy(q);
+    return known;
 }
 
 } // namespace q7n::cg

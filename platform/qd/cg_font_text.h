@@ -38,6 +38,9 @@ struct FontFace {
 };
 // The family, weight and slant a font name stands for.
 FontFace faceForName(std::string_view fontName);
+// Whether the family names a font this machine has, or one the font configuration stands a
+// metric twin in for (the weak fallbacks every name gets do not count).
+bool fontFamilyKnown(const std::string& family);
 
 enum class TextDrawing { Fill, Stroke, FillStroke };
 
