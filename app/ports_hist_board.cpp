@@ -19,10 +19,6 @@ void registerHistBoardPorts() {
     board.abortOKNGScreen = [] { abortOKNGScreen = true; };
     board.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
 
-    boardview::drawKinds().DrawHistDeFrame = [](CGrafPtr port, OBJ** obj, Rect r, short mode, int angle,
-                                                int dh, int dv) {
-        learndiff::DrawHistDeFrame(obj, port, r, static_cast<unsigned char>(mode), angle, dh, dv);
-    };
     model::turnHooks().TurnHistDeFrame = [](OBJ** obj, float degrees) {
         learndiff::TurnHistDeFrame(obj, degrees);
     };

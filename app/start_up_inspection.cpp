@@ -149,14 +149,6 @@ void registerInspectionRunServices() {
     auto& cellAid = cellaid::cellAidRunHooks();
     cellAid.nowRetry = [] { return gNowReTry != 0; };
     cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
-    // The board view draws cell-aid objects with the cell aid's own symbol, in the port it gives.
-    boardview::drawKinds().drawCellType = [](CGrafPtr port, OBJ** obj, Rect r, short, int, int, int) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(port);
-        drawCellType(obj, gWorld, r);
-        SetPort(saved);
-    };
     // What arming a board asks of the shell.
     auto& arming = inspection::armingHooks();
     arming.xc_printf = [](const char* mark) { xc_printf("%s", mark); };

@@ -28,11 +28,6 @@ namespace q7n::boardview {
 // field), angle in degrees and the offset of the turning point from the frame's centre.
 using ShapeFn = void(CGrafPtr port, OBJ** obj, Rect r, short mode, int angle, int dh, int dv);
 
-// The answer of an unset shape slot: the rectangle, and the debt in the log once.
-struct RectShapeDebt {
-    const char* name;
-    void operator()(CGrafPtr port, OBJ** obj, Rect r, short mode, int angle, int dh, int dv) const;
-};
 // The answer of an unset overlay slot: the debt only.
 struct OverlayDebt {
     const char* name;
@@ -47,10 +42,8 @@ struct DrawKindHooks {
     // The chip's, the IC's and the lead-gap shape's frames are the chip library's own
     // DrawChipParts, DrawICType and drawShortLegType.
     Slot<void(OBJ** obj)> setChipPartsRect{"setChipPartsRect", [](OBJ**) {}};
-    // Inspection run: the cell-aid shape.
-    Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
-    // Histogram checks.
-    Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
+    // The cell aid's and the histogram stamp's shapes are the inspection's own drawCellType and
+    // the learned-difference library's DrawHistDeFrame.
     // The special stamps' shapes (through hole, doughnut, slit width, scratch, matrix) are the
     // stamp kinds' own ThroughHole_DrawObject, DrawDoughnut, DrawSlitWidth, DrawScratch and
     // DrawMatrix.

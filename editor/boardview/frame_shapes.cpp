@@ -7,6 +7,7 @@
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_texts.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/solder_ball_drawing.h"
@@ -29,6 +30,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/quartz/quartz_drawing.h"
+#include "inspection/cellaid/cell_aid_display.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_drawing.h"
@@ -352,8 +354,16 @@ void rectangleFamily(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char m
         drawThetaLine(r, obj::get<SInt16>(o, kObjCellAidTheta));
 }
 
+// The cell aid draws its symbol in the current port, from the frame world of the view.
+void drawCellAidShape(CGrafPtr port, OBJ** o, Rect r) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    drawCellType(o, gWorld, r);
+    SetPort(saved);
+}
+
 void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, int angle, int dh, int dv) {
-    auto& k = drawKinds();
     switch (kind) {
     case kKindOVAL:
     case kKindCAPT:
@@ -371,7 +381,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         ::drawShortLegType(o, r, angle, dh, dv);
         break;
     case kKindCELLA:
-        k.drawCellType(port, o, r, mode, angle, dh, dv);
+        drawCellAidShape(port, o, r);
         break;
     case kKindRGN:
         maskRegion(o, r, angle, dh, dv);
@@ -390,7 +400,7 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
         PenMode(patCopy);
         break;
     case kKindHISTs:
-        k.DrawHistDeFrame(port, o, r, mode, angle, dh, dv);
+        learndiff::DrawHistDeFrame(o, port, r, static_cast<unsigned char>(mode), angle, dh, dv);
         break;
     case kKindDONUT:
         ::DrawDoughnut(o, r, short(angle), short(dh), short(dv));
@@ -459,11 +469,6 @@ void frameShapePoly(PolyHandle poly, int angle, int dh, int dv) {
         FramePoly(poly);
     else
         framePoly(poly, short(angle), short(dh), short(dv));
-}
-
-void RectShapeDebt::operator()(CGrafPtr, OBJ**, Rect r, short, int angle, int dh, int dv) const {
-    Q7N_NOT_YET(name);
-    frameShapeRect(r, angle, dh, dv);
 }
 
 void DrawObjFrame(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, int angle, int dh, int dv) {

@@ -7,6 +7,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -35,7 +36,9 @@ SInt32 listWord(AdjustPosList** list, std::size_t offset) {
 namespace q7n::cellaid {
 AdjustPosList** attachedList(OBJ** obj) {
     UniObj** att = obj ? getUniversalHandle(obj, kCellAid2TypeUniversal) : nullptr;
-    if (!att) return nullptr;
+    // An attachment cut short (a damaged program file) names no list.
+    if (!att || std::size_t(GetHandleSize(reinterpret_cast<Handle>(att))) < q7n::uni::kCellAidList + 4)
+        return nullptr;
     UInt32 id = 0;
     std::memcpy(&id, reinterpret_cast<const UInt8*>(*att) + q7n::uni::kCellAidList, 4);
     return q7n::obj::fromId<AdjustPosList>(id);

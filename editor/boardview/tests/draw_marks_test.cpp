@@ -236,17 +236,18 @@ TEST_F(DrawMarksTest, KindIconAndBadgeComeFromTheResources) {
         SCOPED_TRACE(c.kind);
         model::resetProgramState();
         clear(kBase);
-        drawKinds().drawCellType = [](CGrafPtr, OBJ**, Rect, short, int, int, int) {};
         OBJ** o = object(c.kind, frame);
         obj::set<UInt8>(o, kObjIconByte, c.iconByte);
         ASSERT_TRUE(pass());
         // The badge bit of kinds 0 to 7 stays; the pass keeps only bits 0-1 for the others.
         EXPECT_EQ(obj::get<UInt8>(o, kObjIconByte), c.iconByteAfter);
         const Rect inside{short(box.top + 2), short(box.left + 2), box.bottom, box.right};
+        // Without an icon the box stays as it was but for a few pixels of the cell aid's own
+        // symbol, which reaches into it.
         if (c.icon)
             EXPECT_GT(changed(inside), 10);
         else
-            EXPECT_EQ(changed(inside), 0);
+            EXPECT_LE(changed(inside), 4);
     }
 }
 

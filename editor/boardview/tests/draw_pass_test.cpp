@@ -138,26 +138,43 @@ TEST_F(DrawPassTest, LabelsOfEachResultCode) {
     }
 }
 
-TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
+TEST_F(DrawPassTest, UnsetOverlaySlotLeavesTheRectangle) {
     const Rect frame{100, 100, 160, 200};
-    OBJ** o = object(kKindHISTs, frame);
-    (void)o;
+    object(kKind3D, frame);
     ASSERT_TRUE(pass());
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
     EXPECT_TRUE(untouched(short(frame.left + 3), 130));
-    // A registered shape draws instead, with the frame and mode of the pass.
+    // A registered overlay draws over the rectangle, with the frame and mode of the pass.
     model::resetProgramState();
     clear(kBase);
     std::vector<Rect> drawn;
-    drawKinds().DrawHistDeFrame = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+    drawKinds().StereoMatching_DrawObject = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
         drawn.push_back(r);
         EXPECT_EQ(mode, 1);
     };
-    object(kKindHISTs, frame);
+    object(kKind3D, frame);
     ASSERT_TRUE(pass());
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(EqualRect(&drawn[0], &frame));
-    EXPECT_TRUE(untouched(frame.left, 130));
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+}
+
+// A cell-aid object is drawn by the cell aid's own symbol; a histogram stamp without frames draws
+// nothing of its own (its frames are its shape).
+TEST_F(DrawPassTest, CellAidAndHistogramObjectsDrawTheirOwnShapes) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect around{short(frame.top - 3), short(frame.left - 3), short(frame.bottom + 3),
+                      short(frame.right + 3)};
+    object(kKindCELLA, frame);
+    ASSERT_TRUE(pass());
+    EXPECT_GT(changed(around), 0);
+    model::resetProgramState();
+    clear(kBase);
+    object(kKindHISTs, frame);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(changed(Rect{short(frame.top + 3), short(frame.left + 3), short(frame.bottom - 3),
+                           short(frame.right - 3)}),
+              0);
 }
 
 // The special stamps draw themselves: a Matrix object as a rounded frame whose corners stay
@@ -302,7 +319,6 @@ TEST_F(DrawPassTest, PassReportsTheFieldItShows) {
     gExist3DInspectionFrame = 5;
     OBJ** a = object(kKindCELLA, Rect{100, 100, 120, 120});
     attach(a, 9);
-    drawKinds().drawCellType = [](CGrafPtr, OBJ**, Rect, short, int, int, int) {};
     OBJ** b = object(kKindRECT, Rect{200, 200, 220, 220});
     obj::set<UInt8>(b, kObj3DInspection, 1);
     (**b).blockNo = 4;
@@ -413,7 +429,7 @@ TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
     std::vector<std::pair<int, Pattern>> seen;
-    drawKinds().DrawHistDeFrame = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+    drawKinds().StereoMatching_DrawObject = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
         PenState pen;
         GetPenState(&pen);
         (void)port;
@@ -430,7 +446,7 @@ TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
         SCOPED_TRACE(c.angle);
         model::resetProgramState();
         seen.clear();
-        OBJ** o = object(kKindHISTs, Rect{100, 100, 160, 200});
+        OBJ** o = object(kKind3D, Rect{100, 100, 160, 200});
         (**o).rollAngle = c.angle;
         ASSERT_TRUE(pass());
         ASSERT_EQ(seen.size(), 1u);
@@ -508,13 +524,13 @@ TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
 
 TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
     std::vector<RGBColor> colours;
-    drawKinds().DrawHistDeFrame = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+    drawKinds().StereoMatching_DrawObject = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
         RGBColor c;
         GetForeColor(&c);
         colours.push_back(c);
         EXPECT_EQ(mode, 2);
     };
-    OBJ** o = object(kKindHISTs, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    OBJ** o = object(kKind3D, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
     attach(o, 15);
     ASSERT_TRUE(pass());
     ASSERT_EQ(colours.size(), 1u);

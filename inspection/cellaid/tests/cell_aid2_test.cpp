@@ -13,6 +13,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
+#include "inspection/cellaid/cell_aid_display.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/markers/position_aid.h"
@@ -254,6 +255,20 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
         CellAid2(o, capture.world(), nullptr);
         EXPECT_EQ(int(op.shown.size()), c.alerts);
     }
+}
+
+// An attachment cut short, as a damaged program file may hold it, names no list and is not read
+// past its end; the object is still drawn.
+TEST_F(CellAid2Test, AnAttachmentCutShortNamesNoList) {
+    OBJ** o = newObj();
+    (**o).kind = 6;
+    (**o).rect = kStamp;
+    auto* cut = reinterpret_cast<UniObj**>(NewHandleClear(kUniHeaderSize));
+    (**cut).type = kCellAid2TypeUniversal;
+    addUniversalHandleTypes(o, cut);
+    EXPECT_EQ(q7n::cellaid::attachedList(o), nullptr);
+    drawCellType(o, capture.world(), kStamp);
+    clearObj();
 }
 
 TEST_F(CellAid2Test, ADisabledListKeepsNoOffsetAndNoCode) {
