@@ -209,7 +209,7 @@ const SlotList kNotBuiltYet = {
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout and the cell-aid area editor.
     {"inspection.shell", {"setRoboTypeImage", "Open_EditCellAidArea"}},
-    // The marking settings panel (the Parts give no record offsets for its options), the loader
+    // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
     {"inspection.marking",
      {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
