@@ -43,7 +43,6 @@ void registerColorCheckPorts() {
         return boardview::pixelToRealZoom(pixels, zoomed);
     };
     pick.Scratch_RectToViewRect = [](Rect* rect, OBJ** obj) { return ::RectToViewRect(rect, obj); };
-    boardview::drawKinds().hasMultiSpuitPoints = [](OBJ** obj) { return ::hasMultiSpuitPoints(obj) != 0; };
     inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                     int analysis) {
         ::CheckSolderBridge(window, world, obj, analysis);

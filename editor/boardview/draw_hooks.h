@@ -74,8 +74,8 @@ struct DrawKindHooks {
     // the bump area of a CCCC object the labelling's getC4BumpArea (imaging/labelling/labelling.h).
     // Whether the bump panel is open is the stamp kinds' own Opened_C4Bump
     // (checks/stampkinds/bump_area.h).
-    // Colour checks: a SCRA.. object with several colour-pick points; the fillet editor is open.
-    Slot<bool(OBJ** obj)> hasMultiSpuitPoints{"hasMultiSpuitPoints", [](OBJ**) { return false; }};
+    // Colour checks: whether the fillet editor is open. Whether a SCRA.. object has several
+    // colour-pick points is the colour checks' own hasMultiSpuitPoints.
     Slot<bool()> isFilletEdit{"isFilletEdit", [] { return false; }};
     // The inner rectangle of a doughnut stamp is the stamp kinds' own RectDoughnut.
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "camera/up_down_cam.h"
+#include "checks/color/scratch_points.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -242,9 +243,9 @@ void drawSharedMarks(CGrafPtr, OBJ** o, Rect r, unsigned char mode, int angle, i
     if ((**o).searchMargins != 0)
         showFind = mode == 1;
     else
-        showFind = mode == 1 &&
-                   (((**o).flags & kFlagSecondArea) ||
-                    (kind == kKindSCRA && (**o).searchMargin != 0 && drawKinds().hasMultiSpuitPoints(o)));
+        showFind =
+            mode == 1 && (((**o).flags & kFlagSecondArea) ||
+                          (kind == kKindSCRA && (**o).searchMargin != 0 && hasMultiSpuitPoints(o) != 0));
     if (showFind) {
         Rect fr = r;
         if (angle != 0) {
