@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "camera/camera_kind.h"
 #include "checks/measure/area_check.h"
@@ -29,7 +30,6 @@
 #include "model/program_state.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/prefers.h"
-#include "platform/system/memory_budget.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -65,11 +65,7 @@ cv::Mat fieldPicture() {
 struct AreaSetUp {
     AreaSetUp() {
         constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-        q7n::memory::setBudget(kBudget);
-        q7n::memory::setMemorySource([] {
-            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
-            return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{used, used});
-        });
+        q7n::bench::fixMemory(kBudget, std::uint64_t(kBudget - (std::int64_t(1) << 40)));
         q7n::model::resetProgramState();
         gPreH = NewHandleClear(long(kPrefersSize));
         InitSolPasteParam();

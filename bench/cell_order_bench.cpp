@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "inspection/run/cell_order.h"
 #include "model/model.h"
@@ -22,8 +23,7 @@ constexpr int kCandidates = 5000;
 // A board of kCandidates objects spread over 300 x 200 mm, the same every run.
 struct Board {
     Board() {
-        q7n::memory::setMemorySource(
-            [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+        q7n::bench::fixProcessMemory();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         UInt32 seed = 12345;
         auto nextRandom = [&seed] {

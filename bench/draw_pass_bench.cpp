@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_hit_test.h"
@@ -23,7 +24,6 @@
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
-#include "platform/system/memory_budget.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -44,8 +44,7 @@ struct Program {
 Program& program() {
     static Program p;
     if (p.world) return p;
-    q7n::memory::setMemorySource(
-        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    q7n::bench::fixProcessMemory();
     gPreH = NewHandleClear(long(sizeof(Prefers)));
     q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
     q7n::boardview::iniFrameColor();

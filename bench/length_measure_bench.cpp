@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "checks/measure/length_measure.h"
 #include "files/model_variation.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
-#include "platform/system/memory_budget.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -44,11 +44,7 @@ struct KeyHash {
 struct Board {
     Board() {
         constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-        q7n::memory::setBudget(kBudget);
-        q7n::memory::setMemorySource([] {
-            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
-            return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{used, used});
-        });
+        q7n::bench::fixMemory(kBudget, std::uint64_t(kBudget - (std::int64_t(1) << 40)));
         q7n::model::resetProgramState();
         std::mt19937 rng(5);
         for (int i = 0; i < kObjects; ++i) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "bench/fixed_memory.h"
 #include "model/model.h"
 #include "platform/system/memory_budget.h"
 
@@ -62,8 +63,7 @@ void copySide(OBJ** from) {
 
 void BM_CreateCopyClear(benchmark::State& state) {
     const long n = state.range(0);
-    q7n::memory::setMemorySource(
-        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    q7n::bench::fixProcessMemory();
     for (auto _ : state) {
         gSide = kSideA;
         OBJ** head = createSide(n);

@@ -16,12 +16,12 @@
 #include <span>
 #include <unistd.h>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "files/files.h"
 #include "files/tests/save_generator.h"
 #include "model/model.h"
 #include "platform/log/debug_log.h"
-#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -32,15 +32,10 @@ std::filesystem::path gPath;
 FSSpec gSpec{};
 
 void fixedMemory(bool fixed) {
-    if (!fixed) {
-        q7n::memory::setMemorySource(nullptr);
-        q7n::memory::setBudget(0);
-        return;
-    }
-    constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-    q7n::memory::setBudget(kBudget);
-    q7n::memory::setMemorySource(
-        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    if (fixed)
+        q7n::bench::fixMemory(std::int64_t(1) << 42);
+    else
+        q7n::bench::releaseMemory();
 }
 
 void clearProgram() {

@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "files/files.h"
 #include "files/tests/save_generator.h"
 #include "model/model.h"
 #include "platform/log/debug_log.h"
-#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ FSSpec gSpec{};
 std::size_t gBytes = 0;
 
 void fixedMemory() {
-    constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-    q7n::memory::setBudget(kBudget);
-    q7n::memory::setMemorySource(
-        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    q7n::bench::fixMemory(std::int64_t(1) << 42);
 }
 
 void BM_doSaveSub(benchmark::State& state) {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "model/model.h"
-#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ constexpr int kStamps = 20000;
 struct StampSide {
     std::vector<std::string> names;
     StampSide() {
-        q7n::memory::setMemorySource(
-            [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+        q7n::bench::fixProcessMemory();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         q7n::prefs::write<SInt32>(kPrefSeparatorChar, ':');
         SideScope side(kSideStamp);

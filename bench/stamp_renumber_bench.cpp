@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "model/model.h"
-#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ struct Program {
     std::vector<OBJ**> stamps, objects;
     std::vector<SInt16> stampNumbers, objectNumbers;
     Program() {
-        q7n::memory::setMemorySource(
-            [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+        q7n::bench::fixProcessMemory();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         // Numbers with gaps, in a scattered list order, as a merge or many deletions leave them.
         OBJ** tail = nullptr;

@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "files/stamp_identity.h"
 #include "model/model.h"
-#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ constexpr int kStamps = 20000;
 struct UuidSide {
     std::vector<std::string> uuids;
     UuidSide() {
-        q7n::memory::setMemorySource(
-            [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+        q7n::bench::fixProcessMemory();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         SideScope side(kSideStamp);
         OBJ** tail = nullptr;
