@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "checks/measure/angle_link.h"
+#include "checks/measure/angle_protocol.h"
 #include "checks/measure/base_line.h"
 #include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
@@ -20,6 +21,7 @@
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_users.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -90,7 +92,7 @@ GWorldPtr cutOut(GWorldPtr world, const Rect& area) {
 }
 
 std::string localised(const char* title) {
-    return resources::localizedString(title).value_or(title);
+    return res::localizedString(title).value_or(title);
 }
 
 } // namespace
@@ -141,13 +143,13 @@ Rect angleAreaInset(Rect r, int insetLong, int insetShort) {
     return r;
 }
 
-Rect getAngkeAreaInPack(OBJ** pack) {
+Rect angleAreaOfPack(OBJ** pack) {
     if (!pack || !*pack) return Rect{};
     return angleAreaInset((**pack).rect, obj::get<SInt16>(pack, af::kInsetLong),
                           obj::get<SInt16>(pack, af::kInsetShort));
 }
 
-Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis) {
+Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     if (!obj || !*obj || !world) return false;
     Rect r = (**obj).rect;
     const short m = short(model::dupHooks().toPixel(long(obj::get<SInt16>(obj, af::kFind)) * 10, 1));
@@ -185,7 +187,7 @@ Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis) {
         OffsetRect(&r, dx, dy);
         setLimit(obj, limit);
     } else if (pack) {
-        r = getAngkeAreaInPack(obj);
+        r = angleAreaOfPack(obj);
         OffsetRect(&r, dx, dy);
     }
     Rect bounds{};
@@ -195,7 +197,7 @@ Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis) {
     if (!cut) return done(false);
     const UInt16 filters = UInt16(filterWord(obj) & af::kFilterMask);
     setFilterWord(obj, UInt16(filters | af::kPending));
-    Send_Angle_Measure_Image(cut, r, angleReferenceOf(obj), 0, 0, filters, kAngleImageCode);
+    ::Send_Angle_Measure_Image(cut, r, angleReferenceFor(obj), 0, 0, filters, angle::kAngI);
     DisposeGWorld(cut);
     return done(true);
 }
@@ -295,7 +297,7 @@ void markChanged(OBJ** obj) {
 
 } // namespace
 
-Boolean angleCheckMenuSelect(OBJ** obj, Boolean withDOAL) {
+Boolean angleMenuSelect(OBJ** obj, Boolean withDOAL) {
     if (!obj || !*obj) return false;
     const SInt16 limit = limitOf(obj);
     const std::vector<AngleMenuItem> items =
@@ -332,3 +334,15 @@ Boolean angleCheckMenuSelect(OBJ** obj, Boolean withDOAL) {
 }
 
 } // namespace q7n::measure
+
+Rect getAngkeAreaInPack(OBJ** pack) {
+    return q7n::measure::angleAreaOfPack(pack);
+}
+
+Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis) {
+    return q7n::measure::submitAngleImage(obj, world, analysis);
+}
+
+Boolean angleCheckMenuSelect(OBJ** obj, Boolean withDOAL) {
+    return q7n::measure::angleMenuSelect(obj, withDOAL);
+}

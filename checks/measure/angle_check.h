@@ -46,6 +46,11 @@ SInt16 angleTenths(float degrees);
 // first angle child takes the angle and an NG with it. Clears the pending bit.
 void angleJudge(OBJ** obj, float degrees);
 
+// The three below under the names the other subsystems call (at the end of this header).
+Rect angleAreaOfPack(OBJ** pack);
+Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis);
+Boolean angleMenuSelect(OBJ** obj, Boolean withDOAL);
+
 // The first child of kind 21 of a pack, null when it has none (or obj is no pack).
 OBJ** angleChildOf(OBJ** pack);
 
@@ -53,14 +58,6 @@ OBJ** angleChildOf(OBJ** pack);
 // shorter side by insetShort percent of that one (negative values grow it), each truncated to
 // whole pixels; a square counts its height as the longer side.
 Rect angleAreaInset(Rect r, int insetLong, int insetShort);
-// The angle area of a pack: its rectangle inset by its own insets (+342, +344).
-Rect getAngkeAreaInPack(OBJ** pack);
-
-// Submits one angle or pack object of the captured image world to the angle-measurement program:
-// finds it (matching offset), runs its base-line check when set, cuts out its area and sends it
-// with the object pending. True when an image was sent. analysis: the trial of the setting panels.
-Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis);
-
 // ---- The angle limit menu ----------------------------------------------------------------------
 
 // The menu's target: the chosen item's tag (0 until an item is chosen).
@@ -87,10 +84,18 @@ short angleMenuChoice(SInt16 limit);
 // lighting and the caller offers it).
 std::vector<AngleMenuItem> angleCheckMenuItems(SInt16 limit, UInt8 lighting, bool withDOAL);
 
+} // namespace q7n::measure
+
+// The angle area of a pack: its rectangle inset by its own insets (+342, +344).
+Rect getAngkeAreaInPack(OBJ** pack);
+
+// Submits one angle or pack object of the captured image world to the angle-measurement program:
+// finds it (matching offset), runs its base-line check when set, cuts out its area and sends it
+// with the object pending. True when an image was sent. analysis: the trial of the setting panels.
+Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis);
+
 // The angle limit menu on an object of the board view (the current port): true when something was
 // chosen (the object's modification day set, the program marked modified).
 Boolean angleCheckMenuSelect(OBJ** obj, Boolean withDOAL);
-
-} // namespace q7n::measure
 
 extern template class q7n::hooks::Hooks<q7n::measure::AngleCheckHooks>;
