@@ -172,7 +172,7 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
 
     const long found = getPatternMatchingOffset(working, obj, m);
     const short dx = short(found >> 16), dy = short(found & 0xFFFF);
-    if (obj::get<SInt16>(obj, af::kBaseLineEnable) != 0) checkBaseLine(world, obj, analysis);
+    if (obj::get<SInt16>(obj, af::kBaseLineEnable) != 0) checkBaseLine(world, obj, analysis != 0);
 
     auto done = [&](Boolean sent) {
         if (turned) DisposeGWorld(turned);
