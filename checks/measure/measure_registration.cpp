@@ -1,8 +1,10 @@
 #include "checks/measure/measure_registration.h"
 
+#include "checks/measure/base_line.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/length_measure.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
@@ -36,6 +38,10 @@ void registerLengthMeasure() {
 
 void registerMeasureChecks() {
     registerLengthMeasure();
+    // Where a barcode lies in its field, found before it is read.
+    inspection::codeReadingHooks().getBarCodeMatchingOffset = [](GWorldPtr world, OBJ** obj) {
+        return ::getBarCodeMatchingOffset(world, obj);
+    };
     // The flexible-PCB candidates over the controller's object on the main window.
     flexiPCBHooks().displayResult = [](const FlexiCandidates& candidates, vImage_Buffer& image) {
         FlexiPCB* k = FlexiPCB::sharedController();
