@@ -29,9 +29,21 @@
 #include <thread>
 #include <vector>
 
+#include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
+#include "checks/measure/flexi_pcb.h"
+#include "checks/measure/measure_registration.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/results/result_hooks.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
+#include "platform/toolbox/quickdraw.h"
+#include "review/message_port.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -547,6 +559,65 @@ TEST_F(AngleProgramTest, QuitEndsTheProgramAndItsPort) {
     EXPECT_EQ(WEXITSTATUS(program_.status()), 0);
     EXPECT_FALSE(fs::exists(msgport::portPath(angle::kProgramPortName)));
     EXPECT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kNoSuchPort);
+}
+
+// The system's own link and the program together: the system's port takes the program's replies,
+// a world is filtered in place and its angle asked for, and quitting through the link ends the
+// program.
+TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
+    test::TempRoot root;
+    hooks::Hooks<review::MessageHubHooks>::Scoped hubScope;
+    hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
+    hooks::Hooks<inspection::ResultHooks>::Scoped resultScope;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped runScope;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<model::PackHooks>::Scoped packScope;
+    hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
+    measure::registerMeasureChecks();
+    review::initMessagePort(angle::kSystemPortName);
+    ASSERT_TRUE(review::messagePortOpen());
+    ProgramProcess program;
+    measure::setMeasurementq7nState(1);
+
+    PartScene scene;
+    scene.degrees = -0.55;
+    const Picture part = renderPart(scene);
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, short(part.height), short(part.width)};
+    ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
+    const SInt32 rowBytes = GetPixRowBytes(pm);
+    for (std::uint32_t y = 0; y < part.height; ++y)
+        std::memcpy(base + std::size_t(y) * rowBytes, part.rows.data() + std::size_t(y) * part.rowBytes,
+                    std::size_t(part.width) * 4);
+
+    EXPECT_EQ(Send_FilyerTempCustom(angle::kFilterBitsMask & 2), 0);
+    EXPECT_NEAR(Send_Angle_Measure_Image(world), -0.55, 0.05);
+    // The world now holds what the program measured: opaque grey.
+    for (std::uint32_t y = 0; y < part.height; y += 17)
+        for (std::uint32_t x = 0; x < part.width; x += 13) {
+            const std::uint8_t* px = base + std::size_t(y) * rowBytes + 4 * x;
+            EXPECT_EQ(px[0], 255);
+            EXPECT_EQ(px[1], px[2]);
+            EXPECT_EQ(px[2], px[3]);
+        }
+    // A flat world has no angle.
+    for (std::uint32_t y = 0; y < part.height; ++y)
+        std::memset(base + std::size_t(y) * rowBytes, 0x40, 4 * part.width);
+    EXPECT_EQ(Send_Angle_Measure_Image(world), angle::kNoAngle);
+    // The results of no submission: an empty answer, and the wait ends on it.
+    const auto start = Clock::now();
+    EXPECT_EQ(Send_Angle_Measure_Result(), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+
+    EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0);
+    EXPECT_TRUE(program.ended(std::chrono::seconds(20)));
+    measure::setMeasurementq7nState(0);
+    MyDisposeGWorld(world);
+    review::closeMessagePort();
 }
 
 } // namespace angle_program_test
