@@ -551,6 +551,77 @@ TEST_F(AngleProgramTest, MalformedMessagesAreIgnored) {
     EXPECT_NEAR(records[1].degrees, 0.3, 0.05);
 }
 
+// Hundreds of damaged messages (header words overwritten with sizes that lie, codes swapped,
+// messages cut anywhere): the program survives them all and answers a good request after them.
+TEST_F(AngleProgramTest, DamagedMessagesNeverStopIt) {
+    PartScene small;
+    small.width = 40;
+    small.height = 30;
+    small.partLong = 30;
+    small.partShort = 16;
+    small.degrees = 2;
+    const Picture p32 = renderPart(small);
+    small.depth = 16;
+    const Picture p16 = renderPart(small);
+    const Bytes originals[] = {
+        imageMessage(p32, 1, 3),
+        imageMessage(p16, 2, 12),
+        angle::buildFilter({angle::kFilterParameter, p32.height, p32.width, p32.rowBytes}, p32.rows),
+        angle::buildFilterSetting(5),
+        angle::buildCommand(angle::kAngA),
+        angle::buildCommand(angle::kAngC),
+    };
+    const std::uint32_t codes[] = {angle::kAngI, angle::kOpcv, angle::kAngF, angle::kAngA,
+                                   angle::kAngR, angle::kAngC, angle::kAngW, angle::kAngT};
+    std::mt19937 random(147);
+    const auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    for (int round = 0; round < 400; ++round) {
+        Bytes m = originals[pick(std::size(originals))];
+        const int damages = 1 + int(pick(3));
+        for (int d = 0; d < damages; ++d) {
+            switch (pick(3)) {
+            case 0: {
+                if (m.size() < 8) break;
+                const std::size_t at = 4 * (1 + pick(std::min<std::size_t>(m.size() / 4, 12) - 1));
+                const std::uint32_t values[] = {0,
+                                                1,
+                                                3,
+                                                0xFFFFFFFF,
+                                                0x7FFFFFFF,
+                                                0x80000000,
+                                                std::uint32_t(m.size()),
+                                                std::uint32_t(random())};
+                if (at + 4 <= m.size()) angle::putWord(m, at, values[pick(std::size(values))]);
+                break;
+            }
+            case 1:
+                if (m.size() >= 4) angle::putWord(m, 0, codes[pick(std::size(codes))]);
+                break;
+            default:
+                m.resize(pick(m.size() + 1));
+                break;
+            }
+        }
+        ASSERT_EQ(sendToProgram(m), msgport::kSendOK) << "round " << round;
+    }
+    ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngC)), msgport::kSendOK);
+    PartScene scene;
+    scene.degrees = 1.2;
+    ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), 777)), msgport::kSendOK);
+    ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kSendOK);
+    // Earlier damaged requests may have been answered too; the last answer is the one asked for.
+    bool answered = false;
+    while (!answered) {
+        const auto reply = system_.take();
+        ASSERT_TRUE(reply) << "the program stopped answering";
+        const auto records = angle::readResultReply(*reply);
+        if (!records || records->size() != 1 || records->front().reference != 777) continue;
+        EXPECT_NEAR(records->front().degrees, 1.2, 0.05);
+        answered = true;
+    }
+    EXPECT_FALSE(program_.ended(std::chrono::milliseconds(0)));
+}
+
 // "angE" ends the program, which takes its port with it.
 TEST_F(AngleProgramTest, QuitEndsTheProgramAndItsPort) {
     ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngE)), msgport::kSendOK);
