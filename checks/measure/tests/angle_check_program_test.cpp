@@ -211,7 +211,6 @@ protected:
         inspection::measurePort().Send_Angle_Measure_Result();
     }
 
-    TempRoot root_;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope_;
     hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope_;
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;

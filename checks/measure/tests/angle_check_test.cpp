@@ -246,6 +246,25 @@ TEST_F(AngleCheck, APacksSecondAngleChildIsNotMeasured) {
     DisposeGWorld(world);
 }
 
+// A program that was available and has gone: the image never reaches it, so the object does not
+// wait for an angle, the run is told nothing was sent, and the loss is reported once.
+TEST_F(AngleCheck, AnImageTheProgramNeverGotLeavesTheObjectNotPending) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 300, 300};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    measure::setMeasurementq7nState(1); // found once; its port is gone
+    OBJ** first = angleObject(50);
+    obj::set<UInt16>(first, af::kFilterBits, af::kFilterGray);
+    EXPECT_FALSE(Send_Angle_Measure_Image(first, world, 0));
+    EXPECT_EQ(filterWordOf(first), af::kFilterGray);
+    EXPECT_EQ(measure::measurementq7nState(), -1);
+    OBJ** second = angleObject(50);
+    EXPECT_FALSE(Send_Angle_Measure_Image(second, world, 0));
+    EXPECT_EQ(filterWordOf(second), 0);
+    EXPECT_EQ(alerts(measure::kAngleProcessLost), 1);
+    DisposeGWorld(world);
+}
+
 // ---- The angle limit menu ------------------------------------------------------------------------
 
 class AngleMenu : public AngleCheck {
