@@ -38,8 +38,6 @@ void registerLengthMeasure() {
     };
 }
 
-} // namespace
-
 // The angle-measurement program's replies on the system's port, and the run's start, which
 // clears what the program collected.
 void registerAngleLink() {
@@ -51,6 +49,8 @@ void registerAngleLink() {
     };
     inspection::armingHooks().Send_Angle_Measure_Clear = [] { ::Send_Angle_Measure_Clear(); };
 }
+
+} // namespace
 
 void registerMeasureChecks() {
     registerLengthMeasure();

@@ -18,12 +18,19 @@
 
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
+#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/tests/scripted_angle_program.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/services/running_processes.h"
 #include "platform/toolbox/quickdraw.h"
@@ -84,7 +91,8 @@ protected:
         std::filesystem::create_directories(root_.path() / "res");
         setProcessTableRoot(root_.path() / "proc");
         res::setFolder(root_.path() / "res");
-        registerAngleLink();
+        // The measurement checks' own registration, as the application's start-up makes it.
+        registerMeasureChecks();
         results_.drawMsgWithStyle = [this](std::string_view text, short size) {
             shownTexts.emplace_back(text);
             shownSizes.push_back(size);
@@ -116,10 +124,18 @@ protected:
     }
 
     TempRoot root_;
+    // Every bag the registration fills comes back as it was.
     hooks::Hooks<review::MessageHubHooks>::Scoped hub_;
     hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope_;
     hooks::Hooks<AngleLinkHooks>::Scoped linkScope_;
+    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope_;
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope_;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped runResultsScope_;
+    hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope_;
+    hooks::Hooks<model::PackHooks>::Scoped packScope_;
+    hooks::Hooks<FlexiPCBHooks>::Scoped flexiScope_;
     inspection::ResultHooks& results_ = inspection::resultHooks();
     RecordingPresenter alerts;
     std::vector<std::string> shownTexts;
