@@ -58,9 +58,12 @@ short matchingLevel(int width, int height) {
 
 Point turnFoundShift(int dx, int dy, int angle) {
     if (angle == 0) return Point{short(dy), short(dx)};
-    DoublePoint p{double(dx), double(dy)};
+    DoublePoint p{double(dy), double(dx)};
     fRollPoint(0, 0, -double(angle), &p);
-    return Point{short(std::trunc(p.v)), short(std::trunc(p.h))};
+    // Truncated toward zero, but a value that only misses a whole pixel by the rounding of the
+    // sine and cosine (a quarter turn) keeps that pixel.
+    auto whole = [](double v) { return short(std::trunc(v + (v < 0 ? -1e-9 : 1e-9))); };
+    return Point{whole(p.v), whole(p.h)};
 }
 
 bool baseLineActive(OBJ** obj) {
@@ -533,10 +536,10 @@ BaseLineDrawing baseLineDrawing(OBJ** obj) {
     Rect Ov = O;
     const double factor = RectToViewRect(&Ov, obj);
     const double scale = factor != 0 ? 1.0 / factor : 1.0;
-    const DoublePoint c{(Ov.left + Ov.right) / 2.0, (Ov.top + Ov.bottom) / 2.0};
+    const DoublePoint c{(Ov.top + Ov.bottom) / 2.0, (Ov.left + Ov.right) / 2.0};
     const double rowOffset = double(roundHalfAway(double(toPixels(tenths)) / 10.0)) * scale;
-    DoublePoint a{double(Ov.left), c.v + rowOffset}, b{double(Ov.right), c.v + rowOffset};
-    DoublePoint mid{c.h, c.v + rowOffset};
+    DoublePoint a{c.v + rowOffset, double(Ov.left)}, b{c.v + rowOffset, double(Ov.right)};
+    DoublePoint mid{c.v + rowOffset, c.h};
     const SInt16 angle = (**obj).rollAngle;
     if (angle != 0) {
         fRollPoint(c.h, c.v, angle, &a);
@@ -551,7 +554,7 @@ BaseLineDrawing baseLineDrawing(OBJ** obj) {
     if (measured != 0 && measured != obj::judge::kNoMeasuredAngle)
         fRollPoint(mid.h, mid.v, measured / 10.0, &far);
     d.centreLineTo = far;
-    d.textAt = DoublePoint{(mid.h + c.h) / 2.0, (mid.v + c.v) / 2.0};
+    d.textAt = DoublePoint{(mid.v + c.v) / 2.0, (mid.h + c.h) / 2.0};
 
     const SInt16 limit = obj::get<SInt16>(obj, obj::judge::kAngleMeasureSetting);
     d.showAngle = limit != 0 && measured != 0 && measured != obj::judge::kNoMeasuredAngle;
