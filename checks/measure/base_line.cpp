@@ -279,7 +279,10 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     area.w = newWorld(widthOf(search), heightOf(search), 32);
     picture.w = newWorld(w, h, 32);
     area16.w = newWorld(widthOf(search), heightOf(search), 16);
-    picture16.w = newWorld(w, h, 16);
+    // The finder takes the picture from its world at the rectangle where the search starts.
+    Rect taught = rect;
+    OffsetRect(&taught, short(-search.left), short(-search.top));
+    if (NewGWorld(&picture16.w, 16, &taught, nullptr, nullptr, 0) != noErr) picture16.w = nullptr;
     if (!area.w || !picture.w || !area16.w || !picture16.w) return 0;
     const Rect areaBounds = boundsOfWorld(area.w), pictureBounds = boundsOfWorld(picture.w);
     copyArea(world, search, area.w, areaBounds);
@@ -293,10 +296,8 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     blurWorld(area.w, 25);
     blurWorld(picture.w, 25);
     copyArea(area.w, areaBounds, area16.w, areaBounds);
-    copyArea(picture.w, pictureBounds, picture16.w, pictureBounds);
+    copyArea(picture.w, pictureBounds, picture16.w, taught);
 
-    Rect taught = rect;
-    OffsetRect(&taught, short(-search.left), short(-search.top));
     int dx = 0, dy = 0;
     try {
         FindPic finder;
@@ -583,9 +584,12 @@ void drawRect2BaseLine(OBJ** obj) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     if (d.measured) {
-        myLineTo(float(d.lineFrom.h), float(d.lineFrom.v), float(d.lineTo.h), float(d.lineTo.v), nullptr);
-        myLineTo(float(d.centreLineFrom.h), float(d.centreLineFrom.v), float(d.centreLineTo.h),
-                 float(d.centreLineTo.v), nullptr);
+        // Through the pixels' centres, so that a level line is one crisp row.
+        auto line = [](DoublePoint p, DoublePoint q) {
+            myLineTo(float(p.h + 0.5), float(p.v + 0.5), float(q.h + 0.5), float(q.v + 0.5), nullptr);
+        };
+        line(d.lineFrom, d.lineTo);
+        line(d.centreLineFrom, d.centreLineTo);
         for (DoublePoint p : {d.centreLineFrom, d.centreLineTo}) {
             const Rect dot{short(p.v - 2), short(p.h - 2), short(p.v + 2), short(p.h + 2)};
             PaintOval(&dot);

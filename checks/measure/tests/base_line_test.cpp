@@ -22,6 +22,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -491,6 +492,7 @@ TEST_F(BaseLineTest, DrawingFollowsTheResult) {
 
 // Drawn into a picture: the line in blue within the limit, in magenta beyond it.
 TEST_F(BaseLineTest, DrawsTheLineInTheColourOfItsJudgement) {
+    qd::registerPortContexts();
     const Rect bounds{0, 0, kFieldH, kFieldW};
     GWorldPtr canvas = nullptr;
     ASSERT_EQ(NewGWorld(&canvas, 32, &bounds, nullptr, nullptr, 0), noErr);
