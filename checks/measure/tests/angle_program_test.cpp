@@ -197,6 +197,7 @@ struct PartScene {
     double noise = 6;
     unsigned seed = 1;
     bool round = false; // a disc of diameter partShort instead
+    bool pads = false;  // the board's solder pads, square to the board, stick out at both ends
 };
 
 struct Picture {
@@ -215,7 +216,8 @@ Picture renderPart(const PartScene& s) {
     const double c = std::cos(t), sn = std::sin(t);
     // Off the pixel grid's symmetry, as a real part lies.
     const double cx = s.width / 2.0 + 0.37, cy = s.height / 2.0 - 0.21;
-    const double board[3] = {30, 110, 50}, body[3] = {45, 45, 50}, terminal[3] = {190, 190, 185};
+    const double board[3] = {30, 110, 50}, body[3] = {45, 45, 50}, terminal[3] = {190, 190, 185},
+                 pad[3] = {170, 160, 120};
     std::mt19937 random(s.seed);
     std::normal_distribution<double> noise(0, s.noise);
     for (int y = 0; y < s.height; ++y)
@@ -231,6 +233,9 @@ Picture renderPart(const PartScene& s) {
                         if (u * u + v * v <= s.partShort * s.partShort / 4) colour = body;
                     } else if (std::abs(u) <= s.partLong / 2 && std::abs(v) <= s.partShort / 2) {
                         colour = std::abs(u) >= s.partLong / 2 - 14 ? terminal : body;
+                    } else if (s.pads && std::abs(dx) <= s.partLong / 2 + 10 &&
+                               std::abs(dx) >= s.partLong / 2 - 20 && std::abs(dy) <= s.partShort * 0.4) {
+                        colour = pad;
                     }
                     for (int k = 0; k < 3; ++k) sum[k] += colour[k];
                 }
@@ -283,20 +288,32 @@ protected:
     ProgramProcess program_;
 };
 
-// Turned parts at both depths and with the filter bits an object may carry, measured within
-// 0.05 degrees, the sign of the turn kept; each object's result under its own reference.
+enum class Fit {
+    Roomy,  // the whole part with board around it
+    Tight,  // the part's rectangle grown by 6 pixels
+    Inside, // shorter than the part: its ends are cut off
+};
+
+// Turned parts at both depths and with the filter bits an object may carry, whole or cut off, with
+// the board's pads square to the board sticking out under them, measured within 0.05 degrees, the
+// sign of the turn kept; each object's result under its own reference.
 TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
     struct Case {
         double degrees;
         int depth;
         std::uint32_t filterBits;
-        bool tight; // the cut-out is the part's rectangle grown by 6 pixels
+        Fit fit;
+        bool pads = false;
     };
     const Case cases[] = {
-        {0.3, 32, 0, true},    {1.2, 32, 0, true},    {-0.55, 32, 0, true},  {0.0, 32, 0, true},
-        {0.3, 16, 0, true},    {1.2, 16, 0, true},    {-0.55, 16, 0, true},  {2.75, 32, 0, false},
-        {-12.5, 32, 0, false}, {30.0, 16, 0, false},  {-35.9, 32, 0, false}, {0.3, 32, 2, true},
-        {1.2, 32, 8, true},    {-0.55, 32, 10, true}, {1.2, 32, 4, true},    {-0.55, 16, 6, true},
+        {0.3, 32, 0, Fit::Tight},       {1.2, 32, 0, Fit::Tight},       {-0.55, 32, 0, Fit::Tight},
+        {0.0, 32, 0, Fit::Tight},       {0.3, 16, 0, Fit::Tight},       {1.2, 16, 0, Fit::Tight},
+        {-0.55, 16, 0, Fit::Tight},     {2.75, 32, 0, Fit::Roomy},      {-12.5, 32, 0, Fit::Roomy},
+        {30.0, 16, 0, Fit::Roomy},      {-35.9, 32, 0, Fit::Roomy},     {0.3, 32, 2, Fit::Tight},
+        {1.2, 32, 8, Fit::Tight},       {-0.55, 32, 10, Fit::Tight},    {1.2, 32, 4, Fit::Tight},
+        {-0.55, 16, 6, Fit::Tight},     {1.2, 32, 0, Fit::Inside},      {-0.55, 16, 0, Fit::Inside},
+        {0.3, 32, 0, Fit::Roomy, true}, {1.2, 32, 0, Fit::Roomy, true}, {-0.55, 16, 0, Fit::Roomy, true},
+        {1.2, 32, 2, Fit::Tight, true},
     };
     std::map<std::uint32_t, const Case*> sent;
     std::uint32_t reference = 0x1000;
@@ -305,8 +322,12 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         scene.degrees = k.degrees;
         scene.depth = k.depth;
         scene.seed = reference;
-        if (k.tight) {
+        scene.pads = k.pads;
+        if (k.fit == Fit::Tight) {
             scene.width = int(scene.partLong) + 12;
+            scene.height = int(scene.partShort) + 12;
+        } else if (k.fit == Fit::Inside) {
+            scene.width = int(scene.partLong) - 24;
             scene.height = int(scene.partShort) + 12;
         }
         ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), reference, k.filterBits)), msgport::kSendOK);
@@ -319,7 +340,8 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         ASSERT_NE(found, sent.end()) << "unknown reference " << records[i].reference;
         const Case& k = *found->second;
         EXPECT_NEAR(records[i].degrees, k.degrees, 0.05)
-            << "turned " << k.degrees << " depth " << k.depth << " filter " << k.filterBits;
+            << "turned " << k.degrees << " depth " << k.depth << " filter " << k.filterBits << " fit "
+            << int(k.fit) << " pads " << k.pads;
         // Oldest first.
         EXPECT_EQ(records[i].reference, 0x1000u + i);
     }
