@@ -177,13 +177,19 @@ public:
         delta = fit();
         for (std::size_t dropped = 0; delta && dropped < edges_.size(); ++dropped) {
             Edge* worst = nullptr;
-            double worstScore = 0;
+            double worstScore = 0, total = 0;
+            for (Edge& e : edges_) {
+                double sab = 0, sbb = 0, w = 0;
+                if (e.active && sums(e, sab, sbb, w)) total += sbb;
+            }
             for (Edge& e : edges_) {
                 if (!e.active) continue;
                 const auto own = ownTurn(e);
                 if (!own) continue;
-                const double off = std::abs(own->first - *delta);
-                const double score = off / std::max(own->second, 1e-9);
+                const double off = std::abs(own->turn - *delta);
+                const double score = off / std::max(own->uncertainty, 1e-9);
+                // The part's own sides are the long edges of its cut-out: only a minor edge goes.
+                if (own->weight > kMinorShare * total) continue;
                 if (off > kEdgeAgree && score > 3 && score > worstScore) {
                     worst = &e;
                     worstScore = score;
@@ -204,6 +210,8 @@ public:
 private:
     // Edges whose own turn lies within this of the common one always count.
     static constexpr double kEdgeAgree = 0.08 * std::numbers::pi / 180;
+    // An edge that holds more than this share of the fit's weight is one of the part's sides.
+    static constexpr double kMinorShare = 0.25;
 
     const Term& term(std::size_t k) const { return terms_[order_[k]]; }
 
@@ -243,8 +251,12 @@ private:
         return -sab / sbb;
     }
 
-    // An edge's own turn and its uncertainty from the scatter of its points about its line.
-    std::optional<std::pair<double, double>> ownTurn(Edge& e) {
+    struct OwnTurn {
+        double turn;        // the edge's own turn
+        double uncertainty; // from the scatter of its points about its line
+        double weight;      // its weight in the common fit
+    };
+    std::optional<OwnTurn> ownTurn(Edge& e) {
         double sab = 0, sbb = 0, w = 0;
         if (!sums(e, sab, sbb, w) || !(sbb > 0)) return std::nullopt;
         const double delta = -sab / sbb;
@@ -258,7 +270,7 @@ private:
             ++n;
         }
         if (n < 3) return std::nullopt;
-        return std::pair{delta, std::sqrt(r2 / sbb / double(n - 2))};
+        return OwnTurn{delta, std::sqrt(r2 / sbb / double(n - 2)), sbb};
     }
 
     void dropFarPoints(double delta) {
