@@ -38,6 +38,8 @@ void registerLengthMeasure() {
     };
 }
 
+} // namespace
+
 // The angle-measurement program's replies on the system's port, and the run's start, which
 // clears what the program collected.
 void registerAngleLink() {
@@ -49,8 +51,6 @@ void registerAngleLink() {
     };
     inspection::armingHooks().Send_Angle_Measure_Clear = [] { ::Send_Angle_Measure_Clear(); };
 }
-
-} // namespace
 
 void registerMeasureChecks() {
     registerLengthMeasure();
