@@ -172,6 +172,7 @@ public:
         return false;
     }
     int status() const { return status_; }
+    void signal(int number) { ::kill(pid_, number); }
 
 private:
     pid_t pid_ = -1;
@@ -642,6 +643,41 @@ TEST_F(AngleProgramTest, DamagedMessagesNeverStopIt) {
         answered = true;
     }
     EXPECT_FALSE(program_.ended(std::chrono::milliseconds(0)));
+}
+
+// A second program leaves the port of a live one alone and ends; a port left behind by a program
+// that was killed is taken over by the next; a program asked to end closes its port.
+TEST_F(AngleProgramTest, APortIsHeldByOneLiveProgramOnly) {
+    char path[] = Q7N_MEASUREMENTQ7N_PROGRAM;
+    char* argv[] = {path, nullptr};
+    pid_t second = -1;
+    ASSERT_EQ(::posix_spawn(&second, path, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        ended = ::waitpid(second, &status, WNOHANG) == second;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "a second program kept running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(askResults(system_).empty()) << "the first no longer answers";
+
+    const fs::path port = msgport::portPath(angle::kProgramPortName);
+    program_.signal(SIGKILL);
+    ASSERT_TRUE(program_.ended(std::chrono::seconds(20)));
+    ASSERT_TRUE(fs::exists(port)) << "a killed program leaves its port file";
+    ProgramProcess next;
+    PartScene scene;
+    scene.degrees = 0.3;
+    ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), 8)), msgport::kSendOK);
+    const auto records = askResults(system_);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0].degrees, 0.3, 0.05);
+
+    next.signal(SIGTERM);
+    ASSERT_TRUE(next.ended(std::chrono::seconds(20)));
+    EXPECT_TRUE(WIFEXITED(next.status()) && WEXITSTATUS(next.status()) == 0);
+    EXPECT_FALSE(fs::exists(port));
 }
 
 // "angE" ends the program, which takes its port with it.
