@@ -10,8 +10,10 @@
 // edge does not turn exactly with the edge), so the edges themselves are then fitted: the ridge of
 // the gradient length is located to a fraction of a pixel across each edge, the points are grouped
 // into straight edges parallel or square to the first direction, and one common turn of all groups
-// is fitted by least squares, outliers dropped. The straight edges of a part are long, so their
-// points give the turn to a few thousandths of a degree where the first direction is off by tenths.
+// is fitted by least squares, points far off their edge's line dropped. A short edge whose own
+// turn disagrees with the common one beyond its scatter (a solder pad or print square to the board
+// under a turned part) is left out too. The sides of a part are long, so their points give the
+// turn to about a hundredth of a degree where the first direction is off by tenths.
 #include "checks/measure/measurementq7n/angle_measure.h"
 
 #include <algorithm>
