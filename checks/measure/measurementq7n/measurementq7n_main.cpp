@@ -105,10 +105,14 @@ int main() {
         if (id != angle::kMessageIdData) continue;
         const anglemeasure::Answer answer =
             program.take(std::span<const std::uint8_t>(packet).subspan(sizeof id));
-        if (!answer.toSystem.empty() &&
-            SendMessage(angle::kSystemPortName, angle::kMessageIdData, answer.toSystem.data(),
-                        answer.toSystem.size()) != msgport::kSendOK)
-            std::fprintf(stderr, "measurementq7n: the system's port took no answer\n");
+        if (!answer.toSystem.empty()) {
+            if (SendMessage(angle::kSystemPortName, angle::kMessageIdData, answer.toSystem.data(),
+                            answer.toSystem.size()) == msgport::kSendOK) {
+                if (answer.carriesResults) program.resultsDelivered();
+            } else {
+                std::fprintf(stderr, "measurementq7n: the system's port took no answer\n");
+            }
+        }
         quit = answer.quit;
     }
     ::close(listener);

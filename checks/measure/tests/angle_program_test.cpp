@@ -20,6 +20,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -139,10 +141,17 @@ private:
 // The program built with the project, started as a process of the test.
 class ProgramProcess {
 public:
-    ProgramProcess() {
+    // errors: a file for what the program writes to its standard error; none keeps the test's.
+    explicit ProgramProcess(const fs::path& errors = {}) {
         char program[] = Q7N_MEASUREMENTQ7N_PROGRAM;
         char* argv[] = {program, nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, program, nullptr, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
+        EXPECT_EQ(::posix_spawn(&pid_, program, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
         sockaddr_un address{};
         EXPECT_TRUE(localSocketAddress(msgport::portPath(angle::kProgramPortName).string(), address));
         const auto until = Clock::now() + std::chrono::seconds(30);
@@ -688,6 +697,33 @@ TEST_F(AngleProgramTest, QuitEndsTheProgramAndItsPort) {
     EXPECT_EQ(WEXITSTATUS(program_.status()), 0);
     EXPECT_FALSE(fs::exists(msgport::portPath(angle::kProgramPortName)));
     EXPECT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kNoSuchPort);
+}
+
+// An answer with results that could not reach the system's port (none there) is given again at the
+// next request, and only once it has been delivered are the results forgotten.
+TEST(AngleProgramDeliveryTest, ResultsThatCouldNotBeDeliveredAreGivenAgain) {
+    test::TempRoot root;
+    const fs::path errors = root.path() / "measurementq7n.err";
+    ProgramProcess program(errors);
+    PartScene scene;
+    scene.degrees = 1.2;
+    ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), 11)), msgport::kSendOK);
+    ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kSendOK);
+    const auto failed = [&] {
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("the system's port took no answer") != std::string::npos;
+    };
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!failed() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(failed()) << "the answer went somewhere";
+
+    SystemPortStandIn system;
+    const auto records = askResults(system);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reference, 11u);
+    EXPECT_NEAR(records[0].degrees, 1.2, 0.05);
+    EXPECT_TRUE(askResults(system).empty());
 }
 
 // The system's own link and the program together: the system's port takes the program's replies,
