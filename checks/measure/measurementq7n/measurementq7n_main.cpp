@@ -89,6 +89,10 @@ int main() {
     anglemeasure::MeasurementProgram program;
     bool quit = false;
     while (!quit && !gStop) {
+        // Looks at the stop flag at least every 200 ms, also when the signal came just before
+        // the wait began.
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 200) <= 0) continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
