@@ -741,6 +741,15 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
     measure::registerMeasureChecks();
+    // The link's state and the system's port are the process's: put back however the test ends.
+    struct Restore {
+        GWorldPtr world = nullptr;
+        ~Restore() {
+            measure::setMeasurementq7nState(0);
+            review::closeMessagePort();
+            if (world) MyDisposeGWorld(world);
+        }
+    } restore;
     review::initMessagePort(angle::kSystemPortName);
     ASSERT_TRUE(review::messagePortOpen());
     ProgramProcess program;
@@ -749,9 +758,9 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     PartScene scene;
     scene.degrees = -0.55;
     const Picture part = renderPart(scene);
-    GWorldPtr world = nullptr;
     const Rect bounds{0, 0, short(part.height), short(part.width)};
-    ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
+    ASSERT_EQ(MyNewGWorld(&restore.world, 32, &bounds), noErr);
+    GWorldPtr world = restore.world;
     PixMapHandle pm = GetGWorldPixMap(world);
     auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
     const SInt32 rowBytes = GetPixRowBytes(pm);
@@ -780,9 +789,6 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
 
     EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0);
     EXPECT_TRUE(program.ended(std::chrono::seconds(20)));
-    measure::setMeasurementq7nState(0);
-    MyDisposeGWorld(world);
-    review::closeMessagePort();
 }
 
 } // namespace angle_program_test
