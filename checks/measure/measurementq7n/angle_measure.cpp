@@ -136,34 +136,85 @@ struct Edge {
 class TurnFit {
 public:
     TurnFit(const std::vector<EdgePoint>& points, double radians) : radians_(radians) {
-        constexpr double kGap = 1.0; // pixels between two parallel edges at least
-        constexpr std::size_t kLeastPoints = 8;
-        constexpr double kLeastExtent = 10; // pixels an edge runs at least
         const double ux = std::cos(radians), uy = std::sin(radians), nx = -uy, ny = ux;
         terms_.resize(points.size());
-        order_.resize(points.size());
+        std::vector<std::size_t> sorted(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             const EdgePoint& p = points[i];
             const double n = p.x * nx + p.y * ny, u = p.x * ux + p.y * uy;
             terms_[i] = p.along ? Term{n, -u, p.weight, true} : Term{u, n, p.weight, false};
-            order_[i] = i;
+            sorted[i] = i;
         }
-        std::sort(order_.begin(), order_.end(), [&](std::size_t l, std::size_t r) {
+        const auto before = [&](std::size_t l, std::size_t r) {
             return terms_[l].along != terms_[r].along ? terms_[l].along : terms_[l].a < terms_[r].a;
-        });
-        // The edges: runs of points of one kind whose distances lie close together.
-        for (std::size_t start = 0; start < order_.size();) {
-            std::size_t end = start + 1;
-            while (end < order_.size() && term(end).along == term(start).along &&
-                   term(end).a - term(end - 1).a <= kGap)
-                ++end;
-            double low = term(start).b, high = low;
-            for (std::size_t k = start; k < end; ++k) {
-                low = std::min(low, term(k).b);
-                high = std::max(high, term(k).b);
+        };
+        std::sort(sorted.begin(), sorted.end(), before);
+
+        // The lines: peaks of the points' weight over their distance across, in bins of a pixel.
+        // A straight edge piles its points into one or two bins, where the points of a busy
+        // surface spread evenly; so only peaks holding a good share of the strongest one are
+        // lines, each taking the points within a pixel and a half of its centre.
+        struct Peak {
+            bool along;
+            double centre, mass;
+        };
+        std::vector<Peak> peaks;
+        double strongest = 0;
+        for (const bool along : {true, false}) {
+            const auto first = std::find_if(sorted.begin(), sorted.end(),
+                                            [&](std::size_t i) { return terms_[i].along == along; });
+            const auto last =
+                std::find_if(first, sorted.end(), [&](std::size_t i) { return terms_[i].along != along; });
+            if (first == last) continue;
+            const double low = terms_[*first].a;
+            const std::size_t bins = std::size_t(terms_[*(last - 1)].a - low) + 1;
+            std::vector<double> mass(bins), moment(bins);
+            for (auto it = first; it != last; ++it) {
+                const Term& t = terms_[*it];
+                const std::size_t k = std::min(std::size_t(t.a - low), bins - 1);
+                mass[k] += t.w;
+                moment[k] += t.w * t.a;
             }
-            if (end - start >= kLeastPoints && high - low >= kLeastExtent) edges_.push_back({start, end});
-            start = end;
+            for (std::size_t i = 0; i < bins; ++i) {
+                if (mass[i] <= 0) continue;
+                bool top = true;
+                for (std::size_t j = i >= 2 ? i - 2 : 0; j <= std::min(i + 2, bins - 1) && top; ++j)
+                    top = j < i ? mass[j] < mass[i] : mass[j] <= mass[i];
+                if (!top) continue;
+                double m = 0, am = 0;
+                for (std::size_t j = i >= 1 ? i - 1 : 0; j <= std::min(i + 1, bins - 1); ++j) {
+                    m += mass[j];
+                    am += moment[j];
+                }
+                peaks.push_back({along, am / m, m});
+                strongest = std::max(strongest, m);
+            }
+        }
+        std::vector<bool> taken(terms_.size(), false);
+        for (const Peak& peak : peaks) {
+            if (peak.mass < kLineShare * strongest) continue;
+            // The first point of the peak's kind at least a half width below its centre.
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), peak, [&](std::size_t i, const Peak& p) {
+                const Term& t = terms_[i];
+                return t.along != p.along ? t.along : t.a < p.centre - kHalfWidth;
+            });
+            const std::size_t start = order_.size();
+            double lowB = 0, highB = 0;
+            for (; it != sorted.end() && terms_[*it].along == peak.along &&
+                   terms_[*it].a <= peak.centre + kHalfWidth;
+                 ++it) {
+                if (taken[*it]) continue;
+                const Term& t = terms_[*it];
+                lowB = order_.size() == start ? t.b : std::min(lowB, t.b);
+                highB = order_.size() == start ? t.b : std::max(highB, t.b);
+                order_.push_back(*it);
+            }
+            if (order_.size() - start >= kLeastPoints && highB - lowB >= kLeastExtent) {
+                for (std::size_t k = start; k < order_.size(); ++k) taken[order_[k]] = true;
+                edges_.push_back({start, order_.size()});
+            } else {
+                order_.resize(start);
+            }
         }
     }
 
@@ -177,7 +228,7 @@ public:
         if (!delta) return radians_;
         dropFarPoints(*delta);
         delta = fit();
-        for (std::size_t dropped = 0; delta && dropped < edges_.size(); ++dropped) {
+        for (std::size_t dropped = 0; delta && dropped < std::min(edges_.size(), kMostDropped); ++dropped) {
             Edge* worst = nullptr;
             double worstScore = 0, total = 0;
             for (Edge& e : edges_) {
@@ -210,10 +261,16 @@ public:
     }
 
 private:
+    static constexpr std::size_t kLeastPoints = 8;
+    static constexpr double kLeastExtent = 10; // pixels a line runs at least
+    static constexpr double kLineShare = 0.2;  // of the strongest line's weight, at least
+    static constexpr double kHalfWidth = 1.5;  // pixels a line's points lie off its centre at most
     // Edges whose own turn lies within this of the common one always count.
     static constexpr double kEdgeAgree = 0.08 * std::numbers::pi / 180;
     // An edge that holds more than this share of the fit's weight is one of the part's sides.
     static constexpr double kMinorShare = 0.25;
+    // Edges left out at most, one at a time: a picture full of short edges costs no more.
+    static constexpr std::size_t kMostDropped = 64;
 
     const Term& term(std::size_t k) const { return terms_[order_[k]]; }
 
