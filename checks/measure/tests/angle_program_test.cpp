@@ -31,6 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
@@ -208,6 +211,7 @@ struct PartScene {
     unsigned seed = 1;
     bool round = false; // a disc of diameter partShort instead
     bool pads = false;  // the board's solder pads, square to the board, stick out at both ends
+    bool weave = false; // the board's laminate shows a blotchy texture
 };
 
 struct Picture {
@@ -230,9 +234,17 @@ Picture renderPart(const PartScene& s) {
                  pad[3] = {170, 160, 120};
     std::mt19937 random(s.seed);
     std::normal_distribution<double> noise(0, s.noise);
+    cv::Mat weave = cv::Mat::zeros(s.height, s.width, CV_32F);
+    if (s.weave) {
+        cv::theRNG().state = s.seed;
+        cv::randu(weave, -1, 1);
+        cv::GaussianBlur(weave, weave, cv::Size(0, 0), 2.0);
+        cv::normalize(weave, weave, -30, 30, cv::NORM_MINMAX);
+    }
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             double sum[3] = {0, 0, 0};
+            int onBoard = 0;
             for (int j = 0; j < 8; ++j)
                 for (int i = 0; i < 8; ++i) {
                     const double dx = x + (i + 0.5) / 8 - cx, dy = y + (j + 0.5) / 8 - cy;
@@ -248,10 +260,12 @@ Picture renderPart(const PartScene& s) {
                         colour = pad;
                     }
                     for (int k = 0; k < 3; ++k) sum[k] += colour[k];
+                    onBoard += colour == board ? 1 : 0;
                 }
             int channel[3];
+            const double texture = weave.at<float>(y, x) * onBoard / 64;
             for (int k = 0; k < 3; ++k)
-                channel[k] = std::clamp(int(std::lround(sum[k] / 64 + noise(random))), 0, 255);
+                channel[k] = std::clamp(int(std::lround(sum[k] / 64 + texture + noise(random))), 0, 255);
             std::uint8_t* px = p.rows.data() + std::size_t(y) * p.rowBytes + std::size_t(x) * bytes;
             if (s.depth == 32) {
                 px[0] = 0;
@@ -305,8 +319,8 @@ enum class Fit {
 };
 
 // Turned parts at both depths and with the filter bits an object may carry, whole or cut off, with
-// the board's pads square to the board sticking out under them, measured within 0.05 degrees, the
-// sign of the turn kept; each object's result under its own reference.
+// the board's pads square to the board sticking out under them and on a blotchy laminate, measured
+// within 0.05 degrees, the sign of the turn kept; each object's result under its own reference.
 TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
     struct Case {
         double degrees;
@@ -314,16 +328,34 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         std::uint32_t filterBits;
         Fit fit;
         bool pads = false;
+        bool weave = false;
     };
     const Case cases[] = {
-        {0.3, 32, 0, Fit::Tight},       {1.2, 32, 0, Fit::Tight},       {-0.55, 32, 0, Fit::Tight},
-        {0.0, 32, 0, Fit::Tight},       {0.3, 16, 0, Fit::Tight},       {1.2, 16, 0, Fit::Tight},
-        {-0.55, 16, 0, Fit::Tight},     {2.75, 32, 0, Fit::Roomy},      {-12.5, 32, 0, Fit::Roomy},
-        {30.0, 16, 0, Fit::Roomy},      {-35.9, 32, 0, Fit::Roomy},     {0.3, 32, 2, Fit::Tight},
-        {1.2, 32, 8, Fit::Tight},       {-0.55, 32, 10, Fit::Tight},    {1.2, 32, 4, Fit::Tight},
-        {-0.55, 16, 6, Fit::Tight},     {1.2, 32, 0, Fit::Inside},      {-0.55, 16, 0, Fit::Inside},
-        {0.3, 32, 0, Fit::Roomy, true}, {1.2, 32, 0, Fit::Roomy, true}, {-0.55, 16, 0, Fit::Roomy, true},
+        {0.3, 32, 0, Fit::Tight},
+        {1.2, 32, 0, Fit::Tight},
+        {-0.55, 32, 0, Fit::Tight},
+        {0.0, 32, 0, Fit::Tight},
+        {0.3, 16, 0, Fit::Tight},
+        {1.2, 16, 0, Fit::Tight},
+        {-0.55, 16, 0, Fit::Tight},
+        {2.75, 32, 0, Fit::Roomy},
+        {-12.5, 32, 0, Fit::Roomy},
+        {30.0, 16, 0, Fit::Roomy},
+        {-35.9, 32, 0, Fit::Roomy},
+        {0.3, 32, 2, Fit::Tight},
+        {1.2, 32, 8, Fit::Tight},
+        {-0.55, 32, 10, Fit::Tight},
+        {1.2, 32, 4, Fit::Tight},
+        {-0.55, 16, 6, Fit::Tight},
+        {1.2, 32, 0, Fit::Inside},
+        {-0.55, 16, 0, Fit::Inside},
+        {0.3, 32, 0, Fit::Roomy, true},
+        {1.2, 32, 0, Fit::Roomy, true},
+        {-0.55, 16, 0, Fit::Roomy, true},
         {1.2, 32, 2, Fit::Tight, true},
+        {1.2, 32, 0, Fit::Roomy, false, true},
+        {-0.55, 16, 0, Fit::Tight, false, true},
+        {0.3, 32, 0, Fit::Roomy, true, true},
     };
     std::map<std::uint32_t, const Case*> sent;
     std::uint32_t reference = 0x1000;
@@ -333,6 +365,7 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         scene.depth = k.depth;
         scene.seed = reference;
         scene.pads = k.pads;
+        scene.weave = k.weave;
         if (k.fit == Fit::Tight) {
             scene.width = int(scene.partLong) + 12;
             scene.height = int(scene.partShort) + 12;
@@ -351,7 +384,7 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         const Case& k = *found->second;
         EXPECT_NEAR(records[i].degrees, k.degrees, 0.05)
             << "turned " << k.degrees << " depth " << k.depth << " filter " << k.filterBits << " fit "
-            << int(k.fit) << " pads " << k.pads;
+            << int(k.fit) << " pads " << k.pads << " weave " << k.weave;
         // Oldest first.
         EXPECT_EQ(records[i].reference, 0x1000u + i);
     }
