@@ -239,7 +239,7 @@ Picture renderPart(const PartScene& s) {
         cv::theRNG().state = s.seed;
         cv::randu(weave, -1, 1);
         cv::GaussianBlur(weave, weave, cv::Size(0, 0), 2.0);
-        cv::normalize(weave, weave, -30, 30, cv::NORM_MINMAX);
+        cv::normalize(weave, weave, -50, 50, cv::NORM_MINMAX);
     }
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
@@ -356,6 +356,7 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         {1.2, 32, 0, Fit::Roomy, false, true},
         {-0.55, 16, 0, Fit::Tight, false, true},
         {0.3, 32, 0, Fit::Roomy, true, true},
+
     };
     std::map<std::uint32_t, const Case*> sent;
     std::uint32_t reference = 0x1000;
