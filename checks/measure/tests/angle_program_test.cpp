@@ -356,7 +356,6 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         {1.2, 32, 0, Fit::Roomy, false, true},
         {-0.55, 16, 0, Fit::Tight, false, true},
         {0.3, 32, 0, Fit::Roomy, true, true},
-
     };
     std::map<std::uint32_t, const Case*> sent;
     std::uint32_t reference = 0x1000;
