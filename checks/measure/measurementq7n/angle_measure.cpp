@@ -9,7 +9,8 @@
 // That mean leans towards the pixel axes by a few percent of the angle (the gradient of a sampled
 // edge does not turn exactly with the edge), so the edges themselves are then fitted: the ridge of
 // the gradient length is located to a fraction of a pixel across each edge, the points are grouped
-// into straight edges parallel or square to the first direction, and one common turn of all groups
+// into straight edges parallel or square to the first direction (the peaks of their distances
+// across, so that a busy board around the part makes no edge), and one common turn of all groups
 // is fitted by least squares, points far off their edge's line dropped. A short edge whose own
 // turn disagrees with the common one beyond its scatter (a solder pad or print square to the board
 // under a turned part) is left out too. The sides of a part are long, so their points give the
@@ -125,7 +126,7 @@ struct Term {
     bool kept = true;
 };
 
-// A straight edge: a run of points (indices into the sorted order), its weighted centre, and
+// A straight edge: its points (a range of the fit's order of points), its weighted centre, and
 // whether it takes part in the fit.
 struct Edge {
     std::size_t start, end;
