@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <thread>
@@ -285,6 +286,29 @@ TEST_F(AngleCheckWithProgram, APackMeasuresItsFirstAngleChildOnly) {
     EXPECT_TRUE(judgedNG(first));
     EXPECT_EQ(measuredTenths(second), 0);
     EXPECT_FALSE(judgedNG(second));
+}
+
+// A run's worth of angle objects: a hundred submissions, each answered and judged as its own part
+// when the results come at the end, well within the run's wait.
+TEST_F(AngleCheckWithProgram, AHundredObjectsOfARunAreEachJudged) {
+    const TurnedChip a{160, 150, 0.3}, b{470, 150, 1.2};
+    GWorldPtr world = board({a, b}, 7);
+    std::vector<OBJ**> objects;
+    for (int i = 0; i < 100; ++i) objects.push_back(angleObjectAt(i % 3 == 0 ? b : a, 5));
+    const auto start = std::chrono::steady_clock::now();
+    runOver(world, objects);
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("100 submissions and their results: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool turned = i % 3 == 0;
+        const SInt16 t = measuredTenths(objects[i]);
+        EXPECT_TRUE(turned ? (t == 11 || t == 12) : (t == 2 || t == 3)) << t;
+        EXPECT_EQ(judgedNG(objects[i]), turned);
+        EXPECT_FALSE(obj::get<UInt16>(objects[i], af::kFilterBits) & af::kPending);
+    }
 }
 
 } // namespace angle_check_program
