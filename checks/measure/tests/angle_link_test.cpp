@@ -411,6 +411,30 @@ TEST_F(AngleLinkTest, AFilterReplyIsTakenOnlyWhenItFitsTheRequest) {
     }
 }
 
+// A filter reply that comes after its wait gave up finds no buffer: the buffer may be gone by then.
+TEST_F(AngleLinkTest, AFilterReplyAfterItsWaitIsDropped) {
+    FakeClock clock; // the wait runs out at once
+    ScriptedAngleProgram program([](const Bytes& m) -> std::vector<Bytes> {
+        if (angle::getWord(m, 0) != kOpcv) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Bytes late = m;
+        std::fill(late.begin() + angle::filter::kPixelsAt, late.end(), 0xEE);
+        return {late};
+    });
+    setMeasurementq7nState(1);
+    Bytes memory(4 * 16, 0x11);
+    vImage_Buffer buffer{memory.data(), 4, 4, 16};
+    EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 200);
+    EXPECT_FALSE(angleReplyArrived());
+    // The reply comes in while the system idles.
+    for (int i = 0; i < 500 && !angleReplyArrived(); ++i) {
+        review::pumpMessagePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(angleReplyArrived());
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t b) { return b == 0x11; }));
+}
+
 // The angle of a whole world: filtered in place, then asked for. Without an answer to the angle
 // request the result is 0, never the angle of the image before.
 TEST_F(AngleLinkTest, TheAngleOfAWorldIsFilteredFirstAndNeverStale) {
