@@ -13,7 +13,9 @@
 #include "checks/measure/base_line.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/numeric/image_debug.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "machine/lighting_state.h"
 #include "model/objects/base_line_fields.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_pictures.h"
@@ -24,6 +26,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -239,6 +242,50 @@ TEST_F(BaseLineTest, MeasuresTheTapeEdgeAndJudgesItsDistance) {
         }
         if (c.ngCode == 0) {
             EXPECT_EQ(q7n::obj::get<SInt16>(o, kObjMeasureOffset), 0);
+        }
+    }
+}
+
+// A part placed turned, with the tape turned with it: the check turns the lighting picture back by
+// the part's angle, so the edge lies level again and is measured as on an upright part. Judged
+// upright, the same slanted edge is spread over many rows and no row is strong enough.
+TEST_F(BaseLineTest, MeasuresATurnedPartOnItsPictureTurnedBack) {
+    struct Case {
+        const char* what;
+        int tapeAngle;    // degrees, clockwise on the screen
+        SInt16 partAngle; // the object's free angle
+        bool line;
+    };
+    const Case cases[] = {
+        {"turned 8 degrees", 8, 8, true},
+        {"turned -12 degrees", -12, -12, true},
+        {"a slanted edge judged upright", 8, 0, false},
+        {"turned the other way", -8, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field field;
+        const double t = c.tapeAngle * M_PI / 180, cx = 320, cy = 170;
+        for (int y = 0; y < kFieldH; ++y)
+            for (int x = 0; x < kFieldW; ++x)
+                if (-std::sin(t) * (x - cx) + std::cos(t) * (y - cy) >= 70)
+                    field.image.at<cv::Vec3b>(y, x) = cv::Vec3b(200, 200, 200);
+        field.noise(4);
+        GWorldPtr world = field.world();
+        // The lighting picture of the field is the one the check was given.
+        ScopedValue doal(gHasDOAL, SInt32(0));
+        ScopedValue view(gVDWorld, world);
+        ScopedValue frame(gWorld, world);
+        OBJ** o = pack();
+        (**o).rollAngle = c.partAngle;
+        bl::setWord(o, bl::kLengthY, 345);
+        const float d = checkBaseLine(world, o, false);
+        if (c.line) {
+            EXPECT_NEAR(d, 350, kUnitsPerPixel + 0.01);
+            EXPECT_EQ((**o).ngCode, 0);
+        } else {
+            EXPECT_EQ(d, 0);
+            EXPECT_EQ((**o).ngCode, kBaseLineNgCode);
         }
     }
 }
