@@ -7,9 +7,13 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "checks/matching/filters.h"
+#include "checks/matching/intensity_profiles.h"
 #include "checks/measure/base_line.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/numeric/image_debug.h"
@@ -184,6 +188,28 @@ TEST(BaseLineRows, ChoosesTheStrongestRowNearTheExpectedOne) {
     float strength = 0;
     EXPECT_DOUBLE_EQ(baseLineRowOf(top, 4, 10, 0, false, 0, 128, &strength), 0.1);
     EXPECT_FLOAT_EQ(strength, 200);
+}
+
+// The one-pass profile gives the numbers of the edge filter followed by the row profile, at every
+// size (one row, one column, the image edges) and for both edge kinds, on random pixels.
+TEST(BaseLineRows, OnePassProfileEqualsEdgeFilterAndRowSums) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}};
+    std::mt19937 rng(21);
+    for (const auto& size : sizes)
+        for (int direction : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " kind " << direction);
+            const std::size_t rowBytes = std::size_t(size.w) * 4 + 12; // rows with padding
+            std::vector<UInt8> pixels(rowBytes * std::size_t(size.h));
+            for (UInt8& b : pixels) b = UInt8(rng() % 256);
+            vImage_Buffer buffer{pixels.data(), std::size_t(size.h), std::size_t(size.w), rowBytes};
+            const std::vector<float> fast = baseLineProfile(buffer, direction);
+            Sobel2(&buffer, direction, 0);
+            float* reference = vImageSampling_Y(&buffer);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_EQ(fast.size(), std::size_t(size.h));
+            for (int y = 0; y < size.h; ++y) EXPECT_EQ(fast[std::size_t(y)], reference[y]) << "row " << y;
+            std::free(reference);
+        }
 }
 
 // The check on a tape edge under the part: the distance within a pixel, judged against the taught
