@@ -405,29 +405,15 @@ void turnSource(BaseLineSource* src, OBJ** obj, Rect O, Rect S) {
                       short(std::lround(cv) + half), short(std::lround(ch) + half)};
     BaseLineBuffer plain;
     if (CopyWorld2Vimage(lit, square, &plain.b) != noErr) return;
-    // CopyWorld2Vimage keeps only the part inside the world; place it in a black square.
-    BaseLineBuffer whole;
-    const std::size_t side = std::size_t(2 * half), rowBytes = side * 4;
-    whole.b.data = std::calloc(side, rowBytes);
-    if (!whole.b.data) return;
-    whole.b.width = whole.b.height = side;
-    whole.b.rowBytes = rowBytes;
-    const Rect litBounds = boundsOfWorld(lit);
-    Rect inside = square;
-    if (!SectRect(&inside, &litBounds, &inside)) return;
-    for (int y = 0; y < heightOf(inside); ++y)
-        std::memcpy(static_cast<UInt8*>(whole.b.data) + std::size_t(inside.top - square.top + y) * rowBytes +
-                        std::size_t(inside.left - square.left) * 4,
-                    static_cast<const UInt8*>(plain.b.data) + std::size_t(y) * plain.b.rowBytes,
-                    std::size_t(widthOf(inside)) * 4);
+    // The square keeps its size; what lies beyond the world stays zero.
     const int quarter = (**obj).rollFlag & 3;
     const double degrees = double((**obj).rollAngle) - 90.0 * quarter;
-    src->turned.b = whole.b;
-    src->turned.b.data = std::calloc(side, rowBytes);
+    src->turned.b = plain.b;
+    src->turned.b.data = std::calloc(plain.b.height, plain.b.rowBytes);
     if (!src->turned.b.data) return;
     const Pixel_8888 black{255, 0, 0, 0};
     // The picture turns clockwise with the object's angle: turning it back is counter-clockwise.
-    vImageRotate_ARGB8888(&whole.b, &src->turned.b, nullptr, float(degrees * M_PI / 180.0), black,
+    vImageRotate_ARGB8888(&plain.b, &src->turned.b, nullptr, float(degrees * M_PI / 180.0), black,
                           kvImageBackgroundColorFill);
     src->square = square;
 }

@@ -283,17 +283,19 @@ TEST_F(BaseLineTest, MeasuresATurnedPartOnItsPictureTurnedBack) {
         int tapeAngle;    // degrees, clockwise on the screen
         SInt16 partAngle; // the object's free angle
         bool line;
+        int up = 0; // the scene moved up: the turned square reaches beyond the picture's top
     };
     const Case cases[] = {
         {"turned 8 degrees", 8, 8, true},
         {"turned -12 degrees", -12, -12, true},
         {"a slanted edge judged upright", 8, 0, false},
         {"turned the other way", -8, 8, false},
+        {"near the picture's top", 8, 8, true, 130},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Field field;
-        const double t = c.tapeAngle * M_PI / 180, cx = 320, cy = 170;
+        const double t = c.tapeAngle * M_PI / 180, cx = 320, cy = 170 - c.up;
         for (int y = 0; y < kFieldH; ++y)
             for (int x = 0; x < kFieldW; ++x)
                 if (-std::sin(t) * (x - cx) + std::cos(t) * (y - cy) >= 70)
@@ -306,6 +308,7 @@ TEST_F(BaseLineTest, MeasuresATurnedPartOnItsPictureTurnedBack) {
         ScopedValue frame(gWorld, world);
         OBJ** o = pack();
         (**o).rollAngle = c.partAngle;
+        OffsetRect(&(**o).rect, 0, short(-c.up));
         bl::setWord(o, bl::kLengthY, 345);
         const float d = checkBaseLine(world, o, false);
         if (c.line) {
