@@ -481,6 +481,13 @@ TEST_F(BaseLineTest, WithoutMarginOrPictureNothingIsSearched) {
     EXPECT_EQ(getPatternMatchingOffset(world, pictured, 0), 0);
     EXPECT_EQ(bl::foundOffsetOf(pictured).h, 2);
     EXPECT_EQ(getBarCodeMatchingOffset(world, pictured), 0) << "no search margins";
+
+    // A picture but a picture count of 0: nothing is searched, and the offset found is (0, 0).
+    (**pictured).picNum = 0;
+    EXPECT_EQ(getPatternMatchingOffset(world, pictured, 20), 0);
+    EXPECT_EQ(bl::foundOffsetOf(pictured).h, 0);
+    EXPECT_EQ(bl::foundOffsetOf(pictured).v, 0);
+    (**pictured).picNum = 1;
 }
 
 // The part found first, then the base line measured from where it was found: the taught centre's
