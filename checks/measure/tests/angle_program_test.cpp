@@ -38,6 +38,7 @@
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/tests/measurement_program_process.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
@@ -141,56 +142,7 @@ private:
     std::deque<Bytes> arrived_;
 };
 
-// The program built with the project, started as a process of the test.
-class ProgramProcess {
-public:
-    // errors: a file for what the program writes to its standard error; none keeps the test's.
-    explicit ProgramProcess(const fs::path& errors = {}) {
-        char program[] = Q7N_MEASUREMENTQ7N_PROGRAM;
-        char* argv[] = {program, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!errors.empty())
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
-        EXPECT_EQ(::posix_spawn(&pid_, program, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        sockaddr_un address{};
-        EXPECT_TRUE(localSocketAddress(msgport::portPath(angle::kProgramPortName).string(), address));
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (!localSocketHeld(address, SOCK_SEQPACKET) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(localSocketHeld(address, SOCK_SEQPACKET)) << "the program's port never opened";
-    }
-    ~ProgramProcess() {
-        if (pid_ <= 0 || ended(std::chrono::milliseconds(0))) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    ProgramProcess(const ProgramProcess&) = delete;
-    ProgramProcess& operator=(const ProgramProcess&) = delete;
-
-    // Whether the process ended within the span; its exit status then in status().
-    bool ended(std::chrono::milliseconds span) {
-        if (exited_) return true;
-        const auto until = Clock::now() + span;
-        do {
-            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-                exited_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (Clock::now() < until);
-        return false;
-    }
-    int status() const { return status_; }
-    void signal(int number) { ::kill(pid_, number); }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
+using ProgramProcess = test::MeasurementProgramProcess;
 
 // As the system sends: delivered into the program's queue, no answer awaited.
 SInt16 sendToProgram(const Bytes& message, UInt32 id = angle::kMessageIdData) {
@@ -759,9 +711,9 @@ TEST(AngleProgramDeliveryTest, ResultsThatCouldNotBeDeliveredAreGivenAgain) {
     EXPECT_TRUE(askResults(system).empty());
 }
 
-// The system's own link and the program together: the system's port takes the program's replies,
-// a world is filtered in place and its angle asked for, and quitting through the link ends the
-// program.
+// The system's own link and the program together: the link finds the program running, the system's
+// port takes the program's replies, a world is filtered in place and its angle asked for, and
+// quitting through the link ends the program.
 TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     test::TempRoot root;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope;
@@ -785,8 +737,11 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     } restore;
     review::initMessagePort(angle::kSystemPortName);
     ASSERT_TRUE(review::messagePortOpen());
-    ProgramProcess program;
-    measure::setMeasurementq7nState(1);
+    // Listed alone in a process table of the test's own: the link finds this one running.
+    ProgramProcess program({}, root.path() / "proc");
+    measure::setMeasurementq7nState(0);
+    Launch_measurementq7n();
+    ASSERT_EQ(measure::measurementq7nState(), 1);
 
     PartScene scene;
     scene.degrees = -0.55;
