@@ -4,6 +4,7 @@
 #include "checks/measure/angle_link.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -39,13 +40,26 @@ struct FilterTarget {
     std::uint32_t rowBytes = 0;
 };
 
+// One submission: the object's handle id and its identifier (OBJ +444), so that a handle id
+// that came to another object since names nobody.
+struct Submission {
+    UInt32 handleId = 0;
+    std::array<UInt8, 16> objectId{};
+};
+
+std::array<UInt8, 16> objectIdOf(OBJ** obj) {
+    std::array<UInt8, 16> id;
+    std::memcpy(id.data(), (**obj).objId, id.size());
+    return id;
+}
+
 struct AngleLink {
     SInt32 state = 0;
     bool arrived = false;
     float lastAngle = 0;
     FilterTarget filter;
-    // This run's submissions: entry r − 1 holds the handle id of the object of reference r.
-    std::vector<UInt32> submitted;
+    // This run's submissions: entry r − 1 is the object of reference r.
+    std::vector<Submission> submitted;
     // The latest reference of each submitted handle id.
     std::unordered_map<UInt32, UInt32> latest;
 };
@@ -154,7 +168,7 @@ float lastMeasuredAngle() {
 UInt32 angleReferenceFor(OBJ** obj) {
     AngleLink& l = link();
     const UInt32 id = obj::toId(obj);
-    l.submitted.push_back(id);
+    l.submitted.push_back(Submission{id, objectIdOf(obj)});
     const UInt32 reference = UInt32(l.submitted.size());
     l.latest[id] = reference;
     return reference;
@@ -163,13 +177,16 @@ UInt32 angleReferenceFor(OBJ** obj) {
 OBJ** angleObjectOf(UInt32 reference) {
     const AngleLink& l = link();
     if (reference == 0 || reference > l.submitted.size()) return nullptr;
-    return obj::fromId<OBJ>(l.submitted[reference - 1]);
+    const Submission& s = l.submitted[reference - 1];
+    OBJ** obj = obj::fromId<OBJ>(s.handleId);
+    return obj != nullptr && objectIdOf(obj) == s.objectId ? obj : nullptr;
 }
 
 UInt32 angleReferenceOf(OBJ** obj) {
     const AngleLink& l = link();
     const auto it = l.latest.find(obj::toId(obj));
-    return it == l.latest.end() ? 0 : it->second;
+    if (it == l.latest.end() || objectIdOf(obj) != l.submitted[it->second - 1].objectId) return 0;
+    return it->second;
 }
 
 void clearAngleReferences() {

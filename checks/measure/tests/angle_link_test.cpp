@@ -326,6 +326,22 @@ TEST_F(AngleLinkTest, ARecordOfAnEarlierRunFindsNoObject) {
     EXPECT_EQ(obj::get<SInt16>(now, 200), 25);
 }
 
+// A handle that came to another object since its submission (the first went, its handle id was
+// given again) is not the submitted object: the record finds nobody.
+TEST_F(AngleLinkTest, AHandleHoldingAnotherObjectIsNotTheSubmittedOne) {
+    OBJ** o = submitted();
+    for (int i = 0; i < 16; ++i) (**o).objId[i] = UInt8(i + 1);
+    clearAngleReferences();
+    EXPECT_EQ(angleReferenceFor(o), 1u);
+    EXPECT_EQ(angleObjectOf(1), o);
+    (**o).objId[3] ^= 0x40; // now another object's record
+    EXPECT_EQ(angleReferenceOf(o), 0u);
+    EXPECT_EQ(angleObjectOf(1), nullptr);
+    review::MessageAction(angle::kMessageIdData, angleWords({kCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
+    EXPECT_TRUE(anglePending(o));
+    EXPECT_EQ(obj::get<SInt16>(o, 200), 1234);
+}
+
 // The hub hands the program's replies to the link and every other message on, its command word
 // cleared; a reply too short for itself is read no further than its end.
 TEST_F(AngleLinkTest, TheHubHandsOnlyTheProgramsRepliesToTheLink) {
