@@ -9,8 +9,9 @@
 //
 // Object references: an image carries a reference that the program returns with its angle. It is
 // an index into a table of this run's submissions (1, 2, ...), each entry naming the object by its
-// handle id; it is never an address. The table is emptied at the start of a run ("angC"), so a
-// record of an earlier run, or one naming an object that went, matches nothing.
+// handle id and its identifier; it is never an address. The table is emptied at the start of a run
+// ("angC"), so a record of an earlier run, or one naming an object that went (even when its handle
+// id came to another object), matches nothing.
 //
 // Waits run the event loop in slices of 1 ms with the idle step blocked and stop as soon as one of
 // the replies "angA", "opcv" or "angR" has been handled. Replies are handled on the main thread

@@ -51,7 +51,7 @@ LinkBytes angleWords(std::initializer_list<std::uint32_t> list) {
         for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(w >> (8 * k)));
     return b;
 }
-LinkBytes joined(LinkBytes a, const LinkBytes& b) {
+LinkBytes joinedAngleBytes(LinkBytes a, const LinkBytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -61,9 +61,9 @@ std::uint32_t angleFloat(float f) {
     return w;
 }
 
-constexpr std::uint32_t kCodeW = 0x616E6757, kCodeT = 0x616E6754, kCodeE = 0x616E6745, kCodeC = 0x616E6743,
-                        kCodeR = 0x616E6752, kCodeA = 0x616E6741, kCodeI = 0x616E6749, kCodeF = 0x616E6746,
-                        kCodeOpcv = 0x6F706376;
+constexpr std::uint32_t kLinkCodeW = 0x616E6757, kLinkCodeT = 0x616E6754, kLinkCodeE = 0x616E6745,
+                        kLinkCodeC = 0x616E6743, kLinkCodeR = 0x616E6752, kLinkCodeA = 0x616E6741,
+                        kLinkCodeI = 0x616E6749, kLinkCodeF = 0x616E6746, kLinkCodeOpcv = 0x6F706376;
 
 // A world whose every byte is its own pattern.
 struct AngleTestWorld {
@@ -147,12 +147,12 @@ protected:
 TEST_F(AngleLinkTest, EveryMessageToTheProgramByteForByte) {
     ScriptedAngleProgram program([](const LinkBytes& m) -> std::vector<LinkBytes> {
         switch (angle::getWord(m, 0)) {
-        case kCodeR:
-            return {angleWords({kCodeR, 4, 0})};
-        case kCodeOpcv:
+        case kLinkCodeR:
+            return {angleWords({kLinkCodeR, 4, 0})};
+        case kLinkCodeOpcv:
             return {m}; // the same image back
-        case kCodeA:
-            return {angleWords({kCodeA, 4, angleFloat(0.5f)})};
+        case kLinkCodeA:
+            return {angleWords({kLinkCodeA, 4, angleFloat(0.5f)})};
         default:
             return {};
         }
@@ -181,34 +181,35 @@ TEST_F(AngleLinkTest, EveryMessageToTheProgramByteForByte) {
         {"show",
          [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(0), 0); },
          {{0x57, 0x67, 0x6E, 0x61, 0, 0, 0, 0}}},
-        {"front", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0); }, {angleWords({kCodeT, 0})}},
-        {"quit", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0); }, {angleWords({kCodeE, 0})}},
-        {"clear", [] { EXPECT_EQ(Send_Angle_Measure_Clear(), 0); }, {angleWords({kCodeC, 0})}},
+        {"front", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0); }, {angleWords({kLinkCodeT, 0})}},
+        {"quit", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0); }, {angleWords({kLinkCodeE, 0})}},
+        {"clear", [] { EXPECT_EQ(Send_Angle_Measure_Clear(), 0); }, {angleWords({kLinkCodeC, 0})}},
         {"run start",
          [] { inspection::armingHooks().Send_Angle_Measure_Clear(); },
-         {angleWords({kCodeC, 0})}},
-        {"results", [] { EXPECT_EQ(Send_Angle_Measure_Result(), 0); }, {angleWords({kCodeR, 0})}},
-        {"filter bits", [] { EXPECT_EQ(Send_FilyerTempCustom(0xB), 0); }, {angleWords({kCodeF, 4, 0xB})}},
+         {angleWords({kLinkCodeC, 0})}},
+        {"results", [] { EXPECT_EQ(Send_Angle_Measure_Result(), 0); }, {angleWords({kLinkCodeR, 0})}},
+        {"filter bits", [] { EXPECT_EQ(Send_FilyerTempCustom(0xB), 0); }, {angleWords({kLinkCodeF, 4, 0xB})}},
         {"image, whole world",
          [&] {
-             EXPECT_EQ(Send_Angle_Measure_Image(w32.w, Rect{0, 0, 4, 6}, 7, 0x24, 0x28, 0x5, kCodeI), 0);
+             EXPECT_EQ(Send_Angle_Measure_Image(w32.w, Rect{0, 0, 4, 6}, 7, 0x24, 0x28, 0x5, kLinkCodeI), 0);
          },
-         {joined(angleWords({kCodeI, std::uint32_t(whole32.size() + 40), 0, 4, 6, w32.rowBytes(), 0x24, 0x28,
-                             0x5, std::uint32_t(whole32.size()), 0, 7}),
-                 whole32)}},
+         {joinedAngleBytes(angleWords({kLinkCodeI, std::uint32_t(whole32.size() + 40), 0, 4, 6,
+                                       w32.rowBytes(), 0x24, 0x28, 0x5, std::uint32_t(whole32.size()), 0, 7}),
+                           whole32)}},
         {"image, part of a 16-bit world",
          [&] {
-             EXPECT_EQ(Send_Angle_Measure_Image(w16.w, Rect{11, 22, 13, 25}, 9, 0, 0, 0x3, kCodeI), 0);
+             EXPECT_EQ(Send_Angle_Measure_Image(w16.w, Rect{11, 22, 13, 25}, 9, 0, 0, 0x3, kLinkCodeI), 0);
          },
-         {joined(angleWords({kCodeI, 12 + 40, 0, 2, 3, 6, 0, 0, 0x3, 12, 0, 9}), part16)}},
+         {joinedAngleBytes(angleWords({kLinkCodeI, 12 + 40, 0, 2, 3, 6, 0, 0, 0x3, 12, 0, 9}), part16)}},
         {"filter",
          [&] { EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 200); },
-         {joined(angleWords({kCodeOpcv, 48 + 16, 200, 3, 2, 16}), pixels)}},
+         {joinedAngleBytes(angleWords({kLinkCodeOpcv, 48 + 16, 200, 3, 2, 16}), pixels)}},
         {"angle of a world",
          [&] { EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(w32.w), 0.5f); },
-         {joined(angleWords({kCodeOpcv, std::uint32_t(wholeW.size() + 16), 200, 4, 6, w32.rowBytes()}),
-                 wholeW),
-          angleWords({kCodeA, 0})}},
+         {joinedAngleBytes(
+              angleWords({kLinkCodeOpcv, std::uint32_t(wholeW.size() + 16), 200, 4, 6, w32.rowBytes()}),
+              wholeW),
+          angleWords({kLinkCodeA, 0})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,10 +290,10 @@ TEST_F(AngleLinkTest, ResultRecordsGoToTheirPendingObjectsWhateverElseTheReplyHo
             ASSERT_EQ(angleReferenceOf(objs.back()), i + 1);
             setAnglePending(objs.back(), c.pending[i]);
         }
-        LinkBytes reply = angleWords({kCodeR, std::uint32_t(4 + 20 * c.records.size()),
+        LinkBytes reply = angleWords({kLinkCodeR, std::uint32_t(4 + 20 * c.records.size()),
                                       c.count == ~0u ? std::uint32_t(c.records.size()) : c.count});
         for (const Record& r : c.records)
-            reply = joined(reply, angleWords({r.reference, angleFloat(r.degrees), 11, 22, 33}));
+            reply = joinedAngleBytes(reply, angleWords({r.reference, angleFloat(r.degrees), 11, 22, 33}));
         // Through the system's own dispatcher, as the program's reply arrives.
         review::MessageAction(angle::kMessageIdData, reply);
         EXPECT_TRUE(angleReplyArrived());
@@ -320,10 +321,28 @@ TEST_F(AngleLinkTest, ARecordOfAnEarlierRunFindsNoObject) {
     OBJ** now = submitted();
     EXPECT_EQ(angleReferenceOf(now), 1u);
     EXPECT_EQ(angleObjectOf(1), now);
-    review::MessageAction(angle::kMessageIdData, angleWords({kCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
+    review::MessageAction(angle::kMessageIdData,
+                          angleWords({kLinkCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
     EXPECT_TRUE(anglePending(earlier));
     EXPECT_FALSE(anglePending(now));
     EXPECT_EQ(obj::get<SInt16>(now, 200), 25);
+}
+
+// A handle that came to another object since its submission (the first went, its handle id was
+// given again) is not the submitted object: the record finds nobody.
+TEST_F(AngleLinkTest, AHandleHoldingAnotherObjectIsNotTheSubmittedOne) {
+    OBJ** o = submitted();
+    for (int i = 0; i < 16; ++i) (**o).objId[i] = UInt8(i + 1);
+    clearAngleReferences();
+    EXPECT_EQ(angleReferenceFor(o), 1u);
+    EXPECT_EQ(angleObjectOf(1), o);
+    (**o).objId[3] ^= 0x40; // now another object's record
+    EXPECT_EQ(angleReferenceOf(o), 0u);
+    EXPECT_EQ(angleObjectOf(1), nullptr);
+    review::MessageAction(angle::kMessageIdData,
+                          angleWords({kLinkCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
+    EXPECT_TRUE(anglePending(o));
+    EXPECT_EQ(obj::get<SInt16>(o, 200), 1234);
 }
 
 // The hub hands the program's replies to the link and every other message on, its command word
@@ -333,7 +352,7 @@ TEST_F(AngleLinkTest, TheHubHandsOnlyTheProgramsRepliesToTheLink) {
     review::messageHubHooks().reviewAction = [&](review::MessageHubHooks::Bytes m) {
         passedOn.emplace_back(m.begin(), m.end());
     };
-    review::MessageAction(angle::kMessageIdData, angleWords({kCodeA, 4, angleFloat(-2.75f)}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeA, 4, angleFloat(-2.75f)}));
     EXPECT_FLOAT_EQ(lastMeasuredAngle(), -2.75f);
     EXPECT_TRUE(angleReplyArrived());
     const LinkBytes other = angleWords({0x48536364, 4, 99});
@@ -341,8 +360,8 @@ TEST_F(AngleLinkTest, TheHubHandsOnlyTheProgramsRepliesToTheLink) {
     ASSERT_EQ(passedOn.size(), 1u);
     EXPECT_EQ(passedOn[0], angleWords({0, 4, 99}));
     // Cut short: an "angA" without its angle, an "angR" without its count.
-    review::MessageAction(angle::kMessageIdData, angleWords({kCodeA, 4}));
-    review::MessageAction(angle::kMessageIdData, angleWords({kCodeR, 4}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeA, 4}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeR, 4}));
     EXPECT_FLOAT_EQ(lastMeasuredAngle(), -2.75f);
     EXPECT_EQ(passedOn.size(), 1u);
 }
@@ -354,8 +373,8 @@ TEST_F(AngleLinkTest, ImagesOfARunAndTheirAnglesRoundTrip) {
     ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
         std::lock_guard lock(kept);
         const auto image = angle::readImage(m);
-        if (image && image->header.code == kCodeI) references.push_back(image->header.reference);
-        if (angle::getWord(m, 0) != kCodeR) return {};
+        if (image && image->header.code == kLinkCodeI) references.push_back(image->header.reference);
+        if (angle::getWord(m, 0) != kLinkCodeR) return {};
         std::vector<angle::ResultRecord> records;
         for (std::uint32_t r : references) records.push_back({r, 0.25f * float(r), {0, 0, 0}});
         references.clear();
@@ -368,7 +387,7 @@ TEST_F(AngleLinkTest, ImagesOfARunAndTheirAnglesRoundTrip) {
         OBJ** o = submitted();
         objs.push_back(o);
         ASSERT_EQ(Send_Angle_Measure_Image(world.w, Rect{short(i), 2, short(i + 20), 30}, angleReferenceOf(o),
-                                           0, 0, 0, kCodeI),
+                                           0, 0, 0, kLinkCodeI),
                   0);
     }
     EXPECT_EQ(Send_Angle_Measure_Result(), 0);
@@ -399,10 +418,10 @@ TEST_F(AngleLinkTest, AFilterReplyIsTakenOnlyWhenItFitsTheRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
-            if (angle::getWord(m, 0) != kCodeOpcv) return {};
-            return {joined(
-                angleWords({kCodeOpcv, std::uint32_t(16 + c.pixelBytes), 200, c.height, c.width, c.rowBytes}),
-                LinkBytes(c.pixelBytes, 0xEE))};
+            if (angle::getWord(m, 0) != kLinkCodeOpcv) return {};
+            return {joinedAngleBytes(angleWords({kLinkCodeOpcv, std::uint32_t(16 + c.pixelBytes), 200,
+                                                 c.height, c.width, c.rowBytes}),
+                                     LinkBytes(c.pixelBytes, 0xEE))};
         });
         setMeasurementq7nState(1);
         // The buffer with a guard after it.
@@ -420,7 +439,7 @@ TEST_F(AngleLinkTest, AFilterReplyIsTakenOnlyWhenItFitsTheRequest) {
 TEST_F(AngleLinkTest, AFilterReplyAfterItsWaitIsDropped) {
     FakeClock clock; // the wait runs out at once
     ScriptedAngleProgram program([](const LinkBytes& m) -> std::vector<LinkBytes> {
-        if (angle::getWord(m, 0) != kCodeOpcv) return {};
+        if (angle::getWord(m, 0) != kLinkCodeOpcv) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         LinkBytes late = m;
         std::fill(late.begin() + angle::filter::kPixelsAt, late.end(), 0xEE);
@@ -445,13 +464,13 @@ TEST_F(AngleLinkTest, AFilterReplyAfterItsWaitIsDropped) {
 TEST_F(AngleLinkTest, TheAngleOfAWorldIsFilteredFirstAndNeverStale) {
     bool answerAngle = true;
     ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
-        if (angle::getWord(m, 0) == kCodeOpcv) {
+        if (angle::getWord(m, 0) == kLinkCodeOpcv) {
             LinkBytes inverted = m;
             for (std::size_t i = angle::filter::kPixelsAt; i < inverted.size(); ++i)
                 inverted[i] = ~inverted[i];
             return {inverted};
         }
-        if (angle::getWord(m, 0) == kCodeA && answerAngle) return {angle::buildAngleReply(-1.5f)};
+        if (angle::getWord(m, 0) == kLinkCodeA && answerAngle) return {angle::buildAngleReply(-1.5f)};
         return {};
     });
     setMeasurementq7nState(1);
@@ -485,7 +504,7 @@ TEST_F(AngleLinkTest, WithoutTheProgramEverySenderReturnsAtOnce) {
         {"results", [] { return Send_Angle_Measure_Result(); }, 0},
         {"image",
          [&] {
-             return Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kCodeI);
+             return Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kLinkCodeI);
          },
          -1},
         {"angle of a world", [&] { return Send_Angle_Measure_Image(world.w); }, 0},
@@ -521,7 +540,7 @@ TEST_F(AngleLinkTest, ALostProgramIsReportedOnceAndThenLeftAlone) {
     vImage_Buffer buffer{pixels.data(), 4, 4, 16};
     const std::vector<std::function<void()>> failing = {
         [&] {
-            EXPECT_NE(Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kCodeI), 0);
+            EXPECT_NE(Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kLinkCodeI), 0);
         },
         [&] { EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 0); },
         [&] { EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(world.w), 0.0f); },
@@ -561,7 +580,7 @@ TEST_F(AngleLinkTest, FindingTheProgramRunningOrInTheResources) {
     setMeasurementq7nState(0);
     Launch_measurementq7n();
     EXPECT_EQ(measurementq7nState(), 1);
-    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kCodeW, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeW, 0})});
     EXPECT_EQ(broughtBack, 1);
     for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -580,7 +599,7 @@ TEST_F(AngleLinkTest, FindingTheProgramRunningOrInTheResources) {
     EXPECT_EQ(measurementq7nState(), -1);
     EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0);
     EXPECT_EQ(measurementq7nState(), 1);
-    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kCodeT, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeT, 0})});
     EXPECT_EQ(broughtBack, 1); // found running: nothing was started
 }
 
@@ -602,7 +621,7 @@ TEST_F(AngleLinkTest, AnUnansweredResultRequestWaitsThirtySecondsAndSaysSo) {
     EXPECT_EQ(shownTexts, expected);
     EXPECT_TRUE(std::all_of(shownSizes.begin(), shownSizes.end(), [](short s) { return s == 12; }));
     EXPECT_TRUE(anglePending(waiting));
-    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kCodeR, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeR, 0})});
 }
 
 } // namespace
