@@ -457,5 +457,36 @@ TEST_F(AngleMenu, SameStampCopiesReachOnlyThatStamp) {
     EXPECT_EQ(limitOf(sideB), 20);
 }
 
+// Choosing the limit already set changes no limit, yet dates the edited object and the objects its
+// stamp reaches: a modification day on the board sides, a time stamp on the stamp side.
+TEST_F(AngleMenu, TheSameItemStillDatesTheObjectsItReaches) {
+    FakeClock clock;
+    OBJ** stamp = makeStamp("ANG", Rect{0, 0, 60, 80}, kKindANGLE);
+    OBJ** edited = angleObject(10);
+    OBJ** sideB = angleObject(10, Rect{0, 0, 60, 80}, kSideB);
+    for (OBJ** o : {edited, sideB}) {
+        (**o).stampNo = (**stamp).stampNo;
+        ASSERT_EQ(clearInfo(o), 1);
+    }
+    obj::set<UInt8>(edited, kObjKindByte219, 0x2);
+    auto modifyDay = [](OBJ** o) {
+        ObjInfo info{};
+        EXPECT_TRUE(getObjDatas(o, &info));
+        return info.modifyDay;
+    };
+    const UInt32 before = modifyDay(edited);
+    const std::string stampedBefore((**stamp).timeStamp);
+    clock.advanceSeconds(3600);
+
+    choose = "1.0";
+    EXPECT_TRUE(angleCheckMenuSelect(edited, true));
+    EXPECT_EQ(limitOf(edited), 10);
+    EXPECT_FALSE((**edited).changeBits & 0x2);
+    EXPECT_EQ(upeddata, 1);
+    EXPECT_EQ(modifyDay(edited), before + 3600);
+    EXPECT_EQ(modifyDay(sideB), before + 3600);
+    EXPECT_NE(std::string((**stamp).timeStamp), stampedBefore) << "the stamp's edit time stamped";
+}
+
 } // namespace
 } // namespace q7n::test
