@@ -360,8 +360,15 @@ TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
 }
 
 TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
+    int submissions = 0;
+    inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ**, GWorldPtr, int) {
+        ++submissions;
+        return short(1);
+    };
     OBJ** o = object(kKindANGLE);
+    obj::set<SInt16>(o, jf::kAngleMeasureWords + 2, 5); // a search margin, but no limit
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_EQ(submissions, 0) << "nothing is sent without a limit";
     EXPECT_TRUE((**o).flags & kObjFlagNG);
     EXPECT_EQ((**o).ngCode, 26);
     EXPECT_EQ(obj::get<SInt16>(o, jf::kMeasuredAngle), -3600);
