@@ -13,6 +13,7 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/angle_check.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
@@ -101,7 +102,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 // solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth, Matrix,
 // Scratch and bump panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's
 // learned-difference panels, the histogram editor as a modal dialog, the general filter editor run modally as
-// the board editor's filter command): false when it was cancelled or the kind has no editor yet.
+// the board editor's filter command, the angle object's limit menu): false when it was cancelled or
+// the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -127,6 +129,8 @@ inline bool openObjectEditor(OBJ** object) {
         ::MenuRazuRuv(object);
         return true;
     }
+    // The angle object's parameters are its angle limit and lighting, chosen from a pop-up menu.
+    if ((**object).kind == kKindANGLE) return ::angleCheckMenuSelect(object, true);
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
     // The fillet editor's objects and the histogram-marked objects have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
@@ -420,21 +424,6 @@ inline MachinePort& machinePort() {
     return hooks::Hooks<MachinePort>::get();
 }
 
-struct MeasurePort {
-    static constexpr const char* kHookBag = "app.measure";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Tells the angle-measurement companion its window order (-1 close, 0 normal); without the
-    // companion nothing is told.
-    Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
-    // Launches the measurement companion.
-    Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-};
-
-inline MeasurePort& measurePort() {
-    return hooks::Hooks<MeasurePort>::get();
-}
-
 struct ReviewPort {
     static constexpr const char* kHookBag = "app.review";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -604,7 +593,6 @@ extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
-extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;

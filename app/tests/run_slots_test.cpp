@@ -46,6 +46,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
@@ -91,6 +92,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "review/message_port.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -169,7 +171,6 @@ const SlotList kNotBuiltYet = {
       "clearBlockBarcodes",
       "blockBarcode",
       "multiBarcodeCount",
-      "Send_Angle_Measure_Clear",
       "isFW_GainOver",
       "arrangeForSloderBallType",
       "resetStereoMatching",
@@ -184,8 +185,8 @@ const SlotList kNotBuiltYet = {
     {"inspection.codeReading",
      {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
       "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "SendCodePicture",
-      "GetTCPIPStrings_ForBarCode", "getBarCodeMatchingOffset", "SendJPEG32", "gSendPicID",
-      "BTQ_isEnabledBTQJM", "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
+      "GetTCPIPStrings_ForBarCode", "SendJPEG32", "gSendPicID", "BTQ_isEnabledBTQJM",
+      "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the review
     // server and false-NG window and the global view.
@@ -197,8 +198,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markers.editors",
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
       "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
-    // The measurement checks.
-    {"inspection.measure", {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
@@ -420,6 +419,11 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &measure::areaCheckHooks().openOverlayWindow,
         &measure::areaCheckHooks().closeOverlayWindow,
         &measure::areaCheckHooks().paintOverlayRegion,
+        // The angle-measurement program: its replies on the system's port, the run's start that
+        // clears what it collected, and the main window brought back after starting it.
+        &review::messageHubHooks().angleAction,
+        &arming.Send_Angle_Measure_Clear,
+        &measure::angleLinkHooks().mySetFrontProcess,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

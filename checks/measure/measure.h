@@ -1,12 +1,16 @@
 // The measurement checks: the solder-paste area and the solder balls.
 #pragma once
 
+#include "checks/measure/angle_check.h"
+#include "checks/measure/angle_link.h"
+#include "checks/measure/angle_protocol.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_mem_info.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/base_line.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/flexi_fft.h"
 #include "checks/measure/flexi_pattern.h"

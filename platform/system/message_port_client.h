@@ -4,6 +4,9 @@
 // the system's own port in review/message_port.h). A request is one connection that carries one
 // packet, the 32-bit message id in host order followed by the message's data, and receives one
 // packet, the reply data. The remote port is looked up by name on every call; nothing is cached.
+// A send that asks for no reply (SendMessage) closes its end as soon as the packet is queued; the
+// packet stays readable for the port's owner, whose answer then finds no one (owners answer with
+// MSG_NOSIGNAL or ignore SIGPIPE).
 //
 // While it waits the sender keeps the main run loop's timers firing, so that the system's own port
 // and the interface are served meanwhile. The time-outs are measured on the clock of
@@ -50,3 +53,9 @@ std::filesystem::path portPath(std::string_view name);
 // to reply (emptied first; it may stay empty); reply may be null when the caller wants none.
 SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
                        std::vector<std::uint8_t>* reply);
+// Sends the bytes (copied) with the message id to the named port and returns once the packet is
+// delivered into the port's queue (up to 5 s), asking for no reply: the receiver's answer is
+// discarded. 0, or −1 when no port of that name exists, or the other statuses above.
+SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, std::size_t length);
+// An 8-byte Message_Data {command, 0} with the message id 'data' through SendMessage.
+SInt16 MessageSend_Command(UInt32 command, const char* portName);
