@@ -330,6 +330,12 @@ void PackJudgeSheets::showBaseLineContent() {
                 if (tag == kBaseLineUseDOAL)
                     box->setEnabled(numberIn(baseLineContent_, "use_DOAL_Enable") != 0);
             }
+    showBaseLineResults();
+}
+
+void PackJudgeSheets::showBaseLineResults() {
+    QDialog* w = baseLineWindow_.data();
+    if (!w) return;
     for (QLabel* label : w->findChildren<QLabel*>()) {
         const int tag = label->property("tag").toInt();
         if (tag == kBaseLineResultLenX || tag == kBaseLineResultLenY)
@@ -495,7 +501,8 @@ void PackJudgeSheets::drawBaseSub() {
     SwitchWorld_NoCapture(0);
     const float d = trialOnLiveImage(o);
     baseLineContent_["resultLenY"] = plist::Value(double(d) / 100.0);
-    showBaseLineContent();
+    // Only the results: the field being typed in keeps its text as typed.
+    showBaseLineResults();
 }
 
 // ---- Angle-area sheet ---------------------------------------------------------------------------------

@@ -129,6 +129,9 @@ public:
     QDialog* baseLineWindow() const;
     QDialog* angleAreaWindow() const;
     const plist::Dict& baseLineContent() const { return baseLineContent_; }
+    // The base-line sheet's dictionary as its controls are bound to it (the trial writes its
+    // results there).
+    plist::Dict& baseLineController() { return baseLineContent_; }
     const plist::Dict& angleContent() const { return angleContent_; }
     int insetL() const { return insetL_; }
     int insetS() const { return insetS_; }
@@ -143,6 +146,7 @@ private:
     void buildBaseLine();
     void buildAngleArea();
     void showBaseLineContent();
+    void showBaseLineResults();
     void showAngleContent();
     void storeSwitches();
     void copyBaseLineToStamp();
