@@ -7,6 +7,7 @@
 #include "checks/measure/area_mem_info.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/base_line.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/flexi_fft.h"
 #include "checks/measure/flexi_pattern.h"

@@ -390,6 +390,8 @@ constexpr int kPrefChipEditorDwellShift = 24;
 
 // Bit of kPrefABContinuousFlags: the scratch check's exclusion colours are NG colours.
 constexpr UInt32 kPrefScratchDeMatchNG = 0x4;
+// Bit value of the pack-options byte (kPrefPackOptions): the base-line check of packs is available.
+constexpr UInt8 kPrefPackBaseLine = 0x8;
 
 constexpr SInt32 kCurrentSettingsVersion = 82;
 constexpr UInt8 kSeparatorCharColon = 58;
