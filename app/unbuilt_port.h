@@ -13,6 +13,7 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/angle_check.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
@@ -101,7 +102,8 @@ inline bool takesFilterEditor(SInt16 kind) {
 // solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth, Matrix,
 // Scratch and bump panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's
 // learned-difference panels, the histogram editor as a modal dialog, the general filter editor run modally as
-// the board editor's filter command): false when it was cancelled or the kind has no editor yet.
+// the board editor's filter command, the angle object's limit menu): false when it was cancelled or
+// the kind has no editor yet.
 inline bool openObjectEditor(OBJ** object) {
     if (!object || !*object) return false;
     if (isBarcodeObject(object)) {
@@ -127,6 +129,8 @@ inline bool openObjectEditor(OBJ** object) {
         ::MenuRazuRuv(object);
         return true;
     }
+    // The angle object's parameters are its angle limit and lighting, chosen from a pop-up menu.
+    if ((**object).kind == kKindANGLE) return ::angleCheckMenuSelect(object, true);
     if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
     // The fillet editor's objects and the histogram-marked objects have editors of their own.
     const UInt32 flags = obj::get<UInt32>(object, kObjFlags);

@@ -22,6 +22,7 @@
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "machine/lighting_state.h"
+#include "model/objects/angle_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/tests/cleared_preferences.h"
@@ -221,6 +222,29 @@ TEST_F(FilterEditorDispatchTest, ACornerReferenceOpensItsLightingMenu) {
     EXPECT_TRUE(app::openObjectEditor(o));
     EXPECT_EQ(shown.size(), 4u);
     EXPECT_EQ(obj::get<UInt8>(o, kObjKindOfWorld), 3) << "DOAL";
+    EXPECT_FALSE(opened) << "the filter editor stays closed";
+}
+
+// An angle object has no editor window either: its angle limit menu pops up, with the DOAL item.
+TEST_F(FilterEditorDispatchTest, AnAngleObjectOpensItsLimitMenu) {
+    OBJ** o = objects.front();
+    (**o).kind = kKindANGLE;
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    hooks::Hooks<ui::UiInputHooks>::Scoped input;
+    std::vector<std::string> shown;
+    short pick = 0;
+    hooks::Hooks<ui::UiInputHooks>::get().popUpTextMenu = [&](const std::vector<std::string>& items, Point,
+                                                              short, bool) {
+        shown = items;
+        return pick;
+    };
+    EXPECT_FALSE(app::openObjectEditor(o)) << "nothing chosen";
+    ASSERT_EQ(shown.size(), 16u);
+    EXPECT_EQ(shown[2], "1.0");
+    EXPECT_EQ(shown.back(), "DOAL");
+    pick = 3;
+    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_EQ(obj::get<SInt16>(o, obj::angle::kLimit), 10);
     EXPECT_FALSE(opened) << "the filter editor stays closed";
 }
 

@@ -197,8 +197,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markers.editors",
      {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
       "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
-    // The measurement checks.
-    {"inspection.measure", {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.

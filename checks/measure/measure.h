@@ -1,6 +1,9 @@
 // The measurement checks: the solder-paste area and the solder balls.
 #pragma once
 
+#include "checks/measure/angle_check.h"
+#include "checks/measure/angle_link.h"
+#include "checks/measure/angle_protocol.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"

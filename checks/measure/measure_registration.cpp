@@ -1,8 +1,11 @@
 #include "checks/measure/measure_registration.h"
 
+#include "checks/measure/angle_check.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/length_measure.h"
+#include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
@@ -32,10 +35,21 @@ void registerLengthMeasure() {
     };
 }
 
+// The run's and the cell aid's angle submissions, and the results they ask for at once or at the
+// end of the run.
+void registerAngleCheck() {
+    auto& port = inspection::measurePort();
+    port.Send_Angle_Measure_Image = [](OBJ** obj, GWorldPtr world, int analysis) {
+        return short(Send_Angle_Measure_Image(obj, world, analysis) ? 1 : 0);
+    };
+    port.Send_Angle_Measure_Result = [] { Send_Angle_Measure_Result(); };
+}
+
 } // namespace
 
 void registerMeasureChecks() {
     registerLengthMeasure();
+    registerAngleCheck();
     // The flexible-PCB candidates over the controller's object on the main window.
     flexiPCBHooks().displayResult = [](const FlexiCandidates& candidates, vImage_Buffer& image) {
         FlexiPCB* k = FlexiPCB::sharedController();

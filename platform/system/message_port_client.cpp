@@ -54,18 +54,36 @@ void waitStep() {
 
 } // namespace
 
-SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
-                       std::vector<std::uint8_t>* reply) {
-    if (reply) reply->clear();
-    if (portName == nullptr || *portName == 0) return msgport::kNoSuchPort;
-    if (bytes == nullptr && length != 0) return msgport::kPortInvalid;
+namespace {
+
+// Connects to the named port and delivers the packet (the id, then a copy of the bytes) within the
+// send time-out. The connected socket (>= 0), or the status of the failure (< 0) with no socket.
+int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size_t length, SInt16& status) {
+    status = msgport::kSendOK;
+    if (portName == nullptr || *portName == 0) {
+        status = msgport::kNoSuchPort;
+        return -1;
+    }
+    if (bytes == nullptr && length != 0) {
+        status = msgport::kPortInvalid;
+        return -1;
+    }
     const std::string path = msgport::portPath(portName).string();
     sockaddr_un address{};
-    if (!localSocketAddress(path, address)) return msgport::kNoSuchPort;
-
+    if (!localSocketAddress(path, address)) {
+        status = msgport::kNoSuchPort;
+        return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return msgport::kTransportError;
-    SocketCloser closer(fd);
+    if (fd < 0) {
+        status = msgport::kTransportError;
+        return -1;
+    }
+    auto fail = [&](SInt16 s) {
+        ::close(fd);
+        status = s;
+        return -1;
+    };
 
     // The message as one packet: the id, then a copy of the caller's bytes.
     std::vector<std::uint8_t> packet(sizeof messageId + length);
@@ -86,28 +104,43 @@ SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes
                 int err = 0;
                 socklen_t len = sizeof err;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-                if (err != 0) return msgport::kNoSuchPort;
+                if (err != 0) return fail(msgport::kNoSuchPort);
                 connected = true;
                 continue;
             }
         } else if (errno != EAGAIN && errno != EINTR) {
-            return msgport::kNoSuchPort;
+            return fail(msgport::kNoSuchPort);
         }
-        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros) return msgport::kSendTimeout;
+        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros)
+            return fail(msgport::kSendTimeout);
         waitStep();
     }
     // Delivering the packet: a request must fit the send buffer whole.
-    if (!localSocketFitPacket(fd, packet.size())) return msgport::kTransportError;
+    if (!localSocketFitPacket(fd, packet.size())) return fail(msgport::kTransportError);
     for (;;) {
         const ssize_t sent = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent == ssize_t(packet.size())) break;
-        if (sent >= 0) return msgport::kTransportError;
-        if (errno == EPIPE || errno == ECONNRESET) return msgport::kPortInvalid;
-        if (errno == EMSGSIZE) return msgport::kTransportError;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return msgport::kTransportError;
-        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros) return msgport::kSendTimeout;
+        if (sent >= 0) return fail(msgport::kTransportError);
+        if (errno == EPIPE || errno == ECONNRESET) return fail(msgport::kPortInvalid);
+        if (errno == EMSGSIZE) return fail(msgport::kTransportError);
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(msgport::kTransportError);
+        if (clock.monotonicMicros() - sendStart >= msgport::kSendTimeoutMicros)
+            return fail(msgport::kSendTimeout);
         waitStep();
     }
+    return fd;
+}
+
+} // namespace
+
+SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                       std::vector<std::uint8_t>* reply) {
+    if (reply) reply->clear();
+    SInt16 status = msgport::kSendOK;
+    const int fd = deliver(portName, messageId, bytes, length, status);
+    if (fd < 0) return status;
+    SocketCloser closer(fd);
+    auto& clock = time::clock();
     // Awaiting the one reply packet.
     const std::int64_t replyStart = clock.monotonicMicros();
     for (;;) {
@@ -132,4 +165,19 @@ SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes
             return msgport::kReceiveTimeout;
         waitStep();
     }
+}
+
+SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, std::size_t length) {
+    SInt16 status = msgport::kSendOK;
+    const int fd = deliver(portName, messageId, bytes, length, status);
+    // Delivered: the packet waits in the port's queue, where it stays readable after this end
+    // closes; the receiver's empty answer finds no one, which it takes in its stride.
+    if (fd >= 0) ::close(fd);
+    return status;
+}
+
+SInt16 MessageSend_Command(UInt32 command, const char* portName) {
+    std::uint8_t message[8] = {};
+    std::memcpy(message, &command, sizeof command);
+    return SendMessage(portName, 0x64617461u /* 'data' */, message, sizeof message);
 }

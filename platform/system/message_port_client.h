@@ -50,3 +50,9 @@ std::filesystem::path portPath(std::string_view name);
 // to reply (emptied first; it may stay empty); reply may be null when the caller wants none.
 SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
                        std::vector<std::uint8_t>* reply);
+// Sends the bytes (copied) with the message id to the named port and returns once the packet is
+// delivered into the port's queue (up to 5 s), asking for no reply: the receiver's answer is
+// discarded. 0, or −1 when no port of that name exists, or the other statuses above.
+SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, std::size_t length);
+// An 8-byte Message_Data {command, 0} with the message id 'data' through SendMessage.
+SInt16 MessageSend_Command(UInt32 command, const char* portName);

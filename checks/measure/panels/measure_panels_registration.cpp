@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+#include "checks/measure/angle_check.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/panels/length_measurement.h"
+#include "ui/panels/input_panels.h"
 #include "ui/panels/overlay_window.h"
 
 namespace q7n::measure {
@@ -17,6 +19,10 @@ Point gAreaOverlayOrigin{0, 0};
 
 void registerMeasurePanels() {
     registerLengthMeasurementEditor();
+    // The angle limit menu's own limit is typed into the float input panel.
+    angleCheckHooks().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
+        return ui::inputFloatNumVuzoWithTitle(value, title);
+    };
     // The area check's overlay over the live view, opened in the current port (the main window's).
     auto& area = areaCheckHooks();
     area.openOverlayWindow = [](Rect tvRect) -> WindowRef {
