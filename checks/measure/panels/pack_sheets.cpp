@@ -29,13 +29,14 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
+#include "checks/measure/angle_check.h"
+#include "checks/measure/base_line.h"
 #include "editor/boardview/board_coords.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_users.h"
-#include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
 #include "platform/system/run_loop.h"
 
@@ -116,33 +117,26 @@ QWidget* makeStepper(QWidget* parent, int tag, const std::function<void(int)>& a
     return box;
 }
 
-// Finds the object on the live frame, or, for an object with a free angle, forgets the last find.
-void findOnLiveImage(OBJ** /*object*/) {
-    Q7N_NOT_YET("getPatternMatchingOffset");
+// Finds the object on the live frame, so that the trial measures from where it lies now; an
+// object with a free angle is not searched, and the last find is forgotten.
+void findOnLiveImage(OBJ** object) {
+    if ((**object).rollAngle == 0) {
+        getPatternMatchingOffset(gVDWorld, object, short(boardview::realToPixelZoom(kBaseLineFindMargin, 1)));
+    } else {
+        matchingOffset() = MatchingOffset{};
+    }
 }
 
 // The base-line check on the live frame, shown in the main window: the measured distance, board
-// units.
-float trialOnLiveImage(OBJ** /*object*/) {
-    Q7N_NOT_YET("checkBaseLine");
-    return 0;
+// units (0 without a frame).
+float trialOnLiveImage(OBJ** object) {
+    if (!gVDWorld) return 0;
+    return checkBaseLine(gVDWorld, object, true);
 }
 
 } // namespace
 
 // ---- The trimmed angle area ----------------------------------------------------------------------
-
-Rect angleAreaInset(const Rect& r, int insetLong, int insetShort) {
-    const long w = long(r.right) - r.left, h = long(r.bottom) - r.top;
-    const bool heightIsLong = h >= w;
-    const long longSide = heightIsLong ? h : w, shortSide = heightIsLong ? w : h;
-    // Truncated towards zero, as whole pixels.
-    const long dLong = longSide * insetLong / 100, dShort = shortSide * insetShort / 100;
-    const long dv = heightIsLong ? dLong : dShort, dh = heightIsLong ? dShort : dLong;
-    auto clampShort = [](long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); };
-    return Rect{clampShort(r.top + dv), clampShort(r.left + dh), clampShort(r.bottom - dv),
-                clampShort(r.right - dh)};
-}
 
 int checkInsetRect(const Rect& objRect, int insetLong, int insetShort, Rect* trimmed) {
     const Rect t = angleAreaInset(objRect, insetLong, insetShort);

@@ -76,14 +76,10 @@ inline constexpr int kAngleInsetLimit = 25;
 // A trimmed area may grow beyond the object's rectangle by at most this many pixels along a side.
 inline constexpr int kAngleInsetGrowth = 32;
 
-// The rectangle r trimmed along its longer side by insetLong percent of that side and along its
-// shorter side by insetShort percent of that one, each truncated to whole pixels and taken off
-// both ends (negative values grow it); with equal sides the height counts as the longer.
-Rect angleAreaInset(const Rect& r, int insetLong, int insetShort);
-// The trimmed rectangle of objRect into trimmed, and whether the trims are acceptable: -1 when it
-// grew by more than kAngleInsetGrowth pixels along the shorter side, else 1 when its longer and
-// shorter sides swapped, else -1 when it grew by more than kAngleInsetGrowth along the longer
-// side, else 0.
+// The trimmed rectangle of objRect (as angleAreaInset trims a pack's angle area) into trimmed, and whether
+// the trims are acceptable: -1 when it grew by more than kAngleInsetGrowth pixels along the shorter side,
+// else 1 when its longer and shorter sides swapped, else -1 when it grew by more than kAngleInsetGrowth along
+// the longer side, else 0.
 int checkInsetRect(const Rect& objRect, int insetLong, int insetShort, Rect* trimmed);
 
 // What the sheets use of the pack judgement panel: its window (the sheets sit on it), its image

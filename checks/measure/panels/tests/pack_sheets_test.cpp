@@ -336,7 +336,6 @@ TEST(AngleAreaInset, TrimsAlongTheLongAndShortSidesAndJudgesTheResult) {
         EXPECT_EQ(t.left, c.trimmed.left) << c.insetL << "/" << c.insetS;
         EXPECT_EQ(t.bottom, c.trimmed.bottom) << c.insetL << "/" << c.insetS;
         EXPECT_EQ(t.right, c.trimmed.right) << c.insetL << "/" << c.insetS;
-        EXPECT_EQ(angleAreaInset(c.r, c.insetL, c.insetS).top, t.top);
     }
 }
 
