@@ -22,6 +22,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -38,11 +39,24 @@ inline constexpr int kAngleResultSlices = 30'000;
 inline constexpr std::size_t kAngleFilterWordAt = 338;
 inline constexpr UInt16 kAnglePendingBit = 0x8000;
 
+// What the link asks of the shell above.
+struct AngleLinkHooks {
+    static constexpr const char* kHookBag = "measure.angleLink";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // After starting the program, the system's own window comes back to the front (without a
+    // main window nothing happens).
+    Slot<void()> mySetFrontProcess{"mySetFrontProcess", [] {}};
+};
+AngleLinkHooks& angleLinkHooks();
+
 // The application state (0, 1, −1). Setting it is for the shell's start-up and for tests.
 SInt32 measurementq7nState();
 void setMeasurementq7nState(SInt32 state);
-// The last angle an "angA" reply gave (0 before any).
+// The last angle an "angA" reply gave (0 before a request).
 float lastMeasuredAngle();
+// Whether one of the replies was handled since the last request.
+bool angleReplyArrived();
 
 // The reference the next submission of obj carries: a new entry of this run's table.
 UInt32 angleReferenceFor(OBJ** obj);
@@ -96,3 +110,5 @@ long Send_OpenCV_Filter(vImage_Buffer* buffer, long parameter);
 // flag is set); any other code sets command to 0 so that the message is offered elsewhere.
 // Returns 0.
 OSStatus Measureq7n_MessageAction(std::span<const std::uint8_t> message, UInt32& command);
+
+extern template class q7n::hooks::Hooks<q7n::measure::AngleLinkHooks>;

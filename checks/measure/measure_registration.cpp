@@ -1,7 +1,10 @@
 #include "checks/measure/measure_registration.h"
 
+#include <algorithm>
+
 #include "checks/measure/angle_check.h"
 #include "checks/measure/angle_link.h"
+#include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/length_measure.h"
@@ -9,8 +12,10 @@
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "model/stamps/pack_hooks.h"
+#include "review/message_port.h"
 
 namespace q7n::measure {
 
@@ -45,11 +50,24 @@ void registerAngleCheck() {
     port.Send_Angle_Measure_Result = [] { Send_Angle_Measure_Result(); };
 }
 
+// The angle-measurement program's replies on the system's port, and the run's start, which
+// clears what the program collected.
+void registerAngleLink() {
+    review::messageHubHooks().angleAction = [](std::vector<std::uint8_t>& message) {
+        UInt32 command = angle::messageCode(message).value_or(0);
+        ::Measureq7n_MessageAction(message, command);
+        // Not one of the program's replies: the hub offers it elsewhere.
+        if (command == 0 && message.size() >= 4) std::fill_n(message.begin(), 4, std::uint8_t(0));
+    };
+    inspection::armingHooks().Send_Angle_Measure_Clear = [] { ::Send_Angle_Measure_Clear(); };
+}
+
 } // namespace
 
 void registerMeasureChecks() {
     registerLengthMeasure();
     registerAngleCheck();
+    registerAngleLink();
     // The flexible-PCB candidates over the controller's object on the main window.
     flexiPCBHooks().displayResult = [](const FlexiCandidates& candidates, vImage_Buffer& image) {
         FlexiPCB* k = FlexiPCB::sharedController();

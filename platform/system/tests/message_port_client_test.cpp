@@ -105,6 +105,65 @@ TEST_F(MessagePortClient, ASilentPortTimesOutAfterFiveSecondsWhileTimersFire) {
     EXPECT_GE(fired, 4);
 }
 
+// SendMessage asks for no reply: it returns as soon as the packet is in the port's queue, before
+// the owner has even taken the connection, and the packet is still there, whole, when it does.
+TEST_F(MessagePortClient, SendMessageReturnsOnceDeliveredAndThePacketOutlivesTheSender) {
+    test::FakeClock clock;
+    ListeningPort port("com.example.later");
+    const std::int64_t before = time::clock().monotonicMicros();
+    std::vector<std::uint8_t> bytes(70'000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 13 + 1);
+    EXPECT_EQ(SendMessage("com.example.later", kDataMessageId, bytes.data(), bytes.size()), msgport::kSendOK);
+    // No reply awaited (a packet this size may take a step or two to fit the queue).
+    EXPECT_LT(time::clock().monotonicMicros() - before, 10 * msgport::kWaitStepMicros);
+    // Taken now, after the sender closed its end; the owner's answer finds no one.
+    port.answerOnce({1, 2});
+    port.join();
+    ASSERT_EQ(port.request.size(), 4 + bytes.size());
+    UInt32 id = 0;
+    std::memcpy(&id, port.request.data(), 4);
+    EXPECT_EQ(id, kDataMessageId);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), port.request.begin() + 4));
+}
+
+// Sends to ports that are not there cost no time and say so; a command is the 8-byte
+// Message_Data {code, 0} with the id 'data'.
+TEST_F(MessagePortClient, SendMessageAndCommandsOnMissingAndLivePorts) {
+    test::FakeClock clock;
+    const std::int64_t before = time::clock().monotonicMicros();
+    EXPECT_EQ(SendMessage("com.example.nobody", kDataMessageId, "x", 1), msgport::kNoSuchPort);
+    EXPECT_EQ(MessageSend_Command(0x616E6757, "com.example.nobody"), msgport::kNoSuchPort);
+    EXPECT_EQ(MessageSend_Command(0x616E6757, ""), msgport::kNoSuchPort);
+    EXPECT_EQ(SendMessage(nullptr, kDataMessageId, "x", 1), msgport::kNoSuchPort);
+    {
+        ListeningPort dead("com.example.gone");
+        dead.closeKeepingFile();
+        EXPECT_EQ(MessageSend_Command(0x616E6757, "com.example.gone"), msgport::kNoSuchPort);
+    }
+    EXPECT_EQ(time::clock().monotonicMicros(), before);
+
+    struct Case {
+        UInt32 code;
+        std::vector<std::uint8_t> bytes; // as they lie in the packet after the id
+    };
+    const Case cases[] = {
+        {0x616E6757, {0x57, 0x67, 0x6E, 0x61, 0, 0, 0, 0}}, // "angW"
+        {0x616E6752, {0x52, 0x67, 0x6E, 0x61, 0, 0, 0, 0}}, // "angR"
+        {0x666C7331, {0x31, 0x73, 0x6C, 0x66, 0, 0, 0, 0}}, // "fls1"
+    };
+    for (const Case& c : cases) {
+        ListeningPort port("com.example.commands");
+        EXPECT_EQ(MessageSend_Command(c.code, "com.example.commands"), msgport::kSendOK);
+        port.answerOnce({});
+        port.join();
+        ASSERT_EQ(port.request.size(), 12u);
+        UInt32 id = 0;
+        std::memcpy(&id, port.request.data(), 4);
+        EXPECT_EQ(id, kDataMessageId);
+        EXPECT_EQ(port.message(), c.bytes);
+    }
+}
+
 TEST_F(MessagePortClient, APortPathIsTheNameInTheRuntimeFolder) {
     EXPECT_EQ(msgport::portPath("com.example.x").filename(), "com.example.x");
     EXPECT_EQ(msgport::portPath("com.example.x").parent_path().filename(), "run");
