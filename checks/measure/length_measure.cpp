@@ -22,6 +22,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/system/typed_stream.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::measure {
 
