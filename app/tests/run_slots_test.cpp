@@ -184,8 +184,8 @@ const SlotList kNotBuiltYet = {
     {"inspection.codeReading",
      {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
       "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "SendCodePicture",
-      "GetTCPIPStrings_ForBarCode", "getBarCodeMatchingOffset", "SendJPEG32", "gSendPicID",
-      "BTQ_isEnabledBTQJM", "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
+      "GetTCPIPStrings_ForBarCode", "SendJPEG32", "gSendPicID", "BTQ_isEnabledBTQJM",
+      "DOVA_InquirySerialCode", "iTacSystem::getInstance", "iTacSystem::machineIN",
       "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the review
     // server and false-NG window and the global view.

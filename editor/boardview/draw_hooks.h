@@ -58,9 +58,8 @@ struct DrawKindHooks {
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
     // The length-measurement links of an object of the current field are the measurement
     // checks' own LengthMeasure_DrawLinkObject.
-    // Measurement: the base line of a judged rectangle of the current field.
-    Slot<void(CGrafPtr port, OBJ** obj, Rect r)> drawRect2BaseLine{"drawRect2BaseLine",
-                                                                   [](CGrafPtr, OBJ**, Rect) {}};
+    // The base line of a judged pack of the current field is the measurement checks' own
+    // drawRect2BaseLine.
     // Program files: the frame of a variation object.
     Slot<void(CGrafPtr port, Rect bounds, OBJ** obj, Rect r, int angle, int dh, int dv)>
         drawVariationObjectFrame{"drawVariationObjectFrame", [](CGrafPtr, Rect, OBJ**, Rect, int, int, int) {

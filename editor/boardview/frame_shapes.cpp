@@ -9,6 +9,7 @@
 #include "checks/chip/lead_gap.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_texts.h"
+#include "checks/measure/base_line.h"
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/stampkinds/bump_area.h"
@@ -290,7 +291,14 @@ void packOutline(CGrafPtr port, OBJ** o, Rect r, int angle, int dh, int dv) {
     const UInt32 flags = (**o).flags;
     if (obj::get<SInt16>(o, kObjCellAidTheta) != 0 && (flags & kFlagCurrentField))
         drawThetaLine(r, obj::get<SInt16>(o, kObjCellAidTheta));
-    if ((flags & kFlagCurrentField) && (**o).inspected == 1) drawKinds().drawRect2BaseLine(port, o, r);
+    if ((flags & kFlagCurrentField) && (**o).inspected == 1) {
+        // The base line draws into the current port.
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(port);
+        ::drawRect2BaseLine(o);
+        SetPort(saved);
+    }
 }
 
 void enclosedBadMark(CGrafPtr port, OBJ** o, Rect r, int angle, int dh, int dv) {
