@@ -41,26 +41,26 @@ constexpr int kAngleMinWidthExclusive = 35;
 constexpr short kAngleMenuLastFixed = 13;
 constexpr const char* kMyLimitTitle = "my limit";
 
-SInt16 limitOf(OBJ** o) {
+SInt16 angleLimitOf(OBJ** o) {
     return obj::get<SInt16>(o, af::kLimit);
 }
-void setLimit(OBJ** o, SInt16 limit) {
+void setAngleLimit(OBJ** o, SInt16 limit) {
     obj::set<SInt16>(o, af::kLimit, limit);
 }
-UInt16 filterWord(OBJ** o) {
+UInt16 angleFilterWord(OBJ** o) {
     return obj::get<UInt16>(o, af::kFilterBits);
 }
-void setFilterWord(OBJ** o, UInt16 w) {
+void setAngleFilterWord(OBJ** o, UInt16 w) {
     obj::set<UInt16>(o, af::kFilterBits, w);
 }
 void markAngleNG(OBJ** o) {
     (**o).flags |= kObjFlagNG;
     (**o).ngCode = af::kNgAngle;
 }
-int widthOf(const Rect& r) {
+int angleRectWidth(const Rect& r) {
     return r.right - r.left;
 }
-int heightOf(const Rect& r) {
+int angleRectHeight(const Rect& r) {
     return r.bottom - r.top;
 }
 
@@ -75,14 +75,14 @@ OBJ** claimAngleChild(OBJ** pack) {
         if (!first)
             first = c;
         else
-            setLimit(c, 0);
+            setAngleLimit(c, 0);
         (**c).inspected = 1;
     }
     return first;
 }
 
 // A copy of area of world into a new world of the world's depth; null without memory.
-GWorldPtr cutOut(GWorldPtr world, const Rect& area) {
+GWorldPtr angleCutOut(GWorldPtr world, const Rect& area) {
     const short depth = GetPixDepth(GetGWorldPixMap(world));
     GWorldPtr cut = nullptr;
     if (NewGWorld(&cut, depth, &area, nullptr, nullptr, 0) != noErr || !cut) return nullptr;
@@ -91,7 +91,7 @@ GWorldPtr cutOut(GWorldPtr world, const Rect& area) {
     return cut;
 }
 
-std::string localised(const char* title) {
+std::string angleMenuTitle(const char* title) {
     return res::localizedString(title).value_or(title);
 }
 
@@ -112,7 +112,7 @@ void angleJudge(OBJ** obj, float degrees) {
     if (!obj || !*obj) return;
     const SInt16 a = angleTenths(degrees);
     obj::set<SInt16>(obj, af::kAngle, a);
-    const bool ng = limitOf(obj) < std::abs(int(a));
+    const bool ng = angleLimitOf(obj) < std::abs(int(a));
     if (ng) markAngleNG(obj);
     if ((**obj).kind == kKindPACK) {
         if (OBJ** child = angleChildOf(obj)) {
@@ -120,7 +120,7 @@ void angleJudge(OBJ** obj, float degrees) {
             if (ng) markAngleNG(child);
         }
     }
-    setFilterWord(obj, UInt16(filterWord(obj) & ~af::kPending));
+    setAngleFilterWord(obj, UInt16(angleFilterWord(obj) & ~af::kPending));
 }
 
 OBJ** angleChildOf(OBJ** pack) {
@@ -135,7 +135,7 @@ OBJ** angleChildOf(OBJ** pack) {
 
 Rect angleAreaInset(Rect r, int insetLong, int insetShort) {
     if (insetLong == 0 && insetShort == 0) return r;
-    const int w = widthOf(r), h = heightOf(r);
+    const int w = angleRectWidth(r), h = angleRectHeight(r);
     const bool tall = h >= w;
     const int along = tall ? h : w, across = tall ? w : h;
     const int dLong = along * insetLong / 100, dShort = across * insetShort / 100;
@@ -153,17 +153,17 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     if (!obj || !*obj || !world) return false;
     Rect r = (**obj).rect;
     const short m = short(model::dupHooks().toPixel(long(obj::get<SInt16>(obj, af::kFind)) * 10, 1));
-    SInt16 limit = limitOf(obj);
+    SInt16 limit = angleLimitOf(obj);
     GWorldPtr turned = ForAngleWorld(obj, world, m, m);
     GWorldPtr working = turned ? turned : world;
     const bool pack = (**obj).kind == kKindPACK;
     OBJ** child = nullptr;
     if (pack) {
         child = claimAngleChild(obj);
-        if (child) limit = limitOf(child);
-    } else if ((**obj).kind == kKindANGLE && (heightOf((**obj).rect) < kAngleMinHeight ||
-                                              widthOf((**obj).rect) <= kAngleMinWidthExclusive)) {
-        setLimit(obj, 0);
+        if (child) limit = angleLimitOf(child);
+    } else if ((**obj).kind == kKindANGLE && (angleRectHeight((**obj).rect) < kAngleMinHeight ||
+                                              angleRectWidth((**obj).rect) <= kAngleMinWidthExclusive)) {
+        setAngleLimit(obj, 0);
         markAngleNG(obj);
         obj::set<SInt16>(obj, af::kAngle, af::kNoAngle);
         limit = 0;
@@ -172,7 +172,7 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
 
     const long found = getPatternMatchingOffset(working, obj, m);
     const short dx = short(found >> 16), dy = short(found & 0xFFFF);
-    if (obj::get<SInt16>(obj, af::kBaseLineEnable) != 0) checkBaseLine(world, obj, analysis);
+    if (obj::get<SInt16>(obj, af::kBaseLineEnable) != 0) checkBaseLine(world, obj, analysis != 0);
 
     auto done = [&](Boolean sent) {
         if (turned) DisposeGWorld(turned);
@@ -185,7 +185,7 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     if (child) {
         r = (**child).rect;
         OffsetRect(&r, dx, dy);
-        setLimit(obj, limit);
+        setAngleLimit(obj, limit);
     } else if (pack) {
         r = angleAreaOfPack(obj);
         OffsetRect(&r, dx, dy);
@@ -193,10 +193,10 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     Rect bounds{};
     GetPortBounds(working, &bounds);
     if (!SectRect(&r, &bounds, &r)) return done(false);
-    GWorldPtr cut = cutOut(working, r);
+    GWorldPtr cut = angleCutOut(working, r);
     if (!cut) return done(false);
-    const UInt16 filters = UInt16(filterWord(obj) & af::kFilterMask);
-    setFilterWord(obj, UInt16(filters | af::kPending));
+    const UInt16 filters = UInt16(angleFilterWord(obj) & af::kFilterMask);
+    setAngleFilterWord(obj, UInt16(filters | af::kPending));
     ::Send_Angle_Measure_Image(cut, r, angleReferenceFor(obj), 0, 0, filters, angle::kAngI);
     DisposeGWorld(cut);
     return done(true);
@@ -216,7 +216,7 @@ std::vector<AngleMenuItem> angleCheckMenuItems(SInt16 limit, UInt8 lighting, boo
     const short current = angleMenuChoice(limit);
     std::vector<AngleMenuItem> items;
     for (short tag = kAngleMenuNone; tag <= kAngleMenuMyLimit; ++tag) {
-        AngleMenuItem item{localised(kTitles[tag - 1]), tag, tag == current};
+        AngleMenuItem item{angleMenuTitle(kTitles[tag - 1]), tag, tag == current};
         if (tag == kAngleMenuMyLimit && current == kAngleMenuMyLimit) {
             char text[32];
             std::snprintf(text, sizeof text, "%.1f", double(limit) / 10.0);
@@ -226,7 +226,7 @@ std::vector<AngleMenuItem> angleCheckMenuItems(SInt16 limit, UInt8 lighting, boo
     }
     if (withDOAL) {
         items.push_back({"-", kAngleMenuSeparator, false});
-        items.push_back({localised("DOAL"), kAngleMenuDOAL, lighting == af::kLightingDOAL});
+        items.push_back({angleMenuTitle("DOAL"), kAngleMenuDOAL, lighting == af::kLightingDOAL});
     }
     return items;
 }
@@ -272,14 +272,14 @@ short popUpAngleMenu(const std::vector<AngleMenuItem>& items, Point global) {
 
 // The limit and the lighting copied to the objects placed from the same stamp. Stamp number 0
 // belongs to every unstamped object, so it is never a reason to copy.
-void copyToSameStamp(OBJ** obj) {
+void copyAngleToSameStamp(OBJ** obj) {
     const SInt16 number = (**obj).stampNo;
     if (number == 0 || !(obj::get<UInt8>(obj, kObjKindByte219) & 0x2)) return;
-    const SInt16 limit = limitOf(obj);
+    const SInt16 limit = angleLimitOf(obj);
     const UInt8 lighting = obj::get<UInt8>(obj, af::kLighting);
     stamps::forEachStampUser(number, {kSideA, kSideB, kSideStamp}, [&](OBJ** x, long side, bool inPack) {
         if (x == obj) return;
-        setLimit(x, limit);
+        setAngleLimit(x, limit);
         obj::set<UInt8>(x, af::kLighting, lighting);
         if (inPack) return;
         if (side == kSideStamp)
@@ -289,17 +289,17 @@ void copyToSameStamp(OBJ** obj) {
     });
 }
 
-constexpr SInt16 kChangedInPanel = 0x2;
+constexpr SInt16 kAngleChangedInPanel = 0x2;
 
-void markChanged(OBJ** obj) {
-    (**obj).changeBits = SInt16((**obj).changeBits | kChangedInPanel);
+void markAngleChanged(OBJ** obj) {
+    (**obj).changeBits = SInt16((**obj).changeBits | kAngleChangedInPanel);
 }
 
 } // namespace
 
 Boolean angleMenuSelect(OBJ** obj, Boolean withDOAL) {
     if (!obj || !*obj) return false;
-    const SInt16 limit = limitOf(obj);
+    const SInt16 limit = angleLimitOf(obj);
     const std::vector<AngleMenuItem> items =
         angleCheckMenuItems(limit, obj::get<UInt8>(obj, af::kLighting), withDOAL && gHasDOAL != 0);
     AngleCheckMenu menu;
@@ -311,24 +311,24 @@ Boolean angleMenuSelect(OBJ** obj, Boolean withDOAL) {
         if (angleCheckHooks().inputFloatNumVuzoWithTitle(&value, kMyLimitTitle) != 1) return false;
         const SInt16 chosen = SInt16(std::clamp(std::rint(double(value) * 10.0), -32768.0, 32767.0));
         if (chosen != limit) {
-            setLimit(obj, chosen);
-            markChanged(obj);
+            setAngleLimit(obj, chosen);
+            markAngleChanged(obj);
         }
     } else if (tag == kAngleMenuDOAL) {
         const UInt8 lighting = obj::get<UInt8>(obj, af::kLighting);
         obj::set<UInt8>(obj, af::kLighting, lighting == af::kLightingDOAL ? 0 : af::kLightingDOAL);
-        markChanged(obj);
+        markAngleChanged(obj);
     } else if (tag <= kAngleMenuLastFixed) {
         const SInt16 chosen = SInt16(tag * 5 - 5);
         if (chosen != limit) {
-            setLimit(obj, chosen);
-            markChanged(obj);
+            setAngleLimit(obj, chosen);
+            markAngleChanged(obj);
         }
     } else {
         return false;
     }
     setModifyDay(obj);
-    copyToSameStamp(obj);
+    copyAngleToSameStamp(obj);
     ++upeddata;
     return true;
 }

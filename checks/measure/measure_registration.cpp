@@ -47,9 +47,9 @@ void registerLengthMeasure() {
 void registerAngleCheck() {
     auto& port = inspection::measurePort();
     port.Send_Angle_Measure_Image = [](OBJ** obj, GWorldPtr world, int analysis) {
-        return short(Send_Angle_Measure_Image(obj, world, analysis) ? 1 : 0);
+        return short(::Send_Angle_Measure_Image(obj, world, analysis) ? 1 : 0);
     };
-    port.Send_Angle_Measure_Result = [] { Send_Angle_Measure_Result(); };
+    port.Send_Angle_Measure_Result = [] { ::Send_Angle_Measure_Result(); };
 }
 
 // The angle-measurement program's replies on the system's port, and the run's start, which
@@ -68,8 +68,8 @@ void registerAngleLink() {
 
 void registerMeasureChecks() {
     registerLengthMeasure();
-    registerAngleCheck();
     registerAngleLink();
+    registerAngleCheck();
     // Where a barcode lies in its field, found before it is read.
     inspection::codeReadingHooks().getBarCodeMatchingOffset = [](GWorldPtr world, OBJ** obj) {
         return ::getBarCodeMatchingOffset(world, obj);

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "checks/measure/angle_link.h"
+#include "files/stamp_reference_registration.h"
 #include "machine/lighting_state.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_info.h"
+#include "model/objects/store_hooks.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -38,12 +41,18 @@ class AngleCheck : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
+        // Finding an object reads its first picture, which gives it a picture table that goes
+        // with the object, as in the application.
+        files::registerStampReferencePictures();
         measure::setMeasurementq7nState(-1); // no program: nothing may be sent
     }
     void TearDown() override {
         measure::setMeasurementq7nState(0);
         PackTest::TearDown();
     }
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeGuard_;
+    hooks::Hooks<model::StampHooks>::Scoped stampGuard_;
+
     // An angle object on side A as the editor places it: 60 x 80 pixels, zoomed.
     OBJ** angleObject(SInt16 limit, Rect r = Rect{100, 100, 160, 180}, long side = kSideA) {
         SideScope s(side);

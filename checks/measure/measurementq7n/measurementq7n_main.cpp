@@ -1,0 +1,104 @@
+// The angle-measurement program: a program of its own that the system starts from its resource
+// folder as "measurementq7n.app". It listens on its message port (checks/measure/angle_protocol.h)
+// and takes one 'data' message per connection; every request gets an empty reply at once, and what
+// the request asks for goes afterwards as a message of its own to the system's port, as the system
+// expects its answers. It has no window. It ends with the process that started it, so that no
+// program outlives its system, and it leaves a port that another live program holds alone.
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "checks/measure/angle_protocol.h"
+#include "checks/measure/measurementq7n/measurement_program.h"
+#include "platform/system/local_socket.h"
+#include "platform/system/message_port_client.h"
+
+namespace {
+
+using namespace q7n;
+
+constexpr int kRequestPatienceMs = 5000;
+constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
+
+// Reads the one request of a connection (waiting a while for it).
+bool receive(int fd, std::vector<std::uint8_t>& packet) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kRequestPatienceMs) <= 0) return false;
+    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (size <= 0 || std::size_t(size) > kMaxRequestBytes) return false;
+    packet.resize(std::size_t(size));
+    return ::recv(fd, packet.data(), packet.size(), 0) == size;
+}
+
+} // namespace
+
+int main() {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::filesystem::path portFile = msgport::portPath(angle::kProgramPortName);
+    const std::string path = portFile.string();
+    sockaddr_un address{};
+    if (!localSocketAddress(path, address)) {
+        std::fprintf(stderr, "measurementq7n: port path too long: %s\n", path.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(portFile.parent_path(), ec);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+            std::fprintf(stderr, "measurementq7n: %s is in use\n", path.c_str());
+            return 1;
+        }
+        ::unlink(path.c_str());
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (listener < 0) return 1;
+    const mode_t oldMask = ::umask(0177);
+    const bool bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(listener, 64) != 0) {
+        std::fprintf(stderr, "measurementq7n: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    anglemeasure::MeasurementProgram program;
+    bool quit = false;
+    while (!quit) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            break;
+        }
+        std::vector<std::uint8_t> packet;
+        const bool received = receive(fd, packet);
+        // A sender that waits for the reply gets it before the work starts.
+        [[maybe_unused]] const ssize_t sent = ::send(fd, nullptr, 0, MSG_NOSIGNAL);
+        ::close(fd);
+        std::uint32_t id = 0;
+        if (!received || packet.size() < sizeof id) continue;
+        std::memcpy(&id, packet.data(), sizeof id);
+        if (id != angle::kMessageIdData) continue;
+        const anglemeasure::Answer answer =
+            program.take(std::span<const std::uint8_t>(packet).subspan(sizeof id));
+        if (!answer.toSystem.empty() &&
+            SendMessage(angle::kSystemPortName, angle::kMessageIdData, answer.toSystem.data(),
+                        answer.toSystem.size()) != msgport::kSendOK)
+            std::fprintf(stderr, "measurementq7n: the system's port took no answer\n");
+        quit = answer.quit;
+    }
+    ::close(listener);
+    ::unlink(path.c_str());
+    return 0;
+}
