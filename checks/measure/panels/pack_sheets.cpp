@@ -34,6 +34,7 @@
 #include "editor/boardview/board_coords.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/angle_fields.h"
+#include "model/objects/base_line_fields.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_users.h"
@@ -45,6 +46,7 @@ namespace q7n::measure {
 namespace {
 
 namespace ang = obj::angle;
+namespace bl = obj::baseline;
 
 PackJudgeSheets* gPackJudgeSheets = nullptr;
 
@@ -52,15 +54,15 @@ PackJudgeSheets* gPackJudgeSheets = nullptr;
 constexpr int kPackSheetIdleMillis = 100;
 // The base-line words that OK copies to the stamp's other objects: enableXY up to the minimum
 // lightness and the words after it, short of the results.
-constexpr std::size_t kBaseLineCopyFirst = ang::kBaseLineXY;
-constexpr std::size_t kBaseLineCopyEnd = 380;
+constexpr std::size_t kBaseLineCopyFirst = bl::kEnableXY;
+constexpr std::size_t kBaseLineCopyEnd = bl::kResultX;
 // The base-line sheet finds its object on the live image this far around (board units).
 constexpr long kBaseLineFindMargin = 50;
 
-SInt16 word(OBJ** o, std::size_t offset) {
+SInt16 sheetWord(OBJ** o, std::size_t offset) {
     return obj::get<SInt16>(o, offset);
 }
-void setWord(OBJ** o, std::size_t offset, long v) {
+void setSheetWord(OBJ** o, std::size_t offset, long v) {
     obj::set<SInt16>(o, offset, SInt16(std::clamp<long>(v, -32768, 32767)));
 }
 // The integer nearest to v, halves away from zero.
@@ -345,30 +347,30 @@ int PackJudgeSheets::baseLine(OBJ** object) {
     findOnLiveImage(object);
 
     // A new base line starts from a usable search rectangle and limit.
-    const std::pair<std::size_t, SInt16> defaults[] = {{ang::kBaseLineMinimumLightness, 128},
-                                                       {ang::kBaseLineXY, 1},
-                                                       {ang::kBaseLineSizeX, 100},
-                                                       {ang::kBaseLineSizeY, 100},
-                                                       {ang::kBaseLineLimitY, 10}};
+    const std::pair<std::size_t, SInt16> defaults[] = {{bl::kMinimumLightness, bl::kDefaultMinimumLightness},
+                                                       {bl::kEnableXY, bl::kDefaultEnableXY},
+                                                       {bl::kSizeX, bl::kDefaultSize},
+                                                       {bl::kSizeY, bl::kDefaultSize},
+                                                       {bl::kLimitY, bl::kDefaultLimitY}};
     for (const auto& [offset, value] : defaults)
-        if (word(object, offset) == 0) setWord(object, offset, value);
+        if (sheetWord(object, offset) == 0) setSheetWord(object, offset, value);
 
-    const SInt16 flag = word(object, ang::kBaseLineFlag);
+    const SInt16 flag = sheetWord(object, bl::kFlag);
     baseLineContent_ = plist::Dict{
         {"enableX", plist::Value(0)},
-        {"enableXY", plist::Value(int(word(object, ang::kBaseLineXY)))},
+        {"enableXY", plist::Value(int(sheetWord(object, bl::kEnableXY)))},
         {"BL_flag", plist::Value(int(flag))},
-        {"edgeKind", plist::Value((flag & ang::kBaseLineEdgeKind) ? 1 : 0)},
-        {"contrastUp", plist::Value((flag & ang::kBaseLineContrastUp) ? 1 : 0)},
-        {"BL_MinimumLightness", plist::Value(int(word(object, ang::kBaseLineMinimumLightness)))},
-        {"sizeX", plist::Value(int(word(object, ang::kBaseLineSizeX)))},
-        {"sizeY", plist::Value(int(word(object, ang::kBaseLineSizeY)))},
-        {"distanceX", plist::Value(word(object, ang::kBaseLineDistX) / 100.0)},
-        {"distanceY", plist::Value(word(object, ang::kBaseLineDistY) / 100.0)},
-        {"limitX", plist::Value(word(object, ang::kBaseLineLimitX) / 100.0)},
-        {"limitY", plist::Value(word(object, ang::kBaseLineLimitY) / 100.0)},
-        {"lengthX", plist::Value(word(object, ang::kBaseLineLengthX) / 100.0)},
-        {"lengthY", plist::Value(word(object, ang::kBaseLineLengthY) / 100.0)},
+        {"edgeKind", plist::Value((flag & bl::kFlagEdgeKind) ? 1 : 0)},
+        {"contrastUp", plist::Value((flag & bl::kFlagContrastUp) ? 1 : 0)},
+        {"BL_MinimumLightness", plist::Value(int(sheetWord(object, bl::kMinimumLightness)))},
+        {"sizeX", plist::Value(int(sheetWord(object, bl::kSizeX)))},
+        {"sizeY", plist::Value(int(sheetWord(object, bl::kSizeY)))},
+        {"distanceX", plist::Value(sheetWord(object, bl::kDistanceX) / 100.0)},
+        {"distanceY", plist::Value(sheetWord(object, bl::kDistanceY) / 100.0)},
+        {"limitX", plist::Value(sheetWord(object, bl::kLimitX) / 100.0)},
+        {"limitY", plist::Value(sheetWord(object, bl::kLimitY) / 100.0)},
+        {"lengthX", plist::Value(sheetWord(object, bl::kLengthX) / 100.0)},
+        {"lengthY", plist::Value(sheetWord(object, bl::kLengthY) / 100.0)},
         {"resultLenX", plist::Value(0.0)},
         {"resultLenY", plist::Value(0.0)},
         {"use_DOAL", plist::Value((**object).worldNo != 0 ? 1 : 0)},
@@ -398,14 +400,14 @@ int PackJudgeSheets::baseLine(OBJ** object) {
 void PackJudgeSheets::storeSwitches() {
     OBJ** o = baseObj_;
     if (!o) return;
-    setWord(o, ang::kBaseLineXY, long(numberIn(baseLineContent_, "enableXY")));
+    setSheetWord(o, bl::kEnableXY, long(numberIn(baseLineContent_, "enableXY")));
     long flag = long(numberIn(baseLineContent_, "BL_flag"));
-    flag &= ~long(ang::kBaseLineEdgeKind | ang::kBaseLineContrastUp);
-    if (numberIn(baseLineContent_, "edgeKind") != 0) flag |= ang::kBaseLineEdgeKind;
-    if (numberIn(baseLineContent_, "contrastUp") != 0) flag |= ang::kBaseLineContrastUp;
+    flag &= ~long(bl::kFlagEdgeKind | bl::kFlagContrastUp);
+    if (numberIn(baseLineContent_, "edgeKind") != 0) flag |= bl::kFlagEdgeKind;
+    if (numberIn(baseLineContent_, "contrastUp") != 0) flag |= bl::kFlagContrastUp;
     baseLineContent_["BL_flag"] = plist::Value(flag);
-    setWord(o, ang::kBaseLineFlag, flag);
-    setWord(o, ang::kBaseLineMinimumLightness, long(numberIn(baseLineContent_, "BL_MinimumLightness")));
+    setSheetWord(o, bl::kFlag, flag);
+    setSheetWord(o, bl::kMinimumLightness, long(numberIn(baseLineContent_, "BL_MinimumLightness")));
 }
 
 void PackJudgeSheets::copyBaseLineToStamp() {
@@ -437,8 +439,8 @@ void PackJudgeSheets::mAction2(int tag) {
         const long y = take ? nearest(numberIn(baseLineContent_, "resultLenY") * 100) : 0;
         baseLineContent_["lengthX"] = plist::Value(x / 100.0);
         baseLineContent_["lengthY"] = plist::Value(y / 100.0);
-        setWord(o, ang::kBaseLineLengthX, x);
-        setWord(o, ang::kBaseLineLengthY, y);
+        setSheetWord(o, bl::kLengthX, x);
+        setSheetWord(o, bl::kLengthY, y);
         showBaseLineContent();
         [[fallthrough]];
     }
@@ -461,19 +463,19 @@ void PackJudgeSheets::updateValue(float value, long tag) {
         double scale;
     };
     static constexpr Field kFields[] = {
-        {kBaseLineFieldSizeX, "sizeX", ang::kBaseLineSizeX, 1},
-        {kBaseLineFieldSizeY, "sizeY", ang::kBaseLineSizeY, 1},
-        {kBaseLineFieldDistanceX, "distanceX", ang::kBaseLineDistX, 100},
-        {kBaseLineFieldDistanceY, "distanceY", ang::kBaseLineDistY, 100},
-        {kBaseLineFieldLimitX, "limitX", ang::kBaseLineLimitX, 100},
-        {kBaseLineFieldLimitY, "limitY", ang::kBaseLineLimitY, 100},
-        {kBaseLineFieldLengthX, "lengthX", ang::kBaseLineLengthX, 100},
-        {kBaseLineFieldLengthY, "lengthY", ang::kBaseLineLengthY, 100},
+        {kBaseLineFieldSizeX, "sizeX", bl::kSizeX, 1},
+        {kBaseLineFieldSizeY, "sizeY", bl::kSizeY, 1},
+        {kBaseLineFieldDistanceX, "distanceX", bl::kDistanceX, 100},
+        {kBaseLineFieldDistanceY, "distanceY", bl::kDistanceY, 100},
+        {kBaseLineFieldLimitX, "limitX", bl::kLimitX, 100},
+        {kBaseLineFieldLimitY, "limitY", bl::kLimitY, 100},
+        {kBaseLineFieldLengthX, "lengthX", bl::kLengthX, 100},
+        {kBaseLineFieldLengthY, "lengthY", bl::kLengthY, 100},
     };
     for (const Field& f : kFields) {
         if (f.tag != tag) continue;
         baseLineContent_[f.key] = plist::Value(double(value));
-        setWord(o, f.offset, nearest(double(value) * f.scale));
+        setSheetWord(o, f.offset, nearest(double(value) * f.scale));
     }
     drawBaseSub();
 }
@@ -486,8 +488,8 @@ void PackJudgeSheets::drawBase() {
 void PackJudgeSheets::drawBaseSub() {
     OBJ** o = baseObj_;
     if (!o) return;
-    setWord(o, ang::kBaseLineResultX, 0);
-    setWord(o, ang::kBaseLineResultY, 0);
+    setSheetWord(o, bl::kResultX, 0);
+    setSheetWord(o, bl::kResultY, 0);
     // The live frame under the object's lighting; the lamps then go back to white light, the frame
     // stays the one just taken.
     SwitchWorld((**o).worldNo);
@@ -581,8 +583,8 @@ int PackJudgeSheets::angle_area(OBJ** object, OBJ** angleCheckObj, short /*lasta
     if (angleCheckObj) {
         // The angle child's rectangle is the measured area: the pack's own trims mean nothing.
         angleAreaFlag_ = false;
-        setWord(object, ang::kInsetLong, 0);
-        setWord(object, ang::kInsetShort, 0);
+        setSheetWord(object, ang::kInsetLong, 0);
+        setSheetWord(object, ang::kInsetShort, 0);
     }
     const UInt16 bits = obj::get<UInt16>(object, ang::kFilterBits);
     angleContent_ = plist::Dict{
@@ -592,8 +594,8 @@ int PackJudgeSheets::angle_area(OBJ** object, OBJ** angleCheckObj, short /*lasta
         {"isContrastAT", plist::Value((bits & ang::kFilterContrastAT) ? 1 : 0)},
         {"cantArea", plist::Value(angleCheckObj ? 1 : 0)},
     };
-    insetL_ = std::clamp<int>(word(object, ang::kInsetLong), -kAngleInsetLimit, kAngleInsetLimit);
-    insetS_ = std::clamp<int>(word(object, ang::kInsetShort), -kAngleInsetLimit, kAngleInsetLimit);
+    insetL_ = std::clamp<int>(sheetWord(object, ang::kInsetLong), -kAngleInsetLimit, kAngleInsetLimit);
+    insetS_ = std::clamp<int>(sheetWord(object, ang::kInsetShort), -kAngleInsetLimit, kAngleInsetLimit);
     checkInsetLS(object);
     buildAngleArea();
     showAngleContent();
@@ -624,8 +626,8 @@ static UInt16 sheetFilterBits(const plist::Dict& content) {
 void PackJudgeSheets::copyAngleAreaToStamp() {
     const UInt16 f = sheetFilterBits(angleContent_);
     forEditedAndStampMates(angleObj_, [&](OBJ** o) {
-        setWord(o, ang::kInsetLong, insetL_);
-        setWord(o, ang::kInsetShort, insetS_);
+        setSheetWord(o, ang::kInsetLong, insetL_);
+        setSheetWord(o, ang::kInsetShort, insetS_);
         const UInt16 bits = obj::get<UInt16>(o, ang::kFilterBits);
         obj::set<UInt16>(o, ang::kFilterBits, UInt16((bits & ang::kPending) | f));
     });
@@ -674,15 +676,15 @@ void PackJudgeSheets::mAction3(int tag, int value) {
     case kAngleAreaPreview2: {
         // The sheet's values in the object only while the panel shows the angle image.
         const UInt16 bits = obj::get<UInt16>(o, ang::kFilterBits);
-        const SInt16 savedL = word(o, ang::kInsetLong), savedS = word(o, ang::kInsetShort);
-        setWord(o, ang::kInsetLong, insetL_);
-        setWord(o, ang::kInsetShort, insetS_);
+        const SInt16 savedL = sheetWord(o, ang::kInsetLong), savedS = sheetWord(o, ang::kInsetShort);
+        setSheetWord(o, ang::kInsetLong, insetL_);
+        setSheetWord(o, ang::kInsetShort, insetS_);
         obj::set<UInt16>(o, ang::kFilterBits,
                          UInt16((bits & ang::kPending) | sheetFilterBits(angleContent_)));
         if (panel_.angleDisplay) panel_.angleDisplay(1);
         obj::set<UInt16>(o, ang::kFilterBits, bits);
-        setWord(o, ang::kInsetLong, savedL);
-        setWord(o, ang::kInsetShort, savedS);
+        setSheetWord(o, ang::kInsetLong, savedL);
+        setSheetWord(o, ang::kInsetShort, savedS);
         return;
     }
     default:

@@ -26,6 +26,7 @@
 
 #include "checks/measure/panels/pack_sheets.h"
 #include "model/objects/angle_fields.h"
+#include "model/objects/base_line_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -35,6 +36,7 @@ namespace {
 
 using namespace q7n::measure;
 namespace ang = obj::angle;
+namespace bl = obj::baseline;
 
 SInt16 wordOf(OBJ** o, std::size_t offset) {
     return obj::get<SInt16>(o, offset);
@@ -126,7 +128,7 @@ protected:
     // The base-line words that OK shares (+352 to +379) and the lighting byte.
     static std::vector<UInt8> baseLineBytes(OBJ** o) {
         std::vector<UInt8> v(28);
-        std::memcpy(v.data(), reinterpret_cast<const char*>(*o) + ang::kBaseLineXY, v.size());
+        std::memcpy(v.data(), reinterpret_cast<const char*>(*o) + bl::kEnableXY, v.size());
         v.push_back((**o).worldNo);
         return v;
     }
@@ -144,7 +146,7 @@ constexpr Rect kPack{100, 100, 180, 140}; // 40 wide, 80 high: the height is the
 
 TEST_F(PackSheetsTest, BaseLineOpensOnTheDefaultSearchRectangleAndCancelGivesTheOpeningRecordBack) {
     OBJ** o = placed(kSideA, kPack, 0);
-    setWordAt(o, ang::kBaseLineDistY, 250);
+    setWordAt(o, bl::kDistanceY, 250);
     const int code = baseLine(o, [](PackJudgeSheets& s, QWidget& w) {
         EXPECT_EQ(shown(w, kBaseLineFieldSizeX), "100");
         EXPECT_EQ(shown(w, kBaseLineFieldSizeY), "100");
@@ -159,32 +161,32 @@ TEST_F(PackSheetsTest, BaseLineOpensOnTheDefaultSearchRectangleAndCancelGivesThe
         type(w, kBaseLineFieldSizeX, "150");
         type(w, kBaseLineFieldDistanceY, "-1.125");
         OBJ** edited = s.baseLineObject();
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineSizeX), 150);
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineDistY), -113) << "halves away from zero";
+        EXPECT_EQ(wordOf(edited, bl::kSizeX), 150);
+        EXPECT_EQ(wordOf(edited, bl::kDistanceY), -113) << "halves away from zero";
         click(w, kBaseLineEdgeKind);
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineFlag) & ang::kBaseLineEdgeKind, ang::kBaseLineEdgeKind);
+        EXPECT_EQ(wordOf(edited, bl::kFlag) & bl::kFlagEdgeKind, bl::kFlagEdgeKind);
         click(w, kBaseLineCancel);
     });
     EXPECT_EQ(code, 2);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineSizeX), 100) << "the record as it was when the sheet opened";
-    EXPECT_EQ(wordOf(o, ang::kBaseLineSizeY), 100);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineDistY), 250);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineFlag), 0);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineMinimumLightness), 128);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineLimitY), 10);
+    EXPECT_EQ(wordOf(o, bl::kSizeX), 100) << "the record as it was when the sheet opened";
+    EXPECT_EQ(wordOf(o, bl::kSizeY), 100);
+    EXPECT_EQ(wordOf(o, bl::kDistanceY), 250);
+    EXPECT_EQ(wordOf(o, bl::kFlag), 0);
+    EXPECT_EQ(wordOf(o, bl::kMinimumLightness), 128);
+    EXPECT_EQ(wordOf(o, bl::kLimitY), 10);
     EXPECT_EQ(upeddata, 0);
     EXPECT_FALSE(sheets().baseLineWindow()->isVisible());
 }
 
 TEST_F(PackSheetsTest, BaseLineCloseBoxCancels) {
     OBJ** o = placed(kSideA, kPack, 0);
-    setWordAt(o, ang::kBaseLineSizeX, 60);
+    setWordAt(o, bl::kSizeX, 60);
     const int code = baseLine(o, [](PackJudgeSheets&, QWidget& w) {
         type(w, kBaseLineFieldSizeX, "70");
         w.close();
     });
     EXPECT_EQ(code, 2);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineSizeX), 60);
+    EXPECT_EQ(wordOf(o, bl::kSizeX), 60);
 }
 
 TEST_F(PackSheetsTest, TypedFieldsStoreTheirWords) {
@@ -196,14 +198,14 @@ TEST_F(PackSheetsTest, TypedFieldsStoreTheirWords) {
         const char* key;
     };
     const Case cases[] = {
-        {kBaseLineFieldSizeX, "64.5", ang::kBaseLineSizeX, 65, "sizeX"},
-        {kBaseLineFieldSizeY, "33", ang::kBaseLineSizeY, 33, "sizeY"},
-        {kBaseLineFieldDistanceX, "0.125", ang::kBaseLineDistX, 13, "distanceX"},
-        {kBaseLineFieldDistanceY, "-0.125", ang::kBaseLineDistY, -13, "distanceY"},
-        {kBaseLineFieldLimitX, "0.3", ang::kBaseLineLimitX, 30, "limitX"},
-        {kBaseLineFieldLimitY, "0.07", ang::kBaseLineLimitY, 7, "limitY"},
-        {kBaseLineFieldLengthX, "2", ang::kBaseLineLengthX, 200, "lengthX"},
-        {kBaseLineFieldLengthY, "1.5", ang::kBaseLineLengthY, 150, "lengthY"},
+        {kBaseLineFieldSizeX, "64.5", bl::kSizeX, 65, "sizeX"},
+        {kBaseLineFieldSizeY, "33", bl::kSizeY, 33, "sizeY"},
+        {kBaseLineFieldDistanceX, "0.125", bl::kDistanceX, 13, "distanceX"},
+        {kBaseLineFieldDistanceY, "-0.125", bl::kDistanceY, -13, "distanceY"},
+        {kBaseLineFieldLimitX, "0.3", bl::kLimitX, 30, "limitX"},
+        {kBaseLineFieldLimitY, "0.07", bl::kLimitY, 7, "limitY"},
+        {kBaseLineFieldLengthX, "2", bl::kLengthX, 200, "lengthX"},
+        {kBaseLineFieldLengthY, "1.5", bl::kLengthY, 150, "lengthY"},
     };
     OBJ** o = placed(kSideA, kPack, 0);
     const int code = baseLine(o, [&](PackJudgeSheets& s, QWidget& w) {
@@ -223,22 +225,22 @@ TEST_F(PackSheetsTest, TypedFieldsStoreTheirWords) {
 
 TEST_F(PackSheetsTest, TakingTheResultsRoundsToTheHundredthAndClearingZeroes) {
     OBJ** o = placed(kSideA, kPack, 0);
-    setWordAt(o, ang::kBaseLineLengthX, 77);
+    setWordAt(o, bl::kLengthX, 77);
     const int code = baseLine(o, [&](PackJudgeSheets& s, QWidget& w) {
         // The results as a trial leaves them.
         s.baseLineController()["resultLenX"] = plist::Value(0.456);
         s.baseLineController()["resultLenY"] = plist::Value(1.234);
         click(w, kBaseLineTakeResults);
-        EXPECT_EQ(wordOf(o, ang::kBaseLineLengthY), 123);
-        EXPECT_EQ(wordOf(o, ang::kBaseLineLengthX), 46);
+        EXPECT_EQ(wordOf(o, bl::kLengthY), 123);
+        EXPECT_EQ(wordOf(o, bl::kLengthX), 46);
         EXPECT_EQ(shown(w, kBaseLineFieldLengthY), "1.23");
         EXPECT_EQ(shown(w, kBaseLineFieldLengthX), "0.46");
         s.baseLineController()["resultLenY"] = plist::Value(-0.005);
         click(w, kBaseLineTakeResults);
-        EXPECT_EQ(wordOf(o, ang::kBaseLineLengthY), -1) << "halves away from zero";
+        EXPECT_EQ(wordOf(o, bl::kLengthY), -1) << "halves away from zero";
         click(w, kBaseLineClearLengths);
-        EXPECT_EQ(wordOf(o, ang::kBaseLineLengthX), 0);
-        EXPECT_EQ(wordOf(o, ang::kBaseLineLengthY), 0);
+        EXPECT_EQ(wordOf(o, bl::kLengthX), 0);
+        EXPECT_EQ(wordOf(o, bl::kLengthY), 0);
         EXPECT_EQ(shown(w, kBaseLineFieldLengthY), "0");
         click(w, kBaseLineOK);
     });
@@ -264,16 +266,16 @@ TEST_F(PackSheetsTest, OkSharesTheBaseLineWithItsStampOnlyAndNeverAcrossUnstampe
             click(w, kBaseLineOK);
         });
         ASSERT_EQ(code, 1);
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineLengthY), 150);
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineLimitY), 20);
-        EXPECT_EQ(wordOf(edited, ang::kBaseLineFlag), ang::kBaseLineContrastUp);
+        EXPECT_EQ(wordOf(edited, bl::kLengthY), 150);
+        EXPECT_EQ(wordOf(edited, bl::kLimitY), 20);
+        EXPECT_EQ(wordOf(edited, bl::kFlag), bl::kFlagContrastUp);
         EXPECT_EQ((**edited).worldNo, 1);
         const std::vector<UInt8> shared = baseLineBytes(edited);
         for (OBJ** mate : {mateA, mateB, stamp}) {
             if (number != 0)
                 EXPECT_EQ(baseLineBytes(mate), shared) << "stamp " << number;
             else
-                EXPECT_EQ(wordOf(mate, ang::kBaseLineLengthY), 0) << "unstamped objects share nothing";
+                EXPECT_EQ(wordOf(mate, bl::kLengthY), 0) << "unstamped objects share nothing";
         }
         EXPECT_EQ(baseLineBytes(other), otherBefore);
         EXPECT_EQ(baseLineBytes(unstamped), unstampedBefore) << "stamp " << number;
@@ -285,14 +287,14 @@ TEST_F(PackSheetsTest, ThePanelsFieldsReportThroughTheOpenSheet) {
     OBJ** o = placed(kSideA, kPack, 0);
     const int code = baseLine(o, [](PackJudgeSheets& s, QWidget& w) {
         PackJudgeSheets::current()->updateValue(2.5f, kBaseLineFieldLengthY);
-        EXPECT_EQ(wordOf(s.baseLineObject(), ang::kBaseLineLengthY), 250);
+        EXPECT_EQ(wordOf(s.baseLineObject(), bl::kLengthY), 250);
         // Any other tag only tries again.
         PackJudgeSheets::current()->updateValue(9.0f, 140);
-        EXPECT_EQ(wordOf(s.baseLineObject(), ang::kBaseLineSizeX), 100);
+        EXPECT_EQ(wordOf(s.baseLineObject(), bl::kSizeX), 100);
         click(w, kBaseLineOK);
     });
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(wordOf(o, ang::kBaseLineLengthY), 250);
+    EXPECT_EQ(wordOf(o, bl::kLengthY), 250);
 }
 
 // ---- Angle area: the trimmed rectangle ----------------------------------------------------------

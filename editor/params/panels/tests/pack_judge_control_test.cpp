@@ -11,6 +11,7 @@
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "model/objects/angle_fields.h"
+#include "model/objects/base_line_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -19,6 +20,7 @@ namespace q7n::test {
 namespace {
 
 namespace ang = obj::angle;
+namespace bl = obj::baseline;
 
 class PackJudgeFieldsTest : public StoreTest {
 protected:
@@ -39,7 +41,7 @@ TEST_F(PackJudgeFieldsTest, AFieldsValueGoesToTheRunningBaseLineSheetOnly) {
     sizeX.setProperty("tag", int(measure::kBaseLineFieldSizeX));
 
     sizeX.setText("7");
-    EXPECT_EQ(obj::get<SInt16>(pack, ang::kBaseLineSizeX), 0) << "no sheet, no change";
+    EXPECT_EQ(obj::get<SInt16>(pack, bl::kSizeX), 0) << "no sheet, no change";
 
     measure::PackJudgeSheets sheets(measure::PackPanelSide{&panel, nullptr, {}});
     QObject driver;
@@ -52,11 +54,11 @@ TEST_F(PackJudgeFieldsTest, AFieldsValueGoesToTheRunningBaseLineSheetOnly) {
         return true;
     });
     EXPECT_EQ(sheets.baseLine(pack), 1);
-    EXPECT_EQ(obj::get<SInt16>(pack, ang::kBaseLineLengthY), 125);
-    EXPECT_EQ(obj::get<SInt16>(pack, ang::kBaseLineSizeX), 64);
+    EXPECT_EQ(obj::get<SInt16>(pack, bl::kLengthY), 125);
+    EXPECT_EQ(obj::get<SInt16>(pack, bl::kSizeX), 64);
 
     sizeX.setText("9");
-    EXPECT_EQ(obj::get<SInt16>(pack, ang::kBaseLineSizeX), 64) << "the sheet has ended";
+    EXPECT_EQ(obj::get<SInt16>(pack, bl::kSizeX), 64) << "the sheet has ended";
 }
 
 } // namespace
