@@ -22,13 +22,23 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "checks/measure/panels/pack_sheets.h"
+#include "files/stamp_reference_registration.h"
+#include "imaging/numeric/image_debug.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/base_line_fields.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/stamp_hooks.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -509,6 +519,96 @@ TEST_F(PackSheetsTest, ThePreviewShowsTheSheetsValuesAndLeavesTheObjectAsItWas) 
     EXPECT_EQ(obj::get<UInt16>(pack, ang::kFilterBits), UInt16(ang::kPending | ang::kFilterGray));
     EXPECT_EQ(wordOf(pack, ang::kInsetLong), 5);
     EXPECT_EQ(wordOf(pack, ang::kInsetShort), 0);
+}
+
+// ---- The trial on the live frame ------------------------------------------------------------------
+
+// A live frame of dark board with camera noise and, when tapeRow is above 0, a bright tape from
+// that row down; one pixel is two board units (20 µm).
+class BaseLineTrialTest : public PackSheetsTest {
+protected:
+    static constexpr Rect kFrame{0, 0, 400, 480};
+    static constexpr long kUnitsPerPixel = 2;
+
+    void SetUp() override {
+        PackSheetsTest::SetUp();
+        // Finding an object borrows its stamp's pictures; the store gives them back as it runs.
+        files::registerStampReferencePictures();
+        gPreH = NewHandleClear(long(kPrefersSize));
+        prefs::write<UInt8>(kPrefPackOptions, kPrefPackBaseLine);
+        ASSERT_EQ(NewGWorld(&frame_, 32, &kFrame, nullptr, nullptr, 0), noErr);
+        gVDWorld = frame_;
+        model::dupHooks().toPixel = [](long board, UInt8) { return board / kUnitsPerPixel; };
+        numeric::imageDebugHooks().pixelToRealZoom = [](double pixels, UInt8) {
+            return pixels * kUnitsPerPixel;
+        };
+    }
+    void TearDown() override {
+        gVDWorld = nullptr;
+        DisposeGWorld(frame_);
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        PackSheetsTest::TearDown();
+    }
+    void paintFrame(int tapeRow) {
+        std::mt19937 noise(31);
+        std::uniform_int_distribution<int> n(-8, 8);
+        PixMapHandle pm = GetGWorldPixMap(frame_);
+        for (int v = kFrame.top; v < kFrame.bottom; ++v)
+            for (int h = kFrame.left; h < kFrame.right; ++h) {
+                const int level = (tapeRow > 0 && v >= tapeRow ? 200 : 50) + n(noise);
+                UInt8* p = pixelAddress(pm, h, v);
+                p[0] = 255;
+                p[1] = p[2] = p[3] = UInt8(level);
+            }
+    }
+
+    GWorldPtr frame_ = nullptr;
+    ScopedValue<GWorldPtr> savedFrame_{gVDWorld, nullptr};
+    ScopedValue<Handle> savedPrefs_{gPreH, nullptr};
+    hooks::Hooks<model::DupHooks>::Scoped keepDup_;
+    hooks::Hooks<numeric::ImageDebugHooks>::Scoped keepDebug_;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped keepStore_;
+    hooks::Hooks<model::StampHooks>::Scoped keepStamps_;
+};
+
+TEST_F(BaseLineTrialTest, TheTrialMeasuresTheTapeAndTheTakenResultJudgesTheNextTrial) {
+    struct Case {
+        int tapeRow;        // 0: no tape in the frame
+        double resultMm;    // what the trial shows
+        SInt16 ngAfterTake; // the NG kind of the trial after taking the result
+    };
+    // The pack's centre row is 140; the tape 60 pixels below it is 120 board units away.
+    const Case cases[] = {{200, 1.2, 0}, {0, 0.0, 22}};
+    for (const Case& c : cases) {
+        paintFrame(c.tapeRow);
+        OBJ** pack = placed(kSideA, Rect{100, 200, 180, 280}, 0);
+        setWordAt(pack, bl::kEnable, 1);
+        double measured = -1, taken = -1;
+        SInt16 lengthTaken = -1, ngTaken = -1, ngFar = -1;
+        const int code = baseLine(pack, [&](PackJudgeSheets& s, QWidget& w) {
+            // The search rectangle 1.2 mm below the centre: rows 150 to 250.
+            type(w, kBaseLineFieldDistanceY, "1.2");
+            measured = *s.baseLineContent().at("resultLenY").number();
+            click(w, kBaseLineTakeResults);
+            lengthTaken = wordOf(pack, bl::kLengthY);
+            taken = *s.baseLineContent().at("lengthY").number();
+            ngTaken = (**pack).ngCode;
+            // A taught length far from the tape fails the next trial.
+            type(w, kBaseLineFieldLengthY, "0.5");
+            ngFar = (**pack).ngCode;
+            click(w, kBaseLineCancel);
+        });
+        EXPECT_EQ(code, 2);
+        EXPECT_NEAR(measured, c.resultMm, 0.021) << "within a pixel, tape row " << c.tapeRow;
+        EXPECT_NEAR(taken, measured, 0.005) << "tape row " << c.tapeRow;
+        EXPECT_EQ(lengthTaken, SInt16(std::lround(measured * 100))) << "tape row " << c.tapeRow;
+        EXPECT_EQ(ngTaken, c.ngAfterTake) << "tape row " << c.tapeRow;
+        EXPECT_EQ(ngFar, 22) << "tape row " << c.tapeRow;
+        EXPECT_EQ((**pack).ngCode, 0) << "Cancel gives the record back";
+        EXPECT_EQ(wordOf(pack, bl::kLengthY), 0);
+        EXPECT_EQ(wordOf(pack, bl::kResultY), 0);
+    }
 }
 
 } // namespace
