@@ -66,30 +66,38 @@ void setSheetWord(OBJ** o, std::size_t offset, long v) {
     obj::set<SInt16>(o, offset, SInt16(std::clamp<long>(v, -32768, 32767)));
 }
 // The integer nearest to v, halves away from zero.
-long nearest(double v) {
+long sheetNearest(double v) {
     return std::isfinite(v) ? std::lround(v) : 0;
 }
 
 std::string sheetText(const char* key) {
     return res::localizedString(key).value_or(key);
 }
-QString qText(const char* key) {
+QString sheetQText(const char* key) {
     return QString::fromUtf8(sheetText(key).c_str());
 }
 
-double numberIn(const plist::Dict& d, const char* key) {
+double sheetNumber(const plist::Dict& d, const char* key) {
     const auto it = d.find(key);
     if (it == d.end()) return 0;
     return it->second.number().value_or(0);
 }
 
-QString shownNumber(double v) {
+QString sheetShown(double v) {
     return QString::number(v, 'g', 7);
 }
 
 // Calls apply for the edited object and, when it has a stamp number, for every other object of
 // that number on the board sides, among the stamps and among pack children. Objects of no stamp
 // share nothing: number 0 would reach every unstamped object of the program.
+// The lighting byte for the DOAL switch: off is white light; on keeps a DOAL lighting the object
+// already has and otherwise takes the one the angle limit menu marks as DOAL, so that the two
+// agree.
+UInt8 sheetLighting(UInt8 current, bool doal) {
+    if (!doal) return 0;
+    return current != 0 ? current : ang::kLightingDOAL;
+}
+
 template <class Apply> void forEditedAndStampMates(OBJ** edited, Apply apply) {
     const SInt16 number = (**edited).stampNo;
     bool seen = false;
@@ -112,7 +120,7 @@ QWidget* makeStepper(QWidget* parent, int tag, const std::function<void(int)>& a
     for (int segment = 0; segment < 2; ++segment) {
         auto* b = new QToolButton(box);
         b->setText(QString::fromLatin1(titles[segment]));
-        b->setObjectName(segment == 0 ? "grow" : "shrink");
+        b->setObjectName(segment == 0 ? "increase" : "decrease");
         QObject::connect(b, &QToolButton::clicked, box, [act, segment] { act(segment); });
         row->addWidget(b);
     }
@@ -204,7 +212,7 @@ void PackJudgeSheets::endSheet(QEventLoop*& loop, int code) {
 void PackJudgeSheets::buildBaseLine() {
     if (baseLineWindow_) return;
     auto* w = new QDialog(panel_.window);
-    w->setWindowTitle(qText("Base line"));
+    w->setWindowTitle(sheetQText("Base line"));
     auto tagged = [](QWidget* c, int tag) {
         c->setProperty("tag", tag);
         return c;
@@ -239,7 +247,7 @@ void PackJudgeSheets::buildBaseLine() {
             baseLineContent_[key] = plist::Value(ok ? v : 0.0);
             updateValue(ok ? float(v) : 0.0f, tag);
         });
-        grid->addWidget(new QLabel(qText(f.label), w), row, 0);
+        grid->addWidget(new QLabel(sheetQText(f.label), w), row, 0);
         grid->addWidget(edit, row, 1);
         ++row;
     }
@@ -250,12 +258,12 @@ void PackJudgeSheets::buildBaseLine() {
     });
     QObject::connect(lightness, &QLineEdit::editingFinished, this,
                      [this] { mAction2(kBaseLineMinimumLightness); });
-    grid->addWidget(new QLabel(qText("Minimum lightness"), w), row, 0);
+    grid->addWidget(new QLabel(sheetQText("Minimum lightness"), w), row, 0);
     grid->addWidget(lightness, row++, 1);
     for (int axis = 0; axis < 2; ++axis) {
         auto* result = new QLabel(w);
         tagged(result, axis == 0 ? kBaseLineResultLenX : kBaseLineResultLenY);
-        grid->addWidget(new QLabel(qText(axis == 0 ? "Result X (mm)" : "Result Y (mm)"), w), row, 0);
+        grid->addWidget(new QLabel(sheetQText(axis == 0 ? "Result X (mm)" : "Result Y (mm)"), w), row, 0);
         grid->addWidget(result, row++, 1);
     }
 
@@ -270,7 +278,7 @@ void PackJudgeSheets::buildBaseLine() {
                                {"DOAL", "use_DOAL", kBaseLineUseDOAL}};
     auto* switchRow = new QHBoxLayout;
     for (const Switch& s : switches) {
-        auto* box = new QCheckBox(qText(s.title), w);
+        auto* box = new QCheckBox(sheetQText(s.title), w);
         tagged(box, s.tag);
         const std::string key = s.key;
         const int tag = s.tag;
@@ -282,7 +290,7 @@ void PackJudgeSheets::buildBaseLine() {
     }
 
     auto button = [this, w](const char* title, int tag) {
-        auto* b = new QPushButton(qText(title), w);
+        auto* b = new QPushButton(sheetQText(title), w);
         b->setProperty("tag", tag);
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, this, [this, tag] { mAction2(tag); });
@@ -310,11 +318,11 @@ void PackJudgeSheets::showBaseLineContent() {
     for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
         const QString key = edit->objectName();
         if (!key.isEmpty())
-            edit->setText(shownNumber(numberIn(baseLineContent_, key.toLatin1().constData())));
+            edit->setText(sheetShown(sheetNumber(baseLineContent_, key.toLatin1().constData())));
     }
     for (QLineEdit* edit : w->findChildren<QLineEdit*>())
         if (edit->property("tag").toInt() == kBaseLineMinimumLightness)
-            edit->setText(shownNumber(numberIn(baseLineContent_, "BL_MinimumLightness")));
+            edit->setText(sheetShown(sheetNumber(baseLineContent_, "BL_MinimumLightness")));
     const std::pair<int, const char*> checks[] = {{kBaseLineEnableXY, "enableXY"},
                                                   {kBaseLineEdgeKind, "edgeKind"},
                                                   {kBaseLineContrastUp, "contrastUp"},
@@ -322,9 +330,9 @@ void PackJudgeSheets::showBaseLineContent() {
     for (QCheckBox* box : w->findChildren<QCheckBox*>())
         for (const auto& [tag, key] : checks)
             if (box->property("tag").toInt() == tag) {
-                box->setChecked(numberIn(baseLineContent_, key) != 0);
+                box->setChecked(sheetNumber(baseLineContent_, key) != 0);
                 if (tag == kBaseLineUseDOAL)
-                    box->setEnabled(numberIn(baseLineContent_, "use_DOAL_Enable") != 0);
+                    box->setEnabled(sheetNumber(baseLineContent_, "use_DOAL_Enable") != 0);
             }
     showBaseLineResults();
 }
@@ -335,13 +343,14 @@ void PackJudgeSheets::showBaseLineResults() {
     for (QLabel* label : w->findChildren<QLabel*>()) {
         const int tag = label->property("tag").toInt();
         if (tag == kBaseLineResultLenX || tag == kBaseLineResultLenY)
-            label->setText(shownNumber(
-                numberIn(baseLineContent_, tag == kBaseLineResultLenX ? "resultLenX" : "resultLenY")));
+            label->setText(sheetShown(
+                sheetNumber(baseLineContent_, tag == kBaseLineResultLenX ? "resultLenX" : "resultLenY")));
     }
 }
 
 int PackJudgeSheets::baseLine(OBJ** object) {
-    if (!object || !*object) return 2;
+    // One sheet at a time on the panel.
+    if (!object || !*object || baseLoop_ || angleLoop_) return 2;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 2;
     baseObj_ = object;
     findOnLiveImage(object);
@@ -388,7 +397,7 @@ int PackJudgeSheets::baseLine(OBJ** object) {
     } else {
         saved.restore();
     }
-    baseLineWindow_->hide();
+    if (baseLineWindow_) baseLineWindow_->hide();
     if (panel_.window) {
         panel_.window->raise();
         panel_.window->activateWindow();
@@ -400,24 +409,25 @@ int PackJudgeSheets::baseLine(OBJ** object) {
 void PackJudgeSheets::storeSwitches() {
     OBJ** o = baseObj_;
     if (!o) return;
-    setSheetWord(o, bl::kEnableXY, long(numberIn(baseLineContent_, "enableXY")));
-    long flag = long(numberIn(baseLineContent_, "BL_flag"));
+    setSheetWord(o, bl::kEnableXY, long(sheetNumber(baseLineContent_, "enableXY")));
+    long flag = long(sheetNumber(baseLineContent_, "BL_flag"));
     flag &= ~long(bl::kFlagEdgeKind | bl::kFlagContrastUp);
-    if (numberIn(baseLineContent_, "edgeKind") != 0) flag |= bl::kFlagEdgeKind;
-    if (numberIn(baseLineContent_, "contrastUp") != 0) flag |= bl::kFlagContrastUp;
+    if (sheetNumber(baseLineContent_, "edgeKind") != 0) flag |= bl::kFlagEdgeKind;
+    if (sheetNumber(baseLineContent_, "contrastUp") != 0) flag |= bl::kFlagContrastUp;
     baseLineContent_["BL_flag"] = plist::Value(flag);
     setSheetWord(o, bl::kFlag, flag);
-    setSheetWord(o, bl::kMinimumLightness, long(numberIn(baseLineContent_, "BL_MinimumLightness")));
+    setSheetWord(o, bl::kMinimumLightness, long(sheetNumber(baseLineContent_, "BL_MinimumLightness")));
 }
 
 void PackJudgeSheets::copyBaseLineToStamp() {
     OBJ** edited = baseObj_;
-    const UInt8 doal = numberIn(baseLineContent_, "use_DOAL") != 0 ? 1 : 0;
+    const bool doal = sheetNumber(baseLineContent_, "use_DOAL") != 0;
+    const UInt8 lighting = sheetLighting((**edited).worldNo, doal);
     UInt8 words[kBaseLineCopyEnd - kBaseLineCopyFirst];
     std::memcpy(words, reinterpret_cast<const char*>(*edited) + kBaseLineCopyFirst, sizeof words);
     forEditedAndStampMates(edited, [&](OBJ** o) {
         std::memcpy(reinterpret_cast<char*>(*o) + kBaseLineCopyFirst, words, sizeof words);
-        (**o).worldNo = doal;
+        (**o).worldNo = lighting;
     });
 }
 
@@ -435,8 +445,8 @@ void PackJudgeSheets::mAction2(int tag) {
     case kBaseLineClearLengths: {
         const bool take = tag == kBaseLineTakeResults;
         // Taken to the nearest hundredth of a millimetre, as the words hold them.
-        const long x = take ? nearest(numberIn(baseLineContent_, "resultLenX") * 100) : 0;
-        const long y = take ? nearest(numberIn(baseLineContent_, "resultLenY") * 100) : 0;
+        const long x = take ? sheetNearest(sheetNumber(baseLineContent_, "resultLenX") * 100) : 0;
+        const long y = take ? sheetNearest(sheetNumber(baseLineContent_, "resultLenY") * 100) : 0;
         baseLineContent_["lengthX"] = plist::Value(x / 100.0);
         baseLineContent_["lengthY"] = plist::Value(y / 100.0);
         setSheetWord(o, bl::kLengthX, x);
@@ -445,7 +455,7 @@ void PackJudgeSheets::mAction2(int tag) {
         [[fallthrough]];
     }
     case kBaseLineUseDOAL:
-        (**o).worldNo = numberIn(baseLineContent_, "use_DOAL") != 0 ? 1 : 0;
+        (**o).worldNo = sheetLighting((**o).worldNo, sheetNumber(baseLineContent_, "use_DOAL") != 0);
         [[fallthrough]];
     default:
         drawBase();
@@ -475,7 +485,7 @@ void PackJudgeSheets::updateValue(float value, long tag) {
     for (const Field& f : kFields) {
         if (f.tag != tag) continue;
         baseLineContent_[f.key] = plist::Value(double(value));
-        setSheetWord(o, f.offset, nearest(double(value) * f.scale));
+        setSheetWord(o, f.offset, sheetNearest(double(value) * f.scale));
     }
     drawBaseSub();
 }
@@ -506,7 +516,7 @@ void PackJudgeSheets::drawBaseSub() {
 void PackJudgeSheets::buildAngleArea() {
     if (angleAreaWindow_) return;
     auto* w = new QDialog(panel_.window);
-    w->setWindowTitle(qText("Angle area"));
+    w->setWindowTitle(sheetQText("Angle area"));
     struct Switch {
         const char* title;
         const char* key;
@@ -518,7 +528,7 @@ void PackJudgeSheets::buildAngleArea() {
                                {"Contrast", "isContrastAT", kAngleAreaContrastAT}};
     auto* column = new QVBoxLayout(w);
     for (const Switch& s : switches) {
-        auto* box = new QCheckBox(qText(s.title), w);
+        auto* box = new QCheckBox(sheetQText(s.title), w);
         box->setProperty("tag", s.tag);
         const std::string key = s.key;
         QObject::connect(box, &QCheckBox::clicked, this,
@@ -528,7 +538,7 @@ void PackJudgeSheets::buildAngleArea() {
     auto* grid = new QGridLayout;
     for (int side = 0; side < 2; ++side) {
         const int tag = side == 0 ? kAngleAreaStepLong : kAngleAreaStepShort;
-        grid->addWidget(new QLabel(qText(side == 0 ? "Long side (%)" : "Short side (%)"), w), side, 0);
+        grid->addWidget(new QLabel(sheetQText(side == 0 ? "Long side (%)" : "Short side (%)"), w), side, 0);
         auto* value = new QLabel(w);
         value->setProperty("tag", side == 0 ? kAngleAreaInsetLong : kAngleAreaInsetShort);
         grid->addWidget(value, side, 1);
@@ -536,7 +546,7 @@ void PackJudgeSheets::buildAngleArea() {
     }
     column->addLayout(grid);
     auto button = [this, w](const char* title, int tag) {
-        auto* b = new QPushButton(qText(title), w);
+        auto* b = new QPushButton(sheetQText(title), w);
         b->setProperty("tag", tag);
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, this, [this, tag] { mAction3(tag); });
@@ -562,8 +572,8 @@ void PackJudgeSheets::showAngleContent() {
                                                   {kAngleAreaContrastAT, "isContrastAT"}};
     for (QCheckBox* box : w->findChildren<QCheckBox*>())
         for (const auto& [tag, key] : checks)
-            if (box->property("tag").toInt() == tag) box->setChecked(numberIn(angleContent_, key) != 0);
-    const bool trimmable = numberIn(angleContent_, "cantArea") == 0;
+            if (box->property("tag").toInt() == tag) box->setChecked(sheetNumber(angleContent_, key) != 0);
+    const bool trimmable = sheetNumber(angleContent_, "cantArea") == 0;
     for (QWidget* c : w->findChildren<QWidget*>()) {
         const int tag = c->property("tag").toInt();
         if (tag == kAngleAreaStepLong || tag == kAngleAreaStepShort || tag == kAngleAreaResetInsets)
@@ -576,7 +586,7 @@ void PackJudgeSheets::showAngleContent() {
 }
 
 int PackJudgeSheets::angle_area(OBJ** object, OBJ** angleCheckObj, short /*lastangleLimit*/) {
-    if (!object || !*object) return 2;
+    if (!object || !*object || baseLoop_ || angleLoop_) return 2;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 2;
     angleObj_ = object;
     angleAreaFlag_ = true;
@@ -604,7 +614,7 @@ int PackJudgeSheets::angle_area(OBJ** object, OBJ** angleCheckObj, short /*lasta
     const int code = runSheet(*angleAreaWindow_, angleLoop_);
     if (code == 1) copyAngleAreaToStamp();
     angleAreaFlag_ = false;
-    angleAreaWindow_->hide();
+    if (angleAreaWindow_) angleAreaWindow_->hide();
     redrawView();
     if (panel_.window) {
         panel_.window->raise();
@@ -616,10 +626,10 @@ int PackJudgeSheets::angle_area(OBJ** object, OBJ** angleCheckObj, short /*lasta
 
 static UInt16 sheetFilterBits(const plist::Dict& content) {
     UInt16 f = 0;
-    if (numberIn(content, "isCustom") != 0) f |= ang::kFilterCustom;
-    if (numberIn(content, "isGray") != 0) f |= ang::kFilterGray;
-    if (numberIn(content, "isMoreErodeDilate") != 0) f |= ang::kFilterMoreErodeDilate;
-    if (numberIn(content, "isContrastAT") != 0) f |= ang::kFilterContrastAT;
+    if (sheetNumber(content, "isCustom") != 0) f |= ang::kFilterCustom;
+    if (sheetNumber(content, "isGray") != 0) f |= ang::kFilterGray;
+    if (sheetNumber(content, "isMoreErodeDilate") != 0) f |= ang::kFilterMoreErodeDilate;
+    if (sheetNumber(content, "isContrastAT") != 0) f |= ang::kFilterContrastAT;
     return f;
 }
 
@@ -663,7 +673,7 @@ void PackJudgeSheets::mAction3(int tag, int value) {
         return;
     case kAngleAreaStepLong:
     case kAngleAreaStepShort:
-        if (numberIn(angleContent_, "cantArea") != 0) return;
+        if (sheetNumber(angleContent_, "cantArea") != 0) return;
         step(tag == kAngleAreaStepLong, value);
         return;
     case kAngleAreaResetInsets:

@@ -53,8 +53,9 @@ enum BaseLineSheetTag : int {
     kBaseLineFieldLengthY = 108,
 };
 
-// Tags of the angle-area sheet. The two steppers are controls of two segments: the first grows
-// the inset (value 0), the second shrinks it (value 1); see mAction3.
+// Tags of the angle-area sheet. The two steppers are controls of two segments, "increase" (value
+// 0: the inset one percent up, the area smaller) and "decrease" (value 1: the area larger); see
+// mAction3.
 enum AngleAreaSheetTag : int {
     kAngleAreaOK = 1,
     kAngleAreaCancel = 2,
@@ -113,7 +114,8 @@ public:
     // ---- The angle-area sheet
     // Runs the sheet for the pack; angleCheckObj is the pack's angle child or null. 1 for OK.
     int angle_area(OBJ** object, OBJ** angleCheckObj, short lastangleLimit);
-    // A button by tag; value is the stepper's segment (0 grow, 1 shrink) for tags 3 and 4.
+    // A button by tag; value is the stepper's segment for tags 3 and 4 (0 the inset up one percent,
+    // otherwise down one), a step undone when checkInsetLS objects to it.
     void mAction3(int tag, int value = 0);
     // Frames the trimmed area, placed relative to the object's rectangle, in viewRect (only while
     // the area can be trimmed).

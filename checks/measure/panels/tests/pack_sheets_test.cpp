@@ -127,11 +127,11 @@ protected:
         auto* f = byTag<QLineEdit>(&w, tag);
         return f ? f->text() : QStringLiteral("<none>");
     }
-    // Clicks a stepper's segment: 0 grows the inset, 1 shrinks it.
+    // Clicks a stepper's segment: 0 raises the inset, 1 lowers it.
     static void stepper(QWidget& w, int tag, int segment) {
         auto* box = byTag<QWidget>(&w, tag);
         ASSERT_NE(box, nullptr) << tag;
-        auto* b = box->findChild<QToolButton*>(segment == 0 ? "grow" : "shrink");
+        auto* b = box->findChild<QToolButton*>(segment == 0 ? "increase" : "decrease");
         ASSERT_NE(b, nullptr);
         b->click();
     }
@@ -279,7 +279,7 @@ TEST_F(PackSheetsTest, OkSharesTheBaseLineWithItsStampOnlyAndNeverAcrossUnstampe
         EXPECT_EQ(wordOf(edited, bl::kLengthY), 150);
         EXPECT_EQ(wordOf(edited, bl::kLimitY), 20);
         EXPECT_EQ(wordOf(edited, bl::kFlag), bl::kFlagContrastUp);
-        EXPECT_EQ((**edited).worldNo, 1);
+        EXPECT_EQ((**edited).worldNo, ang::kLightingDOAL);
         const std::vector<UInt8> shared = baseLineBytes(edited);
         for (OBJ** mate : {mateA, mateB, stamp}) {
             if (number != 0)
@@ -290,6 +290,33 @@ TEST_F(PackSheetsTest, OkSharesTheBaseLineWithItsStampOnlyAndNeverAcrossUnstampe
         EXPECT_EQ(baseLineBytes(other), otherBefore);
         EXPECT_EQ(baseLineBytes(unstamped), unstampedBefore) << "stamp " << number;
         EXPECT_EQ(upeddata, 1);
+    }
+}
+
+TEST_F(PackSheetsTest, TheDOALSwitchKeepsTheLightingTheAngleMenuMarksAsDOAL) {
+    struct Case {
+        UInt8 before;
+        bool click;
+        UInt8 after;
+    };
+    const Case cases[] = {{0, true, ang::kLightingDOAL},
+                          {ang::kLightingDOAL, false, ang::kLightingDOAL},
+                          {ang::kLightingDOAL, true, 0},
+                          {1, false, 1},
+                          {0, false, 0}};
+    for (const Case& c : cases) {
+        OBJ** o = placed(kSideA, kPack, 0);
+        (**o).worldNo = c.before;
+        UInt8 during = 99;
+        const int code = baseLine(o, [&](PackJudgeSheets& s, QWidget& w) {
+            EXPECT_EQ(byTag<QCheckBox>(&w, kBaseLineUseDOAL)->isChecked(), c.before != 0);
+            if (c.click) click(w, kBaseLineUseDOAL);
+            during = (**s.baseLineObject()).worldNo;
+            click(w, kBaseLineOK);
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(during, c.after) << "at once, for the trial; from " << int(c.before);
+        EXPECT_EQ((**o).worldNo, c.after) << "from " << int(c.before);
     }
 }
 
