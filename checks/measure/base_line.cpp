@@ -58,9 +58,12 @@ short matchingLevel(int width, int height) {
 
 Point turnFoundShift(int dx, int dy, int angle) {
     if (angle == 0) return Point{short(dy), short(dx)};
-    DoublePoint p{double(dx), double(dy)};
+    DoublePoint p{double(dy), double(dx)};
     fRollPoint(0, 0, -double(angle), &p);
-    return Point{short(std::trunc(p.v)), short(std::trunc(p.h))};
+    // Truncated toward zero, but a value that only misses a whole pixel by the rounding of the
+    // sine and cosine (a quarter turn) keeps that pixel.
+    auto whole = [](double v) { return short(std::trunc(v + (v < 0 ? -1e-9 : 1e-9))); };
+    return Point{whole(p.v), whole(p.h)};
 }
 
 bool baseLineActive(OBJ** obj) {
@@ -276,7 +279,10 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     area.w = newWorld(widthOf(search), heightOf(search), 32);
     picture.w = newWorld(w, h, 32);
     area16.w = newWorld(widthOf(search), heightOf(search), 16);
-    picture16.w = newWorld(w, h, 16);
+    // The finder takes the picture from its world at the rectangle where the search starts.
+    Rect taught = rect;
+    OffsetRect(&taught, short(-search.left), short(-search.top));
+    if (NewGWorld(&picture16.w, 16, &taught, nullptr, nullptr, 0) != noErr) picture16.w = nullptr;
     if (!area.w || !picture.w || !area16.w || !picture16.w) return 0;
     const Rect areaBounds = boundsOfWorld(area.w), pictureBounds = boundsOfWorld(picture.w);
     copyArea(world, search, area.w, areaBounds);
@@ -290,10 +296,8 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     blurWorld(area.w, 25);
     blurWorld(picture.w, 25);
     copyArea(area.w, areaBounds, area16.w, areaBounds);
-    copyArea(picture.w, pictureBounds, picture16.w, pictureBounds);
+    copyArea(picture.w, pictureBounds, picture16.w, taught);
 
-    Rect taught = rect;
-    OffsetRect(&taught, short(-search.left), short(-search.top));
     int dx = 0, dy = 0;
     try {
         FindPic finder;
@@ -533,10 +537,10 @@ BaseLineDrawing baseLineDrawing(OBJ** obj) {
     Rect Ov = O;
     const double factor = RectToViewRect(&Ov, obj);
     const double scale = factor != 0 ? 1.0 / factor : 1.0;
-    const DoublePoint c{(Ov.left + Ov.right) / 2.0, (Ov.top + Ov.bottom) / 2.0};
+    const DoublePoint c{(Ov.top + Ov.bottom) / 2.0, (Ov.left + Ov.right) / 2.0};
     const double rowOffset = double(roundHalfAway(double(toPixels(tenths)) / 10.0)) * scale;
-    DoublePoint a{double(Ov.left), c.v + rowOffset}, b{double(Ov.right), c.v + rowOffset};
-    DoublePoint mid{c.h, c.v + rowOffset};
+    DoublePoint a{c.v + rowOffset, double(Ov.left)}, b{c.v + rowOffset, double(Ov.right)};
+    DoublePoint mid{c.v + rowOffset, c.h};
     const SInt16 angle = (**obj).rollAngle;
     if (angle != 0) {
         fRollPoint(c.h, c.v, angle, &a);
@@ -551,7 +555,7 @@ BaseLineDrawing baseLineDrawing(OBJ** obj) {
     if (measured != 0 && measured != obj::judge::kNoMeasuredAngle)
         fRollPoint(mid.h, mid.v, measured / 10.0, &far);
     d.centreLineTo = far;
-    d.textAt = DoublePoint{(mid.h + c.h) / 2.0, (mid.v + c.v) / 2.0};
+    d.textAt = DoublePoint{(mid.v + c.v) / 2.0, (mid.h + c.h) / 2.0};
 
     const SInt16 limit = obj::get<SInt16>(obj, obj::judge::kAngleMeasureSetting);
     d.showAngle = limit != 0 && measured != 0 && measured != obj::judge::kNoMeasuredAngle;
@@ -580,9 +584,12 @@ void drawRect2BaseLine(OBJ** obj) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     if (d.measured) {
-        myLineTo(float(d.lineFrom.h), float(d.lineFrom.v), float(d.lineTo.h), float(d.lineTo.v), nullptr);
-        myLineTo(float(d.centreLineFrom.h), float(d.centreLineFrom.v), float(d.centreLineTo.h),
-                 float(d.centreLineTo.v), nullptr);
+        // Through the pixels' centres, so that a level line is one crisp row.
+        auto line = [](DoublePoint p, DoublePoint q) {
+            myLineTo(float(p.h + 0.5), float(p.v + 0.5), float(q.h + 0.5), float(q.v + 0.5), nullptr);
+        };
+        line(d.lineFrom, d.lineTo);
+        line(d.centreLineFrom, d.centreLineTo);
         for (DoublePoint p : {d.centreLineFrom, d.centreLineTo}) {
             const Rect dot{short(p.v - 2), short(p.h - 2), short(p.v + 2), short(p.h + 2)};
             PaintOval(&dot);
