@@ -40,6 +40,7 @@
 #include "camera/live_view_step.h"
 #include "checks/led/lot_control.h"
 #include "checks/matching/barcode_gray_editor.h"
+#include "checks/measure/angle_link.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
@@ -587,7 +588,7 @@ void deferredStartUp() {
     hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(1, nullptr);
     line.showBarcodeReadingWindow();
     SelectDOALWorld(gVDWorld);
-    measurePort().Send_Angle_Measure_WindowOrder(0);
+    ::Send_Angle_Measure_WindowOrder(0);
 }
 
 // Step 32: the start-up wait, the pass count and what follows it.
@@ -624,7 +625,7 @@ void startUpWaitAndCount() {
 void closingSteps() {
     if (gIdleCount == 29 && !st.measureLaunched) {
         st.measureLaunched = true;
-        measurePort().Launch_measurementq7n();
+        ::Launch_measurementq7n();
     }
     machine::SuggestCalib_Idle();
     ui::WarningMessage_Idle();

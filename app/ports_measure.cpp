@@ -3,6 +3,7 @@
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "camera/live_hooks.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_record.h"
@@ -35,6 +36,8 @@
 namespace q7n::app {
 
 void registerMeasurePorts() {
+    // After starting the angle-measurement program the main window comes back to the front.
+    measure::angleLinkHooks().mySetFrontProcess = [] { mySetFrontProcess(); };
     hooks::Hooks<model::SettingsHooks>::get().initSolPasteParam = [] { ::InitSolPasteParam(); };
     hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [] { ::AreaTypeUniVersionUp(); };
     inspection::resultHooks().DispRgnResult = [](Point at, OBJ** obj, Rect bounds) {

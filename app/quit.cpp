@@ -12,6 +12,7 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_client.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_rendering.h"
@@ -116,7 +117,7 @@ void QuitProgram(SInt16 code) {
     matching::closeOCRApp();
     line.BTQ_terminateBTQServer();
     line.NeximInterface_closeInterface();
-    measurePort().Send_Angle_Measure_WindowOrder(-1);
+    ::Send_Angle_Measure_WindowOrder(-1);
     reviewPort().CloseOverLayWinQ7N();
     removeRobotParam();
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "checks/matching/ocr_client.h"
+#include "checks/measure/angle_protocol.h"
 #include "files/program_file.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "inspection/diff_cell_grid.h"
@@ -71,8 +72,9 @@ constexpr SInt32 kOldestVideoServices = 0x03028000;
 constexpr SInt32 kAppearanceVersion = 0x0115;
 
 constexpr const char* kAlreadyRunningKey = "Q7N already running, not possible to start";
-// The reverse-domain name of the system's own message port for the companion applications.
-constexpr const char* kMessagePortName = "com.velkora.q7n.messageport";
+// The reverse-domain name of the system's own message port for the companion applications (the
+// angle-measurement program, built apart, reads it from the same place).
+constexpr const char* kMessagePortName = angle::kSystemPortName;
 constexpr short kControlKey = 8;
 
 using PText = PascalString;

@@ -9,7 +9,6 @@ Q7N_HOOK_BAG(q7n::app::ConfigPort);
 Q7N_HOOK_BAG(q7n::app::EditToolPort);
 Q7N_HOOK_BAG(q7n::app::LinePort);
 Q7N_HOOK_BAG(q7n::app::MachinePort);
-Q7N_HOOK_BAG(q7n::app::MeasurePort);
 Q7N_HOOK_BAG(q7n::app::ReviewPort);
 Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
 Q7N_HOOK_BAG(q7n::app::StampEditorPort);

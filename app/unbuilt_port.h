@@ -424,21 +424,6 @@ inline MachinePort& machinePort() {
     return hooks::Hooks<MachinePort>::get();
 }
 
-struct MeasurePort {
-    static constexpr const char* kHookBag = "app.measure";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Tells the angle-measurement companion its window order (-1 close, 0 normal); without the
-    // companion nothing is told.
-    Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
-    // Launches the measurement companion.
-    Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-};
-
-inline MeasurePort& measurePort() {
-    return hooks::Hooks<MeasurePort>::get();
-}
-
 struct ReviewPort {
     static constexpr const char* kHookBag = "app.review";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -608,7 +593,6 @@ extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
-extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;

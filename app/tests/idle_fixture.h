@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +31,7 @@
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_hooks.h"
+#include "checks/measure/angle_link.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/tools/edit/palette_window_hooks.h"
@@ -45,11 +49,43 @@
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
+#include "platform/services/running_processes.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
 
 namespace q7n::test {
+
+// Where the idle step looks for the angle-measurement program: an empty process table of its own
+// (a program running on the machine is not this test's), the state not looked for yet.
+struct AngleProgramLookup {
+    AngleProgramLookup()
+        : proc(std::filesystem::temp_directory_path() /
+               ("q7n-idle-proc-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++))) {
+        std::filesystem::create_directories(proc);
+        setProcessTableRoot(proc);
+        measure::setMeasurementq7nState(0);
+    }
+    ~AngleProgramLookup() {
+        measure::setMeasurementq7nState(0);
+        setProcessTableRoot("/proc");
+        std::error_code ec;
+        std::filesystem::remove_all(proc, ec);
+    }
+    AngleProgramLookup(const AngleProgramLookup&) = delete;
+    AngleProgramLookup& operator=(const AngleProgramLookup&) = delete;
+    // Makes a process of that name appear in the table.
+    void running(const char* name) {
+        const auto entry = proc / "4242";
+        std::filesystem::create_directories(entry);
+        std::filesystem::create_symlink(std::string("/opt/somewhere/") + name, entry / "exe");
+    }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path proc;
+};
 
 using Calls = std::vector<std::string>;
 
@@ -192,6 +228,11 @@ private:
 
     void recordAll();
 
+public:
+    // The angle-measurement program is looked for in a process table of the recorder's own.
+    AngleProgramLookup angleProgram;
+
+private:
     std::unique_ptr<app::WinQ7NController> row_;
 
     hooks::Hooks<app::BoardMapPort>::Scoped boardMap_;
@@ -202,7 +243,6 @@ private:
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindow_;
     hooks::Hooks<app::LinePort>::Scoped line_;
     hooks::Hooks<app::MachinePort>::Scoped machine_;
-    hooks::Hooks<app::MeasurePort>::Scoped measure_;
     hooks::Hooks<app::ReviewPort>::Scoped review_;
     hooks::Hooks<app::ServiceToolsPort>::Scoped tools_;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditor_;
@@ -249,9 +289,6 @@ inline void IdleRecorder::recordAll() {
     record(c.drawScreenMap);
 
     record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
-    auto& me = app::measurePort();
-    record(me.Launch_measurementq7n);
-    record(me.Send_Angle_Measure_WindowOrder);
 
     auto& v = app::boardViewPort();
     record(v.NCIdle);

@@ -103,7 +103,7 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     if (c.iconShown) {
         EXPECT_EQ(icon->property("image").toString(), "168_.png");
     }
-    EXPECT_EQ(count("Send_Angle_Measure_WindowOrder(0)"), 1u); // the rest of the start-up ran
+    EXPECT_EQ(count("showBarcodeReadingWindow"), 1u); // the rest of the start-up ran
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("ConnectionLAN"), 1u); // tried once
 }

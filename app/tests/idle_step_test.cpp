@@ -20,6 +20,7 @@
 #include "app/tests/qt_application.h"
 #include "camera/live_view_step.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
+#include "checks/measure/tests/scripted_angle_program.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"
@@ -420,29 +421,39 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{30, true, 1, 60, 0, "Wait to the initialization for 30 seconds."}));
 
 TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
+    // The angle-measurement program runs (in the recorder's process table) and listens on its
+    // port in a runtime folder of this test's own.
+    TempRoot root;
+    ScriptedAngleProgram angleProgram;
+    rec.angleProgram.running("measurementq7n");
     gIdleCount = 27;
     rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
-    for (int pass = 0; pass < 40; ++pass) app::CocoaMainWindowIdle();
+    int foundAt = -1, deferredAt = -1;
+    for (int pass = 0; pass < 40; ++pass) {
+        app::CocoaMainWindowIdle();
+        if (foundAt < 0 && measure::measurementq7nState() != 0) foundAt = int(gIdleCount);
+        if (deferredAt < 0 && std::count(rec.calls.begin(), rec.calls.end(), "hs_radientSpeedCheck") != 0)
+            deferredAt = int(gIdleCount);
+    }
     EXPECT_EQ(gIdleCount, 67);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n"), 1);
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "WVD_Startup"), 1);
-    // The companion starts in the pass that counted 29, the deferred start-up in the next one.
-    auto launch = std::find(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n");
+    // The companion is looked for in the pass that counted 29 (found running, nothing started),
+    // the deferred start-up runs in the next one and ends by telling the companion to show itself.
+    EXPECT_EQ(foundAt, 29);
+    EXPECT_EQ(measure::measurementq7nState(), 1);
+    EXPECT_EQ(deferredAt, 30);
+    EXPECT_EQ(angleProgram.waitForMessages(1),
+              (std::vector<std::vector<std::uint8_t>>{{0x57, 0x67, 0x6E, 0x61, 0, 0, 0, 0}})); // "angW"
     // The deferred start-up's first step of another layer: the speed check (the camera's buffers
     // are set just before it, a plain call into the camera layer).
     auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "hs_radientSpeedCheck");
-    EXPECT_LT(launch, deferred);
-    const Calls deferredSteps{"WriteOverLayWinParam",
-                              "has_iQ7N",
-                              "WVD_Startup",
-                              "VoskOpenController",
-                              "VoskEvent(1,_)",
-                              "showBarcodeReadingWindow",
-                              "Send_Angle_Measure_WindowOrder(0)"};
+    const Calls deferredSteps{"WriteOverLayWinParam", "has_iQ7N",       "WVD_Startup",
+                              "VoskOpenController",   "VoskEvent(1,_)", "showBarcodeReadingWindow"};
     ASSERT_GE(rec.calls.end() - deferred, std::ptrdiff_t(deferredSteps.size() + 1));
     EXPECT_EQ(Calls(deferred + 1, deferred + 1 + std::ptrdiff_t(deferredSteps.size())), deferredSteps);
     // Nothing more in that pass: the next pass starts.
     EXPECT_EQ(*(deferred + 1 + std::ptrdiff_t(deferredSteps.size())), "Stamp_palette_event(0)");
+    EXPECT_EQ(angleProgram.messages().size(), 1u);
 }
 
 TEST_F(IdleStepTest, DeferredStartUpShowsTheInspectionInfoWhenTheDefaultSaysSo) {

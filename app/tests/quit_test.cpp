@@ -14,8 +14,10 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_sample_pool.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_rendering.h"
+#include "checks/measure/tests/scripted_angle_program.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
@@ -123,10 +125,6 @@ protected:
                             std::to_string(length));
             return OSErr(0);
         };
-        auto& measure = app::measurePort();
-        measure.Send_Angle_Measure_WindowOrder = [this](short order) {
-            calls.push_back("Send_Angle_Measure_WindowOrder " + std::to_string(order));
-        };
         measure::areaEditorHooks().DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
         // A stamp palette shown (each test makes it): leaving hides it and destroys it.
         edit::paletteWindow().paletteVisible = [] { return true; };
@@ -169,7 +167,6 @@ protected:
     hooks::Hooks<app::ReviewPort>::Scoped reviewScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
-    hooks::Hooks<app::MeasurePort>::Scoped measureScope;
     hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditorScope;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindowScope;
     hooks::Hooks<app::EditToolPort>::Scoped editScope;
@@ -319,21 +316,29 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
     gIsDoubleSideModel = 1;
     inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
     gHasDOAL = 1;
+    // The angle-measurement program runs: it is told to quit.
+    test::ScriptedAngleProgram angleProgram;
+    struct ForgetProgram {
+        ~ForgetProgram() { measure::setMeasurementq7nState(0); }
+    } forgetProgram;
     for (SInt16 code : {SInt16(1), SInt16(2)}) {
         SCOPED_TRACE(code);
         calls.clear();
         lightCommands.clear();
         quitCodeAtLights.clear();
+        angleProgram.clear();
+        measure::setMeasurementq7nState(1);
         gQuit = 0;
         gHasDOAL = 1;
         app::QuitProgram(code);
+        EXPECT_EQ(angleProgram.waitForMessages(1),
+                  (std::vector<std::vector<std::uint8_t>>{{0x45, 0x67, 0x6E, 0x61, 0, 0, 0, 0}})); // "angE"
         const Calls expected = {
             "RemoteControl_SendPacketNoWait 65535 " + std::to_string(code == 2 ? 4 : 2) + " nodata 0",
             "closeSupervisorWindow",
             "close_iq7n",
             "BTQ_terminateBTQServer",
             "NeximInterface::closeInterface",
-            "Send_Angle_Measure_WindowOrder -1",
             "CloseOverLayWinQ7N",
         };
         EXPECT_EQ(calls, expected);

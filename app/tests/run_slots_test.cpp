@@ -46,6 +46,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
@@ -91,6 +92,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "review/message_port.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -169,7 +171,6 @@ const SlotList kNotBuiltYet = {
       "clearBlockBarcodes",
       "blockBarcode",
       "multiBarcodeCount",
-      "Send_Angle_Measure_Clear",
       "isFW_GainOver",
       "arrangeForSloderBallType",
       "resetStereoMatching",
@@ -418,6 +419,11 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &measure::areaCheckHooks().openOverlayWindow,
         &measure::areaCheckHooks().closeOverlayWindow,
         &measure::areaCheckHooks().paintOverlayRegion,
+        // The angle-measurement program: its replies on the system's port, the run's start that
+        // clears what it collected, and the main window brought back after starting it.
+        &review::messageHubHooks().angleAction,
+        &arming.Send_Angle_Measure_Clear,
+        &measure::angleLinkHooks().mySetFrontProcess,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
