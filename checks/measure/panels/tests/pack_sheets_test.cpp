@@ -25,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "checks/measure/angle_check.h"
 #include "checks/measure/panels/pack_sheets.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/numeric/image_debug.h"
@@ -38,6 +39,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -55,10 +57,11 @@ void setWordAt(OBJ** o, std::size_t offset, SInt16 v) {
     obj::set<SInt16>(o, offset, v);
 }
 
-class PackSheetsTest : public StoreTest {
+// The sheets over a panel window of their own, on the object store of Base.
+template <class Base> class SheetsFixture : public Base {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        Base::SetUp();
         ensureApplication();
         panelWindow_ = std::make_unique<QWidget>();
         view_ = new QWidget(panelWindow_.get());
@@ -68,7 +71,7 @@ protected:
         driver_.reset();
         sheets_.reset();
         panelWindow_.reset();
-        StoreTest::TearDown();
+        Base::TearDown();
     }
 
     OBJ** placed(long side, Rect r, SInt16 stampNo) {
@@ -149,6 +152,8 @@ protected:
     std::unique_ptr<QObject> driver_;
     std::function<void(int)> onAngleDisplay;
 };
+
+using PackSheetsTest = SheetsFixture<StoreTest>;
 
 constexpr Rect kPack{100, 100, 180, 140}; // 40 wide, 80 high: the height is the long side
 
@@ -546,6 +551,38 @@ TEST_F(PackSheetsTest, ThePreviewShowsTheSheetsValuesAndLeavesTheObjectAsItWas) 
     EXPECT_EQ(obj::get<UInt16>(pack, ang::kFilterBits), UInt16(ang::kPending | ang::kFilterGray));
     EXPECT_EQ(wordOf(pack, ang::kInsetLong), 5);
     EXPECT_EQ(wordOf(pack, ang::kInsetShort), 0);
+}
+
+// ---- A pack as the editor makes it ------------------------------------------------------------
+
+using PackSheetsOnPacksTest = SheetsFixture<PackTest>;
+
+TEST_F(PackSheetsOnPacksTest, APackWhoseChildIsAnAngleObjectMeasuresTheChildAndKeepsNoTrims) {
+    struct Case {
+        SInt16 childKind;
+        bool trimmable;
+    };
+    const Case cases[] = {{kKindANGLE, false}, {kKindRECT, true}};
+    for (const Case& c : cases) {
+        OBJ** stamp = makeStamp("child", Rect{0, 0, 40, 60}, c.childKind);
+        OBJ** pack = makePack(Rect{100, 100, 200, 320}, {{stamp, {0.0, 0.0}}});
+        SymObject(pack, kSymMake, nullptr);
+        setWordAt(pack, ang::kInsetLong, 10);
+        setWordAt(pack, ang::kInsetShort, -10);
+        OBJ** child = angleChildOf(pack);
+        EXPECT_EQ(child != nullptr, !c.trimmable) << c.childKind;
+        const int code = angleArea(pack, child, [&](PackJudgeSheets& s, QWidget& w) {
+            EXPECT_EQ(s.angleAreaFlag(), c.trimmable);
+            EXPECT_EQ(byTag<QWidget>(&w, kAngleAreaStepShort)->isEnabled(), c.trimmable);
+            EXPECT_EQ(s.insetL(), c.trimmable ? 10 : 0);
+            EXPECT_EQ(redPixels(s, QSize(220, 100)).empty(), !c.trimmable);
+            click(w, kAngleAreaOK);
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(wordOf(pack, ang::kInsetLong), c.trimmable ? 10 : 0) << c.childKind;
+        EXPECT_EQ(wordOf(pack, ang::kInsetShort), c.trimmable ? -10 : 0) << c.childKind;
+        model::resetProgramState();
+    }
 }
 
 // ---- The trial on the live frame ------------------------------------------------------------------
