@@ -7,9 +7,12 @@
 // sheet writes what is typed into the object at once, so that every trial measures the new
 // values; Cancel (or the close box) gives the object back as it was on opening. The angle-area
 // sheet keeps its values to itself and writes them only on OK (its preview puts them into the
-// object for a moment and takes them out again). OK copies the settings to every object that
-// shares the edited object's stamp number; an object of no stamp (number 0) shares it with no
-// other, so only the edited object changes. Main thread only.
+// object for a moment and takes them out again); for a pack with an angle child the child's
+// rectangle is what is measured, so the pack's own trims are cleared as the sheet opens. OK copies
+// the settings to every object that shares the edited object's stamp number; an object of no stamp
+// (number 0) shares it with no other, so only the edited object changes. The DOAL switch of the
+// base-line sheet keeps the DOAL lighting an object has, and gives one without it the lighting the
+// angle limit menu marks as DOAL. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -77,10 +80,10 @@ inline constexpr int kAngleInsetLimit = 25;
 // A trimmed area may grow beyond the object's rectangle by at most this many pixels along a side.
 inline constexpr int kAngleInsetGrowth = 32;
 
-// The trimmed rectangle of objRect (as angleAreaInset trims a pack's angle area) into trimmed, and whether
-// the trims are acceptable: -1 when it grew by more than kAngleInsetGrowth pixels along the shorter side,
-// else 1 when its longer and shorter sides swapped, else -1 when it grew by more than kAngleInsetGrowth along
-// the longer side, else 0.
+// The trimmed rectangle of objRect (trimmed as angleAreaInset trims a pack's angle area) into
+// trimmed, and whether the trims are acceptable: -1 when it grew by more than kAngleInsetGrowth
+// pixels along the shorter side, else 1 when its longer and shorter sides swapped, else -1 when it
+// grew by more than kAngleInsetGrowth along the longer side, else 0.
 int checkInsetRect(const Rect& objRect, int insetLong, int insetShort, Rect* trimmed);
 
 // What the sheets use of the pack judgement panel: its window (the sheets sit on it), its image
