@@ -20,6 +20,7 @@
 #include "bench/ratio_reporter.h"
 #include "checks/measure/base_line.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/vimage/bands_impl.h"
 #include "model/model.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/memory_budget.h"
@@ -168,6 +169,9 @@ BENCHMARK(BM_OpenCV_MatchTemplate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Both sides on one thread: the convolution bands and OpenCV's own threads.
+    q7n::vimage::setBandTaskCount(1);
+    cv::setNumThreads(1);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("findBaseLine 640 x 200 / cv::Sobel + cv::reduce: %.2f (aim <= 2)\n",

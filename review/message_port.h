@@ -69,12 +69,12 @@ struct MessageHubHooks {
     Slot<void(Bytes message)> RecvMessagePort_PCBDatas{
         "RecvMessagePort_PCBDatas", [](Bytes) { Q7N_NOT_YET("RecvMessagePort_PCBDatas"); }};
     // Angle-measuring application ('angA', 'opcv', 'angR'): it clears the command word of any
-    // other message, which then goes to the side-camera review's handler.
-    Slot<void(std::vector<std::uint8_t>& message)> angleAction{"Measureq7n_MessageAction",
-                                                               [](std::vector<std::uint8_t>& message) {
-                                                                   Q7N_NOT_YET("Measureq7n_MessageAction");
-                                                                   std::fill_n(message.begin(), 4, 0);
-                                                               }};
+    // other message, which then goes to the side-camera review's handler. Without the measurement
+    // checks no message is theirs.
+    Slot<void(std::vector<std::uint8_t>& message)> angleAction{
+        "Measureq7n_MessageAction", [](std::vector<std::uint8_t>& message) {
+            std::fill_n(message.begin(), std::min<std::size_t>(4, message.size()), std::uint8_t(0));
+        }};
     Slot<void(Bytes message)> reviewAction{"HS_MessageAction",
                                            [](Bytes) { Q7N_NOT_YET("HS_MessageAction"); }};
     // Main window: brought to the front and selected ('show'); its key handler ('char'); the

@@ -197,9 +197,13 @@ Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     if (!cut) return done(false);
     const UInt16 filters = UInt16(angleFilterWord(obj) & af::kFilterMask);
     setAngleFilterWord(obj, UInt16(filters | af::kPending));
-    ::Send_Angle_Measure_Image(cut, r, angleReferenceFor(obj), 0, 0, filters, angle::kAngI);
+    const SInt16 sent =
+        ::Send_Angle_Measure_Image(cut, r, angleReferenceFor(obj), 0, 0, filters, angle::kAngI);
     DisposeGWorld(cut);
-    return done(true);
+    // An image the program never got has no result coming: the object does not wait for one, and
+    // the run is not told that it was sent.
+    if (sent != 0) setAngleFilterWord(obj, filters);
+    return done(sent == 0);
 }
 
 // ---- The angle limit menu ----------------------------------------------------------------------

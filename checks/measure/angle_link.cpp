@@ -4,6 +4,7 @@
 #include "checks/measure/angle_link.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -32,32 +33,45 @@ namespace q7n::measure {
 namespace {
 
 // The buffer an "opcv" reply may overwrite, with the size the request announced.
-struct FilterTarget {
+struct AngleFilterTarget {
     vImage_Buffer* buffer = nullptr;
     std::uint32_t height = 0;
     std::uint32_t width = 0;
     std::uint32_t rowBytes = 0;
 };
 
+// One submission: the object's handle id and its identifier (OBJ +444), so that a handle id
+// that came to another object since names nobody.
+struct AngleSubmission {
+    UInt32 handleId = 0;
+    std::array<UInt8, 16> objectId{};
+};
+
+std::array<UInt8, 16> angleObjectIdOf(OBJ** obj) {
+    std::array<UInt8, 16> id;
+    std::memcpy(id.data(), (**obj).objId, id.size());
+    return id;
+}
+
 struct AngleLink {
     SInt32 state = 0;
     bool arrived = false;
     float lastAngle = 0;
-    FilterTarget filter;
-    // This run's submissions: entry r − 1 holds the handle id of the object of reference r.
-    std::vector<UInt32> submitted;
+    AngleFilterTarget filter;
+    // This run's submissions: entry r − 1 is the object of reference r.
+    std::vector<AngleSubmission> submitted;
     // The latest reference of each submitted handle id.
     std::unordered_map<UInt32, UInt32> latest;
 };
 
-AngleLink& link() {
+AngleLink& angleLinkState() {
     static AngleLink l;
     return l;
 }
 
 // One slice of a wait: the main run loop's due timers (the idle step among them stays blocked),
 // the system's port, then 1 ms of the event loop.
-void waitSlice() {
+void angleWaitSlice() {
     block_timer_idle = 1;
     runloop::RunLoop::main().fireDueTimers();
     review::pumpMessagePort();
@@ -65,35 +79,36 @@ void waitSlice() {
 }
 
 // Runs up to slices slices, ending early once a reply has been handled; whether one was.
-bool waitForArrival(int slices) {
-    for (int i = 0; i < slices && !link().arrived; ++i) waitSlice();
-    return link().arrived;
+bool waitForAngleReply(int slices) {
+    for (int i = 0; i < slices && !angleLinkState().arrived; ++i) angleWaitSlice();
+    return angleLinkState().arrived;
 }
 
 // Runs the event loop for a while, serving the port meanwhile.
-void runFor(int slices) {
-    for (int i = 0; i < slices; ++i) waitSlice();
+void runAngleSlices(int slices) {
+    for (int i = 0; i < slices; ++i) angleWaitSlice();
 }
 
-SInt16 sendToProgram(const std::vector<std::uint8_t>& message) {
+SInt16 sendToAngleProgram(const std::vector<std::uint8_t>& message) {
     return SendMessage(angle::kProgramPortName, angle::kMessageIdData, message.data(), message.size());
 }
 
-SInt16 sendCommand(std::uint32_t command) {
+SInt16 sendAngleCommand(std::uint32_t command) {
     return MessageSend_Command(command, angle::kProgramPortName);
 }
 
 // A failed image or filter send: the program is lost. The alert comes only when it was
 // available, so it is shown once however many sends fail after.
-void programLost() {
-    AngleLink& l = link();
+void angleProgramLost() {
+    AngleLink& l = angleLinkState();
     if (l.state == 1) ErrorX(PascalString(kAngleProcessLost).p());
     l.state = -1;
 }
 
 // The pixels of world inside rect, rows as the world stores them when rect is the whole world,
 // else the rectangle's pixels packed row after row. False when the world cannot give them.
-bool worldPixels(GWorldPtr world, Rect rect, angle::ImageHeader& header, std::vector<std::uint8_t>& pixels) {
+bool angleWorldPixels(GWorldPtr world, Rect rect, angle::ImageHeader& header,
+                      std::vector<std::uint8_t>& pixels) {
     if (world == nullptr) return false;
     PixMapHandle pm = GetGWorldPixMap(world);
     if (pm == nullptr) return false;
@@ -124,14 +139,14 @@ bool worldPixels(GWorldPtr world, Rect rect, angle::ImageHeader& header, std::ve
     return true;
 }
 
-void applyFilterReply(std::span<const std::uint8_t> message) {
-    AngleLink& l = link();
+void applyAngleFilterReply(std::span<const std::uint8_t> message) {
+    AngleLink& l = angleLinkState();
     const std::optional<angle::FilterMessage> reply = angle::readFilter(message);
     // Only a reply of exactly the requested size is taken: anything else could write beyond the
     // buffer or scramble its rows.
     if (!reply || l.filter.buffer == nullptr || reply->header.height != l.filter.height ||
         reply->header.width != l.filter.width || reply->header.rowBytes != l.filter.rowBytes) {
-        DebugPrintfWithTime("angle link: a filter reply that does not fit the request was dropped");
+        DebugPrintfWithTime("angle angleLinkState: a filter reply that does not fit the request was dropped");
         return;
     }
     std::memcpy(l.filter.buffer->data, reply->pixels.data(), reply->pixels.size());
@@ -140,41 +155,44 @@ void applyFilterReply(std::span<const std::uint8_t> message) {
 } // namespace
 
 SInt32 measurementq7nState() {
-    return link().state;
+    return angleLinkState().state;
 }
 
 void setMeasurementq7nState(SInt32 state) {
-    link().state = state;
+    angleLinkState().state = state;
 }
 
 float lastMeasuredAngle() {
-    return link().lastAngle;
+    return angleLinkState().lastAngle;
 }
 
 UInt32 angleReferenceFor(OBJ** obj) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     const UInt32 id = obj::toId(obj);
-    l.submitted.push_back(id);
+    l.submitted.push_back(AngleSubmission{id, angleObjectIdOf(obj)});
     const UInt32 reference = UInt32(l.submitted.size());
     l.latest[id] = reference;
     return reference;
 }
 
 OBJ** angleObjectOf(UInt32 reference) {
-    const AngleLink& l = link();
+    const AngleLink& l = angleLinkState();
     if (reference == 0 || reference > l.submitted.size()) return nullptr;
-    return obj::fromId<OBJ>(l.submitted[reference - 1]);
+    const AngleSubmission& s = l.submitted[reference - 1];
+    OBJ** obj = obj::fromId<OBJ>(s.handleId);
+    return obj != nullptr && angleObjectIdOf(obj) == s.objectId ? obj : nullptr;
 }
 
 UInt32 angleReferenceOf(OBJ** obj) {
-    const AngleLink& l = link();
+    const AngleLink& l = angleLinkState();
     const auto it = l.latest.find(obj::toId(obj));
-    return it == l.latest.end() ? 0 : it->second;
+    if (it == l.latest.end() || angleObjectIdOf(obj) != l.submitted[it->second - 1].objectId) return 0;
+    return it->second;
 }
 
 void clearAngleReferences() {
-    link().submitted.clear();
-    link().latest.clear();
+    angleLinkState().submitted.clear();
+    angleLinkState().latest.clear();
 }
 
 bool anglePending(OBJ** obj) {
@@ -188,7 +206,7 @@ void setAnglePending(OBJ** obj, bool pending) {
 }
 
 int applyAngleResults(std::span<const std::uint8_t> message) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     l.arrived = false;
     std::optional<std::vector<angle::ResultRecord>> records = angle::readResultReply(message);
     if (!records || records->empty()) {
@@ -237,7 +255,7 @@ AngleLinkHooks& angleLinkHooks() {
 }
 
 bool angleReplyArrived() {
-    return link().arrived;
+    return angleLinkState().arrived;
 }
 
 } // namespace q7n::measure
@@ -246,49 +264,50 @@ using namespace q7n;
 using namespace q7n::measure;
 
 SInt32 find_measurementq7n_app() {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     if (l.state != 0) return l.state;
     if (FindLaunchedApp(angle::kProgramName) != 0) {
         l.state = 1;
         return l.state;
     }
     if (launchMyResourceApp(angle::kProgramName) == 0) {
-        DebugPrintfWithTime("angle link: %s is missing or cannot be started", angle::kProgramBundle);
+        DebugPrintfWithTime("angle angleLinkState: %s is missing or cannot be started",
+                            angle::kProgramBundle);
         l.state = -1;
         return l.state;
     }
     // Started: give it a second to open its port, greet it, and a moment more. The greeting goes
     // straight out: the state is still 0 here, and asking through the window order would look for
     // the program again.
-    runFor(1000);
-    sendCommand(angle::kAngW);
-    runFor(500);
+    runAngleSlices(1000);
+    sendAngleCommand(angle::kAngW);
+    runAngleSlices(500);
     l.state = 1;
     angleLinkHooks().mySetFrontProcess();
     return l.state;
 }
 
 void Launch_measurementq7n() {
-    if (link().state == 0) find_measurementq7n_app();
+    if (angleLinkState().state == 0) find_measurementq7n_app();
 }
 
 SInt16 Send_Angle_Measure_WindowOrder(short kind) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     switch (kind) {
     case -1:
-        return l.state == 1 ? sendCommand(angle::kAngE) : SInt16(0);
+        return l.state == 1 ? sendAngleCommand(angle::kAngE) : SInt16(0);
     case 0:
         if (find_measurementq7n_app() != 1) return 0;
-        return sendCommand(angle::kAngW);
+        return sendAngleCommand(angle::kAngW);
     case 2: {
         if (l.state == -1) l.state = 0;
         if (find_measurementq7n_app() != 1) return 0;
-        SInt16 status = sendCommand(angle::kAngT);
+        SInt16 status = sendAngleCommand(angle::kAngT);
         if (status != 0) {
             // Gone since it was found: look once more and ask again.
             l.state = 0;
             if (find_measurementq7n_app() != 1) return 0;
-            status = sendCommand(angle::kAngT);
+            status = sendAngleCommand(angle::kAngT);
         }
         return status;
     }
@@ -300,15 +319,15 @@ SInt16 Send_Angle_Measure_WindowOrder(short kind) {
 SInt16 Send_Angle_Measure_Clear() {
     // A new run: the references of the last one mean nothing from here on.
     clearAngleReferences();
-    if (link().state != 1) return 0;
-    return sendCommand(angle::kAngC);
+    if (angleLinkState().state != 1) return 0;
+    return sendAngleCommand(angle::kAngC);
 }
 
 SInt16 Send_Angle_Measure_Result() {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     if (l.state != 1) return 0;
     l.arrived = false;
-    const SInt16 status = sendCommand(angle::kAngR);
+    const SInt16 status = sendAngleCommand(angle::kAngR);
     if (status != 0) return status;
     auto& results = inspection::resultHooks();
     for (int slice = 0; slice < kAngleResultSlices && !l.arrived; ++slice) {
@@ -317,14 +336,14 @@ SInt16 Send_Angle_Measure_Result() {
             std::snprintf(text, sizeof text, kWaitingAngleInformation, slice / 1000);
             results.drawMsgWithStyle(text, 12);
         }
-        waitSlice();
+        angleWaitSlice();
     }
     return 0;
 }
 
 SInt16 Send_Angle_Measure_Image(GWorldPtr world, Rect rect, UInt32 reference, UInt32 word24, UInt32 word28,
                                 UInt32 filterBits, UInt32 code) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     if (l.state != 1) return msgport::kNoSuchPort;
     angle::ImageHeader header;
     header.code = code;
@@ -333,16 +352,16 @@ SInt16 Send_Angle_Measure_Image(GWorldPtr world, Rect rect, UInt32 reference, UI
     header.filterBits = filterBits;
     header.reference = reference;
     std::vector<std::uint8_t> pixels;
-    if (!worldPixels(world, rect, header, pixels)) return paramErr;
+    if (!angleWorldPixels(world, rect, header, pixels)) return paramErr;
     const std::vector<std::uint8_t> message = angle::buildImage(header, pixels);
     if (message.empty()) return paramErr;
-    const SInt16 status = sendToProgram(message);
-    if (status != 0) programLost();
+    const SInt16 status = sendToAngleProgram(message);
+    if (status != 0) angleProgramLost();
     return status;
 }
 
 float Send_Angle_Measure_Image(GWorldPtr world) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     if (world == nullptr) return 0;
     PixMapHandle pm = GetGWorldPixMap(world);
     if (pm == nullptr || GetPixDepth(pm) != 32) return 0;
@@ -354,20 +373,20 @@ float Send_Angle_Measure_Image(GWorldPtr world) {
     // A fresh request: an angle that does not come back reads 0, never the last image's.
     l.lastAngle = 0;
     l.arrived = false;
-    if (sendCommand(angle::kAngA) != 0) return 0;
-    waitForArrival(kAngleReplySlices);
+    if (sendAngleCommand(angle::kAngA) != 0) return 0;
+    waitForAngleReply(kAngleReplySlices);
     return l.lastAngle;
 }
 
 SInt16 Send_FilyerTempCustom(UInt32 filterBits) {
     if (find_measurementq7n_app() != 1) return -1;
-    const SInt16 status = sendToProgram(angle::buildFilterSetting(filterBits));
-    runFor(1);
+    const SInt16 status = sendToAngleProgram(angle::buildFilterSetting(filterBits));
+    runAngleSlices(1);
     return status;
 }
 
 long Send_OpenCV_Filter(vImage_Buffer* buffer, long parameter) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     if (buffer == nullptr || buffer->data == nullptr) return 0;
     if (find_measurementq7n_app() != 1) return 0;
     angle::FilterHeader header;
@@ -380,21 +399,21 @@ long Send_OpenCV_Filter(vImage_Buffer* buffer, long parameter) {
     const std::vector<std::uint8_t> message = angle::buildFilter(header, pixels);
     if (message.empty()) return 0;
     l.arrived = false;
-    l.filter = FilterTarget{buffer, header.height, header.width, header.rowBytes};
-    const SInt16 status = sendToProgram(message);
+    l.filter = AngleFilterTarget{buffer, header.height, header.width, header.rowBytes};
+    const SInt16 status = sendToAngleProgram(message);
     if (status != 0) {
-        l.filter = FilterTarget{};
-        programLost();
+        l.filter = AngleFilterTarget{};
+        angleProgramLost();
         return 0;
     }
-    waitForArrival(kAngleReplySlices);
+    waitForAngleReply(kAngleReplySlices);
     // A late reply finds no buffer to write into.
-    l.filter = FilterTarget{};
+    l.filter = AngleFilterTarget{};
     return parameter;
 }
 
 OSStatus Measureq7n_MessageAction(std::span<const std::uint8_t> message, UInt32& command) {
-    AngleLink& l = link();
+    AngleLink& l = angleLinkState();
     const std::optional<std::uint32_t> code = angle::messageCode(message);
     switch (code.value_or(0)) {
     case angle::kAngA:
@@ -402,7 +421,7 @@ OSStatus Measureq7n_MessageAction(std::span<const std::uint8_t> message, UInt32&
         l.arrived = true;
         break;
     case angle::kOpcv:
-        applyFilterReply(message);
+        applyAngleFilterReply(message);
         l.arrived = true;
         break;
     case angle::kAngR:

@@ -9,8 +9,9 @@
 //
 // Object references: an image carries a reference that the program returns with its angle. It is
 // an index into a table of this run's submissions (1, 2, ...), each entry naming the object by its
-// handle id; it is never an address. The table is emptied at the start of a run ("angC"), so a
-// record of an earlier run, or one naming an object that went, matches nothing.
+// handle id and its identifier; it is never an address. The table is emptied at the start of a run
+// ("angC"), so a record of an earlier run, or one naming an object that went (even when its handle
+// id came to another object), matches nothing.
 //
 // Waits run the event loop in slices of 1 ms with the idle step blocked and stop as soon as one of
 // the replies "angA", "opcv" or "angR" has been handled. Replies are handled on the main thread
@@ -86,19 +87,23 @@ void Launch_measurementq7n();
 // kind 0 "angW", kind 2 "angT" (resets −1 to 0 first, and looks again once when the send fails),
 // kind −1 "angE" (only when the state is 1, never looks). The send result; 0 when unavailable.
 SInt16 Send_Angle_Measure_WindowOrder(short kind);
-// "angC" when available (and a new table of references); else 0.
+// A new run: a new table of references, and "angC" when available; else 0.
 SInt16 Send_Angle_Measure_Clear();
 // Asks for the results ("angR") and waits up to 30 s for them, showing "waiting for the angle
 // information. %d sec" from the third second. 0, or the send error; 0 at once when unavailable.
 SInt16 Send_Angle_Measure_Result();
-// Sends one image of the "angI" layout: the rectangle of the world (rows as the world stores
-// them), with code, word24, word28, the filter bits and the reference. The send result (−1 when
-// unavailable); a failed send while available shows "An angle measurement process is lost." and
-// makes the program unavailable.
+// Sends one image of the "angI" layout: the rectangle of the world (clipped to it), with code,
+// word24, word28, the filter bits and the reference. A rectangle that is the whole world goes with
+// its rows as the world stores them (its row bytes); a part of it goes packed, row bytes = width ×
+// pixel bytes. The send result: −1 when unavailable (nothing sent), paramErr for a world that gives
+// no 16- or 32-bit pixels there; a failed send while available shows "An angle measurement process
+// is lost." and makes the program unavailable.
 SInt16 Send_Angle_Measure_Image(GWorldPtr world, Rect rect, UInt32 reference, UInt32 word24, UInt32 word28,
                                 UInt32 filterBits, UInt32 code);
 // The angle of a whole 32-bit world: filtered in place ("opcv", parameter 200), then "angA". The
-// angle in degrees; 0 when the filtering or the request failed; −360 when the program found none.
+// angle in degrees; 0 when the filtering or the request failed, when no answer came within 3 s
+// (never the angle of an earlier image) and for a world of another depth; −360 when the program
+// found none.
 float Send_Angle_Measure_Image(GWorldPtr world);
 // "angF" with the filter bits, then 1 ms of the event loop. The send result; −1 when unavailable.
 SInt16 Send_FilyerTempCustom(UInt32 filterBits);

@@ -21,7 +21,6 @@
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/find_pic.h"
-#include "checks/matching/intensity_profiles.h"
 #include "checks/matching/point_ops.h"
 #include "checks/measure/length_drawing.h"
 #include "files/stamp_reference_pictures.h"
@@ -123,6 +122,54 @@ double baseLineRowOf(const float* P, int rows, int width, int firstRow, bool use
     if (float(minimum) > top / float(width) || !candidate || float(minimum) > s) return 0;
     const int row = firstRow + best;
     return row == 0 ? 0.1 : double(row);
+}
+
+std::vector<float> baseLineProfile(const vImage_Buffer& buffer, int direction) {
+    const int W = int(buffer.width), H = int(buffer.height);
+    std::vector<float> P(std::size_t(std::max(H, 0)), 0.0f);
+    if (!buffer.data || W <= 0 || H <= 0) return P;
+    // The Plus kernels answer an edge that grows brighter to the right or downwards, the Minus
+    // kernels the opposite: the same sums with the sign turned.
+    const int sign = std::clamp(direction, 0, 1) == 0 ? 1 : -1;
+    // Per channel of a row: s the rows above, at and below weighted 1, 2, 1 (for the horizontal
+    // gradient), t the row below less the row above (for the vertical one); the image edge is
+    // repeated outwards.
+    std::vector<int> s(std::size_t(W + 2) * 3), t(std::size_t(W + 2) * 3);
+    auto row = [&](int y) {
+        return static_cast<const UInt8*>(buffer.data) + std::size_t(y) * buffer.rowBytes;
+    };
+    for (int y = 0; y < H; ++y) {
+        const UInt8* a = row(std::max(y - 1, 0));
+        const UInt8* b = row(y);
+        const UInt8* c = row(std::min(y + 1, H - 1));
+        for (int x = 0; x < W; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int i = 4 * x + 1 + k;
+                s[std::size_t(x + 1) * 3 + std::size_t(k)] = a[i] + 2 * b[i] + c[i];
+                t[std::size_t(x + 1) * 3 + std::size_t(k)] = c[i] - a[i];
+            }
+        for (int k = 0; k < 3; ++k) {
+            s[std::size_t(k)] = s[3 + std::size_t(k)];
+            t[std::size_t(k)] = t[3 + std::size_t(k)];
+            s[std::size_t(W + 1) * 3 + std::size_t(k)] = s[std::size_t(W) * 3 + std::size_t(k)];
+            t[std::size_t(W + 1) * 3 + std::size_t(k)] = t[std::size_t(W) * 3 + std::size_t(k)];
+        }
+        long sum = 0;
+        for (int x = 1; x <= W; ++x) {
+            int m = 0;
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t l = std::size_t(x - 1) * 3 + std::size_t(k),
+                                  r = std::size_t(x + 1) * 3 + std::size_t(k),
+                                  here = std::size_t(x) * 3 + std::size_t(k);
+                const int gx = sign * (s[r] - s[l]);
+                const int gy = sign * (t[l] + 2 * t[here] + t[r]);
+                m = std::max({m, gx, gy});
+            }
+            sum += std::min(m, 255);
+        }
+        P[std::size_t(y)] = float(sum);
+    }
+    return P;
 }
 
 namespace {
@@ -358,29 +405,15 @@ void turnSource(BaseLineSource* src, OBJ** obj, Rect O, Rect S) {
                       short(std::lround(cv) + half), short(std::lround(ch) + half)};
     BaseLineBuffer plain;
     if (CopyWorld2Vimage(lit, square, &plain.b) != noErr) return;
-    // CopyWorld2Vimage keeps only the part inside the world; place it in a black square.
-    BaseLineBuffer whole;
-    const std::size_t side = std::size_t(2 * half), rowBytes = side * 4;
-    whole.b.data = std::calloc(side, rowBytes);
-    if (!whole.b.data) return;
-    whole.b.width = whole.b.height = side;
-    whole.b.rowBytes = rowBytes;
-    const Rect litBounds = boundsOfWorld(lit);
-    Rect inside = square;
-    if (!SectRect(&inside, &litBounds, &inside)) return;
-    for (int y = 0; y < heightOf(inside); ++y)
-        std::memcpy(static_cast<UInt8*>(whole.b.data) + std::size_t(inside.top - square.top + y) * rowBytes +
-                        std::size_t(inside.left - square.left) * 4,
-                    static_cast<const UInt8*>(plain.b.data) + std::size_t(y) * plain.b.rowBytes,
-                    std::size_t(widthOf(inside)) * 4);
+    // The square keeps its size; what lies beyond the world stays zero.
     const int quarter = (**obj).rollFlag & 3;
     const double degrees = double((**obj).rollAngle) - 90.0 * quarter;
-    src->turned.b = whole.b;
-    src->turned.b.data = std::calloc(side, rowBytes);
+    src->turned.b = plain.b;
+    src->turned.b.data = std::calloc(plain.b.height, plain.b.rowBytes);
     if (!src->turned.b.data) return;
     const Pixel_8888 black{255, 0, 0, 0};
     // The picture turns clockwise with the object's angle: turning it back is counter-clockwise.
-    vImageRotate_ARGB8888(&whole.b, &src->turned.b, nullptr, float(degrees * M_PI / 180.0), black,
+    vImageRotate_ARGB8888(&plain.b, &src->turned.b, nullptr, float(degrees * M_PI / 180.0), black,
                           kvImageBackgroundColorFill);
     src->square = square;
 }
@@ -420,15 +453,12 @@ double findBaseLine(OBJ** obj, Rect centreRect, vImage_Buffer* buffer, Rect sear
     if (strength) *strength = 0;
     if (!obj || !*obj || !buffer || !buffer->data || buffer->height == 0 || buffer->width == 0) return 0;
     if (bl::word(obj, bl::kFlag) & bl::kFlagContrastUp) ContrastStretch(buffer);
-    Sobel2(buffer, (bl::word(obj, bl::kFlag) & bl::kFlagEdgeKind) ? 1 : 0, 0);
-    float* P = vImageSampling_Y(buffer);
-    if (!P) return 0;
+    const std::vector<float> P =
+        baseLineProfile(*buffer, (bl::word(obj, bl::kFlag) & bl::kFlagEdgeKind) ? 1 : 0);
     const SInt16 lengthY = bl::word(obj, bl::kLengthY);
     const long expected = long(std::floor(centreRowOf(centreRect))) + (lengthY != 0 ? toPixels(lengthY) : 0);
-    const double row = baseLineRowOf(P, int(buffer->height), int(buffer->width), searchRect.top, lengthY != 0,
-                                     expected, bl::word(obj, bl::kMinimumLightness), strength);
-    std::free(P);
-    return row;
+    return baseLineRowOf(P.data(), int(buffer->height), int(buffer->width), searchRect.top, lengthY != 0,
+                         expected, bl::word(obj, bl::kMinimumLightness), strength);
 }
 
 float checkBaseLine(GWorldPtr world, OBJ** obj, Boolean display) {

@@ -20,6 +20,8 @@
 // Main thread only: matchingOffset is one process-wide value.
 #pragma once
 
+#include <vector>
+
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -68,6 +70,12 @@ Rect baseLineSearchRect(Rect found, int sizeX, int sizeY, int dh, int dv);
 // line (0.1 for row 0) or 0 when there is none; *strength the best row's strength per pixel.
 double baseLineRowOf(const float* P, int rows, int width, int firstRow, bool useExpected, long expected,
                      int minimum, float* strength);
+
+// The row profile of the base-line search in one pass: entry y is the sum over row y of the edge
+// picture that Sobel2(buffer, direction, 0) makes, read as vImageSampling_Y reads it (the edge
+// picture is grey, so its grey value is the edge value itself). The same numbers as those two
+// steps, without writing the buffer or allocating an edge picture.
+std::vector<float> baseLineProfile(const vImage_Buffer& buffer, int direction);
 
 // What drawRect2BaseLine draws, in view coordinates, for tests and for the drawing itself.
 struct BaseLineDrawing {

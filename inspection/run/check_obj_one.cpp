@@ -33,6 +33,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
+#include "model/objects/angle_fields.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_judge_fields.h"
@@ -129,9 +130,12 @@ bool analysing() {
 bool analysingOrRechecking() {
     return Analysis != 0 || gRechekStart != 0;
 }
+// The words that ask for a measurement: the limit, the filter word, the search margin, and the
+// base-line switch, whose check runs with the submission even when no angle is asked for.
 bool anyAngleMeasureWord(OBJ** obj) {
     return get<SInt16>(obj, jf::kAngleMeasureSetting) != 0 || get<SInt16>(obj, jf::kAngleMeasureWords) != 0 ||
-           get<SInt16>(obj, jf::kAngleMeasureWords + 2) != 0;
+           get<SInt16>(obj, jf::kAngleMeasureWords + 2) != 0 ||
+           get<SInt16>(obj, q7n::obj::angle::kBaseLineEnable) != 0;
 }
 bool runActive() {
     return q7n::inspection::shellPort().runMode() != 0;

@@ -4,6 +4,9 @@
 // the system's own port in review/message_port.h). A request is one connection that carries one
 // packet, the 32-bit message id in host order followed by the message's data, and receives one
 // packet, the reply data. The remote port is looked up by name on every call; nothing is cached.
+// A send that asks for no reply (SendMessage) closes its end as soon as the packet is queued; the
+// packet stays readable for the port's owner, whose answer then finds no one (owners answer with
+// MSG_NOSIGNAL or ignore SIGPIPE).
 //
 // While it waits the sender keeps the main run loop's timers firing, so that the system's own port
 // and the interface are served meanwhile. The time-outs are measured on the clock of

@@ -9,14 +9,20 @@
 // That mean leans towards the pixel axes by a few percent of the angle (the gradient of a sampled
 // edge does not turn exactly with the edge), so the edges themselves are then fitted: the ridge of
 // the gradient length is located to a fraction of a pixel across each edge, the points are grouped
-// into straight edges parallel or square to the first direction, and one common turn of all groups
-// is fitted by least squares, outliers dropped. The straight edges of a part are long, so their
-// points give the turn to a few thousandths of a degree where the first direction is off by tenths.
+// into straight edges parallel or square to the first direction (the peaks of their distances
+// across, so that a busy board around the part makes no edge), and one common turn of all groups
+// is fitted by least squares, points far off their edge's line dropped. A short edge whose own
+// turn disagrees with the common one beyond its scatter (a solder pad or print square to the board
+// under a turned part) is left out too. The sides of a part are long, so their points give the
+// turn to about a hundredth of a degree where the first direction is off by tenths.
 #include "checks/measure/measurementq7n/angle_measure.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -112,94 +118,253 @@ std::vector<EdgePoint> edgePoints(const cv::Mat& gx, const cv::Mat& gy, const cv
     return points;
 }
 
-// One common turn of every straight edge the points lie on, starting from `radians`; the start
-// when the points do not make straight edges. Per point, a is its distance across its edge at the
-// current turn and b how fast a changes with the turn; the points of one edge share a line a + δ·b
-// = constant, so δ follows from the centred sums of all edges.
-double fittedTurn(const std::vector<EdgePoint>& points, double radians) {
-    constexpr double kGap = 1.0; // pixels between two parallel edges at least
-    constexpr std::size_t kLeastPoints = 8;
-    constexpr double kLeastExtent = 10; // pixels an edge runs at least
-    struct Term {
-        double a, b, w;
-        bool along;
-        bool kept = true;
-    };
-    std::vector<Term> terms(points.size());
-    std::vector<std::size_t> order(points.size());
-    for (int round = 0; round < 3; ++round) {
+// A point's place for the fit: a is its distance across its edge at the current turn, b how fast
+// a changes with the turn, w its weight.
+struct Term {
+    double a, b, w;
+    bool along;
+    bool kept = true;
+};
+
+// A straight edge: its points (a range of the fit's order of points), its weighted centre, and
+// whether it takes part in the fit.
+struct Edge {
+    std::size_t start, end;
+    bool active = true;
+    double a = 0, b = 0;
+};
+
+class TurnFit {
+public:
+    TurnFit(const std::vector<EdgePoint>& points, double radians) : radians_(radians) {
         const double ux = std::cos(radians), uy = std::sin(radians), nx = -uy, ny = ux;
+        terms_.resize(points.size());
+        std::vector<std::size_t> sorted(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             const EdgePoint& p = points[i];
             const double n = p.x * nx + p.y * ny, u = p.x * ux + p.y * uy;
-            terms[i] = p.along ? Term{n, -u, p.weight, true} : Term{u, n, p.weight, false};
-            order[i] = i;
+            terms_[i] = p.along ? Term{n, -u, p.weight, true} : Term{u, n, p.weight, false};
+            sorted[i] = i;
         }
-        std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
-            return terms[l].along != terms[r].along ? terms[l].along : terms[l].a < terms[r].a;
-        });
-        // The edges: runs of points of one kind whose distances lie close together.
-        std::vector<std::pair<std::size_t, std::size_t>> edges;
-        for (std::size_t start = 0; start < order.size();) {
-            std::size_t end = start + 1;
-            while (end < order.size() && terms[order[end]].along == terms[order[start]].along &&
-                   terms[order[end]].a - terms[order[end - 1]].a <= kGap)
-                ++end;
-            double low = terms[order[start]].b, high = low;
-            for (std::size_t k = start; k < end; ++k) {
-                low = std::min(low, terms[order[k]].b);
-                high = std::max(high, terms[order[k]].b);
+        const auto before = [&](std::size_t l, std::size_t r) {
+            return terms_[l].along != terms_[r].along ? terms_[l].along : terms_[l].a < terms_[r].a;
+        };
+        std::sort(sorted.begin(), sorted.end(), before);
+
+        // The lines: peaks of the points' weight over their distance across, in bins of a pixel.
+        // A straight edge piles its points into one or two bins, where the points of a busy
+        // surface spread evenly; so only peaks holding a good share of the strongest one are
+        // lines, each taking the points within a pixel and a half of its centre.
+        struct Peak {
+            bool along;
+            double centre, mass;
+        };
+        std::vector<Peak> peaks;
+        double strongest = 0;
+        for (const bool along : {true, false}) {
+            const auto first = std::find_if(sorted.begin(), sorted.end(),
+                                            [&](std::size_t i) { return terms_[i].along == along; });
+            const auto last =
+                std::find_if(first, sorted.end(), [&](std::size_t i) { return terms_[i].along != along; });
+            if (first == last) continue;
+            const double low = terms_[*first].a;
+            const std::size_t bins = std::size_t(terms_[*(last - 1)].a - low) + 1;
+            std::vector<double> mass(bins), moment(bins);
+            for (auto it = first; it != last; ++it) {
+                const Term& t = terms_[*it];
+                const std::size_t k = std::min(std::size_t(t.a - low), bins - 1);
+                mass[k] += t.w;
+                moment[k] += t.w * t.a;
             }
-            if (end - start >= kLeastPoints && high - low >= kLeastExtent) edges.emplace_back(start, end);
-            start = end;
+            for (std::size_t i = 0; i < bins; ++i) {
+                if (mass[i] <= 0) continue;
+                bool top = true;
+                for (std::size_t j = i >= 2 ? i - 2 : 0; j <= std::min(i + 2, bins - 1) && top; ++j)
+                    top = j < i ? mass[j] < mass[i] : mass[j] <= mass[i];
+                if (!top) continue;
+                double m = 0, am = 0;
+                for (std::size_t j = i >= 1 ? i - 1 : 0; j <= std::min(i + 1, bins - 1); ++j) {
+                    m += mass[j];
+                    am += moment[j];
+                }
+                peaks.push_back({along, am / m, m});
+                strongest = std::max(strongest, m);
+            }
         }
-        double delta = 0;
-        // Fitted once with every point, then again without the points far off their edge's line.
-        for (int pass = 0; pass < 2; ++pass) {
-            double sab = 0, sbb = 0, sr2 = 0, sw = 0;
-            std::vector<std::pair<double, double>> centres;
-            for (const auto& [start, end] : edges) {
-                double w = 0, a = 0, b = 0;
-                for (std::size_t k = start; k < end; ++k) {
-                    const Term& t = terms[order[k]];
-                    if (!t.kept) continue;
-                    w += t.w;
-                    a += t.w * t.a;
-                    b += t.w * t.b;
-                }
-                if (w <= 0) {
-                    centres.emplace_back(0, 0);
-                    continue;
-                }
-                centres.emplace_back(a / w, b / w);
-                for (std::size_t k = start; k < end; ++k) {
-                    const Term& t = terms[order[k]];
-                    if (!t.kept) continue;
-                    sab += t.w * (t.a - a / w) * (t.b - b / w);
-                    sbb += t.w * (t.b - b / w) * (t.b - b / w);
+        std::vector<bool> taken(terms_.size(), false);
+        for (const Peak& peak : peaks) {
+            if (peak.mass < kLineShare * strongest) continue;
+            // The first point of the peak's kind at least a half width below its centre.
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), peak, [&](std::size_t i, const Peak& p) {
+                const Term& t = terms_[i];
+                return t.along != p.along ? t.along : t.a < p.centre - kHalfWidth;
+            });
+            const std::size_t start = order_.size();
+            double lowB = 0, highB = 0;
+            for (; it != sorted.end() && terms_[*it].along == peak.along &&
+                   terms_[*it].a <= peak.centre + kHalfWidth;
+                 ++it) {
+                if (taken[*it]) continue;
+                const Term& t = terms_[*it];
+                lowB = order_.size() == start ? t.b : std::min(lowB, t.b);
+                highB = order_.size() == start ? t.b : std::max(highB, t.b);
+                order_.push_back(*it);
+            }
+            if (order_.size() - start >= kLeastPoints && highB - lowB >= kLeastExtent) {
+                for (std::size_t k = start; k < order_.size(); ++k) taken[order_[k]] = true;
+                edges_.push_back({start, order_.size()});
+            } else {
+                order_.resize(start);
+            }
+        }
+    }
+
+    // The common turn of the straight edges from the one the points were placed at: fitted with
+    // every point, again without the points far off their edge's line, and then without the
+    // edges whose own turn disagrees with the rest beyond what their own scatter explains (the
+    // board's pads and prints, square to the board, where the part is turned on it). The turn
+    // placed at when the points make no straight edges.
+    double turn() {
+        auto delta = fit();
+        if (!delta) return radians_;
+        dropFarPoints(*delta);
+        delta = fit();
+        for (std::size_t dropped = 0; delta && dropped < std::min(edges_.size(), kMostDropped); ++dropped) {
+            Edge* worst = nullptr;
+            double worstScore = 0, total = 0;
+            for (Edge& e : edges_) {
+                double sab = 0, sbb = 0, w = 0;
+                if (e.active && sums(e, sab, sbb, w)) total += sbb;
+            }
+            for (Edge& e : edges_) {
+                if (!e.active) continue;
+                const auto own = ownTurn(e);
+                if (!own) continue;
+                const double off = std::abs(own->turn - *delta);
+                const double score = off / std::max(own->uncertainty, 1e-9);
+                // The part's own sides are the long edges of its cut-out: only a minor edge goes.
+                if (own->weight > kMinorShare * total) continue;
+                if (off > kEdgeAgree && score > 3 && score > worstScore) {
+                    worst = &e;
+                    worstScore = score;
                 }
             }
-            if (!(sbb > 0)) return radians;
-            delta = -sab / sbb;
-            if (pass == 1) break;
-            for (std::size_t e = 0; e < edges.size(); ++e)
-                for (std::size_t k = edges[e].first; k < edges[e].second; ++k) {
-                    const Term& t = terms[order[k]];
-                    const double r = (t.a - centres[e].first) + delta * (t.b - centres[e].second);
-                    sr2 += t.w * r * r;
-                    sw += t.w;
-                }
-            const double limit = std::max(2.5 * std::sqrt(sw > 0 ? sr2 / sw : 0), 0.1);
-            for (std::size_t e = 0; e < edges.size(); ++e)
-                for (std::size_t k = edges[e].first; k < edges[e].second; ++k) {
-                    Term& t = terms[order[k]];
-                    const double r = (t.a - centres[e].first) + delta * (t.b - centres[e].second);
-                    t.kept = std::abs(r) <= limit;
-                }
+            if (worst == nullptr) break;
+            worst->active = false;
+            const auto without = fit();
+            if (!without) {
+                worst->active = true;
+                break;
+            }
+            delta = without;
         }
+        return delta ? radians_ + *delta : radians_;
+    }
+
+private:
+    static constexpr std::size_t kLeastPoints = 8;
+    static constexpr double kLeastExtent = 10; // pixels a line runs at least
+    static constexpr double kLineShare = 0.2;  // of the strongest line's weight, at least
+    static constexpr double kHalfWidth = 1.5;  // pixels a line's points lie off its centre at most
+    // Edges whose own turn lies within this of the common one always count.
+    static constexpr double kEdgeAgree = 0.08 * std::numbers::pi / 180;
+    // An edge that holds more than this share of the fit's weight is one of the part's sides.
+    static constexpr double kMinorShare = 0.25;
+    // Edges left out at most, one at a time: a picture full of short edges costs no more.
+    static constexpr std::size_t kMostDropped = 64;
+
+    const Term& term(std::size_t k) const { return terms_[order_[k]]; }
+
+    // The centred sums of one edge's kept points (its centre updated); false without points.
+    bool sums(Edge& e, double& sab, double& sbb, double& w) const {
+        double a = 0, b = 0;
+        w = 0;
+        for (std::size_t k = e.start; k < e.end; ++k) {
+            const Term& t = term(k);
+            if (!t.kept) continue;
+            w += t.w;
+            a += t.w * t.a;
+            b += t.w * t.b;
+        }
+        if (w <= 0) return false;
+        e.a = a / w;
+        e.b = b / w;
+        sab = sbb = 0;
+        for (std::size_t k = e.start; k < e.end; ++k) {
+            const Term& t = term(k);
+            if (!t.kept) continue;
+            sab += t.w * (t.a - e.a) * (t.b - e.b);
+            sbb += t.w * (t.b - e.b) * (t.b - e.b);
+        }
+        return true;
+    }
+
+    std::optional<double> fit() {
+        double sab = 0, sbb = 0;
+        for (Edge& e : edges_) {
+            double ab = 0, bb = 0, w = 0;
+            if (!e.active || !sums(e, ab, bb, w)) continue;
+            sab += ab;
+            sbb += bb;
+        }
+        if (!(sbb > 0)) return std::nullopt;
+        return -sab / sbb;
+    }
+
+    struct OwnTurn {
+        double turn;        // the edge's own turn
+        double uncertainty; // from the scatter of its points about its line
+        double weight;      // its weight in the common fit
+    };
+    std::optional<OwnTurn> ownTurn(Edge& e) {
+        double sab = 0, sbb = 0, w = 0;
+        if (!sums(e, sab, sbb, w) || !(sbb > 0)) return std::nullopt;
+        const double delta = -sab / sbb;
+        double r2 = 0;
+        std::size_t n = 0;
+        for (std::size_t k = e.start; k < e.end; ++k) {
+            const Term& t = term(k);
+            if (!t.kept) continue;
+            const double r = (t.a - e.a) + delta * (t.b - e.b);
+            r2 += t.w * r * r;
+            ++n;
+        }
+        if (n < 3) return std::nullopt;
+        return OwnTurn{delta, std::sqrt(r2 / sbb / double(n - 2)), sbb};
+    }
+
+    void dropFarPoints(double delta) {
+        double r2 = 0, w = 0;
+        const auto residual = [&](const Edge& e, const Term& t) { return (t.a - e.a) + delta * (t.b - e.b); };
+        for (const Edge& e : edges_)
+            for (std::size_t k = e.start; k < e.end; ++k) {
+                const double r = residual(e, term(k));
+                r2 += term(k).w * r * r;
+                w += term(k).w;
+            }
+        const double limit = std::max(2.5 * std::sqrt(w > 0 ? r2 / w : 0), 0.1);
+        for (const Edge& e : edges_)
+            for (std::size_t k = e.start; k < e.end; ++k) {
+                Term& t = terms_[order_[k]];
+                t.kept = std::abs(residual(e, t)) <= limit;
+            }
+    }
+
+    double radians_;
+    std::vector<Term> terms_;
+    std::vector<std::size_t> order_;
+    std::vector<Edge> edges_;
+};
+
+// One common turn of every straight edge the points lie on, starting from `radians`, placed anew
+// at each better turn; the start when the points do not make straight edges.
+double fittedTurn(const std::vector<EdgePoint>& points, double radians) {
+    for (int round = 0; round < 3; ++round) {
+        const double turned = TurnFit(points, radians).turn();
+        const double delta = turned - radians;
         // A fit that would leave the first direction's neighbourhood followed something else.
         if (std::abs(delta) > 2 * kKeepDegrees * std::numbers::pi / 180) return radians;
-        radians += delta;
+        radians = turned;
         if (std::abs(delta) < 1e-7) break;
     }
     return radians;

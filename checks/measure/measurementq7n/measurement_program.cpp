@@ -22,8 +22,7 @@ Answer MeasurementProgram::take(std::span<const std::uint8_t> message) {
     }
     case angle::kAngR:
         answer.toSystem = angle::buildResultReply(results_);
-        results_.clear();
-        indexOf_.clear();
+        answer.carriesResults = true;
         break;
     case angle::kAngC:
         results_.clear();
@@ -56,6 +55,11 @@ Answer MeasurementProgram::take(std::span<const std::uint8_t> message) {
         break;
     }
     return answer;
+}
+
+void MeasurementProgram::resultsDelivered() {
+    results_.clear();
+    indexOf_.clear();
 }
 
 void MeasurementProgram::keep(std::uint32_t reference, float degrees) {

@@ -4,7 +4,9 @@
 //
 //   "angI"  measures the image and keeps (reference, angle); a later image of the same reference
 //           replaces the earlier result, so that each object has one answer
-//   "angR"  answers "angR" with every kept result, oldest first, and forgets them (also none)
+//   "angR"  answers "angR" with every kept result, oldest first (also none); they are forgotten once
+//           the answer has reached the system's port (resultsDelivered), so that an answer that
+//           could not be delivered is given again at the next request
 //   "angC"  forgets the kept results
 //   "angF"  takes the filter bits for the "opcv" images that follow
 //   "opcv"  answers "opcv" with the picture filtered as the bits ask, at the request's size
@@ -33,12 +35,16 @@ inline constexpr std::size_t kMaxKeptResults = 100'000;
 struct Answer {
     std::vector<std::uint8_t> toSystem; // a Message_Data for the system's port; empty: none
     bool quit = false;
+    bool carriesResults = false; // toSystem is the "angR" answer
 };
 
 class MeasurementProgram {
 public:
     // message: the Message_Data of a 'data' message.
     Answer take(std::span<const std::uint8_t> message);
+
+    // The "angR" answer reached the system's port: its results are done with.
+    void resultsDelivered();
 
     std::size_t keptResults() const { return results_.size(); }
 

@@ -3,7 +3,8 @@
 // and takes one 'data' message per connection; every request gets an empty reply at once, and what
 // the request asks for goes afterwards as a message of its own to the system's port, as the system
 // expects its answers. It has no window. It ends with the process that started it, so that no
-// program outlives its system, and it leaves a port that another live program holds alone.
+// program outlives its system (asked to end, it closes its port first), and it leaves a port that
+// another live program holds alone.
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -30,6 +31,13 @@ namespace {
 using namespace q7n;
 
 constexpr int kRequestPatienceMs = 5000;
+
+// Set by SIGTERM (also sent when the system ends): the loop ends and the port goes with it.
+volatile std::sig_atomic_t gStop = 0;
+
+void stop(int) {
+    gStop = 1;
+}
 constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
 
 // Reads the one request of a connection (waiting a while for it).
@@ -45,6 +53,11 @@ bool receive(int fd, std::vector<std::uint8_t>& packet) {
 } // namespace
 
 int main() {
+    // Without SA_RESTART, so that a wait for the next request ends on it.
+    struct sigaction onTerm {};
+    onTerm.sa_handler = stop;
+    ::sigemptyset(&onTerm.sa_mask);
+    ::sigaction(SIGTERM, &onTerm, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::signal(SIGPIPE, SIG_IGN);
     const std::filesystem::path portFile = msgport::portPath(angle::kProgramPortName);
@@ -75,7 +88,11 @@ int main() {
     }
     anglemeasure::MeasurementProgram program;
     bool quit = false;
-    while (!quit) {
+    while (!quit && !gStop) {
+        // Looks at the stop flag at least every 200 ms, also when the signal came just before
+        // the wait began.
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 200) <= 0) continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -92,10 +109,14 @@ int main() {
         if (id != angle::kMessageIdData) continue;
         const anglemeasure::Answer answer =
             program.take(std::span<const std::uint8_t>(packet).subspan(sizeof id));
-        if (!answer.toSystem.empty() &&
-            SendMessage(angle::kSystemPortName, angle::kMessageIdData, answer.toSystem.data(),
-                        answer.toSystem.size()) != msgport::kSendOK)
-            std::fprintf(stderr, "measurementq7n: the system's port took no answer\n");
+        if (!answer.toSystem.empty()) {
+            if (SendMessage(angle::kSystemPortName, angle::kMessageIdData, answer.toSystem.data(),
+                            answer.toSystem.size()) == msgport::kSendOK) {
+                if (answer.carriesResults) program.resultsDelivered();
+            } else {
+                std::fprintf(stderr, "measurementq7n: the system's port took no answer\n");
+            }
+        }
         quit = answer.quit;
     }
     ::close(listener);

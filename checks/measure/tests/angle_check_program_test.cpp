@@ -8,18 +8,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "checks/measure/angle_check.h"
@@ -27,6 +20,7 @@
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/tests/measurement_program_process.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/judge/code_reading.h"
@@ -40,58 +34,14 @@
 #include "model/objects/store_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
-#include "platform/system/local_socket.h"
-#include "platform/system/message_port_client.h"
 #include "review/message_port.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace q7n::test {
 namespace {
 namespace angle_check_program {
 
 namespace af = q7n::obj::angle;
-
-// The measuring program, started as the system finds it running; ended by "angE" or killed.
-class MeasuringProgram {
-public:
-    MeasuringProgram() {
-        char program[] = Q7N_MEASUREMENTQ7N_PROGRAM;
-        char* argv[] = {program, nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, program, nullptr, nullptr, argv, environ), 0);
-        sockaddr_un address{};
-        EXPECT_TRUE(localSocketAddress(msgport::portPath(angle::kProgramPortName).string(), address));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!localSocketHeld(address, SOCK_SEQPACKET) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(localSocketHeld(address, SOCK_SEQPACKET)) << "the program's port never opened";
-    }
-    ~MeasuringProgram() {
-        if (pid_ <= 0) return;
-        if (!endedWithin(std::chrono::seconds(20))) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    MeasuringProgram(const MeasuringProgram&) = delete;
-    MeasuringProgram& operator=(const MeasuringProgram&) = delete;
-
-    bool endedWithin(std::chrono::milliseconds span) {
-        const auto until = std::chrono::steady_clock::now() + span;
-        do {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // A chip on a board: a dark body with bright terminals at the ends of its long side, centred at
 // (cx, cy) and turned clockwise on the screen by degrees.
@@ -160,13 +110,14 @@ protected:
         files::registerStampReferencePictures();
         review::initMessagePort(angle::kSystemPortName);
         ASSERT_TRUE(review::messagePortOpen());
-        program_ = std::make_unique<MeasuringProgram>();
-        measure::setMeasurementq7nState(1); // found running
+        // Running and listed as running: the link finds it when it first looks.
+        program_ = std::make_unique<MeasurementProgramProcess>(std::filesystem::path{}, root.path() / "proc");
+        ASSERT_EQ(find_measurementq7n_app(), 1);
     }
     void TearDown() override {
         if (program_) {
             EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0);
-            EXPECT_TRUE(program_->endedWithin(std::chrono::seconds(20))) << "\"angE\" ends the program";
+            EXPECT_TRUE(program_->ended(std::chrono::seconds(20))) << "\"angE\" ends the program";
             program_.reset();
         }
         measure::setMeasurementq7nState(0);
@@ -211,7 +162,6 @@ protected:
         inspection::measurePort().Send_Angle_Measure_Result();
     }
 
-    TempRoot root_;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope_;
     hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope_;
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;
@@ -224,7 +174,7 @@ protected:
     hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope_;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope_;
     hooks::Hooks<model::StampHooks>::Scoped stampScope_;
-    std::unique_ptr<MeasuringProgram> program_;
+    std::unique_ptr<MeasurementProgramProcess> program_;
     std::vector<GWorldPtr> worlds_;
 };
 
@@ -286,6 +236,29 @@ TEST_F(AngleCheckWithProgram, APackMeasuresItsFirstAngleChildOnly) {
     EXPECT_TRUE(judgedNG(first));
     EXPECT_EQ(measuredTenths(second), 0);
     EXPECT_FALSE(judgedNG(second));
+}
+
+// A run's worth of angle objects: a hundred submissions, each answered and judged as its own part
+// when the results come at the end, well within the run's wait.
+TEST_F(AngleCheckWithProgram, AHundredObjectsOfARunAreEachJudged) {
+    const TurnedChip a{160, 150, 0.3}, b{470, 150, 1.2};
+    GWorldPtr world = board({a, b}, 7);
+    std::vector<OBJ**> objects;
+    for (int i = 0; i < 100; ++i) objects.push_back(angleObjectAt(i % 3 == 0 ? b : a, 5));
+    const auto start = std::chrono::steady_clock::now();
+    runOver(world, objects);
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("100 submissions and their results: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool turned = i % 3 == 0;
+        const SInt16 t = measuredTenths(objects[i]);
+        EXPECT_TRUE(turned ? (t == 11 || t == 12) : (t == 2 || t == 3)) << t;
+        EXPECT_EQ(judgedNG(objects[i]), turned);
+        EXPECT_FALSE(obj::get<UInt16>(objects[i], af::kFilterBits) & af::kPending);
+    }
 }
 
 } // namespace angle_check_program

@@ -9,11 +9,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +16,6 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "camera/live_capture.h"
@@ -30,6 +24,7 @@
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/tests/measurement_program_process.h"
 #include "files/stamp_reference_registration.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/measure_port.h"
@@ -49,12 +44,8 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
-#include "platform/system/local_socket.h"
-#include "platform/system/message_port_client.h"
 #include "review/message_port.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace q7n::test {
 namespace {
@@ -120,15 +111,10 @@ protected:
         ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
     }
     void TearDown() override {
-        if (pid > 0) {
+        if (program) {
             EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (::waitpid(pid, nullptr, WNOHANG) != pid && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
+            EXPECT_TRUE(program->ended(std::chrono::seconds(20))) << "\"angE\" ends the program";
+            program.reset();
         }
         measure::setMeasurementq7nState(0);
         measure::clearAngleReferences();
@@ -136,18 +122,6 @@ protected:
         clearObj();
         std::filesystem::remove(boardPath);
         RunOnSimulatorTest::TearDown();
-    }
-
-    void startProgram() {
-        char program[] = Q7N_MEASUREMENTQ7N_PROGRAM;
-        char* argv[] = {program, nullptr};
-        ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
-        sockaddr_un address{};
-        ASSERT_TRUE(localSocketAddress(msgport::portPath(angle::kProgramPortName).string(), address));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!localSocketHeld(address, SOCK_SEQPACKET) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(localSocketHeld(address, SOCK_SEQPACKET)) << "the program's port never opened";
     }
 
     // An angle object round a chip as the field shows it: the chip's extent and 14 pixels more.
@@ -166,7 +140,7 @@ protected:
 
     TempRoot root;
     std::vector<BoardChip> chips;
-    pid_t pid = -1;
+    std::unique_ptr<MeasurementProgramProcess> program;
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-angle-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
@@ -204,8 +178,9 @@ TEST_F(AngleCheckOnSimulator, AnglesArriveAtTheEndOfTheRun) {
     ASSERT_TRUE(markedFieldOrigin(kAngleMarkX, kAngleMarkY, dx, dy)) << "the field shows the marked board";
     review::initMessagePort(angle::kSystemPortName);
     ASSERT_TRUE(review::messagePortOpen());
-    startProgram();
-    measure::setMeasurementq7nState(1); // found running
+    // Running and listed as running: the link finds it when it first looks.
+    program = std::make_unique<MeasurementProgramProcess>(std::filesystem::path{}, root.path() / "proc");
+    ASSERT_EQ(find_measurementq7n_app(), 1);
 
     inspection::armingHooks().Send_Angle_Measure_Clear(); // the run's start
     std::vector<OBJ**> objects;

@@ -246,6 +246,25 @@ TEST_F(AngleCheck, APacksSecondAngleChildIsNotMeasured) {
     DisposeGWorld(world);
 }
 
+// A program that was available and has gone: the image never reaches it, so the object does not
+// wait for an angle, the run is told nothing was sent, and the loss is reported once.
+TEST_F(AngleCheck, AnImageTheProgramNeverGotLeavesTheObjectNotPending) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 300, 300};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    measure::setMeasurementq7nState(1); // found once; its port is gone
+    OBJ** first = angleObject(50);
+    obj::set<UInt16>(first, af::kFilterBits, af::kFilterGray);
+    EXPECT_FALSE(Send_Angle_Measure_Image(first, world, 0));
+    EXPECT_EQ(filterWordOf(first), af::kFilterGray);
+    EXPECT_EQ(measure::measurementq7nState(), -1);
+    OBJ** second = angleObject(50);
+    EXPECT_FALSE(Send_Angle_Measure_Image(second, world, 0));
+    EXPECT_EQ(filterWordOf(second), 0);
+    EXPECT_EQ(alerts(measure::kAngleProcessLost), 1);
+    DisposeGWorld(world);
+}
+
 // ---- The angle limit menu ------------------------------------------------------------------------
 
 class AngleMenu : public AngleCheck {
@@ -436,6 +455,37 @@ TEST_F(AngleMenu, SameStampCopiesReachOnlyThatStamp) {
     choose = "0.5";
     EXPECT_TRUE(angleCheckMenuSelect(edited, true));
     EXPECT_EQ(limitOf(sideB), 20);
+}
+
+// Choosing the limit already set changes no limit, yet dates the edited object and the objects its
+// stamp reaches: a modification day on the board sides, a time stamp on the stamp side.
+TEST_F(AngleMenu, TheSameItemStillDatesTheObjectsItReaches) {
+    FakeClock clock;
+    OBJ** stamp = makeStamp("ANG", Rect{0, 0, 60, 80}, kKindANGLE);
+    OBJ** edited = angleObject(10);
+    OBJ** sideB = angleObject(10, Rect{0, 0, 60, 80}, kSideB);
+    for (OBJ** o : {edited, sideB}) {
+        (**o).stampNo = (**stamp).stampNo;
+        ASSERT_EQ(clearInfo(o), 1);
+    }
+    obj::set<UInt8>(edited, kObjKindByte219, 0x2);
+    auto modifyDay = [](OBJ** o) {
+        ObjInfo info{};
+        EXPECT_TRUE(getObjDatas(o, &info));
+        return info.modifyDay;
+    };
+    const UInt32 before = modifyDay(edited);
+    const std::string stampedBefore((**stamp).timeStamp);
+    clock.advanceSeconds(3600);
+
+    choose = "1.0";
+    EXPECT_TRUE(angleCheckMenuSelect(edited, true));
+    EXPECT_EQ(limitOf(edited), 10);
+    EXPECT_FALSE((**edited).changeBits & 0x2);
+    EXPECT_EQ(upeddata, 1);
+    EXPECT_EQ(modifyDay(edited), before + 3600);
+    EXPECT_EQ(modifyDay(sideB), before + 3600);
+    EXPECT_NE(std::string((**stamp).timeStamp), stampedBefore) << "the stamp's edit time stamped";
 }
 
 } // namespace

@@ -41,42 +41,43 @@ namespace q7n::test {
 namespace {
 
 using namespace q7n::measure;
-using Bytes = std::vector<std::uint8_t>;
+using LinkBytes = std::vector<std::uint8_t>;
 
 // Little-endian words as the messages carry them, written out by hand here so that the builders
 // are checked against the layouts and not against themselves.
-Bytes words(std::initializer_list<std::uint32_t> list) {
-    Bytes b;
+LinkBytes angleWords(std::initializer_list<std::uint32_t> list) {
+    LinkBytes b;
     for (std::uint32_t w : list)
         for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(w >> (8 * k)));
     return b;
 }
-Bytes operator+(Bytes a, const Bytes& b) {
+LinkBytes joinedAngleBytes(LinkBytes a, const LinkBytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-std::uint32_t floatWord(float f) {
+std::uint32_t angleFloat(float f) {
     std::uint32_t w;
     std::memcpy(&w, &f, 4);
     return w;
 }
 
-constexpr std::uint32_t kW = 0x616E6757, kT = 0x616E6754, kE = 0x616E6745, kC = 0x616E6743, kR = 0x616E6752,
-                        kA = 0x616E6741, kI = 0x616E6749, kF = 0x616E6746, kOpcv = 0x6F706376;
+constexpr std::uint32_t kLinkCodeW = 0x616E6757, kLinkCodeT = 0x616E6754, kLinkCodeE = 0x616E6745,
+                        kLinkCodeC = 0x616E6743, kLinkCodeR = 0x616E6752, kLinkCodeA = 0x616E6741,
+                        kLinkCodeI = 0x616E6749, kLinkCodeF = 0x616E6746, kLinkCodeOpcv = 0x6F706376;
 
 // A world whose every byte is its own pattern.
-struct World {
+struct AngleTestWorld {
     GWorldPtr w = nullptr;
-    World(short depth, Rect bounds) {
+    AngleTestWorld(short depth, Rect bounds) {
         EXPECT_EQ(NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0), 0);
         PixMapHandle pm = GetGWorldPixMap(w);
         auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
         const std::size_t n = std::size_t(bounds.bottom - bounds.top) * std::size_t(GetPixRowBytes(pm));
         for (std::size_t i = 0; i < n; ++i) base[i] = std::uint8_t(i * 7 + 3);
     }
-    ~World() { DisposeGWorld(w); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+    ~AngleTestWorld() { DisposeGWorld(w); }
+    AngleTestWorld(const AngleTestWorld&) = delete;
+    AngleTestWorld& operator=(const AngleTestWorld&) = delete;
     std::uint32_t rowBytes() const { return std::uint32_t(GetPixRowBytes(GetGWorldPixMap(w))); }
     const std::uint8_t* base() const {
         return reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(GetGWorldPixMap(w)));
@@ -144,67 +145,71 @@ protected:
 
 // Every message the system sends, as the program receives it.
 TEST_F(AngleLinkTest, EveryMessageToTheProgramByteForByte) {
-    ScriptedAngleProgram program([](const Bytes& m) -> std::vector<Bytes> {
+    ScriptedAngleProgram program([](const LinkBytes& m) -> std::vector<LinkBytes> {
         switch (angle::getWord(m, 0)) {
-        case kR:
-            return {words({kR, 4, 0})};
-        case kOpcv:
+        case kLinkCodeR:
+            return {angleWords({kLinkCodeR, 4, 0})};
+        case kLinkCodeOpcv:
             return {m}; // the same image back
-        case kA:
-            return {words({kA, 4, floatWord(0.5f)})};
+        case kLinkCodeA:
+            return {angleWords({kLinkCodeA, 4, angleFloat(0.5f)})};
         default:
             return {};
         }
     });
     setMeasurementq7nState(1);
-    World w32(32, Rect{0, 0, 4, 6});
-    World w16(16, Rect{10, 20, 14, 26}); // bounds not at the origin
+    AngleTestWorld w32(32, Rect{0, 0, 4, 6});
+    AngleTestWorld w16(16, Rect{10, 20, 14, 26}); // bounds not at the origin
     std::vector<std::uint8_t> pixels(3 * 16, 0);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(200 - i);
     vImage_Buffer buffer{pixels.data(), 3, 2, 16};
 
-    const Bytes whole32(w32.base(), w32.base() + 4 * std::size_t(w32.rowBytes()));
+    const LinkBytes whole32(w32.base(), w32.base() + 4 * std::size_t(w32.rowBytes()));
     // Rows 11..12, columns 22..24 of the 16-bit world, packed.
-    Bytes part16;
+    LinkBytes part16;
     for (int y = 1; y <= 2; ++y)
         part16.insert(part16.end(), w16.base() + y * w16.rowBytes() + 2 * 2,
                       w16.base() + y * w16.rowBytes() + 5 * 2);
-    const Bytes wholeW = whole32;
+    const LinkBytes wholeW = whole32;
 
     struct Case {
         const char* name;
         std::function<void()> send;
-        std::vector<Bytes> expected;
+        std::vector<LinkBytes> expected;
     };
     const std::vector<Case> cases = {
         {"show",
          [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(0), 0); },
          {{0x57, 0x67, 0x6E, 0x61, 0, 0, 0, 0}}},
-        {"front", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0); }, {words({kT, 0})}},
-        {"quit", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0); }, {words({kE, 0})}},
-        {"clear", [] { EXPECT_EQ(Send_Angle_Measure_Clear(), 0); }, {words({kC, 0})}},
-        {"run start", [] { inspection::armingHooks().Send_Angle_Measure_Clear(); }, {words({kC, 0})}},
-        {"results", [] { EXPECT_EQ(Send_Angle_Measure_Result(), 0); }, {words({kR, 0})}},
-        {"filter bits", [] { EXPECT_EQ(Send_FilyerTempCustom(0xB), 0); }, {words({kF, 4, 0xB})}},
+        {"front", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0); }, {angleWords({kLinkCodeT, 0})}},
+        {"quit", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0); }, {angleWords({kLinkCodeE, 0})}},
+        {"clear", [] { EXPECT_EQ(Send_Angle_Measure_Clear(), 0); }, {angleWords({kLinkCodeC, 0})}},
+        {"run start",
+         [] { inspection::armingHooks().Send_Angle_Measure_Clear(); },
+         {angleWords({kLinkCodeC, 0})}},
+        {"results", [] { EXPECT_EQ(Send_Angle_Measure_Result(), 0); }, {angleWords({kLinkCodeR, 0})}},
+        {"filter bits", [] { EXPECT_EQ(Send_FilyerTempCustom(0xB), 0); }, {angleWords({kLinkCodeF, 4, 0xB})}},
         {"image, whole world",
          [&] {
-             EXPECT_EQ(Send_Angle_Measure_Image(w32.w, Rect{0, 0, 4, 6}, 7, 0x24, 0x28, 0x5, kI), 0);
+             EXPECT_EQ(Send_Angle_Measure_Image(w32.w, Rect{0, 0, 4, 6}, 7, 0x24, 0x28, 0x5, kLinkCodeI), 0);
          },
-         {words({kI, std::uint32_t(whole32.size() + 40), 0, 4, 6, w32.rowBytes(), 0x24, 0x28, 0x5,
-                 std::uint32_t(whole32.size()), 0, 7}) +
-          whole32}},
+         {joinedAngleBytes(angleWords({kLinkCodeI, std::uint32_t(whole32.size() + 40), 0, 4, 6,
+                                       w32.rowBytes(), 0x24, 0x28, 0x5, std::uint32_t(whole32.size()), 0, 7}),
+                           whole32)}},
         {"image, part of a 16-bit world",
          [&] {
-             EXPECT_EQ(Send_Angle_Measure_Image(w16.w, Rect{11, 22, 13, 25}, 9, 0, 0, 0x3, kI), 0);
+             EXPECT_EQ(Send_Angle_Measure_Image(w16.w, Rect{11, 22, 13, 25}, 9, 0, 0, 0x3, kLinkCodeI), 0);
          },
-         {words({kI, 12 + 40, 0, 2, 3, 6, 0, 0, 0x3, 12, 0, 9}) + part16}},
+         {joinedAngleBytes(angleWords({kLinkCodeI, 12 + 40, 0, 2, 3, 6, 0, 0, 0x3, 12, 0, 9}), part16)}},
         {"filter",
          [&] { EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 200); },
-         {words({kOpcv, 48 + 16, 200, 3, 2, 16}) + pixels}},
+         {joinedAngleBytes(angleWords({kLinkCodeOpcv, 48 + 16, 200, 3, 2, 16}), pixels)}},
         {"angle of a world",
          [&] { EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(w32.w), 0.5f); },
-         {words({kOpcv, std::uint32_t(wholeW.size() + 16), 200, 4, 6, w32.rowBytes()}) + wholeW,
-          words({kA, 0})}},
+         {joinedAngleBytes(
+              angleWords({kLinkCodeOpcv, std::uint32_t(wholeW.size() + 16), 200, 4, 6, w32.rowBytes()}),
+              wholeW),
+          angleWords({kLinkCodeA, 0})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,10 +290,10 @@ TEST_F(AngleLinkTest, ResultRecordsGoToTheirPendingObjectsWhateverElseTheReplyHo
             ASSERT_EQ(angleReferenceOf(objs.back()), i + 1);
             setAnglePending(objs.back(), c.pending[i]);
         }
-        Bytes reply = words({kR, std::uint32_t(4 + 20 * c.records.size()),
-                             c.count == ~0u ? std::uint32_t(c.records.size()) : c.count});
+        LinkBytes reply = angleWords({kLinkCodeR, std::uint32_t(4 + 20 * c.records.size()),
+                                      c.count == ~0u ? std::uint32_t(c.records.size()) : c.count});
         for (const Record& r : c.records)
-            reply = reply + words({r.reference, floatWord(r.degrees), 11, 22, 33});
+            reply = joinedAngleBytes(reply, angleWords({r.reference, angleFloat(r.degrees), 11, 22, 33}));
         // Through the system's own dispatcher, as the program's reply arrives.
         review::MessageAction(angle::kMessageIdData, reply);
         EXPECT_TRUE(angleReplyArrived());
@@ -316,29 +321,47 @@ TEST_F(AngleLinkTest, ARecordOfAnEarlierRunFindsNoObject) {
     OBJ** now = submitted();
     EXPECT_EQ(angleReferenceOf(now), 1u);
     EXPECT_EQ(angleObjectOf(1), now);
-    review::MessageAction(angle::kMessageIdData, words({kR, 24, 1, 1, floatWord(2.5f), 0, 0, 0}));
+    review::MessageAction(angle::kMessageIdData,
+                          angleWords({kLinkCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
     EXPECT_TRUE(anglePending(earlier));
     EXPECT_FALSE(anglePending(now));
     EXPECT_EQ(obj::get<SInt16>(now, 200), 25);
 }
 
+// A handle that came to another object since its submission (the first went, its handle id was
+// given again) is not the submitted object: the record finds nobody.
+TEST_F(AngleLinkTest, AHandleHoldingAnotherObjectIsNotTheSubmittedOne) {
+    OBJ** o = submitted();
+    for (int i = 0; i < 16; ++i) (**o).objId[i] = UInt8(i + 1);
+    clearAngleReferences();
+    EXPECT_EQ(angleReferenceFor(o), 1u);
+    EXPECT_EQ(angleObjectOf(1), o);
+    (**o).objId[3] ^= 0x40; // now another object's record
+    EXPECT_EQ(angleReferenceOf(o), 0u);
+    EXPECT_EQ(angleObjectOf(1), nullptr);
+    review::MessageAction(angle::kMessageIdData,
+                          angleWords({kLinkCodeR, 24, 1, 1, angleFloat(2.5f), 0, 0, 0}));
+    EXPECT_TRUE(anglePending(o));
+    EXPECT_EQ(obj::get<SInt16>(o, 200), 1234);
+}
+
 // The hub hands the program's replies to the link and every other message on, its command word
 // cleared; a reply too short for itself is read no further than its end.
 TEST_F(AngleLinkTest, TheHubHandsOnlyTheProgramsRepliesToTheLink) {
-    std::vector<Bytes> passedOn;
+    std::vector<LinkBytes> passedOn;
     review::messageHubHooks().reviewAction = [&](review::MessageHubHooks::Bytes m) {
         passedOn.emplace_back(m.begin(), m.end());
     };
-    review::MessageAction(angle::kMessageIdData, words({kA, 4, floatWord(-2.75f)}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeA, 4, angleFloat(-2.75f)}));
     EXPECT_FLOAT_EQ(lastMeasuredAngle(), -2.75f);
     EXPECT_TRUE(angleReplyArrived());
-    const Bytes other = words({0x48536364, 4, 99});
+    const LinkBytes other = angleWords({0x48536364, 4, 99});
     review::MessageAction(angle::kMessageIdData, other);
     ASSERT_EQ(passedOn.size(), 1u);
-    EXPECT_EQ(passedOn[0], words({0, 4, 99}));
+    EXPECT_EQ(passedOn[0], angleWords({0, 4, 99}));
     // Cut short: an "angA" without its angle, an "angR" without its count.
-    review::MessageAction(angle::kMessageIdData, words({kA, 4}));
-    review::MessageAction(angle::kMessageIdData, words({kR, 4}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeA, 4}));
+    review::MessageAction(angle::kMessageIdData, angleWords({kLinkCodeR, 4}));
     EXPECT_FLOAT_EQ(lastMeasuredAngle(), -2.75f);
     EXPECT_EQ(passedOn.size(), 1u);
 }
@@ -347,24 +370,24 @@ TEST_F(AngleLinkTest, TheHubHandsOnlyTheProgramsRepliesToTheLink) {
 TEST_F(AngleLinkTest, ImagesOfARunAndTheirAnglesRoundTrip) {
     std::mutex kept;
     std::vector<std::uint32_t> references;
-    ScriptedAngleProgram program([&](const Bytes& m) -> std::vector<Bytes> {
+    ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
         std::lock_guard lock(kept);
         const auto image = angle::readImage(m);
-        if (image && image->header.code == kI) references.push_back(image->header.reference);
-        if (angle::getWord(m, 0) != kR) return {};
+        if (image && image->header.code == kLinkCodeI) references.push_back(image->header.reference);
+        if (angle::getWord(m, 0) != kLinkCodeR) return {};
         std::vector<angle::ResultRecord> records;
         for (std::uint32_t r : references) records.push_back({r, 0.25f * float(r), {0, 0, 0}});
         references.clear();
         return {angle::buildResultReply(records)};
     });
     setMeasurementq7nState(1);
-    World world(32, Rect{0, 0, 40, 40});
+    AngleTestWorld world(32, Rect{0, 0, 40, 40});
     std::vector<OBJ**> objs;
     for (int i = 0; i < 5; ++i) {
         OBJ** o = submitted();
         objs.push_back(o);
         ASSERT_EQ(Send_Angle_Measure_Image(world.w, Rect{short(i), 2, short(i + 20), 30}, angleReferenceOf(o),
-                                           0, 0, 0, kI),
+                                           0, 0, 0, kLinkCodeI),
                   0);
     }
     EXPECT_EQ(Send_Angle_Measure_Result(), 0);
@@ -394,14 +417,15 @@ TEST_F(AngleLinkTest, AFilterReplyIsTakenOnlyWhenItFitsTheRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedAngleProgram program([&](const Bytes& m) -> std::vector<Bytes> {
-            if (angle::getWord(m, 0) != kOpcv) return {};
-            return {words({kOpcv, std::uint32_t(16 + c.pixelBytes), 200, c.height, c.width, c.rowBytes}) +
-                    Bytes(c.pixelBytes, 0xEE)};
+        ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
+            if (angle::getWord(m, 0) != kLinkCodeOpcv) return {};
+            return {joinedAngleBytes(angleWords({kLinkCodeOpcv, std::uint32_t(16 + c.pixelBytes), 200,
+                                                 c.height, c.width, c.rowBytes}),
+                                     LinkBytes(c.pixelBytes, 0xEE))};
         });
         setMeasurementq7nState(1);
         // The buffer with a guard after it.
-        Bytes memory(kH * kRb + 64, 0x11);
+        LinkBytes memory(kH * kRb + 64, 0x11);
         vImage_Buffer buffer{memory.data(), kH, kWd, kRb};
         EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 200);
         const std::size_t changed = std::size_t(std::count(memory.begin(), memory.begin() + kH * kRb, 0xEE));
@@ -411,25 +435,49 @@ TEST_F(AngleLinkTest, AFilterReplyIsTakenOnlyWhenItFitsTheRequest) {
     }
 }
 
+// A filter reply that comes after its wait gave up finds no buffer: the buffer may be gone by then.
+TEST_F(AngleLinkTest, AFilterReplyAfterItsWaitIsDropped) {
+    FakeClock clock; // the wait runs out at once
+    ScriptedAngleProgram program([](const LinkBytes& m) -> std::vector<LinkBytes> {
+        if (angle::getWord(m, 0) != kLinkCodeOpcv) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        LinkBytes late = m;
+        std::fill(late.begin() + angle::filter::kPixelsAt, late.end(), 0xEE);
+        return {late};
+    });
+    setMeasurementq7nState(1);
+    LinkBytes memory(4 * 16, 0x11);
+    vImage_Buffer buffer{memory.data(), 4, 4, 16};
+    EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 200);
+    EXPECT_FALSE(angleReplyArrived());
+    // The reply comes in while the system idles.
+    for (int i = 0; i < 500 && !angleReplyArrived(); ++i) {
+        review::pumpMessagePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(angleReplyArrived());
+    EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](std::uint8_t b) { return b == 0x11; }));
+}
+
 // The angle of a whole world: filtered in place, then asked for. Without an answer to the angle
 // request the result is 0, never the angle of the image before.
 TEST_F(AngleLinkTest, TheAngleOfAWorldIsFilteredFirstAndNeverStale) {
     bool answerAngle = true;
-    ScriptedAngleProgram program([&](const Bytes& m) -> std::vector<Bytes> {
-        if (angle::getWord(m, 0) == kOpcv) {
-            Bytes inverted = m;
+    ScriptedAngleProgram program([&](const LinkBytes& m) -> std::vector<LinkBytes> {
+        if (angle::getWord(m, 0) == kLinkCodeOpcv) {
+            LinkBytes inverted = m;
             for (std::size_t i = angle::filter::kPixelsAt; i < inverted.size(); ++i)
                 inverted[i] = ~inverted[i];
             return {inverted};
         }
-        if (angle::getWord(m, 0) == kA && answerAngle) return {angle::buildAngleReply(-1.5f)};
+        if (angle::getWord(m, 0) == kLinkCodeA && answerAngle) return {angle::buildAngleReply(-1.5f)};
         return {};
     });
     setMeasurementq7nState(1);
-    World world(32, Rect{0, 0, 8, 8});
-    const Bytes before(world.base(), world.base() + 8 * world.rowBytes());
+    AngleTestWorld world(32, Rect{0, 0, 8, 8});
+    const LinkBytes before(world.base(), world.base() + 8 * world.rowBytes());
     EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(world.w), -1.5f);
-    const Bytes after(world.base(), world.base() + 8 * world.rowBytes());
+    const LinkBytes after(world.base(), world.base() + 8 * world.rowBytes());
     for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], std::uint8_t(~before[i])) << i;
     answerAngle = false;
     EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(world.w), 0.0f);
@@ -439,8 +487,8 @@ TEST_F(AngleLinkTest, TheAngleOfAWorldIsFilteredFirstAndNeverStale) {
 // Without the program every sender returns at once (the clock does not move) and sends nothing.
 TEST_F(AngleLinkTest, WithoutTheProgramEverySenderReturnsAtOnce) {
     FakeClock clock;
-    World world(32, Rect{0, 0, 8, 8});
-    Bytes pixels(64, 1);
+    AngleTestWorld world(32, Rect{0, 0, 8, 8});
+    LinkBytes pixels(64, 1);
     vImage_Buffer buffer{pixels.data(), 4, 4, 16};
     OBJ** waiting = submitted();
     struct Case {
@@ -456,7 +504,7 @@ TEST_F(AngleLinkTest, WithoutTheProgramEverySenderReturnsAtOnce) {
         {"results", [] { return Send_Angle_Measure_Result(); }, 0},
         {"image",
          [&] {
-             return Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kI);
+             return Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kLinkCodeI);
          },
          -1},
         {"angle of a world", [&] { return Send_Angle_Measure_Image(world.w); }, 0},
@@ -487,12 +535,12 @@ TEST_F(AngleLinkTest, WithoutTheProgramEverySenderReturnsAtOnce) {
 // A program that was there and went: the first failed image or filter send says so, once, and
 // the link gives up on it.
 TEST_F(AngleLinkTest, ALostProgramIsReportedOnceAndThenLeftAlone) {
-    World world(32, Rect{0, 0, 8, 8});
-    Bytes pixels(64, 1);
+    AngleTestWorld world(32, Rect{0, 0, 8, 8});
+    LinkBytes pixels(64, 1);
     vImage_Buffer buffer{pixels.data(), 4, 4, 16};
     const std::vector<std::function<void()>> failing = {
         [&] {
-            EXPECT_NE(Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kI), 0);
+            EXPECT_NE(Send_Angle_Measure_Image(world.w, Rect{0, 0, 8, 8}, 1, 0, 0, 0, kLinkCodeI), 0);
         },
         [&] { EXPECT_EQ(Send_OpenCV_Filter(&buffer, 200), 0); },
         [&] { EXPECT_FLOAT_EQ(Send_Angle_Measure_Image(world.w), 0.0f); },
@@ -532,7 +580,7 @@ TEST_F(AngleLinkTest, FindingTheProgramRunningOrInTheResources) {
     setMeasurementq7nState(0);
     Launch_measurementq7n();
     EXPECT_EQ(measurementq7nState(), 1);
-    EXPECT_EQ(program.waitForMessages(1), std::vector<Bytes>{words({kW, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeW, 0})});
     EXPECT_EQ(broughtBack, 1);
     for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -551,7 +599,7 @@ TEST_F(AngleLinkTest, FindingTheProgramRunningOrInTheResources) {
     EXPECT_EQ(measurementq7nState(), -1);
     EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0);
     EXPECT_EQ(measurementq7nState(), 1);
-    EXPECT_EQ(program.waitForMessages(1), std::vector<Bytes>{words({kT, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeT, 0})});
     EXPECT_EQ(broughtBack, 1); // found running: nothing was started
 }
 
@@ -573,7 +621,7 @@ TEST_F(AngleLinkTest, AnUnansweredResultRequestWaitsThirtySecondsAndSaysSo) {
     EXPECT_EQ(shownTexts, expected);
     EXPECT_TRUE(std::all_of(shownSizes.begin(), shownSizes.end(), [](short s) { return s == 12; }));
     EXPECT_TRUE(anglePending(waiting));
-    EXPECT_EQ(program.waitForMessages(1), std::vector<Bytes>{words({kR, 0})});
+    EXPECT_EQ(program.waitForMessages(1), std::vector<LinkBytes>{angleWords({kLinkCodeR, 0})});
 }
 
 } // namespace

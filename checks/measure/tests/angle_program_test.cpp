@@ -20,6 +20,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -29,10 +31,14 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
+#include "checks/measure/tests/measurement_program_process.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/checks_port.h"
@@ -136,48 +142,7 @@ private:
     std::deque<Bytes> arrived_;
 };
 
-// The program built with the project, started as a process of the test.
-class ProgramProcess {
-public:
-    ProgramProcess() {
-        char program[] = Q7N_MEASUREMENTQ7N_PROGRAM;
-        char* argv[] = {program, nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, program, nullptr, nullptr, argv, environ), 0);
-        sockaddr_un address{};
-        EXPECT_TRUE(localSocketAddress(msgport::portPath(angle::kProgramPortName).string(), address));
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (!localSocketHeld(address, SOCK_SEQPACKET) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(localSocketHeld(address, SOCK_SEQPACKET)) << "the program's port never opened";
-    }
-    ~ProgramProcess() {
-        if (pid_ <= 0 || ended(std::chrono::milliseconds(0))) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    ProgramProcess(const ProgramProcess&) = delete;
-    ProgramProcess& operator=(const ProgramProcess&) = delete;
-
-    // Whether the process ended within the span; its exit status then in status().
-    bool ended(std::chrono::milliseconds span) {
-        if (exited_) return true;
-        const auto until = Clock::now() + span;
-        do {
-            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-                exited_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (Clock::now() < until);
-        return false;
-    }
-    int status() const { return status_; }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
+using ProgramProcess = test::MeasurementProgramProcess;
 
 // As the system sends: delivered into the program's queue, no answer awaited.
 SInt16 sendToProgram(const Bytes& message, UInt32 id = angle::kMessageIdData) {
@@ -197,6 +162,8 @@ struct PartScene {
     double noise = 6;
     unsigned seed = 1;
     bool round = false; // a disc of diameter partShort instead
+    bool pads = false;  // the board's solder pads, square to the board, stick out at both ends
+    bool weave = false; // the board's laminate shows a blotchy texture
 };
 
 struct Picture {
@@ -215,12 +182,21 @@ Picture renderPart(const PartScene& s) {
     const double c = std::cos(t), sn = std::sin(t);
     // Off the pixel grid's symmetry, as a real part lies.
     const double cx = s.width / 2.0 + 0.37, cy = s.height / 2.0 - 0.21;
-    const double board[3] = {30, 110, 50}, body[3] = {45, 45, 50}, terminal[3] = {190, 190, 185};
+    const double board[3] = {30, 110, 50}, body[3] = {45, 45, 50}, terminal[3] = {190, 190, 185},
+                 pad[3] = {170, 160, 120};
     std::mt19937 random(s.seed);
     std::normal_distribution<double> noise(0, s.noise);
+    cv::Mat weave = cv::Mat::zeros(s.height, s.width, CV_32F);
+    if (s.weave) {
+        cv::theRNG().state = s.seed;
+        cv::randu(weave, -1, 1);
+        cv::GaussianBlur(weave, weave, cv::Size(0, 0), 2.0);
+        cv::normalize(weave, weave, -50, 50, cv::NORM_MINMAX);
+    }
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             double sum[3] = {0, 0, 0};
+            int onBoard = 0;
             for (int j = 0; j < 8; ++j)
                 for (int i = 0; i < 8; ++i) {
                     const double dx = x + (i + 0.5) / 8 - cx, dy = y + (j + 0.5) / 8 - cy;
@@ -231,12 +207,17 @@ Picture renderPart(const PartScene& s) {
                         if (u * u + v * v <= s.partShort * s.partShort / 4) colour = body;
                     } else if (std::abs(u) <= s.partLong / 2 && std::abs(v) <= s.partShort / 2) {
                         colour = std::abs(u) >= s.partLong / 2 - 14 ? terminal : body;
+                    } else if (s.pads && std::abs(dx) <= s.partLong / 2 + 10 &&
+                               std::abs(dx) >= s.partLong / 2 - 20 && std::abs(dy) <= s.partShort * 0.4) {
+                        colour = pad;
                     }
                     for (int k = 0; k < 3; ++k) sum[k] += colour[k];
+                    onBoard += colour == board ? 1 : 0;
                 }
             int channel[3];
+            const double texture = weave.at<float>(y, x) * onBoard / 64;
             for (int k = 0; k < 3; ++k)
-                channel[k] = std::clamp(int(std::lround(sum[k] / 64 + noise(random))), 0, 255);
+                channel[k] = std::clamp(int(std::lround(sum[k] / 64 + texture + noise(random))), 0, 255);
             std::uint8_t* px = p.rows.data() + std::size_t(y) * p.rowBytes + std::size_t(x) * bytes;
             if (s.depth == 32) {
                 px[0] = 0;
@@ -283,20 +264,50 @@ protected:
     ProgramProcess program_;
 };
 
-// Turned parts at both depths and with the filter bits an object may carry, measured within
-// 0.05 degrees, the sign of the turn kept; each object's result under its own reference.
+enum class Fit {
+    Roomy,  // the whole part with board around it
+    Tight,  // the part's rectangle grown by 6 pixels
+    Inside, // shorter than the part: its ends are cut off
+};
+
+// Turned parts at both depths and with the filter bits an object may carry, whole or cut off, with
+// the board's pads square to the board sticking out under them and on a blotchy laminate, measured
+// within 0.05 degrees, the sign of the turn kept; each object's result under its own reference.
 TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
     struct Case {
         double degrees;
         int depth;
         std::uint32_t filterBits;
-        bool tight; // the cut-out is the part's rectangle grown by 6 pixels
+        Fit fit;
+        bool pads = false;
+        bool weave = false;
     };
     const Case cases[] = {
-        {0.3, 32, 0, true},    {1.2, 32, 0, true},    {-0.55, 32, 0, true},  {0.0, 32, 0, true},
-        {0.3, 16, 0, true},    {1.2, 16, 0, true},    {-0.55, 16, 0, true},  {2.75, 32, 0, false},
-        {-12.5, 32, 0, false}, {30.0, 16, 0, false},  {-35.9, 32, 0, false}, {0.3, 32, 2, true},
-        {1.2, 32, 8, true},    {-0.55, 32, 10, true}, {1.2, 32, 4, true},    {-0.55, 16, 6, true},
+        {0.3, 32, 0, Fit::Tight},
+        {1.2, 32, 0, Fit::Tight},
+        {-0.55, 32, 0, Fit::Tight},
+        {0.0, 32, 0, Fit::Tight},
+        {0.3, 16, 0, Fit::Tight},
+        {1.2, 16, 0, Fit::Tight},
+        {-0.55, 16, 0, Fit::Tight},
+        {2.75, 32, 0, Fit::Roomy},
+        {-12.5, 32, 0, Fit::Roomy},
+        {30.0, 16, 0, Fit::Roomy},
+        {-35.9, 32, 0, Fit::Roomy},
+        {0.3, 32, 2, Fit::Tight},
+        {1.2, 32, 8, Fit::Tight},
+        {-0.55, 32, 10, Fit::Tight},
+        {1.2, 32, 4, Fit::Tight},
+        {-0.55, 16, 6, Fit::Tight},
+        {1.2, 32, 0, Fit::Inside},
+        {-0.55, 16, 0, Fit::Inside},
+        {0.3, 32, 0, Fit::Roomy, true},
+        {1.2, 32, 0, Fit::Roomy, true},
+        {-0.55, 16, 0, Fit::Roomy, true},
+        {1.2, 32, 2, Fit::Tight, true},
+        {1.2, 32, 0, Fit::Roomy, false, true},
+        {-0.55, 16, 0, Fit::Tight, false, true},
+        {0.3, 32, 0, Fit::Roomy, true, true},
     };
     std::map<std::uint32_t, const Case*> sent;
     std::uint32_t reference = 0x1000;
@@ -305,8 +316,13 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         scene.degrees = k.degrees;
         scene.depth = k.depth;
         scene.seed = reference;
-        if (k.tight) {
+        scene.pads = k.pads;
+        scene.weave = k.weave;
+        if (k.fit == Fit::Tight) {
             scene.width = int(scene.partLong) + 12;
+            scene.height = int(scene.partShort) + 12;
+        } else if (k.fit == Fit::Inside) {
+            scene.width = int(scene.partLong) - 24;
             scene.height = int(scene.partShort) + 12;
         }
         ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), reference, k.filterBits)), msgport::kSendOK);
@@ -319,7 +335,8 @@ TEST_F(AngleProgramTest, MeasuresTheTurnOfPartsWithinFiveHundredthsOfADegree) {
         ASSERT_NE(found, sent.end()) << "unknown reference " << records[i].reference;
         const Case& k = *found->second;
         EXPECT_NEAR(records[i].degrees, k.degrees, 0.05)
-            << "turned " << k.degrees << " depth " << k.depth << " filter " << k.filterBits;
+            << "turned " << k.degrees << " depth " << k.depth << " filter " << k.filterBits << " fit "
+            << int(k.fit) << " pads " << k.pads << " weave " << k.weave;
         // Oldest first.
         EXPECT_EQ(records[i].reference, 0x1000u + i);
     }
@@ -622,6 +639,41 @@ TEST_F(AngleProgramTest, DamagedMessagesNeverStopIt) {
     EXPECT_FALSE(program_.ended(std::chrono::milliseconds(0)));
 }
 
+// A second program leaves the port of a live one alone and ends; a port left behind by a program
+// that was killed is taken over by the next; a program asked to end closes its port.
+TEST_F(AngleProgramTest, APortIsHeldByOneLiveProgramOnly) {
+    char path[] = Q7N_MEASUREMENTQ7N_PROGRAM;
+    char* argv[] = {path, nullptr};
+    pid_t second = -1;
+    ASSERT_EQ(::posix_spawn(&second, path, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        ended = ::waitpid(second, &status, WNOHANG) == second;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "a second program kept running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(askResults(system_).empty()) << "the first no longer answers";
+
+    const fs::path port = msgport::portPath(angle::kProgramPortName);
+    program_.signal(SIGKILL);
+    ASSERT_TRUE(program_.ended(std::chrono::seconds(20)));
+    ASSERT_TRUE(fs::exists(port)) << "a killed program leaves its port file";
+    ProgramProcess next;
+    PartScene scene;
+    scene.degrees = 0.3;
+    ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), 8)), msgport::kSendOK);
+    const auto records = askResults(system_);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0].degrees, 0.3, 0.05);
+
+    next.signal(SIGTERM);
+    ASSERT_TRUE(next.ended(std::chrono::seconds(20)));
+    EXPECT_TRUE(WIFEXITED(next.status()) && WEXITSTATUS(next.status()) == 0);
+    EXPECT_FALSE(fs::exists(port));
+}
+
 // "angE" ends the program, which takes its port with it.
 TEST_F(AngleProgramTest, QuitEndsTheProgramAndItsPort) {
     ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngE)), msgport::kSendOK);
@@ -632,9 +684,36 @@ TEST_F(AngleProgramTest, QuitEndsTheProgramAndItsPort) {
     EXPECT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kNoSuchPort);
 }
 
-// The system's own link and the program together: the system's port takes the program's replies,
-// a world is filtered in place and its angle asked for, and quitting through the link ends the
-// program.
+// An answer with results that could not reach the system's port (none there) is given again at the
+// next request, and only once it has been delivered are the results forgotten.
+TEST(AngleProgramDeliveryTest, ResultsThatCouldNotBeDeliveredAreGivenAgain) {
+    test::TempRoot root;
+    const fs::path errors = root.path() / "measurementq7n.err";
+    ProgramProcess program(errors);
+    PartScene scene;
+    scene.degrees = 1.2;
+    ASSERT_EQ(sendToProgram(imageMessage(renderPart(scene), 11)), msgport::kSendOK);
+    ASSERT_EQ(sendToProgram(angle::buildCommand(angle::kAngR)), msgport::kSendOK);
+    const auto failed = [&] {
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("the system's port took no answer") != std::string::npos;
+    };
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!failed() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(failed()) << "the answer went somewhere";
+
+    SystemPortStandIn system;
+    const auto records = askResults(system);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reference, 11u);
+    EXPECT_NEAR(records[0].degrees, 1.2, 0.05);
+    EXPECT_TRUE(askResults(system).empty());
+}
+
+// The system's own link and the program together: the link finds the program running, the system's
+// port takes the program's replies, a world is filtered in place and its angle asked for, and
+// quitting through the link ends the program.
 TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     test::TempRoot root;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope;
@@ -647,17 +726,29 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
     measure::registerMeasureChecks();
+    // The link's state and the system's port are the process's: put back however the test ends.
+    struct Restore {
+        GWorldPtr world = nullptr;
+        ~Restore() {
+            measure::setMeasurementq7nState(0);
+            review::closeMessagePort();
+            if (world) MyDisposeGWorld(world);
+        }
+    } restore;
     review::initMessagePort(angle::kSystemPortName);
     ASSERT_TRUE(review::messagePortOpen());
-    ProgramProcess program;
-    measure::setMeasurementq7nState(1);
+    // Listed alone in a process table of the test's own: the link finds this one running.
+    ProgramProcess program({}, root.path() / "proc");
+    measure::setMeasurementq7nState(0);
+    Launch_measurementq7n();
+    ASSERT_EQ(measure::measurementq7nState(), 1);
 
     PartScene scene;
     scene.degrees = -0.55;
     const Picture part = renderPart(scene);
-    GWorldPtr world = nullptr;
     const Rect bounds{0, 0, short(part.height), short(part.width)};
-    ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
+    ASSERT_EQ(MyNewGWorld(&restore.world, 32, &bounds), noErr);
+    GWorldPtr world = restore.world;
     PixMapHandle pm = GetGWorldPixMap(world);
     auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
     const SInt32 rowBytes = GetPixRowBytes(pm);
@@ -686,9 +777,6 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
 
     EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0);
     EXPECT_TRUE(program.ended(std::chrono::seconds(20)));
-    measure::setMeasurementq7nState(0);
-    MyDisposeGWorld(world);
-    review::closeMessagePort();
 }
 
 } // namespace angle_program_test

@@ -7,13 +7,19 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "checks/matching/filters.h"
+#include "checks/matching/intensity_profiles.h"
 #include "checks/measure/base_line.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/numeric/image_debug.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "machine/lighting_state.h"
 #include "model/objects/base_line_fields.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_pictures.h"
@@ -24,6 +30,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -183,6 +190,28 @@ TEST(BaseLineRows, ChoosesTheStrongestRowNearTheExpectedOne) {
     EXPECT_FLOAT_EQ(strength, 200);
 }
 
+// The one-pass profile gives the numbers of the edge filter followed by the row profile, at every
+// size (one row, one column, the image edges) and for both edge kinds, on random pixels.
+TEST(BaseLineRows, OnePassProfileEqualsEdgeFilterAndRowSums) {
+    const struct { int w, h; } sizes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {3, 5}, {17, 9}, {64, 40}};
+    std::mt19937 rng(21);
+    for (const auto& size : sizes)
+        for (int direction : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << " kind " << direction);
+            const std::size_t rowBytes = std::size_t(size.w) * 4 + 12; // rows with padding
+            std::vector<UInt8> pixels(rowBytes * std::size_t(size.h));
+            for (UInt8& b : pixels) b = UInt8(rng() % 256);
+            vImage_Buffer buffer{pixels.data(), std::size_t(size.h), std::size_t(size.w), rowBytes};
+            const std::vector<float> fast = baseLineProfile(buffer, direction);
+            Sobel2(&buffer, direction, 0);
+            float* reference = vImageSampling_Y(&buffer);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_EQ(fast.size(), std::size_t(size.h));
+            for (int y = 0; y < size.h; ++y) EXPECT_EQ(fast[std::size_t(y)], reference[y]) << "row " << y;
+            std::free(reference);
+        }
+}
+
 // The check on a tape edge under the part: the distance within a pixel, judged against the taught
 // length with the limit itself still good; a missing line is NG, never a distance of 0.
 TEST_F(BaseLineTest, MeasuresTheTapeEdgeAndJudgesItsDistance) {
@@ -228,7 +257,9 @@ TEST_F(BaseLineTest, MeasuresTheTapeEdgeAndJudgesItsDistance) {
         EXPECT_EQ(bl::word(o, bl::kResultX), 0);
         if (c.line) {
             EXPECT_NEAR(d, 350, kUnitsPerPixel + 0.01) << "the edge within a pixel";
-            EXPECT_EQ(bl::word(o, bl::kResultY), SInt16(std::lround(d * 10)));
+            // The board's last row and the tape's first answer the edge filter equally (both
+            // saturate): the upper one is the line, 69 rows below the centre.
+            EXPECT_EQ(bl::word(o, bl::kResultY), 3450);
         } else {
             EXPECT_EQ(d, 0);
             EXPECT_EQ(bl::word(o, bl::kResultY), 0);
@@ -239,6 +270,53 @@ TEST_F(BaseLineTest, MeasuresTheTapeEdgeAndJudgesItsDistance) {
         }
         if (c.ngCode == 0) {
             EXPECT_EQ(q7n::obj::get<SInt16>(o, kObjMeasureOffset), 0);
+        }
+    }
+}
+
+// A part placed turned, with the tape turned with it: the check turns the lighting picture back by
+// the part's angle, so the edge lies level again and is measured as on an upright part. Judged
+// upright, the same slanted edge is spread over many rows and no row is strong enough.
+TEST_F(BaseLineTest, MeasuresATurnedPartOnItsPictureTurnedBack) {
+    struct Case {
+        const char* what;
+        int tapeAngle;    // degrees, clockwise on the screen
+        SInt16 partAngle; // the object's free angle
+        bool line;
+        int up = 0; // the scene moved up: the turned square reaches beyond the picture's top
+    };
+    const Case cases[] = {
+        {"turned 8 degrees", 8, 8, true},
+        {"turned -12 degrees", -12, -12, true},
+        {"a slanted edge judged upright", 8, 0, false},
+        {"turned the other way", -8, 8, false},
+        {"near the picture's top", 8, 8, true, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field field;
+        const double t = c.tapeAngle * M_PI / 180, cx = 320, cy = 170 - c.up;
+        for (int y = 0; y < kFieldH; ++y)
+            for (int x = 0; x < kFieldW; ++x)
+                if (-std::sin(t) * (x - cx) + std::cos(t) * (y - cy) >= 70)
+                    field.image.at<cv::Vec3b>(y, x) = cv::Vec3b(200, 200, 200);
+        field.noise(4);
+        GWorldPtr world = field.world();
+        // The lighting picture of the field is the one the check was given.
+        ScopedValue doal(gHasDOAL, SInt32(0));
+        ScopedValue view(gVDWorld, world);
+        ScopedValue frame(gWorld, world);
+        OBJ** o = pack();
+        (**o).rollAngle = c.partAngle;
+        OffsetRect(&(**o).rect, 0, short(-c.up));
+        bl::setWord(o, bl::kLengthY, 345);
+        const float d = checkBaseLine(world, o, false);
+        if (c.line) {
+            EXPECT_NEAR(d, 350, kUnitsPerPixel + 0.01);
+            EXPECT_EQ((**o).ngCode, 0);
+        } else {
+            EXPECT_EQ(d, 0);
+            EXPECT_EQ((**o).ngCode, kBaseLineNgCode);
         }
     }
 }
@@ -403,6 +481,13 @@ TEST_F(BaseLineTest, WithoutMarginOrPictureNothingIsSearched) {
     EXPECT_EQ(getPatternMatchingOffset(world, pictured, 0), 0);
     EXPECT_EQ(bl::foundOffsetOf(pictured).h, 2);
     EXPECT_EQ(getBarCodeMatchingOffset(world, pictured), 0) << "no search margins";
+
+    // A picture but a picture count of 0: nothing is searched, and the offset found is (0, 0).
+    (**pictured).picNum = 0;
+    EXPECT_EQ(getPatternMatchingOffset(world, pictured, 20), 0);
+    EXPECT_EQ(bl::foundOffsetOf(pictured).h, 0);
+    EXPECT_EQ(bl::foundOffsetOf(pictured).v, 0);
+    (**pictured).picNum = 1;
 }
 
 // The part found first, then the base line measured from where it was found: the taught centre's

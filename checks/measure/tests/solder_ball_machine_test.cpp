@@ -21,6 +21,7 @@
 #include "inspection/run/checks_port.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 
 namespace q7n::test {

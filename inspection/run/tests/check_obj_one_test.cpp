@@ -22,6 +22,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
+#include "model/objects/angle_fields.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
@@ -359,8 +360,15 @@ TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
 }
 
 TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
+    int submissions = 0;
+    inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ**, GWorldPtr, int) {
+        ++submissions;
+        return short(1);
+    };
     OBJ** o = object(kKindANGLE);
+    obj::set<SInt16>(o, jf::kAngleMeasureWords + 2, 5); // a search margin, but no limit
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_EQ(submissions, 0) << "nothing is sent without a limit";
     EXPECT_TRUE((**o).flags & kObjFlagNG);
     EXPECT_EQ((**o).ngCode, 26);
     EXPECT_EQ(obj::get<SInt16>(o, jf::kMeasuredAngle), -3600);
@@ -396,6 +404,35 @@ TEST_F(CheckObjOneTest, AcceptedPackLosesNGUnlessAngle) {
         EXPECT_EQ(((**pack).flags & kObjFlagNG) != 0, c.ngAfter) << c.code << "/" << int(c.accepted);
         EXPECT_EQ((**pack).ngCode, c.codeAfter) << c.code << "/" << int(c.accepted);
         EXPECT_EQ((**pack).inspected, 1);
+    }
+}
+
+// A pack is submitted when any of its measurement words asks for it: the limit, the filter word,
+// the search margin, or the base-line switch alone (its base line is checked with the submission).
+TEST_F(CheckObjOneTest, AnyMeasurementWordSubmitsTheObject) {
+    struct Case {
+        SInt16 kind;
+        std::size_t at;
+        bool submitted;
+    };
+    const Case cases[] = {
+        {kKindPACK, jf::kAngleMeasureSetting, true},
+        {kKindPACK, jf::kAngleMeasureWords, true},
+        {kKindPACK, jf::kAngleMeasureWords + 2, true},
+        {kKindPACK, obj::angle::kBaseLineEnable, true},
+        {kKindPACK, 0, false},
+    };
+    for (const Case& c : cases) {
+        int submissions = 0;
+        inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ**, GWorldPtr, int) {
+            ++submissions;
+            return short(0);
+        };
+        inspection::checksPort().CheckPackJudgeVuzo = [](OBJ**) { return Boolean(true); };
+        OBJ** o = object(c.kind);
+        if (c.at != 0) obj::set<SInt16>(o, c.at, 1);
+        EXPECT_TRUE(checkObjOne(nullptr, world, o));
+        EXPECT_EQ(submissions, c.submitted ? 1 : 0) << c.kind << " at " << c.at;
     }
 }
 
