@@ -1,5 +1,5 @@
-// The pack judgement panel's entry for the text fields that report to it. The panel itself is not
-// built yet: its entry only notes that.
+// The pack judgement panel's entry for the text fields that report to it: a field's value goes to
+// the base-line sheet while one runs (its trial then measures it), and nowhere otherwise.
 #pragma once
 
 namespace q7n::params {
