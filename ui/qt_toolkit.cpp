@@ -553,6 +553,12 @@ void registerUiInputHooks() {
         QMenu menu;
         QAction* at = nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
+            // A lone "-" is the menus' separator line: it keeps its place in the numbering but
+            // cannot be chosen.
+            if (items[i] == "-") {
+                menu.addSeparator();
+                continue;
+            }
             QAction* a = menu.addAction(QString::fromStdString(items[i]));
             a->setData(int(i + 1));
             if (short(i + 1) == current) {

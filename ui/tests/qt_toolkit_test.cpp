@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -260,6 +262,27 @@ TEST_F(QtToolkitTest, PictureColumnShowsTheCellsPictures) {
     column->close();
     EXPECT_FALSE(shown->isVisible());
     KillPicture(red);
+}
+
+TEST_F(QtToolkitTest, APopUpMenusDashIsASeparatorLineThatKeepsItsNumber) {
+    // What the open menu showed, and the last item chosen from it.
+    QStringList shown;
+    bool dashSeparator = false, checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        const QList<QAction*> actions = menu->actions();
+        for (QAction* a : actions) shown << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        dashSeparator = actions.size() == 3 && actions[1]->isSeparator();
+        checked = actions.size() == 3 && actions[0]->isChecked();
+        if (!actions.isEmpty()) actions.back()->trigger();
+    });
+    const short chosen =
+        hooks::Hooks<UiInputHooks>::get().popUpTextMenu({"0.5", "-", "DOAL"}, Point{200, 200}, 1, true);
+    EXPECT_EQ(shown.join(','), QStringLiteral("0.5,|,DOAL"));
+    EXPECT_TRUE(dashSeparator);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(chosen, 3); // the item after the line keeps the number it has in the list
 }
 
 } // namespace
