@@ -133,28 +133,17 @@ int main(int, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = msgport::portPath(review::kVelkoraAddinPortName).string();
-    sockaddr_un address{};
-    if (!localSocketAddress(path, address)) {
-        std::fprintf(stderr, "VelkoraAddin: port path too long: %s\n", path.c_str());
-        return 1;
-    }
     // The languages load before the port opens, so a request never waits for them.
     Addin addin;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+    LocalPortRefusal refusal{};
+    const int listener = openLocalPort(path, 16, 0, refusal);
+    if (listener < 0) {
+        if (refusal == LocalPortRefusal::PathTooLong)
+            std::fprintf(stderr, "VelkoraAddin: port path too long: %s\n", path.c_str());
+        else if (refusal == LocalPortRefusal::InUse)
             std::fprintf(stderr, "VelkoraAddin: %s is in use\n", path.c_str());
-            return 1;
-        }
-        ::unlink(path.c_str());
-    }
-    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (listener < 0) return 1;
-    const mode_t oldMask = ::umask(0177);
-    const bool bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(oldMask);
-    if (!bound || ::listen(listener, 16) != 0) {
-        std::fprintf(stderr, "VelkoraAddin: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "VelkoraAddin: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
     }
     bool quit = false;

@@ -159,29 +159,15 @@ void initMessagePort(const char* name) {
     Port& p = port();
     if (p.fd >= 0 || name == nullptr || *name == 0) return;
     const std::string path = msgport::portPath(name).string();
-    sockaddr_un address{};
-    if (!localSocketAddress(path, address)) {
-        DebugPrintfWithTime("message port: path too long: %s", path.c_str());
-        return;
-    }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+    LocalPortRefusal refusal{};
+    const int fd = openLocalPort(path, 16, SOCK_NONBLOCK, refusal);
+    if (fd < 0) {
+        if (refusal == LocalPortRefusal::PathTooLong)
+            DebugPrintfWithTime("message port: path too long: %s", path.c_str());
+        else if (refusal == LocalPortRefusal::InUse)
             DebugPrintfWithTime("message port: %s is in use; the port stays closed", path.c_str());
-            return;
-        }
-        ::unlink(path.c_str());
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    // Only this user may connect: the socket is made without access for others.
-    const mode_t oldMask = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(oldMask);
-    if (!bound || ::listen(fd, 16) != 0) {
-        DebugPrintfWithTime("message port: cannot open %s: %s", path.c_str(), std::strerror(errno));
-        ::close(fd);
-        if (bound) ::unlink(path.c_str());
+        else
+            DebugPrintfWithTime("message port: cannot open %s: %s", path.c_str(), std::strerror(errno));
         return;
     }
     p.fd = fd;

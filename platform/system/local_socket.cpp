@@ -3,7 +3,10 @@
 #include <climits>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -40,6 +43,41 @@ bool localSocketFitPacket(int fd, std::size_t bytes) {
     length = sizeof size;
     if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0) return false;
     return std::size_t(size) >= bytes + kOverhead;
+}
+
+int openLocalPort(const std::string& path, int backlog, int typeFlags, LocalPortRefusal& refusal) {
+    refusal = LocalPortRefusal::None;
+    sockaddr_un address{};
+    if (!localSocketAddress(path, address)) {
+        refusal = LocalPortRefusal::PathTooLong;
+        return -1;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+            refusal = LocalPortRefusal::InUse;
+            return -1;
+        }
+        ::unlink(path.c_str());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | typeFlags, 0);
+    if (fd < 0) {
+        refusal = LocalPortRefusal::Failed;
+        return -1;
+    }
+    // Only this user may connect: the socket is made without access for others.
+    const mode_t oldMask = ::umask(0177);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, backlog) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        if (bound) ::unlink(path.c_str());
+        errno = cause;
+        refusal = LocalPortRefusal::Failed;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace q7n

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace q7n {
@@ -21,5 +22,14 @@ bool localSocketHeld(const sockaddr_un& address, int type);
 // sequenced-packet socket must fit whole), as far as the system's limit allows. False when the
 // buffer stays too small for it.
 bool localSocketFitPacket(int fd, std::size_t bytes);
+
+// Why a named port did not open.
+enum class LocalPortRefusal { None, PathTooLong, InUse, Failed };
+
+// Opens the listening sequenced-packet socket of a named port at path, open to this user only,
+// with typeFlags (SOCK_NONBLOCK, ...) added to its type. A file at path that is no socket, or a
+// socket a live process holds, is left alone; one a dead process left behind is replaced. The
+// socket's descriptor, or -1 with the reason in refusal (errno tells a failure's cause).
+int openLocalPort(const std::string& path, int backlog, int typeFlags, LocalPortRefusal& refusal);
 
 } // namespace q7n

@@ -268,15 +268,24 @@ TEST_F(QtToolkitTest, APopUpMenusDashIsASeparatorLineThatKeepsItsNumber) {
     // What the open menu showed, and the last item chosen from it.
     QStringList shown;
     bool dashSeparator = false, checked = false;
-    QTimer::singleShot(0, [&] {
+    // The menu opens inside the call: a timer looks for it until it is up, then chooses.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+        if (!menu || !menu->isVisible()) return;
+        look.stop();
         const QList<QAction*> actions = menu->actions();
         for (QAction* a : actions) shown << (a->isSeparator() ? QStringLiteral("|") : a->text());
         dashSeparator = actions.size() == 3 && actions[1]->isSeparator();
         checked = actions.size() == 3 && actions[0]->isChecked();
-        if (!actions.isEmpty()) actions.back()->trigger();
+        if (actions.isEmpty()) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(actions.back());
+        QTest::keyClick(menu, Qt::Key_Return);
     });
+    look.start(10);
     const short chosen =
         hooks::Hooks<UiInputHooks>::get().popUpTextMenu({"0.5", "-", "DOAL"}, Point{200, 200}, 1, true);
     EXPECT_EQ(shown.join(','), QStringLiteral("0.5,|,DOAL"));

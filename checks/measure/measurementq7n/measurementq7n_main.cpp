@@ -62,28 +62,17 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     const std::filesystem::path portFile = msgport::portPath(angle::kProgramPortName);
     const std::string path = portFile.string();
-    sockaddr_un address{};
-    if (!localSocketAddress(path, address)) {
-        std::fprintf(stderr, "measurementq7n: port path too long: %s\n", path.c_str());
-        return 1;
-    }
     std::error_code ec;
     std::filesystem::create_directories(portFile.parent_path(), ec);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
+    LocalPortRefusal refusal{};
+    const int listener = openLocalPort(path, 64, 0, refusal);
+    if (listener < 0) {
+        if (refusal == LocalPortRefusal::PathTooLong)
+            std::fprintf(stderr, "measurementq7n: port path too long: %s\n", path.c_str());
+        else if (refusal == LocalPortRefusal::InUse)
             std::fprintf(stderr, "measurementq7n: %s is in use\n", path.c_str());
-            return 1;
-        }
-        ::unlink(path.c_str());
-    }
-    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (listener < 0) return 1;
-    const mode_t oldMask = ::umask(0177);
-    const bool bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::umask(oldMask);
-    if (!bound || ::listen(listener, 64) != 0) {
-        std::fprintf(stderr, "measurementq7n: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "measurementq7n: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
     }
     anglemeasure::MeasurementProgram program;
