@@ -146,7 +146,7 @@ void applyAngleFilterReply(std::span<const std::uint8_t> message) {
     // buffer or scramble its rows.
     if (!reply || l.filter.buffer == nullptr || reply->header.height != l.filter.height ||
         reply->header.width != l.filter.width || reply->header.rowBytes != l.filter.rowBytes) {
-        DebugPrintfWithTime("angle angleLinkState: a filter reply that does not fit the request was dropped");
+        DebugPrintfWithTime("angle link: a filter reply that does not fit the request was dropped");
         return;
     }
     std::memcpy(l.filter.buffer->data, reply->pixels.data(), reply->pixels.size());
@@ -271,7 +271,7 @@ SInt32 find_measurementq7n_app() {
         return l.state;
     }
     if (launchMyResourceApp(angle::kProgramName) == 0) {
-        DebugPrintfWithTime("angle angleLinkState: %s is missing or cannot be started",
+        DebugPrintfWithTime("angle link: %s is missing or cannot be started",
                             angle::kProgramBundle);
         l.state = -1;
         return l.state;
