@@ -271,8 +271,7 @@ SInt32 find_measurementq7n_app() {
         return l.state;
     }
     if (launchMyResourceApp(angle::kProgramName) == 0) {
-        DebugPrintfWithTime("angle link: %s is missing or cannot be started",
-                            angle::kProgramBundle);
+        DebugPrintfWithTime("angle link: %s is missing or cannot be started", angle::kProgramBundle);
         l.state = -1;
         return l.state;
     }
