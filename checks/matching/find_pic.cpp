@@ -688,3 +688,10 @@ int FindPic::PaintResult3D(Rect place, double) {
     ForeColor(blackColor);
     return largest;
 }
+
+short findReductionLevel(long width, long height) {
+    if (width > 48 && height > 48) return 4;
+    if (width > 32 && height > 32) return 3;
+    if (width > 24 && height > 24) return 2;
+    return 1;
+}

@@ -16,6 +16,11 @@
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/quickdraw.h"
 
+// The finder's reduction level for a picture of width x height pixels: 4 when both exceed 48, 3
+// when both exceed 32, 2 when both exceed 24, else 1 (a smaller picture keeps too little of itself
+// when reduced further).
+short findReductionLevel(long width, long height);
+
 // Thrown (as const unsigned char*) by the operations that need a picture world before set-up.
 extern const unsigned char kNotYetMakedPicworld[];
 

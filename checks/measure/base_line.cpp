@@ -48,13 +48,6 @@ MatchingOffset& matchingOffset() {
     return offset;
 }
 
-short matchingLevel(int width, int height) {
-    if (width > 48 && height > 48) return 4;
-    if (width > 32 && height > 32) return 3;
-    if (width > 24 && height > 24) return 2;
-    return 1;
-}
-
 Point turnFoundShift(int dx, int dy, int angle) {
     if (angle == 0) return Point{short(dy), short(dx)};
     DoublePoint p{double(dy), double(dx)};
@@ -284,7 +277,8 @@ long getPatternMatchingOffset(GWorldPtr world, OBJ** obj, short margin) {
     if (count > 0 && !EmptyRect(&search)) {
         try {
             FindPic finder;
-            finder.NewFindPic(world, first, search, rect, matchingLevel(widthOf(rect), heightOf(rect)), 1);
+            finder.NewFindPic(world, first, search, rect, findReductionLevel(widthOf(rect), heightOf(rect)),
+                              1);
             double best = -1;
             for (int i = 0; i < count; ++i) {
                 PicHandle picture = i == 0 ? first : get_copyobjPic(obj, short(i));
@@ -348,7 +342,7 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     int dx = 0, dy = 0;
     try {
         FindPic finder;
-        finder.NewFindPic(area16.w, picture16.w, areaBounds, taught, matchingLevel(w, h), 1);
+        finder.NewFindPic(area16.w, picture16.w, areaBounds, taught, findReductionLevel(w, h), 1);
         Rect place = taught;
         if (finder.Find(&place) >= 0) {
             dy = place.top - taught.top;

@@ -49,10 +49,6 @@ struct MatchingOffset {
 // The process-wide copy; cleared by every pattern search.
 MatchingOffset& matchingOffset();
 
-// The picture finder's reduction level for an object of this size: 4 when both sides exceed 48,
-// 3 when both exceed 32, 2 when both exceed 24, else 1.
-short matchingLevel(int width, int height);
-
 // The found shift (dx, dy) of an object with a free angle turned back by minus that angle and
 // truncated: the shift in the object's own axes. Unchanged for angle 0.
 Point turnFoundShift(int dx, int dy, int angle);

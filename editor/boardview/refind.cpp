@@ -163,13 +163,6 @@ void doFindObj(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* re
         doFindObjH(world, reference, frame, refRect, range, halfWidth);
 }
 
-short findReductionLevel(long width, long height) {
-    if (width > 48 && height > 48) return 4;
-    if (width > 32 && height > 32) return 3;
-    if (width > 24 && height > 24) return 2;
-    return 1;
-}
-
 bool isMarkedPicture(PicHandle picture) {
     if (!picture || !*picture || GetHandleSize(Handle(picture)) < 40) return false;
     static constexpr unsigned char kHeader[7] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF};

@@ -43,10 +43,6 @@ void doFindObjV(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* r
 void doFindObjH(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
                 long halfWidth);
 
-// The pattern finder's reduction level for a reference of width x height pixels: 4 when both
-// exceed 48, 3 when both exceed 32, 2 when both exceed 24, else 1.
-short findReductionLevel(long width, long height);
-
 // Whether a picture is marked: a version-2 header (bytes 10..17 00 11 02 FF 0C 00 FF FE or FF)
 // whose byte 39 has bit 0 set. Marked pictures are no search reference.
 bool isMarkedPicture(PicHandle picture);

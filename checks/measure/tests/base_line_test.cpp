@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checks/matching/filters.h"
+#include "checks/matching/find_pic.h"
 #include "checks/matching/intensity_profiles.h"
 #include "checks/measure/base_line.h"
 #include "files/stamp_reference_registration.h"
@@ -397,7 +398,7 @@ TEST_F(BaseLineTest, FindsThePartByItsPictures) {
     const Case cases[] = {{20, 4, -3, 1}, {30, -5, 2, 2}, {40, 3, 6, 3}, {60, -6, -4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side);
-        EXPECT_EQ(matchingLevel(c.side, c.side), c.level);
+        EXPECT_EQ(findReductionLevel(c.side, c.side), c.level);
         Field field;
         field.noise(3);
         cv::Mat block(c.side, c.side, CV_8UC3);

@@ -6,6 +6,7 @@
 
 #include "camera/live_hooks.h"
 #include "camera/tests/painted_camera.h"
+#include "checks/matching/find_pic.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
