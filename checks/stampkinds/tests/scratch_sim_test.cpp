@@ -15,33 +15,21 @@
 #include "checks/stampkinds/matrix_stamp.h"
 #include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/scratch_stamp.h"
+#include "checks/stampkinds/tests/stamp_kind_sim_fixture.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
-#include "inspection/run/tests/cell_aid_judgement.h"
-#include "inspection/run/tests/run_sim_fixture.h"
-#include "inspection/shell_port.h"
-#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/scratch_fields.h"
-#include "model/settings/sys_config.h"
 
 namespace q7n::test {
 namespace {
 
-constexpr LongPoint kScratchField{24500, 4000};
-// The board pixel the field is centred on, and a white square the test finds the field's placement
-// by.
-constexpr int kScratchCentreX = 2000, kScratchCentreY = 1600;
-constexpr int kScratchMarkX = kScratchCentreX - 280, kScratchMarkY = kScratchCentreY - 200,
-              kScratchMarkSize = 8;
 constexpr int kScratchObjectSize = 120;
 
-class ScratchOnSimulator : public RunOnSimulatorTest {
+class ScratchOnSimulator : public StampKindOnSimulator {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
-        iniSysConfig();
-        prepareRunJudgement();
+        StampKindOnSimulator::SetUp();
         // The run reaches the checks as the application registers them.
         inspection::checksPort().CheckScratch = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                    int analysis) {
@@ -51,64 +39,30 @@ protected:
                                                   int analysis) {
             return ::CheckMatrix(window, world, obj, analysis);
         };
-        inspection::shellPort().pauseButtonOn = [] { return false; };
-        myConfig[3] = 1; // retries on: no NG picture outside a repeat pass
-
-        cv::Mat board(3072, 4096, CV_8UC3, cv::Scalar(45, 95, 15)); // solder mask (BGR)
-        cv::Mat texture(board.size(), board.type());
-        cv::randn(texture, cv::Scalar::all(0), cv::Scalar::all(5));
-        board += texture;
+        cv::Mat board = solderMaskBoard(5);
         // A copper scratch, a little ragged, through the left area.
-        const int sx = kScratchCentreX - 150, sy = kScratchCentreY;
+        const int sx = kCentreX - 150, sy = kCentreY;
         for (int y = sy - 35; y < sy + 35; ++y) {
             const int x = sx - 10 + (y - sy) / 5 + ((y / 7) % 2);
             cv::rectangle(board, cv::Rect(x, y, 6, 1), cv::Scalar(70, 130, 205), cv::FILLED);
         }
-        board(cv::Rect(kScratchMarkX, kScratchMarkY, kScratchMarkSize, kScratchMarkSize))
-            .setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
-    }
-    void TearDown() override {
-        clearObj();
-        std::filesystem::remove(boardPath);
-        RunOnSimulatorTest::TearDown();
+        writeBoard(board);
     }
 
     static OBJ** placed(int x, int y, int dx, int dy) {
-        OBJ** o = newObj();
-        const short left = short(x + dx - kScratchObjectSize / 2),
-                    top = short(y + dy - kScratchObjectSize / 2);
-        (**o).rect = Rect{top, left, short(top + kScratchObjectSize), short(left + kScratchObjectSize)};
-        (**o).moveX = kScratchField.h;
-        (**o).moveY = kScratchField.v;
-        (**o).flags |= kObjFlagZoomed;
-        (**o).picNum = 1;
-        return o;
+        return objectOver(x, y, kScratchObjectSize, kScratchObjectSize, dx, dy);
     }
-
-    std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-scratch-board-" + std::to_string(::getpid()) + ".bmp");
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
-    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 
 TEST_F(ScratchOnSimulator, OnlyTheScratchedCoverageIsNG142) {
-    openFieldCamera(boardPath);
-    ASSERT_TRUE(Aptp(kScratchField.h, kScratchField.v));
-    doSGIdleIdle();
-    ASSERT_NE(gVDWorld, nullptr);
     int dx = 0, dy = 0;
-    ASSERT_TRUE(markedFieldOrigin(kScratchMarkX, kScratchMarkY, dx, dy))
-        << "the field shows the marked board";
+    ASSERT_NO_FATAL_FAILURE(showField(dx, dy));
 
     struct Area {
         int x, y;
         bool scratched;
     };
-    for (const Area& a : {Area{kScratchCentreX - 150, kScratchCentreY, true},
-                          Area{kScratchCentreX + 150, kScratchCentreY, false}}) {
+    for (const Area& a : {Area{kCentreX - 150, kCentreY, true}, Area{kCentreX + 150, kCentreY, false}}) {
         SCOPED_TRACE(a.scratched ? "scratched" : "clean");
         OBJ** o = placed(a.x, a.y, dx, dy);
         initScratch(o, obj::scratch::kVariantCoverage);
@@ -118,7 +72,7 @@ TEST_F(ScratchOnSimulator, OnlyTheScratchedCoverageIsNG142) {
         EXPECT_EQ((**o).inspected, 1);
     }
 
-    OBJ** matrix = placed(kScratchCentreX, kScratchCentreY, dx, dy);
+    OBJ** matrix = placed(kCentreX, kCentreY, dx, dy);
     (**matrix).kind = kKindMatrix;
     EXPECT_TRUE(checkObjOne(nullptr, gVDWorld, matrix));
     EXPECT_EQ((**matrix).flags & kObjFlagNG, 0u);

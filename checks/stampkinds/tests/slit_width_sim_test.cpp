@@ -16,24 +16,15 @@
 
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
+#include "checks/stampkinds/tests/stamp_kind_sim_fixture.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
-#include "inspection/run/tests/cell_aid_judgement.h"
-#include "inspection/run/tests/run_sim_fixture.h"
-#include "inspection/shell_port.h"
-#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/slit_width_fields.h"
-#include "model/settings/sys_config.h"
 
 namespace q7n::test {
 namespace {
 
-constexpr LongPoint kSlitField{24500, 4000};
-// The board pixel the field is centred on, and a white square the test finds the field's placement
-// by.
-constexpr int kSlitCentreX = 2000, kSlitCentreY = 1600;
-constexpr int kSlitMarkX = kSlitCentreX - 280, kSlitMarkY = kSlitCentreY - 200, kSlitMarkSize = 8;
 constexpr int kSlitObjectWidth = 60, kSlitObjectHeight = 140;
 
 struct Slot {
@@ -42,70 +33,38 @@ struct Slot {
     bool narrow;
 };
 
-class SlitWidthOnSimulator : public RunOnSimulatorTest {
+class SlitWidthOnSimulator : public StampKindOnSimulator {
 protected:
     void SetUp() override {
-        RunOnSimulatorTest::SetUp();
-        iniSysConfig();
-        prepareRunJudgement();
+        StampKindOnSimulator::SetUp();
         // The run reaches the check as the application registers it.
         inspection::checksPort().CheckSlitWidth = [](WindowRef window, GWorldPtr world, OBJ** obj,
                                                      int analysis) {
             return ::CheckSlitWidth(window, world, obj, analysis);
         };
-        inspection::shellPort().pauseButtonOn = [] { return false; };
-        myConfig[3] = 1; // retries on: no NG picture outside a repeat pass
-
-        cv::Mat board(3072, 4096, CV_8UC3, cv::Scalar(45, 95, 15)); // solder mask (BGR)
-        cv::Mat texture(board.size(), board.type());
-        cv::randn(texture, cv::Scalar::all(0), cv::Scalar::all(6));
-        board += texture;
-        slots = {{kSlitCentreX - 150, kSlitCentreY, 40, false},
-                 {kSlitCentreX, kSlitCentreY, 16, true},
-                 {kSlitCentreX + 150, kSlitCentreY, 44, false}};
+        cv::Mat board = solderMaskBoard(6);
+        slots = {{kCentreX - 150, kCentreY, 40, false},
+                 {kCentreX, kCentreY, 16, true},
+                 {kCentreX + 150, kCentreY, 44, false}};
         for (const Slot& s : slots)
             cv::rectangle(board, cv::Rect(s.x - 60, s.y - s.height / 2, 120, s.height),
                           cv::Scalar(200, 200, 200), cv::FILLED);
-        board(cv::Rect(kSlitMarkX, kSlitMarkY, kSlitMarkSize, kSlitMarkSize))
-            .setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
-    }
-    void TearDown() override {
-        clearObj();
-        std::filesystem::remove(boardPath);
-        RunOnSimulatorTest::TearDown();
+        writeBoard(board);
     }
 
     // A SlitWidth object over the slit as the field shows it, made as the stamp creation makes one.
     static OBJ** slitOver(const Slot& s, int dx, int dy) {
-        OBJ** o = newObj();
-        const short left = short(s.x + dx - kSlitObjectWidth / 2),
-                    top = short(s.y + dy - kSlitObjectHeight / 2);
-        (**o).rect = Rect{top, left, short(top + kSlitObjectHeight), short(left + kSlitObjectWidth)};
-        (**o).moveX = kSlitField.h;
-        (**o).moveY = kSlitField.v;
-        (**o).flags |= kObjFlagZoomed;
-        (**o).picNum = 1;
+        OBJ** o = objectOver(s.x, s.y, kSlitObjectWidth, kSlitObjectHeight, dx, dy);
         initSlitWidth(o);
         return o;
     }
 
     std::vector<Slot> slots;
-    std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-slit-board-" + std::to_string(::getpid()) + ".bmp");
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
-    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 
 TEST_F(SlitWidthOnSimulator, OnlyTheNarrowSlitIsNG103) {
-    openFieldCamera(boardPath);
-    ASSERT_TRUE(Aptp(kSlitField.h, kSlitField.v));
-    doSGIdleIdle();
-    ASSERT_NE(gVDWorld, nullptr);
     int dx = 0, dy = 0;
-    ASSERT_TRUE(markedFieldOrigin(kSlitMarkX, kSlitMarkY, dx, dy)) << "the field shows the marked board";
+    ASSERT_NO_FATAL_FAILURE(showField(dx, dy));
 
     // The stamp learns its limits from the first slit; its objects share them.
     OBJ** taught = slitOver(slots[0], dx, dy);
