@@ -11,11 +11,8 @@
 //   9999  quits after its (empty) answer
 // Every answer is 'ocr_', its length and the reply. It ends with the process that started it, so
 // that no add-in outlives its system, and it leaves a port that another live add-in holds alone.
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,16 +106,6 @@ private:
     addin::CharacterReader reader_;
 };
 
-// Reads the one request of a connection (waiting a while for it).
-bool receive(int fd, std::vector<std::uint8_t>& packet) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kRequestPatienceMs) <= 0) return false;
-    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-    if (size <= 0 || std::size_t(size) > kMaxRequestBytes) return false;
-    packet.resize(std::size_t(size));
-    return ::recv(fd, packet.data(), packet.size(), 0) == size;
-}
-
 } // namespace
 
 int main(int, char** argv) {
@@ -154,7 +141,7 @@ int main(int, char** argv) {
             break;
         }
         std::vector<std::uint8_t> packet;
-        if (receive(fd, packet)) {
+        if (localSocketReceivePacket(fd, kRequestPatienceMs, kMaxRequestBytes, packet)) {
             const std::vector<std::uint8_t> reply = addin.answer(packet, quit);
             localSocketFitPacket(fd, reply.size());
             [[maybe_unused]] const ssize_t sent = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);

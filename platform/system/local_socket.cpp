@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,16 @@ bool localSocketFitPacket(int fd, std::size_t bytes) {
     length = sizeof size;
     if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0) return false;
     return std::size_t(size) >= bytes + kOverhead;
+}
+
+bool localSocketReceivePacket(int fd, int patienceMs, std::size_t maxBytes,
+                              std::vector<std::uint8_t>& packet) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, patienceMs) <= 0) return false;
+    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (size <= 0 || std::size_t(size) > maxBytes) return false;
+    packet.resize(std::size_t(size));
+    return ::recv(fd, packet.data(), packet.size(), 0) == size;
 }
 
 int openLocalPort(const std::string& path, int backlog, int typeFlags, LocalPortRefusal& refusal) {

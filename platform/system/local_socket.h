@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q7n {
 
@@ -22,6 +23,11 @@ bool localSocketHeld(const sockaddr_un& address, int type);
 // sequenced-packet socket must fit whole), as far as the system's limit allows. False when the
 // buffer stays too small for it.
 bool localSocketFitPacket(int fd, std::size_t bytes);
+
+// Reads the one packet a connection of a port's owner brings, waiting up to patienceMs for it.
+// False when none came in time, or it was empty, larger than maxBytes, or not read whole.
+bool localSocketReceivePacket(int fd, int patienceMs, std::size_t maxBytes,
+                              std::vector<std::uint8_t>& packet);
 
 // Why a named port did not open.
 enum class LocalPortRefusal { None, PathTooLong, InUse, Failed };

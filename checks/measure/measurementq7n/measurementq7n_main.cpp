@@ -8,8 +8,6 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,16 +37,6 @@ void stop(int) {
     gStop = 1;
 }
 constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
-
-// Reads the one request of a connection (waiting a while for it).
-bool receive(int fd, std::vector<std::uint8_t>& packet) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kRequestPatienceMs) <= 0) return false;
-    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-    if (size <= 0 || std::size_t(size) > kMaxRequestBytes) return false;
-    packet.resize(std::size_t(size));
-    return ::recv(fd, packet.data(), packet.size(), 0) == size;
-}
 
 } // namespace
 
@@ -88,7 +76,7 @@ int main() {
             break;
         }
         std::vector<std::uint8_t> packet;
-        const bool received = receive(fd, packet);
+        const bool received = localSocketReceivePacket(fd, kRequestPatienceMs, kMaxRequestBytes, packet);
         // A sender that waits for the reply gets it before the work starts.
         [[maybe_unused]] const ssize_t sent = ::send(fd, nullptr, 0, MSG_NOSIGNAL);
         ::close(fd);
