@@ -3,7 +3,9 @@
 // and leaving it), and the alert that refuses one entry more than a list may hold.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QObject>
 #include <QPushButton>
 
@@ -11,6 +13,18 @@
 #include <string>
 
 namespace q7n::ui {
+
+// The panels keep their values in a model under keys, and name each field and switch by its key.
+// These show the model's numbers in the window's number fields, and in its switches (on for a
+// number other than 0); Model answers number(key).
+template <class Model> void showNumbersInFields(QWidget* window, const Model& model) {
+    for (auto* box : window->findChildren<QDoubleSpinBox*>())
+        box->setValue(model.number(box->objectName().toLatin1().constData()));
+}
+template <class Model> void showNumbersInSwitches(QWidget* window, const Model& model) {
+    for (auto* box : window->findChildren<QCheckBox*>())
+        box->setChecked(model.number(box->objectName().toLatin1().constData()) != 0);
+}
 
 // The one controller of a panel kind: made on first use (defaultObject), there while it lives
 // (shared, else null), gone on release.

@@ -188,8 +188,7 @@ void EditSloderBall::showValues() {
         if (key == kSlblDiameterMinKey) box->setMaximum(model_.number(kSlblDiameterMinNoMaxKey));
         box->setValue(model_.number(key.c_str()));
     }
-    for (auto* box : _window->findChildren<QCheckBox*>())
-        box->setChecked(model_.number(box->objectName().toLatin1().constData()) != 0);
+    ui::showNumbersInSwitches(_window, model_);
     for (auto* label : _window->findChildren<QLabel*>()) {
         const std::string key = label->objectName().toStdString();
         if (key == kSlblStampNameKey) label->setText(QString::fromStdString(model_.text(kSlblStampNameKey)));

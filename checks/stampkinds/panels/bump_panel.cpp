@@ -367,8 +367,7 @@ void C4Bump::showValues() {
     for (const C4BumpNumber& n : kC4BumpNumbers)
         if (auto* box = window_->findChild<QDoubleSpinBox*>(QString::fromLatin1(n.key)))
             box->setValue(n.millimetres ? model_.number(n.key) / kBoardUnitsPerMm : model_.number(n.key));
-    for (auto* box : window_->findChildren<QCheckBox*>())
-        box->setChecked(model_.number(box->objectName().toLatin1().constData()) != 0);
+    ui::showNumbersInSwitches(window_, model_);
     for (auto* box : window_->findChildren<QComboBox*>())
         if (ui::tagOf(box) == kC4BumpTagCheckItem)
             box->setCurrentIndex(int(model_.number(kBumpCheckItemKey)));

@@ -352,10 +352,8 @@ void Doughnut::build() {
 void Doughnut::showValues() {
     if (!window_) return;
     isIgnoreChange_ = true;
-    for (auto* box : window_->findChildren<QDoubleSpinBox*>())
-        box->setValue(model_.number(box->objectName().toLatin1().constData()));
-    for (auto* box : window_->findChildren<QCheckBox*>())
-        box->setChecked(model_.number(box->objectName().toLatin1().constData()) != 0);
+    ui::showNumbersInFields(window_, model_);
+    ui::showNumbersInSwitches(window_, model_);
     for (auto* box : window_->findChildren<QComboBox*>())
         if (ui::tagOf(box) == kDoughnutTagRgb) box->setCurrentIndex(int(model_.number(kRgbKey)));
     if (auto* doal = window_->findChild<QDoubleSpinBox*>(QString::fromLatin1(kRedEyeDOALKey)))

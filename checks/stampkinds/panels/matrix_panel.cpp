@@ -272,8 +272,7 @@ void Matrix::showValues() {
     isIgnoreChange_ = true;
     for (auto* box : mWindow->findChildren<QSpinBox*>())
         box->setValue(int(model_.number(box->objectName().toLatin1().constData())));
-    for (auto* box : mWindow->findChildren<QDoubleSpinBox*>())
-        box->setValue(model_.number(box->objectName().toLatin1().constData()));
+    ui::showNumbersInFields(mWindow, model_);
     if (auto* count = mWindow->findChild<QLabel*>(QString::fromLatin1(kCountKey)))
         count->setText(QString::number(long(model_.number(kCountKey))));
     isIgnoreChange_ = false;

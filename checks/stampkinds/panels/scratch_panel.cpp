@@ -631,10 +631,8 @@ void Scratch::build() {
 void Scratch::showValues() {
     if (!window_) return;
     isIgnoreChange_ = true;
-    for (auto* box : window_->findChildren<QDoubleSpinBox*>())
-        box->setValue(model_.number(box->objectName().toLatin1().constData()));
-    for (auto* box : window_->findChildren<QCheckBox*>())
-        box->setChecked(model_.number(box->objectName().toLatin1().constData()) != 0);
+    ui::showNumbersInFields(window_, model_);
+    ui::showNumbersInSwitches(window_, model_);
     if (auto* lighting = window_->findChild<QComboBox*>(QString::fromLatin1(kScrLightingKey))) {
         lighting->setCurrentIndex(std::clamp(int(model_.number(kScrLightingKey)), 0, kScratchLightings - 1));
         lighting->setEnabled(model_.number(kScrEnableKey) != 0);

@@ -303,10 +303,8 @@ void SlitWidth::build() {
 void SlitWidth::showValues() {
     if (!window_) return;
     isIgnoreChange_ = true;
-    for (auto* box : window_->findChildren<QDoubleSpinBox*>())
-        box->setValue(model_.number(box->objectName().toLatin1().constData()));
-    for (auto* box : window_->findChildren<QCheckBox*>())
-        box->setChecked(model_.number(box->objectName().toLatin1().constData()) != 0);
+    ui::showNumbersInFields(window_, model_);
+    ui::showNumbersInSwitches(window_, model_);
     if (auto* lighting = window_->findChild<QComboBox*>(QString::fromLatin1(kLightingKey))) {
         lighting->setCurrentIndex(std::clamp(int(model_.number(kLightingKey)), 0, kSlitLightings - 1));
         lighting->setEnabled(model_.number(kEnableKey) != 0);
