@@ -31,6 +31,7 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
+#include "checks/led/led_registration.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
@@ -79,6 +80,7 @@ void registerStartUp() {
     registerUpDownCamera();
     registerDrawPassState();
     registerLotControlStartUp();
+    led::registerLedCheck();
     boardview::registerServices();
     registerBoardviewPorts();
     registerPeripheryFills();

@@ -286,6 +286,29 @@ enum ObjBoardOffset : std::size_t {
     kObjZFocusFlag = 460,
     kObjZFocusDisabledByte = 263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled
 };
+// Fields of an LED package object (kind 136) that the LED checks read and write. Several share
+// their place with a member named above after another use of the same bytes.
+enum ObjLedOffset : std::size_t {
+    kObjLedLightness = 66,      // SInt16: the LED's lightness found by the bubble detection
+    kObjLedDetectLevel = 72,    // SInt16: dust detect level
+    kObjLedDotsLevel = 74,      // SInt16: dust dots level
+    kObjLedSearchMargin = 78,   // UInt16: low byte horizontal, high byte vertical, in pixels
+    kObjLedSetUp = 196,         // SInt16: 1 once the LED window has applied its settings
+    kObjLedAngle = 198,         // SInt16: package angle, hundredths of a degree (or -90, angle - 90)
+    kObjLedAngleCopy = 200,     // SInt16: mirrors +198
+    kObjLedDustParam = 350,     // DustFindParam, 20 bytes (+350 .. +369)
+    kObjLedFoundX = 364,        // SInt16: where the reference picture was found (DustFindParam findX)
+    kObjLedFoundY = 366,        // SInt16: (DustFindParam findY)
+    kObjLedCandidateSize = 370, // SInt16: largest bubble candidate, stage units
+    kObjLedBubbleLimit = 372,   // SInt16: bubble size limit, stage units
+    kObjLedPictureX = 380,      // SInt16: stored LED picture's offset from the check rectangle
+    kObjLedPictureY = 382,      // SInt16
+    kObjLedPicture = 384,       // Handle: the stored LED picture (PNG or JPEG bytes)
+    kObjLedPictureMark = 392,   // SInt16: kLedPictureMark while +384 is valid
+    kObjLedTerminals = 464,     // Rect[4]: terminal rectangles in the half-size stored picture
+};
+// The stored-picture mark ("BI").
+constexpr SInt16 kLedPictureMark = 16969;
 // Bit 3 of the LED result bits (+368): a crack was found in the package body or along its edges.
 constexpr UInt16 kObjLedCrackFound = 0x8;
 // Bit 3 of +263 on a z-focus stamp: the stamp is disabled.

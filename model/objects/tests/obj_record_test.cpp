@@ -140,6 +140,38 @@ TEST(ObjRecord, PackedRecordIs1242Bytes) {
     EXPECT_EQ(sizeof(UniObj), 32u);
 }
 
+// The LED package fields are the stored places other records and windows share: the dust record's
+// last three words are the found offset and the result bits, the search margin is the object's
+// own margin pair, and nothing reaches into the picture handles.
+TEST(ObjRecord, LedPackageFieldsKeepTheirStoredPlaces) {
+    const struct {
+        const char* name;
+        std::size_t named, at;
+    } places[] = {
+        {"lightness", kObjLedLightness, 66},
+        {"detect level", kObjLedDetectLevel, 72},
+        {"dots level", kObjLedDotsLevel, 74},
+        {"search margin", kObjLedSearchMargin, kObjSearchMargins},
+        {"set up", kObjLedSetUp, 196},
+        {"angle", kObjLedAngle, 198},
+        {"angle copy", kObjLedAngleCopy, 200},
+        {"dust record", kObjLedDustParam, 350},
+        {"found x", kObjLedFoundX, kObjLedDustParam + 14},
+        {"found y", kObjLedFoundY, kObjLedDustParam + 16},
+        {"result bits", kObjLedResults, kObjLedDustParam + 18},
+        {"candidate size", kObjLedCandidateSize, 370},
+        {"bubble limit", kObjLedBubbleLimit, 372},
+        {"picture x", kObjLedPictureX, 380},
+        {"picture y", kObjLedPictureY, 382},
+        {"picture", kObjLedPicture, 384},
+        {"picture mark", kObjLedPictureMark, 392},
+        {"terminals", kObjLedTerminals, 464},
+    };
+    for (const auto& p : places) EXPECT_EQ(p.named, p.at) << p.name;
+    EXPECT_LE(kObjLedTerminals + 4 * sizeof(Rect), offsetof(OBJ, pic)) << "terminals overlap the pictures";
+    EXPECT_EQ(kLedPictureMark, SInt16('B' << 8 | 'I'));
+}
+
 TEST(ObjRecord, SizeForPictureCount) {
     const std::pair<long, long> cases[] = {{-1, 1242}, {0, 1242}, {1, 1242},
                                            {2, 1246},  {3, 1250}, {24, 1334}};
