@@ -39,6 +39,9 @@ public:
     CheckPictures(const LedWorld& scene, OBJ** object, Rect R, unsigned char preview) {
         for (GWorldPtr* w : {&source, &lit, &colour}) NewGWorld(w, 32, &R, nullptr, nullptr, 0);
         copy(scene.world, source, R);
+        // The check's pictures carry alpha 255 in every pixel, whatever the input had.
+        for (int v = R.top; v < R.bottom; ++v)
+            for (int h = R.left; h < R.right; ++h) pixelAddress(GetGWorldPixMap(source), h, v)[0] = 255;
         copy(source, lit, R);
         copy(source, colour, R);
         long N = yellowBlock2Red(colour, lit, R);
@@ -244,6 +247,27 @@ TEST_F(LedBubbles, EveryBubbleIsAPoint) {
     EXPECT_GT(point(o, 1 - first).rect.top, 60);
     EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
     EXPECT_NE((**o).errPic, 0u);
+    disposeObj(o);
+}
+
+// A blended copy whose alpha bytes are 0 (a world made without them): the band picture is
+// written as whole pixels, so its islands are filled and the bubble is found all the same.
+TEST_F(LedBubbles, BlendedCopyWithoutAlpha) {
+    LedWorld scene(120, 120, 21);
+    const Rect body = rectOf(30, 30, 90, 70);
+    litPackage(scene, body, inset(body, kHotInset));
+    bubbleIn(scene, 50, 46, 20, 25);
+    OBJ** o = taught(body, 10);
+    const Rect R = (**o).rect;
+    {
+        CheckPictures check(scene, o, R, 0);
+        for (int v = R.top; v < R.bottom; ++v)
+            for (int h = R.left; h < R.right; ++h)
+                pixelAddress(GetGWorldPixMap(check.stage.blended), h, v)[0] = 0;
+        check.run();
+    }
+    EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
+    EXPECT_EQ(points(o), 1);
     disposeObj(o);
 }
 
