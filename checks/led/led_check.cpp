@@ -9,6 +9,7 @@
 // world stay black. All four are disposed before BubbleCheck returns.
 #include "checks/led/led_check.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -261,7 +262,8 @@ void storePicture(OBJ** o, GWorldPtr P, bool turned, short dx, short dy) {
 // Orientation, centring and the stored picture of the package.
 void storePackage(GWorldPtr world, OBJ** o, GWorldPtr ledMask, const Rect& R) {
     const q7n::led::LedMedian median = q7n::led::ledMedianOf(ledMask, R);
-    const float A = q7n::led::ledAngleOf(ledMask, R, median, o);
+    const float measured = q7n::led::ledAngleOf(ledMask, R, median, o);
+    const float A = std::isfinite(measured) ? measured : 0.0f;
     const short dx = short(median.column - (R.left + R.right) / 2);
     const short dy = short(median.row - (R.top + R.bottom) / 2);
     Rect moved = R;
