@@ -14,11 +14,14 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/tests/led_scene.h"
+#include "files/stamp_reference_registration.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/stamps/stamp_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/image_codecs.h"
@@ -112,9 +115,14 @@ class LedCheckTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
+        // Objects free their borrowed stamp pictures as in the running system.
+        files::registerStampReferencePictures();
         led::resetLedSettings();
     }
     void TearDown() override {
+        // The stored package pictures belong to the objects of the board side; erasing an object
+        // does not know them.
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) bubbleImageRelease(o);
         led::resetLedSettings();
         StoreTest::TearDown();
     }
@@ -128,6 +136,8 @@ protected:
     }
 
     TempRoot root;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     ScopedValue<SInt16> analysis{Analysis, 0};
     ScopedValue<UInt8> recheck{gRechekStart, 0};
 };
@@ -164,8 +174,9 @@ TEST_F(LedCheckTest, PackageTable) {
         {"moved, margin found", moved(kTall, 6, 4), kTall, 0x0A0A, true, 0, true, false, {4, 6}, {0, 0}},
         {"moved left and up", moved(kTall, -5, -7), kTall, 0x0A0A, true, 0, true, false, {-7, -5}, {0, 0}},
         {"no package", Rect{0, 0, 0, 0}, kTall, 0, false, 0, false, false, {0, 0}, {0, 0}},
-        // 30 x 30 lit pixels in an object of 100 x 160: under a tenth of it, no LED.
-        {"lit share too small", Rect{105, 145, 135, 175}, kTall, 0, false, 0, false, false, {0, 0}, {0, 0}},
+        // 24 x 24 lit pixels in their rim, 36 x 36 in all, in an object of 100 x 160: under a tenth
+        // of it, no LED.
+        {"lit share too small", Rect{108, 148, 132, 172}, kTall, 0, false, 0, false, false, {0, 0}, {0, 0}},
         {"tall, item 1", kTall, kTall, 0, false, 1, true, false, {0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
