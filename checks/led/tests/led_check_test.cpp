@@ -8,13 +8,17 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "checks/chip/lead_gap.h"
+#include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/tests/led_scene.h"
 #include "files/stamp_reference_registration.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
@@ -114,6 +118,8 @@ long pointRecordBytes(OBJ** o) {
 class LedCheckTest : public StoreTest {
 protected:
     void SetUp() override {
+        // The result-message table, as the start-up makes it.
+        iniDiffCell();
         StoreTest::SetUp();
         // Objects free their borrowed stamp pictures as in the running system.
         files::registerStampReferencePictures();
@@ -255,6 +261,64 @@ TEST_F(LedCheckTest, PackageTable) {
         // Centred on its light, whatever the package's place in the object.
         EXPECT_NEAR((box.left + box.right) / 2.0, stored->image.width / 2.0, 1.5);
         EXPECT_NEAR((box.top + box.bottom) / 2.0, stored->image.height / 2.0, 1.5);
+    }
+}
+
+// Air bubbles in the resin of a bubble-checked package: a dark island whose surroundings are
+// lighter by a bubble's step is reported with its NG point and message; a faint one, or one in
+// the light's spot band across the middle, is not.
+TEST_F(LedCheckTest, BubblesThroughTheWholeCheck) {
+    struct Case {
+        const char* name;
+        int h, v;   // the bubble's centre (none for h 0)
+        int dr, dg; // how much lighter its surroundings are
+        bool ng;
+    };
+    // The package's light is centred on row 120; its spot band spans rows 110 to 129.
+    const Case cases[] = {
+        {"bubble", 160, 80, 30, 20, true},
+        {"bubble low", 150, 160, 24, 12, true},
+        {"no bubble", 0, 0, 0, 0, false},
+        {"faint", 160, 80, 6, 2, false},
+        {"in the spot band", 160, 120, 30, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUniInspectionResultMessage(led::kLedBubbleMessageSlot, "");
+        OBJ** o = ledObject(kTall, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        // The phosphor's rim glows a little less than its middle, lighter in the blended picture.
+        scene.fill(Rect{54, 124, 186, 196}, ledscene::RGB{190, 160, 60}, 3.0);
+        scene.fill(kTall, kBody, 3.0);
+        if (c.h) scene.bubble(c.h, c.v, 5, c.dr, c.dg);
+
+        BubbleCheck(scene.world, o, 0);
+
+        EXPECT_EQ((**o).inspected, 1);
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ(get<UInt16>(o, kObjLedResults), 0) << "an LED was found";
+        EXPECT_GT(get<SInt16>(o, kObjLedLightness), 0);
+        EXPECT_EQ(get<SInt16>(o, kObjLedPictureMark), kLedPictureMark) << "the package is stored either way";
+        const std::string message = getUniInspectionResultMessage(led::kLedBubbleMessageSlot);
+        if (!c.ng) {
+            EXPECT_EQ((**o).ngCode, 0);
+            EXPECT_EQ(pointRecordBytes(o), 0);
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
+        EXPECT_EQ(message, "Detect bubble");
+        EXPECT_NE((**o).errPic, 0u) << "the NG picture";
+        // One NG point: kind 16 and the bubble's rectangle grown by the margins round it.
+        Handle points = obj::pointMem(o);
+        ASSERT_NE(points, nullptr);
+        ASSERT_EQ(std::size_t(GetHandleSize(points)), sizeof(LegShortInfo));
+        LegShortInfo point;
+        std::memcpy(&point, *points, sizeof point);
+        EXPECT_EQ(point.type, led::kLedBubblePointKind);
+        const Rect where = point.rect;
+        EXPECT_TRUE(where.left < c.h && c.h < where.right && where.top < c.v && c.v < where.bottom);
+        EXPECT_LE(where.right - where.left, 40);
     }
 }
 
