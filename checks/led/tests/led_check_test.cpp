@@ -360,6 +360,67 @@ TEST_F(LedCheckTest, TiltStoredInHundredthsAndTurnedBack) {
     }
 }
 
+// The package variants of the check with terminals: the upright-turned one is stored turned by
+// a quarter as PNG with its angle less 90; the four-corner one carries its terminal rectangles
+// into the corners of the half-size stored picture.
+TEST_F(LedCheckTest, PackageVariants) {
+    {
+        SCOPED_TRACE("upright-turned");
+        gBubbleCheckItem = 1;
+        gLEDItem = 1;
+        OBJ** o = ledObject(kWide, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        scene.package(kWide, 6);
+        const Rect rect = (**o).rect;
+        BubbleCheck(scene.world, o, 0);
+        const SInt16 angle = get<SInt16>(o, kObjLedAngle);
+        EXPECT_EQ(get<SInt16>(o, kObjLedAngleCopy), angle);
+        EXPECT_NEAR(angle, -90, 1) << "an untilted package, turned by a quarter";
+        const auto stored = storedPicture(o);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->png);
+        // The turn by the tilt may give the picture a centre row and column.
+        EXPECT_NEAR(stored->image.width, (rect.bottom - rect.top) / 2, 1);
+        EXPECT_NEAR(stored->image.height, (rect.right - rect.left) / 2, 1);
+        const Rect box = litBox(stored->image);
+        ASSERT_FALSE(EmptyRect(&box));
+        EXPECT_GT(box.bottom - box.top, box.right - box.left) << "stored upright";
+    }
+    {
+        SCOPED_TRACE("four-corner terminals");
+        led::resetLedSettings();
+        gBubbleCheckItem = 1;
+        gLEDItem = 2;
+        // Large enough for terminals of 13 x 65 pixels 30 pixels in from its ends.
+        const Rect body{40, 60, 200, 260};
+        OBJ** o = ledObject(body, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        scene.package(body, 0);
+        BubbleCheck(scene.world, o, 0);
+        const auto stored = storedPicture(o);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->png);
+        const Rect box = litBox(stored->image);
+        ASSERT_FALSE(EmptyRect(&box));
+        Rect t[4];
+        for (int i = 0; i < 4; ++i) {
+            t[i] = get<Rect>(o, kObjLedTerminals + std::size_t(i) * sizeof(Rect));
+            SCOPED_TRACE(i);
+            ASSERT_FALSE(EmptyRect(&t[i]));
+            // Inside the package's light in the stored picture, at its left or right end.
+            EXPECT_GE(t[i].top, box.top - 2);
+            EXPECT_LE(t[i].bottom, box.bottom + 2);
+            if (i < 2)
+                EXPECT_NEAR(t[i].left, box.left, 3);
+            else
+                EXPECT_NEAR(t[i].right, box.right, 3);
+        }
+        // Upper terminals above the lower ones, on the same ends.
+        EXPECT_LT(t[0].top, t[1].top);
+        EXPECT_LT(t[2].top, t[3].top);
+    }
+}
+
 // A picture whose pixels carry no alpha (a world drawn without it) is checked as the same
 // picture with alpha: the island fills must start on its lit pixels.
 TEST_F(LedCheckTest, PictureWithoutAlphaChecksAlike) {
