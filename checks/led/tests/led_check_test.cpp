@@ -457,8 +457,9 @@ TEST_F(LedCheckTest, PictureWithoutAlphaChecksAlike) {
     EXPECT_EQ(without.bits, with.bits);
 }
 
-// Without an object the check does nothing unless it previews; a package near the picture's
-// edge or partly outside it is checked without reading past the picture.
+// Without an object the check does nothing unless it previews, and then shows its working
+// picture of the whole world; a package partly outside the picture is checked without reading
+// past it.
 TEST_F(LedCheckTest, NoObjectAndPictureEdges) {
     LedWorld scene(kWidth, kHeight);
     scene.package(kTall, 6);
@@ -468,6 +469,19 @@ TEST_F(LedCheckTest, NoObjectAndPictureEdges) {
     BubbleCheck(scene.world, nullptr, 0);
     for (int v = 0; v < kHeight; ++v)
         ASSERT_EQ(std::memcmp(scene.at(0, v), before.data() + std::size_t(v) * kWidth * 4, kWidth * 4), 0);
+
+    // Previewed without an object, the whole picture is checked and shown as the working picture
+    // (without Shift held, the self-blended picture).
+    BubbleCheck(scene.world, nullptr, 1);
+    auto blend = [](int c) { return UInt8(2 * c - 2 * c * c / 255); };
+    for (int v = 0; v < kHeight; v += 7)
+        for (int h = 0; h < kWidth; h += 5) {
+            const UInt8* was = before.data() + (std::size_t(v) * kWidth + std::size_t(h)) * 4;
+            const UInt8* now = scene.at(h, v);
+            ASSERT_EQ(now[1], blend(was[1])) << h << "," << v;
+            ASSERT_EQ(now[2], blend(was[2])) << h << "," << v;
+            ASSERT_EQ(now[3], blend(was[3])) << h << "," << v;
+        }
 
     // The object's rectangle reaches past the picture's right and bottom edges.
     const Rect edge{170, 280, 240, 320};
