@@ -270,6 +270,26 @@ TEST_F(LedOrientationTest, EmptyMaskGivesNoAngleAndTheMessage) {
     EXPECT_EQ(endsNotFoundShown(), shown + 1);
 }
 
+// A package too thin for any column to count as its body (60 pixels or fewer): the first estimate
+// from its edge stands, the message is shown and the check goes on; the terminals cannot be
+// measured either, and an earlier check's rectangles are dropped.
+TEST_F(LedOrientationTest, ThinPackageKeepsTheFirstEstimate) {
+    gBubbleCheckItem = 1;
+    int shown = 0;
+    for (int item : {1, 2}) {
+        gLEDItem = item;
+        MaskWorld m(rect(0, 0, 200, 500));
+        m.package(250.0, 100.0, 360, 44, 3.0);
+        OBJ** o = newObj();
+        setTerminals(o, rect(5, 6, 70, 20));
+        EXPECT_NEAR(ledAngleOf(m.world, m.bounds, ledMedianOf(m.world, m.bounds), o), 3.0, 0.5) << item;
+        shown += item == 1 ? 1 : 2;
+        EXPECT_EQ(endsNotFoundShown(), shown) << item;
+        const Rect want = item == 2 ? Rect{} : rect(5, 6, 70, 20);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(terminal(o, i), want)) << item << " terminal " << i;
+    }
+}
+
 // Where the terminal rectangles of a package lie, relative to the check rectangle: c = px(13) wide
 // and b = px(65) tall, at the package's left and right ends, a = px(30) inside its top and bottom
 // edges, and then snapped onto the package's nearest corner pixel, 3 pixels up.
