@@ -205,13 +205,14 @@ TEST_F(LedCheckTest, PackageTable) {
         set<SInt16>(o, kObjLedAngle, 1234);
         set<SInt16>(o, kObjLedAngleCopy, 555);
         set<UInt16>(o, kObjLedResults, 0x40);
-        (**o).flags |= kObjFlagNG;
+        (**o).flags |= kObjFlagNG | kObjFlagFindLevelDrop;
         (**o).ngCode = 9;
         const Rect rect = (**o).rect;
 
         BubbleCheck(scene.world, o, 0);
 
         EXPECT_TRUE(EqualRect(&(**o).rect, &rect)) << "the object keeps its rectangle";
+        EXPECT_EQ((**o).flags & kObjFlagFindLevelDrop, 0u);
         EXPECT_EQ(get<SInt16>(o, kObjLedFoundX), c.found.h);
         EXPECT_EQ(get<SInt16>(o, kObjLedFoundY), c.found.v);
         EXPECT_EQ((**o).inspected, 1);
