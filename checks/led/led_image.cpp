@@ -128,20 +128,23 @@ constexpr ExclusionTable kExclusion;
 // The last pass over the mask: every red region (8-connected) of 1 to 7 pixels goes black, larger
 // ones stay red, everything else becomes black. A region is met first at its first pixel in row
 // order, so its fill only reaches pixels the pass has still to visit: it is painted a pending
-// colour, counted, and settled within its bounds at once (white for kept, to be made red when the
-// pass reaches it), which leaves neighbours inside those bounds untouched.
+// colour (no other pixel holds it by now) and counted; a small one is blackened within its bounds
+// at once, which leaves neighbours inside those bounds untouched, and the pass makes the pending
+// pixels of the others red as it reaches them.
 void dropSpecks(const LedArea& a, std::vector<std::pair<int, int>>& stack) {
     const UInt32 pending = ledWord(255, 1, 1, 1);
-    for (int v = a.top(); v < a.bottom(); ++v) {
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
+    for (int v = top; v < bottom; ++v) {
         UInt8* p = a.row(v);
-        for (int h = a.left(); h < a.right(); ++h, p += 4) {
+        for (int h = left; h < right; ++h, p += 4) {
             UInt32 w = ledLoad(p);
+            if (w == kLedBlack) continue;
             if (w == kLedPureRed) {
                 const Island is = fillIsland(a, h, v, kLedPureRed, pending, stack);
-                repaint(a, is.box, pending, is.count <= 7 ? kLedBlack : kLedWhite);
+                if (is.count <= 7) repaint(a, is.box, pending, kLedBlack);
                 w = ledLoad(p);
             }
-            ledStore(p, w == kLedWhite ? kLedPureRed : kLedBlack);
+            ledStore(p, w == pending ? kLedPureRed : kLedBlack);
         }
     }
 }
@@ -231,14 +234,16 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
     constexpr std::size_t kMaxIslands = 200;
     std::vector<Island> islands;
     std::vector<std::pair<int, int>> stack;
-    for (int v = a.top(); v < a.bottom(); ++v) {
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
+    for (int v = top; v < bottom; ++v) {
         UInt8* p = a.row(v);
-        for (int h = a.left(); h < a.right(); ++h, p += 4) {
+        for (int h = left; h < right; ++h, p += 4) {
             // What is neither red nor blue ends black whatever happens: made black here, so that
             // the last pass meets only the colours this function paints.
             const UInt32 w = ledLoad(p);
+            if (w == kLedBlack || w == kLedBlue) continue;
             if (w != kLedPureRed) {
-                if (w != kLedBlue) ledStore(p, kLedBlack);
+                ledStore(p, kLedBlack);
                 continue;
             }
             const Island is = fillIsland(a, h, v, kLedPureRed, kLedBlue, stack);
