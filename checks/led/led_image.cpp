@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "checks/led/led_pixels.h"
 #include "checks/led/led_settings.h"
 #include "checks/matching/filters.h"
@@ -116,6 +120,22 @@ void repaint(const LedArea& a, const Rect& box, UInt32 from, UInt32 to) {
     }
 }
 
+// The first pixel from p on (at most end) that is not the given word: four pixels at a time where
+// the processor has 16-byte vectors, the plain loop for the rest. Most of an LED picture's mask is
+// black, and the island passes only stop at what is not.
+UInt8* skipWord(UInt8* p, UInt8* const end, UInt32 word) {
+#if defined(__SSE2__)
+    const __m128i w = _mm_set1_epi32(int(word));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, w)) != 0xFFFF) break;
+        p += 16;
+    }
+#endif
+    while (p < end && ledLoad(p) == word) p += 4;
+    return p;
+}
+
 // The exclusion blend of a channel with itself: 2c - floor(2c^2 / 255).
 struct ExclusionTable {
     UInt8 v[256];
@@ -135,10 +155,13 @@ void dropSpecks(const LedArea& a, std::vector<std::pair<int, int>>& stack) {
     const UInt32 pending = ledWord(255, 1, 1, 1);
     const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
     for (int v = top; v < bottom; ++v) {
-        UInt8* p = a.row(v);
-        for (int h = left; h < right; ++h, p += 4) {
+        UInt8* const row = a.row(v);
+        UInt8* const end = row + 4 * std::size_t(right - left);
+        for (UInt8* p = row; p < end; p += 4) {
+            p = skipWord(p, end, kLedBlack);
+            if (p == end) break;
+            const int h = left + int((p - row) / 4);
             UInt32 w = ledLoad(p);
-            if (w == kLedBlack) continue;
             if (w == kLedPureRed) {
                 const Island is = fillIsland(a, h, v, kLedPureRed, pending, stack);
                 if (is.count <= 7) repaint(a, is.box, pending, kLedBlack);
@@ -236,12 +259,16 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
     std::vector<std::pair<int, int>> stack;
     const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
     for (int v = top; v < bottom; ++v) {
-        UInt8* p = a.row(v);
-        for (int h = left; h < right; ++h, p += 4) {
+        UInt8* const row = a.row(v);
+        UInt8* const end = row + 4 * std::size_t(right - left);
+        for (UInt8* p = row; p < end; p += 4) {
+            p = skipWord(p, end, kLedBlack);
+            if (p == end) break;
+            const int h = left + int((p - row) / 4);
             // What is neither red nor blue ends black whatever happens: made black here, so that
             // the last pass meets only the colours this function paints.
             const UInt32 w = ledLoad(p);
-            if (w == kLedBlack || w == kLedBlue) continue;
+            if (w == kLedBlue) continue;
             if (w != kLedPureRed) {
                 ledStore(p, kLedBlack);
                 continue;
