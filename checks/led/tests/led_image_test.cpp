@@ -627,22 +627,27 @@ TEST_F(LedImageTest, LedMaskWithoutPictureIsWhiteExactlyOnPureRed) {
 TEST_F(LedImageTest, DustMaskTakesItsBackgroundFromTheBrightBoardOrTheDefault) {
     const Rect frame{0, 0, 60, 80};
     const Rect led{20, 30, 40, 50};
+    const Rect dustAt{5, 5, 12, 14}, faintAt{50, 60, 53, 63};
     const struct {
         const char* name;
-        ledscene::RGB board, dust;
-        bool boardWhite, dustWhite;
+        ledscene::RGB board, dust, faint;
+        bool boardWhite, dustWhite, faintWhite;
     } cases[] = {
         // Every board pixel dark (sum at most 386): the default (171, 151, 152) is the background;
         // the dust (120, 100, 100) lies in its range, the board (40, 45, 35) in neither pass.
-        {"dark board", {40, 45, 35}, {120, 100, 100}, false, true},
+        {"dark board", {40, 45, 35}, {120, 100, 100}, {40, 45, 35}, false, true, false},
         // A bright board is measured: it is its own background, the dark dust is not in range.
-        {"bright board", {200, 180, 180}, {40, 45, 35}, true, false},
+        {"bright board", {200, 180, 180}, {40, 45, 35}, {200, 180, 180}, true, false, true},
+        // The second range follows the dust's own mean: a faint patch (110, 90, 90) inside the
+        // default's range but 80 darker in red than the dust (190, 95, 95) is left out.
+        {"second range round the dust", {40, 45, 35}, {190, 95, 95}, {110, 90, 90}, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LedWorld pic(80, 60, 13);
         pic.fill(frame, c.board, 2.0);
-        pic.fill(Rect{5, 5, 12, 14}, c.dust, 1.0);
+        pic.fill(dustAt, c.dust, 1.0);
+        pic.fill(faintAt, c.faint, 1.0);
         pic.fill(led, ledscene::RGB{0, 0, 0}, 1.0); // whatever lies under the LED does not matter
         Picture mask(frame), result(frame);
         mask.paint(led, kRedPx);
@@ -650,8 +655,8 @@ TEST_F(LedImageTest, DustMaskTakesItsBackgroundFromTheBrightBoardOrTheDefault) {
         EXPECT_EQ(result.mismatches(frame,
                                     [&](int h, int v) {
                                         if (inside(led, h, v)) return kWhitePx;
-                                        if (inside(Rect{5, 5, 12, 14}, h, v))
-                                            return c.dustWhite ? kWhitePx : kBlackPx;
+                                        if (inside(dustAt, h, v)) return c.dustWhite ? kWhitePx : kBlackPx;
+                                        if (inside(faintAt, h, v)) return c.faintWhite ? kWhitePx : kBlackPx;
                                         return c.boardWhite ? kWhitePx : kBlackPx;
                                     }),
                   0);
