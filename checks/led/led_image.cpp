@@ -113,6 +113,7 @@ Island fillIsland(const LedArea& a, int h, int v, UInt32 from, UInt32 to,
 void repaint(const LedArea& a, const Rect& box, UInt32 from, UInt32 to) {
     const int top = std::max<int>(box.top, a.top()), bottom = std::min<int>(box.bottom, a.bottom());
     const int left = std::max<int>(box.left, a.left()), right = std::min<int>(box.right, a.right());
+    if (left >= right) return;
     for (int v = top; v < bottom; ++v) {
         UInt8* p = a.at(left, v);
         for (int h = left; h < right; ++h, p += 4)
