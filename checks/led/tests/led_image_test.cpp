@@ -63,7 +63,7 @@ struct Picture {
         for (int v = r.top; v < r.bottom; ++v)
             for (int h = r.left; h < r.right; ++h) set(h, v, p);
     }
-    // Rectangles of r (clipped) whose pixels differ from what `expected` says.
+    // How many pixels of r differ from what `expected` says (the first three are reported).
     template <class F> int mismatches(Rect r, F expected) const {
         int bad = 0;
         for (int v = r.top; v < r.bottom; ++v)
