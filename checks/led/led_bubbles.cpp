@@ -15,7 +15,6 @@
 #include "checks/led/led_bubbles.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,12 +38,8 @@
 namespace q7n::led {
 namespace {
 
-// Whole 32-bit pixel values, read high byte (alpha) first.
-constexpr UInt32 kWhite = 0xFFFFFFFF;
-constexpr UInt32 kBlack = 0xFF000000;
-constexpr UInt32 kPureRed = 0xFFFF0000;
-constexpr UInt32 kIslandBlue = 0xFF0000FF;
-constexpr UInt32 kProbeGreen = 0xFF00FF00;
+// The frame of a probe that passed.
+constexpr UInt32 kProbeGreen = ledWord(255, 0, 255, 0);
 
 // The band of lightness above the LED's mean that counts as the resin's own light.
 constexpr int kBandWidth = 25;
@@ -94,59 +89,12 @@ UInt8* bandPixel(GWorldPtr world, int h, int v) {
     return pixelAddress(GetGWorldPixMap(world), h, v);
 }
 
-// A connected island of one pixel value, found by the fill.
-struct BandIsland {
-    Rect rect{}; // bounding rectangle, right and bottom exclusive
-    long count = 0;
-};
-
-// Paints the 8-connected area of `target` pixels that holds (h, v) with `paint` inside limit.
-// Seeds are runs kept on the heap, so an island of any size is filled whole.
-BandIsland fillBandIsland(GWorldPtr world, const Rect& limit, int h, int v, UInt32 target, UInt32 paint) {
-    BandIsland island;
-    island.rect = Rect{SHRT_MAX, SHRT_MAX, SHRT_MIN, SHRT_MIN};
-    struct Seed {
-        int h, v;
-    };
-    std::vector<Seed> seeds{{h, v}};
-    while (!seeds.empty()) {
-        const Seed s = seeds.back();
-        seeds.pop_back();
-        UInt8* row = bandPixel(world, limit.left, s.v);
-        auto pixel = [&](UInt8* r, int x) { return load32(r + 4 * (x - limit.left)); };
-        if (pixel(row, s.h) != target) continue;
-        int left = s.h, right = s.h + 1;
-        while (left > limit.left && pixel(row, left - 1) == target) --left;
-        while (right < limit.right && pixel(row, right) == target) ++right;
-        for (int x = left; x < right; ++x) store32(row + 4 * (x - limit.left), paint);
-        island.count += right - left;
-        island.rect.top = std::min<short>(island.rect.top, short(s.v));
-        island.rect.bottom = std::max<short>(island.rect.bottom, short(s.v + 1));
-        island.rect.left = std::min<short>(island.rect.left, short(left));
-        island.rect.right = std::max<short>(island.rect.right, short(right));
-        // The rows above and below, one column wider on each side for the diagonal neighbours.
-        const int from = std::max<int>(left - 1, limit.left);
-        const int to = std::min<int>(right + 1, limit.right);
-        for (int nv : {s.v - 1, s.v + 1}) {
-            if (nv < limit.top || nv >= limit.bottom) continue;
-            UInt8* near = bandPixel(world, limit.left, nv);
-            bool inRun = false;
-            for (int x = from; x < to; ++x) {
-                const bool match = pixel(near, x) == target;
-                if (match && !inRun) seeds.push_back({x, nv});
-                inRun = match;
-            }
-        }
-    }
-    return island;
-}
-
 // Repaints the pixels of value `from` inside r with `to`.
 void bandRepaint(GWorldPtr world, const Rect& r, UInt32 from, UInt32 to) {
     for (int v = r.top; v < r.bottom; ++v) {
         UInt8* p = bandPixel(world, r.left, v);
         for (int h = r.left; h < r.right; ++h, p += 4)
-            if (load32(p) == from) store32(p, to);
+            if (ledLoad(p) == from) ledStore(p, to);
     }
 }
 
@@ -159,7 +107,7 @@ bool meanRedGreen(GWorldPtr colour, const Rect& r, GWorldPtr only, UInt32 value,
         const UInt8* m = only ? bandPixel(only, r.left, v) : nullptr;
         for (int h = r.left; h < r.right; ++h, c += 4) {
             if (m) {
-                const bool keep = load32(m) == value;
+                const bool keep = ledLoad(m) == value;
                 m += 4;
                 if (!keep) continue;
             }
@@ -176,7 +124,7 @@ void bandFrame(GWorldPtr world, const Rect& r, UInt32 colour) {
     for (int v = r.top; v < r.bottom; ++v)
         for (int h = r.left; h < r.right; ++h)
             if (v == r.top || v == r.bottom - 1 || h == r.left || h == r.right - 1)
-                store32(bandPixel(world, h, v), colour);
+                ledStore(bandPixel(world, h, v), colour);
 }
 
 // The lightness reference T: the mean of the blended copy's channel means over the lit mask,
@@ -187,7 +135,7 @@ int lightnessReference(const LedBubbleStage& s, const Rect& area) {
         const UInt8* m = bandPixel(s.litMask, area.left, v);
         const UInt8* p = bandPixel(s.blended, area.left, v);
         for (int h = area.left; h < area.right; ++h, m += 4, p += 4)
-            if (load32(m) == kPureRed) sr += p[1], sg += p[2], sb += p[3];
+            if (ledLoad(m) == kLedPureRed) sr += p[1], sg += p[2], sb += p[3];
     }
     return int((sr / s.N + sg / s.N + sb / s.N) / 3);
 }
@@ -200,12 +148,12 @@ int lightnessBand(const LedBubbleStage& s, const Rect& area, int T) {
         const UInt8* m = bandPixel(s.litMask, area.left, v);
         UInt8* p = bandPixel(s.blended, area.left, v);
         for (int h = area.left; h < area.right; ++h, m += 4, p += 4) {
-            if (load32(m) != kPureRed) {
-                store32(p, kBlack);
+            if (ledLoad(m) != kLedPureRed) {
+                ledStore(p, kLedBlack);
                 continue;
             }
             const int light = (p[1] + p[2] + p[3]) / 3;
-            store32(p, T <= light && light < T + kBandWidth ? kWhite : kBlack);
+            ledStore(p, T <= light && light < T + kBandWidth ? kLedWhite : kLedBlack);
             sum += light;
             ++count;
         }
@@ -216,13 +164,16 @@ int lightnessBand(const LedBubbleStage& s, const Rect& area, int T) {
 // The white islands of the band picture, each painted blue; the large enough ones listed.
 std::vector<Rect> listIslands(GWorldPtr band, const Rect& area) {
     std::vector<Rect> listed;
+    LedArea a;
+    if (!ledArea(band, area, a)) return listed;
+    std::vector<std::pair<int, int>> stack;
     for (int v = area.top; v < area.bottom; ++v) {
         for (int h = area.left; h < area.right; ++h) {
-            if (load32(bandPixel(band, h, v)) != kWhite) continue;
-            const BandIsland island = fillBandIsland(band, area, h, v, kWhite, kIslandBlue);
-            if (island.count >= kIslandMinPixels && bandSpanH(island.rect) >= kIslandMinSide &&
-                bandSpanV(island.rect) >= kIslandMinSide && listed.size() < kMaxIslands)
-                listed.push_back(island.rect);
+            if (ledLoad(bandPixel(band, h, v)) != kLedWhite) continue;
+            const LedIsland island = ledFillIsland(a, h, v, kLedWhite, kLedBlue, stack);
+            if (island.count >= kIslandMinPixels && bandSpanH(island.box) >= kIslandMinSide &&
+                bandSpanV(island.box) >= kIslandMinSide && listed.size() < kMaxIslands)
+                listed.push_back(island.box);
         }
     }
     return listed;
@@ -248,7 +199,7 @@ template <typename T> T bandField(OBJ** o, std::size_t offset) {
 // least as large as the object's limit.
 bool judgeCandidate(const LedBubbleStage& s, const Rect& area, const Rect& candidate, bool drawFrames) {
     int red = 0, green = 0;
-    if (!meanRedGreen(s.colour, candidate, s.blended, kPureRed, red, green)) return false;
+    if (!meanRedGreen(s.colour, candidate, s.blended, kLedPureRed, red, green)) return false;
     Rect square = candidate;
     const int w = bandSpanH(square), h = bandSpanV(square);
     if (w < h) {
@@ -268,9 +219,9 @@ bool judgeCandidate(const LedBubbleStage& s, const Rect& area, const Rect& candi
         int pr = 0, pg = 0;
         const bool passed =
             meanRedGreen(s.colour, probe, nullptr, 0, pr, pg) && probePasses(pr, pg, red, green);
-        if (!passed && all) bandRepaint(s.blended, candidate, kPureRed, kIslandBlue);
+        if (!passed && all) bandRepaint(s.blended, candidate, kLedPureRed, kLedBlue);
         all = all && passed;
-        if (drawFrames) bandFrame(s.blended, probe, passed ? kProbeGreen : kPureRed);
+        if (drawFrames) bandFrame(s.blended, probe, passed ? kProbeGreen : kLedPureRed);
     }
     if (!all) return false;
     const Rect sized = bandGrown(candidate, kSizeGrowth);
@@ -294,7 +245,7 @@ std::vector<Rect> findBubbles(const LedBubbleStage& s, const Rect& area, const R
         const int w = bandSpanH(island), h = bandSpanV(island);
         if (w < kIslandMinSide || h < kIslandMinSide || w >= S || h >= S) continue;
         if (candidates.size() >= kMaxCandidates) continue;
-        bandRepaint(s.blended, island, kIslandBlue, kPureRed);
+        bandRepaint(s.blended, island, kLedBlue, kLedPureRed);
         candidates.push_back(island);
     }
 

@@ -61,54 +61,6 @@ UInt16 roundedMean(long long sum, long n) {
     return UInt16((2 * sum + n) / (2LL * n));
 }
 
-// An island of the lit mask: its bounds (right and bottom exclusive) and pixel count.
-struct Island {
-    Rect box;
-    long count;
-};
-
-// Paints the 8-connected island of `from` words that holds (h, v) with `to`, inside the area.
-// Answers the island with its exclusive bounds. The stack grows as the island needs.
-Island fillIsland(const LedArea& a, int h, int v, UInt32 from, UInt32 to,
-                  std::vector<std::pair<int, int>>& stack) {
-    Island is{Rect{short(v), short(h), short(v + 1), short(h + 1)}, 0};
-    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
-    stack.clear();
-    stack.emplace_back(h, v);
-    while (!stack.empty()) {
-        auto [x, y] = stack.back();
-        stack.pop_back();
-        // Pixel c of row y is at row + 4 * (c - left).
-        UInt8* row = a.row(y);
-        auto takes = [from](const UInt8* rowStart, int c, int l) {
-            return ledLoad(rowStart + 4 * (c - l)) == from;
-        };
-        if (!takes(row, x, left)) continue;
-        int l = x, r = x + 1;
-        while (l > left && takes(row, l - 1, left)) --l;
-        while (r < right && takes(row, r, left)) ++r;
-        for (int c = l; c < r; ++c) ledStore(row + 4 * (c - left), to);
-        is.count += r - l;
-        is.box.left = short(std::min<int>(is.box.left, l));
-        is.box.right = short(std::max<int>(is.box.right, r));
-        is.box.top = short(std::min<int>(is.box.top, y));
-        is.box.bottom = short(std::max<int>(is.box.bottom, y + 1));
-        // Diagonal neighbours count: the rows above and below are searched one column wider.
-        const int from0 = std::max(l - 1, left), to0 = std::min(r + 1, right);
-        for (int ny : {y - 1, y + 1}) {
-            if (ny < top || ny >= bottom) continue;
-            const UInt8* n = a.row(ny);
-            bool inRun = false;
-            for (int c = from0; c < to0; ++c) {
-                const bool t = takes(n, c, left);
-                if (t && !inRun) stack.emplace_back(c, ny);
-                inRun = t;
-            }
-        }
-    }
-    return is;
-}
-
 // Every pixel of the box (inside the area) equal to `from` becomes `to`.
 void repaint(const LedArea& a, const Rect& box, UInt32 from, UInt32 to) {
     const int top = std::max<int>(box.top, a.top()), bottom = std::min<int>(box.bottom, a.bottom());
@@ -164,7 +116,7 @@ void dropSpecks(const LedArea& a, std::vector<std::pair<int, int>>& stack) {
             const int h = left + int((p - row) / 4);
             UInt32 w = ledLoad(p);
             if (w == kLedPureRed) {
-                const Island is = fillIsland(a, h, v, kLedPureRed, pending, stack);
+                const LedIsland is = ledFillIsland(a, h, v, kLedPureRed, pending, stack);
                 if (is.count <= 7) repaint(a, is.box, pending, kLedBlack);
                 w = ledLoad(p);
             }
@@ -256,7 +208,7 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
 
     // Every lit island turns blue; the ones large enough to be part of the body are listed.
     constexpr std::size_t kMaxIslands = 200;
-    std::vector<Island> islands;
+    std::vector<LedIsland> islands;
     std::vector<std::pair<int, int>> stack;
     const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
     for (int v = top; v < bottom; ++v) {
@@ -274,7 +226,7 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
                 ledStore(p, kLedBlack);
                 continue;
             }
-            const Island is = fillIsland(a, h, v, kLedPureRed, kLedBlue, stack);
+            const LedIsland is = ledFillIsland(a, h, v, kLedPureRed, kLedBlue, stack);
             if (is.count >= 5 && is.box.right - is.box.left >= 3 && is.box.bottom - is.box.top >= 3 &&
                 islands.size() < kMaxIslands)
                 islands.push_back(is);
@@ -284,11 +236,11 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
     // The islands above a tenth of the largest form the body and turn red again.
     if (!islands.empty()) {
         std::sort(islands.begin(), islands.end(),
-                  [](const Island& x, const Island& y) { return x.count > y.count; });
+                  [](const LedIsland& x, const LedIsland& y) { return x.count > y.count; });
         const long threshold = islands.front().count / 10;
         Rect united{0, 0, 0, 0};
         bool first = true;
-        for (const Island& is : islands) {
+        for (const LedIsland& is : islands) {
             if (is.count <= threshold) continue;
             if (first)
                 united = is.box;

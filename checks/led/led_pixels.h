@@ -7,9 +7,12 @@
 // operation reads or writes outside a world's pixel memory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "imaging/pixels/pixel_area.h"
 #include "platform/toolbox/quickdraw.h"
@@ -75,6 +78,54 @@ inline void ledCopyArea(GWorldPtr from, GWorldPtr to, const Rect& r) {
     LedArea s, d;
     if (from == to || !ledAreas(from, to, r, s, d)) return;
     for (int v = s.top(); v < s.bottom(); ++v) std::memcpy(d.row(v), s.row(v), std::size_t(s.width()) * 4);
+}
+
+// An island of one pixel word: its bounds (right and bottom exclusive) and pixel count.
+struct LedIsland {
+    Rect box;
+    long count;
+};
+
+// Paints the 8-connected island of `from` words that holds (h, v) with `to`, inside the area.
+// Answers the island with its exclusive bounds. The stack grows as the island needs.
+inline LedIsland ledFillIsland(const LedArea& a, int h, int v, UInt32 from, UInt32 to,
+                               std::vector<std::pair<int, int>>& stack) {
+    LedIsland is{Rect{short(v), short(h), short(v + 1), short(h + 1)}, 0};
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
+    stack.clear();
+    stack.emplace_back(h, v);
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        // Pixel c of row y is at row + 4 * (c - left).
+        UInt8* row = a.row(y);
+        auto takes = [from](const UInt8* rowStart, int c, int l) {
+            return ledLoad(rowStart + 4 * (c - l)) == from;
+        };
+        if (!takes(row, x, left)) continue;
+        int l = x, r = x + 1;
+        while (l > left && takes(row, l - 1, left)) --l;
+        while (r < right && takes(row, r, left)) ++r;
+        for (int c = l; c < r; ++c) ledStore(row + 4 * (c - left), to);
+        is.count += r - l;
+        is.box.left = short(std::min<int>(is.box.left, l));
+        is.box.right = short(std::max<int>(is.box.right, r));
+        is.box.top = short(std::min<int>(is.box.top, y));
+        is.box.bottom = short(std::max<int>(is.box.bottom, y + 1));
+        // Diagonal neighbours count: the rows above and below are searched one column wider.
+        const int from0 = std::max(l - 1, left), to0 = std::min(r + 1, right);
+        for (int ny : {y - 1, y + 1}) {
+            if (ny < top || ny >= bottom) continue;
+            const UInt8* n = a.row(ny);
+            bool inRun = false;
+            for (int c = from0; c < to0; ++c) {
+                const bool t = takes(n, c, left);
+                if (t && !inRun) stack.emplace_back(c, ny);
+                inRun = t;
+            }
+        }
+    }
+    return is;
 }
 
 } // namespace q7n::led
