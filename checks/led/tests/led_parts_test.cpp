@@ -354,6 +354,34 @@ TEST_F(LedParts, ThePartRectanglesLandOnTheDrawnPackage) {
     }
 }
 
+TEST_F(LedParts, ATerminalAtThePictureBorderSnapsToTheBodyCornerInsideThePicture) {
+    // Terminals at the left-hand end; the body touches the left border, so the search windows of
+    // both terminals hang over it and only their inside is searched.
+    gLED_Direction = 0;
+    struct Case {
+        int index;
+        Rect start;
+        Rect want; // the terminal's outer corner at the body's corner
+    };
+    const Case cases[] = {
+        {5, rectOf(-6, -5, 14, 20), rectOf(0, -6, 20, 19)},
+        {6, rectOf(-6, 50, 14, 75), rectOf(0, 50, 20, 75)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Picture pic(100, 80, LedPackage::kShade);
+        pic.fill(rectOf(0, 20, 70, 50), kBody);
+        Rect parts[9] = {};
+        parts[5] = parts[6] = c.start;
+        moveToCornerTerminalRect(&pic.b, parts, c.index);
+        expectNear(parts[c.index], c.want, 0, "terminal");
+        // A window wholly outside the picture leaves the terminal where it was.
+        parts[5] = parts[6] = rectOf(-60, -60, -40, -35);
+        moveToCornerTerminalRect(&pic.b, parts, c.index);
+        expectNear(parts[c.index], rectOf(-60, -60, -40, -35), 0, "outside");
+    }
+}
+
 TEST_F(LedParts, AChippedCornerOfTheDrawnPackageIsALack) {
     LedPackage led;
     // Material missing in the body's upper far corner: a dark triangle of 36 pixels.
