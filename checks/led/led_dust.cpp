@@ -9,6 +9,7 @@
 #include "checks/led/led_dust.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -276,6 +277,79 @@ inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
     return int(std::rint(0.3 * d[0] + 0.59 * d[1] + 0.11 * d[2]));
 }
 
+// Makes a row of pixels opaque, one 32-bit word a pixel.
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void makeOpaque(UInt8* __restrict row, int n) {
+    constexpr uint32_t alpha = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
+    for (int x = 0; x < n; ++x) {
+        uint32_t w;
+        std::memcpy(&w, row + 4 * x, 4);
+        w |= alpha;
+        std::memcpy(row + 4 * x, &w, 4);
+    }
+}
+
+// The weighted sums 30 d.red + 59 d.green + 11 d.blue of a row: a hundred times each pixel's
+// measure before rounding.
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void weightedSums(const UInt8* __restrict a,
+                                                                           const UInt8* __restrict p,
+                                                                           const UInt8* __restrict e, int n,
+                                                                           int32_t* __restrict out) {
+    for (int x = 0; x < n; ++x) {
+        const int i = 4 * x;
+        int d0 = std::abs(int(a[i + 1]) - int(p[i + 1])) - int(e[i + 1]);
+        int d1 = std::abs(int(a[i + 2]) - int(p[i + 2])) - int(e[i + 2]);
+        int d2 = std::abs(int(a[i + 3]) - int(p[i + 3])) - int(e[i + 3]);
+        d0 = d0 < 0 ? 0 : d0;
+        d1 = d1 < 0 ? 0 : d1;
+        d2 = d2 < 0 ? 0 : d2;
+        out[x] = 30 * d0 + 59 * d1 + 11 * d2;
+    }
+}
+
+// The number of bytes of a row whose difference |a - p| less e reaches level. The measure of a
+// pixel is a weighted mean of its three channel differences, so a pixel whose measure reaches a
+// level has a channel that does: a row where no byte does holds no pixel that can differ. Alpha
+// bytes are counted too (they only ever add rows to look at). A plain byte loop, for the compiler
+// to vectorise.
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] int bytesReaching(const UInt8* __restrict a,
+                                                                           const UInt8* __restrict p,
+                                                                           const UInt8* __restrict e, int n,
+                                                                           UInt8 level) {
+    int count = 0;
+    for (int i = 0; i < 4 * n; ++i) {
+        const UInt8 hi = a[i] > p[i] ? a[i] : p[i], lo = a[i] > p[i] ? p[i] : a[i];
+        const UInt8 ad = UInt8(hi - lo);
+        const UInt8 d = ad > e[i] ? UInt8(ad - e[i]) : 0;
+        count += d >= level;
+    }
+    return count;
+}
+
+// Whether a row of bytes holds a 255 (a white pixel has three), so that the empty rows of a mask
+// cost little.
+bool anyFullByte(const UInt8* row, int n) {
+    return std::memchr(row, 255, std::size_t(n)) != nullptr;
+}
+
+// The first column from x on whose weighted sum reaches the bound, n when none does.
+int nextReaching(const int32_t* sums, int x, int n, long bound) {
+    while (x < n && sums[x] < bound) ++x;
+    return x;
+}
+
+// The lowest threshold any pixel can get from the detect level and the settings.
+int lowestThreshold(int detectLevel, const DustFindParam& prm, bool cornerTerminals) {
+    int lowest = INT_MAX;
+    for (int start : {detectLevel, cornerTerminals ? 0 : detectLevel}) {
+        lowest = std::min({lowest, start, start * 2, 1000});
+        if (prm.version != 0)
+            lowest = std::min({lowest, start - 2 * prm.white_In, start - 2 * prm.black_In});
+        else
+            lowest = std::min(lowest, start / 2);
+    }
+    return lowest;
+}
+
 } // namespace
 
 void labeling_for_dustArrange(const Rect* parts, vImage_Buffer* mask, Rect ledRect, float minWidth,
@@ -310,7 +384,8 @@ void labeling_for_dustArrange(const Rect* parts, vImage_Buffer* mask, Rect ledRe
     }
 
     std::vector<UInt16> labels;
-    for (int y = 0; y < int(m.height); ++y)
+    for (int y = 0; y < int(m.height); ++y) {
+        if (!anyFullByte(px(m, 0, y), 4 * int(m.width))) continue;
         for (int x = 0; x < int(m.width); ++x) {
             if (!isWhite(px(m, x, y))) continue;
             if (labels.empty()) labels.assign(m.width * m.height, 0);
@@ -342,6 +417,7 @@ void labeling_for_dustArrange(const Rect* parts, vImage_Buffer* mask, Rect ledRe
                 if (small) put(p, kBlue);
             });
         }
+    }
 
     if (terminals && flags) {
         for (int i = 0; i < 2; ++i) {
@@ -393,6 +469,16 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     bool special = false;
     uint16_t f = *flags;
 
+    // No pixel whose channel differences all stay below the lowest threshold any pixel can get
+    // differs. Unless resin is looked for or normal pixels are shown as the edge mask, rows
+    // without such a channel need nothing but alpha.
+    const int lowest = lowestThreshold(detectLevel, prm, cornerTerminals);
+    const bool everyRow = liquidCheck || view == 2 || lowest <= 0;
+    const UInt8 level = UInt8(std::clamp(lowest, 0, 255));
+    // A pixel whose weighted sum lies below this bound is normal whatever threshold it gets.
+    const long bound = 100L * lowest - 50;
+    std::vector<int32_t> sums(std::size_t(W), 0);
+
     for (int y = 0; y < H; ++y) {
         UInt8* pRow = px(P, 0, y);
         const UInt8* aRow = px(average, 0, y);
@@ -400,12 +486,16 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
         const UInt8* lRow = px(ledArea, 0, y);
         const UInt8* bRow = px(ledBase, 0, y);
         const UInt8* mRow = bubbles.empty() ? nullptr : px(bubbles.b, 0, y);
-        for (int x = 0; x < W; ++x) {
+        makeOpaque(pRow, W);
+        if (!everyRow && bytesReaching(aRow, pRow, eRow, W, level) == 0) continue;
+        weightedSums(aRow, pRow, eRow, W, sums.data());
+        for (int x = everyRow ? 0 : nextReaching(sums.data(), 0, W, bound); x < W;
+             x = everyRow ? x + 1 : nextReaching(sums.data(), x + 1, W, bound)) {
+            const bool surelyNormal = sums[std::size_t(x)] < bound;
             UInt8* p = pRow + 4 * x;
             const UInt8* a = aRow + 4 * x;
             const UInt8* e = eRow + 4 * x;
             const UInt8* l = lRow + 4 * x;
-            p[0] = 255;
 
             if (liquidCheck && pureRed(l) && geo.withinLimit(x)) {
                 const double mul = geo.near(x) ? mulNear : mulFar;
@@ -417,7 +507,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
                 if (isLiquid) liquid.set(x, y, kWhite);
             }
 
-            const int measure = mRow && isWhite(mRow + 4 * x) ? 0 : measureOf(a, p, e);
+            const int measure = surelyNormal || (mRow && isWhite(mRow + 4 * x)) ? 0 : measureOf(a, p, e);
 
             int t = detectLevel;
             if (cornerTerminals) {
@@ -444,7 +534,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
                 t = prm.version == 0 ? t / 2 : t - 2 * prm.black_In;
             }
 
-            if (measure < t) {
+            if (surelyNormal || measure < t) {
                 if (view == 2) {
                     std::memcpy(p + 1, e + 1, 3);
                     p[0] = 255;
@@ -494,7 +584,12 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
         count = 0;
         Span spots = white.span;
         spots.add(black.span);
-        for (int y = spots.top; y <= spots.bottom; ++y)
+        const int spanWidth = spots.top <= spots.bottom ? spots.right - spots.left + 1 : 0;
+        for (int y = spots.top; y <= spots.bottom; ++y) {
+            // A spot pixel, white or blue, has a 255 byte in one of the masks.
+            const bool whiteRow = !white.empty() && anyFullByte(px(white.b, spots.left, y), 4 * spanWidth);
+            const bool blackRow = !black.empty() && anyFullByte(px(black.b, spots.left, y), 4 * spanWidth);
+            if (!whiteRow && !blackRow) continue;
             for (int x = spots.left; x <= spots.right; ++x) {
                 const UInt8* w = white.empty() ? nullptr : px(white.b, x, y);
                 const UInt8* k = black.empty() ? nullptr : px(black.b, x, y);
@@ -515,6 +610,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
                 if (!liquid.empty()) put(px(liquid.b, x, y), kBlack);
                 if (!tolerated) ++count;
             }
+        }
     }
 
     if (terminals) {
