@@ -15,6 +15,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
 
 namespace q7n::test {
 namespace {
@@ -165,14 +166,18 @@ DustFindParam setUp(int countW = 0, int minW = 3, int countB = 0, int minB = 3) 
     return p;
 }
 
-class LedDustTest : public ::testing::Test {
+class LedDustTest : public StoreTest {
 protected:
     void SetUp() override {
+        StoreTest::SetUp();
         led::resetLedSettings();
         std::fill(std::begin(checkTerminal_valueCopy), std::end(checkTerminal_valueCopy), -1.0f);
         std::fill(std::begin(checkTerminal_NGCopy), std::end(checkTerminal_NGCopy), -1);
     }
-    void TearDown() override { led::resetLedSettings(); }
+    void TearDown() override {
+        led::resetLedSettings();
+        StoreTest::TearDown();
+    }
 };
 
 // The settings record sits over the object's bytes 350 to 369 with the found offset and the
@@ -201,7 +206,7 @@ TEST_F(LedDustTest, SettingsLieOverTheObjectsBytes) {
     EXPECT_EQ(q7n::obj::get<SInt16>(o, kObjLedCandidateSize), after);
     const DustFindParam back = led::dustFindParamOf(o);
     EXPECT_EQ(std::memcmp(&back, &p, sizeof p), 0);
-    EraseObj(o);
+    disposeObj(o);
 }
 
 // A shot identical to the average is normal everywhere: nothing counted, nothing painted, only
@@ -393,7 +398,7 @@ TEST_F(LedDustTest, RecordedBubblesAreNotDust) {
     EXPECT_GT(masked, 0);
     EXPECT_EQ(countRed(s.P), otherKind + afterEmpty);
     disposePointMemHandle(o);
-    EraseObj(o);
+    disposeObj(o);
 }
 
 // A difference inside a corner square whose lack was already found is painted red but is no
