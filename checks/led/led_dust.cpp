@@ -306,23 +306,23 @@ inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
     }
 }
 
-// The number of bytes of a row whose difference |a - p| less e reaches level. The measure of a
+// Whether a byte of a row has a difference |a - p| less e that reaches level. The measure of a
 // pixel is a weighted mean of its three channel differences, so a pixel whose measure reaches a
 // level has a channel that does: a row where no byte does holds no pixel that can differ. Alpha
-// bytes are counted too (they only ever add rows to look at). A plain byte loop, for the compiler
-// to vectorise.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] int bytesReaching(const UInt8* __restrict a,
-                                                                           const UInt8* __restrict p,
-                                                                           const UInt8* __restrict e, int n,
-                                                                           UInt8 level) {
-    int count = 0;
+// bytes are looked at too (they only ever add rows to look at). A plain byte loop, for the
+// compiler to vectorise.
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] bool anyReaching(const UInt8* __restrict a,
+                                                                          const UInt8* __restrict p,
+                                                                          const UInt8* __restrict e, int n,
+                                                                          UInt8 level) {
+    UInt8 any = 0;
     for (int i = 0; i < 4 * n; ++i) {
         const UInt8 hi = a[i] > p[i] ? a[i] : p[i], lo = a[i] > p[i] ? p[i] : a[i];
         const UInt8 ad = UInt8(hi - lo);
         const UInt8 d = ad > e[i] ? UInt8(ad - e[i]) : 0;
-        count += d >= level;
+        any |= UInt8(d >= level ? 1 : 0);
     }
-    return count;
+    return any != 0;
 }
 
 // Whether a row of bytes holds a 255 (a white pixel has three), so that the empty rows of a mask
@@ -487,7 +487,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
         const UInt8* bRow = px(ledBase, 0, y);
         const UInt8* mRow = bubbles.empty() ? nullptr : px(bubbles.b, 0, y);
         makeOpaque(pRow, W);
-        if (!everyRow && bytesReaching(aRow, pRow, eRow, W, level) == 0) continue;
+        if (!everyRow && !anyReaching(aRow, pRow, eRow, W, level)) continue;
         weightedSums(aRow, pRow, eRow, W, sums.data());
         for (int x = everyRow ? 0 : nextReaching(sums.data(), 0, W, bound); x < W;
              x = everyRow ? x + 1 : nextReaching(sums.data(), x + 1, W, bound)) {
