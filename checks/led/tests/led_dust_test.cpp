@@ -347,6 +347,104 @@ TEST_F(LedDustTest, CrackPixelsAreMarkedAndRaiseTheResult) {
     }
 }
 
+// The rows and columns that are skipped as unable to differ (by vectorised tests, with their
+// vector tails) are exactly those the plain rule finds normal: on random pictures of awkward
+// widths, with nothing tolerated every different pixel is counted and painted red, as many as the
+// plain measure and threshold give.
+TEST_F(LedDustTest, SkippedPixelsAreThoseThePlainRuleFindsNormal) {
+    struct Case {
+        int width, height, detect, version, whiteIn, blackIn;
+    };
+    const Case cases[] = {
+        {1, 5, 20, 1, 0, 0},   {7, 4, 12, 1, 3, 2}, {33, 3, 9, 0, 0, 0},   {67, 3, 30, 1, 8, 20},
+        {130, 2, 5, 1, -4, 1}, {40, 3, 0, 1, 0, 0}, {31, 4, 300, 1, 0, 0}, {64, 2, 16, 0, 0, 0},
+    };
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> byte(0, 255), small(0, 12), coin(0, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", level " << c.detect);
+        Buf A(c.width, c.height), E(c.width, c.height), L(c.width, c.height), B(c.width, c.height),
+            P(c.width, c.height);
+        long expected = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int a[3] = {byte(rng), byte(rng), byte(rng)};
+                int p[3];
+                do {
+                    for (int i = 0; i < 3; ++i)
+                        p[i] = std::clamp(a[i] + small(rng) * (coin(rng) ? 1 : -3), 0, 255);
+                } while (p[0] == 1 && p[1] == 1 && p[2] == 1);
+                const int e = small(rng) / 3;
+                const bool led = coin(rng) != 0, base = !led && coin(rng) == 0;
+                A.put(x, y, a[0], a[1], a[2]);
+                P.put(x, y, p[0], p[1], p[2], byte(rng));
+                E.put(x, y, e, e, e);
+                L.put(x, y, led ? 255 : 0, 0, 0);
+                B.put(x, y, 0, base ? 255 : 0, 0);
+                int d[3];
+                for (int i = 0; i < 3; ++i) d[i] = std::clamp(std::abs(a[i] - p[i]) - e, 0, 255);
+                const int measure = int(std::rint(0.3 * d[0] + 0.59 * d[1] + 0.11 * d[2]));
+                int t = c.detect;
+                if (!led) {
+                    if (base) t *= 2;
+                } else if (a[0] - p[0] < 1 || a[1] - p[1] < 1 || a[2] - p[2] < 1) {
+                    if (c.version) t -= 2 * c.whiteIn;
+                } else {
+                    t = c.version ? t - 2 * c.blackIn : t / 2;
+                }
+                expected += measure >= t;
+            }
+        DustFindParam prm = setUp(0, 3, 0, 3);
+        prm.version = SInt16(c.version);
+        prm.white_In = SInt16(c.whiteIn);
+        prm.black_In = SInt16(c.blackIn);
+        uint16_t flags = 0;
+        Rect parts[9]{};
+        const Rect led{0, 0, short(c.height), short(c.width)};
+        EXPECT_EQ(
+            dustDetectByAverage(A.b, E.b, L.b, B.b, &P.b, 0, c.detect, &prm, &flags, parts, nullptr, led, 0),
+            expected);
+        EXPECT_EQ(countRed(P), expected);
+        long opaque = 0;
+        for (std::size_t i = 0; i < P.bytes.size(); i += 4) opaque += P.bytes[i] == 255;
+        EXPECT_EQ(opaque, long(c.width) * c.height);
+    }
+}
+
+// At the threshold: a measure equal to the level differs, one below is normal, and a measure
+// half-way between two levels rounds to the even one, wherever the pixel sits in its row.
+TEST_F(LedDustTest, MeasureAtTheLevelDiffers) {
+    struct Case {
+        int dr, dg, db, level;
+        bool differs;
+    };
+    const Case cases[] = {
+        {20, 20, 20, 20, true}, {19, 19, 19, 20, false}, {5, 0, 0, 2, true},  // 1.5 rounds to 2
+        {15, 0, 0, 5, false},   {25, 0, 0, 8, true},     {0, 0, 50, 6, true}, // 4.5 to 4, 7.5 to 8
+        {0, 10, 0, 6, true},    {0, 10, 0, 7, false},    {40, 0, 0, 12, true},
+    };
+    for (const Case& c : cases)
+        for (int at : {0, 17, 37}) {
+            SCOPED_TRACE(testing::Message() << c.dr << ", " << c.dg << ", " << c.db << " at " << at);
+            Buf A(40, 2), E(40, 2), L(40, 2), B(40, 2), P(40, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    A.put(x, y, 100, 100, 100);
+                    P.put(x, y, 100, 100, 100);
+                    E.put(x, y, 0, 0, 0);
+                    L.put(x, y, 0, 0, 0);
+                    B.put(x, y, 0, 0, 0);
+                }
+            P.put(at, 1, 100 + c.dr, 100 + c.dg, 100 + c.db);
+            DustFindParam prm = setUp(0, 3, 0, 3);
+            uint16_t flags = 0;
+            Rect parts[9]{};
+            EXPECT_EQ(dustDetectByAverage(A.b, E.b, L.b, B.b, &P.b, 0, c.level, &prm, &flags, parts, nullptr,
+                                          Rect{0, 0, 2, 40}, 0),
+                      c.differs ? 1 : 0);
+        }
+}
+
 // Dark pixels in the LED area: a package set up before the levels existed uses half the detect
 // level for them; a set-up one lowers it by twice the black level. Brighter pixels are not
 // affected by the halving.
