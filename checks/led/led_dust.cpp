@@ -440,6 +440,10 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
 
     const vImage_Buffer& P = *picture;
     const int W = int(P.width), H = int(P.height);
+    // Measures lie in 0..255 and the levels of the settings are 16-bit: a detect level beyond a
+    // million either way decides every pixel as that bound does, and keeps the threshold's
+    // arithmetic within range.
+    detectLevel = std::clamp(detectLevel, -(1 << 20), 1 << 20);
     const bool terminals = gBubbleCheckItem == 1;
     const bool fourCorner = (gLEDItem & 0x2) != 0;
     const bool liquidCheck = terminals && !fourCorner;

@@ -45,11 +45,12 @@ extern int32_t _exDotsMinRejectCountW;
 extern int32_t _exDotsMinRejectCountB;
 
 // Compares picture with the reference (average, edges, ledArea marked pure red, ledBase marked
-// pure green), paints what differs and answers the number of NG pixels; 0 at once when a
-// reference has no pixels. view 0 for the batch, 1 or 2 from the review window (2 shows the edge
-// mask where the package is normal). flags is read and written (0x08 crack, 0x10 liquid, 0x20 and
-// 0x40 lack in corner square 7 or 8, 0x200 paint marked special pixels green). parts are the nine
-// part rectangles of the package; object may be null. colorFlag 0 paints every spot red.
+// pure green), paints what differs and answers the number of NG pixels; 0 at once, the picture
+// untouched, when a reference has no pixels or another size than the picture.
+// view: 0 for the batch, 1 or 2 from the review window (2 shows the edge mask where the package
+// is normal). flags is read and written: 0x08 crack, 0x10 liquid, 0x20 and 0x40 lack in corner
+// square 7 or 8, 0x200 paint marked special pixels green. parts are the nine part rectangles of
+// the package; object may be null. colorFlag 0 paints every spot red.
 // Writes _exDotsMinRejectCountW/B and, with the package check with terminals, the liquid entries
 // 7 and 9 of checkTerminal_valueCopy and checkTerminal_NGCopy.
 int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_Buffer ledArea,
