@@ -100,6 +100,25 @@ void BM_Ours_DustDetectByAverage(benchmark::State& st) {
     st.counters["ng"] = double(n);
 }
 
+// The same with the package check with terminals: the resin over the LED area is looked for too.
+void BM_Ours_DustDetectByAverageTerminals(benchmark::State& st) {
+    Scene& s = scene();
+    DustFindParam prm{};
+    prm.version = 1;
+    prm.exDotsMinW = prm.exDotsMinB = 3;
+    gBubbleCheckItem = 1;
+    int32_t n = 0;
+    for (auto _ : st) {
+        std::memcpy(s.P.bytes.data(), s.shot.bytes.data(), s.shot.bytes.size());
+        uint16_t flags = 0;
+        n = dustDetectByAverage(s.A.b, s.E.b, s.L.b, s.B.b, &s.P.b, 0, 20, &prm, &flags, s.parts, nullptr,
+                                kBody, 0);
+        benchmark::DoNotOptimize(n);
+    }
+    gBubbleCheckItem = 0;
+    st.counters["ng"] = double(n);
+}
+
 void BM_OpenCV_AbsdiffSubtractThreshold(benchmark::State& st) {
     Scene& s = scene();
     const cv::Mat a = s.A.mat(), e = s.E.mat(), shot = s.shot.mat();
@@ -117,6 +136,7 @@ void BM_OpenCV_AbsdiffSubtractThreshold(benchmark::State& st) {
 
 BENCHMARK(BM_Ours_DustDetectByAverage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCV_AbsdiffSubtractThreshold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours_DustDetectByAverageTerminals)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     cv::setNumThreads(1);
@@ -125,6 +145,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("dustDetectByAverage / cv::absdiff + cv::subtract + cv::threshold:   %.2f (aim <= 2)\n",
                 reporter.ratio("BM_Ours_DustDetectByAverage", "BM_OpenCV_AbsdiffSubtractThreshold"));
+    std::printf("the same with the resin of the package check with terminals:   %.2f\n",
+                reporter.ratio("BM_Ours_DustDetectByAverageTerminals", "BM_OpenCV_AbsdiffSubtractThreshold"));
     benchmark::Shutdown();
     return 0;
 }

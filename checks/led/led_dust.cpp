@@ -216,12 +216,15 @@ struct ResinColour {
 
 ResinColour resinColourOf(const vImage_Buffer& picture, const vImage_Buffer& area) {
     long long sr = 0, sg = 0, sb = 0, n = 0;
-    for (int y = 0; y < int(picture.height); ++y)
+    for (int y = 0; y < int(picture.height); ++y) {
+        const UInt8* lRow = px(area, 0, y);
+        const UInt8* pRow = px(picture, 0, y);
         for (int x = 0; x < int(picture.width); ++x) {
-            if (!pureRed(px(area, x, y))) continue;
-            const UInt8* p = px(picture, x, y);
+            if (!pureRed(lRow + 4 * x)) continue;
+            const UInt8* p = pRow + 4 * x;
             sr += p[1], sg += p[2], sb += p[3], ++n;
         }
+    }
     ResinColour rc;
     if (n == 0) return rc;
     const int mR = int(sr / n), mG = int(sg / n), mB = int(sb / n);
@@ -231,6 +234,50 @@ ResinColour resinColourOf(const vImage_Buffer& picture, const vImage_Buffer& are
     rc.redCeiling = mR + 56;
     return rc;
 }
+
+// The resin test of the pixels of the LED area, with the products that depend on one channel
+// looked up from tables (each entry is the product the test would form, so decisions are those of
+// the formula).
+struct ResinTest {
+    const Geometry& geo;
+    ResinColour rc;
+    double blueNear[256], blueFar[256];   // (k + blue) x factor of the side
+    double greenNear[256], greenFar[256]; // (g + green) x factor of the side
+    double mulNear, mulFar;
+
+    ResinTest(const Geometry& g, ResinColour colour) : geo(g), rc(colour) {
+        mulNear = factor(ledTerminal.liquid2);
+        mulFar = factor(ledTerminal.liquid);
+        for (int v = 0; v < 256; ++v) {
+            blueNear[v] = (rc.k + v) * mulNear, blueFar[v] = (rc.k + v) * mulFar;
+            greenNear[v] = (rc.g + v) * mulNear, greenFar[v] = (rc.g + v) * mulFar;
+        }
+    }
+    // The resin level of a side: 1 + ((99 - level) / 100) cubed.
+    static double factor(float level) {
+        const double s = (99.0 - level) / 100.0;
+        return 1.0 + s * s * s;
+    }
+    // Marks the resin pixels of row y in the liquid mask: pixels of the LED area (pure red) up to
+    // the limit column, redder than the LED's mean tint would make them and no brighter than its
+    // red ceiling, in the centre window or far brighter than the edge mask there.
+    void row(const UInt8* pRow, const UInt8* eRow, const UInt8* lRow, int y, Mask& liquid) const {
+        const int W = int(liquid.w);
+        for (int x = 0; x < W; ++x) {
+            const UInt8* l = lRow + 4 * x;
+            if (!pureRed(l) || !geo.withinLimit(x)) continue;
+            const UInt8* p = pRow + 4 * x;
+            const bool nearSide = geo.near(x);
+            const double q = (nearSide ? blueNear : blueFar)[p[3]];
+            const double gp = rc.g + p[2];
+            const double gm = (nearSide ? greenNear : greenFar)[p[2]];
+            const bool isLiquid = p[1] - q > 8 && gp - q >= -64 && gp - q <= 64 && p[1] - gm >= -32 &&
+                                  p[1] - gm <= 32 && p[1] <= rc.redCeiling &&
+                                  (geo.centre(x, y) || p[1] - eRow[4 * x + 1] >= 129);
+            if (isLiquid) liquid.set(x, y, kWhite);
+        }
+    }
+};
 
 // Fills the white region at (x, y) with the current label; answers its box and pixel count.
 Rect fillRegion(const vImage_Buffer& mask, std::vector<UInt16>& labels, int x, int y, long* count) {
@@ -456,11 +503,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     const ResinColour rc = liquidCheck ? resinColourOf(P, ledArea) : ResinColour{};
     const Rect& upper = parts[kLedPartUpperCorner];
     const Rect& lower = parts[kLedPartLowerCorner];
-    auto liquidFactor = [](float level) {
-        const double s = (99.0 - level) / 100.0;
-        return 1.0 + s * s * s;
-    };
-    const double mulNear = liquidFactor(ledTerminal.liquid2), mulFar = liquidFactor(ledTerminal.liquid);
+    const ResinTest resin(geo, rc);
 
     Rect terminalRects[4]{};
     const bool cornerTerminals = terminals && fourCorner && object;
@@ -474,10 +517,10 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     uint16_t f = *flags;
 
     // No pixel whose channel differences all stay below the lowest threshold any pixel can get
-    // differs. Unless resin is looked for or normal pixels are shown as the edge mask, rows
-    // without such a channel need nothing but alpha.
+    // differs. Unless normal pixels are shown as the edge mask, rows without such a channel need
+    // nothing more for the spots.
     const int lowest = lowestThreshold(detectLevel, prm, cornerTerminals);
-    const bool everyRow = liquidCheck || view == 2 || lowest <= 0;
+    const bool everyRow = view == 2 || lowest <= 0;
     const UInt8 level = UInt8(std::clamp(lowest, 0, 255));
     // A pixel whose weighted sum lies below this bound is normal whatever threshold it gets.
     const long bound = 100L * lowest - 50;
@@ -491,6 +534,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
         const UInt8* bRow = px(ledBase, 0, y);
         const UInt8* mRow = bubbles.empty() ? nullptr : px(bubbles.b, 0, y);
         makeOpaque(pRow, W);
+        if (liquidCheck) resin.row(pRow, eRow, lRow, y, liquid);
         if (!everyRow && !anyReaching(aRow, pRow, eRow, W, level)) continue;
         weightedSums(aRow, pRow, eRow, W, sums.data());
         for (int x = everyRow ? 0 : nextReaching(sums.data(), 0, W, bound); x < W;
@@ -500,16 +544,6 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
             const UInt8* a = aRow + 4 * x;
             const UInt8* e = eRow + 4 * x;
             const UInt8* l = lRow + 4 * x;
-
-            if (liquidCheck && pureRed(l) && geo.withinLimit(x)) {
-                const double mul = geo.near(x) ? mulNear : mulFar;
-                const double q = (rc.k + p[3]) * mul;
-                const double gp = rc.g + p[2];
-                const bool isLiquid = p[1] - q > 8 && gp - q >= -64 && gp - q <= 64 &&
-                                      p[1] - gp * mul >= -32 && p[1] - gp * mul <= 32 &&
-                                      p[1] <= rc.redCeiling && (geo.centre(x, y) || p[1] - e[1] >= 129);
-                if (isLiquid) liquid.set(x, y, kWhite);
-            }
 
             const int measure = surelyNormal || (mRow && isWhite(mRow + 4 * x)) ? 0 : measureOf(a, p, e);
 
