@@ -581,6 +581,39 @@ TEST_F(LedDustTest, FourCornerVariantHasNoLiquid) {
     EXPECT_EQ(flags & kLedLiquid, 0);
 }
 
+// The four-corner-terminal variant: strongly coloured pixels strictly inside one of the object's
+// terminal rectangles always differ in the LED area, even where the shot equals the average; on
+// the board outside the base they stay ignored. Without the object nothing differs.
+TEST_F(LedDustTest, FourCornerTerminalsFlagColouredPixels) {
+    struct Case {
+        const char* name;
+        bool withObject;
+        Rect terminal;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"in the body", true, Rect{100, 100, 110, 110}, 9 * 9}, // columns and rows 101..109
+        {"empty rectangle", true, Rect{100, 100, 100, 110}, 0},
+        {"on the board", true, Rect{5, 5, 15, 15}, 0},
+        {"no object", false, Rect{100, 100, 110, 110}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gBubbleCheckItem = 1;
+        gLEDItem = 0x2;
+        Scene s(400, 300, Rect{30, 40, 270, 360});
+        s.P.bytes = s.A.bytes;
+        OBJ** o = newObj();
+        (**o).kind = 136;
+        q7n::obj::set<Rect>(o, kObjLedTerminals, c.terminal);
+        DustFindParam prm = setUp(0, 3, 0, 3);
+        uint16_t flags = 0;
+        EXPECT_EQ(s.run(prm, flags, 20, 0, 0, c.withObject ? o : nullptr), c.expected);
+        EXPECT_EQ(countRed(s.P), c.expected);
+        disposeObj(o);
+    }
+}
+
 // The labelling of one spot mask: small regions turn blue, larger ones stay white; with terminals
 // a long thin region is judged by a widened width, a region near the terminal end outside the
 // middle rows stays a spot whatever its size and, lying wider than tall beside a corner square,
