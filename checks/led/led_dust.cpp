@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "checks/led/led_parts.h"
@@ -243,6 +244,9 @@ struct ResinTest {
     ResinColour rc;
     double blueNear[256], blueFar[256];   // (k + blue) x factor of the side
     double greenNear[256], greenFar[256]; // (g + green) x factor of the side
+    // The least red that passes the first comparison (red - q > 8) for each blue, 256 for none:
+    // that comparison grows with red, so a redder pixel is needed for the rest to be asked.
+    int minRedNear[256], minRedFar[256];
     double mulNear, mulFar;
 
     ResinTest(const Geometry& g, ResinColour colour) : geo(g), rc(colour) {
@@ -251,7 +255,16 @@ struct ResinTest {
         for (int v = 0; v < 256; ++v) {
             blueNear[v] = (rc.k + v) * mulNear, blueFar[v] = (rc.k + v) * mulFar;
             greenNear[v] = (rc.g + v) * mulNear, greenFar[v] = (rc.g + v) * mulFar;
+            minRedNear[v] = minRed(blueNear[v]);
+            minRedFar[v] = minRed(blueFar[v]);
         }
+    }
+    static int minRed(double q) {
+        // Near the first integer above q + 8, then settled by the comparison itself.
+        int r = std::clamp(int(std::floor(q + 8.0)) + 1, 0, 256);
+        while (r > 0 && r - 1 - q > 8) --r;
+        while (r < 256 && !(r - q > 8)) ++r;
+        return r;
     }
     // The resin level of a side: 1 + ((99 - level) / 100) cubed.
     static double factor(float level) {
@@ -261,13 +274,15 @@ struct ResinTest {
     // Marks the resin pixels of row y in the liquid mask: pixels of the LED area (pure red) up to
     // the limit column, redder than the LED's mean tint would make them and no brighter than its
     // red ceiling, in the centre window or far brighter than the edge mask there.
-    void row(const UInt8* pRow, const UInt8* eRow, const UInt8* lRow, int y, Mask& liquid) const {
+    [[gnu::noinline]] void row(const UInt8* pRow, const UInt8* eRow, const UInt8* lRow, int y,
+                               Mask& liquid) const {
         const int W = int(liquid.w);
         for (int x = 0; x < W; ++x) {
             const UInt8* l = lRow + 4 * x;
             if (!pureRed(l) || !geo.withinLimit(x)) continue;
             const UInt8* p = pRow + 4 * x;
             const bool nearSide = geo.near(x);
+            if (p[1] < (nearSide ? minRedNear : minRedFar)[p[3]]) continue;
             const double q = (nearSide ? blueNear : blueFar)[p[3]];
             const double gp = rc.g + p[2];
             const double gm = (nearSide ? greenNear : greenFar)[p[2]];
@@ -503,7 +518,8 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     const ResinColour rc = liquidCheck ? resinColourOf(P, ledArea) : ResinColour{};
     const Rect& upper = parts[kLedPartUpperCorner];
     const Rect& lower = parts[kLedPartLowerCorner];
-    const ResinTest resin(geo, rc);
+    std::optional<ResinTest> resin;
+    if (liquidCheck) resin.emplace(geo, rc);
 
     Rect terminalRects[4]{};
     const bool cornerTerminals = terminals && fourCorner && object;
@@ -534,7 +550,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
         const UInt8* bRow = px(ledBase, 0, y);
         const UInt8* mRow = bubbles.empty() ? nullptr : px(bubbles.b, 0, y);
         makeOpaque(pRow, W);
-        if (liquidCheck) resin.row(pRow, eRow, lRow, y, liquid);
+        if (resin) resin->row(pRow, eRow, lRow, y, liquid);
         if (!everyRow && !anyReaching(aRow, pRow, eRow, W, level)) continue;
         weightedSums(aRow, pRow, eRow, W, sums.data());
         for (int x = everyRow ? 0 : nextReaching(sums.data(), 0, W, bound); x < W;
