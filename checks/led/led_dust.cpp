@@ -6,6 +6,12 @@
 // labelled so that small spots can be tolerated, and the liquid mask is measured on both sides of
 // the split column. All work pictures have the picture's size; every reference must have it too,
 // so that no row is read past its buffer.
+//
+// Speed: a pixel can only differ when one of its channel differences reaches the lowest threshold
+// any pixel can get, so rows, and then columns, where none does are passed over by plain loops
+// that the compiler vectorises (with an AVX2 twin chosen at run time); every pixel left goes
+// through the rule as written, so the decisions are those of the rule. Work masks are allocated
+// on their first pixel and later passes keep to the span of their pixels.
 #include "checks/led/led_dust.h"
 
 #include <algorithm>
