@@ -7,6 +7,7 @@
 #include "checks/led/dust_masks.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
+#include "checks/led/led_dust.h"
 #include "checks/led/led_horizontal.h"
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
