@@ -4,10 +4,12 @@
 #pragma once
 
 #include "checks/led/dust_masks.h"
+#include "checks/led/led_batch.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
+#include "checks/led/led_port.h"
 #include "checks/led/led_registration.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
