@@ -16,25 +16,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "checks/led/led_terminal.h"
 #include "checks/led/lot_preference.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 
 namespace q7n::led {
 
-// Offset of the 16-bit LED result bits of an LED package object (kind 136).
-inline constexpr std::size_t kObjLedResultBits = kObjLedResults;
-// LED result bits the lot control counts.
-enum : UInt16 {
-    kLedNotFound = 0x1,
-    kLedDust = 0x4,
-    kLedCrack = kObjLedCrackFound,
-    kLedLiquid = 0x10,
-    kLedLack = 0x20,
-    kLedLack2 = 0x40,
-    kLedLeg = 0x80,
-    kLedLeg2 = 0x100,
-};
 // Preference record places the lot control reads.
 inline constexpr std::size_t kPrefCustomisation = 2049;   // UInt8: 3 the LED line
 inline constexpr std::size_t kPrefCustomerOptions = 2122; // UInt32

@@ -1,0 +1,3 @@
+#include "checks/led/led_terminal.h"
+
+int32_t _LimitChangedCount = 0;
