@@ -1,0 +1,289 @@
+// The LED picture operations. Each is one direct loop over the rows of its rectangle, cut to the
+// world's bounds (led_pixels.h), touching red, green and blue and leaving alpha unless it writes a
+// whole colour word.
+//
+// The island fill of Red2BlueIsland is a scanline fill with a growing stack of its own: the
+// system's recursive 32-bit seed fill gives up on an island as large as a lit LED body, and a
+// given-up fill would lose the body the check is looking for.
+#include "checks/led/led_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "checks/led/led_pixels.h"
+#include "checks/led/led_settings.h"
+#include "checks/matching/fills_lbp.h"
+#include "checks/matching/filters.h"
+#include "imaging/formats/argb_images.h"
+#include "imaging/pixels/world_copies.h"
+#include "model/turns/pix_turns.h"
+#include "platform/cocoa/bitmap_image.h"
+#include "platform/toolbox/pictures.h"
+
+using namespace q7n::led;
+
+namespace {
+
+// One channel's exclusive bounds as the half-open range start <= c < start + span, so that the
+// test is a single unsigned comparison; bounds beyond 0..255 are cut, an empty range has span 0.
+struct ChannelRange {
+    unsigned start;
+    unsigned span;
+};
+
+ChannelRange channelRange(int32_t low, int32_t high) {
+    const long from = std::clamp<long>(long(low) + 1, 0, 256);
+    const long to = std::clamp<long>(long(high), 0, 256);
+    return ChannelRange{unsigned(from), to > from ? unsigned(to - from) : 0u};
+}
+
+UInt8 lowByte(UInt16 component) {
+    return UInt8(component & 0xFF);
+}
+
+UInt32 wordOf(const RGBColor& c) {
+    return ledWord(0, lowByte(c.red), lowByte(c.green), lowByte(c.blue));
+}
+
+// The nearest integer of sum / n for non-negative sums.
+UInt16 roundedMean(long long sum, long n) {
+    return UInt16((2 * sum + n) / (2LL * n));
+}
+
+// An island of the lit mask: its bounds (right and bottom exclusive) and pixel count.
+struct Island {
+    Rect box;
+    long count;
+};
+
+// Paints the 8-connected island of `from` words that holds (h, v) with `to`, inside the area.
+// Answers the island with its exclusive bounds. The stack grows as the island needs.
+Island fillIsland(const LedArea& a, int h, int v, UInt32 from, UInt32 to,
+                  std::vector<std::pair<int, int>>& stack) {
+    Island is{Rect{short(v), short(h), short(v + 1), short(h + 1)}, 0};
+    auto takes = [&](int x, int y) { return ledLoad(a.at(x, y)) == from; };
+    stack.clear();
+    stack.emplace_back(h, v);
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!takes(x, y)) continue;
+        int l = x, r = x + 1;
+        while (l > a.left() && takes(l - 1, y)) --l;
+        while (r < a.right() && takes(r, y)) ++r;
+        for (int c = l; c < r; ++c) ledStore(a.at(c, y), to);
+        is.count += r - l;
+        is.box.left = short(std::min<int>(is.box.left, l));
+        is.box.right = short(std::max<int>(is.box.right, r));
+        is.box.top = short(std::min<int>(is.box.top, y));
+        is.box.bottom = short(std::max<int>(is.box.bottom, y + 1));
+        // Diagonal neighbours count: the rows above and below are searched one column wider.
+        const int from0 = std::max(l - 1, a.left()), to0 = std::min(r + 1, a.right());
+        for (int ny : {y - 1, y + 1}) {
+            if (ny < a.top() || ny >= a.bottom()) continue;
+            bool inRun = false;
+            for (int c = from0; c < to0; ++c) {
+                const bool t = takes(c, ny);
+                if (t && !inRun) stack.emplace_back(c, ny);
+                inRun = t;
+            }
+        }
+    }
+    return is;
+}
+
+// Every pixel of the box (inside the area) equal to `from` becomes `to`.
+void repaint(const LedArea& a, const Rect& box, UInt32 from, UInt32 to) {
+    const int top = std::max<int>(box.top, a.top()), bottom = std::min<int>(box.bottom, a.bottom());
+    const int left = std::max<int>(box.left, a.left()), right = std::min<int>(box.right, a.right());
+    for (int v = top; v < bottom; ++v) {
+        UInt8* p = a.at(left, v);
+        for (int h = left; h < right; ++h, p += 4)
+            if (ledLoad(p) == from) ledStore(p, to);
+    }
+}
+
+// The exclusion blend of a channel with itself: 2c - floor(2c^2 / 255).
+struct ExclusionTable {
+    UInt8 v[256];
+    constexpr ExclusionTable() : v{} {
+        for (int c = 0; c < 256; ++c) v[c] = UInt8(2 * c - (2 * c * c) / 255);
+    }
+};
+constexpr ExclusionTable kExclusion;
+
+// The small regions of the white-on-black mask: labelled by the buffer fill and, at 1 to 7 pixels,
+// blackened; larger ones become pure red. A region is settled right after its fill, while its
+// pixels still carry the pending colour, so that neighbours inside its bounds are never touched.
+void dropSpecks(const LedArea& a) {
+    constexpr UInt32 kPending = 0x00010101; // R = G = B = 1 as the fill writes 0x00RRGGBB
+    const UInt32 pendingWord = ledWord(255, 1, 1, 1);
+    vImage_Buffer buf{a.row(a.top()), vImagePixelCount(a.height()), vImagePixelCount(a.width()),
+                      std::size_t(a.rowBytes())};
+    std::vector<UInt16> labels(std::size_t(a.width()) * std::size_t(a.height()), 0);
+    for (int y = 0; y < a.height(); ++y) {
+        const UInt8* p = a.row(a.top() + y);
+        const UInt16* lab = labels.data() + std::size_t(y) * std::size_t(a.width());
+        for (int x = 0; x < a.width(); ++x, p += 4) {
+            if (lab[x] != 0 || p[1] != 255 || p[2] != 255 || p[3] != 255) continue;
+            long count = 0;
+            const Rect box = vImageFill_3RGB(&buf, labels.data(), 1, x, y, 255, kPending, true, &count);
+            if (count <= 0) continue;
+            const Rect world{short(box.top + a.top()), short(box.left + a.left()),
+                             short(box.bottom + a.top()), short(box.right + a.left())};
+            repaint(a, world, pendingWord, count <= 7 ? kLedBlack : kLedPureRed);
+        }
+    }
+}
+
+} // namespace
+
+long paint_by_color_range(GWorldPtr world, Rect r, IntRGBColor low, IntRGBColor high, RGBColor inside,
+                          RGBColor outside, RGBColor* mean) {
+    LedArea a;
+    if (!ledArea(world, r, a)) return 0;
+    const ChannelRange cr = channelRange(low.red, high.red), cg = channelRange(low.green, high.green),
+                       cb = channelRange(low.blue, high.blue);
+    const UInt32 in = wordOf(inside), out = wordOf(outside);
+    long n = 0;
+    long long sr = 0, sg = 0, sb = 0;
+    for (int v = a.top(); v < a.bottom(); ++v) {
+        UInt8* p = a.row(v);
+        UInt8* const end = p + std::size_t(a.width()) * 4;
+        long rowN = 0;
+        unsigned long rowR = 0, rowG = 0, rowB = 0;
+        for (; p != end; p += 4) {
+            const unsigned r8 = p[1], g8 = p[2], b8 = p[3];
+            const unsigned hit = unsigned(r8 - cr.start < cr.span) & unsigned(g8 - cg.start < cg.span) &
+                                 unsigned(b8 - cb.start < cb.span);
+            rowN += hit;
+            rowR += r8 & -hit;
+            rowG += g8 & -hit;
+            rowB += b8 & -hit;
+            const UInt32 w = ledLoad(p);
+            ledStore(p, (w & kLedAlphaMask) | (hit ? in : out));
+        }
+        n += rowN;
+        sr += static_cast<long long>(rowR);
+        sg += static_cast<long long>(rowG);
+        sb += static_cast<long long>(rowB);
+    }
+    if (mean && n > 0) {
+        mean->red = roundedMean(sr, n);
+        mean->green = roundedMean(sg, n);
+        mean->blue = roundedMean(sb, n);
+    }
+    return n;
+}
+
+long yellowBlock2Red(GWorldPtr source, GWorldPtr destination, Rect r) {
+    LedArea s, d;
+    if (!ledAreas(source, destination, r, s, d)) return 0;
+    const RGBColor red{0xFFFF, 0, 0}, black{0, 0, 0};
+    if (gBubbleCheckItem == 1) {
+        // The package with terminals: anything brighter than a dark board is lit.
+        long n = 0;
+        for (int v = s.top(); v < s.bottom(); ++v) {
+            const UInt8* p = s.row(v);
+            UInt8* q = d.row(v);
+            for (int h = 0; h < s.width(); ++h, p += 4, q += 4) {
+                const bool lit = p[1] > 63 || p[2] > 63 || p[3] > 63;
+                n += lit;
+                ledStore(q, lit ? kLedPureRed : kLedBlack);
+            }
+        }
+        return n;
+    }
+    // The yellow phosphor: a wide yellow range first, then the range round its own mean colour.
+    const Rect area = s.rect();
+    RGBColor m{};
+    if (paint_by_color_range(destination, area, IntRGBColor{128, 90, 0}, IntRGBColor{256, 218, 128}, red,
+                             black, &m) == 0)
+        return 0;
+    ledCopyArea(source, destination, area);
+    const IntRGBColor lo{m.red - 64, m.green - 64, m.blue - 64}, hi{m.red + 64, m.green + 64, m.blue + 64};
+    return paint_by_color_range(destination, area, lo, hi, red, black, nullptr);
+}
+
+void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
+    if (body) *body = Rect{0, 0, 0, 0};
+    LedArea a;
+    if (!ledArea(mask, r, a)) return;
+
+    // Every lit island turns blue; the ones large enough to be part of the body are listed.
+    constexpr std::size_t kMaxIslands = 200;
+    std::vector<Island> islands;
+    std::vector<std::pair<int, int>> stack;
+    for (int v = a.top(); v < a.bottom(); ++v) {
+        const UInt8* p = a.row(v);
+        for (int h = a.left(); h < a.right(); ++h, p += 4) {
+            if (ledLoad(p) != kLedPureRed) continue;
+            const Island is = fillIsland(a, h, v, kLedPureRed, kLedBlue, stack);
+            if (is.count >= 5 && is.box.right - is.box.left >= 3 && is.box.bottom - is.box.top >= 3 &&
+                islands.size() < kMaxIslands)
+                islands.push_back(is);
+        }
+    }
+
+    // The islands above a tenth of the largest form the body and turn red again.
+    if (!islands.empty()) {
+        std::sort(islands.begin(), islands.end(),
+                  [](const Island& x, const Island& y) { return x.count > y.count; });
+        const long threshold = islands.front().count / 10;
+        Rect united{0, 0, 0, 0};
+        bool first = true;
+        for (const Island& is : islands) {
+            if (is.count <= threshold) continue;
+            if (first)
+                united = is.box;
+            else
+                UnionRect(&united, &is.box, &united);
+            first = false;
+            repaint(a, is.box, kLedBlue, kLedPureRed);
+        }
+        if (body) *body = united;
+    }
+
+    // Red to white, the rest black; specks of up to 7 pixels go; the rest is red on black.
+    for (int v = a.top(); v < a.bottom(); ++v) {
+        UInt8* p = a.row(v);
+        for (int h = 0; h < a.width(); ++h, p += 4)
+            ledStore(p, ledLoad(p) == kLedPureRed ? kLedWhite : kLedBlack);
+    }
+    dropSpecks(a);
+    for (int v = a.top(); v < a.bottom(); ++v) {
+        UInt8* p = a.row(v);
+        for (int h = 0; h < a.width(); ++h, p += 4)
+            if (ledLoad(p) != kLedPureRed) ledStore(p, kLedBlack);
+    }
+}
+
+void exclusion(GWorldPtr world, GWorldPtr /*other*/, Rect r) {
+    LedArea a;
+    if (!ledArea(world, r, a)) return;
+    for (int v = a.top(); v < a.bottom(); ++v) {
+        UInt8* p = a.row(v);
+        for (int h = 0; h < a.width(); ++h, p += 4) {
+            p[1] = kExclusion.v[p[1]];
+            p[2] = kExclusion.v[p[2]];
+            p[3] = kExclusion.v[p[3]];
+        }
+    }
+}
+
+void ErodeDilate(GWorldPtr world, Rect r) {
+    LedArea a;
+    if (!ledArea(world, r, a)) return;
+    const std::size_t w = std::size_t(a.width()), h = std::size_t(a.height()), rowBytes = w * 4;
+    std::vector<UInt8> work(rowBytes * h), scratch(rowBytes * h);
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(work.data() + y * rowBytes, a.row(a.top() + int(y)), rowBytes);
+    vImage_Buffer b{work.data(), h, w, rowBytes}, s{scratch.data(), h, w, rowBytes};
+    vImageErodeDilate(&b, &s, 1);
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(a.row(a.top() + int(y)), work.data() + y * rowBytes, rowBytes);
+}

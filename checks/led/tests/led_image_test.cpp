@@ -1,0 +1,516 @@
+// The LED picture operations on generated pictures: colour ranges with exclusive bounds and a
+// rounded mean, the lit-pixel masks of both package kinds, the island filter on a lit LED and on
+// hand-made islands, the self-blend, the 3x3 opening, the turn of a pixel buffer and the dust
+// masks. Worlds may start anywhere (the check's working pictures have the check rectangle as
+// bounds), and rectangles that leave a world are cut to it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checks/led/dust_masks.h"
+#include "checks/led/led_image.h"
+#include "checks/led/led_settings.h"
+#include "checks/led/tests/led_scene.h"
+
+namespace q7n::test {
+namespace {
+
+using ledscene::LedWorld;
+
+struct Px {
+    int a, r, g, b;
+    bool operator==(const Px&) const = default;
+};
+
+std::string show(const Px& p) {
+    return "(" + std::to_string(p.a) + "," + std::to_string(p.r) + "," + std::to_string(p.g) + "," +
+           std::to_string(p.b) + ")";
+}
+
+constexpr Px kRedPx{255, 255, 0, 0};
+constexpr Px kBlackPx{255, 0, 0, 0};
+constexpr Px kWhitePx{255, 255, 255, 255};
+
+// A 32-bit world of any bounds, filled with one pixel value.
+struct Picture {
+    GWorldPtr world = nullptr;
+    Rect bounds;
+    explicit Picture(Rect b, Px fill = kBlackPx) : bounds(b) {
+        NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
+        paint(bounds, fill);
+    }
+    ~Picture() { DisposeGWorld(world); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    UInt8* at(int h, int v) const { return pixelAddress(GetGWorldPixMap(world), h, v); }
+    void set(int h, int v, Px p) const {
+        UInt8* q = at(h, v);
+        q[0] = UInt8(p.a), q[1] = UInt8(p.r), q[2] = UInt8(p.g), q[3] = UInt8(p.b);
+    }
+    Px get(int h, int v) const {
+        const UInt8* q = at(h, v);
+        return Px{q[0], q[1], q[2], q[3]};
+    }
+    void paint(Rect r, Px p) const {
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int h = r.left; h < r.right; ++h) set(h, v, p);
+    }
+    // Rectangles of r (clipped) whose pixels differ from what `expected` says.
+    template <class F> int mismatches(Rect r, F expected) const {
+        int bad = 0;
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int h = r.left; h < r.right; ++h)
+                if (!(get(h, v) == expected(h, v))) {
+                    if (bad++ < 3) ADD_FAILURE() << "pixel (" << h << "," << v << ") is " << show(get(h, v));
+                }
+        return bad;
+    }
+};
+
+bool inside(Rect r, int h, int v) {
+    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+class LedImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { q7n::led::resetLedSettings(); }
+    void TearDown() override { q7n::led::resetLedSettings(); }
+};
+
+const RGBColor kInRed{0xFFFF, 0, 0}, kOutBlack{0, 0, 0};
+
+// ---------------------------------------------------------------------------------------------
+// paint_by_color_range
+
+struct RangeCase {
+    const char* name;
+    Px pixel;
+    IntRGBColor low, high;
+    bool in;
+};
+
+TEST_F(LedImageTest, ColourRangeBoundsAreExclusiveOnEveryChannel) {
+    const RangeCase cases[] = {
+        {"well inside", {255, 100, 100, 100}, {50, 50, 50}, {150, 150, 150}, true},
+        {"red equal to low", {255, 50, 100, 100}, {50, 50, 50}, {150, 150, 150}, false},
+        {"red one above low", {255, 51, 100, 100}, {50, 50, 50}, {150, 150, 150}, true},
+        {"green equal to high", {255, 100, 150, 100}, {50, 50, 50}, {150, 150, 150}, false},
+        {"blue equal to high", {255, 100, 100, 150}, {50, 50, 50}, {150, 150, 150}, false},
+        {"blue one below high", {255, 100, 100, 149}, {50, 50, 50}, {150, 150, 150}, true},
+        {"green above its high", {255, 255, 255, 255}, {128, 90, 0}, {256, 218, 256}, false},
+        {"255 under highs of 256", {255, 255, 200, 255}, {128, 90, 0}, {256, 256, 256}, true},
+        {"0 over a low of -1", {255, 0, 0, 0}, {-1, -1, -1}, {64, 64, 64}, true},
+        {"0 over a low of 0", {255, 0, 0, 0}, {0, -1, -1}, {64, 64, 64}, false},
+        {"bounds far outside the byte range", {255, 7, 250, 128}, {-500, -500, -500}, {900, 900, 900}, true},
+        {"crossed bounds", {255, 100, 100, 100}, {150, 150, 150}, {50, 50, 50}, false},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p(Rect{10, 20, 13, 23}, Px{17, 9, 9, 9});
+        p.set(21, 11, c.pixel);
+        const RGBColor inside{0x12FF, 0x3400, 0x5680}, outside{0x0001, 0x0002, 0x0003};
+        RGBColor mean{7, 7, 7};
+        const long n =
+            paint_by_color_range(p.world, Rect{11, 21, 12, 22}, c.low, c.high, inside, outside, &mean);
+        EXPECT_EQ(n, c.in ? 1 : 0);
+        // Only the low byte of each colour component is used; alpha stays as it was.
+        const Px want = c.in ? Px{c.pixel.a, 0xFF, 0x00, 0x80} : Px{c.pixel.a, 1, 2, 3};
+        EXPECT_EQ(show(p.get(21, 11)), show(want));
+        if (c.in)
+            EXPECT_EQ(show(Px{0, mean.red, mean.green, mean.blue}),
+                      show(Px{0, c.pixel.r, c.pixel.g, c.pixel.b}));
+        else
+            EXPECT_EQ(mean.red, 7) << "the mean is left alone when nothing is inside";
+        // The pixels round the rectangle are not touched.
+        EXPECT_EQ(show(p.get(20, 11)), show(Px{17, 9, 9, 9}));
+        EXPECT_EQ(show(p.get(21, 12)), show(Px{17, 9, 9, 9}));
+    }
+}
+
+TEST_F(LedImageTest, ColourRangeOnANoisyLedMatchesAPlainCountAndRoundsTheMean) {
+    LedWorld w(160, 120, 11);
+    const Rect body{30, 40, 90, 120};
+    w.package(body, 6);
+    w.bubble(80, 60, 6, 30, 20);
+    const IntRGBColor low{128, 90, 0}, high{256, 218, 128};
+    // The answer a plain per-pixel reading gives, taken before painting.
+    long want = 0;
+    long long sum[3] = {0, 0, 0};
+    std::vector<bool> hit(160 * 120);
+    const Rect r{5, 7, 117, 151};
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            const UInt8* p = w.at(h, v);
+            const bool in = p[1] > low.red && p[1] < high.red && p[2] > low.green && p[2] < high.green &&
+                            p[3] > low.blue && p[3] < high.blue;
+            hit[v * 160 + h] = in;
+            if (in) ++want, sum[0] += p[1], sum[1] += p[2], sum[2] += p[3];
+        }
+    ASSERT_GT(want, 4000);
+    RGBColor mean{};
+    EXPECT_EQ(paint_by_color_range(w.world, r, low, high, kInRed, kOutBlack, &mean), want);
+    EXPECT_EQ(mean.red, std::lround(double(sum[0]) / want));
+    EXPECT_EQ(mean.green, std::lround(double(sum[1]) / want));
+    EXPECT_EQ(mean.blue, std::lround(double(sum[2]) / want));
+    int wrong = 0;
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            const UInt8* p = w.at(h, v);
+            const bool red = p[0] == 255 && p[1] == 255 && p[2] == 0 && p[3] == 0;
+            const bool black = p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 0;
+            wrong += hit[v * 160 + h] ? !red : !black;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Outside r the picture is as it was: the board's noise, not a painted colour.
+    EXPECT_NE(w.at(2, 2)[1], 0);
+}
+
+TEST_F(LedImageTest, ColourRangeMeanIsTheNearestInteger) {
+    struct {
+        std::vector<int> reds;
+        int mean;
+    } const cases[] = {{{100, 101}, 101}, {{100, 100, 101}, 100}, {{100, 101, 101}, 101}, {{1, 2, 2, 2}, 2}};
+    for (const auto& c : cases) {
+        Picture p(Rect{0, 0, 1, short(c.reds.size())});
+        for (std::size_t i = 0; i < c.reds.size(); ++i) p.set(int(i), 0, Px{255, c.reds[i], 50, 50});
+        RGBColor mean{};
+        EXPECT_EQ(
+            paint_by_color_range(p.world, p.bounds, {0, 0, 0}, {256, 256, 256}, kInRed, kOutBlack, &mean),
+            long(c.reds.size()));
+        EXPECT_EQ(mean.red, c.mean);
+        EXPECT_EQ(mean.green, 50);
+    }
+}
+
+TEST_F(LedImageTest, ColourRangeOnNothingPaintsNothing) {
+    Picture p(Rect{100, 100, 110, 110}, Px{255, 100, 100, 100});
+    const Rect rects[] = {{105, 105, 105, 108}, {105, 108, 105, 108}, {105, 108, 103, 110}, {0, 0, 50, 50}};
+    for (const Rect& r : rects) {
+        RGBColor mean{9, 9, 9};
+        EXPECT_EQ(paint_by_color_range(p.world, r, {0, 0, 0}, {256, 256, 256}, kInRed, kOutBlack, &mean), 0);
+        EXPECT_EQ(mean.red, 9);
+    }
+    EXPECT_EQ(paint_by_color_range(nullptr, p.bounds, {0, 0, 0}, {256, 256, 256}, kInRed, kOutBlack, nullptr),
+              0);
+    EXPECT_EQ(p.mismatches(p.bounds, [](int, int) { return Px{255, 100, 100, 100}; }), 0);
+    // A rectangle that sticks out is cut to the world.
+    EXPECT_EQ(paint_by_color_range(p.world, Rect{90, 95, 102, 200}, {0, 0, 0}, {256, 256, 256}, kInRed,
+                                   kOutBlack, nullptr),
+              20);
+}
+
+// ---------------------------------------------------------------------------------------------
+// yellowBlock2Red
+
+TEST_F(LedImageTest, YellowPhosphorBecomesRedOnBlackInBothRangePasses) {
+    LedWorld w(200, 140, 3);
+    const Rect body{40, 50, 100, 150};
+    w.package(body, 0);
+    Picture dest(w.bounds, Px{0, 9, 9, 9});
+    // The destination holds its own copy of the picture, as the check's lit mask does.
+    for (int v = 0; v < 140; ++v) std::memcpy(dest.at(0, v), w.at(0, v), 200 * 4);
+    EXPECT_EQ(yellowBlock2Red(w.world, dest.world, w.bounds),
+              long((body.bottom - body.top) * (body.right - body.left)));
+    EXPECT_EQ(dest.mismatches(w.bounds, [&](int h, int v) { return inside(body, h, v) ? kRedPx : kBlackPx; }),
+              0);
+}
+
+TEST_F(LedImageTest, YellowModeWithoutYellowAnswersZeroAndABlackDestination) {
+    LedWorld w(120, 90, 5);
+    // Bright but not yellow: a white glint, a blue-white patch and a red pad.
+    w.fill(Rect{10, 10, 30, 30}, ledscene::RGB{250, 250, 250}, 2.0);
+    w.fill(Rect{40, 40, 60, 60}, ledscene::RGB{150, 180, 230}, 2.0);
+    w.fill(Rect{60, 80, 80, 110}, ledscene::RGB{230, 60, 40}, 2.0);
+    Picture dest(w.bounds);
+    for (int v = 0; v < 90; ++v) std::memcpy(dest.at(0, v), w.at(0, v), 120 * 4);
+    EXPECT_EQ(yellowBlock2Red(w.world, dest.world, w.bounds), 0);
+    EXPECT_EQ(dest.mismatches(w.bounds, [](int, int) { return kBlackPx; }), 0);
+}
+
+TEST_F(LedImageTest, PackageWithTerminalsLightsAnythingAbove63) {
+    gBubbleCheckItem = 1;
+    const struct {
+        Px source;
+        bool lit;
+    } cases[] = {
+        {{255, 63, 63, 63}, false}, {{255, 64, 0, 0}, true},    {{255, 0, 64, 0}, true},
+        {{255, 0, 0, 64}, true},    {{0, 200, 200, 200}, true}, {{255, 0, 0, 0}, false},
+    };
+    Picture src(Rect{50, 60, 51, 66}), dest(Rect{50, 60, 51, 66}, Px{0, 1, 2, 3});
+    long want = 0;
+    for (int i = 0; i < 6; ++i) src.set(60 + i, 50, cases[i].source), want += cases[i].lit;
+    EXPECT_EQ(yellowBlock2Red(src.world, dest.world, src.bounds), want);
+    // Whole words: alpha 255 whatever the destination held before.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(show(dest.get(60 + i, 50)), show(cases[i].lit ? kRedPx : kBlackPx)) << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Red2BlueIsland
+
+struct IslandCase {
+    const char* name;
+    std::vector<Rect> lit;  // pure-red rectangles painted into the mask
+    std::vector<Rect> kept; // what stays red afterwards
+    Rect body;
+};
+
+TEST_F(LedImageTest, IslandFilterKeepsTheLargeIslandsAndBoundsThem) {
+    const Rect frame{100, 200, 260, 400}; // a working picture: bounds at the check rectangle
+    const IslandCase cases[] = {
+        {"a 4-pixel island is not recorded", {{150, 300, 152, 302}}, {}, {0, 0, 0, 0}},
+        {"a thin line is not recorded", {{150, 250, 151, 300}}, {}, {0, 0, 0, 0}},
+        {"1,000 and exactly 100 pixels: only the large one",
+         {{110, 210, 135, 250}, {200, 300, 210, 310}},
+         {{110, 210, 135, 250}},
+         {110, 210, 135, 250}},
+        {"two 2x2 blocks meeting at a corner are one island",
+         {{150, 300, 152, 302}, {152, 302, 154, 304}},
+         {{150, 300, 152, 302}, {152, 302, 154, 304}},
+         {150, 300, 154, 304}},
+        {"islands touching the frame's edges",
+         {{100, 200, 140, 230}, {220, 370, 260, 400}},
+         {{100, 200, 140, 230}, {220, 370, 260, 400}},
+         {100, 200, 260, 400}},
+    };
+    for (const IslandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture m(frame);
+        for (const Rect& r : c.lit) m.paint(r, kRedPx);
+        Rect body{1, 1, 1, 1};
+        Red2BlueIsland(m.world, frame, &body);
+        EXPECT_EQ(body.top, c.body.top);
+        EXPECT_EQ(body.left, c.body.left);
+        EXPECT_EQ(body.bottom, c.body.bottom);
+        EXPECT_EQ(body.right, c.body.right);
+        EXPECT_EQ(m.mismatches(frame,
+                               [&](int h, int v) {
+                                   for (const Rect& k : c.kept)
+                                       if (inside(k, h, v)) return kRedPx;
+                                   return kBlackPx;
+                               }),
+                  0);
+    }
+    // 101 pixels is above a tenth of 1,000: both islands form the body.
+    Picture m(frame);
+    m.paint(Rect{110, 210, 135, 250}, kRedPx);
+    m.paint(Rect{200, 300, 210, 310}, kRedPx);
+    m.set(310, 210, kRedPx); // touching the 10x10 block: 101 pixels
+    Rect body{};
+    Red2BlueIsland(m.world, frame, &body);
+    EXPECT_EQ(body.top, 110);
+    EXPECT_EQ(body.left, 210);
+    EXPECT_EQ(body.bottom, 211);
+    EXPECT_EQ(body.right, 311);
+    EXPECT_EQ(show(m.get(305, 205)), show(kRedPx));
+    EXPECT_EQ(show(m.get(310, 210)), show(kRedPx));
+}
+
+TEST_F(LedImageTest, IslandFilterDropsSpecksLeftInsideTheBodyBounds) {
+    // A lit ring (the rim of a package lit round a dark centre) with small islands in its hole:
+    // islands too thin to be recorded stay blue, the body's bounds turn them red again, and then
+    // only those of 1 to 7 pixels are dropped.
+    const Rect frame{0, 0, 80, 80};
+    Picture m(frame);
+    m.paint(Rect{10, 10, 70, 70}, kRedPx);
+    m.paint(Rect{20, 20, 60, 60}, kBlackPx);
+    const Rect six{30, 30, 33, 32}, eight{40, 40, 44, 42}, alone{75, 75, 77, 77};
+    m.paint(six, kRedPx);   // 2 wide: not recorded, 6 pixels
+    m.paint(eight, kRedPx); // 2 wide: not recorded, 8 pixels
+    m.paint(alone, kRedPx); // outside the body: stays blue, then black
+    Rect body{};
+    Red2BlueIsland(m.world, frame, &body);
+    EXPECT_EQ(body.top, 10);
+    EXPECT_EQ(body.right, 70);
+    EXPECT_EQ(
+        m.mismatches(
+            frame,
+            [&](int h, int v) {
+                const bool ring = inside(Rect{10, 10, 70, 70}, h, v) && !inside(Rect{20, 20, 60, 60}, h, v);
+                return ring || inside(eight, h, v) ? kRedPx : kBlackPx;
+            }),
+        0);
+}
+
+TEST_F(LedImageTest, IslandFilterOnALitLedKeepsTheBodyAndDropsGlints) {
+    // A large lit body (a fill of this size is far beyond any fixed seed stack) with camera glints
+    // on the board: single lit pixels, a 2x2 glint and a 3x3 reflection far from the body.
+    LedWorld w(1200, 800, 21);
+    const Rect body{100, 150, 700, 1050};
+    w.package(body, 8);
+    std::mt19937 rnd(4);
+    for (int i = 0; i < 40; ++i) {
+        const int h = int(rnd() % 1200), v = int(rnd() % 800);
+        if (h > 130 && h < 1070 && v > 80 && v < 720) continue;
+        w.put(h, v, 235, 205, 70);
+    }
+    w.fill(Rect{20, 20, 22, 22}, ledscene::kBody, 1.0);
+    w.fill(Rect{760, 20, 763, 23}, ledscene::kBody, 1.0);
+    Picture mask(w.bounds);
+    for (int v = 0; v < 800; ++v) std::memcpy(mask.at(0, v), w.at(0, v), 1200 * 4);
+    ASSERT_GT(yellowBlock2Red(w.world, mask.world, w.bounds), 600L * 900);
+    Rect found{};
+    Red2BlueIsland(mask.world, w.bounds, &found);
+    EXPECT_EQ(found.top, body.top);
+    EXPECT_EQ(found.left, body.left);
+    EXPECT_EQ(found.bottom, body.bottom);
+    EXPECT_EQ(found.right, body.right);
+    EXPECT_EQ(mask.mismatches(w.bounds, [&](int h, int v) { return inside(body, h, v) ? kRedPx : kBlackPx; }),
+              0);
+}
+
+TEST_F(LedImageTest, IslandFilterRecordsAtMost200Islands) {
+    // 250 equal 3x3 islands, 10 a row: the first 200 found (rows from the top) stay red.
+    const Rect frame{0, 0, 125, 50};
+    Picture m(frame);
+    for (int i = 0; i < 250; ++i)
+        m.paint(
+            Rect{short(5 * (i / 10)), short(5 * (i % 10)), short(5 * (i / 10) + 3), short(5 * (i % 10) + 3)},
+            kRedPx);
+    Rect body{};
+    Red2BlueIsland(m.world, frame, &body);
+    EXPECT_EQ(body.bottom, 5 * 19 + 3);
+    EXPECT_EQ(m.mismatches(frame,
+                           [](int h, int v) {
+                               const bool island = h % 5 < 3 && v % 5 < 3;
+                               return island && v < 100 ? kRedPx : kBlackPx;
+                           }),
+              0);
+}
+
+TEST_F(LedImageTest, IslandFilterWorksOnlyInsideItsRectangle) {
+    Picture m(Rect{0, 0, 40, 40});
+    m.paint(Rect{0, 0, 40, 40}, kRedPx);
+    Rect body{};
+    // The rectangle sticks out of the world: cut to it, the rest of the world left red.
+    Red2BlueIsland(m.world, Rect{-10, 10, 20, 60}, &body);
+    EXPECT_EQ(body.top, 0);
+    EXPECT_EQ(body.left, 10);
+    EXPECT_EQ(body.bottom, 20);
+    EXPECT_EQ(body.right, 40);
+    EXPECT_EQ(m.mismatches(m.bounds, [](int, int) { return kRedPx; }), 0);
+    Red2BlueIsland(nullptr, m.bounds, &body);
+    EXPECT_EQ(body.bottom, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// exclusion and ErodeDilate
+
+TEST_F(LedImageTest, ExclusionBlendsEachChannelWithItself) {
+    const struct {
+        int in, out;
+    } cases[] = {{0, 0}, {255, 0}, {64, 96}, {128, 128}, {127, 128}, {1, 2}, {200, 87}};
+    Picture p(Rect{5, 5, 6, 12}), other(Rect{5, 5, 6, 12}, Px{255, 1, 2, 3});
+    for (int i = 0; i < 7; ++i) p.set(5 + i, 5, Px{77, cases[i].in, cases[6 - i].in, cases[i].in});
+    exclusion(p.world, other.world, p.bounds);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(show(p.get(5 + i, 5)), show(Px{77, cases[i].out, cases[6 - i].out, cases[i].out}))
+            << cases[i].in;
+    EXPECT_EQ(show(other.get(5, 5)), show(Px{255, 1, 2, 3}));
+    exclusion(p.world, nullptr, Rect{0, 0, 5, 5}); // outside the world: nothing
+}
+
+TEST_F(LedImageTest, OpeningRemovesSpecksAndKeepsBlocks) {
+    const struct {
+        const char* name;
+        Rect block;
+        bool kept;
+    } cases[] = {
+        {"1-pixel speck", {20, 20, 21, 21}, false},     {"2x2 speck", {20, 20, 22, 22}, false},
+        {"1-pixel wide line", {20, 10, 21, 40}, false}, {"3x3 block", {20, 20, 23, 23}, true},
+        {"5x5 block", {20, 20, 25, 25}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p(Rect{10, 5, 50, 45});
+        p.paint(c.block, kWhitePx);
+        p.set(6, 11, kWhitePx); // outside the rectangle opened: left alone
+        const Rect r{12, 8, 48, 42};
+        ErodeDilate(p.world, r);
+        EXPECT_EQ(p.mismatches(p.bounds,
+                               [&](int h, int v) {
+                                   if (h == 6 && v == 11) return kWhitePx;
+                                   return c.kept && inside(c.block, h, v) ? kWhitePx : kBlackPx;
+                               }),
+                  0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// dustDetect2 and dustDetect
+
+TEST_F(LedImageTest, LedMaskWithoutPictureIsWhiteExactlyOnPureRed) {
+    const Rect frame{30, 30, 60, 70};
+    Picture mask(frame), result(frame, Px{0, 9, 9, 9});
+    std::mt19937 rnd(8);
+    // Colours near pure red that are not it, and a few pure-red pixels.
+    const Px nearRed[] = {
+        {254, 255, 0, 0}, {255, 254, 0, 0}, {255, 255, 1, 0}, {255, 255, 0, 1}, {0, 255, 0, 0}};
+    for (int v = frame.top; v < frame.bottom; ++v)
+        for (int h = frame.left; h < frame.right; ++h) mask.set(h, v, nearRed[rnd() % 5]);
+    dustDetect2(nullptr, mask.world, result.world, frame);
+    EXPECT_EQ(result.mismatches(frame, [](int, int) { return kBlackPx; }), 0);
+    mask.paint(Rect{40, 40, 45, 50}, kRedPx);
+    dustDetect2(nullptr, mask.world, result.world, frame);
+    EXPECT_EQ(result.mismatches(frame,
+                                [](int h, int v) {
+                                    return inside(Rect{40, 40, 45, 50}, h, v) ? kWhitePx : kBlackPx;
+                                }),
+              0);
+}
+
+TEST_F(LedImageTest, DustMaskTakesItsBackgroundFromTheBrightBoardOrTheDefault) {
+    const Rect frame{0, 0, 60, 80};
+    const Rect led{20, 30, 40, 50};
+    const struct {
+        const char* name;
+        ledscene::RGB board, dust;
+        bool boardWhite, dustWhite;
+    } cases[] = {
+        // Every board pixel dark (sum at most 386): the default (171, 151, 152) is the background;
+        // the dust (120, 100, 100) lies in its range, the board (40, 45, 35) in neither pass.
+        {"dark board", {40, 45, 35}, {120, 100, 100}, false, true},
+        // A bright board is measured: it is its own background, the dark dust is not in range.
+        {"bright board", {200, 180, 180}, {40, 45, 35}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LedWorld pic(80, 60, 13);
+        pic.fill(frame, c.board, 2.0);
+        pic.fill(Rect{5, 5, 12, 14}, c.dust, 1.0);
+        pic.fill(led, ledscene::RGB{0, 0, 0}, 1.0); // whatever lies under the LED does not matter
+        Picture mask(frame), result(frame);
+        mask.paint(led, kRedPx);
+        dustDetect2(pic.world, mask.world, result.world, frame);
+        EXPECT_EQ(result.mismatches(frame,
+                                    [&](int h, int v) {
+                                        if (inside(led, h, v)) return kWhitePx;
+                                        if (inside(Rect{5, 5, 12, 14}, h, v))
+                                            return c.dustWhite ? kWhitePx : kBlackPx;
+                                        return c.boardWhite ? kWhitePx : kBlackPx;
+                                    }),
+                  0);
+    }
+}
+
+TEST_F(LedImageTest, OldDustCombinationOrsDarkMidTonesAndTheSecondPicture) {
+    const Rect frame{0, 0, 1, 5};
+    Picture a(frame), b(frame), c(frame, Px{0, 77, 77, 77});
+    a.set(0, 0, Px{255, 10, 10, 10});    // dark: white
+    a.set(1, 0, Px{255, 150, 150, 150}); // mid-tone: green
+    a.set(2, 0, Px{255, 240, 240, 240}); // bright: black ...
+    a.set(3, 0, Px{255, 240, 240, 240});
+    b.set(3, 0, Px{255, 0, 0, 255});  // ... unless the second picture has something there
+    a.set(4, 0, Px{255, 64, 64, 64}); // the bounds are exclusive: neither range
+    dustDetect(a.world, b.world, c.world, frame);
+    const Px want[] = {kWhitePx, {255, 0, 255, 0}, kBlackPx, {255, 0, 0, 255}, kBlackPx};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(show(c.get(i, 0)), show(want[i])) << i;
+}
+
+} // namespace
+} // namespace q7n::test
