@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -286,4 +287,117 @@ void ErodeDilate(GWorldPtr world, Rect r) {
     vImageErodeDilate(&b, &s, 1);
     for (std::size_t y = 0; y < h; ++y)
         std::memcpy(a.row(a.top() + int(y)), work.data() + y * rowBytes, rowBytes);
+}
+
+void vImageRoll(vImage_Buffer* buffer, float angle, uint32_t fill) {
+    if (!buffer || !buffer->data || buffer->width == 0 || buffer->height == 0) return;
+    const long width = long(buffer->width), height = long(buffer->height);
+    const std::size_t rowBytes = buffer->rowBytes;
+    auto* pixels = static_cast<UInt8*>(buffer->data);
+    const std::vector<UInt8> copy(pixels, pixels + rowBytes * std::size_t(height));
+    const float radians = angle * (std::numbers::pi_v<float> / 180.0f);
+    const float c = std::cos(radians), s = std::sin(radians);
+    const float cx = float(width) * 0.5f, cy = float(height) * 0.5f;
+    UInt8 fillBytes[4];
+    store32(fillBytes, fill);
+    auto src = [&](long x, long y) { return copy.data() + std::size_t(y) * rowBytes + std::size_t(x) * 4; };
+    for (long y = 0; y < height; ++y) {
+        UInt8* d = pixels + std::size_t(y) * rowBytes;
+        const float dy = float(y) - cy;
+        for (long x = 0; x < width; ++x, d += 4) {
+            const float dx = float(x) - cx;
+            const float u = c * dx - s * dy + cx, v = s * dx + c * dy + cy;
+            if (!(u >= 0 && u < float(width) && v >= 0 && v < float(height))) {
+                std::memcpy(d, fillBytes, 4);
+                continue;
+            }
+            const long iu = long(u), iv = long(v);
+            if (!(u < float(width - 1) && v < float(height - 1))) {
+                // The last row and column have no neighbours to blend with.
+                std::memcpy(d, src(iu, iv), 4);
+                continue;
+            }
+            const float fu = u - float(iu), fv = v - float(iv);
+            const int w00 = int((1 - fu) * (1 - fv) * 255), w10 = int(fu * (1 - fv) * 255);
+            const int w11 = int(fu * fv * 255), w01 = int((1 - fu) * fv * 255);
+            const UInt8 *p00 = src(iu, iv), *p10 = src(iu + 1, iv), *p11 = src(iu + 1, iv + 1),
+                        *p01 = src(iu, iv + 1);
+            for (int k = 0; k < 4; ++k)
+                d[k] =
+                    UInt8(p00[k] * w00 / 255 + p10[k] * w10 / 255 + p11[k] * w11 / 255 + p01[k] * w01 / 255);
+        }
+    }
+}
+
+void exclusion_color(GWorldPtr destination, OBJ** object, Rect r) {
+    if (!destination || !object || !*object) return;
+    auto picture = reinterpret_cast<PicHandle>(q7n::obj::errPic(object));
+    if (!picture || q7n::obj::get<SInt16>(object, kObjLedPictureMark) != kLedPictureMark) return;
+    CGrafPtr oldPort = nullptr;
+    GDHandle oldDevice = nullptr;
+    GetGWorld(&oldPort, &oldDevice);
+    SetGWorld(destination, nullptr);
+    const bool upright = gBubbleCheckItem == 0 || (gLEDItem & 1) != 0;
+    const bool wide = r.right - r.left > r.bottom - r.top;
+    if (upright && (wide || (gLEDItem & 1) != 0)) {
+        // The stored picture was turned upright: draw it turned, then turn it back into place.
+        const Rect turned{0, 0, short(r.right - r.left), short(r.bottom - r.top)};
+        GWorldPtr work = nullptr;
+        if (NewGWorld(&work, 32, &turned, nullptr, nullptr, 0) == noErr && work) {
+            SetGWorld(work, nullptr);
+            DrawPicture(picture, &turned);
+            SetGWorld(destination, nullptr);
+            if (GWorldPtr back = doRollWorld(work, -90)) {
+                Rect from{};
+                GetPortBounds(back, &from);
+                myCopyBits(GetGWorldPixMap(back), GetGWorldPixMap(destination), &from, &r, srcCopy, nullptr);
+                work = back;
+            }
+            DisposeGWorld(work);
+        }
+    } else {
+        DrawPicture(picture, &r);
+    }
+    SetGWorld(oldPort, oldDevice);
+}
+
+int NSImage2VImageA(NSImage* image, vImage_Buffer* out) {
+    if (!image || !out) return 0;
+    NSBitmapImageRep* rep = nullptr;
+    for (const auto& each : image->representations())
+        if ((rep = each ? each->asBitmap() : nullptr)) break;
+    if (!rep || rep->pixelsWide() <= 0 || rep->pixelsHigh() <= 0) return 0;
+    // Every answer hands over pixels the caller frees: a buffer over an image's own bitmap would
+    // die with a converted image made here, so the ordinary conversion's pixels are copied too.
+    auto owned = [out](const vImage_Buffer& from) {
+        const std::size_t bytes = from.rowBytes * from.height;
+        void* data = std::malloc(bytes ? bytes : 1);
+        if (!data) return false;
+        std::memcpy(data, from.data, bytes);
+        *out = vImage_Buffer{data, from.height, from.width, from.rowBytes};
+        return true;
+    };
+    if (rep->samplesPerPixel() == 4 && (rep->bitmapFormat() & NSBitmapFormatAlphaFirst)) {
+        vImage_Buffer own{};
+        const int answer = NSImage2VImage(image, &own);
+        return answer && owned(own) ? answer : 0;
+    }
+    if (rep->samplesPerPixel() == 4 && rep->bytesPerRow() / rep->pixelsWide() == 4) {
+        // Red, green, blue and a fourth byte that is not alpha first.
+        const std::size_t w = std::size_t(rep->pixelsWide()), h = std::size_t(rep->pixelsHigh());
+        auto* data = static_cast<UInt8*>(std::malloc(w * h * 4));
+        if (!data) return 0;
+        for (std::size_t y = 0; y < h; ++y) {
+            const UInt8* s = rep->row(long(y));
+            UInt8* d = data + y * w * 4;
+            for (std::size_t x = 0; x < w; ++x, s += 4, d += 4)
+                d[0] = 255, d[1] = s[0], d[2] = s[1], d[3] = s[2];
+        }
+        *out = vImage_Buffer{data, h, w, w * 4};
+        return 3;
+    }
+    const NSImagePtr converted = setImage_ARGB(image);
+    if (!converted) return 0;
+    vImage_Buffer over{};
+    return NSImage2VImage(converted.get(), &over) == 1 && owned(over) ? 1 : 0;
 }

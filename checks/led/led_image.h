@@ -42,13 +42,16 @@ void exclusion(GWorldPtr world, GWorldPtr other, Rect r);
 // A 3x3 erosion then a 3x3 dilation of r.
 void ErodeDilate(GWorldPtr world, Rect r);
 
-// Turns the buffer about its centre by the angle (degrees) in place; pixels from outside the
-// source become fill.
+// Turns the buffer about its centre by the angle (degrees) in place, blending the four source
+// neighbours with integer weights (the last row and column copied); pixels from outside the source
+// become fill, a host-order 0xAARRGGBB value.
 void vImageRoll(vImage_Buffer* buffer, float angle, uint32_t fill);
 
 // Draws the object's NG picture into r of the destination, turned as the LED picture was stored.
 void exclusion_color(GWorldPtr destination, OBJ** object, Rect r);
 
-// The image's pixels as a 32-bit buffer: 0 on failure, 1 through the ordinary conversion, 3 when a
-// calibrated-RGB image was copied pixel by pixel into a new buffer the caller frees.
+// The image's pixels as a 32-bit buffer: 0 on failure, 1 through the ordinary conversion (the
+// image's own alpha-first bitmap, or a converted one), 3 when red, green, blue and a fourth byte
+// were copied pixel by pixel with alpha 255. Every non-zero answer hands over a new block the
+// caller frees with free.
 int NSImage2VImageA(NSImage* image, vImage_Buffer* out);

@@ -15,6 +15,9 @@
 #include "checks/led/led_image.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
+#include "model/objects/obj_lists.h"
+#include "platform/cocoa/bitmap_image.h"
+#include "platform/qd/pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -510,6 +513,156 @@ TEST_F(LedImageTest, OldDustCombinationOrsDarkMidTonesAndTheSecondPicture) {
     dustDetect(a.world, b.world, c.world, frame);
     const Px want[] = {kWhitePx, {255, 0, 255, 0}, kBlackPx, {255, 0, 0, 255}, kBlackPx};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(show(c.get(i, 0)), show(want[i])) << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// vImageRoll
+
+struct Buffer {
+    std::vector<UInt8> bytes;
+    vImage_Buffer b;
+    Buffer(int w, int h, int pad) : bytes(std::size_t(h) * std::size_t(w * 4 + pad), 0) {
+        b = vImage_Buffer{bytes.data(), vImagePixelCount(h), vImagePixelCount(w), std::size_t(w * 4 + pad)};
+    }
+    UInt8* at(int x, int y) { return bytes.data() + std::size_t(y) * b.rowBytes + std::size_t(x) * 4; }
+    void set(int x, int y, Px p) {
+        UInt8* q = at(x, y);
+        q[0] = UInt8(p.a), q[1] = UInt8(p.r), q[2] = UInt8(p.g), q[3] = UInt8(p.b);
+    }
+    Px get(int x, int y) {
+        const UInt8* q = at(x, y);
+        return Px{q[0], q[1], q[2], q[3]};
+    }
+};
+
+TEST_F(LedImageTest, RollBlendsFourNeighboursWithIntegerWeights) {
+    // 5 x 5 turned by 30 degrees about (2.5, 2.5): pixel (3, 2) reads u = 3.18301, v = 2.31699,
+    // weights 142, 31, 14 and 66 on (3, 2), (4, 2), (4, 3), (3, 3), each term divided by 255:
+    // 200*142/255 + 100*31/255 + 50*14/255 + 20*66/255 = 111 + 12 + 2 + 5.
+    Buffer buf(5, 5, 12);
+    buf.set(3, 2, Px{255, 200, 0, 40});
+    buf.set(4, 2, Px{255, 100, 0, 40});
+    buf.set(4, 3, Px{255, 50, 0, 40});
+    buf.set(3, 3, Px{255, 20, 0, 40});
+    buf.set(3, 4, Px{90, 91, 92, 93});           // the last row: copied, not blended
+    std::memset(buf.at(0, 0) + 5 * 4, 0xEE, 12); // row padding stays as it was
+    vImageRoll(&buf.b, 30.0f, 0x80112233u);
+    EXPECT_EQ(show(buf.get(3, 2)), show(Px{142 + 31 + 14 + 66, 130, 0, 22 + 4 + 2 + 10}));
+    EXPECT_EQ(show(buf.get(0, 0)), show(Px{0x80, 0x11, 0x22, 0x33})) << "outside the source: the fill";
+    EXPECT_EQ(show(buf.get(4, 4)), show(Px{90, 91, 92, 93})) << "(4, 4) reads v = 4.55 on the last row";
+    EXPECT_EQ(buf.bytes[5 * 4 + 11], 0xEE);
+}
+
+TEST_F(LedImageTest, RollByNothingKeepsTheBuffer) {
+    Buffer buf(13, 7, 4);
+    std::mt19937 rnd(2);
+    for (auto& byte : buf.bytes) byte = UInt8(rnd());
+    const std::vector<UInt8> before = buf.bytes;
+    vImageRoll(&buf.b, 0.0f, 0);
+    EXPECT_EQ(buf.bytes, before);
+    vImage_Buffer empty{nullptr, 3, 3, 12};
+    vImageRoll(&empty, 45.0f, 0);
+    vImageRoll(nullptr, 45.0f, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// exclusion_color
+
+TEST_F(LedImageTest, StoredNgPictureIsDrawnBackAsItWasTurned) {
+    const Rect r{20, 30, 24, 36}; // 6 wide, 4 tall: wider than tall
+    const Px green{255, 0, 255, 0};
+    const struct {
+        const char* name;
+        int item, ledItem;
+        bool marked;
+        bool turned;
+    } cases[] = {
+        {"bubble check, wide rectangle: drawn turned and turned back", 0, 0, true, true},
+        {"upright-turned variant: turned", 1, 1, true, true},
+        {"package with terminals: drawn straight", 1, 0, true, false},
+        {"no picture mark: nothing drawn", 0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gBubbleCheckItem = c.item;
+        gLEDItem = c.ledItem;
+        // The stored picture: upright-turned ones are 4 wide and 6 tall, with their top row red.
+        const Rect frame = c.turned ? Rect{0, 0, 6, 4} : Rect{0, 0, 4, 6};
+        Picture stored(frame, green);
+        stored.paint(Rect{0, 0, 1, frame.right}, kRedPx);
+        OBJ** o = ledscene::ledObject(r, 0);
+        q7n::obj::setField(o, kObjErrPic, reinterpret_cast<Handle>(getWorldPicture(stored.world, frame)));
+        if (c.marked) q7n::obj::set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        Picture dest(Rect{0, 0, 50, 50}, Px{255, 9, 9, 9});
+        exclusion_color(dest.world, o, r);
+        EXPECT_EQ(dest.mismatches(dest.bounds,
+                                  [&](int h, int v) {
+                                      if (!c.marked || !inside(r, h, v)) return Px{255, 9, 9, 9};
+                                      // Turned back a quarter clockwise, the top row is the right column.
+                                      const bool red = c.turned ? h == r.right - 1 : v == r.top;
+                                      return red ? kRedPx : green;
+                                  }),
+                  0);
+        disposeObj(o);
+    }
+    exclusion_color(nullptr, nullptr, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// NSImage2VImageA
+
+TEST_F(LedImageTest, ImageToBufferHandsOverPixelsThatOutliveTheImage) {
+    const struct {
+        const char* name;
+        int samples;
+        NSBitmapFormat format;
+        int answer;
+    } cases[] = {
+        {"alpha-first bitmap", 4, NSBitmapFormatAlphaFirst, 1},
+        {"red, green, blue and a fourth byte", 4, 0, 3},
+        {"three samples: converted first", 3, 0, 1},
+        {"grey: converted first", 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long w = 7, h = 3;
+        vImage_Buffer out{};
+        {
+            auto image = std::make_shared<NSImage>(NSSize{float(w), float(h)});
+            auto rep = NSBitmapImageRep::make(w, h, c.samples, c.format);
+            ASSERT_TRUE(rep);
+            for (long y = 0; y < h; ++y)
+                for (long x = 0; x < w; ++x) {
+                    UInt8* p = rep->row(y) + x * c.samples;
+                    const UInt8 level = UInt8(30 * x + 10 * y);
+                    if (c.samples == 1) p[0] = level;
+                    if (c.samples == 3) p[0] = level, p[1] = UInt8(level + 1), p[2] = UInt8(level + 2);
+                    if (c.samples == 4 && c.format)
+                        p[0] = 255, p[1] = level, p[2] = UInt8(level + 1), p[3] = UInt8(level + 2);
+                    if (c.samples == 4 && !c.format)
+                        p[0] = level, p[1] = UInt8(level + 1), p[2] = UInt8(level + 2), p[3] = 7;
+                }
+            image->addRepresentation(rep);
+            ASSERT_EQ(NSImage2VImageA(image.get(), &out), c.answer);
+        }
+        // The image is gone; the pixels are the caller's.
+        ASSERT_NE(out.data, nullptr);
+        EXPECT_EQ(out.width, vImagePixelCount(w));
+        EXPECT_EQ(out.height, vImagePixelCount(h));
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                const UInt8* p = static_cast<const UInt8*>(out.data) + y * long(out.rowBytes) + x * 4;
+                const int level = 30 * int(x) + 10 * int(y);
+                const Px want =
+                    c.samples == 1 ? Px{255, level, level, level} : Px{255, level, level + 1, level + 2};
+                EXPECT_EQ(show(Px{p[0], p[1], p[2], p[3]}), show(want)) << x << "," << y;
+            }
+        std::free(out.data);
+    }
+    vImage_Buffer out{};
+    NSImage none(NSSize{4, 4});
+    EXPECT_EQ(NSImage2VImageA(&none, &out), 0);
+    EXPECT_EQ(NSImage2VImageA(nullptr, &out), 0);
 }
 
 } // namespace
