@@ -23,8 +23,9 @@ LedMedian ledMedianOf(GWorldPtr ledMask, Rect R);
 // rectangles of the object are measured on the upright copy of the mask.
 float ledAngleOf(GWorldPtr ledMask, Rect R, const LedMedian& median, OBJ** object);
 
-// Measures the four terminal rectangles (+464) of the object on the upright LED mask, in the
-// mask's coordinates; they stay cleared when the package's ends are not found.
+// Measures the four terminal rectangles (+464) of the object on the upright LED mask, relative to
+// R's top-left corner (so that they map onto a picture of R); they stay cleared when the
+// package's ends are not found.
 void ledTerminalRectangles(GWorldPtr uprightMask, Rect R, OBJ** object);
 
 // The message shown when the package's ends are not found.
