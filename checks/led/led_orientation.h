@@ -18,9 +18,12 @@ struct LedMedian {
 };
 LedMedian ledMedianOf(GWorldPtr ledMask, Rect R);
 
-// The package's tilt A in degrees, by the quarter points of the light for the plain package or by
-// the package's edges for the variants (gLEDItem bits 0 and 1). With bit 1 the terminal
-// rectangles of the object are measured on the upright copy of the mask.
+// The package's tilt A in degrees, counter-clockwise as the screen shows it (the picture is made
+// upright by turning it by -A), by the quarter points of the light for the plain package or by
+// the package's edges for the variants (gLEDItem bits 0 and 1). Always a finite number: 0 when it
+// cannot be measured (the variants then log and show kLedEndsNotFound). With bit 1 the terminal
+// rectangles of the object are measured on the upright copy of the mask, and cleared when the
+// package's ends are not found.
 float ledAngleOf(GWorldPtr ledMask, Rect R, const LedMedian& median, OBJ** object);
 
 // Measures the four terminal rectangles (+464) of the object on the upright LED mask, relative to

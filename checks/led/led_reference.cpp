@@ -101,14 +101,13 @@ StoredPicture decodeStoredPicture(OBJ** obj, vImage_Buffer* out, NSSize* pointSi
     if (!image) return StoredPicture::none;
     if (pointSize) *pointSize = image->size();
     vImage_Buffer converted{nullptr, 0, 0, 0};
-    const int how = NSImage2VImageA(image.get(), &converted);
-    if (how == 0 || !usable(&converted)) return StoredPicture::notPixels;
-    if (how == 3) { // already a block of the caller's
-        *out = converted;
-        return StoredPicture::decoded;
+    // Every answer but 0 hands over a block of the caller's.
+    if (NSImage2VImageA(image.get(), &converted) == 0) return StoredPicture::notPixels;
+    if (!usable(&converted)) {
+        std::free(converted.data);
+        return StoredPicture::notPixels;
     }
-    // Over the image's own bitmap: copied while the image still lives.
-    if (!copyBuffer(converted, out)) return StoredPicture::notPixels;
+    *out = converted;
     return StoredPicture::decoded;
 }
 
