@@ -1,5 +1,6 @@
 // What the LED check's whole-board operations ask of the main window above them: the message
-// line, the board map and the large message over the live view. Unset, nothing is shown.
+// line, the board map and the large message over the live view (texts in UTF-8). Unset, nothing
+// is shown.
 #pragma once
 
 #include <string_view>
