@@ -4,11 +4,13 @@
 // progress window watched through their ports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "checks/chip/lead_gap.h"
 #include "checks/led/led_batch.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_dust.h"
@@ -26,7 +28,10 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/cocoa/progress_window.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test::ledbatch {
@@ -65,7 +70,34 @@ struct Picture {
             for (int x = r.left; x < std::min<int>(r.right, int(image.width)); ++x)
                 put(x, y, c.r - by, c.g - by, c.b - by);
     }
+    // A bright ring (the outline of an air bubble in the resin) about (cx, cy).
+    void ring(double cx, double cy, double radius, double thickness, int grey) {
+        for (long y = 0; y < image.height; ++y)
+            for (long x = 0; x < image.width; ++x) {
+                const double d = std::hypot(double(x) - cx, double(y) - cy);
+                if (d <= radius && d > radius - thickness) put(int(x), int(y), grey, grey, grey);
+            }
+    }
     std::vector<std::uint8_t> png() const { return codec::encodePng(image).value(); }
+};
+
+// The colour of a pixel of a picture handle drawn at the size given.
+struct Drawn {
+    GWorldPtr world = nullptr;
+    Drawn(PicHandle picture, int w, int h) {
+        const Rect bounds{0, 0, short(h), short(w)};
+        NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(world, nullptr);
+        DrawPicture(picture, &bounds);
+        SetGWorld(port, device);
+    }
+    ~Drawn() { DisposeGWorld(world); }
+    Drawn(const Drawn&) = delete;
+    Drawn& operator=(const Drawn&) = delete;
+    const UInt8* at(int x, int y) const { return pixelAddress(GetGWorldPixMap(world), x, y); }
 };
 
 Rect spot(int x, int y, int w, int h) {
@@ -396,6 +428,142 @@ TEST_F(LedBatchTest, LightnessWarningOutsideThirtyEightToFortyTwoPercent) {
         EXPECT_EQ(overlays[0].text, "Please confirm the low angle illumination level.");
         EXPECT_EQ(overlays[0].kind, 3);
         EXPECT_EQ(overlays[0].seconds, 10800.0f);
+    }
+}
+
+// A package lying across the board with a ring-shaped blob in its resin: the first entry, wider than
+// tall, sets the bubble threshold from the reference, and the bubble is recorded, judged
+// "Detect bubble" and framed on its NG picture; packages standing upright have no such check.
+TEST_F(LedBatchTest, BubblesOfPackagesLyingAcross) {
+    struct Case {
+        const char* name;
+        Rect package; // the objects' packages
+        bool bubble;
+    };
+    const Case cases[] = {
+        {"lying across", Rect{0, 0, 60, 120}, true},
+        {"standing upright", Rect{0, 0, 120, 60}, false},
+    };
+    const std::vector<std::uint8_t> good = Picture().png();
+    Picture withRing;
+    withRing.ring(30, 50, 10, 2.5, 230);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) bubbleImageRelease(o);
+        model::resetProgramState();
+        _bubbleCheckThreshold = led::kBubbleCheckThresholdDefault;
+        _bubbleCheckThreshold_count = 0;
+        setUniInspectionResultMessage(led::kLedSlotBubble, "");
+        std::vector<OBJ**> others;
+        for (int i = 0; i < 19; ++i) others.push_back(storedObject(good, c.package));
+        OBJ** o = storedObject(withRing.png(), c.package);
+        for (OBJ** x : others) set<SInt16>(x, kObjLedDotsLevel, 9999);
+        set<SInt16>(o, kObjLedDotsLevel, 9999);
+        set<SInt16>(o, kObjLedCandidateSize, 10);
+        set<SInt16>(o, kObjLedBubbleLimit, 30);
+
+        BubbleCheckTotaling();
+
+        if (!c.bubble) {
+            EXPECT_EQ(_bubbleCheckThreshold, led::kBubbleCheckThresholdDefault);
+            EXPECT_EQ(_bubbleCheckThreshold_count, 0);
+            EXPECT_FALSE(isNG(o));
+            EXPECT_EQ(obj::pointMem(o), nullptr);
+            continue;
+        }
+        EXPECT_EQ(_bubbleCheckThreshold_count, 1);
+        // Between the body's grey (176) and the brightest grey of the average.
+        EXPECT_GE(_bubbleCheckThreshold, 176);
+        EXPECT_LE(_bubbleCheckThreshold, 180);
+        EXPECT_TRUE(isNG(o));
+        EXPECT_EQ((**o).ngCode, led::kLedCodeBubble);
+        EXPECT_STREQ(getUniInspectionResultMessage(led::kLedSlotBubble), "Detect bubble");
+        ASSERT_NE(obj::pointMem(o), nullptr);
+        EXPECT_EQ(get<UInt16>(o, kObjLedResults), 0x02) << "point memory, under the NG limit";
+        ASSERT_NE(obj::errPic(o), nullptr);
+        Drawn ng(reinterpret_cast<PicHandle>(obj::errPic(o)), kPicW, kPicH);
+        int red = 0;
+        for (int y = 30; y < 71; ++y)
+            for (int x = 10; x < 51; ++x) {
+                const UInt8* p = ng.at(x, y);
+                red += p[1] > 240 && p[2] < 16 && p[3] < 16;
+            }
+        EXPECT_GT(red, 0) << "the bubble framed in red";
+        for (OBJ** x : others) {
+            EXPECT_FALSE(isNG(x));
+            EXPECT_EQ(obj::pointMem(x), nullptr);
+        }
+    }
+}
+
+// The package check with terminals (the four-corner variant, whose terminal measures are not run
+// here): a package whose check found a crack, or which holds points, is NG "Various NG" although
+// its picture is like the rest; the others stay good.
+TEST_F(LedBatchTest, TerminalCheckMarksFlaggedPackagesVariousNG) {
+    gBubbleCheckItem = 1;
+    gLEDItem = 0x2;
+    const std::vector<std::uint8_t> good = Picture().png();
+    std::vector<OBJ**> plain;
+    for (int i = 0; i < 8; ++i) plain.push_back(storedObject(good));
+    OBJ** cracked = storedObject(good);
+    set<UInt16>(cracked, kObjLedResults, 0x08);
+    OBJ** pointed = storedObject(good);
+    LegShortInfo point;
+    point.type = 16;
+    point.rect = Rect{40, 20, 52, 32};
+    addShortPoint(pointed, point);
+
+    BubbleCheckTotaling();
+
+    for (OBJ** o : {cracked, pointed}) {
+        EXPECT_TRUE(isNG(o));
+        EXPECT_EQ((**o).ngCode, led::kLedCodeVarious);
+        EXPECT_EQ((**o).inspected, 1);
+    }
+    EXPECT_EQ(get<UInt16>(cracked, kObjLedResults), 0x208) << "crack, marked green";
+    EXPECT_EQ(get<UInt16>(pointed, kObjLedResults), 0x02);
+    EXPECT_STREQ(getUniInspectionResultMessage(led::kLedSlotVarious), "Various NG");
+    for (OBJ** o : plain) {
+        EXPECT_FALSE(isNG(o));
+        EXPECT_EQ(get<UInt16>(o, kObjLedResults), 0);
+    }
+    EXPECT_NE(topLegImage.data, nullptr) << "the upper terminal of the average is kept";
+    EXPECT_NE(bottomLegImage.data, nullptr);
+}
+
+// Over the NG limit, a package that already had an NG picture keeps it, at twice the picture's
+// size, with the spots found now painted red over it; the old picture is released.
+TEST_F(LedBatchTest, OverTheLimitTheOldNGPictureTakesTheNewSpots) {
+    const std::vector<std::uint8_t> good = Picture().png();
+    std::vector<OBJ**> others;
+    for (int i = 0; i < 19; ++i) others.push_back(storedObject(good));
+    Picture bad;
+    bad.fill(spot(25, 45, 4, 4), kLit, 100);
+    OBJ** o = storedObject(bad.png());
+    set<SInt16>(o, kObjLedDetectLevel, 30);
+    set<SInt16>(o, kObjLedDotsLevel, 1);
+    {
+        LedWorld old(2 * kPicW, 2 * kPicH, 5);
+        old.fill(old.bounds, ledscene::RGB{100, 100, 100}, 0.0);
+        (**o).errPic = HandleToId(reinterpret_cast<Handle>(getWorldPicture(old.world, old.bounds)));
+    }
+    const UInt32 oldId = (**o).errPic;
+
+    BubbleCheckTotaling();
+
+    EXPECT_EQ((**o).ngCode, led::kLedCodeDifferent);
+    ASSERT_NE((**o).errPic, 0u);
+    EXPECT_NE((**o).errPic, oldId);
+    Drawn ng(reinterpret_cast<PicHandle>(obj::errPic(o)), 2 * kPicW, 2 * kPicH);
+    for (auto [x, y] : {std::pair{52, 92}, std::pair{57, 97}}) {
+        const UInt8* p = ng.at(x, y);
+        EXPECT_GT(p[1], 240) << x << "," << y << " painted red";
+        EXPECT_LT(p[2], 16);
+    }
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{60, 120}}) {
+        const UInt8* p = ng.at(x, y);
+        EXPECT_NEAR(p[1], 100, 8) << x << "," << y << " the old picture";
+        EXPECT_NEAR(p[2], 100, 8);
     }
 }
 
