@@ -1,6 +1,6 @@
 // LED package inspection and lot control: the picture primitives and masks of the LED check, the
-// package check with its bubble detection and settings, and the lot control's stores, board count,
-// lot end and waiting time.
+// package check with its bubble detection and settings, the terminal limits and measurements, and the lot
+// control's stores, board count, lot end and waiting time.
 #pragma once
 
 #include "checks/led/dust_masks.h"
@@ -9,9 +9,11 @@
 #include "checks/led/led_check.h"
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
+#include "checks/led/led_parts.h"
 #include "checks/led/led_port.h"
 #include "checks/led/led_registration.h"
 #include "checks/led/led_settings.h"
+#include "checks/led/led_terminal.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/led/lot_preference.h"

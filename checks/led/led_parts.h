@@ -57,8 +57,9 @@ extern vImage_Buffer bottomLegImage;
 extern float topLeg_values[10];
 extern float bottomLeg_values[10];
 
-// Fills parts from the picture; the buffer is replaced by its edge image (same size). Parts 1 to 4
-// are written only when the bright area was found. With a profile pointer given it receives a new
+// Fills parts from the picture; the buffer is replaced by its edge image (same size). Parts 1, 2
+// and 4 are written only when the bright area was found, part 3 only when the body's start was
+// found as well. With a profile pointer given it receives a new
 // array (malloc, the caller frees) of the normalised column or row profile of the edge image.
 void getPartOfRects(vImage_Buffer* buffer, Rect parts[9], float** columnProfile, float** rowProfile);
 

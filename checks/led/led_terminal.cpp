@@ -39,7 +39,7 @@ Boolean Load_LedTerminalCheckParam(LedTerminal* terminal) {
     namespace td = q7n::led::terminal_detail;
     _LimitChangedCount = 0;
     auto stored = q7n::UserDefaults::standard().object(q7n::led::kLedTerminalCheckParamKey);
-    if (!stored) return false;
+    if (!stored || !terminal) return stored.has_value();
     // A value of another kind than data has no length that fits either form.
     const q7n::plist::Data* data = stored->data();
     const std::size_t size = data ? data->bytes.size() : 0;
