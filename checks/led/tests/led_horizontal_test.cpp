@@ -205,6 +205,17 @@ TEST_F(LedHorizontalTest, WithoutObjectTheDefaultLimitsApplyAndNothingIsRecorded
     EXPECT_EQ(bubbleCheck_for_horizontal_LED(nullptr, picture.b(), average.b(), area.b()), 0);
 }
 
+// Buffers of different sizes are read over their common part only.
+TEST_F(LedHorizontalTest, SmallerAverageOrMaskIsNotReadPast) {
+    ring(picture, 50, 40, 10, 3, 230);
+    Picture small(70, 60);
+    for (int y = 0; y < 60; ++y) std::memcpy(small.at(0, y), average.at(0, y), 4 * 70);
+    OBJ** o = ledObj();
+    EXPECT_EQ(bubbleCheck_for_horizontal_LED(o, picture.b(), small.b(), area.b()), 1);
+    for (int y = 0; y < 60; ++y) std::memcpy(small.at(0, y), area.at(0, y), 4 * 70);
+    EXPECT_EQ(bubbleCheck_for_horizontal_LED(o, picture.b(), average.b(), small.b()), 1);
+}
+
 TEST_F(LedHorizontalTest, OverlappingBoxesAreRecordedOnceWithTheFirstFound) {
     ring(picture, 50, 40, 10, 3, 230); // box x 40..61, y 30..51
     ring(picture, 64, 54, 6, 2, 230);  // box x 58..71, y 48..61: overlaps, rings apart

@@ -113,6 +113,14 @@ TEST_F(LedReferenceTest, AverageTruncatesTheMeanOfTheStoredPictures) {
     }
     ASSERT_NE(edge.b.data, nullptr);
     EXPECT_EQ(edge.b.width, 40u);
+    // The bubble check's edge mask carries the white bar over the package's end, blurred.
+    EXPECT_GT(edge.at(20, 0)[1], 128);
+    EXPECT_LT(edge.at(2, 15)[1], 16) << "a flat picture has no edge";
+
+    gBubbleCheckItem = 1;
+    Owned average2, edge2;
+    ASSERT_EQ(makeAverageVim(&average2.b, &edge2.b, nullptr), 2);
+    EXPECT_LT(edge2.at(20, 0)[1], 16) << "no bar for the check with terminals";
 }
 
 // A picture of another size is left out of the sums (not read past them) and its object stays in
