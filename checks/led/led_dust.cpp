@@ -9,6 +9,7 @@
 #include "checks/led/led_dust.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,11 +96,40 @@ bool sameSize(const vImage_Buffer& a, const vImage_Buffer& b) {
     return a.width == b.width && a.height == b.height;
 }
 
-// A cleared 32-bit work picture.
-struct Work {
+// The rows and columns a set of pixels spans (empty while top > bottom), inclusive.
+struct Span {
+    int top = INT_MAX, left = INT_MAX, bottom = INT_MIN, right = INT_MIN;
+    void add(int x, int y) {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+    }
+    void add(const Span& o) {
+        top = std::min(top, o.top), bottom = std::max(bottom, o.bottom);
+        left = std::min(left, o.left), right = std::max(right, o.right);
+    }
+};
+
+// A 32-bit work picture of the picture's size, cleared. Most pictures need few of them, and those
+// few pixels only: the pixels are allocated on the first write, and the span of the pixels
+// written is kept so that later passes visit only that part.
+struct Mask {
+    std::size_t w, h;
     std::vector<UInt8> bytes;
     vImage_Buffer b{nullptr, 0, 0, 0};
-    Work(std::size_t w, std::size_t h) : bytes(w * h * 4, 0), b{bytes.data(), h, w, w * 4} {}
+    Span span;
+    Mask(std::size_t width, std::size_t height) : w(width), h(height) {}
+    bool empty() const { return bytes.empty(); }
+    void allocate() {
+        if (!bytes.empty()) return;
+        bytes.assign(w * h * 4, 0);
+        b = vImage_Buffer{bytes.data(), h, w, w * 4};
+    }
+    void set(int x, int y, Argb c) {
+        allocate();
+        span.add(x, y);
+        put(px(b, x, y), c);
+    }
+    bool white(int x, int y) const { return !bytes.empty() && isWhite(px(b, x, y)); }
 };
 
 // Strictly inside: the pixel lies off every edge of r.
@@ -112,11 +142,13 @@ inline bool contains(const Rect& r, int x, int y) {
 
 // The object's bubble records, up to the first empty rectangle, as filled white ellipses grown by
 // one pixel, drawn with whole pixels only.
-void drawBubbleMask(OBJ** object, const vImage_Buffer& mask) {
+void drawBubbleMask(OBJ** object, Mask& bubbles) {
     if (!object) return;
     Handle points = q7n::obj::pointMem(object);
     if (!points || !*points) return;
     const std::size_t n = std::size_t(GetHandleSize(points)) / sizeof(PointRecord);
+    bubbles.allocate();
+    const vImage_Buffer& mask = bubbles.b;
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
     CGContextRef c = CGBitmapContextCreate(mask.data, mask.width, mask.height, 8, mask.rowBytes, space,
                                            kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big);
@@ -217,10 +249,10 @@ void finishRegion(const vImage_Buffer& mask, std::vector<UInt16>& labels, Rect b
 }
 
 // Removes the liquid speckle: regions of fewer than kLiquidMinRegion pixels.
-void removeLiquidSpeckle(const vImage_Buffer& liquid) {
+void removeLiquidSpeckle(const vImage_Buffer& liquid, const Span& span) {
     std::vector<UInt16> labels(liquid.width * liquid.height, 0);
-    for (int y = 0; y < int(liquid.height); ++y)
-        for (int x = 0; x < int(liquid.width); ++x) {
+    for (int y = span.top; y <= span.bottom; ++y)
+        for (int x = span.left; x <= span.right; ++x) {
             if (labels[std::size_t(y) * liquid.width + std::size_t(x)] || !isWhite(px(liquid, x, y)))
                 continue;
             long n = 0;
@@ -230,6 +262,18 @@ void removeLiquidSpeckle(const vImage_Buffer& liquid) {
                 if (speckle) put(p, kBlack);
             });
         }
+}
+
+// The difference measure of a pixel: per channel |average - picture| less the edge mask (0..255),
+// weighted 0.3, 0.59, 0.11 and rounded half to even. Away from a tie the integer sum decides; a
+// tie is left to the weighted sum in double, so that the result is that of the plain formula.
+inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
+    int d[3];
+    for (int i = 0; i < 3; ++i) d[i] = std::clamp(std::abs(a[i + 1] - p[i + 1]) - e[i + 1], 0, 255);
+    const int sum = 30 * d[0] + 59 * d[1] + 11 * d[2];
+    const int whole = sum / 100, rest = sum % 100;
+    if (rest != 50) return rest < 50 ? whole : whole + 1;
+    return int(std::rint(0.3 * d[0] + 0.59 * d[1] + 0.11 * d[2]));
 }
 
 } // namespace
@@ -265,10 +309,12 @@ void labeling_for_dustArrange(const Rect* parts, vImage_Buffer* mask, Rect ledRe
         }
     }
 
-    std::vector<UInt16> labels(m.width * m.height, 0);
+    std::vector<UInt16> labels;
     for (int y = 0; y < int(m.height); ++y)
         for (int x = 0; x < int(m.width); ++x) {
-            if (labels[std::size_t(y) * m.width + std::size_t(x)] || !isWhite(px(m, x, y))) continue;
+            if (!isWhite(px(m, x, y))) continue;
+            if (labels.empty()) labels.assign(m.width * m.height, 0);
+            if (labels[std::size_t(y) * m.width + std::size_t(x)]) continue;
             long n = 0;
             const Rect box = fillRegion(m, labels, x, y, &n);
             if (count) ++*count;
@@ -322,17 +368,23 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     const bool fourCorner = (gLEDItem & 0x2) != 0;
     const bool liquidCheck = terminals && !fourCorner;
 
-    Work white(P.width, P.height), black(P.width, P.height), bubbles(P.width, P.height);
-    Work liquid(terminals ? P.width : 0, terminals ? P.height : 0);
-    drawBubbleMask(object, bubbles.b);
+    Mask white(P.width, P.height), black(P.width, P.height), bubbles(P.width, P.height);
+    Mask liquid(P.width, P.height);
+    drawBubbleMask(object, bubbles);
 
     const Geometry geo = geometryOf(parts);
-    const ResinColour rc = terminals ? resinColourOf(P, ledArea) : ResinColour{};
+    const ResinColour rc = liquidCheck ? resinColourOf(P, ledArea) : ResinColour{};
     const Rect& upper = parts[kLedPartUpperCorner];
     const Rect& lower = parts[kLedPartLowerCorner];
+    auto liquidFactor = [](float level) {
+        const double s = (99.0 - level) / 100.0;
+        return 1.0 + s * s * s;
+    };
+    const double mulNear = liquidFactor(ledTerminal.liquid2), mulFar = liquidFactor(ledTerminal.liquid);
 
     Rect terminalRects[4]{};
-    if (terminals && fourCorner && object)
+    const bool cornerTerminals = terminals && fourCorner && object;
+    if (cornerTerminals)
         std::memcpy(terminalRects, reinterpret_cast<const char*>(*object) + kObjLedTerminals,
                     sizeof terminalRects);
 
@@ -341,33 +393,34 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
     bool special = false;
     uint16_t f = *flags;
 
-    for (int y = 0; y < H; ++y)
+    for (int y = 0; y < H; ++y) {
+        UInt8* pRow = px(P, 0, y);
+        const UInt8* aRow = px(average, 0, y);
+        const UInt8* eRow = px(edges, 0, y);
+        const UInt8* lRow = px(ledArea, 0, y);
+        const UInt8* bRow = px(ledBase, 0, y);
+        const UInt8* mRow = bubbles.empty() ? nullptr : px(bubbles.b, 0, y);
         for (int x = 0; x < W; ++x) {
-            UInt8* p = px(P, x, y);
-            const UInt8* a = px(average, x, y);
-            const UInt8* e = px(edges, x, y);
-            const UInt8* l = px(ledArea, x, y);
+            UInt8* p = pRow + 4 * x;
+            const UInt8* a = aRow + 4 * x;
+            const UInt8* e = eRow + 4 * x;
+            const UInt8* l = lRow + 4 * x;
             p[0] = 255;
-            int d[3];
-            for (int i = 0; i < 3; ++i) d[i] = std::clamp(std::abs(a[i + 1] - p[i + 1]) - e[i + 1], 0, 255);
 
             if (liquidCheck && pureRed(l) && geo.withinLimit(x)) {
-                const double lim = geo.near(x) ? ledTerminal.liquid2 : ledTerminal.liquid;
-                const double s = (99.0 - lim) / 100.0;
-                const double mul = 1.0 + s * s * s;
+                const double mul = geo.near(x) ? mulNear : mulFar;
                 const double q = (rc.k + p[3]) * mul;
                 const double gp = rc.g + p[2];
                 const bool isLiquid = p[1] - q > 8 && gp - q >= -64 && gp - q <= 64 &&
                                       p[1] - gp * mul >= -32 && p[1] - gp * mul <= 32 &&
                                       p[1] <= rc.redCeiling && (geo.centre(x, y) || p[1] - e[1] >= 129);
-                if (isLiquid) put(px(liquid.b, x, y), kWhite);
+                if (isLiquid) liquid.set(x, y, kWhite);
             }
 
-            const int measure =
-                isWhite(px(bubbles.b, x, y)) ? 0 : int(std::rint(0.3 * d[0] + 0.59 * d[1] + 0.11 * d[2]));
+            const int measure = mRow && isWhite(mRow + 4 * x) ? 0 : measureOf(a, p, e);
 
             int t = detectLevel;
-            if (terminals && fourCorner && object) {
+            if (cornerTerminals) {
                 const int spread = std::abs(p[1] - p[2]) + std::abs(p[1] - p[3]) + std::abs(p[2] - p[3]);
                 if (spread > 98)
                     for (const Rect& r : terminalRects)
@@ -379,7 +432,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
             bool dark = false;
             const bool inLed = l[1] >= 251 && l[2] == 0 && l[3] == 0;
             if (!inLed) {
-                const UInt8* b = px(ledBase, x, y);
+                const UInt8* b = bRow + 4 * x;
                 if (b[2] > 250 && b[1] == 0 && b[3] == 0)
                     t *= 2;
                 else if (terminals && e[1] < 32)
@@ -412,59 +465,67 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
             if (marked)
                 put(p, f & kPaintSpecialGreen && isSpecial ? kGreen : kRed);
             else
-                put(px(dark ? black.b : white.b, x, y), kWhite);
+                (dark ? black : white).set(x, y, kWhite);
             ++count;
         }
+    }
 
     _exDotsMinRejectCountW = 0;
     _exDotsMinRejectCountB = 0;
     const bool crackAtSpots = count != 0 && (f & kLedCrack) != 0;
     if (count != 0) {
-        if (terminals)
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x)
-                    if (isWhite(px(liquid.b, x, y))) {
-                        put(px(white.b, x, y), kBlack);
-                        put(px(black.b, x, y), kBlack);
+        if (!liquid.empty())
+            for (int y = liquid.span.top; y <= liquid.span.bottom; ++y)
+                for (int x = liquid.span.left; x <= liquid.span.right; ++x)
+                    if (liquid.white(x, y)) {
+                        if (!white.empty()) put(px(white.b, x, y), kBlack);
+                        if (!black.empty()) put(px(black.b, x, y), kBlack);
                     }
         const float minW = float(q7n::model::dupHooks().toPixel(prm.exDotsMinW, 0));
         const float minB = float(q7n::model::dupHooks().toPixel(prm.exDotsMinB, 0));
-        labeling_for_dustArrange(parts, &white.b, ledRect, minW, minW, &f, &_exDotsMinRejectCountW);
-        labeling_for_dustArrange(parts, &black.b, ledRect, minB, minB, &f, &_exDotsMinRejectCountB);
+        if (!white.empty())
+            labeling_for_dustArrange(parts, &white.b, ledRect, minW, minW, &f, &_exDotsMinRejectCountW);
+        if (!black.empty())
+            labeling_for_dustArrange(parts, &black.b, ledRect, minB, minB, &f, &_exDotsMinRejectCountB);
         const bool crack = (f & kLedCrack) != 0;
         const bool tolerateW = !crack && _exDotsMinRejectCountW <= prm.exDotsMinCountW;
         const bool tolerateB = !crack && _exDotsMinRejectCountB <= prm.exDotsMinCountB;
 
         count = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const UInt8* w = px(white.b, x, y);
-                const UInt8* k = px(black.b, x, y);
+        Span spots = white.span;
+        spots.add(black.span);
+        for (int y = spots.top; y <= spots.bottom; ++y)
+            for (int x = spots.left; x <= spots.right; ++x) {
+                const UInt8* w = white.empty() ? nullptr : px(white.b, x, y);
+                const UInt8* k = black.empty() ? nullptr : px(black.b, x, y);
                 Argb colour;
                 bool tolerated = false;
-                if (isWhite(w) || isWhite(k)) {
+                if ((w && isWhite(w)) || (k && isWhite(k))) {
                     colour = kRed;
-                } else if (isBlue(w)) {
+                } else if (w && isBlue(w)) {
                     tolerated = tolerateW;
                     colour = tolerated ? kCyan : kViolet;
-                } else if (isBlue(k)) {
+                } else if (k && isBlue(k)) {
                     tolerated = tolerateB;
                     colour = tolerated ? kBlue : kMagenta;
                 } else {
                     continue;
                 }
                 put(px(P, x, y), colorFlag == 0 ? kRed : colour);
-                if (terminals) put(px(liquid.b, x, y), kBlack);
+                if (!liquid.empty()) put(px(liquid.b, x, y), kBlack);
                 if (!tolerated) ++count;
             }
     }
 
     if (terminals) {
-        removeLiquidSpeckle(liquid.b);
         long farN = 0, nearN = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (isWhite(px(liquid.b, x, y))) (geo.far(x) ? farN : nearN) += 1;
+        const Span& ls = liquid.span;
+        if (!liquid.empty()) {
+            removeLiquidSpeckle(liquid.b, ls);
+            for (int y = ls.top; y <= ls.bottom; ++y)
+                for (int x = ls.left; x <= ls.right; ++x)
+                    if (liquid.white(x, y)) (geo.far(x) ? farN : nearN) += 1;
+        }
         const long farResult = std::lround(std::sqrt(double(farN)));
         const long nearResult = std::lround(std::sqrt(double(nearN)));
         const float farCapped = float(std::min(farResult, 100L));
@@ -477,9 +538,9 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
             const bool ok = checkTerminal_NGCopy[7] == 0 && checkTerminal_NGCopy[9] == 0;
             bool painted = false;
             if (colorFlag != 0 || !ok)
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x) {
-                        if (!isWhite(px(liquid.b, x, y))) continue;
+                for (int y = ls.top; y <= ls.bottom; ++y)
+                    for (int x = ls.left; x <= ls.right; ++x) {
+                        if (!liquid.white(x, y)) continue;
                         Argb colour = kYellow;
                         if (colorFlag != 0 && ok)
                             colour = kGreen;

@@ -415,27 +415,39 @@ TEST_F(LedDustTest, KnownLackIsPaintedNotCounted) {
 TEST_F(LedDustTest, LiquidIsMeasuredOnBothSides) {
     struct Case {
         const char* name;
-        Rect resin; // the body spans columns 40..359; split column 168, far side left of it
+        int direction;
+        Rect resin;
         UInt8 colour;
         float far, near;
         int ngFar, ngNear;
         int32_t count;
         bool flagged;
-        long yellow, brown, green;
+        long yellow, brown, green, red;
     };
+    // The body spans columns 40..359. Terminals on the right (1): split column 168, far side left
+    // of it, no resin looked for left of column 44. Terminals on the left (0): split column 232,
+    // far side right of it.
     const Case cases[] = {
-        {"9 pixels", Rect{60, 60, 63, 63}, 0, 0, 0, 0, 0, 0, false, 0, 0, 0},
-        {"10 pixels, within the limit", Rect{60, 60, 62, 65}, 0, 3, 0, 0, 0, 3, false, 0, 0, 0},
-        {"10 pixels, review colours", Rect{60, 60, 62, 65}, 1, 3, 0, 0, 0, 0, false, 0, 0, 10},
-        {"100 far pixels", Rect{60, 60, 70, 70}, 0, 10, 0, 1, 0, 10, true, 100, 0, 0},
-        {"100 near pixels", Rect{60, 250, 70, 260}, 1, 0, 10, 0, 1, 0, true, 0, 100, 0},
-        {"20,000 far pixels", Rect{40, 50, 240, 150}, 0, 100, 0, 1, 0, 141, true, 20000, 0, 0},
+        {"9 pixels", 1, Rect{60, 60, 63, 63}, 0, 0, 0, 0, 0, 0, false, 0, 0, 0, 0},
+        {"10 pixels, within the limit", 1, Rect{60, 60, 62, 65}, 0, 3, 0, 0, 0, 3, false, 0, 0, 0, 0},
+        {"10 pixels, review colours", 1, Rect{60, 60, 62, 65}, 1, 3, 0, 0, 0, 0, false, 0, 0, 10, 0},
+        {"100 far pixels", 1, Rect{60, 60, 70, 70}, 0, 10, 0, 1, 0, 10, true, 100, 0, 0, 0},
+        {"100 near pixels", 1, Rect{60, 250, 70, 260}, 1, 0, 10, 0, 1, 0, true, 0, 100, 0, 0},
+        {"20,000 far pixels", 1, Rect{40, 50, 240, 150}, 0, 100, 0, 1, 0, 141, true, 20000, 0, 0, 0},
+        {"beyond the limit column: dust", 1, Rect{60, 42, 70, 44}, 0, 0, 0, 0, 0, 20, false, 0, 0, 0, 20},
+        {"terminals left, far", 0, Rect{60, 300, 70, 310}, 1, 10, 0, 1, 0, 10, true, 100, 0, 0, 0},
+        {"terminals left, near", 0, Rect{60, 100, 70, 110}, 1, 0, 10, 0, 1, 0, true, 0, 100, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gBubbleCheckItem = 1;
-        gLED_Direction = 1;
+        gLED_Direction = c.direction;
         Scene s(400, 300, Rect{30, 40, 270, 360});
+        if (c.direction == 0) {
+            s.parts[5] = Rect{5, 40, 30, 70};
+            s.parts[7] = Rect{30, 350, 40, 360};
+            s.parts[8] = Rect{260, 350, 270, 360};
+        }
         s.paint(c.resin, kResin);
         DustFindParam prm = setUp();
         uint16_t flags = 0;
@@ -448,7 +460,7 @@ TEST_F(LedDustTest, LiquidIsMeasuredOnBothSides) {
         EXPECT_EQ(s.P.count(255, 255, 255, 0), c.yellow);
         EXPECT_EQ(s.P.count(255, 153, 102, 51), c.brown);
         EXPECT_EQ(s.P.count(255, 0, 255, 0), c.green);
-        EXPECT_EQ(countRed(s.P), 0);
+        EXPECT_EQ(countRed(s.P), c.red);
     }
 }
 
@@ -473,40 +485,46 @@ TEST_F(LedDustTest, FourCornerVariantHasNoLiquid) {
 TEST_F(LedDustTest, LabellingSortsRegions) {
     struct Case {
         const char* name;
-        int item;
+        int item, direction;
         Rect region;
         float min;
         bool small;
         uint16_t lack;
     };
-    // LED 320 x 240 at (40, 30); terminal end on the right; split column xs = 40 + 128 = 168;
-    // middle rows 54..246; corner squares at the left-hand corners, searched one square further
-    // right.
+    // LED 320 x 240 at (40, 30), middle rows 54..246. Terminals on the right (direction 1): split
+    // column 40 + 128 = 168, corner squares at the left-hand corners searched over rows 31..40 and
+    // 259..268, columns 41..60. Terminals on the left (0): split column 40 + 192 = 232, corner
+    // squares at the right-hand corners searched over columns 339..358.
     const Case cases[] = {
-        {"3 x 3, smallest 3", 0, Rect{100, 100, 103, 103}, 3, true, 0},
-        {"4 x 3, smallest 3", 0, Rect{100, 100, 103, 104}, 3, false, 0},
-        {"80 x 2 without terminals", 0, Rect{100, 100, 102, 180}, 100, true, 0},
-        {"80 x 2 widened with terminals", 1, Rect{100, 100, 102, 180}, 100, false, 0},
-        {"in the middle rows", 1, Rect{100, 60, 102, 63}, 3, true, 0},
-        {"outside the middle rows, far side", 1, Rect{31, 200, 33, 203}, 3, true, 0},
-        {"outside the middle rows, terminal side", 1, Rect{31, 60, 33, 63}, 3, false, 0},
-        {"lack beside square 7: 8 pixels", 1, Rect{32, 52, 34, 56}, 3, false, kLedLack},
-        {"beside square 7: 6 pixels", 1, Rect{32, 52, 34, 55}, 3, false, 0},
-        {"lack beside square 8", 1, Rect{264, 52, 266, 58}, 3, false, kLedLack2},
-        {"beside square 8, taller than wide", 1, Rect{262, 52, 268, 54}, 3, false, 0},
+        {"3 x 3, smallest 3", 0, 1, Rect{100, 100, 103, 103}, 3, true, 0},
+        {"4 x 3, smallest 3", 0, 1, Rect{100, 100, 103, 104}, 3, false, 0},
+        {"80 x 2 without terminals", 0, 1, Rect{100, 100, 102, 180}, 100, true, 0},
+        {"80 x 2 widened with terminals", 1, 1, Rect{100, 100, 102, 180}, 100, false, 0},
+        {"in the middle rows", 1, 1, Rect{100, 60, 102, 63}, 3, true, 0},
+        {"outside the middle rows, right of the split", 1, 1, Rect{31, 200, 33, 203}, 3, true, 0},
+        {"outside the middle rows, left of the split", 1, 1, Rect{31, 60, 33, 63}, 3, false, 0},
+        {"lack beside square 7: 8 pixels", 1, 1, Rect{32, 52, 34, 56}, 3, false, kLedLack},
+        {"beside square 7: 6 pixels", 1, 1, Rect{32, 52, 34, 55}, 3, false, 0},
+        {"seeded on the row above the search", 1, 1, Rect{30, 52, 32, 58}, 3, false, 0},
+        {"lack beside square 8", 1, 1, Rect{264, 52, 266, 58}, 3, false, kLedLack2},
+        {"beside square 8, taller than wide", 1, 1, Rect{262, 52, 268, 54}, 3, false, 0},
+        {"terminals left: left of the split", 1, 0, Rect{31, 60, 33, 63}, 3, true, 0},
+        {"terminals left: right of the split", 1, 0, Rect{31, 300, 33, 303}, 3, false, 0},
+        {"terminals left: lack beside square 7", 1, 0, Rect{32, 340, 34, 344}, 3, false, kLedLack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gBubbleCheckItem = c.item;
-        gLED_Direction = 1;
+        gLED_Direction = c.direction;
         Buf mask(400, 300);
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x) mask.put(x, y, 0, 0, 0);
         mask.fill(c.region, RGB{255, 255, 255});
         mask.put(300, 200, 255, 255, 255); // a lone speck in the middle: always small
         Rect parts[9]{};
-        parts[7] = Rect{30, 40, 40, 50};
-        parts[8] = Rect{260, 40, 270, 50};
+        const short cornerLeft = c.direction == 1 ? 40 : 350;
+        parts[7] = Rect{30, cornerLeft, 40, short(cornerLeft + 10)};
+        parts[8] = Rect{260, cornerLeft, 270, short(cornerLeft + 10)};
         uint16_t flags = 0;
         int32_t count = 5;
         labeling_for_dustArrange(parts, &mask.b, Rect{30, 40, 270, 360}, c.min, c.min, &flags, &count);
