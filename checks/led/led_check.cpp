@@ -159,6 +159,7 @@ void resetResult(OBJ** o) {
     (**o).ngCode = 0;
     set<SInt16>(o, kObjLedLightness, 0);
     (**o).score = 100;
+    // Bit 16 is left by an earlier judgement together with the NG flag; both go.
     if ((**o).flags & kObjFlagFindLevelDrop) (**o).flags &= ~UInt32(kObjFlagFindLevelDrop | kObjFlagNG);
     set<SInt16>(o, kObjLedAngleCopy, 0);
     set<UInt16>(o, kObjLedResults, 0);

@@ -5,6 +5,7 @@
 // an island at the picture's border and a flat LED body that is one large island.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "checks/led/lot_control.h"
 #include "checks/led/tests/led_scene.h"
 #include "inspection/diff_cell_grid.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/toolbox/input_state.h"
 
@@ -39,6 +41,9 @@ public:
     CheckPictures(const LedWorld& scene, OBJ** object, Rect R, unsigned char preview) {
         for (GWorldPtr* w : {&source, &lit, &colour}) NewGWorld(w, 32, &R, nullptr, nullptr, 0);
         copy(scene.world, source, R);
+        // The check's pictures carry alpha 255 in every pixel, whatever the input had.
+        for (int v = R.top; v < R.bottom; ++v)
+            for (int h = R.left; h < R.right; ++h) pixelAddress(GetGWorldPixMap(source), h, v)[0] = 255;
         copy(source, lit, R);
         copy(source, colour, R);
         long N = yellowBlock2Red(colour, lit, R);
@@ -225,6 +230,30 @@ TEST_F(LedBubbles, ResultTable) {
     }
 }
 
+// The bubble's size is measured in stage units at the object's own zoom: here a pixel is one
+// unit zoomed and two unzoomed, so the same 23-pixel bubble measures 0.23 or 0.46 mm against a
+// 0.40 mm limit.
+TEST_F(LedBubbles, SizeAtTheObjectsZoom) {
+    hooks::Hooks<model::DupHooks>::Scoped restore;
+    model::dupHooks().toBoard = [](long pixels, UInt8 zoom) { return zoom ? pixels : 2 * pixels; };
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed);
+        LedWorld scene(120, 120, 23);
+        const Rect body = rectOf(30, 30, 90, 70);
+        litPackage(scene, body, inset(body, kHotInset));
+        bubbleIn(scene, 50, 46, 20, 25);
+        OBJ** o = taught(body, 10);
+        if (zoomed) (**o).flags |= kObjFlagZoomed;
+        obj::set<SInt16>(o, kObjLedBubbleLimit, 40);
+        {
+            CheckPictures check(scene, o, (**o).rect, 0);
+            check.run();
+        }
+        EXPECT_EQ(points(o), zoomed ? 0 : 1);
+        disposeObj(o);
+    }
+}
+
 // Two bubbles give two points; the NG picture is taken with both framed.
 TEST_F(LedBubbles, EveryBubbleIsAPoint) {
     LedWorld scene(120, 120, 5);
@@ -233,17 +262,51 @@ TEST_F(LedBubbles, EveryBubbleIsAPoint) {
     bubbleIn(scene, 47, 46, 24, 20);
     bubbleIn(scene, 53, 74, 18, 30);
     OBJ** o = taught(body, 10);
+    int framed[2] = {0, 0};
     {
         CheckPictures check(scene, o, (**o).rect, 0);
         check.run();
+        // Each bubble is framed in red in the colour picture the NG picture is taken from: on the
+        // island grown by 8, that is the point's rectangle grown by 2 more.
+        for (long i = 0; i < std::min(points(o), 2L); ++i) {
+            const Rect r = point(o, i).rect;
+            for (int v = r.top - 2; v < r.bottom + 2; ++v)
+                for (int h = r.left - 2; h < r.right + 2; ++h) {
+                    const UInt32 p = load32(pixelAddress(GetGWorldPixMap(check.stage.colour), h, v));
+                    framed[i] += (p & 0xFFFFFF) == 0xFF0000;
+                }
+        }
     }
     ASSERT_EQ(points(o), 2);
+    EXPECT_GT(framed[0], 20);
+    EXPECT_GT(framed[1], 20);
     for (long i = 0; i < 2; ++i) EXPECT_EQ(point(o, i).type, led::kLedBubblePointKind);
     const int first = point(o, 0).rect.top < point(o, 1).rect.top ? 0 : 1;
     EXPECT_LT(point(o, first).rect.bottom, 60);
     EXPECT_GT(point(o, 1 - first).rect.top, 60);
     EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
     EXPECT_NE((**o).errPic, 0u);
+    disposeObj(o);
+}
+
+// A blended copy whose alpha bytes are 0 (a world made without them): the band picture is
+// written as whole pixels, so its islands are filled and the bubble is found all the same.
+TEST_F(LedBubbles, BlendedCopyWithoutAlpha) {
+    LedWorld scene(120, 120, 21);
+    const Rect body = rectOf(30, 30, 90, 70);
+    litPackage(scene, body, inset(body, kHotInset));
+    bubbleIn(scene, 50, 46, 20, 25);
+    OBJ** o = taught(body, 10);
+    const Rect R = (**o).rect;
+    {
+        CheckPictures check(scene, o, R, 0);
+        for (int v = R.top; v < R.bottom; ++v)
+            for (int h = R.left; h < R.right; ++h)
+                pixelAddress(GetGWorldPixMap(check.stage.blended), h, v)[0] = 0;
+        check.run();
+    }
+    EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
+    EXPECT_EQ(points(o), 1);
     disposeObj(o);
 }
 

@@ -8,13 +8,17 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "checks/chip/lead_gap.h"
+#include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/tests/led_scene.h"
 #include "files/stamp_reference_registration.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
@@ -114,6 +118,8 @@ long pointRecordBytes(OBJ** o) {
 class LedCheckTest : public StoreTest {
 protected:
     void SetUp() override {
+        // The result-message table, as the start-up makes it.
+        iniDiffCell();
         StoreTest::SetUp();
         // Objects free their borrowed stamp pictures as in the running system.
         files::registerStampReferencePictures();
@@ -199,13 +205,14 @@ TEST_F(LedCheckTest, PackageTable) {
         set<SInt16>(o, kObjLedAngle, 1234);
         set<SInt16>(o, kObjLedAngleCopy, 555);
         set<UInt16>(o, kObjLedResults, 0x40);
-        (**o).flags |= kObjFlagNG;
+        (**o).flags |= kObjFlagNG | kObjFlagFindLevelDrop;
         (**o).ngCode = 9;
         const Rect rect = (**o).rect;
 
         BubbleCheck(scene.world, o, 0);
 
         EXPECT_TRUE(EqualRect(&(**o).rect, &rect)) << "the object keeps its rectangle";
+        EXPECT_EQ((**o).flags & kObjFlagFindLevelDrop, 0u);
         EXPECT_EQ(get<SInt16>(o, kObjLedFoundX), c.found.h);
         EXPECT_EQ(get<SInt16>(o, kObjLedFoundY), c.found.v);
         EXPECT_EQ((**o).inspected, 1);
@@ -258,6 +265,64 @@ TEST_F(LedCheckTest, PackageTable) {
     }
 }
 
+// Air bubbles in the resin of a bubble-checked package: a dark island whose surroundings are
+// lighter by a bubble's step is reported with its NG point and message; a faint one, or one in
+// the light's spot band across the middle, is not.
+TEST_F(LedCheckTest, BubblesThroughTheWholeCheck) {
+    struct Case {
+        const char* name;
+        int h, v;   // the bubble's centre (none for h 0)
+        int dr, dg; // how much lighter its surroundings are
+        bool ng;
+    };
+    // The package's light is centred on row 120; its spot band spans rows 110 to 129.
+    const Case cases[] = {
+        {"bubble", 160, 80, 30, 20, true},
+        {"bubble low", 150, 160, 24, 12, true},
+        {"no bubble", 0, 0, 0, 0, false},
+        {"faint", 160, 80, 6, 2, false},
+        {"in the spot band", 160, 120, 30, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUniInspectionResultMessage(led::kLedBubbleMessageSlot, "");
+        OBJ** o = ledObject(kTall, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        // The phosphor's rim glows a little less than its middle, lighter in the blended picture.
+        scene.fill(Rect{54, 124, 186, 196}, ledscene::RGB{190, 160, 60}, 3.0);
+        scene.fill(kTall, kBody, 3.0);
+        if (c.h) scene.bubble(c.h, c.v, 5, c.dr, c.dg);
+
+        BubbleCheck(scene.world, o, 0);
+
+        EXPECT_EQ((**o).inspected, 1);
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ(get<UInt16>(o, kObjLedResults), 0) << "an LED was found";
+        EXPECT_GT(get<SInt16>(o, kObjLedLightness), 0);
+        EXPECT_EQ(get<SInt16>(o, kObjLedPictureMark), kLedPictureMark) << "the package is stored either way";
+        const std::string message = getUniInspectionResultMessage(led::kLedBubbleMessageSlot);
+        if (!c.ng) {
+            EXPECT_EQ((**o).ngCode, 0);
+            EXPECT_EQ(pointRecordBytes(o), 0);
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_EQ((**o).ngCode, led::kLedBubbleResultCode);
+        EXPECT_EQ(message, "Detect bubble");
+        EXPECT_NE((**o).errPic, 0u) << "the NG picture";
+        // One NG point: kind 16 and the bubble's rectangle grown by the margins round it.
+        Handle points = obj::pointMem(o);
+        ASSERT_NE(points, nullptr);
+        ASSERT_EQ(std::size_t(GetHandleSize(points)), sizeof(LegShortInfo));
+        LegShortInfo point;
+        std::memcpy(&point, *points, sizeof point);
+        EXPECT_EQ(point.type, led::kLedBubblePointKind);
+        const Rect where = point.rect;
+        EXPECT_TRUE(where.left < c.h && c.h < where.right && where.top < c.v && c.v < where.bottom);
+        EXPECT_LE(where.right - where.left, 40);
+    }
+}
+
 // The package check with terminals measures the tilt and stores it in hundredths of a degree;
 // the stored picture is turned back upright.
 TEST_F(LedCheckTest, TiltStoredInHundredthsAndTurnedBack) {
@@ -293,6 +358,67 @@ TEST_F(LedCheckTest, TiltStoredInHundredthsAndTurnedBack) {
         ASSERT_GE(upper, 0);
         ASSERT_GE(lower, 0);
         EXPECT_LE(std::abs(upper - lower), 2);
+    }
+}
+
+// The package variants of the check with terminals: the upright-turned one is stored turned by
+// a quarter as PNG with its angle less 90; the four-corner one carries its terminal rectangles
+// into the corners of the half-size stored picture.
+TEST_F(LedCheckTest, PackageVariants) {
+    {
+        SCOPED_TRACE("upright-turned");
+        gBubbleCheckItem = 1;
+        gLEDItem = 1;
+        OBJ** o = ledObject(kWide, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        scene.package(kWide, 6);
+        const Rect rect = (**o).rect;
+        BubbleCheck(scene.world, o, 0);
+        const SInt16 angle = get<SInt16>(o, kObjLedAngle);
+        EXPECT_EQ(get<SInt16>(o, kObjLedAngleCopy), angle);
+        EXPECT_NEAR(angle, -90, 1) << "an untilted package, turned by a quarter";
+        const auto stored = storedPicture(o);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->png);
+        // The turn by the tilt may give the picture a centre row and column.
+        EXPECT_NEAR(stored->image.width, (rect.bottom - rect.top) / 2, 1);
+        EXPECT_NEAR(stored->image.height, (rect.right - rect.left) / 2, 1);
+        const Rect box = litBox(stored->image);
+        ASSERT_FALSE(EmptyRect(&box));
+        EXPECT_GT(box.bottom - box.top, box.right - box.left) << "stored upright";
+    }
+    {
+        SCOPED_TRACE("four-corner terminals");
+        led::resetLedSettings();
+        gBubbleCheckItem = 1;
+        gLEDItem = 2;
+        // Large enough for terminals of 13 x 65 pixels 30 pixels in from its ends.
+        const Rect body{40, 60, 200, 260};
+        OBJ** o = ledObject(body, kMargin);
+        LedWorld scene(kWidth, kHeight);
+        scene.package(body, 0);
+        BubbleCheck(scene.world, o, 0);
+        const auto stored = storedPicture(o);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->png);
+        const Rect box = litBox(stored->image);
+        ASSERT_FALSE(EmptyRect(&box));
+        Rect t[4];
+        for (int i = 0; i < 4; ++i) {
+            t[i] = get<Rect>(o, kObjLedTerminals + std::size_t(i) * sizeof(Rect));
+            SCOPED_TRACE(i);
+            ASSERT_FALSE(EmptyRect(&t[i]));
+            // Inside the package's light in the stored picture, at its left or right end.
+            EXPECT_GE(t[i].top, box.top - 2);
+            EXPECT_LE(t[i].bottom, box.bottom + 2);
+            if (i < 2)
+                EXPECT_NEAR(t[i].left, box.left, 3);
+            else
+                EXPECT_NEAR(t[i].right, box.right, 3);
+        }
+        // Upper terminals above the lower ones, on the same ends.
+        EXPECT_LT(t[0].top, t[1].top);
+        EXPECT_LT(t[2].top, t[3].top);
     }
 }
 
@@ -332,8 +458,9 @@ TEST_F(LedCheckTest, PictureWithoutAlphaChecksAlike) {
     EXPECT_EQ(without.bits, with.bits);
 }
 
-// Without an object the check does nothing unless it previews; a package near the picture's
-// edge or partly outside it is checked without reading past the picture.
+// Without an object the check does nothing unless it previews, and then shows its working
+// picture of the whole world; a package partly outside the picture is checked without reading
+// past it.
 TEST_F(LedCheckTest, NoObjectAndPictureEdges) {
     LedWorld scene(kWidth, kHeight);
     scene.package(kTall, 6);
@@ -343,6 +470,19 @@ TEST_F(LedCheckTest, NoObjectAndPictureEdges) {
     BubbleCheck(scene.world, nullptr, 0);
     for (int v = 0; v < kHeight; ++v)
         ASSERT_EQ(std::memcmp(scene.at(0, v), before.data() + std::size_t(v) * kWidth * 4, kWidth * 4), 0);
+
+    // Previewed without an object, the whole picture is checked and shown as the working picture
+    // (without Shift held, the self-blended picture).
+    BubbleCheck(scene.world, nullptr, 1);
+    auto blend = [](int c) { return UInt8(2 * c - 2 * c * c / 255); };
+    for (int v = 0; v < kHeight; v += 7)
+        for (int h = 0; h < kWidth; h += 5) {
+            const UInt8* was = before.data() + (std::size_t(v) * kWidth + std::size_t(h)) * 4;
+            const UInt8* now = scene.at(h, v);
+            ASSERT_EQ(now[1], blend(was[1])) << h << "," << v;
+            ASSERT_EQ(now[2], blend(was[2])) << h << "," << v;
+            ASSERT_EQ(now[3], blend(was[3])) << h << "," << v;
+        }
 
     // The object's rectangle reaches past the picture's right and bottom edges.
     const Rect edge{170, 280, 240, 320};
