@@ -22,6 +22,7 @@
 
 #include "checks/chip/lead_gap.h"
 #include "checks/led/led_image.h"
+#include "checks/led/led_pixels.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
 #include "imaging/pixels/pixels.h"
@@ -305,12 +306,6 @@ std::vector<Rect> findBubbles(const LedBubbleStage& s, const Rect& area, const R
     return bubbles;
 }
 
-void bandCopy(GWorldPtr from, GWorldPtr to, const Rect& r) {
-    const Rect c = bandCut(r, bandCut(bandBounds(from), bandBounds(to)));
-    for (int v = c.top; v < c.bottom; ++v)
-        std::copy_n(bandPixel(from, c.left, v), 4 * std::size_t(bandSpanH(c)), bandPixel(to, c.left, v));
-}
-
 void bandSetNG(OBJ** o) {
     (**o).flags |= kObjFlagNG;
     (**o).ngCode = 1;
@@ -356,9 +351,10 @@ void reportBubbles(const LedBubbleStage& s, const Rect& area, const std::vector<
 void ledBubbleDetection(LedBubbleStage& s) {
     // In the live preview the analysis runs only while Shift is held.
     if (s.preview != 0 && checkKey(kKeyMaskShift) == 0) s.N = 0;
+    // The part of R that all three working pictures hold as 32-bit pixels; nothing is read elsewhere.
     Rect area = s.R;
     for (GWorldPtr w : {s.blended, s.litMask, s.colour})
-        area = w ? bandCut(area, bandBounds(w)) : Rect{0, 0, 0, 0};
+        area = w && (**GetGWorldPixMap(w)).pixelSize == 32 ? bandCut(area, bandBounds(w)) : Rect{0, 0, 0, 0};
 
     Rect spotBand{0, 0, 0, 0};
     if (!bandEmpty(s.body)) {
@@ -381,7 +377,7 @@ void ledBubbleDetection(LedBubbleStage& s) {
 
     if (s.preview != 0) {
         // The preview only shows the band picture; the object keeps its result.
-        if (s.world && s.blended) bandCopy(s.blended, s.world, s.R);
+        ledCopyArea(s.blended, s.world, s.R);
         return;
     }
     OBJ** o = s.object;

@@ -439,5 +439,35 @@ TEST_F(LedBubbles, EvenlyLitBodyIsOneLargeIsland) {
     disposeObj(o);
 }
 
+// In the live preview with Shift and Option held the band is shown without its opening: on a
+// large lit body whose lightness scatters about its mean, the band is one speckled island of many
+// thousand runs reaching over the whole body. It is filled whole, without running out of room.
+TEST_F(LedBubbles, PreviewOfALargeBodyUnopened) {
+    constexpr int kOptionKey = 58;
+    input::inputState().keyPressed(kShiftKey);
+    input::inputState().keyPressed(kOptionKey);
+    LedWorld scene(560, 760, 17);
+    const Rect body = rectOf(20, 20, 740, 540);
+    scene.fill(body, kBody, 3.0);
+    OBJ** o = taught(body, 10);
+    const Rect R = (**o).rect;
+    {
+        CheckPictures check(scene, o, R, 1);
+        ASSERT_NE(check.stage.N, 0);
+        EXPECT_NO_THROW(check.run());
+    }
+    // The island is painted blue through the body, and no white is left anywhere.
+    long blue = 0, white = 0;
+    for (int v = R.top; v < R.bottom; ++v)
+        for (int h = R.left; h < R.right; ++h) {
+            blue += pixelOf(scene, h, v) == 0xFF0000FF;
+            white += pixelOf(scene, h, v) == 0xFFFFFFFF;
+        }
+    EXPECT_EQ(white, 0);
+    EXPECT_GT(blue, long(body.right - body.left) * (body.bottom - body.top) / 3);
+    EXPECT_EQ((**o).inspected, 0);
+    disposeObj(o);
+}
+
 } // namespace
 } // namespace q7n::test
