@@ -100,6 +100,36 @@ struct Drawn {
     const UInt8* at(int x, int y) const { return pixelAddress(GetGWorldPixMap(world), x, y); }
 };
 
+// A package with terminals at its right-hand end as the check with terminals stores it: the lit
+// body from column 30 to 150 and row 25 to 75, above and below its end a terminal of 20 x 25
+// pixels with its grey face, the board round it barely lit; the camera's grain changes the
+// brightness of whole pixels. A chipped corner takes a dark triangle out of the body's far upper
+// corner.
+std::vector<std::uint8_t> terminalPackage(bool chipped) {
+    codec::ArgbImage im(200, 100);
+    std::mt19937 noise(13);
+    std::normal_distribution<double> n(0.0, 3.0);
+    auto put = [&](int x, int y, ledscene::RGB c) {
+        const double d = n(noise);
+        auto v = [&](int ch) { return std::uint8_t(std::clamp(std::lround(ch + d), 0L, 255L)); };
+        std::uint8_t* p = im.row(y) + 4 * x;
+        p[0] = 255, p[1] = v(c.r), p[2] = v(c.g), p[3] = v(c.b);
+    };
+    auto fill = [&](int l, int t, int r, int b, ledscene::RGB c) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) put(x, y, c);
+    };
+    const ledscene::RGB shade{18, 20, 16}, body{235, 205, 70}, face{90, 90, 90};
+    fill(0, 0, 200, 100, shade);
+    fill(30, 25, 150, 75, body);
+    fill(135, 8, 145, 17, face);
+    fill(135, 83, 145, 92, face);
+    if (chipped)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8 - y; ++x) put(30 + x, 25 + y, shade);
+    return codec::encodePng(im).value();
+}
+
 Rect spot(int x, int y, int w, int h) {
     return Rect{short(y), short(x), short(y + h), short(x + w)};
 }
@@ -529,6 +559,48 @@ TEST_F(LedBatchTest, TerminalCheckMarksFlaggedPackagesVariousNG) {
     }
     EXPECT_NE(topLegImage.data, nullptr) << "the upper terminal of the average is kept";
     EXPECT_NE(bottomLegImage.data, nullptr);
+}
+
+// The package check with terminals judges every stored picture's terminals and corners: a package
+// with a chipped corner is NG with the lack bit, its corner framed on an NG picture of twice the
+// picture's size; intact packages stay good.
+TEST_F(LedBatchTest, TerminalCheckFindsAChippedCorner) {
+    gBubbleCheckItem = 1;
+    gLED_Direction = 1;
+    const std::vector<std::uint8_t> intact = terminalPackage(false);
+    std::vector<OBJ**> plain;
+    for (int i = 0; i < 12; ++i) {
+        plain.push_back(storedObject(intact, Rect{0, 0, 100, 200}));
+        set<SInt16>(plain.back(), kObjLedDotsLevel, 9999);
+    }
+    OBJ** chipped = storedObject(terminalPackage(true), Rect{0, 0, 100, 200});
+    set<SInt16>(chipped, kObjLedDotsLevel, 9999);
+
+    BubbleCheckTotaling();
+
+    EXPECT_TRUE(isNG(chipped));
+    EXPECT_EQ((**chipped).inspected, 1);
+    EXPECT_NE(get<UInt16>(chipped, kObjLedResults) & 0x20, 0) << get<UInt16>(chipped, kObjLedResults);
+    EXPECT_EQ(get<UInt16>(chipped, kObjLedResults) & 0x40, 0);
+    ASSERT_NE(obj::errPic(chipped), nullptr);
+    const PicHandle picture = reinterpret_cast<PicHandle>(obj::errPic(chipped));
+    // The picture's frame, stored big-endian: top, left, bottom, right after the size word.
+    const auto* bytes = reinterpret_cast<const UInt8*>(*picture);
+    auto word = [&](int at) { return int(SInt16(UInt16(bytes[at] << 8 | bytes[at + 1]))); };
+    EXPECT_EQ(word(8) - word(4), 400);
+    EXPECT_EQ(word(6) - word(2), 200);
+    Drawn ng(picture, 400, 200);
+    int red = 0;
+    for (int y = 40; y < 80; ++y)
+        for (int x = 50; x < 90; ++x) {
+            const UInt8* p = ng.at(x, y);
+            red += p[1] > 240 && p[2] < 16 && p[3] < 16;
+        }
+    EXPECT_GT(red, 20) << "the corner square framed at twice the size";
+    for (OBJ** o : plain) {
+        EXPECT_FALSE(isNG(o));
+        EXPECT_EQ(get<UInt16>(o, kObjLedResults), 0);
+    }
 }
 
 // Over the NG limit, a package that already had an NG picture keeps it, at twice the picture's
