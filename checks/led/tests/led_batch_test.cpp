@@ -279,16 +279,35 @@ TEST_F(LedBatchTest, TypeCheckTable) {
     }
 }
 
-// The state words of the "V45C" objects are cleared whatever the LED packages are.
+// The state words of the "V45C" objects, and of their stamps when those are "V45C" too, are cleared
+// whatever the LED packages are.
 TEST_F(LedBatchTest, TypeCheckClearsTheV45CStateWords) {
-    OBJ** v45 = newObj();
-    (**v45).kind = kKindV45C;
-    set<SInt16>(v45, 196, 5);
-    OBJ** other = newObj();
-    (**other).kind = 25;
-    set<SInt16>(other, 196, 5);
+    auto stamp = [](short number, short kind) {
+        OBJ** s = newObj(&gObj[kSideStamp]);
+        (**s).kind = kind;
+        (**s).stampNo = number;
+        set<SInt16>(s, 196, 5);
+        return s;
+    };
+    OBJ** v45Stamp = stamp(3, kKindV45C);
+    OBJ** otherStamp = stamp(4, 25);
+    auto placed = [](short kind, short number) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).stampNo = number;
+        set<SInt16>(o, 196, 5);
+        return o;
+    };
+    OBJ** v45 = placed(kKindV45C, 3);
+    OBJ** v45OfOther = placed(kKindV45C, 4);
+    OBJ** other = placed(25, 4);
+
     EXPECT_EQ(BubbleCheckTypeCheck(), 0);
+
     EXPECT_EQ(get<SInt16>(v45, 196), 0);
+    EXPECT_EQ(get<SInt16>(v45Stamp, 196), 0) << "its stamp too";
+    EXPECT_EQ(get<SInt16>(v45OfOther, 196), 0);
+    EXPECT_EQ(get<SInt16>(otherStamp, 196), 5) << "a stamp of another kind keeps the word";
     EXPECT_EQ(get<SInt16>(other, 196), 5) << "other kinds keep the word";
     EXPECT_TRUE(presenter.messages.empty());
 }
