@@ -1,16 +1,19 @@
 // LED package inspection and lot control: the picture primitives and masks of the LED check, the
-// package check with its bubble detection and settings, the terminal limits and measurements, and the lot
-// control's stores, board count, lot end and waiting time.
+// package check with its bubble detection and settings, the terminal limits and measurements, the
+// side's reference of stored pictures and the horizontal-LED bubble check, and the lot control's
+// stores, board count, lot end and waiting time.
 #pragma once
 
 #include "checks/led/dust_masks.h"
 #include "checks/led/led_batch.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
+#include "checks/led/led_horizontal.h"
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
 #include "checks/led/led_parts.h"
 #include "checks/led/led_port.h"
+#include "checks/led/led_reference.h"
 #include "checks/led/led_registration.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"

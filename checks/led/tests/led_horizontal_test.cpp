@@ -3,6 +3,8 @@
 // on generated terminal pictures with dust specks.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -13,6 +15,7 @@
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
+#include "checks/matching/buffer_bridge.h"
 #include "inspection/fillet/chip_port.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -249,6 +252,99 @@ TEST_F(LedHorizontalTest, RecordedBoxIsSquaredWithHalvesToEvenThenGrownByOne) {
         EXPECT_EQ(r.bottom - r.top, c.recordedH);
         // Grown evenly about the drawn box where the difference allows.
         EXPECT_EQ(r.left + r.right, 40 + 40 + c.w);
+        disposeObj(o);
+    }
+}
+
+// The whole chain as the batch evaluation meets it: five stored pictures of generated upright
+// packages (PNG bytes in the objects) make the average, the LED area and the threshold; a sixth
+// package is judged against them.
+class LedHorizontalSideTest : public StoreTest {
+protected:
+    static constexpr Rect kBody{14, 20, 76, 100};
+
+    void TearDown() override {
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+            if (Handle h = obj::field(o, kObjLedPicture)) {
+                DisposeHandle(h);
+                obj::setField(o, kObjLedPicture, nullptr);
+            }
+        _bubbleCheckThreshold = 168;
+        led::resetLedSettings();
+        StoreTest::TearDown();
+    }
+    // The package with a quiet phosphor: grey noise well under the threshold's steps.
+    static void package(ledscene::LedWorld& w) {
+        w.fill(Rect{short(kBody.top - 3), short(kBody.left - 3), short(kBody.bottom + 3),
+                    short(kBody.right + 3)},
+               ledscene::kRing, 3.0);
+        w.fill(kBody, ledscene::kBody, 1.0);
+    }
+    static std::vector<uchar> pngOf(const ledscene::LedWorld& w) {
+        cv::Mat m(w.bounds.bottom, w.bounds.right, CV_8UC3);
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x) {
+                const UInt8* p = w.at(x, y);
+                m.at<cv::Vec3b>(y, x) = cv::Vec3b(p[3], p[2], p[1]);
+            }
+        std::vector<uchar> out;
+        cv::imencode(".png", m, out);
+        return out;
+    }
+    static void store(const ledscene::LedWorld& w) {
+        OBJ** o = ledscene::ledObject(kBody, 4);
+        const auto bytes = pngOf(w);
+        Handle h = NewHandle(Size(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        obj::setField(o, kObjLedPicture, h);
+        obj::set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+    }
+    // A bright outline in the resin, as an air bubble's rim shows under the low-angle light.
+    static void rim(ledscene::LedWorld& w, int cx, int cy, double radius) {
+        for (int y = 0; y < w.bounds.bottom; ++y)
+            for (int x = 0; x < w.bounds.right; ++x) {
+                const double d = std::hypot(x - cx, y - cy);
+                if (d <= radius && d > radius - 2.5) w.put(x, y, 255, 250, 205);
+            }
+    }
+};
+
+TEST_F(LedHorizontalSideTest, BubbleRimInAStoredPackageIsFoundAgainstTheSidesAverage) {
+    led::resetLedSettings();
+    gBubbleCheckItem = 0;
+    hooks::Hooks<model::DupHooks>::Scoped restore;
+    model::dupHooks().toPixel = [](long units, UInt8) { return units / kUnitsPerPixel; };
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        ledscene::LedWorld w(kW, kH, seed);
+        package(w);
+        store(w);
+    }
+    OwnedVimageBuffer average, edge, area, base;
+    ASSERT_EQ(makeAverageVim(&average.b, &edge.b, nullptr), 5);
+    const Rect led = makeLedAreaVim(&average.b, &area.b, &base.b);
+    EXPECT_EQ(led.left, kBody.left);
+    EXPECT_EQ(led.bottom, kBody.bottom);
+    _bubbleCheckThreshold = getBubbleCheckThreshold(&average.b, &area.b);
+    EXPECT_GT(_bubbleCheckThreshold, 160);
+    EXPECT_LT(_bubbleCheckThreshold, 185);
+
+    struct Case {
+        const char* what;
+        double radius; // 0: no rim
+        int expected;
+    };
+    const Case cases[] = {{"clean package", 0, 0}, {"rim of 16 pixels", 8, 1}, {"rim of 40 pixels", 20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ledscene::LedWorld w(kW, kH, 77);
+        package(w);
+        if (c.radius > 0) rim(w, 60, 45, c.radius);
+        OwnedVimageBuffer picture;
+        ASSERT_EQ(CopyWorld2Vimage(w.world, w.bounds, &picture.b), noErr);
+        OBJ** o = ledscene::ledObject(kBody, 4);
+        obj::set<SInt16>(o, kObjLedCandidateSize, kInnerUnits);
+        obj::set<SInt16>(o, kObjLedBubbleLimit, kOuterUnits);
+        EXPECT_EQ(bubbleCheck_for_horizontal_LED(o, &picture.b, &average.b, &area.b), c.expected);
         disposeObj(o);
     }
 }

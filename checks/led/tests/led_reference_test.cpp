@@ -154,6 +154,47 @@ TEST_F(LedReferenceTest, PicturesOfAnotherSizeOrUndecodableAreLeftOutButListed) 
     }
 }
 
+// The LED check stores PNG or JPEG bytes; both decode to 32-bit pixels with alpha 255.
+TEST_F(LedReferenceTest, StoredPicturesDecodeFromPngAndJpeg) {
+    using led::StoredPicture;
+    cv::Mat grey(24, 36, CV_8UC3, cv::Scalar(60, 120, 180));
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", grey, jpeg);
+    struct Case {
+        const char* what;
+        std::vector<uchar> bytes;
+        bool marked;
+        StoredPicture expected;
+    };
+    const Case cases[] = {{"png", flat(36, 24, 77), true, StoredPicture::decoded},
+                          {"jpeg", jpeg, true, StoredPicture::decoded},
+                          {"unmarked", flat(36, 24, 77), false, StoredPicture::none},
+                          {"garbage", std::vector<uchar>(64, 0x11), true, StoredPicture::none}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OBJ** o = storedObject(c.bytes, c.marked);
+        Owned out;
+        NSSize size{};
+        EXPECT_EQ(led::decodeStoredPicture(o, &out.b, &size), c.expected);
+        if (c.expected != StoredPicture::decoded) {
+            EXPECT_EQ(out.b.data, nullptr);
+            continue;
+        }
+        EXPECT_EQ(out.b.width, 36u);
+        EXPECT_EQ(out.b.height, 24u);
+        EXPECT_EQ(int(size.width), 36);
+        const UInt8* p = out.at(35, 23);
+        EXPECT_EQ(p[0], 255);
+        if (c.bytes == jpeg) {
+            EXPECT_NEAR(p[1], 180, 3);
+            EXPECT_NEAR(p[3], 60, 3);
+        } else {
+            EXPECT_EQ(p[2], 77);
+        }
+    }
+    EXPECT_EQ(led::decodeStoredPicture(nullptr, nullptr), StoredPicture::none);
+}
+
 TEST_F(LedReferenceTest, NoStoredPictureLeavesTheBuffersUntouched) {
     ledscene::ledObject(Rect{10, 10, 40, 40}, 4);
     storedObject(flat(20, 20, 90), false);
