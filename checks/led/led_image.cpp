@@ -4,10 +4,13 @@
 //
 // The island fill of Red2BlueIsland is a scanline fill with a growing stack of its own: the
 // system's recursive 32-bit seed fill gives up on an island as large as a lit LED body, and a
-// given-up fill would lose the body the check is looking for.
+// given-up fill would lose the body the check is looking for. Its last step sizes the white
+// regions of the mask made from the red one; those are exactly the red regions, so the same fill
+// sizes them straight from the red in the pass that finishes the mask, with no label map.
 #include "checks/led/led_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +18,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "checks/led/led_pixels.h"
 #include "checks/led/led_settings.h"
-#include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/pixels/world_copies.h"
@@ -66,29 +72,35 @@ struct Island {
 Island fillIsland(const LedArea& a, int h, int v, UInt32 from, UInt32 to,
                   std::vector<std::pair<int, int>>& stack) {
     Island is{Rect{short(v), short(h), short(v + 1), short(h + 1)}, 0};
-    auto takes = [&](int x, int y) { return ledLoad(a.at(x, y)) == from; };
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
     stack.clear();
     stack.emplace_back(h, v);
     while (!stack.empty()) {
         auto [x, y] = stack.back();
         stack.pop_back();
-        if (!takes(x, y)) continue;
+        // Pixel c of row y is at row + 4 * (c - left).
+        UInt8* row = a.row(y);
+        auto takes = [from](const UInt8* rowStart, int c, int l) {
+            return ledLoad(rowStart + 4 * (c - l)) == from;
+        };
+        if (!takes(row, x, left)) continue;
         int l = x, r = x + 1;
-        while (l > a.left() && takes(l - 1, y)) --l;
-        while (r < a.right() && takes(r, y)) ++r;
-        for (int c = l; c < r; ++c) ledStore(a.at(c, y), to);
+        while (l > left && takes(row, l - 1, left)) --l;
+        while (r < right && takes(row, r, left)) ++r;
+        for (int c = l; c < r; ++c) ledStore(row + 4 * (c - left), to);
         is.count += r - l;
         is.box.left = short(std::min<int>(is.box.left, l));
         is.box.right = short(std::max<int>(is.box.right, r));
         is.box.top = short(std::min<int>(is.box.top, y));
         is.box.bottom = short(std::max<int>(is.box.bottom, y + 1));
         // Diagonal neighbours count: the rows above and below are searched one column wider.
-        const int from0 = std::max(l - 1, a.left()), to0 = std::min(r + 1, a.right());
+        const int from0 = std::max(l - 1, left), to0 = std::min(r + 1, right);
         for (int ny : {y - 1, y + 1}) {
-            if (ny < a.top() || ny >= a.bottom()) continue;
+            if (ny < top || ny >= bottom) continue;
+            const UInt8* n = a.row(ny);
             bool inRun = false;
             for (int c = from0; c < to0; ++c) {
-                const bool t = takes(c, ny);
+                const bool t = takes(n, c, left);
                 if (t && !inRun) stack.emplace_back(c, ny);
                 inRun = t;
             }
@@ -108,6 +120,22 @@ void repaint(const LedArea& a, const Rect& box, UInt32 from, UInt32 to) {
     }
 }
 
+// The first pixel from p on (at most end) that is not the given word: four pixels at a time where
+// the processor has 16-byte vectors, the plain loop for the rest. Most of an LED picture's mask is
+// black, and the island passes only stop at what is not.
+UInt8* skipWord(UInt8* p, UInt8* const end, UInt32 word) {
+#if defined(__SSE2__)
+    const __m128i w = _mm_set1_epi32(int(word));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, w)) != 0xFFFF) break;
+        p += 16;
+    }
+#endif
+    while (p < end && ledLoad(p) == word) p += 4;
+    return p;
+}
+
 // The exclusion blend of a channel with itself: 2c - floor(2c^2 / 255).
 struct ExclusionTable {
     UInt8 v[256];
@@ -117,26 +145,29 @@ struct ExclusionTable {
 };
 constexpr ExclusionTable kExclusion;
 
-// The small regions of the white-on-black mask: labelled by the buffer fill and, at 1 to 7 pixels,
-// blackened; larger ones become pure red. A region is settled right after its fill, while its
-// pixels still carry the pending colour, so that neighbours inside its bounds are never touched.
-void dropSpecks(const LedArea& a) {
-    constexpr UInt32 kPending = 0x00010101; // R = G = B = 1 as the fill writes 0x00RRGGBB
-    const UInt32 pendingWord = ledWord(255, 1, 1, 1);
-    vImage_Buffer buf{a.row(a.top()), vImagePixelCount(a.height()), vImagePixelCount(a.width()),
-                      std::size_t(a.rowBytes())};
-    std::vector<UInt16> labels(std::size_t(a.width()) * std::size_t(a.height()), 0);
-    for (int y = 0; y < a.height(); ++y) {
-        const UInt8* p = a.row(a.top() + y);
-        const UInt16* lab = labels.data() + std::size_t(y) * std::size_t(a.width());
-        for (int x = 0; x < a.width(); ++x, p += 4) {
-            if (lab[x] != 0 || p[1] != 255 || p[2] != 255 || p[3] != 255) continue;
-            long count = 0;
-            const Rect box = vImageFill_3RGB(&buf, labels.data(), 1, x, y, 255, kPending, true, &count);
-            if (count <= 0) continue;
-            const Rect world{short(box.top + a.top()), short(box.left + a.left()),
-                             short(box.bottom + a.top()), short(box.right + a.left())};
-            repaint(a, world, pendingWord, count <= 7 ? kLedBlack : kLedPureRed);
+// The last pass over the mask: every red region (8-connected) of 1 to 7 pixels goes black, larger
+// ones stay red, everything else becomes black. A region is met first at its first pixel in row
+// order, so its fill only reaches pixels the pass has still to visit: it is painted a pending
+// colour (no other pixel holds it by now) and counted; a small one is blackened within its bounds
+// at once, which leaves neighbours inside those bounds untouched, and the pass makes the pending
+// pixels of the others red as it reaches them.
+void dropSpecks(const LedArea& a, std::vector<std::pair<int, int>>& stack) {
+    const UInt32 pending = ledWord(255, 1, 1, 1);
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
+    for (int v = top; v < bottom; ++v) {
+        UInt8* const row = a.row(v);
+        UInt8* const end = row + 4 * std::size_t(right - left);
+        for (UInt8* p = row; p < end; p += 4) {
+            p = skipWord(p, end, kLedBlack);
+            if (p == end) break;
+            const int h = left + int((p - row) / 4);
+            UInt32 w = ledLoad(p);
+            if (w == kLedPureRed) {
+                const Island is = fillIsland(a, h, v, kLedPureRed, pending, stack);
+                if (is.count <= 7) repaint(a, is.box, pending, kLedBlack);
+                w = ledLoad(p);
+            }
+            ledStore(p, w == pending ? kLedPureRed : kLedBlack);
         }
     }
 }
@@ -150,28 +181,35 @@ long paint_by_color_range(GWorldPtr world, Rect r, IntRGBColor low, IntRGBColor 
     const ChannelRange cr = channelRange(low.red, high.red), cg = channelRange(low.green, high.green),
                        cb = channelRange(low.blue, high.blue);
     const UInt32 in = wordOf(inside), out = wordOf(outside);
+    // Whole pixel words, so that the row loop has no branch and vectorises; the channel shifts
+    // follow the host's byte order (bytes alpha, red, green, blue in memory).
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr unsigned rs = little ? 8 : 16, gs = little ? 16 : 8, bs = little ? 24 : 0;
     long n = 0;
     long long sr = 0, sg = 0, sb = 0;
+    const std::size_t width = std::size_t(a.width());
     for (int v = a.top(); v < a.bottom(); ++v) {
-        UInt8* p = a.row(v);
-        UInt8* const end = p + std::size_t(a.width()) * 4;
-        long rowN = 0;
-        unsigned long rowR = 0, rowG = 0, rowB = 0;
-        for (; p != end; p += 4) {
-            const unsigned r8 = p[1], g8 = p[2], b8 = p[3];
-            const unsigned hit = unsigned(r8 - cr.start < cr.span) & unsigned(g8 - cg.start < cg.span) &
-                                 unsigned(b8 - cb.start < cb.span);
+        UInt8* const row = a.row(v);
+        // Row sums fit 32 bits: at most 32,767 pixels of 255.
+        UInt32 rowN = 0, rowR = 0, rowG = 0, rowB = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            UInt32 w;
+            std::memcpy(&w, row + 4 * x, 4);
+            const UInt32 r8 = (w >> rs) & 0xFF, g8 = (w >> gs) & 0xFF, b8 = (w >> bs) & 0xFF;
+            const UInt32 hit = UInt32(r8 - cr.start < cr.span) & UInt32(g8 - cg.start < cg.span) &
+                               UInt32(b8 - cb.start < cb.span);
+            const UInt32 m = 0u - hit;
             rowN += hit;
-            rowR += r8 & -hit;
-            rowG += g8 & -hit;
-            rowB += b8 & -hit;
-            const UInt32 w = ledLoad(p);
-            ledStore(p, (w & kLedAlphaMask) | (hit ? in : out));
+            rowR += r8 & m;
+            rowG += g8 & m;
+            rowB += b8 & m;
+            const UInt32 o = (w & kLedAlphaMask) | (in & m) | (out & ~m);
+            std::memcpy(row + 4 * x, &o, 4);
         }
-        n += rowN;
-        sr += static_cast<long long>(rowR);
-        sg += static_cast<long long>(rowG);
-        sb += static_cast<long long>(rowB);
+        n += long(rowN);
+        sr += rowR;
+        sg += rowG;
+        sb += rowB;
     }
     if (mean && n > 0) {
         mean->red = roundedMean(sr, n);
@@ -219,10 +257,22 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
     constexpr std::size_t kMaxIslands = 200;
     std::vector<Island> islands;
     std::vector<std::pair<int, int>> stack;
-    for (int v = a.top(); v < a.bottom(); ++v) {
-        const UInt8* p = a.row(v);
-        for (int h = a.left(); h < a.right(); ++h, p += 4) {
-            if (ledLoad(p) != kLedPureRed) continue;
+    const int left = a.left(), right = a.right(), top = a.top(), bottom = a.bottom();
+    for (int v = top; v < bottom; ++v) {
+        UInt8* const row = a.row(v);
+        UInt8* const end = row + 4 * std::size_t(right - left);
+        for (UInt8* p = row; p < end; p += 4) {
+            p = skipWord(p, end, kLedBlack);
+            if (p == end) break;
+            const int h = left + int((p - row) / 4);
+            // What is neither red nor blue ends black whatever happens: made black here, so that
+            // the last pass meets only the colours this function paints.
+            const UInt32 w = ledLoad(p);
+            if (w == kLedBlue) continue;
+            if (w != kLedPureRed) {
+                ledStore(p, kLedBlack);
+                continue;
+            }
             const Island is = fillIsland(a, h, v, kLedPureRed, kLedBlue, stack);
             if (is.count >= 5 && is.box.right - is.box.left >= 3 && is.box.bottom - is.box.top >= 3 &&
                 islands.size() < kMaxIslands)
@@ -249,18 +299,9 @@ void Red2BlueIsland(GWorldPtr mask, Rect r, Rect* body) {
         if (body) *body = united;
     }
 
-    // Red to white, the rest black; specks of up to 7 pixels go; the rest is red on black.
-    for (int v = a.top(); v < a.bottom(); ++v) {
-        UInt8* p = a.row(v);
-        for (int h = 0; h < a.width(); ++h, p += 4)
-            ledStore(p, ledLoad(p) == kLedPureRed ? kLedWhite : kLedBlack);
-    }
-    dropSpecks(a);
-    for (int v = a.top(); v < a.bottom(); ++v) {
-        UInt8* p = a.row(v);
-        for (int h = 0; h < a.width(); ++h, p += 4)
-            if (ledLoad(p) != kLedPureRed) ledStore(p, kLedBlack);
-    }
+    // Specks of up to 7 pixels left red inside the body's bounds go; the rest is red on black. The
+    // white regions of the red mask are its red regions, so they are taken straight from the red.
+    dropSpecks(a, stack);
 }
 
 void exclusion(GWorldPtr world, GWorldPtr /*other*/, Rect r) {

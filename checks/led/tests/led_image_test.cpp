@@ -340,6 +340,33 @@ TEST_F(LedImageTest, IslandFilterDropsSpecksLeftInsideTheBodyBounds) {
         0);
 }
 
+TEST_F(LedImageTest, IslandFilterLeavesOnlyRedOnBlackWhateverTheMaskHeld) {
+    // A mask with colours of its own: white, near-white, almost red and a blue island beside the
+    // body (blue is taken as an island already found, so inside the body's bounds it turns red).
+    const Rect frame{0, 0, 40, 60};
+    Picture m(frame, Px{255, 1, 1, 1});
+    m.paint(Rect{5, 5, 30, 30}, kRedPx);
+    m.paint(Rect{10, 10, 20, 20}, kWhitePx);
+    m.paint(Rect{14, 14, 16, 17}, Px{255, 0, 0, 255}); // 6 blue pixels in the hole: a speck
+    m.paint(Rect{5, 40, 12, 50}, kWhitePx);
+    m.paint(Rect{14, 40, 20, 50}, Px{255, 254, 0, 0});
+    m.paint(Rect{30, 40, 33, 43}, Px{0, 255, 0, 0});
+    Rect body{};
+    Red2BlueIsland(m.world, frame, &body);
+    EXPECT_EQ(body.top, 5);
+    EXPECT_EQ(body.left, 5);
+    EXPECT_EQ(body.bottom, 30);
+    EXPECT_EQ(body.right, 30);
+    EXPECT_EQ(
+        m.mismatches(
+            frame,
+            [](int h, int v) {
+                const bool red = inside(Rect{5, 5, 30, 30}, h, v) && !inside(Rect{10, 10, 20, 20}, h, v);
+                return red ? kRedPx : kBlackPx;
+            }),
+        0);
+}
+
 TEST_F(LedImageTest, IslandFilterOnALitLedKeepsTheBodyAndDropsGlints) {
     // A large lit body (a fill of this size is far beyond any fixed seed stack) with camera glints
     // on the board: single lit pixels, a 2x2 glint and a 3x3 reflection far from the body.
