@@ -268,6 +268,13 @@ TEST_F(LedImageTest, IslandFilterKeepsTheLargeIslandsAndBoundsThem) {
     const IslandCase cases[] = {
         {"a 4-pixel island is not recorded", {{150, 300, 152, 302}}, {}, {0, 0, 0, 0}},
         {"a thin line is not recorded", {{150, 250, 151, 300}}, {}, {0, 0, 0, 0}},
+        {"an island 2 wide is not recorded", {{150, 300, 170, 302}}, {}, {0, 0, 0, 0}},
+        {"an island 2 tall is not recorded", {{150, 300, 152, 330}}, {}, {0, 0, 0, 0}},
+        // Recorded, so it bounds the body, but 5 pixels are a speck to the last step.
+        {"a 5-pixel plus: the body, yet dropped as a speck",
+         {{150, 301, 153, 302}, {151, 300, 152, 303}},
+         {},
+         {150, 300, 153, 303}},
         {"1,000 and exactly 100 pixels: only the large one",
          {{110, 210, 135, 250}, {200, 300, 210, 310}},
          {{110, 210, 135, 250}},
@@ -392,6 +399,129 @@ TEST_F(LedImageTest, IslandFilterOnALitLedKeepsTheBodyAndDropsGlints) {
     EXPECT_EQ(found.right, body.right);
     EXPECT_EQ(mask.mismatches(w.bounds, [&](int h, int v) { return inside(body, h, v) ? kRedPx : kBlackPx; }),
               0);
+}
+
+// The island filter read literally: islands by a breadth-first walk, the body's bounds repainted,
+// then the white regions labelled and the small ones dropped. Slow and plain, for comparison.
+struct PlainIslands {
+    int w, h;
+    std::vector<Px> px;
+    Px& at(int x, int y) { return px[std::size_t(y * w + x)]; }
+    // The 8-connected region of pixels equal to `from` at (x, y), painted `to`; count and bounds.
+    long walk(int x0, int y0, Px from, Px to, Rect* box) {
+        std::vector<std::pair<int, int>> todo{{x0, y0}};
+        at(x0, y0) = to;
+        *box = Rect{short(y0), short(x0), short(y0 + 1), short(x0 + 1)};
+        long n = 0;
+        while (!todo.empty()) {
+            auto [x, y] = todo.back();
+            todo.pop_back();
+            ++n;
+            box->top = short(std::min<int>(box->top, y)),
+            box->bottom = short(std::max<int>(box->bottom, y + 1));
+            box->left = short(std::min<int>(box->left, x)),
+            box->right = short(std::max<int>(box->right, x + 1));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !(at(nx, ny) == from)) continue;
+                    at(nx, ny) = to;
+                    todo.emplace_back(nx, ny);
+                }
+        }
+        return n;
+    }
+    Rect run() {
+        const Px blue{255, 0, 0, 255}, mark{255, 1, 2, 3};
+        std::vector<std::pair<long, Rect>> listed;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!(at(x, y) == kRedPx)) continue;
+                Rect b;
+                const long n = walk(x, y, kRedPx, blue, &b);
+                if (n >= 5 && b.right - b.left >= 3 && b.bottom - b.top >= 3 && listed.size() < 200)
+                    listed.emplace_back(n, b);
+            }
+        Rect body{0, 0, 0, 0};
+        long largest = 0;
+        for (auto& [n, b] : listed) largest = std::max(largest, n);
+        bool first = true;
+        for (auto& [n, b] : listed) {
+            if (n <= largest / 10) continue;
+            if (first)
+                body = b;
+            else
+                UnionRect(&body, &b, &body);
+            first = false;
+            for (int y = b.top; y < b.bottom; ++y)
+                for (int x = b.left; x < b.right; ++x)
+                    if (at(x, y) == blue) at(x, y) = kRedPx;
+        }
+        for (Px& p : px) p = p == kRedPx ? kWhitePx : kBlackPx;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!(at(x, y) == kWhitePx)) continue;
+                Rect b;
+                const long n = walk(x, y, kWhitePx, mark, &b);
+                if (n <= 7)
+                    for (int yy = b.top; yy < b.bottom; ++yy)
+                        for (int xx = b.left; xx < b.right; ++xx)
+                            if (at(xx, yy) == mark) at(xx, yy) = kBlackPx;
+            }
+        for (Px& p : px) p = p == mark ? kRedPx : kBlackPx;
+        return body;
+    }
+};
+
+TEST_F(LedImageTest, IslandFilterAgreesWithAPlainReadingOnRandomMasks) {
+    // Lit bodies (some hollow, some L-shaped so that their bounds hold other islands and cut
+    // through some), scattered specks and lines, and colours of the mask's own: blue, white, grey.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+        const Rect frame{short(pick(50)), short(pick(50)), 0, 0};
+        const int w = 90 + pick(60), h = 70 + pick(60);
+        const Rect bounds{frame.top, frame.left, short(frame.top + h), short(frame.left + w)};
+        Picture m(bounds);
+        const Px colours[] = {kRedPx,   kRedPx,         kRedPx,          {255, 0, 0, 255},
+                              kWhitePx, {255, 1, 1, 1}, {200, 255, 0, 0}};
+        const int bodies = 1 + pick(3);
+        for (int i = 0; i < bodies; ++i) {
+            const int x = pick(w - 30), y = pick(h - 30), bw = 15 + pick(std::min(40, w - x - 14)),
+                      bh = 15 + pick(std::min(40, h - y - 14));
+            const Rect b{short(bounds.top + y), short(bounds.left + x), short(bounds.top + y + bh),
+                         short(bounds.left + x + bw)};
+            m.paint(b, kRedPx);
+            if (pick(2))
+                m.paint(Rect{short(b.top + 3), short(b.left + 3), short(b.bottom - 3), short(b.right - 3)},
+                        kBlackPx);
+            if (pick(2))
+                m.paint(Rect{short(b.top), short(b.left + 5), short(b.bottom - 5), b.right}, kBlackPx);
+        }
+        for (int i = 0; i < 150; ++i) {
+            const int x = pick(w), y = pick(h), len = 1 + pick(6);
+            const Px c = colours[pick(7)];
+            for (int k = 0; k < len; ++k) {
+                const int xx = pick(2) ? std::min(w - 1, x + k) : x,
+                          yy = pick(2) ? std::min(h - 1, y + k) : y;
+                m.set(bounds.left + xx, bounds.top + yy, c);
+            }
+        }
+        PlainIslands plain{w, h, {}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) plain.px.push_back(m.get(bounds.left + x, bounds.top + y));
+        Rect want = plain.run();
+        if (want.bottom > want.top) OffsetRect(&want, bounds.left, bounds.top);
+        Rect body{};
+        Red2BlueIsland(m.world, bounds, &body);
+        EXPECT_EQ(body.top, want.top);
+        EXPECT_EQ(body.left, want.left);
+        EXPECT_EQ(body.bottom, want.bottom);
+        EXPECT_EQ(body.right, want.right);
+        EXPECT_EQ(
+            m.mismatches(bounds, [&](int x, int y) { return plain.at(x - bounds.left, y - bounds.top); }), 0);
+    }
 }
 
 TEST_F(LedImageTest, IslandFilterRecordsAtMost200Islands) {
