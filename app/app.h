@@ -40,6 +40,7 @@
 #include "app/ports_inspection.h"
 #include "app/ports_lead_gap.h"
 #include "app/ports_learndiff.h"
+#include "app/ports_led.h"
 #include "app/ports_machine.h"
 #include "app/ports_measure.h"
 #include "app/ports_ocr.h"

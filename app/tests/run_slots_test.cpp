@@ -42,6 +42,7 @@
 #include "checks/color/panels/replace_colour_window.h"
 #include "checks/color/replace_colour_edit.h"
 #include "checks/color/solder_bridge.h"
+#include "checks/led/led_port.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/inspection_port.h"
@@ -358,6 +359,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &camera::boardPositionHooks().unAidPosition,
         &camera::zFocusHooks().gNowScreenPoint,
         &led::lotControlHooks().invalgMainRect,
+        // The LED check's message line, board map and overlay over the live view.
+        &led::ledPort().drawMsg,
+        &led::ledPort().updateMap,
+        &led::ledPort().Overlay_message,
         &counts.SwitchSide,
         &counts.lightRunButton,
         &end.hideStampList,

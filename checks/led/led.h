@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checks/led/dust_masks.h"
+#include "checks/led/led_batch.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_dust.h"
@@ -12,6 +13,7 @@
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
 #include "checks/led/led_parts.h"
+#include "checks/led/led_port.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_registration.h"
 #include "checks/led/led_settings.h"
