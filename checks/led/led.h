@@ -13,6 +13,7 @@
 #include "checks/led/led_image.h"
 #include "checks/led/led_orientation.h"
 #include "checks/led/led_parts.h"
+#include "checks/led/led_pixels.h"
 #include "checks/led/led_port.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_registration.h"
