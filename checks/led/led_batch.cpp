@@ -47,9 +47,6 @@ constexpr short kKindLed = 136;
 // The state word of a "V45C" object and of its stamp.
 constexpr std::size_t kV45CState = 196;
 // The bubble records of an object's point memory.
-constexpr SInt16 kBubblePointKind = 16;
-// Result messages are C strings of at most this many bytes.
-constexpr std::size_t kMessageBytes = 255;
 // The progress window lets the event loop turn at every this many entries.
 constexpr std::size_t kProgressEvery = 16;
 // The size of the overlay message's letters.
@@ -58,26 +55,8 @@ constexpr short kOverlayKind = 3;
 constexpr double kLightnessLow = 38.0;
 constexpr double kLightnessHigh = 42.0;
 
-// Flag word of one evaluation (also the LED result bits it leaves in the object).
-enum : UInt16 {
-    kFlagPoints = 0x02,
-    kFlagOverLimit = 0x04,
-    kFlagCrack = 0x08,
-    kFlagLiquid = 0x10,
-    kFlagLack7 = 0x20,
-    kFlagLack8 = 0x40,
-    kFlagLeg = 0x80,
-    kFlagLeg2 = 0x100,
-    kFlagGreenMarks = 0x200,
-};
-
 std::string localized(const char* key) {
     return q7n::res::localizedString(key, q7n::led::kLedStringsTable).value_or(key);
-}
-
-// The text in the encoding of the preferred language; empty when it does not convert.
-std::string messageText(const char* key) {
-    return q7n::enc::fromUTF8(localized(key), C_Encoding(), kMessageBytes).value_or(std::string());
 }
 
 void okAlert(const char* key) {
@@ -108,7 +87,7 @@ void setNG(OBJ** o) {
 
 void setResult(OBJ** o, SInt16 code, short slot, const char* key) {
     (**o).ngCode = code;
-    setUniInspectionResultMessage(slot, messageText(key).c_str());
+    setUniInspectionResultMessage(slot, q7n::led::ledMessageText(key).c_str());
 }
 
 Rect bufferBounds(const vImage_Buffer& b) {
@@ -189,7 +168,7 @@ std::vector<Rect> bubbleRects(OBJ** o) {
     for (std::size_t at = 0; at + sizeof(LegShortInfo) <= size; at += sizeof(LegShortInfo)) {
         LegShortInfo record;
         std::memcpy(&record, *h + at, sizeof record);
-        if (record.type == kBubblePointKind) rects.push_back(record.rect);
+        if (record.type == kLedBubblePointKind) rects.push_back(record.rect);
     }
     return rects;
 }
@@ -293,19 +272,20 @@ struct Reference {
 // One entry of the evaluation: the object judged on its decoded picture p.
 void evaluate(OBJ** o, vImage_Buffer& p, Reference& ref, Rect* parts, int detectLevel, int ngLimit) {
     const bool terminals = gBubbleCheckItem == 1;
-    UInt16 flag = (get<UInt16>(o, kObjLedResults) & q7n::led::kLedCrack) ? (kFlagCrack | kFlagGreenMarks) : 0;
+    UInt16 flag =
+        (get<UInt16>(o, kObjLedResults) & q7n::led::kLedCrack) ? (kLedCrack | kLedPaintSpecialGreen) : 0;
     set<UInt16>(o, kObjLedResults, flag);
 
     int terminal[2] = {0, 0}, lack[2] = {0, 0}, bubbles = 0;
     if (terminals && !(gLEDItem & 0x2)) {
-        if (composeCrack(&p, parts) != 0) flag |= kFlagCrack;
+        if (composeCrack(&p, parts) != 0) flag |= kLedCrack;
         for (int k = 0; k < 2; ++k) {
             const int index = q7n::led::kLedPartUpperTerminal + k;
             OwnedVimageBuffer leg;
             if (vimage2vimage(&p, &leg.b, parts[index])) terminal[k] = checkTerminal(&leg.b, index);
-            if (terminal[k] != 0) flag |= (k == 0 ? kFlagLeg : kFlagLeg2);
+            if (terminal[k] != 0) flag |= (k == 0 ? kLedLeg : kLedLeg2);
             lack[k] = lackCheck(&p, parts[q7n::led::kLedPartUpperCorner + k]);
-            if (lack[k] != 0) flag |= (k == 0 ? kFlagLack7 : kFlagLack8);
+            if (lack[k] != 0) flag |= (k == 0 ? kLedLack : kLedLack2);
         }
     }
     if (gBubbleCheckItem == 0 && widerThanTall(o))
@@ -330,29 +310,29 @@ void evaluate(OBJ** o, vImage_Buffer& p, Reference& ref, Rect* parts, int detect
         }
     }
     if (terminals) {
-        if (lack[0] == 0) lack[0] = flag & kFlagLack7;
-        if (lack[1] == 0) lack[1] = flag & kFlagLack8;
+        if (lack[0] == 0) lack[0] = flag & kLedLack;
+        if (lack[1] == 0) lack[1] = flag & kLedLack2;
         if (terminal[0] || terminal[1] || lack[0] || lack[1]) {
             setNG(o);
             (**o).inspected = 1;
             if (!q7n::obj::errPic(o)) replaceErrPic(o, terminalPicture(p, parts, terminal, lack));
         }
     }
-    if (q7n::obj::pointMem(o)) flag |= kFlagPoints;
+    if (q7n::obj::pointMem(o)) flag |= kLedBubble;
     if (n < ngLimit) {
         if (terminals && flag != 0) {
             (**o).flags |= kObjFlagNG;
             (**o).ngCode = q7n::led::kLedCodeVarious;
             (**o).inspected = 1;
             (**o).score = 0;
-            if ((flag & kFlagLiquid) && !q7n::obj::errPic(o)) replaceErrPic(o, pictureOf(p));
+            if ((flag & kLedLiquid) && !q7n::obj::errPic(o)) replaceErrPic(o, pictureOf(p));
             const char* held = getUniInspectionResultMessage(q7n::led::kLedSlotVarious);
             if (!held || held[0] == 0)
                 setUniInspectionResultMessage(q7n::led::kLedSlotVarious,
-                                              messageText(q7n::led::kLedVariousNG).c_str());
+                                              q7n::led::ledMessageText(q7n::led::kLedVariousNG).c_str());
         }
     } else {
-        flag |= kFlagOverLimit;
+        flag |= kLedDust;
         setNG(o);
         (**o).inspected = 1;
         if (q7n::obj::pointMem(o))

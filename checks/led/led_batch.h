@@ -6,6 +6,7 @@
 // check window and the board view's commands above this layer. Main thread only.
 #pragma once
 
+#include "checks/led/led_bubbles.h"
 #include "platform/base/mac_types.h"
 
 namespace q7n::led {
@@ -18,11 +19,9 @@ inline constexpr int kLedTotalingProgressAbove = 100;
 inline constexpr float kLedLightnessWarningSeconds = 10800.0f;
 
 // The texts of the two operations, keys of the "BubbleCheck" strings table.
-inline constexpr char kLedStringsTable[] = "BubbleCheck";
 inline constexpr char kLedNotPlurallyArranged[] = "not plurally arranged";
 inline constexpr char kLedNeedsSameSize[] = "needs that it is the same size";
 inline constexpr char kLedAnalyzeImages[] = "analyze images";
-inline constexpr char kLedDetectBubble[] = "Detect bubble";
 inline constexpr char kLedDetectBubblePlus[] = "Detect bubble+";
 inline constexpr char kLedDifferentQuality[] = "different quality was detected.";
 inline constexpr char kLedVariousNG[] = "Various NG";

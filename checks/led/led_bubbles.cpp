@@ -263,12 +263,6 @@ void bandSetNG(OBJ** o) {
     (**o).score = 0;
 }
 
-// "Detect bubble" in the encoding of the preferred language; empty when it does not convert.
-std::string bubbleMessage() {
-    const std::string text = res::localizedString("Detect bubble", "BubbleCheck").value_or("Detect bubble");
-    return enc::fromUTF8(text, C_Encoding(), kMessageBytes).value_or(std::string());
-}
-
 void reportBubbles(const LedBubbleStage& s, const Rect& area, const std::vector<Rect>& bubbles) {
     OBJ** o = s.object;
     if (s.hasObject) {
@@ -294,10 +288,15 @@ void reportBubbles(const LedBubbleStage& s, const Rect& area, const std::vector<
     }
     bandSetNG(o);
     (**o).ngCode = kLedBubbleResultCode;
-    setUniInspectionResultMessage(kLedBubbleMessageSlot, bubbleMessage().c_str());
+    setUniInspectionResultMessage(kLedBubbleMessageSlot, ledMessageText(kLedDetectBubble).c_str());
 }
 
 } // namespace
+
+std::string ledMessageText(const char* key) {
+    const std::string text = res::localizedString(key, kLedStringsTable).value_or(key);
+    return enc::fromUTF8(text, C_Encoding(), kMessageBytes).value_or(std::string());
+}
 
 void ledBubbleDetection(LedBubbleStage& s) {
     // In the live preview the analysis runs only while Shift is held.

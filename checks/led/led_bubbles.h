@@ -2,6 +2,8 @@
 // small islands darker than their surroundings, and the result written into the object.
 #pragma once
 
+#include <string>
+
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -24,6 +26,13 @@ struct LedBubbleStage {
 // Result code of a bubble, and the result message slot its text goes to.
 inline constexpr short kLedBubbleResultCode = 135;
 inline constexpr int kLedBubbleMessageSlot = 35;
+// The strings table of the LED checks' texts, and the text of a key in it as a result message: a C
+// string of at most 255 bytes in the encoding of the preferred language, empty when it does not
+// convert.
+inline constexpr char kLedStringsTable[] = "BubbleCheck";
+inline constexpr char kLedDetectBubble[] = "Detect bubble";
+std::string ledMessageText(const char* key);
+
 // Kind of the NG point records of bubbles.
 inline constexpr short kLedBubblePointKind = 16;
 

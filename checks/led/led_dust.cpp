@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "checks/led/led_bubbles.h"
 #include "checks/led/led_parts.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
@@ -52,12 +53,9 @@ namespace {
 
 using namespace q7n::led;
 
-// Flag word bit that paints marked special (almost black) pixels green instead of red.
-constexpr uint16_t kPaintSpecialGreen = 0x200;
 // Point-memory records are the short-point list's entries (kind, rectangle ...), as the bubble
 // detection appends them.
 using PointRecord = q7n::inspection::fillet::LegShortInfo;
-constexpr short kBubblePointKind = 16;
 // Liquid regions of fewer pixels than this are speckle.
 constexpr long kLiquidMinRegion = 10;
 
@@ -169,7 +167,7 @@ void drawBubbleMask(OBJ** object, Mask& bubbles) {
         std::memcpy(&rec, *points + i * sizeof(PointRecord), sizeof rec);
         const Rect r = rec.rect;
         if (r.right <= r.left || r.bottom <= r.top) break;
-        if (rec.type != kBubblePointKind) continue;
+        if (rec.type != kLedBubblePointKind) continue;
         const double top = r.top - 1, left = r.left - 1, bottom = r.bottom + 1, right = r.right + 1;
         // The context's space has its origin at the bottom-left corner.
         CGContextFillEllipseInRect(
@@ -613,7 +611,7 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
             const bool isSpecial = p[1] == 1 && p[2] == 1 && p[3] == 1;
             if (isSpecial) marked = special = true;
             if (marked)
-                put(p, f & kPaintSpecialGreen && isSpecial ? kGreen : kRed);
+                put(p, f & kLedPaintSpecialGreen && isSpecial ? kGreen : kRed);
             else
                 (dark ? black : white).set(x, y, kWhite);
             ++count;

@@ -67,6 +67,10 @@ void labeling_for_dustArrange(const Rect* parts, vImage_Buffer* mask, Rect ledRe
 
 namespace q7n::led {
 
+// Flag word bit of the dust evaluation: marked special (almost black) pixels are painted green
+// instead of red. The other bits of the word are the LED result bits (led_terminal.h).
+inline constexpr UInt16 kLedPaintSpecialGreen = 0x200;
+
 // The object's dust settings, read from and written into its bytes kObjLedDustParam..+19.
 DustFindParam dustFindParamOf(OBJ** object);
 void setDustFindParam(OBJ** object, const DustFindParam& param);

@@ -5,6 +5,8 @@
 // a 32-bit owner map the moment it is filled: pixels that a later region shares a 16-bit label with
 // are told apart by that map.
 #include "checks/led/led_horizontal.h"
+#include "checks/led/led_bubbles.h"
+#include "checks/led/led_pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,24 +27,10 @@
 namespace q7n::led::horizontal_detail {
 namespace {
 
-constexpr SInt16 kBubbleKind = 16;
 constexpr int kKeptBubbles = 99;
 constexpr int kGateDifference = 30;
 constexpr int kEdgeLevel = 196;
 
-bool usable(const vImage_Buffer* b) {
-    return b && b->data && b->width > 0 && b->height > 0;
-}
-
-inline const UInt8* pixel(const vImage_Buffer& b, std::size_t x, std::size_t y) {
-    return static_cast<const UInt8*>(b.data) + y * b.rowBytes + 4 * x;
-}
-inline UInt8* pixel(vImage_Buffer& b, std::size_t x, std::size_t y) {
-    return static_cast<UInt8*>(b.data) + y * b.rowBytes + 4 * x;
-}
-inline bool isLedArea(const UInt8* p) {
-    return p[1] == 255 && p[2] == 0 && p[3] == 0;
-}
 inline int grey(const UInt8* p) {
     return (p[1] + p[2] + p[3]) / 3;
 }
@@ -82,7 +70,7 @@ Regions labelWhite(const vImage_Buffer& b) {
     UInt16 next = 0;
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x) {
-            const UInt8* p = pixel(b, x, y);
+            const UInt8* p = q7n::led::ledPixel(b, x, y);
             if (labels[y * W + x] != 0 || p[1] != 255 || p[2] != 255 || p[3] != 255) continue;
             next = UInt16(next == 65535 ? 1 : next + 1);
             long count = 0;
@@ -111,7 +99,7 @@ struct Scratch {
     }
     void copyFrom(const vImage_Buffer& src) {
         for (std::size_t y = 0; y < b.height; ++y)
-            std::memcpy(bytes.data() + y * b.rowBytes, pixel(src, 0, y), 4 * b.width);
+            std::memcpy(bytes.data() + y * b.rowBytes, q7n::led::ledPixel(src, 0, y), 4 * b.width);
     }
 };
 
@@ -169,7 +157,7 @@ void recordBubbles(OBJ** obj, const std::vector<Rect>& kept) {
                 kept[j].right > kept[j].left && kept[j].bottom > kept[j].top && intersects(kept[i], kept[j]);
         if (overlaps) continue;
         LegShortInfo record;
-        record.type = kBubbleKind;
+        record.type = kLedBubblePointKind;
         record.rect = recordedBox(kept[i]);
         addShortPoint(obj, record);
     }
@@ -184,7 +172,8 @@ int32_t _bubbleCheckThreshold_count = 0;
 int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, const vImage_Buffer* average,
                                        const vImage_Buffer* ledArea) {
     using namespace q7n::led::horizontal_detail;
-    if (!usable(picture) || !usable(average) || !usable(ledArea)) return 0;
+    if (!q7n::led::ledUsable(picture) || !q7n::led::ledUsable(average) || !q7n::led::ledUsable(ledArea))
+        return 0;
     // The three should have one size; only their common part is read.
     const std::size_t W = std::min({picture->width, average->width, ledArea->width});
     const std::size_t H = std::min({picture->height, average->height, ledArea->height});
@@ -192,9 +181,9 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
     int largest = 0;
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x) {
-            if (!isLedArea(pixel(*ledArea, x, y))) continue;
-            const UInt8* p = pixel(*picture, x, y);
-            const UInt8* a = pixel(*average, x, y);
+            if (!q7n::led::ledIsPureRed(q7n::led::ledPixel(*ledArea, x, y))) continue;
+            const UInt8* p = q7n::led::ledPixel(*picture, x, y);
+            const UInt8* a = q7n::led::ledPixel(*average, x, y);
             int d = 0;
             for (int c = 1; c <= 3; ++c) d += std::max(0, p[c] - a[c]);
             largest = std::max(largest, d / 3);
@@ -212,11 +201,12 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
     base.copyFrom(*picture);
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x)
-            if (!isLedArea(pixel(*ledArea, x, y))) setAll(pixel(base.b, x, y), 255, 255);
+            if (!q7n::led::ledIsPureRed(q7n::led::ledPixel(*ledArea, x, y)))
+                setAll(q7n::led::ledPixel(base.b, x, y), 255, 255);
 
     Scratch candidates(W, H);
     for (std::size_t y = 0; y < H; ++y)
-        for (std::size_t x = 0; x < W; ++x) setAll(pixel(candidates.b, x, y), 255, 0);
+        for (std::size_t x = 0; x < W; ++x) setAll(q7n::led::ledPixel(candidates.b, x, y), 255, 0);
     bool anyCandidate = false;
     Scratch work(W, H);
     auto inCandidateRange = [&](long n) { return n >= inner - 1 && n < outer; };
@@ -228,7 +218,8 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
             const Rect& r = regions.list[i].box;
             if (!inCandidateRange(r.right - r.left) || !inCandidateRange(r.bottom - r.top)) continue;
             anyCandidate = true;
-            regions.forEachPixel(i, [&](int x, int y) { setAll(pixel(candidates.b, x, y), 255, 255); });
+            regions.forEachPixel(
+                i, [&](int x, int y) { setAll(q7n::led::ledPixel(candidates.b, x, y), 255, 255); });
         }
     }
     if (!anyCandidate) return 0;
@@ -240,7 +231,8 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
         const Rect& r = blobs.list[i].box;
         long w = r.right - r.left, h = r.bottom - r.top;
         long greySum = 0, n = 0;
-        blobs.forEachPixel(i, [&](int x, int y) { greySum += grey(pixel(*picture, x, y)), ++n; });
+        blobs.forEachPixel(i,
+                           [&](int x, int y) { greySum += grey(q7n::led::ledPixel(*picture, x, y)), ++n; });
         const float mean = n ? float(greySum) / float(n) : 0.0f;
         if (mean < float(T - 12) || mean > float(T + 12)) --w, --h;
         if (w < inner || w >= outer || h < inner || h >= outer) continue;
@@ -254,7 +246,7 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
 
 void eraseDust(vImage_Buffer* terminal, int side) {
     using namespace q7n::led::horizontal_detail;
-    if (!usable(terminal)) return;
+    if (!q7n::led::ledUsable(terminal)) return;
     const std::size_t W = terminal->width, H = terminal->height;
 
     // The terminal's own side edge runs down most of the picture: edge specks left of it are dust.
@@ -266,7 +258,7 @@ void eraseDust(vImage_Buffer* terminal, int side) {
         const std::size_t quarter = H / 4;
         for (std::size_t x = 0; x < W; ++x) {
             std::size_t rows = 0;
-            for (std::size_t y = 0; y < H; ++y) rows += pixel(copy.b, x, y)[1] > kEdgeLevel;
+            for (std::size_t y = 0; y < H; ++y) rows += q7n::led::ledPixel(copy.b, x, y)[1] > kEdgeLevel;
             if (rows > quarter) {
                 start = x;
                 break;
@@ -277,7 +269,7 @@ void eraseDust(vImage_Buffer* terminal, int side) {
     vImageEdge(terminal, side == 5 ? 102 : 103);
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x) {
-            UInt8* p = pixel(*terminal, x, y);
+            UInt8* p = q7n::led::ledPixel(*terminal, x, y);
             setAll(p, 255, x >= start && p[1] > kEdgeLevel ? 255 : 0);
         }
 
@@ -287,5 +279,6 @@ void eraseDust(vImage_Buffer* terminal, int side) {
     for (const Region& r : regions.list) largest = std::max(largest, r.count);
     for (std::size_t i = 0; i < regions.list.size(); ++i)
         if (regions.list[i].count < largest / 2)
-            regions.forEachPixel(i, [&](int x, int y) { setAll(pixel(*terminal, x, y), 255, 0); });
+            regions.forEachPixel(i,
+                                 [&](int x, int y) { setAll(q7n::led::ledPixel(*terminal, x, y), 255, 0); });
 }

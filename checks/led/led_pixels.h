@@ -16,6 +16,7 @@
 
 #include "imaging/pixels/pixel_area.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::led {
 
@@ -78,6 +79,22 @@ inline void ledCopyArea(GWorldPtr from, GWorldPtr to, const Rect& r) {
     LedArea s, d;
     if (from == to || !ledAreas(from, to, r, s, d)) return;
     for (int v = s.top(); v < s.bottom(); ++v) std::memcpy(d.row(v), s.row(v), std::size_t(s.width()) * 4);
+}
+
+// A 32-bit buffer with pixels to read.
+inline bool ledUsable(const vImage_Buffer* b) {
+    return b && b->data && b->width > 0 && b->height > 0;
+}
+// The pixel at column x, row y of a 32-bit buffer.
+inline const UInt8* ledPixel(const vImage_Buffer& b, std::size_t x, std::size_t y) {
+    return static_cast<const UInt8*>(b.data) + y * b.rowBytes + 4 * x;
+}
+inline UInt8* ledPixel(vImage_Buffer& b, std::size_t x, std::size_t y) {
+    return static_cast<UInt8*>(b.data) + y * b.rowBytes + 4 * x;
+}
+// A pixel of the LED area mask: pure red, whatever its alpha.
+inline bool ledIsPureRed(const UInt8* p) {
+    return p[1] == 255 && p[2] == 0 && p[3] == 0;
 }
 
 // An island of one pixel word: its bounds (right and bottom exclusive) and pixel count.

@@ -6,6 +6,7 @@
 // Every stored picture of a side should have the first one's size; one that has not is left out of
 // the sums (its object stays in the list) rather than read past them.
 #include "checks/led/led_reference.h"
+#include "checks/led/led_pixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,18 +28,6 @@
 namespace q7n::led::reference_detail {
 namespace {
 
-bool usable(const vImage_Buffer* b) {
-    return b && b->data && b->width > 0 && b->height > 0;
-}
-inline const UInt8* pixel(const vImage_Buffer& b, std::size_t x, std::size_t y) {
-    return static_cast<const UInt8*>(b.data) + y * b.rowBytes + 4 * x;
-}
-inline UInt8* pixel(vImage_Buffer& b, std::size_t x, std::size_t y) {
-    return static_cast<UInt8*>(b.data) + y * b.rowBytes + 4 * x;
-}
-inline bool isLedArea(const UInt8* p) {
-    return p[1] == 255 && p[2] == 0 && p[3] == 0;
-}
 inline void setRGB(UInt8* p, UInt8 r, UInt8 g, UInt8 b) {
     p[1] = r, p[2] = g, p[3] = b;
 }
@@ -52,14 +41,14 @@ bool copyBuffer(const vImage_Buffer& src, vImage_Buffer* dst) {
         return false;
     }
     for (std::size_t y = 0; y < src.height; ++y)
-        std::memcpy(pixel(*dst, 0, y), pixel(src, 0, y), 4 * src.width);
+        std::memcpy(q7n::led::ledPixel(*dst, 0, y), q7n::led::ledPixel(src, 0, y), 4 * src.width);
     return true;
 }
 
 // The buffer's rows [from, from + n) into a block of their own, and back.
 void copyRows(const vImage_Buffer& src, std::size_t from, vImage_Buffer& dst, std::size_t to, std::size_t n) {
     for (std::size_t k = 0; k < n; ++k)
-        std::memcpy(pixel(dst, 0, to + k), pixel(src, 0, from + k), 4 * src.width);
+        std::memcpy(q7n::led::ledPixel(dst, 0, to + k), q7n::led::ledPixel(src, 0, from + k), 4 * src.width);
 }
 
 // Dilates and blurs rows [from, from + n) of the mask through a buffer of n rows.
@@ -79,7 +68,7 @@ GWorldPtr worldOf(const vImage_Buffer& src, Rect bounds) {
     vImage_Buffer view;
     GWorld2vImage_Buffer(world, bounds, &view);
     for (std::size_t y = 0; y < src.height; ++y)
-        std::memcpy(pixel(view, 0, y), pixel(src, 0, y), 4 * src.width);
+        std::memcpy(q7n::led::ledPixel(view, 0, y), q7n::led::ledPixel(src, 0, y), 4 * src.width);
     return world;
 }
 
@@ -103,7 +92,7 @@ StoredPicture decodeStoredPicture(OBJ** obj, vImage_Buffer* out, NSSize* pointSi
     vImage_Buffer converted{nullptr, 0, 0, 0};
     // Every answer but 0 hands over a block of the caller's.
     if (NSImage2VImageA(image.get(), &converted) == 0) return StoredPicture::notPixels;
-    if (!usable(&converted)) {
+    if (!q7n::led::ledUsable(&converted)) {
         std::free(converted.data);
         return StoredPicture::notPixels;
     }
@@ -113,7 +102,7 @@ StoredPicture decodeStoredPicture(OBJ** obj, vImage_Buffer* out, NSSize* pointSi
 
 void applyCenterMask(const vImage_Buffer* average, vImage_Buffer* edgeMask) {
     using namespace q7n::led::reference_detail;
-    if (!usable(average) || !usable(edgeMask)) return;
+    if (!q7n::led::ledUsable(average) || !q7n::led::ledUsable(edgeMask)) return;
     vImage_Buffer scratch;
     if (!copyBuffer(*average, &scratch)) return;
     vImageBW(&scratch, OtsuThreshold(&scratch));
@@ -128,7 +117,7 @@ void applyCenterMask(const vImage_Buffer* average, vImage_Buffer* edgeMask) {
     const int left = std::max(0, centre - 6), right = std::min(int(edgeMask->width), centre + 6);
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
-            UInt8* p = pixel(*edgeMask, std::size_t(x), std::size_t(y));
+            UInt8* p = q7n::led::ledPixel(*edgeMask, std::size_t(x), std::size_t(y));
             if (p[1] <= 32) continue;
             setRGB(p, UInt8(p[1] * factor), UInt8(p[2] * factor), UInt8(p[3] * factor));
         }
@@ -136,7 +125,7 @@ void applyCenterMask(const vImage_Buffer* average, vImage_Buffer* edgeMask) {
 
 void dilateEdgeBands(vImage_Buffer* edgeMask) {
     using namespace q7n::led::reference_detail;
-    if (!usable(edgeMask)) return;
+    if (!q7n::led::ledUsable(edgeMask)) return;
     const std::size_t W = edgeMask->width, H = edgeMask->height;
     const auto n = std::size_t(double(H) * 0.08);
     if (n == 0) return;
@@ -147,13 +136,13 @@ void dilateEdgeBands(vImage_Buffer* edgeMask) {
     const std::size_t to = std::min(W, from + width);
     for (std::size_t y : {std::size_t(0), std::size_t(1), H - 2, H - 1}) {
         if (y >= H) continue;
-        for (std::size_t x = from; x < to; ++x) setRGB(pixel(*edgeMask, x, y), 255, 255, 255);
+        for (std::size_t x = from; x < to; ++x) setRGB(q7n::led::ledPixel(*edgeMask, x, y), 255, 255, 255);
     }
 }
 
 Boolean rebuildEdgeMask(const vImage_Buffer* average, vImage_Buffer* edgeMask) {
     using namespace q7n::led::reference_detail;
-    if (!usable(average) || !edgeMask) return false;
+    if (!q7n::led::ledUsable(average) || !edgeMask) return false;
     std::free(edgeMask->data);
     if (!copyBuffer(*average, edgeMask)) return false;
     Sobel4(edgeMask);
@@ -188,7 +177,7 @@ int32_t makeAverageVim(vImage_Buffer* average, vImage_Buffer* edgeMask, std::vec
         if (got != StoredPicture::decoded) continue;
         if (picture.b.width != W || picture.b.height != H || W * H == 0) continue;
         for (std::size_t y = 0; y < H; ++y) {
-            const UInt8* p = pixel(picture.b, 0, y);
+            const UInt8* p = q7n::led::ledPixel(picture.b, 0, y);
             float* r = sumR.data() + y * W;
             float* g = sumG.data() + y * W;
             float* b = sumB.data() + y * W;
@@ -202,7 +191,7 @@ int32_t makeAverageVim(vImage_Buffer* average, vImage_Buffer* edgeMask, std::vec
     if (!makeVimage_Buffer(long(W), long(H), &mean) || !mean.data) return 0;
     const float n = float(count);
     for (std::size_t y = 0; y < H; ++y) {
-        UInt8* p = pixel(mean, 0, y);
+        UInt8* p = q7n::led::ledPixel(mean, 0, y);
         const std::size_t row = y * W;
         for (std::size_t x = 0; x < W; ++x, p += 4) {
             p[0] = 255;
@@ -230,7 +219,8 @@ Rect makeLedAreaVim(const vImage_Buffer* average, vImage_Buffer* ledArea, vImage
     Rect led{0, 0, 0, 0};
     if (ledArea) *ledArea = vImage_Buffer{nullptr, 0, 0, 0};
     if (ledBase) *ledBase = vImage_Buffer{nullptr, 0, 0, 0};
-    if (!usable(average) || !ledArea || !ledBase || average->width > 32767 || average->height > 32767)
+    if (!q7n::led::ledUsable(average) || !ledArea || !ledBase || average->width > 32767 ||
+        average->height > 32767)
         return led;
     const Rect whole{0, 0, short(average->height), short(average->width)};
     GWorldPtr a = worldOf(*average, whole), b = worldOf(*average, whole), c = worldOf(*average, whole);
@@ -247,7 +237,7 @@ Rect makeLedAreaVim(const vImage_Buffer* average, vImage_Buffer* ledArea, vImage
     }
     for (GWorldPtr w : {a, b, c})
         if (w) DisposeGWorld(w);
-    if (!usable(ledArea) || !usable(ledBase)) return led;
+    if (!q7n::led::ledUsable(ledArea) || !q7n::led::ledUsable(ledBase)) return led;
 
     // The rows the LED crosses are no base: the base left beside the LED is only its strip.
     const int rows = std::min<int>(led.bottom, int(ledArea->height));
@@ -255,28 +245,29 @@ Rect makeLedAreaVim(const vImage_Buffer* average, vImage_Buffer* ledArea, vImage
     for (int y = 0; y < rows; ++y) {
         int red = 0;
         for (int x = 0; x < columns; ++x) {
-            red += isLedArea(pixel(*ledArea, std::size_t(x), std::size_t(y)));
-            UInt8* p = pixel(*ledBase, std::size_t(x), std::size_t(y));
+            red += q7n::led::ledIsPureRed(q7n::led::ledPixel(*ledArea, std::size_t(x), std::size_t(y)));
+            UInt8* p = q7n::led::ledPixel(*ledBase, std::size_t(x), std::size_t(y));
             if (p[1] == 255 && p[2] == 255 && p[3] == 255) setRGB(p, 0, 255, 0);
         }
         if (red > 8)
             for (int x = 0; x < columns; ++x)
-                setRGB(pixel(*ledBase, std::size_t(x), std::size_t(y)), 0, 0, 0);
+                setRGB(q7n::led::ledPixel(*ledBase, std::size_t(x), std::size_t(y)), 0, 0, 0);
     }
     return led;
 }
 
 int32_t getBubbleCheckThreshold(const vImage_Buffer* average, const vImage_Buffer* ledArea) {
     using namespace q7n::led::reference_detail;
-    if (!usable(average) || !usable(ledArea)) return q7n::led::kBubbleCheckThresholdDefault;
+    if (!q7n::led::ledUsable(average) || !q7n::led::ledUsable(ledArea))
+        return q7n::led::kBubbleCheckThresholdDefault;
     const std::size_t W = std::min(average->width, ledArea->width),
                       H = std::min(average->height, ledArea->height);
     long sum = 0, count = 0;
     int largest = 0;
     for (std::size_t y = 0; y < H; ++y)
         for (std::size_t x = 0; x < W; ++x) {
-            if (!isLedArea(pixel(*ledArea, x, y))) continue;
-            const UInt8* p = pixel(*average, x, y);
+            if (!q7n::led::ledIsPureRed(q7n::led::ledPixel(*ledArea, x, y))) continue;
+            const UInt8* p = q7n::led::ledPixel(*average, x, y);
             const int g = (p[1] + p[2] + p[3]) / 3;
             largest = std::max(largest, g);
             sum += g, ++count;
