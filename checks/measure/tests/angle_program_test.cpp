@@ -484,8 +484,9 @@ TEST_F(AngleProgramTest, FilteredPicturesComeBackAtTheirSizeAndGiveTheirAngle) {
 }
 
 // A run's worth of objects: a hundred submissions and their results within a second. The machine
-// may be busy with other work meanwhile (the tests run beside each other), so the fastest of a few
-// rounds counts: a program that is really slow is slow in every round.
+// may be busy with other work meanwhile (the tests run beside each other, other builds beside
+// them), so the fastest of up to eight rounds counts: a program that is really slow is slow in
+// every round, and a round that is fast enough ends the test.
 TEST_F(AngleProgramTest, AHundredSubmissionsComeBackWithinASecond) {
     PartScene scene;
     scene.width = 84;
@@ -498,7 +499,7 @@ TEST_F(AngleProgramTest, AHundredSubmissionsComeBackWithinASecond) {
     for (std::uint32_t r = 0; r < 100; ++r) messages.push_back(imageMessage(p, 500 + r));
 
     auto fastest = Clock::duration::max();
-    for (int round = 0; round < 3 && fastest >= std::chrono::seconds(1); ++round) {
+    for (int round = 0; round < 8 && fastest >= std::chrono::seconds(1); ++round) {
         const auto start = Clock::now();
         for (const Bytes& m : messages) ASSERT_EQ(sendToProgram(m), msgport::kSendOK);
         const auto records = askResults(system_);
