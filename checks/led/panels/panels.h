@@ -1,0 +1,4 @@
+// The LED line's windows.
+#pragma once
+
+#include "checks/led/panels/led_panels_registration.h"
