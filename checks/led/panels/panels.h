@@ -2,3 +2,4 @@
 #pragma once
 
 #include "checks/led/panels/led_panels_registration.h"
+#include "checks/led/panels/lot_window.h"
