@@ -529,8 +529,14 @@ void TRXLWWindowController::showFileWindow() {
 void registerLotWindow() {
     auto& up = lotControlHooks();
     up.showWindow = [] { TRXLWWindowController::shared().showLotControlWindow(); };
-    up.hideWindow = [] { TRXLWWindowController::shared().closeLotControlWindow(); };
-    up.windowVisible = [] { return TRXLWWindowController::shared().isVisible(); };
+    // A panel never made is not on the screen: asking does not make it.
+    up.hideWindow = [] {
+        if (auto& c = sharedController()) c->closeLotControlWindow();
+    };
+    up.windowVisible = [] {
+        const auto& c = sharedController();
+        return c && c->isVisible();
+    };
     up.updateLotEndTitle = [] { TRXLWWindowController::shared().updateLotEndTitle(); };
     up.runLotEndWindow = [] { return TRXLWWindowController::shared().runLotEndWindow(); };
 }

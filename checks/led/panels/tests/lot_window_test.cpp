@@ -269,9 +269,13 @@ TEST_F(LotWindowTest, FileWindowAddsRemovesAndKeepsTheListOnCancel) {
 TEST_F(LotWindowTest, DefaultBoardCountReachesTheStateOnlyWithNoLotOpen) {
     struct Case {
         bool lotOpen;
-        std::int64_t expected;
+        int button; // 1 OK, 2 Cancel
+        std::int64_t lotCount;
+        std::int64_t defaultCount;
     };
-    for (const Case& c : {Case{true, 40}, Case{false, 25}}) {
+    const std::vector<Case> cases = {{true, 1, 40, 25}, {false, 1, 25, 25}, {false, 2, 40, 40}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder() / "Setting.plist");
         state().setValue("stateLotStart", plist::Value(c.lotOpen));
         state().setValue("trxlw_lotEndNumberOfPCB", plist::Value(40));
         setting().setValue("defaultLotEndNumberOfPCB", plist::Value(40));
@@ -279,14 +283,18 @@ TEST_F(LotWindowTest, DefaultBoardCountReachesTheStateOnlyWithNoLotOpen) {
         QDialog* sheet = win().settingWindow();
         ASSERT_TRUE(sheet->isVisible());
         byKey<QSpinBox>(sheet, "defaultLotEndNumberOfPCB")->setValue(25);
-        press(sheet, 1);
+        press(sheet, c.button);
         EXPECT_FALSE(sheet->isVisible());
-        EXPECT_EQ(state().integer("trxlw_lotEndNumberOfPCB"), c.expected) << c.lotOpen;
+        EXPECT_EQ(state().integer("trxlw_lotEndNumberOfPCB"), c.lotCount) << c.lotOpen << c.button;
+        EXPECT_EQ(setting().integer("defaultLotEndNumberOfPCB"), c.defaultCount) << c.lotOpen << c.button;
         auto saved = plist::readFile(folder() / "Setting.plist");
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->find("defaultLotEndNumberOfPCB")->number(), 25.0);
-        if (!c.lotOpen) {
+        EXPECT_EQ(saved.has_value(), c.button == 1) << "only OK writes the settings";
+        if (saved) {
+            EXPECT_EQ(saved->find("defaultLotEndNumberOfPCB")->number(), 25.0);
+        }
+        if (!c.lotOpen && c.button == 1) {
             auto st = plist::readFile(folder() / "State.plist");
+            ASSERT_TRUE(st);
             EXPECT_EQ(st->find("trxlw_lotEndNumberOfPCB")->number(), 25.0);
         }
     }
