@@ -408,7 +408,14 @@ TEST_F(LotWindowTest, ProgramChangeResultSetsTheProductNumberFlag) {
 
 TEST_F(LotWindowTest, LotControlSlotsShowHideAndRunTheLotEndWindow) {
     auto& up = led::lotControlHooks();
+    EXPECT_FALSE(up.windowVisible());
     TRXLW_openLotControlWindow();
+    // The panel's own buttons carry the bold 20-point titles; the sheets' buttons keep theirs.
+    for (QPushButton* b : win().window()->findChildren<QPushButton*>()) {
+        const bool panelButton = b->window() == win().window();
+        EXPECT_EQ(b->font().bold() && b->font().pointSize() == 20, panelButton)
+            << b->objectName().toStdString();
+    }
     EXPECT_TRUE(up.windowVisible());
     EXPECT_TRUE(win().window()->isVisible());
     TRXLW_closeLotControlWindow(0);
