@@ -89,8 +89,9 @@ public:
     const std::vector<LedTerminalRow>& rows() const { return rows_; }
     // Set while NG rows are shown and the NG LED packages they hide are hidden.
     bool ngRowsShown() const { return ng_show_hide_flag_ != 0; }
-    // Forgets the NG rows' state without showing anything again (a new opening of the window).
-    void clearNGFlag() { ng_show_hide_flag_ = 0; }
+    // The window keeps the flag with its other state (an opening clears it): it hands it over
+    // before an operation and takes it back after.
+    void setNGRowsShown(bool shown) { ng_show_hide_flag_ = shown ? 1 : 0; }
 
     // Fills the table with the limit rows 0 to 11, or 0 to 15 with sixteen, from the working limits.
     void setLegArray(bool sixteen);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "checks/led/led_dust.h"
+#include "checks/led/led_terminal_table.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
@@ -38,6 +39,7 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -128,7 +130,12 @@ public:
     Boolean ng_show_hide();
     void ng_show_hide_carryOut(SInt32 mask, Boolean show, Boolean hide);
     void pop_ng_show_hide_flag();
+    // The values and NG flags are the check's copies (kLedTerminalCopyCount entries each).
     void setTerminalResult(const float* values, const SInt32* ngs, SInt32 item);
+    // The rows of the terminal-limit table, and the table's model (made when the tab is first
+    // added); the model mirrors the rows after every change.
+    LedTerminalTable terminalTable;
+    QStandardItemModel* _mThirdView_array = nullptr;
 
     // Outlets.
     QPointer<BubbleCheckVuzoWin> _window;
@@ -207,6 +214,13 @@ private:
 
     struct Form;
     std::unique_ptr<Form> form_;
+
+    // The terminal-limit table's glue: the model from the rows, a button or an edit by tag, an
+    // edited cell.
+    void mirrorThirdRows();
+    void thirdAction(int tag, std::vector<int> selection);
+    void thirdEdited(int row, int column, const QString& text);
+    bool mirroringThird_ = false;
 };
 
 } // namespace q7n::led
