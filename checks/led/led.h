@@ -19,6 +19,7 @@
 #include "checks/led/led_registration.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
+#include "checks/led/led_terminal_table.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/led/lot_preference.h"
