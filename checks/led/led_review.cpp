@@ -144,7 +144,7 @@ int32_t ReviewReference::build(ReviewList* list) {
     return averaged;
 }
 
-int32_t detect_difference(OBJ** obj, const ReviewReference& reference, ReviewSettings& settings,
+int32_t detect_difference(OBJ** obj, const ReviewBuffers& reference, ReviewSettings& settings,
                           vImage_Buffer* shown, const std::function<void(int item)>& terminalResult) {
     if (!obj || !*obj || !shown) return 0;
     OwnedVimageBuffer picture;
@@ -171,12 +171,11 @@ int32_t detect_difference(OBJ** obj, const ReviewReference& reference, ReviewSet
         }
     }
     const bool horizontalBubbles = gBubbleCheckItem == 0 && widerThanTall(obj);
-    if (horizontalBubbles)
-        bubbleCheck_for_horizontal_LED(obj, &p, &reference.average.b, &reference.ledArea.b);
+    if (horizontalBubbles) bubbleCheck_for_horizontal_LED(obj, &p, &reference.average, &reference.ledArea);
 
     UInt16 flag = 0;
-    const int32_t n = dustDetectByAverage(reference.average.b, reference.edgeMask.b, reference.ledArea.b,
-                                          reference.ledBase.b, &p, settings.viewItem, settings.detectLevel,
+    const int32_t n = dustDetectByAverage(reference.average, reference.edgeMask, reference.ledArea,
+                                          reference.ledBase, &p, settings.viewItem, settings.detectLevel,
                                           &settings.dust, &flag, parts, obj, reference.ledRect, 1);
     if (terminals) {
         report(7);

@@ -46,7 +46,15 @@ inline bool differenceIsNG(int32_t count) {
     return count > kReviewNGAbove;
 }
 
-// The side's reference that stored pictures are judged against, owned: rebuilt at every opening
+// The side's reference that stored pictures are judged against, as buffers someone else owns
+// (the window keeps its own).
+struct ReviewBuffers {
+    vImage_Buffer average, edgeMask, ledArea, ledBase;
+    Rect ledRect;
+    bool complete() const { return average.data && edgeMask.data && ledArea.data && ledBase.data; }
+};
+
+// The same reference, owned: rebuilt at every opening
 // of the window and freed with it.
 struct ReviewReference {
     OwnedVimageBuffer average, edgeMask, ledArea, ledBase;
@@ -55,7 +63,7 @@ struct ReviewReference {
     // list receives every object with a stored picture. Answers the number averaged; the LED area
     // and the bubble threshold (while the batch has not set it) are made only when it is not 0.
     int32_t build(ReviewList* list);
-    bool complete() const { return average.b.data && edgeMask.b.data && ledArea.b.data && ledBase.b.data; }
+    ReviewBuffers view() const { return ReviewBuffers{average.b, edgeMask.b, ledArea.b, ledBase.b, ledRect}; }
 };
 
 // The evaluation settings of the window.
@@ -72,7 +80,7 @@ struct ReviewSettings {
 // set and the result table is shown, is called with the item whose results the terminal copies
 // hold (0 first terminal, 1 second terminal, 7 liquid). Answers the evaluation's count, 0 when the
 // picture does not decode or the reference is incomplete.
-int32_t detect_difference(OBJ** obj, const ReviewReference& reference, ReviewSettings& settings,
+int32_t detect_difference(OBJ** obj, const ReviewBuffers& reference, ReviewSettings& settings,
                           vImage_Buffer* shown, const std::function<void(int item)>& terminalResult = {});
 
 // The only-NG analysis: evaluates every entry of pathList (evaluate answers the count of entry i),

@@ -183,7 +183,7 @@ TEST_F(LedReviewTest, OnlyNGAnalysisOnTheRealEvaluation) {
         std::vector<int32_t> counts;
         const led::ReviewList ng = led::onlyNGAnalysis(pathList, [&](std::size_t i) {
             OwnedVimageBuffer shown;
-            counts.push_back(led::detect_difference(pathList[i], ref, s, &shown.b));
+            counts.push_back(led::detect_difference(pathList[i], ref.view(), s, &shown.b));
             return counts.back();
         });
         EXPECT_EQ(counts.size(), 21u);
@@ -219,7 +219,7 @@ TEST_F(LedReviewTest, SmallCountsShowTheirMarksBlue) {
         SCOPED_TRACE(c.exDots);
         led::ReviewSettings s = settings(30, c.exDots);
         OwnedVimageBuffer shown;
-        ASSERT_EQ(led::detect_difference(tested, ref, s, &shown.b), 4);
+        ASSERT_EQ(led::detect_difference(tested, ref.view(), s, &shown.b), 4);
         ASSERT_EQ(shown.b.width, std::size_t(kPicW));
         const int red = countPixels(shown.b, 255, 0, 0), blue = countPixels(shown.b, 0, 0, 255);
         EXPECT_EQ(red > 0, !c.blue);
@@ -248,7 +248,7 @@ TEST_F(LedReviewTest, NothingToEvaluateAnswersZero) {
         SCOPED_TRACE(c.name);
         led::ReviewSettings s = settings(30, 1);
         OwnedVimageBuffer shown;
-        EXPECT_EQ(led::detect_difference(c.object, *c.reference, s, &shown.b), 0);
+        EXPECT_EQ(led::detect_difference(c.object, c.reference->view(), s, &shown.b), 0);
         EXPECT_EQ(shown.b.data, nullptr);
     }
 }
