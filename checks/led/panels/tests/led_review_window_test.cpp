@@ -30,6 +30,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -287,6 +288,67 @@ TEST_F(LedReviewWindow, PreviewTimerAndGainSets) {
     w->timerLoop();
     EXPECT_EQ(w->timer, nullptr);
     setBubbleCheckSideLamp(0);
+}
+
+// The live picture of one LED package on the board world, the package's lit area a flat grey.
+class LedPreviewTick : public LedReviewWindow {
+protected:
+    void SetUp() override {
+        LedReviewWindow::SetUp();
+        savedWorld = gWorld;
+        gWorld = board.world;
+        input::inputState().allReleased();
+    }
+    void TearDown() override {
+        input::inputState().allReleased();
+        gWorld = savedWorld;
+        LedReviewWindow::TearDown();
+    }
+    ledscene::LedWorld board{240, 200, 21};
+    GWorldPtr savedWorld = nullptr;
+    static bool hasColour(const QImage& image, QRgb colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+        return false;
+    }
+};
+
+// Every pixel of the lit area at R = G = B = 128 reads 50 %, whatever the board round it shows;
+// with Option held the field shows the stored side-lamp level instead.
+TEST_F(LedPreviewTick, LightnessOfAGreyLedArea) {
+    gBubbleCheckItem = 1;
+    const Rect package{60, 80, 140, 130};
+    for (int v = package.top; v < package.bottom; ++v)
+        for (int h = package.left; h < package.right; ++h) board.put(h, v, 128, 128, 128);
+    OBJ** o = ledObject(package, 12);
+    gSelObj = o;
+    prefs::write<SInt32>(kPrefSideLampLevel, 77);
+    EXPECT_TRUE(w->calibration());
+    EXPECT_EQ(w->_lightnessStr->text(), "50%");
+    EXPECT_FALSE(viewEmpty());
+    input::inputState().keyPressed(58); // Option
+    EXPECT_TRUE(w->calibration());
+    EXPECT_EQ(w->_lightnessStr->text(), "77");
+}
+
+// After a size limit changes the marks are drawn for 30 ticks, then no more.
+TEST_F(LedPreviewTick, SizeMarksForThirtyTicks) {
+    gBubbleCheckItem = 0;
+    const Rect package{40, 90, 160, 150};
+    board.package(package);
+    OBJ** o = ledObject(package, 10);
+    obj::set<SInt16>(o, kObjLedBubbleLimit, 40);
+    obj::set<SInt16>(o, kObjLedCandidateSize, 20);
+    prefs::write<SInt32>(kPrefResolution, 500); // 40 board units: 40 pixels at the zoomed resolution
+    gSelObj = o;
+    w->express_ = 30;
+    const QRgb green = qRgb(0, 255, 0);
+    for (int tick = 1; tick <= 32; ++tick) {
+        ASSERT_TRUE(w->calibration());
+        EXPECT_EQ(hasColour(shown(), green), tick <= 30) << "tick " << tick;
+    }
+    EXPECT_EQ(w->express_, 0);
 }
 
 } // namespace
