@@ -22,6 +22,8 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/panels/bubble_check_window.h"
 #include "checks/led/tests/led_scene.h"
+#include "checks/matching/crack_detection.h"
+#include "checks/matching/led_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/calibration_port.h"
 #include "machine/lighting_state.h"
@@ -349,6 +351,43 @@ TEST_F(LedPreviewTick, SizeMarksForThirtyTicks) {
         EXPECT_EQ(hasColour(shown(), green), tick <= 30) << "tick " << tick;
     }
     EXPECT_EQ(w->express_, 0);
+}
+
+// While the crack slider is held in the terminal check, every tick shows the crack frame's part of
+// the package (the board round the package included) instead of the LED area alone; released, or
+// in the bubble check, the LED area alone again.
+TEST_F(LedPreviewTick, CrackSliderHeldShowsTheCrackPicture) {
+    hooks::Hooks<matching::LedPort>::Scoped ledScope;
+    matching::ledPort().gBubbleCheckItem = [] { return long(gBubbleCheckItem); };
+    matching::ledPort().gLEDItem = [] { return long(gLEDItem); };
+    ScopedValue<GWorldPtr> live(gVDWorld, board.world);
+    set_Crack_DOAL_Enable(1);
+    const Rect package{60, 80, 140, 130};
+    board.package(package);
+    OBJ** o = ledObject(package, 12);
+    gSelObj = o;
+    // The board's own colour in a corner of the picture: only the crack picture keeps it.
+    auto boardCorner = [&] {
+        const QRgb c = shown().pixel(1, 1);
+        return qAlpha(c) == 255 && qRed(c) > 20 && qRed(c) < 60;
+    };
+    struct Case {
+        int item;
+        bool held;
+        bool crack;
+    };
+    for (const Case c :
+         {Case{1, false, false}, Case{1, true, true}, Case{1, true, true}, Case{0, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << " held " << c.held);
+        gBubbleCheckItem = c.item;
+        w->_slider2_PWM->setSliderDown(c.held);
+        ASSERT_TRUE(w->calibration());
+        EXPECT_EQ(boardCorner(), c.crack);
+    }
+    w->_slider2_PWM->setSliderDown(false);
+    set_Crack_DOAL_Enable(0);
+    if (crack_wd) DisposeGWorld(crack_wd);
+    crack_wd = nullptr;
 }
 
 } // namespace
