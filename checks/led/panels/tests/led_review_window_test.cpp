@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +228,44 @@ TEST_F(LedReviewWindow, OnlyNGNarrowsTheSliderOrFallsBack) {
     }
 }
 
+// Shift shows the average picture instead of the stored one; Option with the four-corner-terminal
+// variant frames the object's terminal rectangles in half-opaque green.
+TEST_F(LedReviewWindow, ShiftShowsTheAverageOptionFramesTheTerminals) {
+    for (unsigned i = 0; i < 4; ++i) storedObject(packagePng(60 + i));
+    buildReference();
+    w->_viewItem = 0;
+    slider()->setRange(0, 3);
+    slider()->setValue(2);
+    OBJ** o = w->pathList[2];
+    obj::set<Rect>(o, kObjLedTerminals, Rect{10, 10, 20, 30});
+    const QImage stored = storedImage(o);
+
+    input::inputState().keyPressed(56); // Shift
+    w->sliderAction();
+    EXPECT_NE(shown(), stored);
+    const QRgb avg = shown().pixel(30, 50), own = stored.pixel(30, 50);
+    EXPECT_NEAR(qRed(avg), qRed(own), 6) << "the average of flat bodies";
+    input::inputState().allReleased();
+
+    struct Case {
+        int variant;
+        bool option;
+        bool framed;
+    };
+    for (const Case c : {Case{2, true, true}, Case{2, false, false}, Case{0, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << " option " << c.option);
+        gLEDItem = c.variant;
+        if (c.option) input::inputState().keyPressed(58);
+        w->sliderAction();
+        input::inputState().allReleased();
+        // The frame grown by 3: its top edge runs along row 7 from column 7.
+        const QRgb edge = shown().pixel(12, 7), before = stored.pixel(12, 7);
+        EXPECT_EQ(qGreen(edge) > qGreen(before) + 60, c.framed);
+        EXPECT_EQ(shown().pixel(15, 15), stored.pixel(15, 15)) << "inside the frame nothing changes";
+    }
+    gLEDItem = 0;
+}
+
 // Without a selected LED package object every tick clears the view and answers NO.
 TEST_F(LedReviewWindow, PreviewWithoutAnLedObjectClearsTheViewEachTick) {
     OBJ** other = newObj();
@@ -351,6 +390,24 @@ TEST_F(LedPreviewTick, SizeMarksForThirtyTicks) {
         EXPECT_EQ(hasColour(shown(), green), tick <= 30) << "tick " << tick;
     }
     EXPECT_EQ(w->express_, 0);
+}
+
+// The preview's timer keeps ticking while a lighting slider is held down (dragged).
+TEST_F(LedPreviewTick, TimerTicksWhileASliderIsDragged) {
+    gBubbleCheckItem = 0;
+    const Rect package{40, 90, 160, 150};
+    board.package(package);
+    gSelObj = ledObject(package, 10);
+    w->_window->show();
+    w->startPreview();
+    ASSERT_NE(w->timer, nullptr);
+    w->_slider_PWM->setSliderDown(true);
+    w->express_ = 30;
+    for (int step = 0; step < 200 && w->express_ > 27; ++step) QTest::qWait(10);
+    EXPECT_LE(w->express_, 27) << "three ticks while the slider is held";
+    w->_slider_PWM->setSliderDown(false);
+    w->close();
+    EXPECT_EQ(w->timer, nullptr) << "closing stops the preview";
 }
 
 // While the crack slider is held in the terminal check, every tick shows the crack frame's part of
