@@ -227,6 +227,76 @@ TEST_F(LedReviewTest, SmallCountsShowTheirMarksBlue) {
     }
 }
 
+// A package with terminals at its right-hand end (terminals above and below the body's end, grey
+// faces), optionally with a chipped corner at the body's far upper corner.
+std::vector<std::uint8_t> terminalPackage(bool chipped, unsigned seed) {
+    codec::ArgbImage im(200, 100);
+    std::mt19937 noise(seed);
+    std::normal_distribution<double> n(0.0, 3.0);
+    auto put = [&](int x, int y, ledscene::RGB c) {
+        const double d = n(noise);
+        auto v = [&](int ch) { return std::uint8_t(std::clamp(std::lround(ch + d), 0L, 255L)); };
+        std::uint8_t* p = im.row(y) + 4 * x;
+        p[0] = 255, p[1] = v(c.r), p[2] = v(c.g), p[3] = v(c.b);
+    };
+    auto fill = [&](int l, int t, int r, int b, ledscene::RGB c) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) put(x, y, c);
+    };
+    const ledscene::RGB shade{18, 20, 16}, body{235, 205, 70}, face{90, 90, 90};
+    fill(0, 0, 200, 100, shade);
+    fill(30, 25, 150, 75, body);
+    fill(135, 8, 145, 17, face);
+    fill(135, 83, 145, 92, face);
+    if (chipped)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8 - y; ++x) put(30 + x, 25 + y, shade);
+    return codec::encodePng(im).value();
+}
+
+// The check with terminals: the result table hears of the first and second terminal and of the
+// liquid only while it is the shown tab; a chipped corner's lack area is framed red on the
+// evaluated picture (every dust mark turned blue by a high dots level), an intact package's not.
+TEST_F(LedReviewTest, TerminalResultsAndTheLackFrame) {
+    gBubbleCheckItem = 1;
+    gLED_Direction = 1;
+    std::vector<OBJ**> intact;
+    for (int i = 0; i < 12; ++i) {
+        intact.push_back(storedObject(terminalPackage(false, 13)));
+        (**intact.back()).rect = Rect{0, 0, 100, 200};
+    }
+    OBJ** chipped = storedObject(terminalPackage(true, 13));
+    (**chipped).rect = Rect{0, 0, 100, 200};
+    led::ReviewReference ref;
+    led::ReviewList pathList;
+    ASSERT_EQ(ref.build(&pathList), 13);
+    auto redInCorner = [](const vImage_Buffer& b) {
+        int n = 0;
+        for (std::size_t y = 15; y < 45; ++y)
+            for (std::size_t x = 20; x < 50; ++x) {
+                const auto* p = static_cast<const std::uint8_t*>(b.data) + y * b.rowBytes + 4 * x;
+                n += p[1] == 255 && p[2] == 0 && p[3] == 0;
+            }
+        return n;
+    };
+    for (bool tabShown : {true, false}) {
+        SCOPED_TRACE(tabShown);
+        for (OBJ** o : {chipped, intact.front()}) {
+            led::ReviewSettings s = settings(30, 9999);
+            s.terminalTabShown = tabShown;
+            std::vector<int> items;
+            OwnedVimageBuffer shown;
+            led::detect_difference(o, ref.view(), s, &shown.b, [&](int item) { items.push_back(item); });
+            EXPECT_EQ(items, tabShown ? (std::vector<int>{0, 1, 7}) : std::vector<int>{});
+            ASSERT_NE(shown.b.data, nullptr);
+            if (o == chipped)
+                EXPECT_GT(redInCorner(shown.b), 10) << "the lack area framed";
+            else
+                EXPECT_EQ(redInCorner(shown.b), 0);
+        }
+    }
+}
+
 // Nothing to evaluate answers 0 and leaves the shown buffer alone: no stored picture, bytes that
 // are no picture, or a reference that was never built.
 TEST_F(LedReviewTest, NothingToEvaluateAnswersZero) {
