@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/chip/lead_gap.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_dust.h"
@@ -295,6 +296,37 @@ TEST_F(LedReviewTest, TerminalResultsAndTheLackFrame) {
                 EXPECT_EQ(redInCorner(shown.b), 0);
         }
     }
+}
+
+// A bubble record of an upright package's point memory is in board coordinates: it is drawn as a
+// red ellipse where it falls on the picture (the object's rectangle mapped onto the picture).
+TEST_F(LedReviewTest, BubbleRecordsDrawnWhereTheyFallOnThePicture) {
+    OBJ** tested = sideWith(packagePng(7));
+    led::ReviewReference ref;
+    led::ReviewList pathList;
+    ASSERT_GT(ref.build(&pathList), 0);
+    // The object's rectangle is (-10, -10, 130, 70): 80 x 140 board units over the 60 x 100 picture.
+    LegShortInfo point{};
+    point.type = led::kLedBubblePointKind;
+    point.rect = Rect{46, 30, 74, 62}; // maps onto the picture's (40, 30) .. (60, 54)
+    addShortPoint(tested, point);
+    auto redAround = [](const vImage_Buffer& b, int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const auto* p =
+                    static_cast<const std::uint8_t*>(b.data) + std::size_t(y) * b.rowBytes + 4 * x;
+                n += p[1] == 255 && p[2] == 0 && p[3] == 0;
+            }
+        return n;
+    };
+    led::ReviewSettings s = settings(30, 9999);
+    OwnedVimageBuffer shown;
+    led::detect_difference(tested, ref.view(), s, &shown.b);
+    ASSERT_NE(shown.b.data, nullptr);
+    EXPECT_GT(redAround(shown.b, 29, 39, 56, 62), 20) << "the ellipse's outline";
+    EXPECT_EQ(redAround(shown.b, 36, 46, 48, 54), 0) << "its inside stays";
+    EXPECT_EQ(redAround(shown.b, 0, 0, 60, 30), 0) << "nothing elsewhere";
 }
 
 // Nothing to evaluate answers 0 and leaves the shown buffer alone: no stored picture, bytes that
