@@ -178,6 +178,34 @@ TEST_F(LedReviewWindow, TheSliderShowsItsEntry) {
     EXPECT_EQ(shown(), storedImage(w->pathList[4]));
 }
 
+// View items 1 and 2 show the evaluated picture and the evaluation's white and black spot counts;
+// any other view item empties the two count fields.
+TEST_F(LedReviewWindow, EvaluatedViewsShowTheSpotCounts) {
+    for (unsigned i = 0; i < 21; ++i) storedObject(packagePng(100 + i, i == 10 ? 4 : 0));
+    buildReference();
+    slider()->setRange(0, 20);
+    slider()->setValue(10);
+    struct Case {
+        int viewItem;
+        bool counted;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.viewItem);
+        w->_viewItem = c.viewItem;
+        w->_exDotMinCountStr2W->setText("x");
+        w->_exDotMinCountStr2B->setText("x");
+        w->sliderAction();
+        if (c.counted) {
+            EXPECT_EQ(w->_exDotMinCountStr2B->text(), QString::number(_exDotsMinRejectCountB));
+            EXPECT_EQ(w->_exDotMinCountStr2W->text(), QString::number(_exDotsMinRejectCountW));
+            EXPECT_NE(shown(), storedImage(w->pathList[10])) << "the evaluated picture";
+        } else {
+            EXPECT_TRUE(w->_exDotMinCountStr2W->text().isEmpty());
+            EXPECT_TRUE(w->_exDotMinCountStr2B->text().isEmpty());
+        }
+    }
+}
+
 // Only-NG: with nothing NG the NG list stays empty, the slider covers no entry and the review
 // shows the full list; a spot of four dark pixels narrows it to that picture, three do not.
 TEST_F(LedReviewWindow, OnlyNGNarrowsTheSliderOrFallsBack) {
