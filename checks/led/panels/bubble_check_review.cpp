@@ -124,6 +124,8 @@ SInt32 BubbleCheckVuzo::detect_difference(const std::vector<OBJ**>& list, SInt32
     const SInt32 n = q7n::led::detect_difference(
         list[std::size_t(index)], reference, settings, &shown.b,
         [this](int item) { setTerminalResult(checkTerminal_valueCopy, checkTerminal_NGCopy, item); });
+    // The evaluation works on the window's own dust settings, as the batch does on an object's.
+    dustFindParam = settings.dust;
     if (shown.b.data) show(_imageView, shown.b);
     return n;
 }
