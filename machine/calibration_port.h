@@ -1,9 +1,11 @@
-// What the machine asks of the camera calibration above it: the temporary calibration dropped when
-// the stage goes home or to a fixed place. Until the calibration registers, there is no temporary
-// calibration to drop.
+// What the machine and the checks above it ask of the camera calibration: the temporary calibration
+// dropped when the stage goes home or to a fixed place, the camera-setting template window and the
+// side lamp's level in 255 steps. Until the calibration registers, there is no temporary
+// calibration to drop, no template window to open and no lamp level to send.
 #pragma once
 
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::machine {
 
@@ -13,6 +15,12 @@ struct CalibrationPort {
 
     // Resets the temporary camera calibration and switches the side lamps off.
     Slot<void()> ResetTempCalibrate{"ResetTempCalibrate", [] {}};
+    // Opens the camera-setting template window for the owner window with the set's index and the
+    // dialog number; answers the set chosen, -1 when there is no window to open.
+    Slot<int(WindowRef owner, int index, short dialog)> Open_TempCalibVuzo{
+        "Open_TempCalibVuzo", [](WindowRef, int, short) { return -1; }};
+    // Sends a side-lamp level of 0..255 to the lamp.
+    Slot<void(long level)> setSideLampLevel255{"setSideLampLevel255", [](long) {}};
 };
 
 inline CalibrationPort& calibrationPort() {
