@@ -17,6 +17,7 @@
 #include "checks/led/led_port.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_registration.h"
+#include "checks/led/led_services.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/led/lot_control.h"
