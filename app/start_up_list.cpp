@@ -33,6 +33,7 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/learndiff/panels/learndiff_panels_registration.h"
 #include "checks/led/led_registration.h"
+#include "checks/led/panels/led_panels_registration.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
@@ -124,6 +125,7 @@ void registerStartUp() {
     registerStampKindCheckPorts();
     measure::registerMeasureChecks();
     measure::registerMeasurePanels();
+    led::registerLedPanels();
     registerMeasurePorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();

@@ -1,4 +1,5 @@
 #include "app/idle_step.h"
+#include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "camera/live_capture.h"
 #include "checks/led/lot_hooks.h"
@@ -13,6 +14,7 @@
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 
 namespace q7n::app {
 
@@ -47,6 +49,10 @@ void registerJudgementStartUp() {
 void registerLotControlStartUp() {
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
+    led::lotControlHooks().OpenFromBarcodeInput = [](const char* code) {
+        short count = 0;
+        return OpenFromBarcodeInput(gMainWin, code, &count);
+    };
 }
 
 } // namespace q7n::app

@@ -131,10 +131,8 @@ const SlotList kNotBuiltYet = {
     // level of the camera and lighting calibration.
     {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
-    // The lot control's windows and the review server.
-    {"checks.led.lot",
-     {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
-      "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
+    // The lot control's review server reports and the review's NG counts.
+    {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The automatic paste of the editing tools and the NC teaching's paste and paste window.
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",

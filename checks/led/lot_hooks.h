@@ -29,6 +29,10 @@ struct LotControlHooks {
     // The review's NG count of a resin-leak object.
     Slot<SInt32(OBJ** obj)> Review_CountOfNGBySymbol{"Review_CountOfNGBySymbol",
                                                      [](OBJ**) { return SInt32(0); }};
+    // The program change by a board code (the lot's product number): 1 opened, 3 already the
+    // current program, anything else nothing opened. Unset, nothing is opened.
+    Slot<short(const char* code)> OpenFromBarcodeInput{"OpenFromBarcodeInput",
+                                                       [](const char*) { return short(0); }};
     // The lot start and lot end reports to the review server; without a server nothing is sent.
     Slot<OSErr()> TRXLW_LotStart{"TRXLW_LotStart", [] { return OSErr(0); }};
     Slot<void(UInt8 flag)> TRXLW_LotEnd{"TRXLW_LotEnd", [](UInt8) {}};

@@ -2,10 +2,12 @@
 
 #include "checks/led/led_services.h"
 #include "checks/led/panels/bubble_check_window.h"
+#include "checks/led/panels/lot_window.h"
 
 namespace q7n::led {
 
 void registerLedPanels() {
+    registerLotWindow();
     ledServices().Open_BubbleCheck_Win = [](OBJ** obj) { return ::Open_BubbleCheck_Win(obj); };
 }
 

@@ -3,3 +3,4 @@
 
 #include "checks/led/panels/bubble_check_window.h"
 #include "checks/led/panels/led_panels_registration.h"
+#include "checks/led/panels/lot_window.h"
