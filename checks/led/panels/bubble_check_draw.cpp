@@ -55,7 +55,10 @@ void DrawBubbleCheck(OBJ** obj, Rect destination, GrafPtr port) {
     auto picture = reinterpret_cast<PicHandle>(q7n::obj::errPic(obj));
     if (!picture || q7n::obj::get<SInt16>(obj, kObjLedPictureMark) != kLedPictureMark) return;
 
-    Rect frame = (**picture).picFrame;
+    // The stored frame is big-endian: only the toolbox reads it right.
+    Rect frame{};
+    QDGetPictureBounds(picture, &frame);
+    if (frame.right <= frame.left || frame.bottom <= frame.top) return;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr || !world) return;
     {

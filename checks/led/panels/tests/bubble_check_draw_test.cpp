@@ -34,6 +34,10 @@ struct NgWorld {
     NgWorld(const NgWorld&) = delete;
     NgWorld& operator=(const NgWorld&) = delete;
     UInt8* at(int h, int v) const { return pixelAddress(GetGWorldPixMap(world), h, v); }
+    bool blue(int h, int v) const {
+        const UInt8* p = at(h, v);
+        return p[3] > 200 && p[1] < 60 && p[2] < 60;
+    }
     bool red(int h, int v) const {
         const UInt8* p = at(h, v);
         return p[1] > 200 && p[2] < 60 && p[3] < 60;
@@ -123,6 +127,26 @@ TEST_F(LedDrawTest, NothingIsDrawnWithoutAnNGPictureOfAnNGPackage) {
             for (int h = 0; h < 100; h += 3) ASSERT_FALSE(port.red(h, v)) << h << ", " << v;
     }
     DrawBubbleCheck(nullptr, Rect{0, 0, 10, 10}, nullptr);
+}
+
+TEST_F(LedDrawTest, UprightPictureOfALyingPackageTurnsClockwise) {
+    // A stored picture standing upright (20 x 40), red above and blue below, of a package the board
+    // shows lying: turned a quarter clockwise its top comes to the right.
+    OBJ** o = ngPackage(Rect{100, 100, 140, 200}, 0, 0, 0, 0);
+    NgWorld upright(20, 40, 20, 20, 230);
+    for (int v = 0; v < 20; ++v)
+        for (int h = 0; h < 20; ++h) {
+            UInt8* p = upright.at(h, v);
+            p[1] = 230, p[3] = 20;
+        }
+    disposeErrPic(o);
+    (**o).errPic = HandleToId(reinterpret_cast<Handle>(getWorldPicture(upright.world, Rect{0, 0, 40, 20})));
+    NgWorld port(100, 100, 255, 255, 255);
+    DrawBubbleCheck(o, Rect{20, 20, 40, 60}, port.world);
+    EXPECT_TRUE(port.blue(22, 30));
+    EXPECT_TRUE(port.red(57, 30));
+    EXPECT_FALSE(port.red(20, 19));
+    EXPECT_FALSE(port.red(60, 30));
 }
 
 } // namespace
