@@ -5,10 +5,13 @@
 // scroll wheel, and opening while the window is shown.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -26,6 +29,7 @@
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/panels/bubble_check_window.h"
+#include "checks/matching/crack_detection.h"
 #include "editor/boardview/obj_selection.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -389,6 +393,102 @@ TEST_F(LedWindowTest, OneControllerKeepsTheTerminalPageAside) {
     EXPECT_EQ(window()->tabIndexOf("3"), -1);
     // The third view's buttons stay out of the window's own tags.
     EXPECT_EQ(byTag<QPushButton>(window()->_window, 1), window()->_applyButton);
+}
+
+TEST_F(LedWindowTest, PreviewTabRetitlesTheSizeTextsWhenTheLedTurns) {
+    OBJ** upright = ledObject(31);
+    OBJ** lying = ledObject(32);
+    (**lying).rect = Rect{100, 100, 140, 220};
+    Open_BubbleCheck_Win(upright);
+    auto label = [](const char* name) { return window()->_window->findChild<QLabel*>(name)->text(); };
+    struct Step {
+        OBJ** selected;
+        int checkItem;
+        const char* small;
+        const char* inside;
+    };
+    // Only a change of orientation retitles; the check with terminals never counts as lying.
+    const Step steps[] = {
+        {lying, 0, "Smallest bubble (lying)", "Largest inside (lying)"},
+        {upright, 0, "Smallest bubble", "Largest inside"},
+        {lying, 1, "Smallest bubble", "Largest inside"},
+        {lying, 0, "Smallest bubble (lying)", "Largest inside (lying)"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.small << " / " << s.checkItem);
+        gBubbleCheckItem = s.checkItem;
+        boardview::selObj(s.selected);
+        window()->_tabView->setCurrentIndex(0);
+        window()->_tabView->setCurrentIndex(1);
+        EXPECT_EQ(label("sizeLimitLabel"), s.small);
+        EXPECT_EQ(label("sizeLimitInnerLabel"), s.inside);
+    }
+}
+
+TEST_F(LedWindowTest, CentreMaskPullDownShowsForTheEdgeViewOfTheTerminalCheck) {
+    ledSide(3);
+    gBubbleCheckItem = 1;
+    Open_BubbleCheck_Win(getHeadObjSide(kSideA));
+    window()->addMaskAdjustMenu();
+    QPushButton* button = window()->maskLevelMenubutton;
+    ASSERT_NE(button, nullptr);
+    struct Case {
+        int row, ledItem, checkItem;
+        bool shown;
+    };
+    const Case cases[] = {
+        {2, 0, 1, true}, {1, 0, 1, false}, {2, 2, 1, false}, {2, 0, 0, false}, {0, 1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "row " << c.row << " item " << c.ledItem << " check " << c.checkItem);
+        gLEDItem = c.ledItem;
+        gBubbleCheckItem = c.checkItem;
+        window()->_window->findChild<QRadioButton*>(QString("viewRow%1").arg(c.row))->click();
+        EXPECT_EQ(window()->_viewItem, c.row);
+        EXPECT_EQ(!button->isHidden(), c.shown);
+    }
+    // A level from the submenu: its title's number, stored, and the only ticked item.
+    QMenu* levels = nullptr;
+    for (QAction* a : button->menu()->actions())
+        if (a->property("tag").toInt() == 100) levels = a->menu();
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->actions().size(), 7);
+    levels->actions()[1]->trigger();
+    EXPECT_EQ(gLEDCenterMaskLevel, -20);
+    EXPECT_EQ(UserDefaults::standard().integerForKey(led::kLedCenterMaskLevelKey), -20);
+    for (QAction* a : levels->actions()) EXPECT_EQ(a->isChecked(), a->property("tag").toInt() == 102);
+}
+
+TEST_F(LedWindowTest, CrackLightingSwitchesTheSliderAndOptionTogglesTheMatchingPosition) {
+    ledSide(2);
+    Open_BubbleCheck_Win(getHeadObjSide(kSideA));
+    set_Crack_DOAL_Enable(0);
+    set_matchingCrackPos(0);
+    auto* box = control<QAbstractButton>(17);
+    struct Step {
+        bool option;
+        int enabled, position;
+        QColor colour;
+    };
+    const Step steps[] = {
+        {false, 1, 0, Qt::black}, // on
+        {false, 0, 0, Qt::gray},  // off
+        {true, 1, 1, Qt::blue},   // on with Option: the matching position flips
+        {true, 0, 1, Qt::gray},   // off with Option: nothing flips
+        {true, 1, 0, Qt::black},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << s.enabled << (s.option ? " with Option" : ""));
+        input::inputState().reset();
+        if (s.option) holdOption();
+        box->click();
+        EXPECT_EQ(get_Crack_DOAL_Enable(), s.enabled);
+        EXPECT_EQ(window()->_slider2_PWM->isEnabled(), s.enabled != 0);
+        EXPECT_EQ(get_matchingCrackPos(), s.position);
+        EXPECT_EQ(window()->_PWM2_Str->palette().color(QPalette::WindowText), s.colour);
+    }
+    set_Crack_DOAL_Enable(0);
+    set_matchingCrackPos(0);
 }
 
 } // namespace
