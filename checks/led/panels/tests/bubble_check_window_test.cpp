@@ -395,6 +395,26 @@ TEST_F(LedWindowTest, OneControllerKeepsTheTerminalPageAside) {
     EXPECT_EQ(byTag<QPushButton>(window()->_window, 1), window()->_applyButton);
 }
 
+TEST_F(LedWindowTest, ThePopUpStartsOnTheStoredCheckItem) {
+    struct Case {
+        int checkItem, ledItem, direction;
+        int index;
+    };
+    const Case cases[] = {{1, 0, 0, 1}, {1, 0, 1, 2}, {1, 1, 0, 3}, {1, 3, 1, 3}, {1, 2, 0, 4}, {0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.checkItem << " / " << c.ledItem << " / " << c.direction);
+        BubbleCheckVuzo::discardSharedController();
+        gBubbleCheckItem = c.checkItem;
+        gLEDItem = c.ledItem;
+        gLED_Direction = c.direction;
+        ASSERT_NE(window(), nullptr);
+        EXPECT_EQ(control<QComboBox>(12)->currentIndex(), c.index);
+        // Starting up changes no setting.
+        EXPECT_EQ(gLEDItem, c.ledItem);
+        EXPECT_EQ(gLED_Direction, c.direction);
+    }
+}
+
 TEST_F(LedWindowTest, PreviewTabRetitlesTheSizeTextsWhenTheLedTurns) {
     OBJ** upright = ledObject(31);
     OBJ** lying = ledObject(32);
