@@ -47,7 +47,7 @@
 
 namespace q7n::app {
 
-const std::array<std::string_view, 133> kHandledTitles = {
+const std::array<std::string_view, 135> kHandledTitles = {
     "About Q7N ...",
     "New",
     "Open...",
@@ -174,6 +174,8 @@ const std::array<std::string_view, 133> kHandledTitles = {
     "DOAL Control Window",
     "RGB LED control window",
     "Main LED control window",
+    "LED Check Window",
+    "LED Type Check and Evaluation",
     "Zoom",
     "Zoom In",
     "Hide Zoomed-in Objects",

@@ -25,7 +25,7 @@
 namespace q7n::app {
 
 // The titles the dispatcher owns, compared in this order.
-extern const std::array<std::string_view, 133> kHandledTitles;
+extern const std::array<std::string_view, 135> kHandledTitles;
 // The titles never routed to the dispatcher.
 extern const std::array<std::string_view, 13> kOmittedTitles;
 // The edit items and the items of the second menu bar routed to the dispatcher.

@@ -34,6 +34,8 @@
 #include "checks/chip/ic_check.h"
 #include "checks/color/channel_pick.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/led/led_batch.h"
+#include "checks/led/led_services.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "checks/measure/area_display.h"
@@ -1150,6 +1152,19 @@ void rgbLedControl(MenuItem&) {
 void mainLedControl(MenuItem&) {
     Open_VuzoMAIN_LED_Win(nullptr);
 }
+bool ledCheckWindowValidation(MenuItem&) {
+    OBJ** o = selected();
+    return o != nullptr && kindOf(o) == kKindLEDPackage;
+}
+void ledCheckWindow(MenuItem&) {
+    led::ledServices().Open_BubbleCheck_Win(selected());
+}
+// The type check marks the odd packages first, so that the evaluation's reference is built from
+// packages of one size.
+void ledTypeCheckAndEvaluation(MenuItem&) {
+    BubbleCheckTypeCheck();
+    BubbleCheckTotaling();
+}
 
 constexpr MenuCommandRow kWindowRows[] = {
     {"About Q7N ...", always, aboutBox},
@@ -1167,6 +1182,8 @@ constexpr MenuCommandRow kWindowRows[] = {
     {"DOAL Control Window", always, doalControl},
     {"RGB LED control window", always, rgbLedControl},
     {"Main LED control window", always, mainLedControl},
+    {"LED Check Window", ledCheckWindowValidation, ledCheckWindow},
+    {"LED Type Check and Evaluation", always, ledTypeCheckAndEvaluation},
 };
 
 // --- Zoom handler -------------------------------------------------------------------------------

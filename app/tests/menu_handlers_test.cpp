@@ -28,6 +28,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/main_led_panel.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/led/panels/bubble_check_window.h"
 #include "checks/measure/length_links.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/file_hooks.h"
@@ -535,6 +536,31 @@ TEST_F(MenuActions, AboutOpensTheAboutWindowAndAClickOnItClosesIt) {
     EXPECT_EQ(ui::AboutVuzo::shared(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(MenuActions, LedCheckWindowOpensForTheSelectedLedPackageOnly) {
+    OBJ** other = newObj();
+    (**other).kind = 25;
+    OBJ** led = newObj();
+    (**led).kind = kKindLEDPackage;
+    (**led).rect = Rect{100, 100, 160, 130};
+    MenuItem& item = menus->item("LED Check Window");
+    boardview::selObj(other);
+    EXPECT_FALSE(app::mainMenus().validateMenuItem(item));
+    boardview::selObj(led);
+    ASSERT_TRUE(app::mainMenus().validateMenuItem(item));
+    choose("LED Check Window");
+    led::BubbleCheckVuzo* window = led::BubbleCheckVuzo::sharedController();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->targetOh, led);
+    led::BubbleCheckVuzo::discardSharedController();
 }
 
 } // namespace

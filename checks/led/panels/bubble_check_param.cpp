@@ -44,15 +44,6 @@ QColor qColour(const LedRgb& c) {
     return QColor::fromRgbF(c.red, c.green, c.blue);
 }
 
-// A text field's text colour.
-void setTextColour(QWidget* field, const QColor& colour) {
-    if (!field) return;
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    field->setPalette(palette);
-}
-
 QString headerText(const char* identifier) {
     auto hit = res::localizedString(identifier, kLedTerminalStringTable);
     return QString::fromStdString(hit.value_or(identifier));

@@ -33,6 +33,8 @@
 #include "ui/panels/my_ditl.h"
 
 class QAbstractButton;
+class QColor;
+class QImage;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -45,6 +47,9 @@ class QTableView;
 class QTimer;
 
 namespace q7n::led {
+
+// A text field's (or label's) text colour; nothing for no field.
+void setTextColour(QWidget* field, const QColor& colour);
 
 class BubbleCheckVuzo;
 
@@ -101,6 +106,17 @@ public:
     QString selectedTabIdentifier() const;
     // Tab page by identifier (null when the tab view does not hold it).
     int tabIndexOf(const char* identifier) const;
+
+    // The list the picture slider runs over: the NG pictures when the only-NG analysis found
+    // some, else every stored picture.
+    const std::vector<OBJ**>& currentList() const {
+        return detect_pathList.empty() ? pathList : detect_pathList;
+    }
+    // The picture slider covers count entries (maximum count - 1, which may be -1; one tick each).
+    void setSliderCount(int count);
+    // The slider's index, clamped to 0..maximum (0 when the maximum is below 0), set without
+    // sending the slider's action.
+    void setSliderIndex(int index);
 
     // Stored picture review, tab "1".
     void sliderAction();
@@ -183,6 +199,8 @@ public:
     std::vector<OBJ**> pathList;
     std::vector<OBJ**> detect_pathList;
     SInt32 numOfImage = 0;
+    // The picture slider's maximum as the window counts it (-1 with no picture).
+    SInt32 sliderMaximum = -1;
     SInt32 _viewItem = 0;
     OBJ** targetOh = nullptr;
     SInt32 _detectLevel = 32;
@@ -203,6 +221,11 @@ public:
 
 private:
     void awakeFromNib();
+    void connectControls();
+    // Tag 7: the camera-setting template window for this window.
+    void openCameraSetting();
+    // The dialog the camera-setting template window is asked for.
+    static constexpr short kLedCameraSettingDialog = 197;
     void freeReference();
     void setSizeLimitFields();
     void setDustFields();
@@ -222,6 +245,17 @@ private:
     void thirdEdited(int row, int column, const QString& text);
     bool mirroringThird_ = false;
 };
+
+// The detect and dots levels an object's stored levels open with: a detect level of 14 or less
+// becomes 32, 15 becomes 16, 65 or more 64; a dots level of 0 or less becomes 4, 10000 or more 9999.
+struct LedOpeningLevels {
+    SInt32 detect;
+    SInt32 dots;
+};
+LedOpeningLevels ledOpeningLevels(SInt32 storedDetect, SInt32 storedDots);
+
+// A 32-bit A, R, G, B buffer as an image (a null image without pixels).
+QImage argbImage(const vImage_Buffer& buffer);
 
 } // namespace q7n::led
 
