@@ -73,8 +73,6 @@ void BubbleCheckVuzo::addThirdPanel() {
                          [this](QStandardItem* item) {
                              if (!mirroringThird_) thirdEdited(item->row(), item->column(), item->text());
                          });
-        for (auto* button : _mThirdView->findChildren<QAbstractButton*>())
-            QObject::connect(button, &QAbstractButton::clicked, this, [this, button] { myAction3(button); });
     }
     setLegArray(false);
     enableTab2Item(false);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -315,9 +316,12 @@ void BubbleCheckVuzo::calibAction2() {
 }
 
 void BubbleCheckVuzo::startPreview() {
-    if (_slider_PWM)
+    if (_slider_PWM) {
+        // Showing the stored level is no new level: nothing to store or send.
+        const QSignalBlocker quiet(_slider_PWM);
         _slider_PWM->setValue(
             int(std::lround(prefs::read<SInt32>(kPrefSideLampLevel) / 255.0 * _slider_PWM->maximum())));
+    }
     gHasSideLamp = getBubbleCheckSideLamp();
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate(1);
     timerOpen();

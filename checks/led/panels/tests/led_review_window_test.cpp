@@ -319,16 +319,14 @@ TEST_F(LedReviewWindow, LightingSlidersStoreAndSendTheirLevels) {
     };
     for (const Case c : {Case{1.0, 255}, Case{0.5, 128}, Case{0.0, 0}}) {
         const SInt32 changes = prefs::updateFlag();
-        w->_slider_PWM->setValue(int(std::lround(c.share * w->_slider_PWM->maximum())));
         lampLevels.clear();
-        w->calibAction();
+        w->_slider_PWM->setValue(int(std::lround(c.share * w->_slider_PWM->maximum())));
         EXPECT_EQ(prefs::read<SInt32>(kPrefSideLampLevel), c.level);
         EXPECT_EQ(prefs::updateFlag(), changes + 1);
         EXPECT_EQ(lampLevels, std::vector<long>{c.level});
     }
     ASSERT_NE(w->_slider2_PWM, nullptr);
     w->_slider2_PWM->setValue(77);
-    w->calibAction2();
     EXPECT_EQ(w->_PWM2_Str->text(), "77");
 }
 
@@ -342,6 +340,7 @@ TEST_F(LedReviewWindow, PreviewTimerAndGainSets) {
     EXPECT_EQ(gainSets, std::vector<long>{1});
     ASSERT_NE(w->timer, nullptr);
     EXPECT_EQ(w->_slider_PWM->value(), int(std::lround(51 / 255.0 * w->_slider_PWM->maximum())));
+    EXPECT_TRUE(lampLevels.empty()) << "showing the stored level sends nothing to the lamp";
     EXPECT_EQ(gHasSideLamp, 0);
     w->timerStop();
     EXPECT_EQ(w->timer, nullptr);
