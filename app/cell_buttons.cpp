@@ -39,7 +39,6 @@
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
 
-SInt16 gSelPicNum = 0;
 
 namespace q7n::app {
 

@@ -8,6 +8,7 @@
 // What the subsystems not built yet answer comes through app/unbuilt_port.h. Main thread only.
 #pragma once
 
+#include "editor/boardview/preview_strip.h"
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -26,7 +27,6 @@ class QMenu;
 struct OBJ;
 
 // The index of the selected object's picture shown in the preview.
-extern SInt16 gSelPicNum;
 
 namespace q7n::app {
 

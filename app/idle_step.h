@@ -10,9 +10,10 @@
 // caused) returns at once. Main thread only.
 #pragma once
 
-#include "editor/boardview/object_state.h" // gDrawMsgDebugItem: the message line's debug item
-#include "imaging/cache/sleep_queue.h"     // gSleepWakeUp: the wake mark the idle step clears
-#include "machine/loader_channel.h"        // gExtraBarcodeEraceReserve
+#include "editor/boardview/object_state.h"  // gDrawMsgDebugItem: the message line's debug item
+#include "editor/boardview/preview_strip.h" // gGoldStampDrawed: the preview's gold-stamp mark
+#include "imaging/cache/sleep_queue.h"      // gSleepWakeUp: the wake mark the idle step clears
+#include "machine/loader_channel.h"         // gExtraBarcodeEraceReserve
 #include "platform/base/mac_types.h"
 
 // Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
@@ -36,8 +37,6 @@ extern SInt16 gCursorUse;
 extern SInt16 invalTv;
 // A remote key received outside the idle step, consumed by the next poll.
 extern SInt16 gLanCommandKey;
-// Set when the preview shows the gold-stamp mark.
-extern UInt8 gGoldStampDrawed;
 // Tick count until which the side-camera wait window may stay; 0 none.
 extern UInt32 gReviewWaitStart;
 // Cleared by every pass of the command step; the side-camera window may not open while it is set.

@@ -150,6 +150,7 @@ void MainMyView::reSizeDrops() {
     case 4:
         if (controller) {
             gPreviewRect = myMainWinQ7N->NSRect2Rect(this);
+            drops.area = gPreviewRect;
             dropsPicFrame = gPreviewRect;
         }
         updateDropFrame(1);

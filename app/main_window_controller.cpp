@@ -64,7 +64,6 @@ double gTVWidthf = 0;
 double gTVHightf = 0;
 SInt32 gXWinmm = 0;
 SInt32 gYWinmm = 0;
-Rect gPreviewRect{0, 0, 0, 0};
 Rect dropsPicFrame{0, 0, 0, 0};
 
 namespace q7n::app {
@@ -447,6 +446,7 @@ void WinQ7NController::mainWinInit() {
         switch (view->itemID) {
         case 4:
             gPreviewRect = NSRect2Rect(view);
+            drops.area = gPreviewRect;
             setRelativePosition2(gPreviewRect);
             break;
         case 3:

@@ -13,6 +13,7 @@
 // thread only.
 #pragma once
 
+#include "editor/boardview/preview_strip.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,6 @@ extern double gTVHightf;
 extern SInt32 gXWinmm;
 extern SInt32 gYWinmm;
 // The preview picture's area and the board overview's picture frame, in window coordinates.
-extern Rect gPreviewRect;
 extern Rect dropsPicFrame;
 
 namespace q7n::app {

@@ -19,6 +19,7 @@
 #include "app/program_commands.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/preview_port.h"
 #include "editor/boardview/refind.h"
 #include "imaging/filters/binarise.h"
 #include "imaging/pixels/picture_worlds.h"
@@ -59,6 +60,11 @@ void registerRefinding() {
     auto& test = boardview::filterTestHooks();
     test.selPicNum = [] { return gSelPicNum; };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
+    auto& buttons = boardview::previewButtonsPort();
+    buttons.getEnabled2 = [](short number) { return getEnabled2(number); };
+    buttons.hiliteButton2 = [](short number, bool on) { hiliteButton2(number, on); };
+    buttons.dropHilite = [](Point where, short limit) { return dropHilite(where, limit); };
+    buttons.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
 }
 
 // The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and

@@ -40,7 +40,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_hit_test.h"
-#include "editor/boardview/picture_buttons.h"
+#include "editor/boardview/picture_list.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"

@@ -1,0 +1,32 @@
+// What the preview area's editing asks of the main window above it: its extension buttons (enabled,
+// highlighted, the one under a point) and the picture slider. Until the main window registers,
+// every button counts as enabled so that the setting panels' commands still run, none is under a
+// point, and highlighting or the slider change nothing.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::boardview {
+
+struct PreviewButtonsPort {
+    static constexpr const char* kHookBag = "editor.previewButtons";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Whether main-window button `number` is enabled.
+    Slot<bool(short number)> getEnabled2{"getEnabled2", [](short) { return true; }};
+    // Highlights main-window button `number` (on) or takes the highlight away.
+    Slot<void(short number, bool on)> hiliteButton2{"hiliteButton2", [](short, bool) {}};
+    // The extension button under a local point, among buttons 1 to limit (0: none).
+    Slot<short(Point where, short limit)> dropHilite{"dropHilite", [](Point, short) { return short(0); }};
+    // Sets the picture slider for the object's pictures and selects index.
+    Slot<void(OBJ** object, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
+                                                                  [](OBJ**, long) {}};
+};
+
+inline PreviewButtonsPort& previewButtonsPort() {
+    return hooks::Hooks<PreviewButtonsPort>::get();
+}
+
+} // namespace q7n::boardview

@@ -1,0 +1,37 @@
+#include "editor/boardview/preview_strip.h"
+
+Rect gPreviewRect{10, 25, 150, 205};
+PreviewDrops drops{Rect{10, 25, 150, 205}};
+SInt16 gSelPicNum = 0;
+Rect gLastPreViewRect{0, 0, 0, 0};
+UInt8 gGoldStampDrawed = 0;
+
+namespace q7n::boardview {
+
+void preViewPic2(OBJ**, SInt16, Rect, Rect* outRect, UInt8, SInt32, CGrafPtr) {
+    if (outRect) *outRect = Rect{0, 0, 0, 0};
+}
+SInt16 preViewPicDrawAll(OBJ**, Rect, SInt16) {
+    return 0;
+}
+SInt16 preViewPicDraw(OBJ**, Rect*, SInt16, SInt32, UInt8) {
+    return 0;
+}
+void drawPictureWithMask(OBJ**, Handle, Rect, Rect, SInt32) {}
+SInt16 getPreviewPicRectList_HV(OBJ**, Rect, Rect*) {
+    return 0;
+}
+SInt16 getPreviewPicRectList(OBJ** obj, Rect rect, Rect* cells) {
+    return getPreviewPicRectList_HV(obj, rect, cells);
+}
+SInt16 getPreviewPicRectList_horizontal(OBJ**, Rect, Rect*) {
+    return 0;
+}
+SInt16 getPreviewPicRectList_vertical(OBJ**, Rect, Rect*) {
+    return 0;
+}
+SInt16 findPvudodiZrawRect(OBJ**, Point, Rect*) {
+    return -1;
+}
+
+} // namespace q7n::boardview
