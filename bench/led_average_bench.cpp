@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
+#include "checks/led/led_check.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "model/objects/obj_lists.h"
@@ -62,8 +63,7 @@ void makeObjects() {
         (**o).kind = 136;
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        q7n::obj::setField(o, kObjLedPicture, h);
-        q7n::obj::set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
     }
 }
 

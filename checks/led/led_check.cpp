@@ -122,7 +122,7 @@ bool widerThanTall(const Rect& r) {
 }
 
 bool hasStoredPicture(OBJ** o) {
-    return get<SInt16>(o, kObjLedPictureMark) == kLedPictureMark && get<UInt32>(o, kObjLedPicture) != 0;
+    return ledStoredPicture(o) != nullptr;
 }
 
 // The object's reference picture: its own first one, else the one it borrows from its stamp.
@@ -254,10 +254,7 @@ void storePicture(OBJ** o, GWorldPtr P, bool turned, short dx, short dy) {
     Handle h = NewHandle(Size(bytes->size()));
     if (!h) return;
     std::memcpy(*h, bytes->data(), bytes->size());
-    q7n::obj::setField(o, kObjLedPicture, h);
-    set<SInt16>(o, kObjLedPictureX, dx);
-    set<SInt16>(o, kObjLedPictureY, dy);
-    set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+    setLedStoredPicture(o, h, dx, dy);
 }
 
 // Orientation, centring and the stored picture of the package.
@@ -343,13 +340,32 @@ void BubbleCheck(GWorldPtr world, OBJ** object, unsigned char preview) {
     q7n::led::ledBubbleDetection(stage);
 }
 
+Handle ledStoredPicture(OBJ** object) {
+    if (!object || q7n::obj::get<SInt16>(object, kObjLedPictureMark) != kLedPictureMark) return nullptr;
+    Handle h = q7n::obj::field(object, kObjLedPicture);
+    auto& table = q7n::HandleTable::instance();
+    return h && table.isLive(h) && table.kindOf(h) == kLedStoredPictureKind ? h : nullptr;
+}
+
+void setLedStoredPicture(OBJ** object, Handle picture, SInt16 dx, SInt16 dy) {
+    using q7n::obj::set;
+    if (!object || !picture) return;
+    q7n::HandleTable::instance().setKind(picture, kLedStoredPictureKind);
+    q7n::obj::setField(object, kObjLedPicture, picture);
+    set<SInt16>(object, kObjLedPictureX, dx);
+    set<SInt16>(object, kObjLedPictureY, dy);
+    set<SInt16>(object, kObjLedPictureMark, kLedPictureMark);
+}
+
 void bubbleImageRelease(OBJ** object) {
     using q7n::obj::get;
     using q7n::obj::set;
     if (!object || get<SInt16>(object, kObjLedPictureMark) != kLedPictureMark) return;
-    // Stamps and working lists share their stored pictures with the board's objects.
+    // Stamps and working lists share their stored pictures with the board's objects. A block that
+    // is no longer the picture (freed through a copy, or its id taken by another block) is not
+    // freed here.
     if (gSide == kSideA || gSide == kSideB) {
-        if (Handle h = q7n::obj::field(object, kObjLedPicture)) DisposeHandle(h);
+        if (Handle h = ledStoredPicture(object)) DisposeHandle(h);
     }
     set<UInt32>(object, kObjLedPicture, 0);
     set<SInt16>(object, kObjLedPictureMark, 0);

@@ -6,6 +6,7 @@
 // Every stored picture of a side should have the first one's size; one that has not is left out of
 // the sums (its object stays in the list) rather than read past them.
 #include "checks/led/led_reference.h"
+#include "checks/led/led_check.h"
 #include "checks/led/led_pixels.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ StoredPicture decodeStoredPicture(OBJ** obj, vImage_Buffer* out, NSSize* pointSi
     if (out) *out = vImage_Buffer{nullptr, 0, 0, 0};
     if (!obj || !out || q7n::obj::get<SInt16>(obj, kObjLedPictureMark) != kLedPictureMark)
         return StoredPicture::none;
-    Handle bytes = q7n::obj::field(obj, kObjLedPicture);
+    Handle bytes = ledStoredPicture(obj);
     if (!bytes || !*bytes) return StoredPicture::none;
     const auto length = std::size_t(std::max<long>(0, GetHandleSize(bytes)));
     const NSImagePtr image = NSImage::imageWithData(

@@ -169,8 +169,7 @@ protected:
         OBJ** o = ledObject(package, 10);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
         DustFindParam param{};
         param.version = 1;
         led::setDustFindParam(o, param);

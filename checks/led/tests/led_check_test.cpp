@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "checks/chip/lead_gap.h"
 #include "checks/led/led_bubbles.h"
 #include "checks/led/led_check.h"
+#include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/tests/led_scene.h"
@@ -23,6 +25,7 @@
 #include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/stamp_hooks.h"
@@ -552,10 +555,8 @@ TEST_F(LedCheckTest, ReleaseFreesOnlyOnBoardSides) {
         OBJ** o = newObj();
         (**o).kind = ledscene::kKindLed;
         Handle h = NewHandleClear(64);
-        obj::setField(o, kObjLedPicture, h);
+        setLedStoredPicture(o, h, 5, -3);
         set<SInt16>(o, kObjLedPictureMark, c.mark);
-        set<SInt16>(o, kObjLedPictureX, 5);
-        set<SInt16>(o, kObjLedPictureY, -3);
 
         bubbleImageRelease(o);
 
@@ -568,6 +569,41 @@ TEST_F(LedCheckTest, ReleaseFreesOnlyOnBoardSides) {
         obj::setField(o, kObjLedPicture, nullptr);
     }
     bubbleImageRelease(nullptr);
+}
+
+// The record keeps only the picture block's id. A copy of a checked LED object carries the same
+// id: once one of the two released it, the other has no picture, and a block that took over the
+// freed id is neither read as its picture nor freed by its release.
+TEST_F(LedCheckTest, ACopyReleasedFirstLeavesTheOtherWithoutAPictureAndFreesNothingElse) {
+    SideScope side(kSideA);
+    OBJ** original = ledObject(kTall, kMargin);
+    LedWorld scene(kWidth, kHeight);
+    scene.package(kTall, 6);
+    BubbleCheck(scene.world, original, 0);
+    const Handle picture = ledStoredPicture(original);
+    ASSERT_NE(picture, nullptr);
+    vImage_Buffer decoded{};
+    ASSERT_EQ(q7n::led::decodeStoredPicture(original, &decoded), q7n::led::StoredPicture::decoded);
+    std::free(decoded.data);
+
+    OBJ** copy = newObj();
+    ASSERT_TRUE(copyObj(original, copy));
+    ASSERT_EQ(ledStoredPicture(copy), picture) << "the copy carries the same picture";
+    bubbleImageRelease(copy);
+    EXPECT_FALSE(HandleTable::instance().isLive(picture));
+    EXPECT_EQ(ledStoredPicture(original), nullptr);
+
+    // Another block now holds whatever id comes free first; it is no LED picture of the original.
+    std::vector<Handle> others;
+    for (int i = 0; i < 64; ++i) others.push_back(NewHandleClear(64));
+    EXPECT_EQ(ledStoredPicture(original), nullptr);
+    EXPECT_EQ(q7n::led::decodeStoredPicture(original, &decoded), q7n::led::StoredPicture::none);
+    bubbleImageRelease(original);
+    for (Handle h : others) {
+        EXPECT_TRUE(HandleTable::instance().isLive(h));
+        DisposeHandle(h);
+    }
+    EXPECT_EQ(get<SInt16>(original, kObjLedPictureMark), 0);
 }
 
 // The search margin reaches every LED object of both board sides and the stamps, nothing else.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/chip/lead_gap.h"
+#include "checks/led/led_check.h"
 #include "checks/led/led_horizontal.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
@@ -296,8 +297,7 @@ protected:
         const auto bytes = pngOf(w);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        obj::set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
     }
     // A bright outline in the resin, as an air bubble's rim shows under the low-angle light.
     static void rim(ledscene::LedWorld& w, int cx, int cy, double radius) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "checks/led/led_check.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
@@ -74,8 +75,8 @@ protected:
         OBJ** o = ledscene::ledObject(Rect{10, 10, 40, 40}, 4);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        obj::set<SInt16>(o, kObjLedPictureMark, marked ? kLedPictureMark : SInt16(0));
+        setLedStoredPicture(o, h, 0, 0);
+        if (!marked) obj::set<SInt16>(o, kObjLedPictureMark, SInt16(0));
         return o;
     }
     // PNG bytes of a picture of one colour with the given pattern added per pixel.

@@ -95,8 +95,7 @@ protected:
         OBJ** o = ledObject(Rect{0, 0, 120, 60}, 10);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
         return o;
     }
     static bool isNG(OBJ** o) { return ((**o).flags & kObjFlagNG) != 0; }

@@ -93,8 +93,7 @@ protected:
         const auto bytes = packagePicture(seed);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
         set<SInt16>(o, kObjLedDetectLevel, detect);
         set<SInt16>(o, kObjLedDotsLevel, dots);
         return o;

@@ -104,8 +104,7 @@ protected:
         OBJ** o = ledObject(Rect{0, 0, 120, 60}, 10);
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        obj::setField(o, kObjLedPicture, h);
-        obj::set<SInt16>(o, kObjLedPictureMark, kLedPictureMark);
+        setLedStoredPicture(o, h, 0, 0);
         return o;
     }
     // The side's pictures with the reference built into the window, as opening leaves them.
