@@ -14,10 +14,12 @@
 #include "app/message_line.h"
 #include "app/start_up_list.h"
 #include "app/tests/command_row_fixture.h"
+#include "editor/boardview/recheck_message.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/info_line.h"
+#include "platform/log/message_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
@@ -67,6 +69,24 @@ TEST_F(MessageLineTest, ColourIsThePortsForegroundAndTheBlueInformationLineLeave
     EXPECT_EQ(after.red, 0xFFFF);
     EXPECT_EQ(after.blue, 0);
     SetPort(saved);
+}
+
+TEST_F(MessageLineTest, ReCheckResultLineIsBlueWhenGoodAndRedWhenNGAndThePortTurnsBlackAgain) {
+    OBJ** o = newDefaultObj(kObjBaseSize);
+    (**o).kind = kKindRECT;
+    boardview::rechekResultMessage(o);
+    EXPECT_EQ(line(), getCStrings(138, 15));
+    EXPECT_EQ(messageView()->fontColor, QColor(Qt::blue));
+
+    (**o).ngCode = 1;
+    (**o).flags = kObjFlagNG;
+    boardview::rechekResultMessage(o);
+    EXPECT_EQ(line(), getCStrings(138, 16));
+    EXPECT_EQ(messageView()->fontColor, QColor(Qt::red));
+
+    app::drawMsg("next");
+    EXPECT_EQ(messageView()->fontColor, QColor(Qt::black));
+    EraseObj(o);
 }
 
 TEST_F(MessageLineTest, EveryWriteClearsTheBarcodeEraseReserve) {

@@ -9,6 +9,7 @@
 #include "camera/camera_kind.h"
 #include "camera/camera_worlds.h"
 #include "camera/vd_video.h"
+#include "editor/boardview/recheck_message.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
@@ -315,7 +316,7 @@ bool drawPositionMeter(Point mouse) {
     LongPoint stage = getRealPos();
     long x = stage.h + pixelToRealZoom(long(c.h - mouse.h));
     long y = stage.v + pixelToRealZoom(long(c.v - mouse.v));
-    viewHooks().drawXYMeter(x, y);
+    drawXYMeter(x, y);
     gLastMeterPoint = mouse;
     return true;
 }

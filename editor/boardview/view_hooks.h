@@ -1,5 +1,5 @@
 // Calls from the board view to the parts of the system that are built above it or not yet at all:
-// the run's zoomed object frame, the position display, the millimetre-to-dot panel, the block menu
+// the run's zoomed object frame, the millimetre-to-dot panel, the block menu
 // (menu 159), the block information and height panels of the up-down camera, the block order
 // window, the cell map's redraw, the pack records that follow a moved object, the mask painting
 // editor and the page printer.
@@ -24,8 +24,6 @@ struct BoardViewHooks {
     static constexpr const char* kHookBag = "editor.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Re-check message: the board position under the mouse in the main window's display.
-    Slot<void(long x, long y)> drawXYMeter{"drawXYMeter", [](long, long) { Q7N_NOT_YET("drawXYMeter"); }};
     // Global views: the millimetre-to-dot panel (0: cancelled) and the block menu (0: no choice).
     Slot<short(char* text)> Open_MM2DotConvert{"Open_MM2DotConvert", [](char*) {
                                                    Q7N_NOT_YET("Open_MM2DotConvert");

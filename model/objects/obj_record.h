@@ -422,6 +422,7 @@ enum ObjResultOffset : std::size_t {
     kObjGapExpected = 207,    // UInt8: the IC lead-gap check's expected count
     kObjGapFound = 209,       // SInt8: the IC lead-gap check's found count
     kObjInspectComment = 218, // UInt8: inspection-comment number; 0 none
+    kObjThetaValid = 336,     // SInt16: not 0 when the cell-aid theta (+200) holds a measured angle
     kObjBaseLineSwitch = 350, // SInt16: of a pack, not 0 when it measures from base lines
     kObjBaseLineFoundH = 380, // SInt16: of a pack, base line found (0 not found)
     kObjBaseLineFoundV = 382, // SInt16

@@ -10,8 +10,10 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
 #include "platform/geometry/units.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -315,8 +317,12 @@ TEST_F(CoordsTest, ScaleLineKeepsOnlyTheLastLine) {
 }
 
 TEST_F(CoordsTest, PositionMeterShowsTheBoardPositionUnderANewMousePoint) {
-    std::vector<std::pair<long, long>> shown;
-    boardview::viewHooks().drawXYMeter = [&](long x, long y) { shown.emplace_back(x, y); };
+    std::vector<std::string> shown;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view text) {
+        shown.emplace_back(text);
+    };
+    ScopedValue<SInt16> scale{gScaleType, SInt16(0)};
     LongPoint saved = getRealPos();
     setRealPos({1000, 2000});
     resetPositionMeter();
@@ -326,7 +332,7 @@ TEST_F(CoordsTest, PositionMeterShowsTheBoardPositionUnderANewMousePoint) {
     EXPECT_FALSE(drawPositionMeter(Point{200, 300})) << "the mouse has not moved";
     camera(1);
     EXPECT_TRUE(drawPositionMeter(Point{200, 301}));
-    EXPECT_EQ(shown, (std::vector<std::pair<long, long>>{{1040, 2080}, {1019, 2040}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"X=10.4,Y=20.8", "X=10.19,Y=20.4"}));
     setRealPos(saved);
 }
 
