@@ -40,7 +40,6 @@
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
 
-
 namespace q7n::app {
 
 namespace {

@@ -67,7 +67,9 @@ void registerRefinding() {
     buttons.hiliteButton2 = [](short number, bool on) { hiliteButton2(number, on); };
     buttons.dropHilite = [](Point where, short limit) { return dropHilite(where, limit); };
     buttons.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
-    buttons.TrackPreviewPictureSlider = [](OBJ** obj, long value) { return TrackPreviewPictureSlider(obj, value); };
+    buttons.TrackPreviewPictureSlider = [](OBJ** obj, long value) {
+        return TrackPreviewPictureSlider(obj, value);
+    };
     boardview::pictureListHooks().poofAnimation = [](WindowRef window, Point where) {
         ui::poofAnimation(window, where);
     };

@@ -82,8 +82,8 @@ namespace preview_flags {
 namespace {
 
 constexpr std::size_t kPrefPreviewFlags = 1666;
-constexpr UInt32 kAllPictures = 0x1;  // bit 0: the grid of all pictures
-constexpr UInt32 kTempSingle = 0x4;   // bit 2: a single picture shown until the next drawing
+constexpr UInt32 kAllPictures = 0x1; // bit 0: the grid of all pictures
+constexpr UInt32 kTempSingle = 0x4;  // bit 2: a single picture shown until the next drawing
 
 UInt32 get() {
     return prefs::read<UInt32>(kPrefPreviewFlags);
@@ -447,7 +447,8 @@ SInt32 HS_goldStamp(OBJ** obj, Boolean turn) {
 }
 
 void hitTrashBox(Point where) {
-    previewButtonsPort().hiliteButton2(picture_edit::kTrashBox, picture_edit::buttonUnder(where) == picture_edit::kTrashBox);
+    previewButtonsPort().hiliteButton2(picture_edit::kTrashBox,
+                                       picture_edit::buttonUnder(where) == picture_edit::kTrashBox);
 }
 
 } // namespace q7n::boardview
