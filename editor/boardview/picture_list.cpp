@@ -4,7 +4,6 @@
 // the picture data itself and travel with it into program files.
 #include "editor/boardview/picture_list.h"
 
-#include <span>
 #include <vector>
 
 #include "camera/doal_lighting.h"
@@ -34,7 +33,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alerts.h"
@@ -43,39 +41,6 @@
 Q7N_HOOK_BAG(q7n::boardview::PictureListHooks)
 
 namespace q7n::boardview {
-
-// The lock mark of a picture: bit 1 of byte 39 of a picture that starts with the extended
-// version-2 header. Any other picture (JPEG data among them) carries no marks: it reads as
-// unlocked and cannot be locked.
-namespace picture_marks {
-namespace {
-
-constexpr UInt8 kLockMark = 0x02;
-
-UInt8* markByteOf(Handle pic) {
-    if (!pic || !*pic) return nullptr;
-    const std::size_t size = std::size_t(GetHandleSize(pic));
-    if (size <= pict::kMarkByteOffset) return nullptr;
-    auto* bytes = reinterpret_cast<UInt8*>(*pic);
-    if (!pict::hasVersion2Header(std::span<const std::uint8_t>(bytes, size))) return nullptr;
-    return bytes + pict::kMarkByteOffset;
-}
-
-bool previewPictureLocked(Handle pic) {
-    const UInt8* mark = markByteOf(pic);
-    return mark && (*mark & kLockMark) != 0;
-}
-
-// Flips the lock mark; false (nothing changed) for a picture that carries no marks.
-bool togglePreviewPictureLock(Handle pic) {
-    UInt8* mark = markByteOf(pic);
-    if (!mark) return false;
-    *mark ^= kLockMark;
-    return true;
-}
-
-} // namespace
-} // namespace picture_marks
 
 // The preview flags of the preference record (a 32-bit word) and the two bits the editing reads.
 namespace preview_flags {
@@ -250,7 +215,7 @@ void editInPreview(WindowRef window, OBJ** obj, Point where) {
         work = Rect{0, 0, 0, 0};
         const SInt16 cell = clickPvudodiZrawRect(obj, where, &work);
         if (cell >= 0 && checkKey(kKeyMaskControl)) {
-            picture_marks::togglePreviewPictureLock(reinterpret_cast<Handle>(get_copyobjPic(obj, cell)));
+            togglePreviewPictureLock(reinterpret_cast<Handle>(get_copyobjPic(obj, cell)));
             if ((**obj).stampNo != 0 && usesStampPictures(obj)) (**obj).changeBits = kObjChangePictures;
             redrawPreview(obj);
             return;
@@ -334,7 +299,7 @@ Boolean isCanDeletePicture(OBJ** obj) {
         current = GetCurrentPicture(obj, gSelPicNum);
         if (!current) return false;
     }
-    if (picture_marks::previewPictureLocked(reinterpret_cast<Handle>(current))) {
+    if (previewPictureLocked(reinterpret_cast<Handle>(current))) {
         doError(picture_edit::kErrorList, picture_edit::kLockedPictureError);
         return false;
     }
