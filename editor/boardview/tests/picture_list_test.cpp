@@ -412,6 +412,26 @@ TEST_F(PictureListTest, ClicksOutsideThePreviewGoToTheExtensionButtons) {
     disposeObj(o);
 }
 
+TEST_F(PictureListTest, AddedPicturesAreShownAsTheLast) {
+    ScopedValue<GWorldPtr> boardWorld{gWorld, board->w};
+    ScopedValue<GWorldPtr> liveWorld{gVDWorld, board->w};
+    OBJ** o = objectWithPictures(1);
+    (**o).flags |= kObjFlagSelected;
+    upeddata = 0;
+    PicAddDelAction(o, 1);
+    EXPECT_EQ((**o).picNum, 2);
+    EXPECT_EQ(gSelPicNum, 1);
+    EXPECT_EQ(previews, std::vector<long>{1});
+    EXPECT_EQ(sliders, std::vector<long>{1});
+    EXPECT_GT(upeddata, 0);
+    // Taking a picture of the object alone shows it in the preview too.
+    TakeAddPicture(o);
+    EXPECT_EQ((**o).picNum, 3);
+    EXPECT_EQ(gSelPicNum, 2);
+    EXPECT_EQ(previews, (std::vector<long>{1, 2}));
+    disposeObj(o);
+}
+
 TEST_F(PictureListTest, TheTrashBoxIsLitOnlyUnderThePoint) {
     hitTrashBox(kOnTrash);
     EXPECT_TRUE(trashLit);
