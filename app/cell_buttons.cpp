@@ -31,6 +31,7 @@
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
@@ -38,7 +39,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
-
 
 namespace q7n::app {
 
@@ -556,6 +556,41 @@ void DrawPreviewPictureSlider(OBJ** object, long index) {
         cellReg.slider.tickMarks = int(cellReg.slider.maximum) + 1;
     }
     cellReg.slider.value = double(index);
+}
+
+long TrackPreviewPictureSlider(OBJ** object, long value) {
+    Rect track{};
+    bool found = false;
+    for (short number : {short(5), short(6)}) {
+        QWidget* w = getButton2(number);
+        if (!w) continue;
+        const Rect r = cellRectOf(w);
+        if (found)
+            UnionRect(&track, &r, &track);
+        else
+            track = r;
+        found = true;
+    }
+    const int span = track.right - track.left - 1;
+    if (!found || span <= 0 || !object || !*object) return value;
+    const long last = long(cellReg.slider.maximum);
+    while (Button()) {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+        Point mouse{};
+        GetMouse(&mouse);
+        if (saved != nullptr) SetPort(saved);
+        const double at = double(mouse.h - track.left) * double(last) / double(span);
+        const long passed = std::clamp(long(at + 0.5), 0L, last);
+        if (passed != value) {
+            value = passed;
+            cellReg.slider.value = double(value);
+            preViewPic(object, value);
+        }
+        q7n::time::sleepTicks(1);
+    }
+    return value;
 }
 
 Rect previewPictureRect(const Rect& previewArea, const Rect& source, bool enlargeSmall) {

@@ -89,6 +89,9 @@ void updateDropFrame(short flag);
 void preViewPic(OBJ** object, long index);
 // Sets the slider for the object's pictures and selects index.
 void DrawPreviewPictureSlider(OBJ** object, long index);
+// Follows the mouse along the picture slider (the span of buttons 5 and 6) while the button is
+// held, showing each picture passed; the last value (the given one without a slider).
+long TrackPreviewPictureSlider(OBJ** object, long value);
 // The rectangle a source of the given size is shown in inside the preview area.
 Rect previewPictureRect(const Rect& previewArea, const Rect& source, bool enlargeSmall);
 // The preview area's background (red, green and blue).

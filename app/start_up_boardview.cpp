@@ -19,6 +19,7 @@
 #include "app/program_commands.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/picture_list.h"
 #include "editor/boardview/preview_port.h"
 #include "editor/boardview/refind.h"
 #include "imaging/filters/binarise.h"
@@ -36,6 +37,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/ui/cell_list.h"
+#include "ui/panels/overlay_window.h"
 
 namespace q7n::app {
 
@@ -65,6 +67,12 @@ void registerRefinding() {
     buttons.hiliteButton2 = [](short number, bool on) { hiliteButton2(number, on); };
     buttons.dropHilite = [](Point where, short limit) { return dropHilite(where, limit); };
     buttons.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
+    buttons.TrackPreviewPictureSlider = [](OBJ** obj, long value) {
+        return TrackPreviewPictureSlider(obj, value);
+    };
+    boardview::pictureListHooks().poofAnimation = [](WindowRef window, Point where) {
+        ui::poofAnimation(window, where);
+    };
 }
 
 // The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and

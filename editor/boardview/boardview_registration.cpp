@@ -26,6 +26,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
+#include "editor/boardview/picture_list.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
@@ -167,6 +168,8 @@ void registerServices() {
     registerBoardSides();
     registerKeyMoves();
     registerObjectState();
+    // The program save makes the marked objects' pictures their stamps'.
+    hooks::Hooks<files::BoardViewFileHooks>::get().refreshGoldStampPictures = [] { auto_gold_stamp_pic(); };
 }
 
 } // namespace q7n::boardview

@@ -23,6 +23,10 @@ struct PreviewButtonsPort {
     // Sets the picture slider for the object's pictures and selects index.
     Slot<void(OBJ** object, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
                                                                   [](OBJ**, long) {}};
+    // Follows the mouse on the picture slider while the button is held, showing each picture
+    // passed; the last value (the given one when nothing moved).
+    Slot<long(OBJ** object, long value)> TrackPreviewPictureSlider{"TrackPreviewPictureSlider",
+                                                                   [](OBJ**, long value) { return value; }};
 };
 
 inline PreviewButtonsPort& previewButtonsPort() {

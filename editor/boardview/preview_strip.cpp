@@ -1,5 +1,10 @@
 #include "editor/boardview/preview_strip.h"
 
+#include <span>
+
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pict_codec.h"
+
 Rect gPreviewRect{10, 25, 150, 205};
 PreviewDrops drops{Rect{10, 25, 150, 205}};
 SInt16 gSelPicNum = 0;
@@ -32,6 +37,34 @@ SInt16 getPreviewPicRectList_vertical(OBJ**, Rect, Rect*) {
 }
 SInt16 findPvudodiZrawRect(OBJ**, Point, Rect*) {
     return -1;
+}
+
+namespace {
+
+constexpr UInt8 kPictureLockMark = 0x02;
+
+// The mark byte of a picture with the extended header; null for any other picture.
+UInt8* markByteOf(Handle pic) {
+    if (!pic || !*pic) return nullptr;
+    const std::size_t size = std::size_t(GetHandleSize(pic));
+    if (size <= q7n::pict::kMarkByteOffset) return nullptr;
+    auto* bytes = reinterpret_cast<UInt8*>(*pic);
+    if (!q7n::pict::hasVersion2Header(std::span<const std::uint8_t>(bytes, size))) return nullptr;
+    return bytes + q7n::pict::kMarkByteOffset;
+}
+
+} // namespace
+
+bool previewPictureLocked(Handle pic) {
+    const UInt8* mark = markByteOf(pic);
+    return mark && (*mark & kPictureLockMark) != 0;
+}
+
+bool togglePreviewPictureLock(Handle pic) {
+    UInt8* mark = markByteOf(pic);
+    if (!mark) return false;
+    *mark ^= kPictureLockMark;
+    return true;
 }
 
 } // namespace q7n::boardview

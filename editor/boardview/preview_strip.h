@@ -37,4 +37,12 @@ SInt16 getPreviewPicRectList_horizontal(OBJ** obj, Rect rect, Rect* cells);
 SInt16 getPreviewPicRectList_vertical(OBJ** obj, Rect rect, Rect* cells);
 SInt16 findPvudodiZrawRect(OBJ** obj, Point where, Rect* outRect);
 
+// The lock mark of a picture (bit 1 of byte 39 of a picture that starts with the extended version-2
+// header; a locked picture may not be deleted). Pictures without that header (JPEG data among
+// them) carry no marks: they read as unlocked and cannot be locked.
+bool previewPictureLocked(Handle pic);
+// Flips the lock mark; true when it was flipped, false (and nothing changed) for a null handle or
+// a picture without the extended header.
+bool togglePreviewPictureLock(Handle pic);
+
 } // namespace q7n::boardview
