@@ -16,6 +16,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
+#include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/refind.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -213,7 +214,7 @@ void functionKeyJob(short code) {
         moveInPointBuffer(1);
         break;
     case kF7:
-        if (selected != nullptr) boardViewPort().extensionButtonAction(selected, 3);
+        if (selected != nullptr) boardview::extenButton(gMainWin, selected, 3);
         break;
     case kF8:
         if (StampPalletVisible())

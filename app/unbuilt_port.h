@@ -189,9 +189,6 @@ struct BoardViewPort {
     Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
     // The main window refreshed for a frame change with scrolling to the selection.
     Slot<void()> frameChangeWithScroll{"frameChangeWithScroll", [] {}};
-    // The main window's extension button action for an object.
-    Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
-                                                                 [](OBJ**, short) {}};
 };
 
 inline BoardViewPort& boardViewPort() {

@@ -99,13 +99,12 @@ struct BoardViewPort {
         "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** { return nullptr; }};
 
     // Marker objects: the object's rectangle resized for the digital zoom, the main window's
-    // extension buttons updated for it (code 3: after a zoom flip; an answer of the editing tools,
-    // not built yet), the main window's button under a point (-1 none), and the grey rubber-band
+    // extension buttons updated for it (code 3: after a zoom flip), the main window's button under
+    // a point (-1 none), and the grey rubber-band
     // rectangle dragged from a point (false: no drag). Without the board view nothing is resized or
     // dragged.
     Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
-    Slot<void(OBJ** obj, short code)> extenButton{"extenButton",
-                                                  [](OBJ**, short) { Q7N_NOT_YET("extenButton"); }};
+    Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
     Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
     Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 

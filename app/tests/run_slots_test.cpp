@@ -287,9 +287,8 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The NC placement state, the view map's rectangle and the editing tools'
-    // extension buttons.
-    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "extenButton"}},
+    // The NC placement state and the view map's rectangle.
+    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",

@@ -16,6 +16,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
+#include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
@@ -36,6 +37,7 @@
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
+#include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
@@ -45,6 +47,7 @@
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
 #include "model/settings/settings_hooks.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
@@ -170,6 +173,10 @@ void registerServices() {
     registerObjectState();
     // The program save makes the marked objects' pictures their stamps'.
     hooks::Hooks<files::BoardViewFileHooks>::get().refreshGoldStampPictures = [] { auto_gold_stamp_pic(); };
+    // The extension buttons act in the main window.
+    inspection::boardViewPort().extenButton = [](OBJ** obj, short command) {
+        extenButton(gMainWin, obj, command);
+    };
 }
 
 } // namespace q7n::boardview

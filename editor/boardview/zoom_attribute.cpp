@@ -6,6 +6,7 @@
 #include "camera/live_view_step.h"
 #include "checks/chip/chip_record.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/exten_buttons.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
@@ -17,6 +18,7 @@
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -147,7 +149,7 @@ int FlipZoomAtt() {
         obj::set<UInt16>(o, kObjFilterState, UInt16(obj::get<UInt16>(o, kObjFilterState) | kFilterRenew));
         if (obj::get<UInt8>(o, kObjResultByte)) clearFinshInObj(o);
         disposePicHandle(o);
-        q7n::inspection::boardViewPort().extenButton(o, 3);
+        q7n::boardview::extenButton(gMainWin, o, 3);
         if ((**o).kind == kKindCHIP) changeChipParamZoom(o, obj::undoPartner(o));
         ++count;
     }

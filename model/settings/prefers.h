@@ -162,6 +162,7 @@ enum PrefersField : std::size_t {
     kPrefWhiteCutOffset = 1578,      // added to the colour pick's white cut while the live channel pick runs
     kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
+    kPrefPickUpRedCapture = 1618,    // the same word seen from the colour pick-up: not 0 takes a red frame
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
     kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
     kPrefColourEmphasisLevel = 1830, // 32-bit: colour-emphasis level of the previews, 30 .. 300

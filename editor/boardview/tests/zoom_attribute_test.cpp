@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checks/chip/chip_record.h"
+#include "editor/boardview/preview_port.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/red_world.h"
@@ -40,7 +41,12 @@ protected:
         BoardViewTest::SetUp();
         gSide = kSideA;
         undoswitch = 1;
-        inspection::boardViewPort().extenButton = [](OBJ**, short) {};
+        // The main window's add-picture button is disabled here: a zoom flip asks for it and
+        // nothing more happens.
+        boardview::previewButtonsPort().getEnabled2 = [this](short number) {
+            if (number == 3) ++addPictureAsks;
+            return false;
+        };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         camera(0);
     }
@@ -75,6 +81,8 @@ protected:
     int beeps = 0;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardView;
+    hooks::Hooks<boardview::PreviewButtonsPort>::Scoped savedButtons;
+    int addPictureAsks = 0;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
 };
 
@@ -189,11 +197,10 @@ TEST_F(ZoomAttributeTest, AFailedUndoCopyRestoresEveryObject) {
         return std::optional<q7n::memory::ProcessMemory>(
             q7n::memory::ProcessMemory{std::uint64_t(kBudget - now), std::uint64_t(kBudget - now)});
     });
-    std::vector<OBJ**> flipped;
-    inspection::boardViewPort().extenButton = [&](OBJ** o, short) { flipped.push_back(o); };
+    addPictureAsks = 0;
     EXPECT_EQ(FlipZoomAtt(), 0);
     setFreeMemory(free);
-    EXPECT_EQ(flipped, std::vector<OBJ**>{a}) << "the first object was flipped before the failure";
+    EXPECT_EQ(addPictureAsks, 1) << "the first object was flipped before the failure";
     for (OBJ** o : {a, b}) {
         OBJ** now = o;
         // Undo exchanges records with their copies: find the object of the side by kind.
