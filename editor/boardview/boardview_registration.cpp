@@ -26,6 +26,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
@@ -36,6 +37,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "machine/stage_moves.h"
@@ -167,6 +169,10 @@ void registerServices() {
     registerBoardSides();
     registerKeyMoves();
     registerObjectState();
+    // The review images show the object's pictures in the preview strip's grid.
+    inspection::resultHooks().preViewPicDrawAll = [](OBJ** obj, Rect* strip, short hilite) {
+        if (strip) preViewPicDrawAll(obj, *strip, hilite);
+    };
 }
 
 } // namespace q7n::boardview
