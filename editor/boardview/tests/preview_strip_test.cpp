@@ -389,23 +389,41 @@ TEST_F(PreviewStripTest, AShapedObjectShowsItsPictureThroughItsShape) {
         (**poly).rect = Rect{100, 100, 160, 160};
         current();
     }
+    // A doughnut is clipped to its ellipse unless its option byte makes it rectangular.
+    OBJ** doughnut = object({picture(kYellow, 60, 60)}, kKindDONUT);
+    OBJ** squareDoughnut = object({picture(kYellow, 60, 60)}, kKindDONUT);
+    (**squareDoughnut).kindBytes206[1] = 1;
     struct Case {
         OBJ** obj;
+        UInt32 flags;
         UInt8 withMask;
         Point outside;
         bool clipped;
-    } cases[] = {{oval, 1, corner, true},
-                 {oval, 0, corner, false},
-                 {poly, 1, belowDiagonal, true},
-                 {poly, 0, belowDiagonal, false}};
+    } cases[] = {
+        {oval, 0, 1, corner, true},
+        {oval, 0, 0, corner, false},
+        {poly, 0, 1, belowDiagonal, true},
+        {poly, 0, 0, belowDiagonal, false},
+        {doughnut, 0, 1, corner, true},
+        {squareDoughnut, 0, 1, corner, false},
+        // The plain picture has no mask unless the review image asks for the polygon masks, and
+        // none at all when its result settings say so.
+        {oval, kPreviewPlain, 1, corner, false},
+        {oval, kPreviewPlain | kPreviewPolygonMasks, 1, corner, true},
+        {poly, kPreviewPlain | kPreviewPolygonMasks, 1, belowDiagonal, true},
+        {oval, kPreviewPlain | kPreviewPolygonMasks | kPreviewNoMasks, 1, corner, false},
+        {poly, kPreviewPolygonMasks | kPreviewNoMasks, 1, belowDiagonal, false},
+    };
     for (const Case& c : cases) {
         paint(kPortBounds, kBlack);
+        setFlags(c.flags);
         Rect r = cell;
         preViewPicDraw(c.obj, &r, 0, 1, c.withMask);
         EXPECT_TRUE(shows(middle.h, middle.v, kYellow));
         EXPECT_EQ(shows(c.outside.h, c.outside.v, kBlack, 0), c.clipped)
-            << (**c.obj).kind << " " << int(c.withMask);
+            << (**c.obj).kind << " flags " << c.flags << " mask " << int(c.withMask);
     }
+    setFlags(0);
     // The stamp-template drawing: mode 1 clips, any other mode draws whole.
     for (SInt32 mode : {1, 0}) {
         paint(kPortBounds, kBlack);
@@ -413,6 +431,42 @@ TEST_F(PreviewStripTest, AShapedObjectShowsItsPictureThroughItsShape) {
         EXPECT_TRUE(shows(middle.h, middle.v, kYellow));
         EXPECT_EQ(shows(corner.h, corner.v, kBlack, 0), mode == 1) << mode;
     }
+}
+
+// The header's gold-stamp icon tells that the selected object's settings differ from its stamp's.
+TEST_F(PreviewStripTest, TheGoldStampIconFollowsTheSelectedObject) {
+    OBJ** shown = object({picture(kRed, 40, 30)});
+    struct Case {
+        short kind;
+        SInt16 stamp, filterState;
+        UInt32 flags;
+        bool icon;
+        SInt16 filterStateAfter;
+    } cases[] = {
+        {kKindRECT, 3, 0x1, 0, true, 0x1},      {kKindRECT, 0, 0x1, 0, false, 0x1}, // no stamp
+        {kKindRECT, 3, 0, 0, false, 0},                                             // settings as the stamp's
+        {kKindRECT, 3, 0x2, 0, false, 0x2}, // edited settings of a small kind need the limits mark
+        {kKindRECT, 3, 0x2, 0x1000, true, 0x2}, {kKindSCRA, 3, 0x2, 0, true, 0x2},
+        {kKindV45, 3, 0x1, 0, false, 0}, // never differs: its filter state is cleared
+    };
+    OBJ** selected = object({});
+    gSelObj = selected;
+    for (const Case& c : cases) {
+        (**selected).kind = c.kind;
+        (**selected).stampNo = c.stamp;
+        (**selected).changeBits = c.filterState;
+        (**selected).flags = c.flags;
+        gGoldStampDrawed = 1;
+        preview(shown, 0);
+        EXPECT_EQ(gGoldStampDrawed, c.icon ? 1 : 0) << c.kind << " " << c.filterState;
+        EXPECT_EQ((**selected).changeBits, c.filterStateAfter) << c.kind;
+    }
+    // Only the preview area has a header: another rectangle never gets the icon.
+    (**selected).kind = kKindRECT;
+    (**selected).changeBits = 1;
+    Rect out{};
+    preViewPic2(shown, 0, Rect{20, 30, 120, 130}, &out, 1, 1, port);
+    EXPECT_EQ(gGoldStampDrawed, 0);
 }
 
 TEST_F(PreviewStripTest, ScaleMinusOneKeepsThePortsBackground) {
