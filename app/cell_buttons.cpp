@@ -21,6 +21,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "imaging/pixels/pixels.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "machine/loader_channel.h"
@@ -533,7 +534,7 @@ void updateDropFrame(short) {
     if (!object || !*object) {
         cameraPort().drawScreenMap();
     } else if (((*object)->flags & 1u) == 0) {
-        const long count = stampEditorPort().storedPictureCount(object);
+        const long count = (**object).picNum;
         gSelPicNum = SInt16(std::clamp<long>(gSelPicNum, 0, std::max<long>(count, 0)));
         preViewPic(object, gSelPicNum);
         DrawPreviewPictureSlider(object, gSelPicNum);
@@ -542,12 +543,44 @@ void updateDropFrame(short) {
     if (GetVelkoraInlineType() != 0 && isRenewalWindowFace == 16) OpenCLoaderWindow();
 }
 
+namespace {
+
+// The area of the port as an image (the port may hold 16-bit pixels: a 32-bit world of the area
+// takes them first); null when no world could be made.
+QImage portArea(CGrafPtr port, const Rect& area) {
+    GWorldPtr world = nullptr;
+    if (EmptyRect(&area) || NewGWorld(&world, 32, &area, nullptr, nullptr, 0) != noErr || world == nullptr)
+        return QImage();
+    PixMapHandle pixels = GetGWorldPixMap(world);
+    CopyBits(reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), reinterpret_cast<const BitMap*>(*pixels),
+             &area, &area, srcCopy, nullptr);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const UInt8* p = pixelAddress(pixels, area.left + x, area.top + y);
+            to[x] = qRgb(p[1], p[2], p[3]);
+        }
+    }
+    DisposeGWorld(world);
+    return image;
+}
+
+} // namespace
+
 void preViewPic(OBJ** object, long index) {
-    stampEditorPort().drawPreviewPicture(object, index);
+    if (gMainWin == nullptr) return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (port == nullptr) return;
+    const Rect area = gPreviewRect;
+    Rect shown{};
+    boardview::preViewPic2(object, SInt16(std::clamp<long>(index, -32768, 32767)), area, &shown, 1, 1, port);
+    copyPreviewToWindow(portArea(port, area), area);
 }
 
 void DrawPreviewPictureSlider(OBJ** object, long index) {
-    const long count = object && *object ? stampEditorPort().storedPictureCount(object) : 0;
+    const long count = object && *object ? (**object).picNum : 0;
     if (count == 1) {
         cellReg.slider.maximum = 0.01;
         cellReg.slider.tickMarks = 1;
@@ -652,7 +685,8 @@ void preViewPicWdPic(const QImage& image) {
         const Rect local{0, 0, short(height), short(width)};
         const Rect source{0, 0, short(std::min(image.height(), 32767)),
                           short(std::min(image.width(), 32767))};
-        const Rect r = previewPictureRect(local, source, stampEditorPort().enlargeSmallPreviews());
+        const Rect r = previewPictureRect(local, source,
+                                          (prefs::read<UInt32>(kPrefPreviewFlags) & kPreviewFitMode) != 0);
         QPainter painter(&world);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);

@@ -86,6 +86,8 @@ bool MapEditButton(Point where);
 void updateMap();
 // Refreshes map, cell buttons, preview and slider; nothing under the button lock.
 void updateDropFrame(short flag);
+// Draws the object's preview (boardview::preViewPic2 at index) into the main window's port at
+// gPreviewRect and shows it in the preview's view; nothing without a main window.
 void preViewPic(OBJ** object, long index);
 // Sets the slider for the object's pictures and selects index.
 void DrawPreviewPictureSlider(OBJ** object, long index);

@@ -14,9 +14,6 @@
 namespace q7n::app {
 
 void registerPeripheryFills() {
-    // The gold stamp's icon drawn in the preview strip: the idle step then leaves the drop frame
-    // alone until the stamp's filter changes.
-    boardview::passHooks().goldStampDrawn = [] { gGoldStampDrawed = 1; };
     // The manual marker adjustment marks Run and Stop, the buttons that end it, in red.
     boardview::viewHooks().buttonRedMask = [](bool on) {
         button_redMask(6, on ? 1 : 0);

@@ -47,7 +47,6 @@ void registerDrawPassState() {
     pass.GetMainMode = [] { return short(GetMainMode()); };
     pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
-    pass.previewRect = [] { return gPreviewRect; };
     pass.layerContext = [](int layer, CGRect* clip) -> CGContextRef {
         CGContextRef c = getCGImageContext(layer);
         if (c && clip) *clip = CGContextGetClipBoundingBox(c);
@@ -60,7 +59,6 @@ void registerRefinding() {
     auto& refind = boardview::refindHooks();
     refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
     auto& test = boardview::filterTestHooks();
-    test.selPicNum = [] { return gSelPicNum; };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
     auto& buttons = boardview::previewButtonsPort();
     buttons.getEnabled2 = [](short number) { return getEnabled2(number); };

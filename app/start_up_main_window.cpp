@@ -56,8 +56,6 @@ void registerMainWindowStartUp() {
     hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
     hub.mouseGlobal = [] { return input::inputState().mouse(); };
     hub.messageLine = [](const char* text) { drawMsg(text); };
-    // A new selection shows its picture 0.
-    boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
     boardview::bannerHooks().delayRunButton = [](double seconds) {

@@ -530,12 +530,6 @@ struct StampEditorPort {
                                                  [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
-    // The object's stored picture count; draws its picture of that index in the preview area;
-    // whether small previews are enlarged.
-    Slot<long(OBJ** object)> storedPictureCount{"storedPictureCount", [](OBJ**) { return 0L; }};
-    Slot<void(OBJ** object, long index)> drawPreviewPicture{"drawPreviewPicture",
-                                                            [](OBJ**, long) { Q7N_NOT_YET("preViewPic"); }};
-    Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
     // A new stamp from the selected object: from an instance of a stamp that was changed, or
     // from the object itself (the stamp button).
     Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};

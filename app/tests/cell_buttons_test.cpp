@@ -29,6 +29,7 @@
 #include "editor/boardview/cell_map.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -37,6 +38,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/log/model_access.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
@@ -50,6 +52,7 @@ namespace q7n::app {
 namespace {
 
 constexpr int kOptionKeyCode = 58;
+const QColor kRed(200, 48, 48), kGreen(48, 200, 48), kBlue(48, 48, 200);
 
 class CellButtonsTest : public ::testing::Test {
 protected:
@@ -69,9 +72,6 @@ protected:
         setStampBlendLevel(1);
         savedMouse = input::inputState().mouse();
 
-        auto& stamps = stampEditorPort();
-        stamps.storedPictureCount = [this](OBJ**) { return pictures; };
-        stamps.drawPreviewPicture = [this](OBJ**, long i) { note("preViewPic " + std::to_string(i)); };
         auto& cells = cellEditPort();
         cells.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
         cells.editCells = [this](CellEdit e) {
@@ -128,6 +128,26 @@ protected:
         return false;
     }
     QAbstractButton* button(short n) { return qobject_cast<QAbstractButton*>(getButton2(n)); }
+    // A new object of the current side with a 40 x 30 picture of each colour, taken as the system
+    // takes pictures (a 16-bit picture of the world).
+    static OBJ** withPictures(const std::vector<QColor>& colours) {
+        OBJ** o = newObj();
+        const Rect r{0, 0, 30, 40};
+        for (const QColor& c : colours) {
+            GWorldPtr world = nullptr;
+            EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+            auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(GetGWorldPixMap(world)));
+            const long rowBytes = GetPixRowBytes(GetGWorldPixMap(world));
+            for (int v = 0; v < 30; ++v)
+                for (int h = 0; h < 40; ++h) {
+                    UInt8* p = base + v * rowBytes + h * 4;
+                    p[0] = 0xFF, p[1] = UInt8(c.red()), p[2] = UInt8(c.green()), p[3] = UInt8(c.blue());
+                }
+            EXPECT_TRUE(addPic(o, getWorldPicture(world, r)));
+            DisposeGWorld(world);
+        }
+        return o;
+    }
     OBJ** select() {
         objectHandle = NewHandleClear(long(sizeof(OBJ)));
         gSelObj = reinterpret_cast<OBJ**>(objectHandle);
@@ -182,7 +202,6 @@ protected:
     Point savedMouse{};
     Point clickedAt{};
     long savedBlend = 0;
-    long pictures = 0;
     bool editWorks = true;
     bool checkWorks = true;
     short savedUpeddata = 0;
@@ -285,7 +304,7 @@ TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
     } cases[] = {{1, 0.01, 1}, {0, 0, 1}, {2, 1, 2}, {5, 4, 5}};
     OBJ** object = select();
     for (const auto& c : cases) {
-        pictures = c.pictures;
+        (**object).picNum = SInt16(c.pictures);
         DrawPreviewPictureSlider(object, 0);
         EXPECT_DOUBLE_EQ(previewSlider().maximum, c.maximum) << c.pictures;
         EXPECT_EQ(previewSlider().tickMarks, c.ticks) << c.pictures;
@@ -293,21 +312,52 @@ TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
 }
 
 TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
+    OBJ** three = withPictures({kRed, kGreen, kBlue});
+    OBJ** none = withPictures({});
     struct Case {
         SInt16 from;
-        long pictures;
+        OBJ** object;
         SInt16 to;
-    } cases[] = {{7, 3, 3}, {-2, 3, 0}, {2, 3, 2}, {4, 0, 0}};
-    select();
+    } cases[] = {{7, three, 2}, {-2, three, 0}, {2, three, 2}, {4, none, 0}};
     for (const auto& c : cases) {
-        calls.clear();
+        gSelObj = c.object;
         gSelPicNum = c.from;
-        pictures = c.pictures;
         updateDropFrame(1);
         EXPECT_EQ(gSelPicNum, c.to) << c.from;
-        EXPECT_TRUE(called("preViewPic " + std::to_string(c.to))) << c.from;
         EXPECT_DOUBLE_EQ(previewSlider().value, c.to);
     }
+    gSelPicNum = 0;
+}
+
+// The selected object's current picture, drawn by the board view's preview into the main
+// window's port, shows in the preview's view under the header band, on the light grey.
+TEST_F(CellButtonsTest, ThePreviewViewShowsTheCurrentPicture) {
+    controller->assignMY_View();
+    MainMyView* view = controller->getMainMyView(4);
+    ASSERT_NE(view, nullptr);
+    const Rect savedArea = gPreviewRect;
+    gPreviewRect = controller->NSRect2Rect(view);
+    gSelObj = withPictures({kRed, kGreen});
+    gSelPicNum = 1;
+    updateDropFrame(1);
+    EXPECT_EQ(gSelPicNum, 1);
+    ASSERT_NE(view->cgImageRef_, nullptr);
+    const QImage shown = qImageOf(view->cgImageRef_);
+    const int width = gPreviewRect.right - gPreviewRect.left, height = gPreviewRect.bottom - gPreviewRect.top;
+    ASSERT_EQ(shown.size(), QSize(width, height));
+    // The picture is centred in the area under the 15-pixel header band.
+    const QColor middle = shown.pixelColor(width / 2, (15 + height - 1) / 2);
+    EXPECT_NEAR(middle.red(), kGreen.red(), 24);
+    EXPECT_NEAR(middle.green(), kGreen.green(), 24);
+    EXPECT_NEAR(middle.blue(), kGreen.blue(), 24);
+    EXPECT_EQ(shown.pixel(width - 2, height - 2) & 0xFFFFFFu, qRgb(0xDE, 0xDE, 0xDE) & 0xFFFFFFu);
+
+    gSelPicNum = 0;
+    updateDropFrame(1);
+    const QColor first = qImageOf(view->cgImageRef_).pixelColor(width / 2, (15 + height - 1) / 2);
+    EXPECT_NEAR(first.red(), kRed.red(), 24) << "the other picture";
+    EXPECT_NEAR(first.green(), kRed.green(), 24);
+    gPreviewRect = savedArea;
     gSelPicNum = 0;
 }
 

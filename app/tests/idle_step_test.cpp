@@ -479,9 +479,10 @@ TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
     (**gSelObj).stampNo = 5;
     (**gSelObj).changeBits = 1;
     const ScopedValue<UInt8> mark(gGoldStampDrawed, UInt8(0));
-    // A refresh of the preview draws the selected object's picture.
+    // A refresh of the main window's drop frame brings the cell buttons up to date.
     int refreshes = 0;
-    app::stampEditorPort().drawPreviewPicture = [&](OBJ**, long) { ++refreshes; };
+    hooks::Hooks<app::CellEditPort>::Scoped keptCellEdit;
+    app::cellEditPort().updateCellButtons = [&](OBJ**) { ++refreshes; };
     app::CocoaMainWindowIdle();
     app::CocoaMainWindowIdle(); // drawn already: no second refresh
     EXPECT_EQ(refreshes, 1);

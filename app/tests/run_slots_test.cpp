@@ -64,6 +64,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_hooks.h"
+#include "inspection/results/result_hooks.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
@@ -241,7 +242,7 @@ const SlotList kNotBuiltYet = {
       "recheckObjectForGood",
       "copyPicturesToStamp"}},
     // The comment list, the board view's picture strip and the review side.
-    {"inspection.results", {"GetInspectCommnet", "preViewPicDrawAll", "SendJPEG_5"}},
+    {"inspection.results", {"GetInspectCommnet", "SendJPEG_5"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
@@ -379,6 +380,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,
         &inspection::shellPort().preViewPicWdPic,
+        // The board view's picture strip in the review images.
+        &inspection::resultHooks().preViewPicDrawAll,
         // The stamp debugger's collection of each judged object's picture.
         &inspection::shellPort().EidtFilter_Collection,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,

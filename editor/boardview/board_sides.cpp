@@ -13,6 +13,7 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/model_variation.h"
 #include "files/program_records.h"
@@ -90,7 +91,7 @@ void rebindFirst(long side, long boundTo) {
 
 void forgetSelection() {
     gSelObj = nullptr;
-    selectionHooks().resetSelPicNum();
+    gSelPicNum = 0;
 }
 
 // Side `to` replaced by copies of the objects of `from` that `take` accepts; false (side `to`

@@ -28,6 +28,7 @@
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
 #include "editor/boardview/picture_list.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
@@ -39,6 +40,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "machine/stage_moves.h"
@@ -176,6 +178,10 @@ void registerServices() {
     // The extension buttons act in the main window.
     inspection::boardViewPort().extenButton = [](OBJ** obj, short command) {
         extenButton(gMainWin, obj, command);
+    };
+    // The review images show the object's pictures in the preview strip's grid.
+    inspection::resultHooks().preViewPicDrawAll = [](OBJ** obj, Rect* strip, short hilite) {
+        if (strip) preViewPicDrawAll(obj, *strip, hilite);
     };
 }
 

@@ -107,10 +107,9 @@ struct DrawPassHooks {
     Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
     Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
-    // Application shell: the preview strip and the gold stamp's "drawn" mark. The main window's
-    // port bounds are its own port's (model/shell_state.h's gMainWin).
-    Slot<Rect()> previewRect{"gPreviewRect", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<void()> goldStampDrawn{"gGoldStampDrawed", [] {}};
+    // The preview strip's area and the gold stamp's "drawn" mark are the board view's own
+    // (preview_strip.h). The main window's port bounds are its own port's (model/shell_state.h's
+    // gMainWin).
     // Main window: invalidate a rectangle of the main window (window coordinates) so that it is
     // redrawn.
     Slot<void(Rect r)> invalMainRect{"invalMainRect", [](Rect) {}};

@@ -4,6 +4,7 @@
 #include "camera/live_capture.h" // isRenewalWindowFace
 #include "camera/live_view_step.h"
 #include "checks/matching/shade_wrap.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
@@ -260,7 +261,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
     GetGWorld(&savedPort, &savedDevice);
 
     // The picture test.
-    const SInt16 index = shell.selPicNum();
+    const SInt16 index = gSelPicNum;
     if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
         PicHandle picture = obj::picSlot(obj, index);
         if (!picture) picture = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(index));

@@ -28,8 +28,8 @@ struct FilterTestHooks {
     static constexpr const char* kHookBag = "editor.filterTest";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The editor's analysis mode is asked of the inspection shell's port (inspection/shell_port.h).
-    Slot<SInt16()> selPicNum{"gSelPicNum", [] { return SInt16(0); }};
+    // The current picture is the preview strip's gSelPicNum (preview_strip.h); the editor's
+    // analysis mode is asked of the inspection shell's port (inspection/shell_port.h).
     // Draws picture index of the object into the preview area, clipped to it.
     Slot<void(OBJ** obj, long index)> preViewPic{"preViewPic", [](OBJ**, long) {}};
 };

@@ -8,6 +8,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/frame_shapes.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
@@ -385,11 +386,11 @@ void drawGoldStampIcon(CGrafPtr port, Rect r) {
             CGContextRelease(c);
         }
     }
-    passHooks().goldStampDrawn();
+    gGoldStampDrawed = 1;
 }
 
 void drawGoldStampIcon() {
-    drawGoldStampIcon(nullptr, passHooks().previewRect());
+    drawGoldStampIcon(nullptr, gPreviewRect);
 }
 
 void drawArrow2(Point at, short angle, short distance, float size) {

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
+#include "editor/boardview/preview_strip.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/base/not_yet.h"
@@ -179,7 +180,7 @@ void invalTvRect() {
 }
 
 void invalPreviewRect() {
-    keepingPort([] { passHooks().invalMainRect(passHooks().previewRect()); });
+    keepingPort([] { passHooks().invalMainRect(gPreviewRect); });
 }
 
 void invalgMainRect() {
@@ -191,7 +192,7 @@ void brankPreViewPic(WindowRef window) {
     if (!port) return;
     keepingPort([&] {
         SetPort(port);
-        const Rect r = passHooks().previewRect();
+        const Rect r = gPreviewRect;
         PaintRect(&r);
     });
 }

@@ -5,6 +5,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_placing.h"
@@ -139,7 +140,7 @@ void selObj(OBJ** obj) {
     if (obj && found) {
         (**obj).flags |= kObjFlagSelected;
         gSelObj = obj;
-        selectionHooks().resetSelPicNum();
+        gSelPicNum = 0;
         if ((**obj).groupNo != 0 && !((**obj).groupFlags & kSelMemberAlone)) {
             OBJ** first = nullptr;
             OBJ** last = nullptr;

@@ -22,8 +22,8 @@ struct SelectionHooks {
     static constexpr const char* kHookBag = "editor.selection";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Application shell: the preview strip shows picture 0 of a new selection.
-    Slot<void()> resetSelPicNum{"gSelPicNum", [] {}};
+    // A new selection shows its picture 0: the selection sets the preview strip's gSelPicNum
+    // (preview_strip.h) itself.
     // Application shell: the current stamp of the stamp tool (null: none).
     Slot<OBJ**()> currentStamp{"getShapeObj", []() -> OBJ** { return nullptr; }};
     // Stamp palette: the selected object (null: nothing selected); without a palette nothing.

@@ -18,6 +18,7 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "files/model_variation.h"
@@ -509,7 +510,7 @@ void doPaste() {
         dup.appendDuplicateLM(source, copy, 1);
         dup.autoSymbol(copy);
         gSelObj = copy;
-        selectionHooks().resetSelPicNum();
+        gSelPicNum = 0;
         ++upeddata;
     }
 
@@ -520,7 +521,7 @@ void doPaste() {
 
 void clearSideObj() {
     gSelObj = nullptr;
-    selectionHooks().resetSelPicNum();
+    gSelPicNum = 0;
     clearUndo(nullptr);
     clearObjHiSpeed();
     // A board side's whole-board picture goes with its objects, so that a cleared program never

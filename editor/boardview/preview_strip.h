@@ -26,15 +26,37 @@ extern UInt8 gGoldStampDrawed;
 
 namespace q7n::boardview {
 
+// The most cells a layout gives: a cell array passed to the layouts holds this many.
+inline constexpr int kPreviewMaxCells = 30;
+
+// Draws the preview of obj into rect of port (null: the current port): the current picture (index
+// clamped to the pictures; shown in gSelPicNum afterwards) under a header band, or, in the
+// all-pictures layout of the preview area, the grid of every picture. outRect gets the single
+// picture's rectangle, empty when none was drawn. scale multiplies the pictures' size and the
+// header; -1 draws at scale 1 on the port's own background without the colour list. Clears
+// gGoldStampDrawed and the temporary single view first; a null object draws nothing.
 void preViewPic2(OBJ** obj, SInt16 index, Rect rect, Rect* outRect, UInt8 drawText, SInt32 scale,
                  CGrafPtr port);
+// Every picture in its grid cell of rect, each cell framed, the selected one highlighted (none
+// with -1 or when the preview flags say so). The number of cells; 0 without pictures.
 SInt16 preViewPicDrawAll(OBJ** obj, Rect rect, SInt16 selected);
+// One picture (index clamped to the pictures) fitted into the cell *rect, clipped to the object's
+// shape and marked NG or locked when withMask is set; *rect becomes the picture's rectangle. The
+// index drawn; 0 when there is nothing to draw (*rect unchanged then).
 SInt16 preViewPicDraw(OBJ** obj, Rect* rect, SInt16 index, SInt32 scale, UInt8 withMask);
+// The picture into dest, clipped to obj's shape mapped from objFrame onto dest when mode is 1 and
+// the shape clips (oval, region, polygon, doughnut); whole otherwise.
 void drawPictureWithMask(OBJ** obj, Handle picture, Rect dest, Rect objFrame, SInt32 mode);
+// The cells of obj's pictures in rect, filled row by row into cells (room for kPreviewMaxCells):
+// the whole rect for one picture, two halves for two, then grids from 2 x 2 up to 5 x 6. The
+// number of cells filled: the picture count, at most 30; 0 without pictures.
 SInt16 getPreviewPicRectList_HV(OBJ** obj, Rect rect, Rect* cells);
 SInt16 getPreviewPicRectList(OBJ** obj, Rect rect, Rect* cells);
+// The same in one row or one column of at most 6 equal cells.
 SInt16 getPreviewPicRectList_horizontal(OBJ** obj, Rect rect, Rect* cells);
 SInt16 getPreviewPicRectList_vertical(OBJ** obj, Rect rect, Rect* cells);
+// The first cell of the last grid (gLastPreViewRect) that holds where, with its whole rectangle
+// in outRect; -1 (outRect unchanged) when none does.
 SInt16 findPvudodiZrawRect(OBJ** obj, Point where, Rect* outRect);
 
 // The lock mark of a picture (bit 1 of byte 39 of a picture that starts with the extended version-2

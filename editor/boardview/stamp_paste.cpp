@@ -23,6 +23,7 @@
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/take_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -565,7 +566,7 @@ void ShowGoldStamp() {
 }
 
 Rect getPreviewRect() {
-    return passHooks().previewRect();
+    return gPreviewRect;
 }
 
 void selAndUpdateDropFrame(OBJ** obj) {
@@ -574,7 +575,7 @@ void selAndUpdateDropFrame(OBJ** obj) {
     if (gMainWin)
         if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     selObj(obj);
-    selectionHooks().resetSelPicNum();
+    gSelPicNum = 0;
     PenSize(2, 2);
     PenMode(patXor);
     PenPat(&kQDGray);

@@ -381,6 +381,10 @@ enum PrefersField : std::size_t {
     // whose high half (signed) is added to X and low half (signed) to Y.
     kPrefBarcodeReaderOffset = 1610,
 
+    // The preview strip beside the board view: how its pictures are laid out and drawn (the
+    // kPreview* bits below).
+    kPrefPreviewFlags = 1666,
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
@@ -393,6 +397,17 @@ constexpr int kPrefChipEditorDwellShift = 24;
 constexpr UInt32 kPrefScratchDeMatchNG = 0x4;
 // Bit value of the pack-options byte (kPrefPackOptions): the base-line check of packs is available.
 constexpr UInt8 kPrefPackBaseLine = 0x8;
+
+// Bits of kPrefPreviewFlags. The layout, the masks and the fit mode last with the record; the
+// temporary single view lasts until the next preview drawing; the review image sets the plain,
+// no-highlight and polygon-mask bits for its own drawing only.
+constexpr UInt32 kPreviewAllPictures = 0x01;  // all pictures in a grid instead of the current one
+constexpr UInt32 kPreviewPlain = 0x02;        // no header band, header lines or text
+constexpr UInt32 kPreviewTempSingle = 0x04;   // a long press shows one picture until the next drawing
+constexpr UInt32 kPreviewNoHighlight = 0x08;  // the current cell of the grid is not highlighted
+constexpr UInt32 kPreviewPolygonMasks = 0x10; // a polygon object masked by its polygon, others by kind
+constexpr UInt32 kPreviewNoMasks = 0x20;      // with kPreviewPolygonMasks: no masks at all
+constexpr UInt32 kPreviewFitMode = 0x40;      // every picture scaled to fill its cell
 
 constexpr SInt32 kCurrentSettingsVersion = 82;
 constexpr UInt8 kSeparatorCharColon = 58;

@@ -48,6 +48,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_hit_test.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/params/filter_params.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "files/stamp_identity.h"
@@ -1128,7 +1129,7 @@ void Scratch::sheetDidEnd(int code, OBJ** o) {
     if (code == 1) (**o).changeBits = SInt16((**o).changeBits | kScratchChangedMask);
     if (window_) window_->activateWindow();
     doSGIdle();
-    boardview::filterTestHooks().preViewPic(o, boardview::filterTestHooks().selPicNum());
+    boardview::filterTestHooks().preViewPic(o, gSelPicNum);
 }
 
 void Scratch::stepAngle(bool up) {

@@ -10,6 +10,7 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/obj_marks.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "imaging/labelling/bump_objects.h"
 #include "inspection/cellaid/cell_aid_judge.h"
@@ -574,16 +575,16 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
 }
 
 TEST_F(DrawMarksTest, GoldStampIconByMainMode) {
-    int drawn = 0;
     short mode = 0;
-    passHooks().goldStampDrawn = [&] { ++drawn; };
     passHooks().GetMainMode = [&] { return mode; };
     const Rect r{100, 100, 200, 300};
     RGBColor colours[2];
     for (short m : {short(0), short(3)}) {
         clear(kBase);
         mode = m;
+        gGoldStampDrawed = 0;
         drawGoldStampIcon(world, r);
+        EXPECT_EQ(gGoldStampDrawed, 1);
         colours[m == 3] = px(short(r.right - 8), short(r.top + 5));
         EXPECT_FALSE(same(colours[m == 3], kBase));
         EXPECT_EQ(changed(Rect{r.top, r.left, r.bottom, short(r.right - 16)}), 0);
@@ -591,8 +592,9 @@ TEST_F(DrawMarksTest, GoldStampIconByMainMode) {
     EXPECT_FALSE(same(colours[0], colours[1]));
     // Without a port the preview layer is drawn, and without that layer nothing is, but the icon
     // still counts as drawn.
+    gGoldStampDrawed = 0;
     drawGoldStampIcon();
-    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(gGoldStampDrawed, 1);
 }
 
 } // namespace

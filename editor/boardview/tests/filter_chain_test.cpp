@@ -8,6 +8,7 @@
 
 #include "checks/matching/shade_wrap.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/zoom_attribute.h"
@@ -314,7 +315,6 @@ protected:
     void SetUp() override {
         FilterChainTest::SetUp();
         auto& shell = filterTestHooks();
-        shell.selPicNum = [this] { return selected; };
         inspection::shellPort().analyzeFromVuzo = [this] { return analysis; };
         shell.preViewPic = [this](OBJ** o, long index) {
             previews.push_back(index);
@@ -369,7 +369,7 @@ protected:
     PixelWorld shownLive{Rect{0, 0, 600, 800}};
     int windowTag = 0;
     WindowRef window = reinterpret_cast<WindowRef>(&windowTag);
-    SInt16 selected = 0;
+    ScopedValue<SInt16> savedSelPicNum{gSelPicNum, 0};
     bool analysis = false;
     std::vector<long> previews;
     std::vector<short> screens;
@@ -399,7 +399,7 @@ TEST_F(LiveFilterTest, PictureTestOnlyForAnExistingCurrentPicture) {
     };
     for (const Case& c : cases) {
         OBJ** o = withPictures(c.pictures);
-        selected = c.selected;
+        gSelPicNum = c.selected;
         analysis = c.analysis;
         previews.clear();
         for (int v = 0; v < 600; ++v)

@@ -6,21 +6,26 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
+#include "platform/qd/pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -72,6 +77,33 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
 
     // The object pictures.
     EXPECT_FALSE(boardview::addObjPicture(nullptr, plain, false)) << "no world, no picture";
+}
+
+// The review images show an object's pictures in the board view's grid: two pictures, two halves
+// of the strip, in the current port.
+TEST_F(RegistrationTest, TheReviewImagesStripIsTheBoardViewsGrid) {
+    hooks::Hooks<inspection::ResultHooks>::Scoped savedResults;
+    boardview::registerServices();
+    OBJ** o = newObj();
+    for (UInt16 colour : {UInt16(0x7C00), UInt16(0x03E0)}) {
+        PixelWorld source(Rect{0, 0, 20, 20}, [colour](int, int) { return colour; });
+        ASSERT_TRUE(addPic(o, getWorldPicture(source.w, Rect{0, 0, 20, 20})));
+    }
+    const Rect bounds{0, 0, 40, 120};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 32, &bounds, nullptr, nullptr, 0), noErr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    Rect strip = bounds;
+    inspection::resultHooks().preViewPicDrawAll(o, &strip, -1);
+    SetGWorld(savedPort, savedDevice);
+    const UInt8* left = pixelAddress(GetGWorldPixMap(port), 30, 20);
+    const UInt8* right = pixelAddress(GetGWorldPixMap(port), 90, 20);
+    EXPECT_TRUE(left[1] > 200 && left[2] < 40) << int(left[1]) << "," << int(left[2]);
+    EXPECT_TRUE(right[2] > 200 && right[1] < 40) << int(right[1]) << "," << int(right[2]);
+    DisposeGWorld(port);
 }
 
 TEST_F(RegistrationTest, RefindingAndGradationReachTheBoardView) {

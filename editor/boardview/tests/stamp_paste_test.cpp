@@ -15,6 +15,7 @@
 #include "checks/measure/length_measure.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "files/model_variation.h"
@@ -31,6 +32,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/sound.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -374,15 +376,14 @@ TEST_F(StampPasteTest, TheFilledSlotsReachTheBoardView) {
 
 TEST_F(StampPasteTest, SelAndUpdateDropFrameShowsTheFirstPictureOfTheObject) {
     OBJ** o = placed(3, Rect{100, 100, 120, 140});
-    int refreshes = 0, pictureResets = 0;
+    int refreshes = 0;
     hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [&](bool) { ++refreshes; };
-    hooks::Hooks<SelectionHooks>::Scoped keptSelection;
-    selectionHooks().resetSelPicNum = [&] { ++pictureResets; };
+    ScopedValue<SInt16> keptPicture(gSelPicNum, SInt16(2));
     const short changes = upeddata;
     selAndUpdateDropFrame(o);
     EXPECT_EQ(gSelObj, o);
     EXPECT_TRUE((**o).flags & kObjFlagSelected);
-    EXPECT_GE(pictureResets, 1);
+    EXPECT_EQ(gSelPicNum, 0) << "the first picture";
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(upeddata, short(changes + 1));
 }

@@ -31,6 +31,7 @@
 #include "camera/live_capture.h"
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "files/stamp_identity.h"
@@ -138,7 +139,7 @@ void drawPreview(OBJ** o, bool filteredLook) {
     const UInt16 w = editState(o);
     if (filteredLook) setEditState(o, w | kObjEditFiltered);
     auto& hooks = boardview::filterTestHooks();
-    hooks.preViewPic(o, hooks.selPicNum());
+    hooks.preViewPic(o, gSelPicNum);
     setEditState(o, w);
 }
 

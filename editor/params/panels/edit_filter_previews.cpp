@@ -23,6 +23,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/params/panels/edit_filter.h"
 #include "files/open_panel.h"
 #include "imaging/filters/mirror.h"
@@ -363,7 +364,7 @@ void clippingTv(int on) {
         GetClip(c.savedClip);
         const Rect tv = boardview::currentTvRect();
         RectRgn(c.tvRgn, &tv);
-        Rect preview = boardview::passHooks().previewRect();
+        Rect preview = gPreviewRect;
         preview.top = short(preview.top + kPreviewTitleHeight);
         preview.bottom = short(preview.bottom - 1);
         InsetRect(&preview, 1, 0);

@@ -12,6 +12,7 @@
 #include "camera/live_hooks.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/preview_strip.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
@@ -59,7 +60,6 @@ protected:
         hooks::Hooks<qd::CopyBitsWindowHooks>::get().mainWindowPixMap = [this] {
             return reinterpret_cast<const BitMap*>(*shown.pixels());
         };
-        boardview::passHooks().previewRect = [this] { return preview; };
         gWorld = board.w;
         fill(shown, kBlack);
     }
@@ -84,6 +84,7 @@ protected:
 
     const Rect tv{20, 20, 260, 340};
     const Rect preview{300, 20, 400, 340};
+    ScopedValue<Rect> savedPreviewRect{gPreviewRect, preview};
     PixelWorld shown{Rect{0, 0, 600, 800}};
     PixelWorld board{Rect{0, 0, 300, 400}, [](int h, int v) { return smoothPattern(h, v, 5); }};
     ClearedPreferenceRecord prefs;
@@ -217,7 +218,6 @@ protected:
     void SetUp() override {
         PreviewTest::SetUp();
         auto& shell = boardview::filterTestHooks();
-        shell.selPicNum = [] { return SInt16(0); };
         shell.preViewPic = [this](OBJ** o, long) { huesSeen.push_back(obj::get<SInt16>(o, kObjHue)); };
         obj = object(frame);
         SetHandleSize(Handle(obj), objSizeForPictures(1));
@@ -232,6 +232,7 @@ protected:
     EditFilter editor;
     ScriptedInput input;
     hooks::Hooks<boardview::FilterTestHooks>::Scoped savedShell;
+    ScopedValue<SInt16> savedSelPicNum{gSelPicNum, 0};
 };
 
 TEST_F(SliderPreviewTest, FilletSaturationPreviewsCycleTheHueAndKeepIt) {
