@@ -14,6 +14,7 @@
 #include "machine/barcode_reader.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/editor_fields.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/undo.h"
@@ -542,6 +543,30 @@ TEST_F(EditorDispatchTest, APackOpensItsJudgeWindow) {
     editors.debugging = 1;
     editors.calls.clear();
     EXPECT_TRUE(edit(pack));
+    EXPECT_TRUE(editors.calls.empty());
+}
+
+// A marker without a machine marker's record opens nothing, and the filter editor stays.
+TEST_F(EditorDispatchTest, AMarkerOpensNoEditor) {
+    EXPECT_TRUE(edit(placed(kKindMarker1)));
+    EXPECT_TRUE(editors.calls.empty());
+    EXPECT_TRUE(editors.closes.empty());
+}
+
+// The side camera's object grabs a frame; with the angle camera in use the review application
+// must run, else the angle camera's alert 4. Without a side camera nothing happens.
+TEST_F(EditorDispatchTest, TheSideCameraObjectWantsTheAngleCamerasReview) {
+    hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
+    EXPECT_TRUE(edit(placed(kKindV45C)));
+    EXPECT_TRUE(alerts.messages.empty());
+    hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera = [] { return 2L; };
+    prefs::write<SInt32>(kPrefAngleCamera, 1);
+    EXPECT_TRUE(edit(placed(kKindV45C)));
+    ASSERT_EQ(alerts.messages.size(), 1u);
+    EXPECT_NE(alerts.messages.front().find("(4)"), std::string::npos) << alerts.messages.front();
+    boardview::editorDispatchPort().HS_isReviewAlive2 = [] { return true; };
+    EXPECT_TRUE(edit(placed(kKindV45C)));
+    EXPECT_EQ(alerts.messages.size(), 1u);
     EXPECT_TRUE(editors.calls.empty());
 }
 
