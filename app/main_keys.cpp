@@ -19,6 +19,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
@@ -209,7 +210,7 @@ short MainVuzoKeyDownMain(EventRecord* event) {
             }
             const bool passingEP = (*object)->kind == kKindEP && ((*object)->flags & kObjNG) != 0;
             if (!passingEP) {
-                view.editObjectFilter(object);
+                boardview::editObjectFilter(object, gMainWin, 0);
                 hiliteGpButton(job, 1);
                 c = 0;
             }

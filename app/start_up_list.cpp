@@ -16,6 +16,7 @@
 #include "app/ports_led.h"
 #include "app/ports_machine.h"
 #include "app/ports_measure.h"
+#include "app/ports_object_editors.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"
 #include "app/ports_run.h"
@@ -107,6 +108,8 @@ void registerStartUp() {
     params::registerFilterEditorPanels();
     teach::registerTeach();
     registerTeachPorts();
+    // The editors the board view opens for an object by its kind.
+    registerObjectEditors();
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();

@@ -88,66 +88,6 @@ inline BoardMapPort& boardMapPort() {
     return hooks::Hooks<BoardMapPort>::get();
 }
 
-// Kinds without an editor of their own, which the general filter editor serves.
-inline bool takesFilterEditor(SInt16 kind) {
-    if (kind < 0) return false;
-    if (kind == 5 || kind == 6 || (kind >= 9 && kind <= 11) || kind == 13 || kind == 14) return false;
-    if (kind >= 16 && kind <= 31) return false;
-    if (kind >= 130 && kind <= 135) return false;
-    return kind < 198 || kind > 208;
-}
-
-// The parameter editor of the object's kind where it is built (the code objects' grey-filter
-// editor on the selected object, the OCR setting editor, the chip editor, the IC lead editor, the
-// solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut, SlitWidth, Matrix,
-// Scratch and bump panels, the solder-ball panel, the flexible-PCB panel, the Extra Part object's
-// learned-difference panels, the histogram editor as a modal dialog, the general filter editor run modally as
-// the board editor's filter command, the angle object's limit menu): false when it was cancelled or
-// the kind has no editor yet.
-inline bool openObjectEditor(OBJ** object) {
-    if (!object || !*object) return false;
-    if (isBarcodeObject(object)) {
-        OpenQRPicEdit();
-        return true;
-    }
-    if ((**object).kind == kKindOCR) return openOCRSetting(object, 0) == 1;
-    if ((**object).kind == kKindCHIP) return Open_ChipParts_Win(object) == 1;
-    if ((**object).kind == kKindICType) return Open_PickUpLead(object) == 1;
-    if ((**object).kind == kKindSBRG) return openSolderBridgeSetting(object, 0) == 1;
-    // The resistor colour-code object: the colour-code window, a calculator that judges nothing;
-    // only its Cancel (2) counts as no change.
-    if ((**object).kind == kKindPlain29) return openColorCodeWindow(object) != 2;
-    if ((**object).kind == kKindThroughHole) return ThroughHole_OpenEditor(object, 0) == 1;
-    if ((**object).kind == kKindDONUT) return Open_Doughnut_Win(object) == 1;
-    if ((**object).kind == kKindSLIT) return Open_SlitWidth_Win(object) == 1;
-    if ((**object).kind == kKindMatrix) return Open_Matrix_Win(object) == 1;
-    if ((**object).kind == kKindSCRA) return Open_Scratch_Win(object) == 1;
-    if ((**object).kind == kKindCCCC) return Open_C4Bump_Win(object) == 1;
-    if ((**object).kind == kKindSLBL) return editSloderBallType(object) != 2;
-    if ((**object).kind == kKindFLXD) return Open_FlexiPCB_Win(object) != 2;
-    if ((**object).kind == kKindKADO) {
-        ::MenuRazuRuv(object);
-        return true;
-    }
-    // The angle object's parameters are its angle limit and lighting, chosen from a pop-up menu.
-    if ((**object).kind == kKindANGLE) return ::angleCheckMenuSelect(object, true);
-    if ((**object).kind == kKindEP) return learndiff::OpenEPEdit(object) != 0;
-    // The fillet editor's objects and the histogram-marked objects have editors of their own.
-    const UInt32 flags = obj::get<UInt32>(object, kObjFlags);
-    constexpr UInt32 kFilletEditorBits = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
-    const bool filletEditor = (flags & kFilletEditorBits) == kFilletEditorBits;
-    const bool histogram = (obj::get<UInt8>(object, kObjVolumeBits) & kObjVolumeHistogramStamp) != 0;
-    constexpr short kBoardEditorMode = 1;
-    if (takesFilterEditor((**object).kind) && !filletEditor && !histogram)
-        return params::doSetObjFilter(nullptr, object, kBoardEditorMode) == 1;
-    if ((**object).kind == kKindHISTs) {
-        learndiff::setHistdeNeedDialogType(1);
-        return learndiff::Open_VuzoHistDe(object) == 1;
-    }
-    Q7N_NOT_YET("editObjectFilter");
-    return false;
-}
-
 struct BoardViewPort {
     static constexpr const char* kHookBag = "app.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -161,13 +101,6 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // The object editors: the selected object's parameter editor. Of the editors by kind the code objects'
-    // grey-filter editor (on the selected object), the OCR setting editor, the chip editor, the IC lead
-    // editor, the solder-bridge editor, the colour-code window, the through-hole panel, the Doughnut panel,
-    // the bump panel, the solder-ball panel, the Extra Part object's panels and the general filter editor are
-    // built.
-    Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
-                                              [](OBJ** object) { openObjectEditor(object); }};
     // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
     // balance rectangle, walking round the board, jumping to the cell under the point; each
     // answers true when it took the click.

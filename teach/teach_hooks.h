@@ -8,7 +8,6 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::teach {
@@ -23,10 +22,7 @@ struct TeachHooks {
         "Open_CandidacyObj_Win", [](OBJ**, const char*, SInt32, long) { return 0L; }};
     // The object's parameter editor (editObjectFilter with the main window and 1): false when it
     // was refused.
-    Slot<bool(OBJ** obj)> editObjectFilterOfNew{"editObjectFilter", [](OBJ**) {
-                                                    Q7N_NOT_YET("editObjectFilter");
-                                                    return false;
-                                                }};
+    Slot<bool(OBJ** obj)> editObjectFilterOfNew{"editObjectFilter", [](OBJ**) { return false; }};
     // Hides the object filter editor (EditFilter_Close with 2).
     Slot<void()> closeFilterEditor{"EditFilter_Close", [] {}};
     // Marks that solder-ball objects must be arranged into blocks.

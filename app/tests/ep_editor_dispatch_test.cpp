@@ -1,4 +1,4 @@
-// The board editor's parameter editor for an Extra Part object: the object's learned-difference
+// The board view's parameter editor for an Extra Part object: the object's learned-difference
 // panels, the parameter panel, or with Command held the mask painting panel; their OK is the
 // answer.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "app/tests/qt_application.h"
-#include "app/unbuilt_port.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/ep_check_hooks.h"
 #include "checks/learndiff/learndiff_update.h"
@@ -18,6 +17,7 @@
 #include "checks/learndiff/panels/learndiff_param_panel.h"
 #include "checks/learndiff/tests/ep_board_images.h"
 #include "checks/matching/pool_jobs.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/panel_pieces.h"
@@ -108,7 +108,7 @@ TEST_F(EPEditorDispatchTest, AnEPObjectOpensItsLearnedDifferencePanels) {
         });
         timer->start();
         if (c.command) input::inputState().keyPressed(kCommandKey);
-        EXPECT_EQ(app::openObjectEditor(o), c.ok);
+        EXPECT_EQ(boardview::editObjectFilter(o, nullptr, boardview::kEditThisObjectOnly) != 0, c.ok);
         EXPECT_STREQ(shown, c.command ? "mask" : "parameters");
         EXPECT_EQ(mode, c.command ? kRectsModeMask : 0);
     }

@@ -1,5 +1,6 @@
-// The board editor's parameter editor for the kinds without an editor of their own: the filter
-// editor runs modally for the object, and its OK or Cancel is the answer.
+// The board view's parameter editor of an object, for the object alone (as teaching opens it), with
+// the application's editors: the kinds without an editor of their own run the filter editor
+// modally, whose OK counts a change; the others open their own windows, whose Cancel is false.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -8,8 +9,8 @@
 #include <cstring>
 #include <functional>
 
+#include "app/ports_object_editors.h"
 #include "app/tests/qt_application.h"
-#include "app/unbuilt_port.h"
 #include "checks/color/panels/colour_code_window.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/color/solder_bridge_params.h"
@@ -18,6 +19,7 @@
 #include "checks/stampkinds/panels/matrix_panel.h"
 #include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/scratch_stamp.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/params_panels_registration.h"
@@ -42,6 +44,7 @@ protected:
         forgetUndoCopy();
         StoreTest::SetUp();
         params::registerFilterEditorPanels();
+        app::registerObjectEditors();
         gSide = kSideA;
         objects = makeList(2);
     }
@@ -71,8 +74,13 @@ protected:
         timer->start();
     }
 
+    static bool edit(OBJ** o) {
+        return boardview::editObjectFilter(o, nullptr, boardview::kEditThisObjectOnly) != 0;
+    }
+
     ClearedPreferenceRecord prefs;
     hooks::Hooks<params::FilterParamsHooks>::Scoped filterHooks;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsHooks;
     params::EditFilter* editor = nullptr;
     std::vector<OBJ**> objects;
     QObject owner;
@@ -82,21 +90,17 @@ protected:
 TEST_F(FilterEditorDispatchTest, APlainObjectOpensTheFilterEditorModally) {
     OBJ** o = objects.front();
     (**o).kind = 0;
+    ScopedValue<short> changes{upeddata, 0};
     answer(true);
-    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_TRUE(edit(o));
     EXPECT_TRUE(opened);
     EXPECT_EQ(editor->dialogMode, 0) << "the modal run is over";
+    EXPECT_EQ(upeddata, 1) << "OK is a change";
     answer(false);
     opened = false;
-    EXPECT_FALSE(app::openObjectEditor(o)) << "Cancel is no change";
+    EXPECT_TRUE(edit(o)) << "the editor ran";
     EXPECT_TRUE(opened);
-}
-
-TEST_F(FilterEditorDispatchTest, KindsWithEditorsOfTheirOwnAreNotTheFilterEditors) {
-    for (SInt16 kind : {0, 4, 7, 8, 12, 15, 32, 127, 128, 136, 197, 209})
-        EXPECT_TRUE(app::takesFilterEditor(kind)) << kind;
-    for (SInt16 kind : {-1, 5, 6, 9, 10, 11, 13, 14, 16, 23, 25, 27, 31, 130, 135, 198, 199, 204, 208})
-        EXPECT_FALSE(app::takesFilterEditor(kind)) << kind;
+    EXPECT_EQ(upeddata, 1) << "Cancel is no change";
 }
 
 // A solder-bridge object opens the solder-bridge editor, not the filter editor: its OK is a
@@ -117,7 +121,7 @@ TEST_F(FilterEditorDispatchTest, ASolderBridgeObjectOpensItsOwnEditor) {
             e->myAction(tag);
         });
         timer->start();
-        EXPECT_EQ(app::openObjectEditor(o), tag == color::kSolderBridgeOK) << tag;
+        EXPECT_EQ(edit(o), tag == color::kSolderBridgeOK) << tag;
         EXPECT_TRUE(shown) << tag;
         EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
     }
@@ -142,14 +146,14 @@ TEST_F(FilterEditorDispatchTest, AColourCodeObjectOpensTheColourCodeWindow) {
             w->myAction(tag);
         });
         timer->start();
-        EXPECT_EQ(app::openObjectEditor(o), tag == color::kColorCodeOK) << tag;
+        EXPECT_EQ(edit(o), tag == color::kColorCodeOK) << tag;
         EXPECT_TRUE(shown) << tag;
         EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
         EXPECT_EQ(std::memcmp(&before, *o, sizeof before), 0) << "the object is not touched";
     }
 }
 
-// A Doughnut, Scratch or Matrix object opens its own panel: its OK is a change, its Cancel none.
+// A Doughnut, Scratch or Matrix object opens its own panel.
 TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
     struct Panel {
         const char* name;
@@ -157,6 +161,9 @@ TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
         std::function<bool(SInt32 tag)> actIfShown; // false while the panel is not up yet
         std::function<void()> release;
         SInt32 ok, cancel;
+        // The dispatch reads the Doughnut and Scratch panels' Cancel as nothing edited; the Matrix
+        // panel's answer is not read.
+        bool cancelIsFalse = true;
     };
     const Panel panels[] = {
         {"Doughnut", [](OBJ** o) { initDoughnut(o); },
@@ -182,7 +189,8 @@ TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
              p->myAction(tag);
              return true;
          },
-         [] { stampkinds::Matrix::release(); }, stampkinds::kMatrixTagOK, stampkinds::kMatrixTagCancel},
+         [] { stampkinds::Matrix::release(); }, stampkinds::kMatrixTagOK, stampkinds::kMatrixTagCancel,
+         false},
     };
     for (const Panel& panel : panels) {
         SCOPED_TRACE(panel.name);
@@ -199,7 +207,7 @@ TEST_F(FilterEditorDispatchTest, AStampKindObjectOpensItsPanel) {
                 shown = true;
             });
             timer->start();
-            EXPECT_EQ(app::openObjectEditor(o), tag == panel.ok) << tag;
+            EXPECT_EQ(edit(o), tag == panel.ok || !panel.cancelIsFalse) << tag;
             EXPECT_TRUE(shown) << tag;
             EXPECT_EQ(editor->dialogMode, 0) << "the filter editor stayed closed";
         }
@@ -219,7 +227,7 @@ TEST_F(FilterEditorDispatchTest, ACornerReferenceOpensItsLightingMenu) {
         shown = items;
         return short(3);
     };
-    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_TRUE(edit(o));
     EXPECT_EQ(shown.size(), 4u);
     EXPECT_EQ(obj::get<UInt8>(o, kObjKindOfWorld), 3) << "DOAL";
     EXPECT_FALSE(opened) << "the filter editor stays closed";
@@ -238,12 +246,12 @@ TEST_F(FilterEditorDispatchTest, AnAngleObjectOpensItsLimitMenu) {
         shown = items;
         return pick;
     };
-    EXPECT_FALSE(app::openObjectEditor(o)) << "nothing chosen";
+    EXPECT_FALSE(edit(o)) << "nothing chosen";
     ASSERT_EQ(shown.size(), 16u);
     EXPECT_EQ(shown[2], "1.0");
     EXPECT_EQ(shown.back(), "DOAL");
     pick = 3;
-    EXPECT_TRUE(app::openObjectEditor(o));
+    EXPECT_TRUE(edit(o));
     EXPECT_EQ(obj::get<SInt16>(o, obj::angle::kLimit), 10);
     EXPECT_FALSE(opened) << "the filter editor stays closed";
 }

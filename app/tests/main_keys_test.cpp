@@ -23,8 +23,11 @@
 #include "camera/ab_continuous_check.h"
 #include "camera/up_down_button.h"
 #include "camera/up_down_cam.h"
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_check_hooks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -74,8 +77,23 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
         savedMouse = input::inputState().mouse();
-        auto& view = boardViewPort();
-        view.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
+        // The object's editor, by its kind: the filter editor of a plain object, the Doughnut window,
+        // the Extra Part object's parameter panel.
+        auto& editors = boardview::editorDispatchPort();
+        editors.doSetObjFilter = [this](WindowRef window, OBJ**, short thisOnly) {
+            editorWindow = window;
+            editorOptions = thisOnly;
+            note("editObjectFilter with " + onText());
+            return short(0);
+        };
+        editors.Open_Doughnut_Win = [this](OBJ**) {
+            note("Open_Doughnut_Win");
+            return short(1);
+        };
+        learndiff::epCheckHooks().ParamSetup = [this](learndiff::ULearnDiff*) {
+            note("editObjectFilter with " + onText());
+            return short(0);
+        };
         linePort().ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
         // The information line, in blue when drawn with the groups of a program that holds packs.
         hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [this](WindowPtr, std::string_view,
@@ -89,6 +107,7 @@ protected:
         calls.clear();
     }
     void TearDown() override {
+        learndiff::disposeExtraPartList();
         if (objectHandle) DisposeHandle(objectHandle);
         setHasUpDownCam(keptLiftType);
         camera::resetUpDownButtonForTest();
@@ -162,6 +181,10 @@ protected:
     }
 
     hooks::Hooks<BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsScope;
+    hooks::Hooks<learndiff::EPCheckHooks>::Scoped epScope;
+    WindowRef editorWindow = nullptr;
+    short editorOptions = -1;
     hooks::Hooks<CameraPort>::Scoped cameraScope;
     hooks::Hooks<LinePort>::Scoped lineScope;
     hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
@@ -224,6 +247,23 @@ TEST_F(MainKeysTest, ReturnOpensTheEditorByLevelAndKind) {
         MainVuzoKeyDownMain(&e);
         EXPECT_EQ(called("editObjectFilter with 1"), c.editor) << c.what;
     }
+}
+
+// Return opens the selected object's own editor in the main window, for every object the
+// selection holds (not this object alone).
+TEST_F(MainKeysTest, ReturnOpensTheSelectedObjectsEditorInTheMainWindow) {
+    ::setUserLevel(2);
+    select(3);
+    EventRecord e = key(13);
+    MainVuzoKeyDownMain(&e);
+    EXPECT_TRUE(called("editObjectFilter with 1"));
+    EXPECT_EQ(editorWindow, gMainWin);
+    EXPECT_EQ(editorOptions, 0);
+    calls.clear();
+    select(kKindDONUT);
+    EventRecord again = key(13);
+    MainVuzoKeyDownMain(&again);
+    EXPECT_EQ(calls, std::vector<std::string>{"Open_Doughnut_Win"});
 }
 
 TEST_F(MainKeysTest, AReturnEndingACodeOfTheKeyboardReaderOpensNoEditor) {

@@ -53,6 +53,7 @@
 #include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
@@ -290,6 +291,12 @@ const SlotList kNotBuiltYet = {
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
     // The NC placement state and the view map's rectangle.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect"}},
+    // The editors without a window in this system: the filter editor's fillet editor and histogram
+    // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
+    // list and the 3D cell aid's image level.
+    {"editor.objectEditors",
+     {"OpenFilletEdit", "OpenHistogramWin", "OpenPackJudgeVuzo", "open3DSettingWindow",
+      "Open_view45Stamp_Win", "StampTouchEuroStampList", "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",
@@ -315,7 +322,8 @@ const SlotList kNotWiredYet = {
 };
 
 bool isRunBag(std::string_view bag) {
-    for (std::string_view prefix : {"inspection.", "checks.", "camera.", "matching.", "color."})
+    for (std::string_view prefix :
+         {"inspection.", "checks.", "camera.", "matching.", "color.", "editor.objectEditors"})
         if (bag.starts_with(prefix)) return true;
     return false;
 }
@@ -477,7 +485,7 @@ TEST_F(RunSlots, ArmingABoardClosesTheCodePictureEditor) {
         poll->deleteLater();
     });
     poll->start();
-    app::boardViewPort().editObjectFilter(o);
+    boardview::editObjectFilter(o, gMainWin, 0);
     EXPECT_TRUE(wasOpen);
     EXPECT_FALSE(isOpenQRPicEdit());
     EXPECT_EQ(obj::get<UInt16>(o, kObjCodeGrayFlags), 0x01);
@@ -536,7 +544,7 @@ TEST_F(RunSlots, EditingAChipRunsTheChipEditor) {
         poll->deleteLater();
     });
     poll->start();
-    app::boardViewPort().editObjectFilter(o);
+    boardview::editObjectFilter(o, gMainWin, 0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(drawnLeft, 10);
     EXPECT_FALSE(chip::chipHooks().ShowWindowOfChipParts());
@@ -562,7 +570,7 @@ TEST_F(RunSlots, EditingAnICObjectRunsTheLeadEditor) {
         poll->deleteLater();
     });
     poll->start();
-    EXPECT_FALSE(app::openObjectEditor(o)) << "Cancel is no change";
+    EXPECT_FALSE(boardview::editObjectFilter(o, gMainWin, 0)) << "Cancel is no change";
     EXPECT_TRUE(opened);
     EXPECT_FALSE(isOpened_PickUpLeadWin());
     EXPECT_EQ((**o).rect.left, 10);

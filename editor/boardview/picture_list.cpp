@@ -42,13 +42,12 @@ Q7N_HOOK_BAG(q7n::boardview::PictureListHooks)
 
 namespace q7n::boardview {
 
-// The preview flags of the preference record (a 32-bit word) and the two bits the editing reads.
+// The preview flags of the preference record that the editing reads and sets.
 namespace preview_flags {
 namespace {
 
-constexpr std::size_t kPrefPreviewFlags = 1666;
-constexpr UInt32 kAllPictures = 0x1; // bit 0: the grid of all pictures
-constexpr UInt32 kTempSingle = 0x4;  // bit 2: a single picture shown until the next drawing
+constexpr UInt32 kAllPictures = kPreviewAllPictures;
+constexpr UInt32 kTempSingle = kPreviewTempSingle;
 
 UInt32 get() {
     return prefs::read<UInt32>(kPrefPreviewFlags);

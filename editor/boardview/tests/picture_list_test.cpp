@@ -29,6 +29,7 @@
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/system/alert_hook.h"
@@ -52,8 +53,8 @@ constexpr Rect kWork{22, 25, 150, 205};
 constexpr Rect kTrash{300, 40, 330, 70};
 constexpr Point kOnTrash{315, 55};
 constexpr int kControlKey = 59;
-constexpr std::size_t kPreviewFlags = 1666;
-constexpr UInt32 kGrid = 0x1, kTempSingle = 0x4;
+constexpr std::size_t kPreviewFlags = kPrefPreviewFlags;
+constexpr UInt32 kGrid = kPreviewAllPictures, kTempSingle = kPreviewTempSingle;
 constexpr SInt16 kMasterStamp = 4;
 
 Point centre(const Rect& r) {
@@ -278,10 +279,7 @@ TEST_F(PictureListTest, ControlClickInTheGridUnlocksAndMarksTheStamp) {
     flags(kGrid);
     const Point onSecond = centre(gridCell(kWork, 2, 1));
     Rect cell{};
-    if (findPvudodiZrawRect(o, onSecond, &cell) < 0) {
-        release_referStampPics(stamp);
-        GTEST_SKIP() << "needs the preview grid's hit test";
-    }
+    ASSERT_GE(findPvudodiZrawRect(o, onSecond, &cell), 0);
     input::inputState().keyPressed(kControlKey);
     press(onSecond);
     script.at(script.elapsed() + 2, [onSecond](input::InputFeed& f) { f.buttonReleased(onSecond); });
@@ -301,7 +299,7 @@ TEST_F(PictureListTest, DraggingPicture3OntoCell1MakesItPicture1AndCurrent) {
     gSelPicNum = 2;
     const Point from = centre(gridCell(kWork, 3, 2)), to = centre(gridCell(kWork, 3, 0));
     Rect cell{};
-    if (findPvudodiZrawRect(o, from, &cell) < 0) GTEST_SKIP() << "needs the preview grid's hit test";
+    ASSERT_GE(findPvudodiZrawRect(o, from, &cell), 0);
     press(from);
     dragTo(from, to);
     EXPECT_FALSE(doEtenButton(nullptr, o, from, true));
@@ -378,7 +376,7 @@ TEST_F(PictureListTest, ALongPressInTheGridShowsTheCurrentPictureAloneUntilTheNe
     gSelPicNum = 1;
     const Point at = centre(gridCell(kWork, 3, 1));
     Rect cell{};
-    if (findPvudodiZrawRect(o, at, &cell) < 0) GTEST_SKIP() << "needs the preview grid's hit test";
+    ASSERT_GE(findPvudodiZrawRect(o, at, &cell), 0);
     press(at);
     script.at(script.elapsed() + 60, [at](input::InputFeed& f) { f.buttonReleased(at); });
     EXPECT_FALSE(doEtenButton(nullptr, o, at, true));

@@ -1,0 +1,84 @@
+#include "app/ports_object_editors.h"
+
+#include "app/unbuilt_port.h"
+#include "camera/panels/z_windows.h"
+#include "checks/chip/panels/chip_parts.h"
+#include "checks/chip/panels/pick_up_lead.h"
+#include "checks/color/panels/colour_code_window.h"
+#include "checks/color/panels/solder_bridge_setting.h"
+#include "checks/learndiff/hist_editor_entry.h"
+#include "checks/learndiff/panels/hist_editor_window.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
+#include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/panels/flexi_panel.h"
+#include "checks/measure/panels/solder_ball_panel.h"
+#include "checks/stampkinds/panels/bump_panel.h"
+#include "checks/stampkinds/panels/doughnut_panel.h"
+#include "checks/stampkinds/panels/matrix_panel.h"
+#include "checks/stampkinds/panels/scratch_panel.h"
+#include "checks/stampkinds/panels/slit_width_panel.h"
+#include "checks/stampkinds/panels/through_hole_panel.h"
+#include "editor/boardview/editor_dispatch.h"
+#include "editor/params/filter_params.h"
+#include "editor/params/panels/edit_filter.h"
+#include "model/panels/stamp_dock.h"
+#include "teach/panels/candidacy_obj.h"
+#include "ui/modal_dialog.h"
+#include "ui/panels/input_panels.h"
+#include "ui/panels/my_ditl.h"
+
+namespace q7n::app {
+
+// Slots left at their defaults have no window in this system: the fillet editor and histogram
+// panel of the filter editor, the pack judge window, the 3D setting window, the angled-camera stamp
+// window, the stamp list and the 3D cell aid's image level.
+void registerObjectEditors() {
+    auto& p = boardview::editorDispatchPort();
+    p.doSetObjFilter = [](WindowRef window, OBJ** obj, short thisOnly) {
+        return params::doSetObjFilter(window, obj, thisOnly);
+    };
+    p.doSameLastFilter = [](OBJ** obj) { params::doSameLastFilter(obj); };
+    p.getFilterMemObj = [] { return params::getFilterMemObj(); };
+    p.EditFilter_Close = [](int code) { params::EditFilter_Close(code); };
+    p.isEditFilter_debuggingMode = [] { return params::isEditFilter_debuggingMode(); };
+    p.Open_CandidacyObj_Win = [](OBJ** obj, const char* name, SInt32 zData, long ncMode) {
+        return teach::Open_CandidacyObj_Win(obj, name, zData, ncMode);
+    };
+
+    p.Open_Doughnut_Win = [](OBJ** obj) { return Open_Doughnut_Win(obj); };
+    p.Open_SlitWidth_Win = [](OBJ** obj) { return Open_SlitWidth_Win(obj); };
+    p.Open_Scratch_Win = [](OBJ** obj) { return Open_Scratch_Win(obj); };
+    p.Open_Matrix_Win = [](OBJ** obj) { return Open_Matrix_Win(obj); };
+    p.Open_C4Bump_Win = [](OBJ** obj) { return Open_C4Bump_Win(obj); };
+    p.Open_ChipParts_Win = [](OBJ** obj) { return Open_ChipParts_Win(obj); };
+    p.Open_PickUpLead = [](OBJ** obj) { return Open_PickUpLead(obj); };
+    p.openOCRSetting = [](OBJ** obj, int option) { return openOCRSetting(obj, option); };
+    p.openColorCodeWindow = [](OBJ** obj) { return openColorCodeWindow(obj); };
+    p.openSolderBridgeSetting = [](OBJ** obj, int option) { return openSolderBridgeSetting(obj, option); };
+    p.ThroughHole_OpenEditor = [](OBJ** obj, int option) { return ThroughHole_OpenEditor(obj, option); };
+    p.editSloderBallType = [](OBJ** obj) { return editSloderBallType(obj); };
+    p.Open_FlexiPCB_Win = [](OBJ** obj) { return Open_FlexiPCB_Win(obj); };
+    // The histogram decision editor runs as a modal dialog for the board view.
+    p.Open_VuzoHistDe = [](OBJ** obj) {
+        learndiff::setHistdeNeedDialogType(1);
+        return learndiff::Open_VuzoHistDe(obj);
+    };
+    p.Open_zFocusStampSetting_Win = [](OBJ** obj) { return camera::Open_zFocusStampSetting_Win(obj); };
+    p.Open_zAutoFocusStampSetting_Win = [](OBJ** obj) {
+        return camera::Open_zAutoFocusStampSetting_Win(obj);
+    };
+    // The code picture editor works on the selected object, which is the one being edited.
+    p.OpenQRPicEdit = [](OBJ**) { OpenQRPicEdit(); };
+    p.SetMarkPenLiftUpStroke = [](OBJ** obj) { return ui::SetMarkPenLiftUpStroke(obj); };
+
+    p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };
+    p.InputNum = [](long value, Point where, const unsigned char* title) {
+        return InputNum(value, where, title);
+    };
+    p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {
+        return ui::doPopUpMenu_cocoa(items, ticked);
+    };
+    p.HS_isReviewAlive2 = [] { return reviewPort().HS_isReviewAlive(); };
+}
+
+} // namespace q7n::app
