@@ -24,6 +24,8 @@ inline constexpr UInt32 kFlagSecondArea = 0x1000000;
 inline constexpr UInt32 kFlagFalseNGPlus = 0x2000000;
 inline constexpr UInt32 kFlagFilletB = 0x40000000;
 inline constexpr double kPi = 3.14159265358979323846;
+// The foreground the drawing leaves a port with.
+inline constexpr RGBColor kBlack{0, 0, 0};
 
 // The bytes of a file of the resource folder by its path inside it ("MENU/160.json"); nothing
 // when it is missing or unreadable.

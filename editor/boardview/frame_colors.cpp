@@ -20,7 +20,6 @@ namespace q7n::boardview {
 
 namespace {
 
-constexpr RGBColor kBlack{0, 0, 0};
 constexpr SInt32 kDefaultZoomColour = 0x00FFFF00;
 
 MyFrameColor defaultFrameColours() {
@@ -71,13 +70,13 @@ void frameColor(short index) {
         const RGBColor c = getZoomColor();
         RGBForeColor(&c);
     } else if (index == -1) {
-        RGBForeColor(&kBlack);
+        RGBForeColor(&draw::kBlack);
     }
 }
 
 RGBColor getFrameColor(short index) {
     if (index >= 0 && index <= 3) return frameRecord().color[index];
-    return kBlack;
+    return draw::kBlack;
 }
 
 RGBColor getZoomColor() {

@@ -45,7 +45,6 @@ constexpr RGBColor kHeaderDark{0x4000, 0x4000, 0x4000};
 constexpr RGBColor kNGRed{0xFFFF, 0, 0};
 constexpr RGBColor kNGBlend{0x8000, 0x8000, 0x8000};
 constexpr RGBColor kLockColour{0xBDC0, 0x6000, 0};
-constexpr RGBColor kBlack{0, 0, 0};
 constexpr short kHeaderIcon = 154;
 constexpr short kHeaderIconWidth = 16, kHeaderIconHeight = 12;
 constexpr short kTextFont = 1;
@@ -417,7 +416,7 @@ void preViewPic2(OBJ** obj, SInt16 index, Rect rect, Rect* outRect, UInt8 drawTe
         const short length = short(s * (rect.right - 4 - rect.left));
         horizontalLine(kHeaderWhite, short(rect.left + 2 * s), short(rect.top + 12 * s), length);
         horizontalLine(kHeaderDark, short(rect.left + 2 * s), short(rect.top + 13 * s), length);
-        RGBForeColor(&kBlack);
+        RGBForeColor(&draw::kBlack);
         CGrafPtr current = currentPort();
         goldStampIconForSelection(current, rect);
         draw::plotIcon(kHeaderIcon, Rect{rect.top, rect.left, short(rect.top + kHeaderIconHeight),
@@ -437,7 +436,7 @@ void preViewPic2(OBJ** obj, SInt16 index, Rect rect, Rect* outRect, UInt8 drawTe
     if (outRect) *outRect = drawn;
 
     if (drawText && !(flags & kPreviewPlain)) {
-        RGBForeColor(&kBlack);
+        RGBForeColor(&draw::kBlack);
         MoveTo(short(textLeft + 2 * s), short(rect.top + 10 * s));
         std::string text = std::to_string(index + 1) + "/" + std::to_string(count);
         char symbol[256] = {};

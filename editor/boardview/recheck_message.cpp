@@ -1,6 +1,7 @@
 // The result line of a re-checked object. The text is built as a std::string, so no format step
 // can run past a buffer; the line itself keeps what fits.
 #include "editor/boardview/recheck_message.h"
+#include "editor/boardview/draw_support.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -43,7 +44,6 @@ constexpr long kOcrTextRoom = 256;
 
 constexpr RGBColor kGoodColour{0, 0, 0xFFFF};
 constexpr RGBColor kNGColour{0xFFFF, 0, 0};
-constexpr RGBColor kBlack{0, 0, 0};
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -218,7 +218,7 @@ void drawInColour(const std::string& text, const RGBColor& colour) {
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
     if (port) {
         SetPort(port);
-        RGBForeColor(&kBlack);
+        RGBForeColor(&draw::kBlack);
     }
     if (saved) SetPort(saved);
 }

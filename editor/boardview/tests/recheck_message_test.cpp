@@ -23,7 +23,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
-namespace q7n::test {
+namespace q7n::test::recheckmsg {
 namespace {
 
 using namespace q7n::boardview;
@@ -434,4 +434,4 @@ TEST_F(RecheckMessageTest, InspectionCommentOfAnNGObject) {
 }
 
 } // namespace
-} // namespace q7n::test
+} // namespace q7n::test::recheckmsg
