@@ -13,6 +13,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/editor_fields.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/group_names.h"
