@@ -11,6 +11,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/temp_hide.h"
+#include "editor/boardview/view_navigation.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/run/review_port.h"
@@ -47,6 +48,11 @@ void registerMainWindowStartUp() {
         drawGrayRect_tvRect(kGrayNone, tvRect, 0);
     };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
+    // The idle cursor: the tool's job cursor over the TV picture, the map zoom's over the cell map.
+    auto& navigation = boardview::navigationHooks();
+    navigation.setJobCus = [](SInt16 mode) { setJobCus(mode); };
+    navigation.cellMapRect = [] { return dropsPicFrame; };
+    navigation.cellEditHiliteItem = [] { return getCellEditGroupHiliteItem(); };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };
