@@ -189,6 +189,24 @@ TEST_F(NavigationOnSimTest, AShiftDragThatStartsFiveRightAndTwoDownMovesHorizont
     input::inputState().keyReleased(kShiftKey);
 }
 
+TEST_F(NavigationOnSimTest, ADragLeavingTheTvPictureScrollsByTheAreaUnderTheMouse) {
+    const Rect tv{0, 0, 480, 640};
+    const std::size_t before = stage->moves().size();
+    const LongPoint start = getRealPos();
+    EXPECT_FALSE(outWindowWalker(Point{240, 320}, &tv)) << "inside: nothing";
+    EXPECT_TRUE(outWindowWalker(Point{240, -5}, &tv)) << "over the left area";
+    EXPECT_EQ(getRealPos().h - start.h, 640);
+    EXPECT_EQ(getRealPos().v, start.v);
+    EXPECT_TRUE(outWindowWalker(Point{240, -40}, &tv)) << "beyond every area: outside, but no move";
+    ASSERT_EQ(movesSince(before).size(), 1u);
+    // The drags that scroll from far outside first move the point onto the area's centre.
+    Point far{240, -40};
+    ASSERT_TRUE(outWindowWalkerSub2(&far, &tv));
+    EXPECT_TRUE(outWindowWalker(far, &tv));
+    EXPECT_EQ(getRealPos().h - start.h, 2 * 640);
+    EXPECT_EQ(movesSince(before).size(), 2u);
+}
+
 // The move areas around a TV picture of 640 x 480 at (0, 0).
 class MoveAreaGeometryTest : public ::testing::Test {
 protected:
