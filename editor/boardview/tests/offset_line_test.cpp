@@ -4,6 +4,7 @@
 // and a link released over empty board.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checks/measure/length_links.h"
@@ -36,7 +37,8 @@ protected:
         GetGWorld(&savedPort, &savedDevice);
         SetGWorld(port.w, nullptr);
         hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool) { ++refreshes; };
-        measure::lengthLinkHooks().openEditorWithFiducialObj = [this](OBJ**, OBJ**) {
+        measure::lengthLinkHooks().openEditorWithFiducialObj = [this](OBJ** fiducial, OBJ** target) {
+            handed.emplace_back(fiducial, target);
             ++linksHanded;
             return false;
         };
@@ -67,6 +69,7 @@ protected:
 
     const Point centre{120, 130};
     int refreshes = 0, linksHanded = 0;
+    std::vector<std::pair<OBJ**, OBJ**>> handed;
     ScriptedInput script;
     PixelWorld port{Rect{0, 0, 480, 640}};
     CGrafPtr savedPort = nullptr;
@@ -177,6 +180,43 @@ TEST_F(OffsetLineTest, ALinkReleasedOverEmptyBoardHandsNothingOnAndSelectsNothin
     EXPECT_EQ(linksHanded, 0);
     EXPECT_EQ(gSelObj, nullptr);
     EXPECT_EQ((**o).flags & kObjFlagSelected, 0u);
+}
+
+TEST_F(OffsetLineTest, ALinkGoesOnlyToAMeasurementTargetOrTheObjectItself) {
+    struct Case {
+        const char* name;
+        SInt16 otherKind;
+        bool overItself;
+        bool handedOn;
+    } cases[] = {
+        {"over a rectangle of the field", kKindRECT, false, true},
+        {"over a Code 39 object", kKindBC39, false, false},
+        {"over the object itself", kKindRECT, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        handed.clear();
+        // Both objects lie in the field under the stage.
+        OBJ** o = object(kKindRECT);
+        (**o).moveX = (**o).moveY = 0;
+        OBJ** other = newObj();
+        (**other).kind = c.otherKind;
+        (**other).rect = Rect{200, 300, 240, 360};
+        selObj(o);
+        const Point over = c.overItself ? Point{centre.v, short(centre.h + 20)} : Point{220, 330};
+        drag(centre, over);
+        EXPECT_TRUE(linkToObj(nullptr, o, centre));
+        if (c.handedOn) {
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0].first, o);
+            EXPECT_EQ(handed[0].second, c.overItself ? o : other);
+            EXPECT_EQ(gSelObj, o) << "one field: the object stays selected";
+        } else {
+            EXPECT_TRUE(handed.empty());
+            EXPECT_EQ(gSelObj, nullptr);
+        }
+    }
 }
 
 } // namespace
