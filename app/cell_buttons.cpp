@@ -50,12 +50,15 @@ constexpr short kCellEditMenu = 9;
 constexpr short kMapNormal = 10;
 constexpr short kMapZoom = 11;
 constexpr short kBlendMenu = 12;
-constexpr short kCautionDeleteList = 129;
-constexpr short kCautionDeleteItem = 83;
 constexpr short kNoArrangementList = 151;
 constexpr short kNoArrangementItem = 3;
 constexpr const char* kUndecidedLimit = "Because an undecided limit remains, I cannot carry it out.";
 constexpr int kOptionKeyCode = 58;
+// The cell-edit menu's items by their represented titles (item 9 the automatic arrangement).
+constexpr std::array<const char*, 9> kCellEditTitles = {
+    "Multi duplicate", "Delete Cell",   "Turn 180 Cell",   "Flip Horizontal Cell", "Flip Vertical Cell",
+    "Turn +90 Cell",   "Turn -90 Cell", "Assign to Block", "Cell optimization"};
+constexpr short kCellArrangeItem = 9;
 constexpr std::array<const char*, 9> kBlendTitles = {"NO",  "12%", "25%", "40%", "50%",
                                                      "60%", "75%", "90%", "100%"};
 
@@ -367,14 +370,6 @@ void lockCellButtons(bool lock) {
 
 namespace {
 
-void cellEditWithView(CellEdit edit) {
-    auto& s = cellEditPort();
-    const bool checked = s.checkAllCells();
-    const bool edited = s.editCells(edit);
-    if (checked && edited) s.editGlobalView(edit);
-    ++upeddata;
-}
-
 void arrangeAllCells() {
     auto& s = cellEditPort();
     if (!s.canArrangeCells()) {
@@ -401,33 +396,49 @@ void arrangeAllCells() {
     ++upeddata;
 }
 
+short cellEditItemOfTitle(const QString& title) {
+    for (std::size_t i = 0; i < kCellEditTitles.size(); ++i)
+        if (title == QLatin1String(kCellEditTitles[i])) return short(i + 1);
+    return 0;
+}
+
 } // namespace
 
 void CellMenuAction(const QString& represented) {
-    auto& s = cellEditPort();
-    const auto simple = [&](CellEdit edit) {
-        s.editCells(edit);
-        ++upeddata;
-    };
-    if (represented == QLatin1String("Multi duplicate"))
-        simple(CellEdit::Duplicate);
-    else if (represented == QLatin1String("Delete Cell")) {
-        if (doCaution_vuzo(kCautionDeleteList, kCautionDeleteItem) == 1) simple(CellEdit::Delete);
-    } else if (represented == QLatin1String("Turn 180 Cell"))
-        cellEditWithView(CellEdit::Turn180);
-    else if (represented == QLatin1String("Flip Horizontal Cell"))
-        cellEditWithView(CellEdit::FlipHorizontal);
-    else if (represented == QLatin1String("Flip Vertical Cell"))
-        cellEditWithView(CellEdit::FlipVertical);
-    else if (represented == QLatin1String("Turn +90 Cell"))
-        simple(CellEdit::TurnPlus90);
-    else if (represented == QLatin1String("Turn -90 Cell"))
-        simple(CellEdit::TurnMinus90);
-    else if (represented == QLatin1String("Assign to Block"))
-        simple(CellEdit::AssignBlock);
-    else if (represented == QLatin1String("Cell optimization"))
+    const short item = cellEditItemOfTitle(represented);
+    if (item == kCellArrangeItem)
         arrangeAllCells();
+    else if (item != 0)
+        boardview::doCellEditItem(item);
     updateMap();
+}
+
+short popUpCellEditMenu(Point local, bool arrangeEnabled) {
+    Menu* model = mainMenus().cellEditMenu();
+    if (model == nullptr) return 0;
+    Point global = local;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+    LocalToGlobal(&global);
+    if (saved != nullptr) SetPort(saved);
+    QMenu popup;
+    std::vector<QAction*> numbered;
+    for (const MenuItem& item : model->items) {
+        if (item.separator) {
+            popup.addSeparator();
+            continue;
+        }
+        QAction* action = popup.addAction(QString::fromStdString(item.title));
+        const short number = short(numbered.size() + 1);
+        action->setEnabled(number != kCellArrangeItem || arrangeEnabled);
+        numbered.push_back(action);
+    }
+    QAction* chosen = nullptr;
+    QObject::connect(&popup, &QMenu::triggered, &popup, [&chosen](QAction* action) { chosen = action; });
+    if (QAction* returned = popup.exec(QPoint(global.h, global.v))) chosen = returned;
+    const auto found = std::find(numbered.begin(), numbered.end(), chosen);
+    return found == numbered.end() ? short(0) : short(found - numbered.begin() + 1);
 }
 
 bool MapEditButton(Point where) {
@@ -449,7 +460,7 @@ bool MapEditButton(Point where) {
         hiliteButton2(kCellEditMenu, true);
         Rect r{};
         getButton2Rect(kCellEditMenu, &r);
-        if (cellEditPort().popUpCellEditMenu(Point{r.bottom, where.h})) updateDropFrame(1);
+        if (boardview::doEditCell(Point{r.bottom, where.h})) updateDropFrame(1);
         hiliteButton2(kCellEditMenu, false);
     }
     return number != 0;

@@ -73,6 +73,9 @@ void BlendLevelAction(Menu& menu, MenuItem& chosen);
 // The blend-level menu popped up at a global point with the current level checked: the chosen
 // item's number (the level), 0 when none was chosen or there is no menu.
 short popUpBlendMenu(Point global, long current);
+// The cell-edit menu popped up at a point of the main window, the automatic arrangement (item 9)
+// enabled or not: the chosen item, 0 when none was chosen or there is no menu.
+short popUpCellEditMenu(Point local, bool arrangeEnabled);
 // The cell buttons' enabled states saved and every one disabled (lock), or given back (release).
 void lockCellButtons(bool lock);
 // The map's stamp blend level (1 "NO" ... 9 "100%", 0 none chosen), kept while the program runs.

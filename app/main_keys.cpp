@@ -19,6 +19,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/cell_map.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
@@ -288,7 +289,7 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
         if (inRect(local, ::tvRect))
             boardview::walkRound(gMainWin, local, (modifiersNow() & optionKey) != 0 ? 1 : 0);
         else
-            s.jumpToCell(local);
+            boardview::jumpToCell(gMainWin, local);
         break;
     case kButtonRun:
     case kButtonPause:
@@ -297,7 +298,7 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
         cameraPort().boardClickStopsTrigger();
         break;
     case kButtonStop:
-        if (s.jumpToCell(local)) return;
+        if (boardview::jumpToCell(gMainWin, local)) return;
         ::sysbeep();
         hiliteButton(kButtonSelect, 1);
         break;

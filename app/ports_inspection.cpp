@@ -2,6 +2,7 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
 #include "app/message_line.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -20,6 +21,7 @@
 #include "inspection/shell_port.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::app {
 
@@ -51,6 +53,12 @@ void registerBoardViewPort() {
     // extension buttons are the editing tools', not built yet).
     view.resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
     // The command button under a point of the main window; the board and the views count as none.
+    // The area the overview map draws its cells in (inside the map's frame).
+    view.getViewMapRect = [] {
+        Rect r = dropsPicFrame;
+        InsetRect(&r, 1, 1);
+        return r;
+    };
     view.mainButtonAt = [](Point where) {
         const short button = findButton(where);
         return button == 0 ? short(-1) : button;

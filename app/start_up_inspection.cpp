@@ -174,6 +174,17 @@ void registerInspectionRunServices() {
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
+    // The cell map's buttons, its edit menu and the tool group of the main window.
+    auto& cellMap = boardview::cellMapHooks();
+    cellMap.getButtonInactive = [](short n) { return getButtonInactive(n); };
+    cellMap.setButtonInactive = [](short n, bool inactive) { setButtonInactive(n, inactive); };
+    cellMap.hiliteButton2 = [](short n, bool on) { hiliteButton2(n, on); };
+    cellMap.getCellEditGroupHiliteItem = [] { return getCellEditGroupHiliteItem(); };
+    cellMap.updateCellEditGroupButton = [] { updateCellEditGroupButton(); };
+    cellMap.button4Draw = [](OBJ** obj) { button4Draw(obj); };
+    cellMap.MapEditButton = [](Point where) { return MapEditButton(where); };
+    cellMap.hiliteGroupButton = [](short n) { hiliteButton(n, 1); };
+    cellMap.popUpCellEditMenu = [](Point where, bool arrange) { return popUpCellEditMenu(where, arrange); };
     // The bulk trigger's start position in board coordinates.
     camera::boardPositionHooks().unAidPosition = [](LongPoint* p) { ::unAidPosition(p); };
     // The side check shows the side it switched to on the side button.

@@ -99,12 +99,11 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // Clicks on the board by tool (local points): moving a rectangle, placing the balance
-    // rectangle, jumping to the cell under the point; each answers true when it took the click.
-    // The move areas and the hand drag are the board view's own walker and walkRound.
+    // Clicks on the board by tool (local points): moving a rectangle and placing the balance
+    // rectangle; each answers true when it took the click. The move areas, the hand drag and the
+    // jump to the cell under the point are the board view's own walker, walkRound and jumpToCell.
     Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
-    Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure), the object-type list marked
     // for refresh.
@@ -162,31 +161,14 @@ inline CameraPort& cameraPort() {
     return hooks::Hooks<CameraPort>::get();
 }
 
-// The edits of the cell-edit menu.
-enum class CellEdit {
-    Duplicate,
-    Delete,
-    Turn180,
-    FlipHorizontal,
-    FlipVertical,
-    TurnPlus90,
-    TurnMinus90,
-    AssignBlock
-};
-
 struct CellEditPort {
     static constexpr const char* kHookBag = "app.cellEdit";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The cell buttons of the selected object.
     Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
-    // The cell edits (true when done), the check of every cell, the same edit of the global view.
-    Slot<bool(CellEdit edit)> editCells{"editCells", [](CellEdit) {
-                                            Q7N_NOT_YET("editCells");
-                                            return false;
-                                        }};
-    Slot<bool()> checkAllCells{"checkAllCells", [] { return false; }};
-    Slot<void(CellEdit edit)> editGlobalView{"editGlobalView", [](CellEdit) {}};
+    // The cell edits, the check of every cell and the cell-edit pop-up are the board view's own
+    // (editor/boardview/cell_map.h: doCellEditItem, checkAllCell, doEditCell).
     // Automatic cell arrangement: whether possible, a pass (method 1 or 2, mode 1 counts, 0
     // arranges; -1 out of memory), its out-of-memory report, and the follow-up (lead fillets,
     // stamp assignment, centres).
@@ -194,8 +176,6 @@ struct CellEditPort {
     Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
     Slot<void()> outOfMemory{"outOfMemory", [] {}};
     Slot<void()> afterArrangement{"afterArrangement", [] {}};
-    // The cell-edit pop-up at a global point: true when it changed something.
-    Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
 };
 
 inline CellEditPort& cellEditPort() {

@@ -74,12 +74,6 @@ protected:
 
         auto& cells = cellEditPort();
         cells.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
-        cells.editCells = [this](CellEdit e) {
-            note("editCells " + std::to_string(int(e)));
-            return editWorks;
-        };
-        cells.checkAllCells = [this] { return checkWorks; };
-        cells.editGlobalView = [this](CellEdit e) { note("editGlobalView " + std::to_string(int(e))); };
         cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
@@ -202,8 +196,6 @@ protected:
     Point savedMouse{};
     Point clickedAt{};
     long savedBlend = 0;
-    bool editWorks = true;
-    bool checkWorks = true;
     short savedUpeddata = 0;
 };
 
@@ -439,42 +431,31 @@ TEST_F(CellButtonsTest, MenuBarChoicesReachTheBlendLevelAndTheCellEdits) {
     const short before = upeddata;
     for (QAction* a : cells.actions())
         if (a->data().toString() == QLatin1String("Turn +90 Cell")) a->trigger();
-    EXPECT_EQ(calls, std::vector<std::string>{"editCells " + std::to_string(int(CellEdit::TurnPlus90))});
-    EXPECT_EQ(upeddata - before, 1);
+    EXPECT_EQ(upeddata - before, 1) << "the board view turned the cells";
     EXPECT_TRUE(mapDrawn());
     detachMainMenuBar();
     mainMenus().reset();
 }
 
 TEST_F(CellButtonsTest, CellEditMenu) {
-    // The caution before a deletion: its first button (1) deletes, the second (2) keeps.
+    // The menu bar's items go to the board view's cell edits. The caution before a deletion: its
+    // first button (1) deletes, the second (2) keeps. Without a global view nothing asks whether
+    // it turns with the cells.
     struct Case {
         const char* what;
         int button;
-        bool check;
-        bool edit;
         std::size_t cautions;
-        std::vector<std::string> calls;
         int changes;
     } cases[] = {
-        {"Delete Cell", 1, true, true, 1, {}, 0},
-        {"Delete Cell", 0, true, true, 1, {"editCells 1"}, 1},
-        {"Turn 180 Cell", 0, true, true, 0, {"editCells 2", "editGlobalView 2"}, 1},
-        {"Turn 180 Cell", 0, false, true, 0, {"editCells 2"}, 1},
-        {"Flip Vertical Cell", 0, true, false, 0, {"editCells 4"}, 1},
-        {"Turn -90 Cell", 0, true, true, 0, {"editCells 6"}, 1},
-        {"unknown", 0, true, true, 0, {}, 0},
+        {"Delete Cell", 1, 1, 0},        {"Delete Cell", 0, 1, 1},   {"Turn 180 Cell", 0, 0, 1},
+        {"Flip Vertical Cell", 0, 0, 1}, {"Turn -90 Cell", 0, 0, 1}, {"unknown", 0, 0, 0},
     };
     for (const auto& c : cases) {
-        calls.clear();
         test::ScriptedAlertPresenter presenter(clock);
         presenter.answer(c.button);
         const short before = upeddata;
-        checkWorks = c.check;
-        editWorks = c.edit;
         CellMenuAction(QString::fromLatin1(c.what));
         EXPECT_EQ(presenter.shown.size(), c.cautions) << c.what << " button " << c.button;
-        EXPECT_EQ(calls, c.calls) << c.what << " button " << c.button;
         EXPECT_EQ(upeddata - before, c.changes) << c.what;
         EXPECT_TRUE(mapDrawn()) << c.what << ": the map follows every choice";
     }
@@ -581,9 +562,9 @@ TEST_F(CellButtonsTest, MapEditButtonPopsTheMenusOfItsButtons) {
         items.at(6)->trigger();
         popup->close();
     });
-    cellEditPort().popUpCellEditMenu = [this](Point) {
+    boardview::cellMapHooks().popUpCellEditMenu = [this](Point, bool) {
         note("cellMenu");
-        return false;
+        return short(0);
     };
     Rect r{};
     getButton2Rect(12, &r);

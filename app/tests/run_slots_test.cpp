@@ -290,8 +290,8 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The NC placement state and the view map's rectangle.
-    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect"}},
+    // The NC placement state.
+    {"inspection.boardView", {"doDcideNCRect"}},
     // The editors without a window in this system: the filter editor's fillet editor and histogram
     // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
     // list and the 3D cell aid's image level.

@@ -29,6 +29,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
+#include "editor/boardview/offset_line.h"
 #include "editor/boardview/picture_list.h"
 #include "editor/boardview/preview_port.h"
 #include "editor/boardview/preview_strip.h"

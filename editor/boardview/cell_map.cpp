@@ -7,20 +7,42 @@
 #include <vector>
 
 #include "camera/live_capture.h" // isRenewalWindowFace
+#include "camera/shell_port.h"
+#include "camera/up_down_cam.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/object_state.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/program_repair.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_view_port.h"
+#include "inspection/fillet/fillet_leads.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/controller_flags.h"
+#include "machine/stage_moves.h"
+#include "model/objects/duplicate.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
+#include "model/turns/cell_turn.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
+#include <cmath>
+#include <cstdint>
 
 Boolean gkSelectCellDraw = false;
 Boolean gStopNearMissMsg = false;
@@ -41,19 +63,10 @@ constexpr short kNormalMode = 0;
 constexpr short kSelectionMode = 2;
 constexpr UInt16 kSelectionGrey = 0xC000;
 
-struct CellEntry {
-    OBJ** obj;
-    SInt32 x;
-    SInt32 y;
-};
+using CellEntry = CellSortEntry;
 
-// The cell position read as one 64-bit number (x the signed high half, y the unsigned low half);
-// at one position an object without the zoom flag first.
 bool cellSortsBefore(const CellEntry& a, const CellEntry& b) {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return UInt32(a.y) < UInt32(b.y);
-    const bool za = ((**a.obj).flags & kObjFlagZoomed) != 0, zb = ((**b.obj).flags & kObjFlagZoomed) != 0;
-    return !za && zb;
+    return compareObjxy(a, b) < 0;
 }
 
 struct Cell {
@@ -176,8 +189,9 @@ void widenTallMark(Rect* m) {
     m->right = short(m->right + d);
 }
 
-void drawCells(Rect* mapRect, LongPoint where, short mode) {
-    if (gSide != kSideA && gSide != kSideB) return;
+OBJ** drawCells(Rect* mapRect, LongPoint where, short mode, Point click) {
+    if (gSide != kSideA && gSide != kSideB) return nullptr;
+    const bool hitTest = mode == kCellMapHitTest;
     enableBlockSel(false);
 
     // The cell positions of the visible objects: their extent and one entry each.
@@ -201,7 +215,7 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
         entries.push_back(CellEntry{o, x, y});
         if ((**o).kind == kKindBCIL) readers.push_back(o);
     }
-    if (entries.empty()) return;
+    if (entries.empty()) return nullptr;
 
     Layout l;
     l.map = *mapRect;
@@ -213,9 +227,9 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
     const double inspW = double(maxX) - minX, inspH = double(maxY) - minY;
     const double spanW = double(long(0.625 * double(fieldW))) + inspW;
     const double spanH = double(long(0.625 * double(fieldH))) + inspH;
-    if (spanW <= 0 || spanH <= 0) return;
+    if (spanW <= 0 || spanH <= 0) return nullptr;
     l.scale = std::min(width(l.map) / spanW, height(l.map) / spanH);
-    if (l.scale <= 0) return;
+    if (l.scale <= 0) return nullptr;
     l.hw = long(double(fieldW) * 0.7 * l.scale * 0.5);
     l.hh = long(double(fieldH) * 0.7 * l.scale * 0.5);
     InsetRect(&l.map, short(l.hw), short(l.hh));
@@ -260,6 +274,9 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
     RGBColor black{0, 0, 0};
     Rect lastNg{0, 0, 0, 0};
     long chosen = 0;
+    OBJ** hit = nullptr;
+    bool settled = false; // an NG cell or the machine-number choice ends the hit test
+    const bool separated = (q7n::prefs::read<UInt8>(kPrefSeparatedFlags) & 0x2) != 0;
     for (const Cell& cell : cells) {
         OBJ** head = entries[cell.first].obj;
         Rect mark = cellMark(l, cell.x, cell.y);
@@ -274,16 +291,31 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
             ng = ng || ((**o).flags & kObjFlagNG) != 0;
             if ((**o).kind != kKindB_FM && (**o).inspected == 0) unfinished = true;
             if ((**o).inspected != 0) finished = true;
+            const bool atWhere = cell.x == where.h && cell.y == where.v;
             if (mode == kNormalMode) {
-                if (cell.x == where.h && cell.y == where.v)
+                if (atWhere)
                     (**o).flags |= kObjFlagActiveCell;
                 else
                     (**o).flags &= ~UInt32(kObjFlagActiveCell);
             }
+            (**o).refCon = atWhere ? 1 : 0;
             (**o).flags |= kFlagDrawnCell;
             if (!globalView) (**o).kindRect = mark;
         }
 
+        if (hitTest) {
+            if (settled || !PtInRect(click, &mark)) continue;
+            // With separated inspection the Control key gives the active cells to a machine.
+            if (separated && checkKey(kKeyMaskControl) && ((**head).flags & kObjFlagActiveCell)) {
+                selectMachineNumber(0, head);
+                hit = nullptr;
+                settled = true;
+                continue;
+            }
+            hit = head;
+            settled = ng;
+            continue;
+        }
         if (mode == kSelectionMode) {
             if ((**head).flags & kObjFlagActiveCell) {
                 RGBColor grey{kSelectionGrey, kSelectionGrey, kSelectionGrey};
@@ -345,10 +377,20 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
         for (std::size_t k = 0; k + 1 < inList.size(); ++k) (**inList[k]).flags |= kObjFlagHidden;
         doError(kCellMapMessages, kDuplicateReaderMessage);
     }
+    return hit;
 }
 
 } // namespace
 } // namespace cellmap
+
+int compareObjxy(const CellSortEntry& a, const CellSortEntry& b) {
+    const std::int64_t ka = std::int64_t(std::uint64_t(std::uint32_t(a.x)) << 32 | std::uint32_t(a.y));
+    const std::int64_t kb = std::int64_t(std::uint64_t(std::uint32_t(b.x)) << 32 | std::uint32_t(b.y));
+    if (ka != kb) return ka < kb ? -1 : 1;
+    const bool za = ((**a.obj).flags & kObjFlagZoomed) != 0, zb = ((**b.obj).flags & kObjFlagZoomed) != 0;
+    if (za == zb) return 0;
+    return za ? 1 : -1;
+}
 
 double fitMapRect(const Rect* map, Rect* zoom) {
     const double mw = cellmap::width(*map), mh = cellmap::height(*map);
@@ -386,7 +428,17 @@ void resetMapScale() {
 }
 
 void drawCellPoint(Rect* map, LongPoint where) {
-    cellmap::drawCells(map, where, gkSelectCellDraw ? cellmap::kSelectionMode : cellmap::kNormalMode);
+    cellmap::drawCells(map, where, gkSelectCellDraw ? cellmap::kSelectionMode : cellmap::kNormalMode,
+                       Point{-32768, -32768});
+}
+
+OBJ** drawFindCellPoint(Rect* map, LongPoint where, short mode, Point click) {
+    if (!map) return nullptr;
+    return cellmap::drawCells(map, where, mode, click);
+}
+
+void drawMyCellPoint(Rect* map, long x, long y) {
+    drawFindCellPoint(map, LongPoint{SInt32(x), SInt32(y)}, kCellMapPlain, Point{-32768, -32768});
 }
 
 void drawOneCell(OBJ** obj, Rect* mark, short filled) {
@@ -459,6 +511,383 @@ void drawOneCell(OBJ** obj, Rect* mark, short filled) {
         MoveTo(short(in.right - StringWidth(p)), in.bottom);
         DrawString(p);
     }
+}
+
+// --- the map's zoom ---
+
+Boolean getMapScale(Rect* out) {
+    if (out) *out = gMapScaleRect;
+    return !EmptyRect(&gMapScaleRect);
+}
+
+namespace cellmap {
+namespace {
+
+Rect centredRect(double ch, double cv, double w, double h) {
+    const double left = ch - w / 2, top = cv - h / 2;
+    return Rect{short(std::lround(top)), short(std::lround(left)), short(std::lround(top + h)),
+                short(std::lround(left + w))};
+}
+double centreH(const Rect& r) {
+    return (double(r.left) + r.right) / 2;
+}
+double centreV(const Rect& r) {
+    return (double(r.top) + r.bottom) / 2;
+}
+
+} // namespace
+} // namespace cellmap
+
+Rect nextMapZoom(const Rect& map, const Rect& zoom, double scale, const Rect& selection, bool* limited) {
+    using namespace cellmap;
+    if (limited) *limited = false;
+    if (EmptyRect(&zoom) || scale <= 0) return selection;
+    // The selection as it lies in the zoom's own coordinates (its size), widened to the map.
+    Rect s = centredRect(centreH(selection), centreV(selection), width(selection) / scale,
+                         height(selection) / scale);
+    fitMapRect(&map, &s);
+    const double mw = width(map), mh = height(map);
+    if (width(s) <= 0 || mw / width(s) > kMaxMapScale) {
+        // Never nearer than fifteen times: the width rounds up so that the scale stays within.
+        s = centredRect(centreH(s), centreV(s), std::ceil(mw / kMaxMapScale), std::ceil(mh / kMaxMapScale));
+        if (limited) *limited = true;
+    }
+    // Its centre's offset from the map's centre, in zoom units, from the zoom's centre.
+    const double dh = (centreH(s) - centreH(map)) / scale, dv = (centreV(s) - centreV(map)) / scale;
+    return centredRect(centreH(zoom) + dh, centreV(zoom) + dv, width(s), height(s));
+}
+
+void setMapScale(Rect* selection) {
+    if (!selection) return;
+    if (EmptyRect(&gMapScaleRect)) {
+        gMapScaleRect = *selection;
+        return;
+    }
+    Rect map = getViewMapRect();
+    Rect shown = map;
+    expMapScale(&shown); // the current scale
+    bool limited = false;
+    gMapScaleRect = nextMapZoom(map, gMapScaleRect, gMapScalePar, *selection, &limited);
+    if (limited) sysbeep();
+}
+
+Rect getViewMapRect() {
+    return inspection::boardViewPort().getViewMapRect();
+}
+
+void getViewMapRect(Rect* out, Boolean zoomed) {
+    if (!out) return;
+    *out = getViewMapRect();
+    if (zoomed) expMapScale(out);
+}
+
+Rect cellMapBand(Point from, Point to, const Rect& map) {
+    Rect band{};
+    Pt2Rect(from, to, &band);
+    Rect clipped{};
+    if (!SectRect(&band, &map, &clipped)) return Rect{0, 0, 0, 0};
+    return clipped;
+}
+
+// --- presses in the map ---
+
+namespace cellmap {
+namespace {
+
+enum class Band { Zoom, Replace, Add, Remove };
+
+void redrawMap() {
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+}
+
+Point mouseNow() {
+    Point p{};
+    GetMouse(&p);
+    return p;
+}
+
+// The rubber band from a press, framed with a grey pen while the button is held; the band at the
+// release (empty: no band was drawn).
+Rect trackBand(Point from, const Rect& map) {
+    PenState saved{};
+    GetPenState(&saved);
+    PenNormal();
+    PenPat(&kQDGray);
+    PenMode(patXor);
+    RgnHandle clip = NewRgn();
+    if (clip) GetClip(clip);
+    ClipRect(&map);
+    Rect shown{0, 0, 0, 0};
+    Point last = from;
+    while (Button()) {
+        last = mouseNow();
+        const Rect band = cellMapBand(from, last, map);
+        if (!EqualRect(&band, &shown)) {
+            if (!EmptyRect(&shown)) FrameRect(&shown);
+            shown = band;
+            if (!EmptyRect(&shown)) FrameRect(&shown);
+        }
+        time::sleepTicks(1);
+    }
+    if (!EmptyRect(&shown)) FrameRect(&shown);
+    if (clip) {
+        SetClip(clip);
+        DisposeRgn(clip);
+    }
+    setCursor(0);
+    SetPenState(&saved);
+    PenPat(&kQDBlack);
+    return cellMapBand(from, last, map);
+}
+
+// The map tool on a zoomed map: a press that moves within half a second pans the zoom while the
+// button is held (true); one that stays put zooms (false).
+bool panZoomedMap(Point click, const Rect& viewMap) {
+    const UInt32 since = time::ticks();
+    bool moved = false;
+    while (Button() && time::ticks() - since <= kCellLongPressTicks) {
+        const Point now = mouseNow();
+        if (now.h != click.h || now.v != click.v) {
+            moved = true;
+            break;
+        }
+        time::sleepTicks(1);
+    }
+    if (!moved) {
+        setCursor(kMapZoomCursor);
+        return false;
+    }
+    const Rect start = gMapScaleRect;
+    const double scale = gMapScalePar > 0 ? gMapScalePar : 1.0;
+    while (Button()) {
+        const Point now = mouseNow();
+        Rect z = start;
+        OffsetRect(&z, short(std::lround((click.h - now.h) / scale)),
+                   short(std::lround((click.v - now.v) / scale)));
+        putInRectInRect(&viewMap, &z);
+        if (!EqualRect(&z, &gMapScaleRect)) {
+            gMapScaleRect = z;
+            redrawMap();
+        }
+        time::sleepTicks(1);
+    }
+    return true;
+}
+
+bool anyActiveCell() {
+    return activeCell() != nullptr;
+}
+
+} // namespace
+} // namespace cellmap
+
+OBJ** findCellPoint(Point click, Rect* map) {
+    using namespace cellmap;
+    const Rect viewMap = getViewMapRect();
+    if (!map || !PtInRect(click, &viewMap)) return nullptr;
+    auto& h = cellMapHooks();
+    Band mode = Band::Zoom;
+    if (h.getCellEditGroupHiliteItem() == kMapToolButton) {
+        Rect zoom{};
+        if (getMapScale(&zoom) && panZoomedMap(click, viewMap)) return nullptr;
+    } else {
+        OBJ** hit = drawFindCellPoint(map, LongPoint{0, 0}, kCellMapHitTest, click);
+        if (hit) {
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+                if ((**o).refCon == 0) (**o).flags &= ~UInt32(kObjFlagActiveCell);
+            return hit;
+        }
+        mode = checkKey(kKeyMaskShift) ? Band::Add : checkKey(kKeyMaskCommand) ? Band::Remove : Band::Replace;
+    }
+
+    const Rect band = trackBand(click, viewMap);
+    const bool drawn = !EmptyRect(&band);
+    if (mode != Band::Zoom && drawn) {
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            if (obj::isHidden(o)) continue;
+            Rect both{};
+            if (SectRect(&(**o).kindRect, &band, &both)) {
+                if (mode == Band::Remove)
+                    (**o).flags &= ~UInt32(kObjFlagActiveCell);
+                else
+                    (**o).flags |= kObjFlagActiveCell;
+            } else if (mode == Band::Replace) {
+                (**o).flags &= ~UInt32(kObjFlagActiveCell);
+            }
+        }
+        drawFindCellPoint(map, getRealPos(), kCellMapSelection, Point{-32768, -32768});
+        enableBlockSel(true);
+        if (anyActiveCell()) {
+            h.setButtonInactive(kCellEditButton, false);
+            h.hiliteButton2(kCellEditButton, false);
+            return kCellsChosen;
+        }
+    } else {
+        Rect zoom = band;
+        if (drawn)
+            setMapScale(&zoom);
+        else
+            resetMapScale();
+        redrawMap();
+    }
+    if (!anyActiveCell()) h.setButtonInactive(kCellEditButton, true);
+    return nullptr;
+}
+
+Boolean jumpToCell(WindowRef window, Point click) {
+    (void)window;
+    auto& h = cellMapHooks();
+    if (OBJ** selected = gSelObj; selected && *selected) {
+        h.hiliteGroupButton(1);
+        return false;
+    }
+    if (h.MapEditButton(click)) return true;
+    Rect map{};
+    getViewMapRect(&map, true);
+    OBJ** cell = findCellPoint(click, &map);
+    const UInt32 found = time::ticks();
+    if (cell == kCellsChosen) return true;
+    if (!cell) {
+        const Rect viewMap = getViewMapRect();
+        if (checkKey(kKeyMaskOption) && PtInRect(click, &viewMap)) {
+            drawOKInckudeCell();
+            return true;
+        }
+        return false;
+    }
+    if (PELVAR_Safety()) return true;
+
+    updateSubAid(cell);
+    const LongPoint target{(**cell).moveX, (**cell).moveY};
+    if (gMMCBIsTHT)
+        cellUpDownCam2(cell);
+    else if (zFocusUpDownCell(target, 3) == 0 && zAutoFocusUpDownCell(target, 6) == 0)
+        cellUpDownCam3(cell);
+    if (Aptp(target.h, target.v)) {
+        camera::shellPort().addPostionCorrespondence(getRealPos(), target);
+        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+        if (zFocusUpDownCell(target, 1) == 0 && zAutoFocusUpDownCell(target, 3) == 0) cellUpDownCame(cell);
+    }
+    // A press held on over the cell opens its block menu once the stage is there.
+    while (StillDown()) {
+        if (time::ticks() - found > kCellLongPressTicks) {
+            blockEdit(cell);
+            break;
+        }
+        time::sleepTicks(1);
+    }
+    hooks::Hooks<files::VariationShellHooks>::get().refreshLiveView();
+    return true;
+}
+
+// --- the cell buttons and the cell-edit menu ---
+
+void updateCellEditButton(OBJ** obj) {
+    auto& h = cellMapHooks();
+    if (!obj || !*obj) {
+        for (short n = gkSelectCellDraw ? kMapNormalButton : kCellEditButton; n <= kBlendButton; ++n)
+            h.setButtonInactive(n, true);
+        if (getHeadObj()) {
+            h.setButtonInactive(kMapNormalButton, false);
+            h.setButtonInactive(kMapToolButton, false);
+            if (getBlockCellFlag()) h.setButtonInactive(kCellEditButton, false);
+            if (viewHooks().getGlobalViewSize(gSide) > 0) h.setButtonInactive(kBlendButton, false);
+        }
+    }
+    h.updateCellEditGroupButton();
+    h.button4Draw(obj);
+}
+
+Boolean GetCellEditButtonActive() {
+    return cellMapHooks().getButtonInactive(kCellEditButton);
+}
+
+void SetCellEditButtonActive() {
+    cellMapHooks().setButtonInactive(kCellEditButton, false);
+}
+
+void clearEditCellPopUpMenu() {}
+
+Boolean checkAllCell() {
+    if (viewHooks().getGlobalViewSize(gSide) <= 0) return false;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+        if (!obj::isHidden(o) && !((**o).flags & kObjFlagActiveCell)) return false;
+    return doCautionNoIdle(kCellMapMessages, kTurnGlobalViewMessage) == 1;
+}
+
+Boolean doEditCell(Point click) {
+    if (!activeCell()) {
+        sysbeep();
+        return false;
+    }
+    const short item = cellMapHooks().popUpCellEditMenu(click, files::possibleAutoDeal());
+    if (item < 1 || item > 9) return false;
+    return doCellEditItem(item);
+}
+
+namespace cellmap {
+namespace {
+
+void arrangeCells() {
+    const long counted = checkKey(kKeyMaskOption) ? ArrangeCell2(1) : ArrangeCell(1);
+    if (counted == 0) {
+        doNote(kCellSelectionMessages, kNothingToArrangeNote);
+        return;
+    }
+    if (counted == -1) {
+        memLessMsg();
+        return;
+    }
+    if (ArrangeCell(0) == -1) memLessMsg();
+    ICLeadInFilletAdjust();
+    cellMapHooks().autoDealByCellOptimize();
+    Renewal_original_object_center();
+}
+
+// A turn or mirror of the cells that the global view's picture follows when every cell turned.
+void turnWithGlobalView(short item, short (*edit)(short), short argument) {
+    const bool all = checkAllCell();
+    if (edit(argument) && all) cellMapHooks().editGlobalView(item);
+}
+
+} // namespace
+} // namespace cellmap
+
+Boolean doCellEditItem(short item) {
+    switch (item) {
+    case 1:
+        dupCell(activeCell());
+        break;
+    case 2:
+        if (doCaution(kCellMapMessages, kDeleteCellMessage) != 1) return true;
+        delCell();
+        break;
+    case 3:
+        cellmap::turnWithGlobalView(item, doRollCell, 180);
+        break;
+    case 4:
+        cellmap::turnWithGlobalView(item, doMirrorCell, 0);
+        break;
+    case 5:
+        cellmap::turnWithGlobalView(item, doMirrorCell, 1);
+        break;
+    case 6:
+        doRollCell(90);
+        break;
+    case 7:
+        doRollCell(-90);
+        break;
+    case 8:
+        doBlocking();
+        break;
+    case 9:
+        cellmap::arrangeCells();
+        break;
+    default:
+        return false;
+    }
+    ++upeddata;
+    return true;
 }
 
 } // namespace q7n::boardview

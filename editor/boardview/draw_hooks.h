@@ -66,9 +66,7 @@ struct DrawKindHooks {
                                      Q7N_NOT_YET("drawVariationObjectFrame");
                                  }};
     // The edit view of an EP object is asked of the run's checks port (inspection/run/checks_port.h).
-    // Board view, marking offset line: the line from the object to its marking point.
-    Slot<void(OBJ** obj, Rect r)> DrawBadMarkingLine{"DrawBadMarkingLine",
-                                                     [](OBJ**, Rect) { Q7N_NOT_YET("DrawBadMarkingLine"); }};
+    // The marking offset line is the board view's own DrawBadMarkingLine (offset_line.h).
     // The slanted outline of an ANGLE object is the model's slantPoly (model/turns/poly_shaping.h),
     // the bump area of a CCCC object the labelling's getC4BumpArea (imaging/labelling/labelling.h).
     // Whether the bump panel is open is the stamp kinds' own Opened_C4Bump

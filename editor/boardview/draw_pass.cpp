@@ -14,6 +14,7 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
+#include "editor/boardview/offset_line.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
@@ -365,7 +366,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
         if (nearDiagonal((**o).rollAngle)) PenPat(&draw::systemPattern(25));
         if ((passHooks().getMarkingEdit() || kind == kKindBC39) && ((**o).badMarkX || (**o).badMarkY)) {
             if (kind == kKindBC39) PenMode(patXor);
-            drawKinds().DrawBadMarkingLine(o, r);
+            DrawBadMarkingLine(o, r);
             if (kind == kKindBC39) PenMode(patCopy);
         }
         DrawObjFrame(port, o, kind, r, static_cast<unsigned char>(mode), angle, dh, dv);
