@@ -42,4 +42,5 @@
 #include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/boardview/view_navigation.h"
 #include "editor/boardview/zoom_attribute.h"
