@@ -29,6 +29,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
 
@@ -510,6 +511,91 @@ TEST_F(DragTrackingTest, ARefusedDragSlidesBackAndLeavesThePictureAsItWas) {
     EXPECT_EQ(port.all(), before) << "every outline erased";
     EXPECT_GE(took, 4u);
     EXPECT_LE(took, 6u);
+}
+
+// A 32-bit picture, white, made the current port while it lives.
+class WhitePort {
+public:
+    WhitePort() {
+        const Rect b{0, 0, 100, 100};
+        NewGWorld(&w, 32, &b, nullptr, nullptr, 0);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+        rowBytes = GetPixRowBytes(pm);
+        std::memset(base, 0xFF, std::size_t(rowBytes * 100));
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(w, nullptr);
+        PenNormal();
+    }
+    ~WhitePort() {
+        SetGWorld(savedPort, savedDevice);
+        DisposeGWorld(w);
+    }
+    WhitePort(const WhitePort&) = delete;
+    WhitePort& operator=(const WhitePort&) = delete;
+    bool drawn(int h, int v) const {
+        const UInt8* p = base + v * rowBytes + 4 * h;
+        return !(p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF);
+    }
+    // Some pixel within two of (h, v) is drawn.
+    bool drawnNear(int h, int v) const {
+        for (int dv = -2; dv <= 2; ++dv)
+            for (int dh = -2; dh <= 2; ++dh)
+                if (drawn(h + dh, v + dv)) return true;
+        return false;
+    }
+    int count() const {
+        int n = 0;
+        for (int v = 0; v < 100; ++v)
+            for (int h = 0; h < 100; ++h) n += drawn(h, v);
+        return n;
+    }
+
+private:
+    GWorldPtr w = nullptr;
+    UInt8* base = nullptr;
+    long rowBytes = 0;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+};
+
+TEST_F(DragTrackingTest, EachKindDrawsItsOwnOutlineTurnedByItsAngle) {
+    hooks::Hooks<PortContextHooks>::Scoped savedContexts;
+    qd::registerPortContexts(); // turned outlines are drawn through a context over the world
+    struct Case {
+        SInt16 kind;
+        SInt16 angle;
+        SInt16 rotatedRect; // a rotated rectangle is drawn unturned
+        Rect frame;
+        bool corner;    // the frame's top-left corner is on the outline
+        bool topMiddle; // the middle of the top edge is
+    };
+    const Case cases[] = {
+        {kKindRECT, 0, 0, {20, 20, 60, 60}, true, true},  {kKindOVAL, 0, 0, {20, 20, 60, 60}, false, true},
+        {kKindMKNG, 0, 0, {20, 20, 60, 60}, false, true}, {kKindRECT, 45, 0, {20, 20, 60, 60}, false, false},
+        {kKindRECT, 45, 1, {20, 20, 60, 60}, true, true}, {kKindLBADM, 45, 0, {20, 20, 60, 60}, true, true},
+    };
+    for (const Case& c : cases) {
+        OBJ** o = selected(Rect{0, 0, 40, 40}, c.angle);
+        (**o).kind = c.kind;
+        (**o).rollRectFlag = c.rotatedRect;
+        WhitePort port;
+        Rect frame = c.frame;
+        trackFrame(reinterpret_cast<char**>(o), &frame, 0, 0);
+        EXPECT_EQ(port.drawn(20, 20), c.corner) << c.kind << " at " << c.angle;
+        EXPECT_EQ(port.drawnNear(40, 20), c.topMiddle) << c.kind << " at " << c.angle;
+        if (c.angle == 45 && !c.rotatedRect && c.kind == kKindRECT) {
+            EXPECT_TRUE(port.drawnNear(40, 12)) << "the turned square's top vertex";
+        }
+        disposeObj(o);
+    }
+    // An empty frame draws nothing.
+    OBJ** o = selected(Rect{0, 0, 40, 40});
+    WhitePort port;
+    Rect empty{30, 30, 30, 60};
+    trackFrame(reinterpret_cast<char**>(o), &empty, 0, 0);
+    EXPECT_EQ(port.count(), 0);
+    disposeObj(o);
 }
 
 // The group trackers of the model show their drag distance through the board view's meter once the
