@@ -447,6 +447,30 @@ TEST_F(DragTrackingTest, MarginsGrowOnlyOnTheAxesMovedRightOrDown) {
     }
 }
 
+TEST_F(DragTrackingTest, AResizeOfATurnedObjectCountsInItsOwnAxes) {
+    struct Case {
+        SInt16 angle;
+        SInt16 rotatedRect;
+        Point want; // the end point of a drag from (160, 140) 10 pixels to the right
+    };
+    const Case cases[] = {
+        {0, 0, at(170, 140)},
+        {90, 0, at(160, 150)}, // the object's own x axis points down the screen
+        {90, 1, at(170, 140)}, // a rotated rectangle keeps the screen's axes
+    };
+    for (const Case& c : cases) {
+        OBJ** o = selected(Rect{100, 100, 140, 160}, c.angle);
+        (**o).rollRectFlag = c.rotatedRect;
+        Point end{};
+        const Boolean r = drag(at(160, 140), {{script.elapsed() + 3, at(170, 140)}}, script.elapsed() + 6,
+                               kTrackBottomRight, &end);
+        EXPECT_TRUE(r) << c.angle;
+        EXPECT_EQ(end.h, c.want.h) << c.angle << " " << c.rotatedRect;
+        EXPECT_EQ(end.v, c.want.v) << c.angle << " " << c.rotatedRect;
+        disposeObj(o);
+    }
+}
+
 TEST_F(DragTrackingTest, WithTheButtonUpReleasingOptionEndsWithFalse) {
     struct Case {
         bool pressButton; // the placing click instead of releasing Option
