@@ -1,5 +1,6 @@
 #include "app/start_up_list.h"
 
+#include "app/drag_overlay.h"
 #include "app/inspection_info.h"
 #include "app/main_window_functions.h"
 #include "app/menu_handlers.h"
@@ -90,6 +91,7 @@ void registerStartUp() {
     registerPeripheryFills();
     registerRunShellPorts();
     registerRefinding();
+    registerDragOverlay();
     registerResultTexts();
     registerMainWindowStartUp();
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
