@@ -14,6 +14,7 @@
 #include "checks/measure/length_links.h"
 #include "checks/measure/length_measure.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/stamp_paste.h"
