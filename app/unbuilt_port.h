@@ -101,12 +101,10 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // Clicks on the board by tool (local points): walking, moving a rectangle, placing the
-    // balance rectangle, walking round the board, jumping to the cell under the point; each
-    // answers true when it took the click.
+    // Clicks on the board by tool (local points): walking, moving a rectangle, walking round the
+    // board, jumping to the cell under the point; each answers true when it took the click.
     Slot<bool(Point where)> walker{"walker", [](Point) { return false; }};
     Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
-    Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     // Program state around a change: the board view's program state reset with all objects, the

@@ -14,6 +14,7 @@
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/exten_buttons.h"
@@ -183,6 +184,8 @@ void registerServices() {
     inspection::resultHooks().preViewPicDrawAll = [](OBJ** obj, Rect* strip, short hilite) {
         if (strip) preViewPicDrawAll(obj, *strip, hilite);
     };
+    // The marker editor's rubber band.
+    registerDrawNewObjects();
 }
 
 } // namespace q7n::boardview
