@@ -13,6 +13,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/drag_tracking.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/draw_pass.h"
@@ -183,6 +184,10 @@ void registerServices() {
     // The review images show the object's pictures in the preview strip's grid.
     inspection::resultHooks().preViewPicDrawAll = [](OBJ** obj, Rect* strip, short hilite) {
         if (strip) preViewPicDrawAll(obj, *strip, hilite);
+    };
+    // The group trackers show their drag distance in the position meter as the object drag does.
+    hooks::Hooks<model::GroupHooks>::get().drawTrackXYMeter = [](Point now, Point start, short halve) {
+        drawTrackXYMeter(now, start, halve);
     };
     // The marker editor's rubber band.
     registerDrawNewObjects();
