@@ -300,6 +300,10 @@ Point pinToLimit(Point p, const Rect& limit) {
 
 // ---- Trackers -----------------------------------------------------------------------------------
 
+bool GrayFrameTracker::dueForZoom(UInt32 now) const {
+    return mayZoom_ && !drag_ && !zoomed_ && now - pressTick_ >= kTempZoomTicks;
+}
+
 bool GrayFrameTracker::reading(Point mouse, bool square) {
     if (samePoint(mouse, last_)) return false;
     last_ = mouse;

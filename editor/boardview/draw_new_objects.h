@@ -34,8 +34,6 @@ enum : SInt16 { kOverlayNone = 0, kOverlayRect = 1, kOverlayOval = 2, kOverlayHe
 // getSelectRect's results.
 enum : SInt16 { kSelectNone = 0, kSelectDragged = 1, kSelectHeld = 2 };
 
-// A long press (this many ticks without becoming a drag) magnifies the view.
-inline constexpr UInt32 kTempZoomTicks = 31;
 // A clicked polygon ends by itself at this many points.
 inline constexpr int kMaxClickedPoints = 100;
 // The placing tools' limit: the TV frame inset by this much.
@@ -87,10 +85,9 @@ class GrayFrameTracker {
 public:
     GrayFrameTracker(Point start, Rect limit, UInt32 pressTick, bool mayZoom)
         : start_(start), limit_(limit), last_(start), pressTick_(pressTick), mayZoom_(mayZoom) {}
-    // True when the press is due to magnify the view now (about last()).
-    bool dueForZoom(UInt32 now) const {
-        return mayZoom_ && !drag_ && !zoomed_ && now - pressTick_ >= kTempZoomTicks;
-    }
+    // True when the press is due to magnify the view now (about last()): a long press of
+    // kTempZoomTicks (drag_tracking.h) that has not become a drag.
+    bool dueForZoom(UInt32 now) const;
     // The view was magnified: from now on the press is a drag.
     void zoomed() {
         zoomed_ = true;

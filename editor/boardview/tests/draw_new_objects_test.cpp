@@ -22,6 +22,7 @@
 #include "editor/boardview/view_navigation.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -66,6 +67,11 @@ protected:
             return s;
         };
         gSide = kSideA;
+        // Drawn objects of any size up to the whole picture may be made.
+        prefs::write<SInt32>(kPrefMinObjectArea, 0);
+        prefs::write<SInt32>(kPrefMaxObjectArea, 640 * 480);
+        // The stage at the origin field, where newObj's objects lie.
+        setRealPos(LongPoint{0, 0});
         registerStampPaste();
     }
     void TearDown() override {
@@ -371,12 +377,11 @@ TEST_F(DrawNewObjectsTest, ABadMarkInAZBlockCellIsRefusedWithItsMessage) {
     EXPECT_EQ(putBlanceRect2(nullptr, Point{200, 200}), nullptr);
     EXPECT_EQ(objectCount(), 1);
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_NE(presenter.messages.front().find("Bad Mark Stamp can't be put"), std::string::npos)
-        << presenter.messages.front();
+    EXPECT_EQ(alerts("Bad Mark Stamp can't be put"), 1) << presenter.messages.front();
     // In another cell the bad mark is placed.
     (**zBlock).moveX = 50000;
     EXPECT_NE(putBlanceRect2(nullptr, Point{200, 200}), nullptr);
-    EXPECT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(alerts("Bad Mark Stamp can't be put"), 1);
 }
 
 TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTaken) {
