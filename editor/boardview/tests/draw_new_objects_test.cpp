@@ -209,7 +209,13 @@ TEST_F(DrawNewObjectsTest, ALongPressMagnifiesUnlessTheMouseMovedTwoPixelsFirst)
         const char* name;
         short moveBy;
         int beeps;
-    } cases[] = {{"kept still", 0, 1}, {"moved 1 pixel", 1, 1}, {"moved 2 pixels", 2, 0}};
+        Rect frame; // empty: not checked
+    } cases[] = {
+        // The 40 x 20 drag in the magnified picture is 20 x 10 from the press in the normal one.
+        {"kept still", 0, 1, {200, 200, 210, 220}},
+        {"moved 1 pixel", 1, 1, {}},
+        {"moved 2 pixels", 2, 0, {200, 200, 220, 240}},
+    };
     for (const Case& c : cases) {
         beeps = 0;
         const std::uint32_t t = script.elapsed();
@@ -218,8 +224,12 @@ TEST_F(DrawNewObjectsTest, ALongPressMagnifiesUnlessTheMouseMovedTwoPixelsFirst)
         moveAt(t + 40, Point{220, 240});
         releaseAt(t + 45, Point{220, 240});
         Rect r{};
-        getGrayRect2(nullptr, Point{200, 200}, &r, &kLimit, kGrayShapeOval);
+        EXPECT_TRUE(getGrayRect2(nullptr, Point{200, 200}, &r, &kLimit, kGrayShapeOval)) << c.name;
         EXPECT_EQ(beeps, c.beeps) << c.name;
+        if (!EmptyRect(&c.frame)) {
+            EXPECT_TRUE(EqualRect(&r, &c.frame))
+                << c.name << ": " << r.top << "," << r.left << "," << r.bottom << "," << r.right;
+        }
         input::inputState().allReleased();
     }
     // A press released where it started makes nothing.
