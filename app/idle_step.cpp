@@ -44,6 +44,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/view_navigation.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/barcode_change.h"
@@ -368,9 +369,8 @@ bool selectedHasLightingWorld() {
 }
 
 void editToolStep(short job, bool active, Point mouse) {
-    auto& view = boardViewPort();
     if (active && frontIsMainWindow() && PtInMainWin(mouse)) {
-        view.adjustObjCus(job, mouse);
+        boardview::adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
             if (::isOpenQRPicEdit() && selectedHasLightingWorld())

@@ -25,6 +25,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
+#include "editor/boardview/view_navigation.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "inspection/markers/marker_objects.h"
@@ -264,13 +265,13 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
     const bool nothingSelected = !selected || !*selected;
     switch (command) {
     case kButtonSelect:
-        if (s.walker(local) || s.moveRect(local, clicks)) return;
+        if (boardview::walker(local) != 0 || s.moveRect(local, clicks)) return;
         // With nothing selected the lighting goes back to the board's own world.
         if (nothingSelected) boardview::SwitchWorld(nullptr, local);
         if (clicks == 2 && inRect(local, ::tvRect)) boardview::ffDZoom2();
         break;
     case kButtonDraw:
-        if (s.walker(local)) return;
+        if (boardview::walker(local) != 0) return;
         if (GetMainMode() == 3)
             s.moveRect(local, clicks);
         else if (boardview::putBlanceRect(gMainWin, local)) {
@@ -284,9 +285,9 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
             break;
         }
         boardview::resetSelObj();
-        if (s.walker(local)) return;
+        if (boardview::walker(local) != 0) return;
         if (inRect(local, ::tvRect))
-            s.walkRound(local, (modifiersNow() & optionKey) != 0);
+            boardview::walkRound(gMainWin, local, (modifiersNow() & optionKey) != 0 ? 1 : 0);
         else
             s.jumpToCell(local);
         break;

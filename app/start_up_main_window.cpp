@@ -12,6 +12,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/temp_hide.h"
+#include "editor/boardview/view_navigation.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/run/review_port.h"
@@ -60,6 +61,13 @@ void registerMainWindowStartUp() {
     };
     drawing.hiliteGpButton = [](SInt16 number, SInt16 state) { hiliteGpButton(number, state); };
     drawing.addMyDock = [](const char* name) { ::addMyDock(name); };
+    // The idle cursor: the tool's job cursor over the TV picture, the map zoom's over the cell map.
+    auto& navigation = boardview::navigationHooks();
+    navigation.setJobCus = [](SInt16 mode) { setJobCus(mode); };
+    navigation.cellMapRect = [] { return dropsPicFrame; };
+    navigation.cellEditHiliteItem = [] { return getCellEditGroupHiliteItem(); };
+    // The repeat-last-filter mode, which a placing tool that made nothing clears.
+    navigation.customSW = [] { return gCustomSW != 0; };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };

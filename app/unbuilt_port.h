@@ -94,18 +94,15 @@ struct BoardViewPort {
 
     // The NC teaching idle.
     Slot<void()> NCIdle{"NCIdle", [] {}};
-    // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
-    Slot<void(short job, Point mouse)> adjustObjCus{"adjustObjCus", [](short, Point) {}};
     // Whether a control of the main window's own lies under a global point (it takes the click).
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // Clicks on the board by tool (local points): walking, moving a rectangle, walking round the
-    // board, jumping to the cell under the point; each answers true when it took the click.
-    Slot<bool(Point where)> walker{"walker", [](Point) { return false; }};
+    // Clicks on the board by tool (local points): moving a rectangle, jumping to the cell under the
+    // point; each answers true when it took the click. The move areas, the hand drag and the
+    // placing tools are the board view's own walker, walkRound and putBlanceRect.
     Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
-    Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure), the object-type list marked

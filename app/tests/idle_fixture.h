@@ -292,7 +292,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& v = app::boardViewPort();
     record(v.NCIdle);
-    record(v.adjustObjCus);
 
     auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);

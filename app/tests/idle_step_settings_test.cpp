@@ -24,6 +24,7 @@
 #include "app/tests/idle_fixture.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "editor/boardview/view_navigation.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
@@ -36,6 +37,7 @@
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"
@@ -134,7 +136,7 @@ TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
-// The drawing tool follows the mouse over the live view while the main window is the key window,
+// The move tool follows the mouse over the live view while the main window is the key window,
 // and only then: another window in front keeps the arrow.
 TEST_F(IdleSettingsTest, TheEditToolFollowsTheMouseOverTheKeyMainWindow) {
     app::WinQ7NController& main = rec.mainWindow();
@@ -148,18 +150,18 @@ TEST_F(IdleSettingsTest, TheEditToolFollowsTheMouseOverTheKeyMainWindow) {
     ASSERT_NE(live, nullptr);
     const QPoint centre = live->mapToGlobal(live->rect().center());
     input::inputState().mouseMoved(Point{short(centre.y()), short(centre.x())});
-    const Rect liveRect = main.NSRect2Rect(live);
-    std::vector<std::pair<short, Point>> asked;
-    rec.answerWith(app::boardViewPort().adjustObjCus,
-                   [&](short job, Point where) { asked.emplace_back(job, where); });
-    rec.lightCommand(app::kButtonDraw);
+    // The move tool's job cursor is shown only over the live view, the TV picture.
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedPicture;
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [picture = main.NSRect2Rect(live)] {
+        return picture;
+    };
+    hooks::Hooks<boardview::NavigationHooks>::Scoped savedNavigation;
+    std::vector<SInt16> asked;
+    rec.answerWith(boardview::navigationHooks().setJobCus, [&](SInt16 job) { asked.push_back(job); });
+    rec.lightCommand(app::kButtonMove);
     app::CocoaMainWindowIdle();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, app::kButtonDraw);
-    const Point where = asked[0].second;
-    EXPECT_TRUE(where.h >= liveRect.left && where.h < liveRect.right && where.v >= liveRect.top &&
-                where.v < liveRect.bottom)
-        << "in the window's coordinates, inside the live view: " << where.h << "," << where.v;
+    EXPECT_EQ(asked[0], app::kButtonMove);
 
     QWidget other;
     other.setGeometry(700, 500, 50, 50);

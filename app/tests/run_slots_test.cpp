@@ -55,6 +55,7 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/boardview/view_navigation.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -435,6 +436,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &review::messageHubHooks().angleAction,
         &arming.Send_Angle_Measure_Clear,
         &measure::angleLinkHooks().mySetFrontProcess,
+        // The board view's idle cursor: the tool's job cursor, the cell map and its zoom item.
+        &boardview::navigationHooks().setJobCus,
+        &boardview::navigationHooks().cellMapRect,
+        &boardview::navigationHooks().cellEditHiliteItem,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

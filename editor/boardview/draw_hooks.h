@@ -99,11 +99,11 @@ struct DrawPassHooks {
     // Whether a side camera is fitted is asked of the machine's camera bag
     // (machine/machine_hooks.h); whether the review LAN link is connected is the model's
     // gConnected (model/shell_state.h).
-    // Application shell: the main mode, the part code under the mouse, the run idle passing, the
-    // locked cross, the mouse in the main window. The current tool is asked of the stamp cursor's
+    // Application shell: the main mode, the run idle passing, the locked cross, the mouse in the
+    // main window (the part code under the mouse is the board view's own gObjHitPart,
+    // view_navigation.h). The current tool is asked of the stamp cursor's
     // bag (model/stamps/stamp_cursor.h).
     Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
-    Slot<short()> objHitPart{"gObjHitPart", [] { return short(0); }};
     Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
     Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};

@@ -10,6 +10,7 @@
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/boardview/view_navigation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"
@@ -319,8 +320,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     GetPort(&saved);
     if (port) SetPort(port);
     ::drawCrossLine(p, area);
-    if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 &&
-        passHooks().objHitPart() == 0) {
+    if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 && gObjHitPart == 0) {
         Rect s{};
         if (OBJ** stamp = ::getShapeRect(&s)) {
             const short w = short(s.right - s.left), h = short(s.bottom - s.top);

@@ -2,7 +2,8 @@
 // the stage one screen pitch, held it repeats), the hand drag on the picture (optionally taking
 // the objects along or spreading the active cell's objects apart), the idle cursor that tells
 // which area, object part or tool lies under the mouse, and the scrolling of other drags when the
-// mouse leaves the TV picture. Main thread only.
+// mouse leaves the TV picture. The move areas themselves (walk, calcMoveButtonArea) are
+// move_areas.h's. Main thread only.
 #pragma once
 
 #include "editor/boardview/move_areas.h"
@@ -49,18 +50,38 @@ void walkRound(WindowRef window, Point start, SInt32 takeObjects);
 // Spreads the objects apart about a centre.
 void expandScreen(Point centre, double scaleX, double scaleY);
 
-// The screen map's owner: panning the zoomed view towards a move area and dragging the screen map
-// in the preview rectangle. Until the owner registers the zoomed view does not pan and the map
-// takes no drag.
+// The geometry of the hand drag.
+// The axis a Shift drag keeps, chosen by its first movement from the start: horizontal when it
+// went farther across than down, else vertical; 0 before it moved.
+inline constexpr SInt16 kDragHorizontal = 1;
+inline constexpr SInt16 kDragVertical = 2;
+SInt16 dragAxis(Point start, Point mouse);
+// The spread's scale along an axis of the TV picture of the given size: half the size plus the
+// drag, over half the size.
+double spreadScale(short size, short start, short mouse);
+// Where a coordinate goes when spread about start by scale (truncated toward start).
+short spreadPlace(short c, short start, double scale);
+
 struct NavigationHooks {
     static constexpr const char* kHookBag = "editor.navigation";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The screen map's owner: panning the zoomed view towards a move area and dragging the screen
+    // map in the preview rectangle. Until the owner registers the zoomed view does not pan and the
+    // map takes no drag.
     // Pans the zoomed view towards move area n (1..8).
     Slot<void(SInt16 area)> ScreenTrackingAuto{"ScreenTrackingAuto", [](SInt16) {}};
     // Drags the screen map within the preview rectangle; its result (0 nothing done).
     Slot<SInt16(Point pt, Rect preview)> DragScreenMap{"DragScreenMap",
                                                        [](Point, Rect) { return SInt16(0); }};
+    // Application shell: the job cursor of a tool mode over the TV picture; the cell map's
+    // rectangle and the cell-edit group's highlighted item (the map zoom is 11); without a main
+    // window no map lies under the mouse.
+    Slot<void(SInt16 mode)> setJobCus{"setJobCus", [](SInt16) {}};
+    Slot<Rect()> cellMapRect{"cellMapRect", [] { return Rect{}; }};
+    Slot<SInt16()> cellEditHiliteItem{"getCellEditGroupHiliteItem", [] { return SInt16(0); }};
+    // The filter editor: the repeat-last-filter mode (gCustomSW); off until it registers.
+    Slot<bool()> customSW{"gCustomSW", [] { return false; }};
 };
 
 inline NavigationHooks& navigationHooks() {
