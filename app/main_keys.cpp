@@ -20,6 +20,7 @@
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_selection.h"
@@ -274,7 +275,7 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
         if (boardview::walker(local) != 0) return;
         if (GetMainMode() == 3)
             s.moveRect(local, clicks);
-        else if (s.putBlanceRect(local)) {
+        else if (boardview::putBlanceRect(gMainWin, local)) {
             if (nothingSelected) boardview::SwitchWorld(nullptr, local);
         } else
             s.moveRect(local, clicks);

@@ -7,6 +7,7 @@
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/start_up_areas.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
@@ -16,6 +17,7 @@
 #include "files/file_hooks.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
+#include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
 #include "model/turns/poly_shaping.h"
 #include "platform/system/clock.h"
@@ -48,11 +50,24 @@ void registerMainWindowStartUp() {
         drawGrayRect_tvRect(kGrayNone, tvRect, 0);
     };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
+    // The drawing of new objects shows its rubber bands on the outline layers, lights the group
+    // button of a missed press and offers placed stamps in the stamp dock.
+    auto& drawing = boardview::drawNewObjectsHooks();
+    drawing.drawGrayRect_tvRect = [](SInt16 kind, Rect r) { drawGrayRect_tvRect(kind, r, 0); };
+    drawing.drawGrayRect_mapRect = [](SInt16 kind, Rect r) { drawGrayRect_mapRect(kind, r, 0); };
+    drawing.drawGrayPoly_tvRect = [](const Point* points, int count) {
+        drawGrayPoly_tvRect(points, count, 0);
+        if (count == 0) drawGrayRect_tvRect(kGrayNone, tvRect, 0);
+    };
+    drawing.hiliteGpButton = [](SInt16 number, SInt16 state) { hiliteGpButton(number, state); };
+    drawing.addMyDock = [](const char* name) { ::addMyDock(name); };
     // The idle cursor: the tool's job cursor over the TV picture, the map zoom's over the cell map.
     auto& navigation = boardview::navigationHooks();
     navigation.setJobCus = [](SInt16 mode) { setJobCus(mode); };
     navigation.cellMapRect = [] { return dropsPicFrame; };
     navigation.cellEditHiliteItem = [] { return getCellEditGroupHiliteItem(); };
+    // The repeat-last-filter mode, which a placing tool that made nothing clears.
+    navigation.customSW = [] { return gCustomSW != 0; };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };

@@ -316,10 +316,10 @@ const SlotList kNotWiredYet = {
     // The flexible-PCB controller's candidates drawn and shown in the main window's image area.
     {"checks.measure.flexiPCB", {"displayResult"}},
     // The board view's drawing of an ordinary check, its red world and the main window's buttons
-    // and rubber band for marker objects.
+    // for marker objects.
     {"inspection.boardView",
      {"placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
-      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "mainButtonAt", "getGrayRect"}},
+      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "mainButtonAt"}},
 };
 
 bool isRunBag(std::string_view bag) {

@@ -11,6 +11,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/editor_dispatch.h"

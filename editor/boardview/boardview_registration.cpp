@@ -15,6 +15,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/drag_tracking.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/exten_buttons.h"
@@ -188,6 +189,8 @@ void registerServices() {
     hooks::Hooks<model::GroupHooks>::get().drawTrackXYMeter = [](Point now, Point start, short halve) {
         drawTrackXYMeter(now, start, halve);
     };
+    // The marker editor's rubber band.
+    registerDrawNewObjects();
 }
 
 } // namespace q7n::boardview
