@@ -7,6 +7,7 @@
 #include "app/command_row.h"
 #include "app/customer_display.h"
 #include "app/documents.h"
+#include "app/drag_overlay.h"
 #include "app/event_datagram.h"
 #include "app/event_dispatch.h"
 #include "app/event_transport.h"

@@ -10,6 +10,7 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/drag_tracking.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/draw_pass.h"
