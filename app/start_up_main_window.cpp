@@ -67,7 +67,6 @@ void registerMainWindowStartUp() {
     navigation.cellMapRect = [] { return dropsPicFrame; };
     navigation.cellEditHiliteItem = [] { return getCellEditGroupHiliteItem(); };
     // The repeat-last-filter mode, which a placing tool that made nothing clears.
-    navigation.customSW = [] { return gCustomSW != 0; };
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };

@@ -11,6 +11,7 @@
 #include "camera/up_down_button.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -419,7 +420,7 @@ void adjustObjCus(SInt16 mode, Point pt) {
         if (mode == 2) {
             short cursor = getStampsCus(pt);
             if (cursor == 0) {
-                const bool repeat = nav.customSW();
+                const bool repeat = gCustomSW != 0;
                 cursor = keyHeld(kKeyMaskTab) ? (repeat ? 161 : 160) : (repeat ? 157 : 150);
             }
             setCursor(cursor);

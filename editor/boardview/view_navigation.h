@@ -80,8 +80,6 @@ struct NavigationHooks {
     Slot<void(SInt16 mode)> setJobCus{"setJobCus", [](SInt16) {}};
     Slot<Rect()> cellMapRect{"cellMapRect", [] { return Rect{}; }};
     Slot<SInt16()> cellEditHiliteItem{"getCellEditGroupHiliteItem", [] { return SInt16(0); }};
-    // The filter editor: the repeat-last-filter mode (gCustomSW); off until it registers.
-    Slot<bool()> customSW{"gCustomSW", [] { return false; }};
 };
 
 inline NavigationHooks& navigationHooks() {

@@ -12,6 +12,7 @@
 
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
@@ -363,7 +364,6 @@ protected:
         nav.setJobCus = [this](SInt16 mode) { jobCursors.push_back(mode); };
         nav.cellMapRect = [] { return Rect{500, 700, 600, 800}; };
         nav.cellEditHiliteItem = [this] { return item; };
-        nav.customSW = [this] { return repeat; };
     }
     void TearDown() override {
         gMapScaleRect = Rect{};
@@ -377,7 +377,7 @@ protected:
     }
     std::vector<SInt16> jobCursors;
     SInt16 item = 0;
-    bool repeat = false;
+    ScopedValue<SInt32> repeat{gCustomSW, 0};
     hooks::Hooks<MoveAreaHooks>::Scoped savedAreas;
     hooks::Hooks<NavigationHooks>::Scoped savedNavigation;
 };
@@ -412,7 +412,7 @@ TEST_F(IdleCursorTest, TheCursorTellsWhatLiesUnderTheMouse) {
     for (const Case& c : cases) {
         hold(c.keys);
         item = c.mapItem;
-        repeat = c.repeatFilter;
+        gCustomSW = c.repeatFilter ? 1 : 0;
         gMapScaleRect = c.mapScaled ? Rect{0, 0, 100, 100} : Rect{};
         setCursor(999);
         adjustObjCus(c.mode, c.pt);
