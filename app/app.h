@@ -44,6 +44,7 @@
 #include "app/ports_led.h"
 #include "app/ports_machine.h"
 #include "app/ports_measure.h"
+#include "app/ports_board_map.h"
 #include "app/ports_object_editors.h"
 #include "app/ports_ocr.h"
 #include "app/ports_periphery_fills.h"

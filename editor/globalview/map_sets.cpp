@@ -1,0 +1,1 @@
+#include "editor/globalview/map_sets.h"

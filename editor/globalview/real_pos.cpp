@@ -1,0 +1,1 @@
+#include "editor/globalview/real_pos.h"

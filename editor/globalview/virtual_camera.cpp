@@ -1,0 +1,1 @@
+#include "editor/globalview/virtual_camera.h"

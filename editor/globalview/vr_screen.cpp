@@ -1,0 +1,1 @@
+#include "editor/globalview/vr_screen.h"

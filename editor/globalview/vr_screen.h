@@ -1,0 +1,101 @@
+// The whole-board map (virtual screen): its 80-byte record, the 196-byte file header with its
+// named offsets, the byte-order converters, the current-map state of the process, and the reading
+// and writing of one map file ('Q7VR' raw, 'Q7VF' file-backed raw, 'Q7VJ' JPEG).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// The in-memory record, packed as the file holds it. The two world fields hold 32-bit ids of the
+// process's world table (vrWorldOf / vrWorldId), never addresses; in a file they mean nothing.
+#pragma pack(push, 2)
+struct VRScreen {
+    UInt32 mainWorld;     // 0
+    double dotsPerUnitX;  // 4
+    double dotsPerUnitY;  // 12
+    SInt32 fieldWidth;    // 20
+    SInt32 fieldHeight;   // 24
+    SInt32 depth;         // 28
+    LongRect area;        // 32
+    UInt32 secondWorld;   // 48
+    UInt8 swapOff;        // 52
+    UInt8 isSecondMap;    // 53
+    SInt16 frameWidth;    // 54
+    SInt16 frameHeight;   // 56
+    SInt16 mmOfDot;       // 58
+    SInt32 machineX;      // 60
+    SInt32 machineY;      // 64
+    SInt32 machineX0;     // 68
+    SInt32 machineY0;     // 72
+    SInt32 directSlot;    // 76
+};
+#pragma pack(pop)
+static_assert(sizeof(VRScreen) == 80);
+
+// The file header: a byte block with named offsets (BE fields swapped by the converter, LE fields
+// kept as the making machine held them).
+struct VRScreenFileHeader {
+    std::uint8_t bytes[196];
+};
+static_assert(sizeof(VRScreenFileHeader) == 196);
+
+namespace q7n::globalview {
+
+namespace vrh {
+inline constexpr std::size_t kVersion = 0, kScreen = 4, kIs198Model = 84, kIs198ModelRGB = 85,
+                             kIsPcbOriginXYEn = 86, kIsHasDOAL2 = 93, kIsSideIsRorB = 94, kPortRect = 100,
+                             kPcbOriginX = 108, kPcbOriginY = 112, kBigMark = 116, kBigHeight = 124,
+                             kBigWidth = 128, kBigRowBytes = 132, kIsModel = 136, kHueDiffLevel = 140,
+                             kSatuDiffLevel = 144, kIsMaped800 = 148, kAddMappingDataSize = 150,
+                             kSolderBallRBW = 154, kMachineFlags = 158, kImageSize = 192;
+} // namespace vrh
+
+// The world a record's world field names (none for 0), and the id that names a world.
+GWorldPtr vrWorldOf(UInt32 id);
+UInt32 vrWorldId(GWorldPtr world);
+
+// One direct-read slot: a map read row by row straight from its file.
+struct ReadDirectlyFile {
+    SInt32 rowBytes = 0;
+    short refNum = 0; // the open data fork, 0 when closed
+    FSSpec spec{};
+    SInt32 dataOffset = 196;
+    LongRect mapRect{};  // left, top, right, bottom of the map's pixels
+    LongRect lastRect{}; // the source rectangle last read (empty after a load)
+    GWorldPtr smallWorld = nullptr; // one camera frame, made by the loader for this slot
+};
+
+// The current-map state of the process (one map at a time).
+struct CurrentMap {
+    VRScreen vrscreen{};
+    VRScreen* vrscreenptr = nullptr;
+    GWorldPtr vrscreenForDOAL = nullptr;
+    bool saveLoadToWorld2 = false;    // gVrSaveLoadToWorld2
+    bool saveLoadToWorldDOAL = false; // gVrSaveLoadToWorldDOAL
+    bool jpegType = false;            // gVRJPEGType
+    ReadDirectlyFile readDirectly[3];
+};
+CurrentMap& currentMap();
+
+} // namespace q7n::globalview
+
+// Header values applied as machine state on every load.
+extern SInt32 gPcbOriginXYEn, gPcbOriginX, gPcbOriginY, gHueDiffLevel, gSatuDiffLevel, gIsModel, gIsMaped800,
+    gVRSolderBall_RBW;
+
+VRScreen* VRScreenConvertToHost(VRScreen* record);
+void VRScreenFileHeaderConvertToHost(VRScreenFileHeader* header);
+
+short loadVirtualScreen(VRScreen* record, FSSpec* file);
+short loadVirtualScreen(FSSpec* file);
+short saveVirtualScreen(VRScreen* record, FSSpec* file, const char* name);
+void DisposeVRWorlds();
+void DisposeVRWorlds_ForMakeVR();
+VRScreen* GetVRScreenPtr();
+long IsModelOfOLT();
+OSType GetCameraModelSignature();
