@@ -208,33 +208,25 @@ enum PrefersField : std::size_t {
     kPrefHMLGreenLevel = 1910,        // HML green working level
     kPrefHMLBlueLevel = 1914,         // HML blue working level
     kPrefLoadVsCellByCell = 1946,     // the companion "_vs" file is loaded cell by cell
-    // The whole-board map file: values of the machine that made the map.
-    kPrefHueDiffLevel = 104,         // hue difference level
-    kPrefSatuDiffLevel = 108,        // saturation difference level
-    kPrefMachineOriginX = 1330,      // stage X origin
-    kPrefMachineOriginY = 1334,      // stage Y origin
-    kPrefPcbOriginX = 1898,          // board origin X
-    kPrefPcbOriginY = 1902,          // board origin Y
-    kPrefReadMapsDirectly = 1946,    // not 0: maps are read row by row straight from their files
-    kPrefStopTableMove = 1962,       // cleared with controller type 2 and an in-line type
-    kPrefOriginSlowSpeed = 1958,     // origin slow speed chosen by the user (500 .. 20,000; else 0)
-    kPrefDoubleSideOptions = 2166,   // bit 2: the double-sided model inspects both sides
-    kPrefRoboCornerX = 560,          // float: first machine corner X (large stages exceed 30,000)
-    kPrefAngleCamera = 1974,         // bit 0: the angle camera is in use
-    kPrefReviewWaitOptions = 1974,   // the same word: bit 12 closes the side-camera wait window
-    kPrefNGCellsToOverlay = 846,     // byte: bit value 2 sends the NG cells to the overlay window
-    kPrefReviewLanLink = 1498,       // not 0: the review-server LAN link is on
-    kPrefLanCellMode = 1514,         // not 0: the overlay link's cell mode over the LAN link
-    kPrefLanRemoteKeys = 1518,       // not 0: remote keys come over the LAN link
-    kPrefStampDockOptions = 1766,    // bit 2: the stamp dock; the word is also the page-out watch's
-    kPrefEPDifferenceLimit = 1770,   // 32-bit: the most difference blobs of an EP object learned unasked
-    kPrefReopenLastProgram = 1990,   // not 0: the last program is re-opened at start
-    kPrefSaveDialogKeepsName = 1998, // 32-bit, not 0: the save dialog proposes the program file itself
-    kPrefInfoOutputFlags = 1922,     // 32-bit: bit 0 false alarms, bit 1 extra information in info files
-    kPrefSleepLevelOption = 2014,    // 1: white-LED sleep level 0, HML outputs to 0 at quit
-    kPrefRemoteControl = 2166,       // not 0: remote control with a partner machine is in use
-    kPrefResultServerPort = 2214,    // 16-bit: customer result server port
-    kPrefResultServerTimeout = 2216, // byte: its time-out in seconds
+    kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
+    kPrefOriginSlowSpeed = 1958,      // origin slow speed chosen by the user (500 .. 20,000; else 0)
+    kPrefDoubleSideOptions = 2166,    // bit 2: the double-sided model inspects both sides
+    kPrefRoboCornerX = 560,           // float: first machine corner X (large stages exceed 30,000)
+    kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
+    kPrefReviewWaitOptions = 1974,    // the same word: bit 12 closes the side-camera wait window
+    kPrefNGCellsToOverlay = 846,      // byte: bit value 2 sends the NG cells to the overlay window
+    kPrefReviewLanLink = 1498,        // not 0: the review-server LAN link is on
+    kPrefLanCellMode = 1514,          // not 0: the overlay link's cell mode over the LAN link
+    kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
+    kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
+    kPrefEPDifferenceLimit = 1770,    // 32-bit: the most difference blobs of an EP object learned unasked
+    kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
+    kPrefSaveDialogKeepsName = 1998,  // 32-bit, not 0: the save dialog proposes the program file itself
+    kPrefInfoOutputFlags = 1922,      // 32-bit: bit 0 false alarms, bit 1 extra information in info files
+    kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
+    kPrefResultServerPort = 2214,     // 16-bit: customer result server port
+    kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 
     // The main window's command row and message line.
     kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
@@ -392,6 +384,15 @@ enum PrefersField : std::size_t {
     // The preview strip beside the board view: how its pictures are laid out and drawn (the
     // kPreview* bits below).
     kPrefPreviewFlags = 1666,
+
+    // The whole-board map: values of the machine that made a map, and how maps are read.
+    kPrefHueDiffLevel = 104,      // hue difference level
+    kPrefSatuDiffLevel = 108,     // saturation difference level
+    kPrefMachineOriginX = 1330,   // stage X origin
+    kPrefMachineOriginY = 1334,   // stage Y origin
+    kPrefPcbOriginX = 1898,       // board origin X
+    kPrefPcbOriginY = 1902,       // board origin Y
+    kPrefReadMapsDirectly = 1946, // not 0: maps are read row by row straight from their files
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
