@@ -125,11 +125,16 @@ void closeSlot(ReadDirectlyFile& slot) {
     slot = ReadDirectlyFile{};
 }
 
+// Disposes a map world; a direct-read slot whose frame world it is closes with it.
+void disposeMapWorld(GWorldPtr w) {
+    if (!w) return;
+    for (ReadDirectlyFile& slot : currentMap().readDirectly)
+        if (slot.smallWorld == w) closeSlot(slot);
+    forgetWorld(w);
+    ShareMem_DisposeGWorld(w);
+}
 void disposeMapWorld(UInt32 id) {
-    if (GWorldPtr w = vrWorldOf(id)) {
-        forgetWorld(w);
-        ShareMem_DisposeGWorld(w);
-    }
+    disposeMapWorld(vrWorldOf(id));
 }
 
 void disposeCurrentWorlds() {
@@ -139,11 +144,8 @@ void disposeCurrentWorlds() {
         disposeMapWorld(m.vrscreen.secondWorld);
         std::memset(&m.vrscreen, 0, sizeof m.vrscreen);
         m.vrscreenptr = nullptr;
-        if (m.vrscreenForDOAL) {
-            forgetWorld(m.vrscreenForDOAL);
-            ShareMem_DisposeGWorld(m.vrscreenForDOAL);
-            m.vrscreenForDOAL = nullptr;
-        }
+        disposeMapWorld(m.vrscreenForDOAL);
+        m.vrscreenForDOAL = nullptr;
     }
     for (ReadDirectlyFile& slot : m.readDirectly) closeSlot(slot);
 }
@@ -435,9 +437,11 @@ OSErr readRawPixels(short ref, GWorldPtr world, const RawLayout& l) {
     if (worldRowBytes == l.fileRowBytes) {
         err = readAt(ref, SInt64(kHeaderSize), base, std::size_t(l.fileRowBytes * l.height));
     } else {
+        // Only the bytes both rows hold: a file row wider than the world's keeps its padding.
+        const std::size_t rowLen = std::size_t(std::min(worldRowBytes, l.fileRowBytes));
         for (SInt32 y = 0; y < l.height && err == noErr; ++y)
             err = readAt(ref, SInt64(kHeaderSize) + SInt64(y) * l.fileRowBytes, base + y * worldRowBytes,
-                         std::size_t(l.fileRowBytes));
+                         rowLen);
     }
     ShareMem_Unlock(world);
     return err;

@@ -472,6 +472,9 @@ TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {
 
 TEST_F(MapFile, HeaderFieldsApplyAsMachineState) {
     saveBoard("m_vs1", 64, 48, 2);
+    const auto bytes = fileBytes(path("m_vs1"));
+    const std::uint8_t fhd0[4] = {0x30, 0x44, 0x48, 0x46}; // this machine's default code, little-endian
+    EXPECT_EQ(0, std::memcmp(&bytes[vrh::kIsModel], fhd0, 4));
     struct Case {
         char model[5];
         std::uint32_t flags;
@@ -653,8 +656,9 @@ TEST_F(MapFile, FailedWritesKeepTheOldFile) {
 class FileBackedMap : public MapFile {
 protected:
     // Makes the file as the map maker does and saves its header; the pixel rows in file order.
-    std::vector<std::uint8_t> makeBigMap(const std::string& name, int width, int height) {
-        const SInt32 rowBytes = (width * 2 + 15) & ~15;
+    std::vector<std::uint8_t> makeBigMap(const std::string& name, int width, int height,
+                                         SInt32 rowBytes = 0) {
+        if (rowBytes == 0) rowBytes = (width * 2 + 15) & ~15;
         gGVTempFS = spec(name);
         EXPECT_EQ(FSpCreate(&gGVTempFS, 0, kVRBigFileType, 0), noErr);
         EXPECT_EQ(FSpOpenDF(&gGVTempFS, fsRdWrPerm, &gGVTempRef), noErr);
@@ -703,6 +707,18 @@ TEST_F(FileBackedMap, HeaderInFrontAndReadIntoMemoryWithTheWorldsStride) {
     for (int y = 0; y < height; ++y)
         expected.insert(expected.end(), rows.begin() + y * 672, rows.begin() + y * 672 + width * 2);
     EXPECT_EQ(got, expected);
+}
+
+// A file stride wider than the world's (a map from a maker with another row rule) fills each
+// world row with the row's pixels and never writes past it.
+TEST_F(FileBackedMap, WiderFileRowsAreCutToTheWorldsRows) {
+    const int width = 50, height = 32, rowBytes = 400; // the world: 128 × 32 bytes, one page
+    const auto rows = makeBigMap("wider_vs1", width, height, rowBytes);
+    ASSERT_EQ(load("wider_vs1"), 0);
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < height; ++y)
+        expected.insert(expected.end(), rows.begin() + y * rowBytes, rows.begin() + y * rowBytes + width * 2);
+    EXPECT_EQ(pixelsOf(vrWorldOf(GetVRScreenPtr()->mainWorld)), expected);
 }
 
 TEST_F(FileBackedMap, ReadDirectlyByItsThirtyTwoBitSizesThoughPortRectOverflowed) {
@@ -762,6 +778,17 @@ TEST_F(MapFile, RawMapReadDirectlyUsesTheSlotOfItsWorld) {
     EXPECT_NE(currentMap().readDirectly[0].refNum, 0);
     EXPECT_NE(GetVRScreenPtr()->mainWorld, 0u);
     EXPECT_NE(GetVRScreenPtr()->secondWorld, 0u);
+
+    // Read into memory over a map read directly: the old frame world goes, and its slot with it.
+    const std::size_t open = q7n::fm::openFileCount();
+    currentMap().saveLoadToWorld2 = false;
+    q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, 0);
+    ASSERT_EQ(load("d_vs1"), 0);
+    EXPECT_EQ(GetVRScreenPtr()->directSlot, 0);
+    EXPECT_EQ(currentMap().readDirectly[0].refNum, 0);
+    EXPECT_EQ(currentMap().readDirectly[0].smallWorld, nullptr);
+    EXPECT_NE(currentMap().readDirectly[1].refNum, 0);
+    EXPECT_EQ(q7n::fm::openFileCount(), open - 1);
 }
 
 TEST_F(MapFile, JpegMapRoundTripsWithItsResources) {
