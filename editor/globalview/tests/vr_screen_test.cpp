@@ -846,6 +846,15 @@ TEST_F(MapFile, JpegMapRoundTripsWithItsResources) {
     const double quality = psnr16(vrWorldOf(r->mainWorld), original);
     EXPECT_GE(quality, 40.0);
     DisposeGWorld(original);
+
+    // A JPEG map whose picture cannot be read drops every map world.
+    {
+        std::ofstream damaged(path("j_vs1.jpg"), std::ios::binary | std::ios::trunc);
+        damaged << "not a picture";
+    }
+    EXPECT_EQ(loadVirtualScreen(&j), memFullErr);
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(alerts().back(), "JPEG File read error or memory less");
 }
 
 } // namespace
