@@ -228,7 +228,11 @@ void loadDOALMap(CurrentMap& map, const FSSpec& third) {
                            GetPixDepth(GetGWorldPixMap(thirdWorld)) == GetPixDepth(GetGWorldPixMap(doal));
     if (status != noErr || !sameShape || !copyWorldPixels(thirdWorld, doal, true)) {
         // The second world holds the "_vs2" map again; no DOAL map.
-        if (thirdWorld) ShareMem_DisposeGWorld(thirdWorld);
+        // (A frame world of a direct-read slot stays with its slot, which the disposal closes.)
+        const bool slotWorld =
+            std::any_of(std::begin(map.readDirectly), std::end(map.readDirectly),
+                        [thirdWorld](const auto& slot) { return slot.smallWorld == thirdWorld; });
+        if (thirdWorld && !slotWorld) ShareMem_DisposeGWorld(thirdWorld);
         map.vrscreen.secondWorld = vrWorldId(doal);
         map.vrscreenForDOAL = nullptr;
         return;
@@ -333,6 +337,9 @@ short LoadVSForFile(const FSSpec* programFile) {
         startSet(map, loaded);
         map.saveLoadToWorld2 = false;
         loadVirtualScreen(&map.vrscreen, &*first);
+        // A first map whose header marks it as a side-lamp map went to the second world; the next
+        // file chooses its world afresh.
+        map.saveLoadToWorld2 = false;
     }
     if (auto second = findSetFile(*programFile, "_vs2")) {
         startSet(map, loaded);
