@@ -14,6 +14,7 @@
 #include "app/unbuilt_port.h"
 #include "editor/globalview/globalview.h"
 #include "files/file_hooks.h"
+#include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "model/settings/prefers.h"
@@ -45,12 +46,22 @@ protected:
     }
     void TearDown() override {
         DisposeVRWorlds();
+        // The opened programs leave the recent list as it was.
+        DisposeRecentListClass();
         ProgramTest::TearDown();
     }
 
     std::vector<std::uint8_t> recordBytes() const {
         const auto* p = reinterpret_cast<const std::uint8_t*>(*gPreH);
         return {p, p + kPrefersSize};
+    }
+    // The byte offsets at which the preference record differs from an earlier copy.
+    std::vector<std::size_t> changedOffsets(const std::vector<std::uint8_t>& before) const {
+        const auto now = recordBytes();
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i]) changed.push_back(i);
+        return changed;
     }
 
     // A map of the making machine (resolution 250, travel 90,000 x 70,000) filled with `value`.
@@ -97,10 +108,13 @@ protected:
 };
 
 TEST_F(MapSetPortsTest, OpeningAProgramBringsItsMapSetAndTheExitPutsTheMachineBack) {
+    FSSpec program = writeFile("board", oneObjectProgram(), 0);
+    // What the program itself puts into the preference record, without a map.
+    ASSERT_EQ(app::doOpen(nullptr, &program), 1);
+    ASSERT_EQ(GetVRScreenPtr(), nullptr);
     const auto before = recordBytes();
     writeMap("board_vs1", 0x11, false);
     writeMap("board_vs2", 0x22, true);
-    FSSpec program = writeFile("board", oneObjectProgram(), 0);
     ASSERT_EQ(app::doOpen(nullptr, &program), 1);
     VRScreen* map = GetVRScreenPtr();
     ASSERT_NE(map, nullptr);
@@ -110,7 +124,7 @@ TEST_F(MapSetPortsTest, OpeningAProgramBringsItsMapSetAndTheExitPutsTheMachineBa
     EXPECT_EQ(prefs::read<SInt32>(kPrefStageTravelX), 90000);
     app::boardMapPort().DisposeVRWorlds();
     EXPECT_EQ(GetVRScreenPtr(), nullptr);
-    EXPECT_EQ(recordBytes(), before);
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
 }
 
 TEST_F(MapSetPortsTest, AMapOpenedFromTheFinderIsLoadedAloneWithoutTheMakersValues) {
@@ -122,7 +136,7 @@ TEST_F(MapSetPortsTest, AMapOpenedFromTheFinderIsLoadedAloneWithoutTheMakersValu
     app::openFromFinder(nullptr, &file);
     ASSERT_NE(GetVRScreenPtr(), nullptr);
     EXPECT_EQ(firstByte(GetVRScreenPtr()->mainWorld), 0x33);
-    EXPECT_EQ(recordBytes(), before);
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
 }
 
 TEST_F(MapSetPortsTest, OpenVirtualPCBLoadsTheChosenSetWithTheMakersValues) {

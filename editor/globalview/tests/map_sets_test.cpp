@@ -125,6 +125,15 @@ std::vector<std::uint8_t> recordBytes() {
     return {p, p + kPrefersSize};
 }
 
+// The byte offsets at which the preference record differs from an earlier copy.
+std::vector<std::size_t> changedOffsets(const std::vector<std::uint8_t>& before) {
+    const auto now = recordBytes();
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] != before[i]) changed.push_back(i);
+    return changed;
+}
+
 class MapSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -283,7 +292,7 @@ TEST_F(MapSetTest, OnlyADOALMapLoadsNothingAndAppliesNothing) {
     EXPECT_EQ(secondWorld(), nullptr);
     EXPECT_EQ(currentMap().vrscreenForDOAL, nullptr);
     EXPECT_EQ(gHasDOAL2, 0);
-    EXPECT_EQ(recordBytes(), before);
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
 }
 
 TEST_F(MapSetTest, ASideLampMapAloneGoesToTheSecondWorldAndItsMachineValuesApply) {
@@ -346,7 +355,7 @@ TEST_F(MapSetTest, TwoSetsAndADisposalLeaveThePreferenceRecordAsItWas) {
         EXPECT_EQ(secondWorld(), nullptr) << "the first set's second map went with it";
         DisposeVRWorlds();
         EXPECT_EQ(GetVRScreenPtr(), nullptr);
-        EXPECT_EQ(recordBytes(), before);
+        EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
         EXPECT_EQ(gSideLedIsBlue, fresh ? 0 : prefs::read<SInt32>(kPrefSideLedIsBlue));
         EXPECT_EQ(gXWinmm, 0);
     }
@@ -504,9 +513,9 @@ TEST_F(MapSetTest, AMapWithoutResolutionOrTravelAppliesNothing) {
     record.mmOfDot = 250;
     record.machineX = 90000;
     ChangeMachineParams(&record); // no Y travel
-    EXPECT_EQ(recordBytes(), before);
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
     RemoveMachineParams(); // nothing in force: nothing to put back
-    EXPECT_EQ(recordBytes(), before);
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
 }
 
 } // namespace
