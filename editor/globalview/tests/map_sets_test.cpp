@@ -361,6 +361,24 @@ TEST_F(MapSetTest, TwoSetsAndADisposalLeaveThePreferenceRecordAsItWas) {
     }
 }
 
+// The machine's values are taken again when a map comes after one was dropped: a setting changed
+// while no map was loaded (the resolution measured anew) outlives the next map.
+TEST_F(MapSetTest, ASettingChangedBetweenTwoMapsOutlivesTheSecond) {
+    fillOwnRecord();
+    writeMap("one_vs1", 70, false);
+    writeMap("two_vs1", 71, false);
+    const FSSpec one = programFile("one"), two = programFile("two");
+    LoadVSForFile(&one);
+    DisposeVRWorlds();
+    EXPECT_EQ(prefs::read<SInt32>(kPrefResolution), 200);
+    prefs::write<SInt32>(kPrefResolution, 210);
+    const auto before = recordBytes();
+    LoadVSForFile(&two);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefResolution), Maker{}.mmOfDot);
+    DisposeVRWorlds();
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
+}
+
 TEST_F(MapSetTest, AFullSetExchangesTheDOALMapIntoItsOwnWorld) {
     fillOwnRecord();
     prefs::write<SInt32>(kPrefWLEDSysLevel, 180);
