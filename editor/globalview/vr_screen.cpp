@@ -712,7 +712,8 @@ void fillMachineHeader(VRScreenFileHeader& h) {
 }
 
 // The header in file order, its record taken from the caller's.
-VRScreenFileHeader fileOrder(VRScreenFileHeader h, const VRScreen& record) {
+VRScreenFileHeader fileOrder(VRScreenFileHeader h, VRScreen record) {
+    record.swapOff = 0; // a map file always serves the camera
     std::memcpy(h.bytes + vrh::kScreen, &record, sizeof record);
     VRScreenFileHeaderConvertToHost(&h);
     return h;

@@ -428,7 +428,9 @@ TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {
     q7n::prefs::write<SInt32>(kPrefPcbOriginX, 4321);
     q7n::prefs::write<SInt32>(kPrefHueDiffLevel, 9);
     makeCurrent(boardWorld(301, 203, 1));
-    const VRScreen made = currentMap().vrscreen;
+    currentMap().vrscreen.swapOff = 1; // a live switch, never stored
+    VRScreen made = currentMap().vrscreen;
+    made.swapOff = 0;
     const auto pixels = pixelsOf(vrWorldOf(made.mainWorld));
     FSSpec s = spec("board_vs1");
     ASSERT_EQ(saveVirtualScreen(&currentMap().vrscreen, &s, "board_vs1"), 0);
