@@ -125,13 +125,18 @@ void closeSlot(ReadDirectlyFile& slot) {
     slot = ReadDirectlyFile{};
 }
 
-// Disposes a map world; a direct-read slot whose frame world it is closes with it.
+// Disposes a map world of any allocator: a shared-memory world, a world that owns its pixels, or
+// one whose pixel block the system allocated itself (the map maker's own worlds); a direct-read
+// slot whose frame world it is closes with it.
 void disposeMapWorld(GWorldPtr w) {
     if (!w) return;
     for (ReadDirectlyFile& slot : currentMap().readDirectly)
         if (slot.smallWorld == w) closeSlot(slot);
     forgetWorld(w);
-    ShareMem_DisposeGWorld(w);
+    if (FoundShareMemRec(w) || w->ownedPixels)
+        ShareMem_DisposeGWorld(w);
+    else
+        MyDisposeGWorld(w);
 }
 void disposeMapWorld(UInt32 id) {
     disposeMapWorld(vrWorldOf(id));

@@ -136,6 +136,30 @@ TEST(VRScreenState, WorldIdsNameWorldsAndDisposeWithoutMapIsHarmless) {
     EXPECT_EQ(GetVRScreenPtr(), nullptr);
 }
 
+// The map maker's own worlds (pixel blocks of the system's allocator) go with the record, and
+// their ids name nothing afterwards (the leak checker sees a block left behind).
+TEST(VRScreenState, DisposalForTheMakerFreesItsOwnWorlds) {
+    const Rect r{0, 0, 30, 40};
+    GWorldPtr main = nullptr, second = nullptr, doal = nullptr;
+    ASSERT_EQ(MyNewGWorld(&main, 16, &r), noErr);
+    ASSERT_EQ(NewGWorld(&second, 16, &r, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(MyNewGWorld(&doal, 16, &r), noErr);
+    CurrentMap& m = currentMap();
+    m.vrscreen.mainWorld = vrWorldId(main);
+    m.vrscreen.secondWorld = vrWorldId(second);
+    m.vrscreen.depth = 16;
+    m.vrscreenForDOAL = doal;
+    m.vrscreenptr = &m.vrscreen;
+    const UInt32 id = m.vrscreen.mainWorld;
+    ASSERT_EQ(vrWorldOf(id), main);
+    DisposeVRWorlds_ForMakeVR();
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(m.vrscreenForDOAL, nullptr);
+    EXPECT_EQ(vrWorldOf(id), nullptr);
+    const VRScreen zero{};
+    EXPECT_EQ(0, std::memcmp(&m.vrscreen, &zero, sizeof zero));
+}
+
 // The header as the table lays it out, built byte by byte in file order.
 TEST(VRScreenCodec, HeaderBuiltFromTheTableRoundTripsByteForByte) {
     std::uint8_t file[196] = {};
