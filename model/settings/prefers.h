@@ -208,25 +208,40 @@ enum PrefersField : std::size_t {
     kPrefHMLGreenLevel = 1910,        // HML green working level
     kPrefHMLBlueLevel = 1914,         // HML blue working level
     kPrefLoadVsCellByCell = 1946,     // the companion "_vs" file is loaded cell by cell
-    kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
-    kPrefOriginSlowSpeed = 1958,      // origin slow speed chosen by the user (500 .. 20,000; else 0)
-    kPrefDoubleSideOptions = 2166,    // bit 2: the double-sided model inspects both sides
-    kPrefRoboCornerX = 560,           // float: first machine corner X (large stages exceed 30,000)
-    kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
-    kPrefReviewWaitOptions = 1974,    // the same word: bit 12 closes the side-camera wait window
-    kPrefNGCellsToOverlay = 846,      // byte: bit value 2 sends the NG cells to the overlay window
-    kPrefReviewLanLink = 1498,        // not 0: the review-server LAN link is on
-    kPrefLanCellMode = 1514,          // not 0: the overlay link's cell mode over the LAN link
-    kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
-    kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
-    kPrefEPDifferenceLimit = 1770,    // 32-bit: the most difference blobs of an EP object learned unasked
-    kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
-    kPrefSaveDialogKeepsName = 1998,  // 32-bit, not 0: the save dialog proposes the program file itself
-    kPrefInfoOutputFlags = 1922,      // 32-bit: bit 0 false alarms, bit 1 extra information in info files
-    kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
-    kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
-    kPrefResultServerPort = 2214,     // 16-bit: customer result server port
-    kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
+    // The making machine's values a whole-board map puts in force while it is loaded, beside
+    // the resolution, travel, board put position, origins and difference levels named elsewhere.
+    kPrefCalibPosX = 56,             // calibration position X
+    kPrefCalibPosY = 60,             // calibration position Y
+    kPrefScalePosX = 64,             // scale position X
+    kPrefScalePosY = 68,             // scale position Y
+    kPrefCornerActive = 624,         // the stage corner (distortion) correction on
+    kPrefTempGain = 1454,            // the 32-byte temporary gain record, +1454 .. +1485
+    kPrefTempGainSize = 32,          // its size in bytes
+    kPrefTempGainWord1458 = 1458,    // its words that a map sets for the SXGA face: 46,
+    kPrefTempGainWord1462 = 1462,    // 2,
+    kPrefTempGainWord1466 = 1466,    // 32,767,
+    kPrefTempGainFlags1474 = 1474,   // and bit value 0x10 of this byte
+    kPrefSolderBallRBW = 2054,       // 32-bit: the solder-ball values (the sensitivity bytes below)
+    kPrefSolderBallRBW2 = 2222,      // 32-bit: their second copy
+    kPrefStopTableMove = 1962,       // cleared with controller type 2 and an in-line type
+    kPrefOriginSlowSpeed = 1958,     // origin slow speed chosen by the user (500 .. 20,000; else 0)
+    kPrefDoubleSideOptions = 2166,   // bit 2: the double-sided model inspects both sides
+    kPrefRoboCornerX = 560,          // float: first machine corner X (large stages exceed 30,000)
+    kPrefAngleCamera = 1974,         // bit 0: the angle camera is in use
+    kPrefReviewWaitOptions = 1974,   // the same word: bit 12 closes the side-camera wait window
+    kPrefNGCellsToOverlay = 846,     // byte: bit value 2 sends the NG cells to the overlay window
+    kPrefReviewLanLink = 1498,       // not 0: the review-server LAN link is on
+    kPrefLanCellMode = 1514,         // not 0: the overlay link's cell mode over the LAN link
+    kPrefLanRemoteKeys = 1518,       // not 0: remote keys come over the LAN link
+    kPrefStampDockOptions = 1766,    // bit 2: the stamp dock; the word is also the page-out watch's
+    kPrefEPDifferenceLimit = 1770,   // 32-bit: the most difference blobs of an EP object learned unasked
+    kPrefReopenLastProgram = 1990,   // not 0: the last program is re-opened at start
+    kPrefSaveDialogKeepsName = 1998, // 32-bit, not 0: the save dialog proposes the program file itself
+    kPrefInfoOutputFlags = 1922,     // 32-bit: bit 0 false alarms, bit 1 extra information in info files
+    kPrefSleepLevelOption = 2014,    // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefRemoteControl = 2166,       // not 0: remote control with a partner machine is in use
+    kPrefResultServerPort = 2214,    // 16-bit: customer result server port
+    kPrefResultServerTimeout = 2216, // byte: its time-out in seconds
 
     // The main window's command row and message line.
     kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
@@ -394,8 +409,23 @@ enum PrefersField : std::size_t {
     kPrefPcbOriginY = 1902,       // board origin Y
     kPrefReadMapsDirectly = 1946, // not 0: maps are read row by row straight from their files
 
+    // The cell-image sets of the whole-board map: how many sets a program keeps, and which
+    // objects the set's real-position record names (kCellRecordChoice* in bits 6 and 7).
+    kPrefCellImageKeepCount = 1782,
+    kPrefCellRecordChoice = 1786,
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
+};
+
+// Bits 6 and 7 of kPrefCellRecordChoice: the objects a cell-image set's record names.
+constexpr int kCellRecordChoiceShift = 6;
+constexpr UInt32 kCellRecordChoiceMask = 0x3;
+enum : UInt32 {
+    kCellRecordPassed = 0, // flag bit 25 (passed) set and the NG flag clear
+    kCellRecordNG = 1,     // the NG flag set
+    kCellRecordEither = 2, // either
+    kCellRecordNone = 3,   // none
 };
 
 // The chip editor's word (kPrefChipEditor): its left-and-right bit and where its dwell byte lies.
