@@ -924,9 +924,3 @@ short saveVirtualScreen(VRScreen* record, FSSpec* file, const char* name) {
     if (fileBacked) return saveFileBacked(*record, h);
     return saveRaw(*record, world, *file, h);
 }
-
-// Until the map sets' own definitions are linked in.
-__attribute__((weak)) void RemoveMachineParams() {}
-__attribute__((weak)) short OpenVirtualScreenFile(FSSpec*, long*) {
-    return kSaveCancelled;
-}
