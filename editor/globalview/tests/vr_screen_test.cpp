@@ -623,6 +623,43 @@ TEST_F(MapFile, DamagedHeaderIsRefusedWithTheOtherWorldIntact) {
     }
 }
 
+// Thousands of headers damaged a few bytes at a time: every load ends in a result, never in a
+// crash, and the map already in the main world is never touched.
+TEST_F(MapFile, RandomlyDamagedHeadersNeverHarmTheLoadedMap) {
+    const auto first = saveBoard("main_vs1", 90, 60, 21);
+    saveBoard("second_vs2", 90, 60, 22);
+    const auto clean = fileBytes(path("second_vs2"));
+    ASSERT_EQ(load("main_vs1"), 0);
+    const VRScreen before = *GetVRScreenPtr();
+    std::mt19937 rng(2024);
+    int loaded = 0;
+    for (int round = 0; round < 1500; ++round) {
+        auto bytes = clean;
+        const int hits = 1 + int(rng() % 3);
+        for (int i = 0; i < hits; ++i) bytes[rng() % 196] = std::uint8_t(rng());
+        {
+            std::ofstream out(path("second_vs2"), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        currentMap().saveLoadToWorld2 = true;
+        const short result = load("second_vs2");
+        ASSERT_TRUE(result == 0 || result == -1 || result == memFullErr)
+            << "round " << round << ": " << result;
+        loaded += result == 0;
+        ASSERT_NE(GetVRScreenPtr(), nullptr);
+        ASSERT_EQ(GetVRScreenPtr()->mainWorld, before.mainWorld) << "round " << round;
+        ASSERT_EQ(pixelsOf(vrWorldOf(GetVRScreenPtr()->mainWorld)), first) << "round " << round;
+    }
+    EXPECT_GT(loaded, 0); // damage to fields the pixels do not depend on still loads
+}
+
+TEST_F(MapFile, WithoutAFileTheChoosersAnswerComesBack) {
+    VRScreen record{};
+    EXPECT_NE(loadVirtualScreen(&record, nullptr), 0);
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(record.mainWorld, 0u);
+}
+
 TEST_F(MapFile, SecondMapFlagLoadsIntoTheSecondWorld) {
     const auto first = saveBoard("a_vs1", 80, 60, 8);
     const auto second = saveBoard("a_vs2", 80, 60, 9);
