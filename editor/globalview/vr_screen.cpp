@@ -125,13 +125,18 @@ void closeSlot(ReadDirectlyFile& slot) {
     slot = ReadDirectlyFile{};
 }
 
-// Disposes a map world; a direct-read slot whose frame world it is closes with it.
+// Disposes a map world of any allocator: a shared-memory world, a world that owns its pixels, or
+// one whose pixel block the system allocated itself (the map maker's own worlds); a direct-read
+// slot whose frame world it is closes with it.
 void disposeMapWorld(GWorldPtr w) {
     if (!w) return;
     for (ReadDirectlyFile& slot : currentMap().readDirectly)
         if (slot.smallWorld == w) closeSlot(slot);
     forgetWorld(w);
-    ShareMem_DisposeGWorld(w);
+    if (FoundShareMemRec(w) || w->ownedPixels)
+        ShareMem_DisposeGWorld(w);
+    else
+        MyDisposeGWorld(w);
 }
 void disposeMapWorld(UInt32 id) {
     disposeMapWorld(vrWorldOf(id));
@@ -712,7 +717,8 @@ void fillMachineHeader(VRScreenFileHeader& h) {
 }
 
 // The header in file order, its record taken from the caller's.
-VRScreenFileHeader fileOrder(VRScreenFileHeader h, const VRScreen& record) {
+VRScreenFileHeader fileOrder(VRScreenFileHeader h, VRScreen record) {
+    record.swapOff = 0; // a map file always serves the camera
     std::memcpy(h.bytes + vrh::kScreen, &record, sizeof record);
     VRScreenFileHeaderConvertToHost(&h);
     return h;
@@ -917,10 +923,4 @@ short saveVirtualScreen(VRScreen* record, FSSpec* file, const char* name) {
     if (m.jpegType && world) return saveJpeg(*record, world, *file, h);
     if (fileBacked) return saveFileBacked(*record, h);
     return saveRaw(*record, world, *file, h);
-}
-
-// Until the map sets' own definitions are linked in.
-__attribute__((weak)) void RemoveMachineParams() {}
-__attribute__((weak)) short OpenVirtualScreenFile(FSSpec*, long*) {
-    return kSaveCancelled;
 }

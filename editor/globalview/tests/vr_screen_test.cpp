@@ -136,6 +136,30 @@ TEST(VRScreenState, WorldIdsNameWorldsAndDisposeWithoutMapIsHarmless) {
     EXPECT_EQ(GetVRScreenPtr(), nullptr);
 }
 
+// The map maker's own worlds (pixel blocks of the system's allocator) go with the record, and
+// their ids name nothing afterwards (the leak checker sees a block left behind).
+TEST(VRScreenState, DisposalForTheMakerFreesItsOwnWorlds) {
+    const Rect r{0, 0, 30, 40};
+    GWorldPtr main = nullptr, second = nullptr, doal = nullptr;
+    ASSERT_EQ(MyNewGWorld(&main, 16, &r), noErr);
+    ASSERT_EQ(NewGWorld(&second, 16, &r, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(MyNewGWorld(&doal, 16, &r), noErr);
+    CurrentMap& m = currentMap();
+    m.vrscreen.mainWorld = vrWorldId(main);
+    m.vrscreen.secondWorld = vrWorldId(second);
+    m.vrscreen.depth = 16;
+    m.vrscreenForDOAL = doal;
+    m.vrscreenptr = &m.vrscreen;
+    const UInt32 id = m.vrscreen.mainWorld;
+    ASSERT_EQ(vrWorldOf(id), main);
+    DisposeVRWorlds_ForMakeVR();
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(m.vrscreenForDOAL, nullptr);
+    EXPECT_EQ(vrWorldOf(id), nullptr);
+    const VRScreen zero{};
+    EXPECT_EQ(0, std::memcmp(&m.vrscreen, &zero, sizeof zero));
+}
+
 // The header as the table lays it out, built byte by byte in file order.
 TEST(VRScreenCodec, HeaderBuiltFromTheTableRoundTripsByteForByte) {
     std::uint8_t file[196] = {};
@@ -428,7 +452,9 @@ TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {
     q7n::prefs::write<SInt32>(kPrefPcbOriginX, 4321);
     q7n::prefs::write<SInt32>(kPrefHueDiffLevel, 9);
     makeCurrent(boardWorld(301, 203, 1));
-    const VRScreen made = currentMap().vrscreen;
+    currentMap().vrscreen.swapOff = 1; // a live switch, never stored
+    VRScreen made = currentMap().vrscreen;
+    made.swapOff = 0;
     const auto pixels = pixelsOf(vrWorldOf(made.mainWorld));
     FSSpec s = spec("board_vs1");
     ASSERT_EQ(saveVirtualScreen(&currentMap().vrscreen, &s, "board_vs1"), 0);
@@ -595,6 +621,43 @@ TEST_F(MapFile, DamagedHeaderIsRefusedWithTheOtherWorldIntact) {
         EXPECT_EQ(0, std::memcmp(GetVRScreenPtr(), &before, sizeof before));
         EXPECT_EQ(pixelsOf(vrWorldOf(GetVRScreenPtr()->mainWorld)), first);
     }
+}
+
+// Thousands of headers damaged a few bytes at a time: every load ends in a result, never in a
+// crash, and the map already in the main world is never touched.
+TEST_F(MapFile, RandomlyDamagedHeadersNeverHarmTheLoadedMap) {
+    const auto first = saveBoard("main_vs1", 90, 60, 21);
+    saveBoard("second_vs2", 90, 60, 22);
+    const auto clean = fileBytes(path("second_vs2"));
+    ASSERT_EQ(load("main_vs1"), 0);
+    const VRScreen before = *GetVRScreenPtr();
+    std::mt19937 rng(2024);
+    int loaded = 0;
+    for (int round = 0; round < 1500; ++round) {
+        auto bytes = clean;
+        const int hits = 1 + int(rng() % 3);
+        for (int i = 0; i < hits; ++i) bytes[rng() % 196] = std::uint8_t(rng());
+        {
+            std::ofstream out(path("second_vs2"), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        currentMap().saveLoadToWorld2 = true;
+        const short result = load("second_vs2");
+        ASSERT_TRUE(result == 0 || result == -1 || result == memFullErr)
+            << "round " << round << ": " << result;
+        loaded += result == 0;
+        ASSERT_NE(GetVRScreenPtr(), nullptr);
+        ASSERT_EQ(GetVRScreenPtr()->mainWorld, before.mainWorld) << "round " << round;
+        ASSERT_EQ(pixelsOf(vrWorldOf(GetVRScreenPtr()->mainWorld)), first) << "round " << round;
+    }
+    EXPECT_GT(loaded, 0); // damage to fields the pixels do not depend on still loads
+}
+
+TEST_F(MapFile, WithoutAFileTheChoosersAnswerComesBack) {
+    VRScreen record{};
+    EXPECT_NE(loadVirtualScreen(&record, nullptr), 0);
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(record.mainWorld, 0u);
 }
 
 TEST_F(MapFile, SecondMapFlagLoadsIntoTheSecondWorld) {
