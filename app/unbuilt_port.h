@@ -365,9 +365,10 @@ struct ReviewPort {
     // start again (no link, no group judgement: nothing to reset).
     Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
-    // The overlay application: its flashing of objects stopped, its NG cell images' positions
-    // forgotten (none running: nothing to do).
+    // The overlay application: its flashing of objects stopped (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    // A new program: the whole-board map's loaded cell-image set (its folder, record, stage
+    // positions and cached cell) forgotten.
     Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
     // The NG-kind show/hide window open, opened, hidden (no review: never open).
     Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};

@@ -178,8 +178,6 @@ const SlotList kNotBuiltYet = {
       "sideCameraInspection"}},
     // The global view and the past-result record.
     {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
-    // The global view.
-    {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
     {"inspection.codeReading",

@@ -306,7 +306,11 @@ long ReadRealPosRecordForVR(const FSSpec* file) {
                 if (samePoint(storedRealPos(o), *at)) mark(o, true);
             continue;
         }
+        // Sixteen zero bytes are no identity: they would name every object still without one.
         const plist::Data* idBytes = id->data();
+        if (idBytes &&
+            std::all_of(idBytes->bytes.begin(), idBytes->bytes.end(), [](std::uint8_t b) { return b == 0; }))
+            idBytes = nullptr;
         const bool ng = (UInt32(integerOf(entry.find("FLAG")).value_or(0)) & kObjFlagNG) != 0;
         const plist::Value* symbolValue = entry.find("SYMBOL");
         const std::string* symbol = symbolValue ? symbolValue->string() : nullptr;
