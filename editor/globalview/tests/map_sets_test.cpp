@@ -22,6 +22,7 @@
 #include "files/program_file.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "inspection/run/run_arming.h"
 #include "machine/lighting_state.h"
 #include "machine/plate_map.h"
 #include "model/settings/prefers.h"
@@ -30,6 +31,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
+#include "platform/system/property_list.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -484,6 +486,51 @@ TEST_F(MapSetTest, ShortTravelOrAn800TableSwitchesMovePointMappingOff) {
         ASSERT_NE(GetVRScreenPtr(), nullptr);
         EXPECT_EQ(gStdPaletteEnable, c.paletteOn);
     }
+}
+
+// A real-position record chosen as a virtual board: the set of its name beside it is loaded and
+// the command answers the number of records read.
+TEST_F(MapSetTest, ARealPositionRecordLoadsTheSetOfItsName) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes for the Finder types here";
+    writeMap("rec_vs1", 81, false);
+    writeMap("rec_vs2", 82, true);
+    const plist::Dict a{{"X", plist::Value(long(100))}, {"Y", plist::Value(long(200))}};
+    const plist::Dict b{{"X", plist::Value(long(300))}, {"Y", plist::Value(long(400))}};
+    ASSERT_TRUE(
+        plist::writeFile(dir() / "rec", plist::Value(plist::Array{plist::Value(a), plist::Value(b)})));
+    FInfo info{};
+    info.fdType = FOUR_CHAR_CODE("vsvs");
+    const FSSpec record = specOf("rec");
+    FSpSetFInfo(&record, &info);
+    gFs = programFile("prog");
+    pick = record;
+    EXPECT_EQ(LoadVirtualScreen(0), 2);
+    EXPECT_EQ(pixelsOf(mainWorld()), mapPixels(81));
+    EXPECT_EQ(pixelsOf(secondWorld()), mapPixels(82));
+}
+
+// A cell record chosen as a virtual board: the cell-image state starts again from it and cells are
+// drawn in blue; no map is loaded by it.
+TEST_F(MapSetTest, ACellRecordStartsTheCellImagesAnewAndLoadsNoMap) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes for the Finder types here";
+    ScopedValue<UInt8> blue(gDrawCellByBlueAtLeastOneFinsh, 0);
+    const plist::Dict cell{{"X", plist::Value(long(100))}, {"Y", plist::Value(long(200))}};
+    fs::create_directories(dir() / "set");
+    ASSERT_TRUE(plist::writeFile(dir() / "set" / "prog", plist::Value(plist::Array{plist::Value(cell)})));
+    FSSpec record{};
+    fm::makeSpec(dir() / "set" / "prog", &record);
+    FInfo info{};
+    info.fdType = FOUR_CHAR_CODE("cscs");
+    FSpSetFInfo(&record, &info);
+    gFs = programFile("prog");
+    pick = record;
+    EXPECT_EQ(LoadVirtualScreen(0), 0);
+    EXPECT_TRUE(isClellImageBindFileLoaded());
+    EXPECT_EQ(gDrawCellByBlueAtLeastOneFinsh, 1);
+    EXPECT_EQ(GetVRScreenPtr(), nullptr);
+    clearCellImagePath();
+    clearCellImagePostion();
+    clearPostionCorrespondence();
 }
 
 TEST_F(MapSetTest, TheChooserAnswersCancelWrongTypeOrTheFileAndItsType) {
