@@ -570,6 +570,25 @@ TEST_F(MapSetTest, FindFileTellsFilesFromFoldersAndMissingItems) {
     EXPECT_FALSE(FindFile_mm(nullptr));
 }
 
+// A second map applied over a first one (a single map opened while another is in force): the
+// removal puts back the machine's own values, not the first map's.
+TEST_F(MapSetTest, ASecondMapOverAFirstStillRestoresTheMachinesOwnValues) {
+    fillOwnRecord();
+    const auto before = recordBytes();
+    VRScreen first{};
+    first.mmOfDot = 250;
+    first.machineX = 90000;
+    first.machineY = 70000;
+    VRScreen second = first;
+    second.mmOfDot = 400;
+    second.machineX = 60000;
+    ChangeMachineParams(&first);
+    ChangeMachineParams(&second);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefResolution), 400);
+    RemoveMachineParams();
+    EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
+}
+
 TEST_F(MapSetTest, AMapWithoutResolutionOrTravelAppliesNothing) {
     fillOwnRecord();
     const auto before = recordBytes();
