@@ -231,6 +231,8 @@ enum PrefersField : std::size_t {
     // The main window's command row and message line.
     kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
     kPrefBoardPutY = 52,            // board put position Y
+    kPrefCalibPosX = 56,            // calibration position X (a stage limit word too)
+    kPrefCalibPosY = 60,            // calibration position Y
     kPrefABAlternating = 1106,      // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
     kPrefABABWantedSide = 1110,     // A/B alternating inspection: 1 side B wanted for the next board
     kPrefABABThirdValue = 1114,     // A/B alternating inspection: zeroed when the sequence starts anew
