@@ -10,29 +10,30 @@
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/vimage_buffer.h"
 
 // The in-memory record, packed as the file holds it. The two world fields hold 32-bit ids of the
 // process's world table (vrWorldOf / vrWorldId), never addresses; in a file they mean nothing.
 #pragma pack(push, 2)
 struct VRScreen {
-    UInt32 mainWorld;     // 0
-    double dotsPerUnitX;  // 4
-    double dotsPerUnitY;  // 12
-    SInt32 fieldWidth;    // 20
-    SInt32 fieldHeight;   // 24
-    SInt32 depth;         // 28
-    LongRect area;        // 32
-    UInt32 secondWorld;   // 48
-    UInt8 swapOff;        // 52
-    UInt8 isSecondMap;    // 53
-    SInt16 frameWidth;    // 54
-    SInt16 frameHeight;   // 56
-    SInt16 mmOfDot;       // 58
-    SInt32 machineX;      // 60
-    SInt32 machineY;      // 64
-    SInt32 machineX0;     // 68
-    SInt32 machineY0;     // 72
-    SInt32 directSlot;    // 76
+    UInt32 mainWorld;    // 0
+    double dotsPerUnitX; // 4
+    double dotsPerUnitY; // 12
+    SInt32 fieldWidth;   // 20
+    SInt32 fieldHeight;  // 24
+    SInt32 depth;        // 28
+    LongRect area;       // 32
+    UInt32 secondWorld;  // 48
+    UInt8 swapOff;       // 52
+    UInt8 isSecondMap;   // 53
+    SInt16 frameWidth;   // 54
+    SInt16 frameHeight;  // 56
+    SInt16 mmOfDot;      // 58
+    SInt32 machineX;     // 60
+    SInt32 machineY;     // 64
+    SInt32 machineX0;    // 68
+    SInt32 machineY0;    // 72
+    SInt32 directSlot;   // 76
 };
 #pragma pack(pop)
 static_assert(sizeof(VRScreen) == 80);
@@ -65,8 +66,8 @@ struct ReadDirectlyFile {
     short refNum = 0; // the open data fork, 0 when closed
     FSSpec spec{};
     SInt32 dataOffset = 196;
-    LongRect mapRect{};  // left, top, right, bottom of the map's pixels
-    LongRect lastRect{}; // the source rectangle last read (empty after a load)
+    LongRect mapRect{};             // left, top, right, bottom of the map's pixels
+    LongRect lastRect{};            // the source rectangle last read (empty after a load)
     GWorldPtr smallWorld = nullptr; // one camera frame, made by the loader for this slot
 };
 
@@ -87,6 +88,24 @@ CurrentMap& currentMap();
 // Header values applied as machine state on every load.
 extern SInt32 gPcbOriginXYEn, gPcbOriginX, gPcbOriginY, gHueDiffLevel, gSatuDiffLevel, gIsModel, gIsMaped800,
     gVRSolderBall_RBW;
+
+// The file-backed map being made: its pixels are written straight into the file gGVTempFS (open
+// as gGVTempRef, made at its full size of gBigFileSize bytes); vimage describes its pixels (16-bit,
+// the data field holds the open file's reference, not an address). The writer then only puts the
+// header in front of them.
+extern Boolean gIsBig;
+extern short gGVTempRef;
+extern FSSpec gGVTempFS;
+extern SInt64 gBigFileSize;
+extern vImage_Buffer vimage;
+
+// Finder types of map files.
+inline constexpr OSType kVRRawFileType = FOUR_CHAR_CODE("Q7VR");
+inline constexpr OSType kVRBigFileType = FOUR_CHAR_CODE("Q7VF");
+inline constexpr OSType kVRJpegFileType = FOUR_CHAR_CODE("Q7VJ");
+// The header resource of a JPEG map.
+inline constexpr OSType kVRHeaderResType = FOUR_CHAR_CODE("VRSc");
+inline constexpr const char* kVRHeaderResName = "virtual screen for Q7N";
 
 VRScreen* VRScreenConvertToHost(VRScreen* record);
 void VRScreenFileHeaderConvertToHost(VRScreenFileHeader* header);

@@ -1,7 +1,9 @@
 // The colour of the side LEDs, which decides the lamp channel of every red-world and labelling
 // kernel (blue instead of red). It lives here, at the lowest layer that reads it, beside the live
 // view's worlds; the machine layer's lighting set-up writes it, and the shell copies it from the
-// preference word at start-up. Kernels only read it.
+// preference word at start-up. Its second writer is the whole-board map loader
+// (editor/globalview/vr_screen.cpp), which takes the colour of the machine that made the map from
+// the map file's header. Kernels only read it.
 #pragma once
 
 #include "platform/base/mac_types.h"

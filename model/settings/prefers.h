@@ -387,6 +387,15 @@ enum PrefersField : std::size_t {
     // kPreview* bits below).
     kPrefPreviewFlags = 1666,
 
+    // The whole-board map: values of the machine that made a map, and how maps are read.
+    kPrefHueDiffLevel = 104,      // hue difference level
+    kPrefSatuDiffLevel = 108,     // saturation difference level
+    kPrefMachineOriginX = 1330,   // stage X origin
+    kPrefMachineOriginY = 1334,   // stage Y origin
+    kPrefPcbOriginX = 1898,       // board origin X
+    kPrefPcbOriginY = 1902,       // board origin Y
+    kPrefReadMapsDirectly = 1946, // not 0: maps are read row by row straight from their files
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
