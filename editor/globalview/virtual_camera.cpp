@@ -46,7 +46,16 @@
 #include "platform/toolbox/vimage_buffer.h"
 #include "platform/ui/alerts.h"
 
-long gOLTsideLampFFONCount = 0;
+// TEMPORARY until the cell-image records land: no record loaded.
+__attribute__((weak)) bool isClellImageBindFileLoaded() {
+    return false;
+}
+__attribute__((weak)) bool getCellImageFileName(char*, long, long) {
+    return false;
+}
+__attribute__((weak)) bool vImageFromCellImageFile(vImage_Buffer*, int, const char*, int) {
+    return false;
+}
 
 namespace q7n::globalview {
 namespace {
@@ -161,9 +170,16 @@ struct Lighting {
     int index;
 };
 
+// The world of a lighting: the map world in memory, or the one-frame world of its direct-read slot
+// when the map is read from its file.
+GWorldPtr lightingWorld(UInt32 id, int index) {
+    if (GWorldPtr w = vrWorldOf(id)) return w;
+    return currentMap().readDirectly[index].smallWorld;
+}
+
 Lighting chooseLighting(const VRScreen& s) {
-    Lighting l{vrWorldOf(s.mainWorld), 0};
-    if (GWorldPtr second = vrWorldOf(s.secondWorld)) {
+    Lighting l{lightingWorld(s.mainWorld, 0), 0};
+    if (GWorldPtr second = lightingWorld(s.secondWorld, 1)) {
         const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
         if (lamp == 2) {
             if (gOLTsideLampFFONCount & 1) l = Lighting{second, 1};
@@ -171,9 +187,11 @@ Lighting chooseLighting(const VRScreen& s) {
             l = Lighting{second, 1};
         }
     }
-    if (gHasDOAL != 0 && currentMap().vrscreenForDOAL != nullptr) {
+    GWorldPtr doal = currentMap().vrscreenForDOAL;
+    if (doal == nullptr && s.directSlot != 0) doal = currentMap().readDirectly[2].smallWorld;
+    if (gHasDOAL != 0 && doal != nullptr) {
         ++gPCI_CaptureCount;
-        if (gDOAL_FF_Stat != 0 && (gPCI_CaptureCount & 1)) l = Lighting{currentMap().vrscreenForDOAL, 2};
+        if (gDOAL_FF_Stat != 0 && (gPCI_CaptureCount & 1)) l = Lighting{doal, 2};
     }
     return l;
 }
@@ -263,8 +281,9 @@ void reportReopenFailure() {
 bool slotFileWorks(ReadDirectlyFile& slot) {
     if (slot.refNum != 0 && SetFPos(slot.refNum, fsFromStart, 0) == noErr) return true;
     short ref = 0;
+    // The old reference is not closed: it no longer names the file, and its number may already
+    // name another open file.
     if (FSpOpenDF(&slot.spec, fsRdPerm, &ref) == noErr) {
-        if (slot.refNum != 0) FSClose(slot.refNum);
         slot.refNum = ref;
         return true;
     }
@@ -449,7 +468,7 @@ Boolean swap2VRScreen() {
     const SInt32 pX = SInt32(std::trunc(double(x - a.left) * s.dotsPerUnitX)) + padX / 2;
     const SInt32 pY = SInt32(std::trunc(double(y - a.top) * s.dotsPerUnitY)) + padY / 2;
 
-    const bool direct = s.directSlot != 0 && q7n::prefs::read<SInt32>(kPrefLoadVsCellByCell) != 0 && separate;
+    const bool direct = s.directSlot != 0 && q7n::prefs::read<SInt32>(kPrefReadMapsDirectly) != 0 && separate;
     Rect dst{};
     if (direct) {
         const LongRect& mr = current.readDirectly[lighting.index].mapRect;

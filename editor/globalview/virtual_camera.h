@@ -18,7 +18,8 @@
 
 #include "platform/base/mac_types.h"
 
-// Raised by one on every call of swap2VRScreen; its lowest bit drives the flip-flop lightings.
+// Raised by one on every call of swap2VRScreen; its lowest bit drives the flip-flop lightings. The
+// counter lives with the camera's DOAL worlds (camera/doal_worlds.h), which resets it.
 extern long gOLTsideLampFFONCount;
 
 // Replaces the live frame by the map's view at the stage's position: 1 when the frame was produced
