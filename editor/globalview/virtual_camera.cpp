@@ -46,17 +46,6 @@
 #include "platform/toolbox/vimage_buffer.h"
 #include "platform/ui/alerts.h"
 
-// TEMPORARY until the cell-image records land: no record loaded.
-__attribute__((weak)) bool isClellImageBindFileLoaded() {
-    return false;
-}
-__attribute__((weak)) bool getCellImageFileName(char*, long, long) {
-    return false;
-}
-__attribute__((weak)) bool vImageFromCellImageFile(vImage_Buffer*, int, const char*, int) {
-    return false;
-}
-
 namespace q7n::globalview {
 namespace {
 
