@@ -396,8 +396,23 @@ enum PrefersField : std::size_t {
     kPrefPcbOriginY = 1902,       // board origin Y
     kPrefReadMapsDirectly = 1946, // not 0: maps are read row by row straight from their files
 
+    // The cell-image sets of the whole-board map: how many sets a program keeps, and which
+    // objects the set's real-position record names (kCellRecordChoice* in bits 6 and 7).
+    kPrefCellImageKeepCount = 1782,
+    kPrefCellRecordChoice = 1786,
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
+};
+
+// Bits 6 and 7 of kPrefCellRecordChoice: the objects a cell-image set's record names.
+constexpr int kCellRecordChoiceShift = 6;
+constexpr UInt32 kCellRecordChoiceMask = 0x3;
+enum : UInt32 {
+    kCellRecordPassed = 0, // flag bit 25 (passed) set and the NG flag clear
+    kCellRecordNG = 1,     // the NG flag set
+    kCellRecordEither = 2, // either
+    kCellRecordNone = 3,   // none
 };
 
 // The chip editor's word (kPrefChipEditor): its left-and-right bit and where its dwell byte lies.
