@@ -18,6 +18,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/tests/sim_camera_path.h"
+#include "editor/globalview/real_pos.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -702,6 +703,52 @@ TEST_F(VirtualCameraState, TheDoalFlipFlopTakesTheDoalMapOnOddCaptures) {
     EXPECT_TRUE(frameAt(p) == first);
     currentMap().vrscreenForDOAL = nullptr;
     ShareMem_DisposeGWorld(doalWorld);
+}
+
+// With a cell-image record loaded, a field whose stage position has a stored cell shows that cell,
+// exactly as it was grabbed; a position without one shows the map.
+TEST_F(VirtualCameraState, AStoredCellImageTakesThePlaceOfTheMapsFrame) {
+    MapInstall m(Held::Direct, g, {&map}, root.path(), gVDWorld);
+    const std::filesystem::path set = root.path() / "board_cs" / "261217_101500_cs_A_cs";
+    std::filesystem::create_directories(set);
+    std::ofstream(set / "board")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+           "<dict><key>X</key><integer>1</integer><key>Y</key><integer>2</integer></dict>"
+           "</array></plist>\n";
+    FSSpec record{};
+    Str255 name;
+    CopyCStringToPascal((set / "board").string().c_str(), name);
+    ASSERT_EQ(FSMakeFSSpec(0, 0, name, &record), noErr);
+    ASSERT_EQ(ReadRealPosRecordForVR(&record), 1);
+    ASSERT_TRUE(isClellImageBindFileLoaded());
+
+    // The cell grabbed at the field (1280, -640): a frame of its own, noisy.
+    const Rect frame = boundsOf(gVDWorld);
+    GWorldPtr cell = nullptr;
+    ASSERT_EQ(NewGWorld(&cell, 32, &frame, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(cell);
+    for (int y = 0; y < frame.bottom - frame.top; ++y)
+        for (int x = 0; x < frame.right - frame.left; ++x) {
+            const std::uint32_t h = hashOf(std::uint32_t(x), std::uint32_t(y), 77);
+            auto* px = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm)) +
+                       std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
+            px[0] = 0xFF, px[1] = std::uint8_t(h), px[2] = std::uint8_t(h >> 8),
+            px[3] = std::uint8_t(h >> 16);
+        }
+    const std::vector<std::uint32_t> stored = frameOf(cell);
+    std::filesystem::create_directories(set / "0001280-000640");
+    writeCellImage(cell, (set / "0001280-000640" / "0001280-000640_cs1").string().c_str());
+    DisposeGWorld(cell);
+
+    const LongPoint at{g.area.left + 150, g.area.top + 250}, other{g.area.left + 160, g.area.top + 250};
+    addPostionCorrespondence(at, LongPoint{1280, -640});
+    EXPECT_TRUE(frameAt(at) == stored);
+    EXPECT_TRUE(frameAt(other) == expectedFrame(map, g, other, 32, filled(0)));
+    EXPECT_TRUE(frameAt(at) == stored);
+    clearCellImagePath();
+    clearCellImagePostion();
+    clearPostionCorrespondence();
+    clearCellImageData();
 }
 
 // The 1-5-5-5 to 32-bit step: vector and plain give the same bytes for every word, at every length
