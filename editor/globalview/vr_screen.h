@@ -66,9 +66,11 @@ struct ReadDirectlyFile {
     short refNum = 0; // the open data fork, 0 when closed
     FSSpec spec{};
     SInt32 dataOffset = 196;
-    LongRect mapRect{};             // left, top, right, bottom of the map's pixels
-    LongRect lastRect{};            // the source rectangle last read (empty after a load)
-    GWorldPtr smallWorld = nullptr; // one camera frame, made by the loader for this slot
+    LongRect mapRect{};  // left, top, right, bottom of the map's pixels
+    LongRect lastRect{}; // the source rectangle last read (empty after a load)
+    // One camera frame, made by the loader: the record's world of the slot's lighting (or the DOAL
+    // world), disposed with that field, which also closes the slot.
+    GWorldPtr smallWorld = nullptr;
 };
 
 // The current-map state of the process (one map at a time).
