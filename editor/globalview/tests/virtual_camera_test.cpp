@@ -177,8 +177,7 @@ GWorldPtr sharedWorldOf(const MapImage& m) {
 class MapInstall {
 public:
     MapInstall(Held held, const Geometry& g, const std::vector<const MapImage*>& maps,
-               const std::filesystem::path& folder, GWorldPtr frame)
-        : held_(held) {
+               const std::filesystem::path& folder, GWorldPtr frame) {
         CurrentMap& cm = currentMap();
         cm.vrscreen = VRScreen{};
         VRScreen& s = cm.vrscreen;
@@ -200,8 +199,9 @@ public:
                 s.directSlot = 1;
             }
             worlds_.push_back(w);
-            // A map read from its file has no map world: its frames come through the slot.
-            if (held == Held::Memory) (i == 0 ? s.mainWorld : s.secondWorld) = vrWorldId(w);
+            // Read from its file, the lighting's world is the slot's one-frame world, as the
+            // loader leaves it.
+            (i == 0 ? s.mainWorld : s.secondWorld) = vrWorldId(w);
         }
         prefs::write<SInt32>(kPrefReadMapsDirectly, held == Held::Direct ? 1 : 0);
         cm.vrscreenptr = &cm.vrscreen;
@@ -212,17 +212,12 @@ public:
         cm.vrscreen = VRScreen{};
         for (ReadDirectlyFile& slot : cm.readDirectly) {
             if (slot.refNum != 0) FSClose(slot.refNum);
-            if (slot.smallWorld) MyDisposeGWorld(slot.smallWorld);
             slot = ReadDirectlyFile{};
         }
-        if (held_ == Held::Memory)
-            for (GWorldPtr w : worlds_) ShareMem_DisposeGWorld(w);
+        for (GWorldPtr w : worlds_) ShareMem_DisposeGWorld(w);
     }
     // The system disposed of the map (DisposeVRWorlds): nothing is left to take away.
-    void disposedBySystem() {
-        worlds_.clear();
-        held_ = Held::Direct;
-    }
+    void disposedBySystem() { worlds_.clear(); }
     MapInstall(const MapInstall&) = delete;
     MapInstall& operator=(const MapInstall&) = delete;
 
@@ -256,11 +251,10 @@ private:
         slot.mapRect = LongRect{0, 0, m.width, m.height};
         slot.lastRect = LongRect{};
         const Rect bounds = boundsOf(frame);
-        EXPECT_EQ(MyNewGWorld(&slot.smallWorld, 16, &bounds), noErr);
+        EXPECT_EQ(NewGWorld(&slot.smallWorld, 16, &bounds, nullptr, nullptr, 0), noErr);
         return slot.smallWorld;
     }
 
-    Held held_;
     std::vector<GWorldPtr> worlds_;
 };
 
@@ -484,6 +478,40 @@ TEST_P(VirtualCameraOnSimulator, SwapOffAndNoMapGiveTheCamerasFrame) {
     EXPECT_EQ(GetVRScreenPtr(), nullptr);
     EXPECT_EQ(swap2VRScreen(), 0);
     EXPECT_TRUE(frameAt(p) == own);
+}
+
+// A map saved by the map writer and loaded by the map reader serves the camera the same way,
+// read into memory or, with direct reading on, row by row from its file; disposing it gives the
+// camera its own frames back.
+TEST_P(VirtualCameraOnSimulator, AMapSavedAndLoadedServesTheCamera) {
+    const std::filesystem::path file = root.path() / "board_vs1";
+    FSSpec spec{};
+    Str255 name;
+    CopyCStringToPascal(file.string().c_str(), name);
+    FSMakeFSSpec(0, 0, name, &spec);
+    {
+        auto made = install(Held::Memory);
+        ASSERT_EQ(saveVirtualScreen(&currentMap().vrscreen, &spec, "board_vs1"), 0);
+    }
+    DisposeVRWorlds();
+    prefs::write<SInt32>(kPrefReadMapsDirectly, GetParam() == Held::Direct ? 1 : 0);
+    ASSERT_EQ(loadVirtualScreen(&spec), 0);
+    ASSERT_NE(GetVRScreenPtr(), nullptr);
+    EXPECT_EQ(GetVRScreenPtr()->directSlot, GetParam() == Held::Direct ? 1 : 0);
+    const LongPoint inside[] = {{g.area.left, g.area.top}, {g.area.left + 600, g.area.top + 100}};
+    for (LongPoint p : inside) {
+        SCOPED_TRACE(testing::Message() << heldName(GetParam()) << " " << p.h << ", " << p.v);
+        EXPECT_TRUE(frameAt(p) == expectedFrame(*first, g, p, 16, black()));
+    }
+    const std::uint64_t before = virtualCameraBytesRead();
+    frameAt(inside[1]);
+    EXPECT_EQ(virtualCameraBytesRead(), before) << "an unchanged position reads nothing";
+    const LongPoint half{g.area.left + 1000, g.area.top + 700};
+    const auto own = cameraFrameAt(half);
+    EXPECT_TRUE(frameAt(half) ==
+                expectedFrame(*first, g, half, 16, GetParam() == Held::Memory ? own : black()));
+    DisposeVRWorlds();
+    EXPECT_TRUE(frameAt(half) == own);
 }
 
 // The same map read from its file gives the same frames as held in memory, wherever the stage is
