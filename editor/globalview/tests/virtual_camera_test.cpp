@@ -779,6 +779,41 @@ TEST_F(VirtualCameraState, AStoredCellImageTakesThePlaceOfTheMapsFrame) {
     clearCellImageData();
 }
 
+// A camera whose frame is the board view itself: the map's frame goes straight into the board view
+// at the live view area, clipped the same way, without gain simulation or a second copy.
+TEST_F(VirtualCameraState, WithoutASeparateFrameTheMapGoesToTheLiveViewArea) {
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    const Rect tv{20, 30, 20 + 64, 30 + 96};
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
+    const Rect whole{0, 0, 120, 160};
+    GWorldPtr view = nullptr;
+    ASSERT_EQ(NewGWorld(&view, 16, &whole, nullptr, nullptr, 0), noErr);
+    ScopedValue<GWorldPtr> frame{gVDWorld, view}, board{gWorld, view};
+    int gains = 0;
+    machine::calibrationPort().SimulationTempGain = [&](GWorldPtr, Rect) { ++gains; };
+    MapInstall m(Held::Memory, g, {&map}, root.path(), gVDWorld);
+    for (LongPoint p :
+         {LongPoint{g.area.left + 200, g.area.top + 100}, LongPoint{g.area.left + 1000, g.area.top + 100}}) {
+        SCOPED_TRACE(testing::Message() << p.h << ", " << p.v);
+        PixMapHandle pm = GetGWorldPixMap(view);
+        std::memset(GetPixBaseAddr(pm), 0x11, std::size_t(GetPixRowBytes(pm)) * 120);
+        setRealPos(p);
+        ASSERT_EQ(swap2VRScreen(), 1);
+        const auto got = frameOf(view);
+        const LongRect src = g.sourceAt(p);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const int mx = src.left + (x - tv.left), my = src.top + (y - tv.top);
+                const bool inFrame = x >= tv.left && x < tv.right && y >= tv.top && y < tv.bottom;
+                const bool onMap = mx >= 0 && my >= 0 && mx < map.width && my < map.height;
+                const std::uint32_t want = inFrame && onMap ? map.at(mx, my) : 0x1111u;
+                ASSERT_EQ(got[std::size_t(y) * 160 + std::size_t(x)], want) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(gains, 0);
+    DisposeGWorld(view);
+}
+
 // The 1-5-5-5 to 32-bit step: vector and plain give the same bytes for every word, at every length
 // and alignment, and both follow the rule (alpha 255 whatever the top bit).
 TEST(VirtualCameraPixels, VectorAndPlainConversionsGiveTheSameBytes) {
