@@ -14,6 +14,7 @@
 #pragma once
 
 #include "editor/boardview/preview_strip.h"
+#include "editor/globalview/map_sets.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,8 @@ extern SInt16 gTVWidth;
 extern SInt16 gTVHight;
 extern double gTVWidthf;
 extern double gTVHightf;
-// The live view's width and height in board units (pixels x 1000 / the machine resolution).
-extern SInt32 gXWinmm;
-extern SInt32 gYWinmm;
+// The live view's width and height in board units (pixels x 1000 / the machine resolution),
+// gXWinmm and gYWinmm, belong to the whole-board map's machine values (map_sets.h).
 // The preview picture's area and the board overview's picture frame, in window coordinates.
 extern Rect dropsPicFrame;
 

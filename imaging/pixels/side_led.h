@@ -3,7 +3,8 @@
 // view's worlds; the machine layer's lighting set-up writes it, and the shell copies it from the
 // preference word at start-up. Its second writer is the whole-board map loader
 // (editor/globalview/vr_screen.cpp), which takes the colour of the machine that made the map from
-// the map file's header. Kernels only read it.
+// the map file's header, and the map sets (editor/globalview/map_sets.cpp) put this machine's own
+// colour back when the map is dropped. Kernels only read it.
 #pragma once
 
 #include "platform/base/mac_types.h"
