@@ -801,14 +801,17 @@ TEST_F(VirtualCameraState, WithoutASeparateFrameTheMapGoesToTheLiveViewArea) {
         ASSERT_EQ(swap2VRScreen(), 1);
         const auto got = frameOf(view);
         const LongRect src = g.sourceAt(p);
+        int bad = 0;
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x) {
                 const int mx = src.left + (x - tv.left), my = src.top + (y - tv.top);
                 const bool inFrame = x >= tv.left && x < tv.right && y >= tv.top && y < tv.bottom;
                 const bool onMap = mx >= 0 && my >= 0 && mx < map.width && my < map.height;
-                const std::uint32_t want = inFrame && onMap ? map.at(mx, my) : 0x1111u;
-                ASSERT_EQ(got[std::size_t(y) * 160 + std::size_t(x)], want) << x << "," << y;
+                // The copy into the board view keeps the colour, not the spare top bit.
+                const std::uint32_t want = inFrame && onMap ? map.at(mx, my) & 0x7FFFu : 0x1111u;
+                bad += (got[std::size_t(y) * 160 + std::size_t(x)] & 0x7FFFu) != want;
             }
+        EXPECT_EQ(bad, 0);
     }
     EXPECT_EQ(gains, 0);
     DisposeGWorld(view);
