@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ namespace {
 using namespace q7n::globalview;
 
 constexpr int kMapW = 16000, kMapH = 12000;
-constexpr std::size_t kMapRowBytes = std::size_t(kMapW) * 2; // a multiple of 16
+// A map made in memory: rows of the world allocators' stride, width x 2 + 16 raised to 16.
+constexpr std::size_t kMapRowBytes = (std::size_t(kMapW) * 2 + 31) & ~std::size_t(15);
 constexpr int kFrameW = 1600, kFrameH = 1200;
 
 std::filesystem::path mapPath() {
@@ -123,12 +125,35 @@ void BM_plainRead(benchmark::State& state) {
     }
 }
 
+// The same read() into fresh memory each time, as a load must: the pages are first touched by
+// the read itself.
+void BM_plainReadFresh(benchmark::State& state) {
+    const std::filesystem::path& p = mapFile();
+    const std::size_t size = std::size_t(std::filesystem::file_size(p));
+    for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
+        const int fd = ::open(p.c_str(), O_RDONLY);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, buffer.get() + done, size - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        buffer.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The map loader: header, machine state, a shared-memory world of the map's size and one block
 // read of its pixels; then the map is disposed again.
 void BM_loadVirtualScreen(benchmark::State& state) {
     FSSpec spec = specOf(mapFile());
     FInfo info{};
-    info.fdType = FOUR_CHAR_CODE('Q7VR');
+    info.fdType = kVRRawFileType;
     FSpSetFInfo(&spec, &info);
     for (auto _ : state) {
         const short err = loadVirtualScreen(&spec);
@@ -229,6 +254,7 @@ void BM_directReadFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_plainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_plainReadFresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_loadVirtualScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_convert1555To8888)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_swapAndCvtColor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -245,6 +271,8 @@ int main(int argc, char** argv) {
     auto ratio = [&](const char* ours, const char* ref) { return t(ref) > 0 ? t(ours) / t(ref) : 0.0; };
     std::printf("loadVirtualScreen 16000 x 12000 / read():        %.2f (aim <= 1.25)\n",
                 ratio("BM_loadVirtualScreen", "BM_plainRead"));
+    std::printf("loadVirtualScreen / read() into fresh memory:    %.2f\n",
+                ratio("BM_loadVirtualScreen", "BM_plainReadFresh"));
     std::printf("1-5-5-5 -> 32-bit / byte swap + cv::cvtColor:    %.2f (aim <= 1.5)\n",
                 ratio("BM_convert1555To8888", "BM_swapAndCvtColor"));
     std::printf("direct-read frame 1600 x 1200 (page cache):      %.2f ms (aim <= 4)\n",
