@@ -93,6 +93,11 @@ const std::filesystem::path& mapFile() {
             }
             out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
         }
+        out.close();
+        // Clean pages: no write-back runs under the timings that follow.
+        const int fd = ::open(p.c_str(), O_RDONLY);
+        ::fdatasync(fd);
+        ::close(fd);
         return p;
     }();
     return path;

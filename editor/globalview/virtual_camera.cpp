@@ -82,14 +82,11 @@ constexpr std::array<std::uint8_t, 32> kFull = [] {
 
 #if defined(__SSE2__)
 // Eight pixels a step: the two bytes of each word exchanged into host order, the channels cut out
-// and widened by x -> (255 x + 15) / 31, the division done as (n * 33826) >> 20, exact for every
-// n up to 7,920 (the largest numerator).
+// and widened as (527 c + 23) >> 6, which equals (255 c + 15) / 31 for every c of 0 to 31.
 void convertSSE2(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    const __m128i m31 = _mm_set1_epi16(31), k255 = _mm_set1_epi16(255), k15 = _mm_set1_epi16(15);
-    const __m128i kDiv = _mm_set1_epi16(short(33826)), alpha = _mm_set1_epi16(0x00FF);
-    auto full = [&](__m128i c) {
-        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k255), k15), kDiv), 4);
-    };
+    const __m128i m31 = _mm_set1_epi16(31), k527 = _mm_set1_epi16(527), k23 = _mm_set1_epi16(23);
+    const __m128i alpha = _mm_set1_epi16(0x00FF);
+    auto full = [&](__m128i c) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, k527), k23), 6); };
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
