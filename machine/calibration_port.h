@@ -21,6 +21,9 @@ struct CalibrationPort {
         "Open_TempCalibVuzo", [](WindowRef, int, short) { return -1; }};
     // Sends a side-lamp level of 0..255 to the lamp.
     Slot<void(long level)> setSideLampLevel255{"setSideLampLevel255", [](long) {}};
+    // Applies the user's current gain set to a rectangle of a world as a brightness preview. No
+    // calibration: the pixels stay as they are.
+    Slot<void(GWorldPtr world, Rect rect)> SimulationTempGain{"SimulationTempGain", [](GWorldPtr, Rect) {}};
 };
 
 inline CalibrationPort& calibrationPort() {
