@@ -24,6 +24,7 @@
 
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"
+#include "imaging/iutil/iutil_buffer.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
@@ -182,11 +183,11 @@ std::vector<std::uint8_t> frameWords() {
     return words;
 }
 
-void BM_convert1555To8888(benchmark::State& state) {
+void BM_widen1555To8888(benchmark::State& state) {
     const std::vector<std::uint8_t> src = frameWords();
     std::vector<std::uint8_t> dst(std::size_t(kFrameW) * kFrameH * 4);
     for (auto _ : state) {
-        convert1555To8888(src.data(), dst.data(), std::size_t(kFrameW) * kFrameH);
+        Iutil_CpProc_Plane_ARGB1555ToARGB8888(src.data(), dst.data(), std::size_t(kFrameW) * kFrameH, 0);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
@@ -261,7 +262,7 @@ void BM_directReadFrame(benchmark::State& state) {
 BENCHMARK(BM_plainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_plainReadFresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_loadVirtualScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_convert1555To8888)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_widen1555To8888)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_swapAndCvtColor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_directReadFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
     std::printf("loadVirtualScreen / read() into fresh memory:    %.2f\n",
                 ratio("BM_loadVirtualScreen", "BM_plainReadFresh"));
     std::printf("1-5-5-5 -> 32-bit / byte swap + cv::cvtColor:    %.2f (aim <= 1.5)\n",
-                ratio("BM_convert1555To8888", "BM_swapAndCvtColor"));
+                ratio("BM_widen1555To8888", "BM_swapAndCvtColor"));
     std::printf("direct-read frame 1600 x 1200 (page cache):      %.2f ms (aim <= 4)\n",
                 t("BM_directReadFrame"));
     std::filesystem::remove(mapPath());

@@ -19,13 +19,13 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
+#include "imaging/iutil/iutil_buffer.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
@@ -73,35 +73,6 @@ std::uint64_t gBytesRead = 0;
 std::int64_t nowMicros() {
     return std::int64_t(q7n::time::microseconds());
 }
-
-constexpr std::array<std::uint8_t, 32> kFull = [] {
-    std::array<std::uint8_t, 32> t{};
-    for (unsigned c = 0; c < 32; ++c) t[c] = std::uint8_t((255 * c + 15) / 31);
-    return t;
-}();
-
-#if defined(__SSE2__)
-// Eight pixels a step: the two bytes of each word exchanged into host order, the channels cut out
-// and widened as (527 c + 23) >> 6, which equals (255 c + 15) / 31 for every c of 0 to 31.
-void convertSSE2(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    const __m128i m31 = _mm_set1_epi16(31), k527 = _mm_set1_epi16(527), k23 = _mm_set1_epi16(23);
-    const __m128i alpha = _mm_set1_epi16(0x00FF);
-    auto full = [&](__m128i c) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, k527), k23), 6); };
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        const __m128i r = full(_mm_and_si128(_mm_srli_epi16(v, 10), m31));
-        const __m128i g = full(_mm_and_si128(_mm_srli_epi16(v, 5), m31));
-        const __m128i b = full(_mm_and_si128(v, m31));
-        const __m128i ar = _mm_or_si128(alpha, _mm_slli_epi16(r, 8)); // bytes alpha, red
-        const __m128i gb = _mm_or_si128(g, _mm_slli_epi16(b, 8));     // bytes green, blue
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_unpacklo_epi16(ar, gb));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i + 16), _mm_unpackhi_epi16(ar, gb));
-    }
-    convert1555To8888Plain(src + 2 * i, dst + 4 * i, count - i);
-}
-#endif
 
 Rect boundsOf(GWorldPtr w) {
     return (**GetGWorldPixMap(w)).bounds;
@@ -213,8 +184,8 @@ void convertRect(GWorldPtr src16, const Rect& s, GWorldPtr dst32, const Rect& d)
     const int cols = std::min(s.right - s.left, d.right - d.left);
     if (rows <= 0 || cols <= 0) return;
     for (int y = 0; y < rows; ++y)
-        convert1555To8888(pixelAt(src16, s.left, s.top + y), pixelAt(dst32, d.left, d.top + y),
-                          std::size_t(cols));
+        Iutil_CpProc_Plane_ARGB1555ToARGB8888(pixelAt(src16, s.left, s.top + y),
+                                              pixelAt(dst32, d.left, d.top + y), std::size_t(cols), 0);
 }
 
 // A rectangle trimmed to a world's bounds, the other one trimmed alike.
@@ -389,26 +360,6 @@ bool frameFromFile(const VRScreen& s, const Lighting& lighting, const LongRect& 
 }
 
 } // namespace
-
-void convert1555To8888Plain(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned v = unsigned(src[2 * i] << 8 | src[2 * i + 1]);
-        dst[4 * i] = 0xFF;
-        dst[4 * i + 1] = kFull[(v >> 10) & 31];
-        dst[4 * i + 2] = kFull[(v >> 5) & 31];
-        dst[4 * i + 3] = kFull[v & 31];
-    }
-}
-
-void convert1555To8888(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-#if defined(__SSE2__)
-    if (gHasSSE >= 1) {
-        convertSSE2(src, dst, count);
-        return;
-    }
-#endif
-    convert1555To8888Plain(src, dst, count);
-}
 
 std::uint64_t virtualCameraBytesRead() {
     return gBytesRead;

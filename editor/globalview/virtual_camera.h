@@ -29,12 +29,6 @@ Boolean swap2VRScreen();
 
 namespace q7n::globalview {
 
-// count stored 16-bit pixels (1-5-5-5 big-endian, the top bit taken as set) to 32-bit pixels
-// (bytes alpha 255, red, green, blue; each channel floor((255 c + 15) / 31)). The vector path is
-// chosen by gHasSSE; the plain twin gives the same bytes.
-void convert1555To8888(const std::uint8_t* src, std::uint8_t* dst, std::size_t count);
-void convert1555To8888Plain(const std::uint8_t* src, std::uint8_t* dst, std::size_t count);
-
 // Bytes read from map files by the virtual camera since the process started.
 std::uint64_t virtualCameraBytesRead();
 

@@ -116,9 +116,8 @@ std::vector<std::uint32_t> frameOf(GWorldPtr w) {
 }
 
 std::uint32_t widen(UInt16 word) {
-    std::uint8_t in[2] = {std::uint8_t(word >> 8), std::uint8_t(word)}, out[4];
-    convert1555To8888Plain(in, out, 1);
-    return std::uint32_t(out[0]) << 24 | std::uint32_t(out[1]) << 16 | std::uint32_t(out[2]) << 8 | out[3];
+    auto full = [&](int shift) { return std::uint32_t((255 * ((word >> shift) & 31) + 15) / 31); };
+    return 0xFF000000u | full(10) << 16 | full(5) << 8 | full(0);
 }
 
 // The geometry every test map shares: fields of 640 x 480 stage units seen as frames of the live
@@ -815,38 +814,6 @@ TEST_F(VirtualCameraState, WithoutASeparateFrameTheMapGoesToTheLiveViewArea) {
     }
     EXPECT_EQ(gains, 0);
     DisposeGWorld(view);
-}
-
-// The 1-5-5-5 to 32-bit step: vector and plain give the same bytes for every word, at every length
-// and alignment, and both follow the rule (alpha 255 whatever the top bit).
-TEST(VirtualCameraPixels, VectorAndPlainConversionsGiveTheSameBytes) {
-    std::vector<std::uint8_t> words(2 * 65536 + 3);
-    for (unsigned v = 0; v < 65536; ++v) {
-        words[1 + 2 * v] = std::uint8_t(v >> 8);
-        words[2 + 2 * v] = std::uint8_t(v);
-    }
-    std::vector<std::uint8_t> plain(4 * 65536 + 8), vector(4 * 65536 + 8);
-    convert1555To8888Plain(words.data() + 1, plain.data(), 65536);
-    for (UInt8 sse : {UInt8(1), UInt8(3), UInt8(0)}) {
-        ScopedValue<UInt8> level{gHasSSE, sse};
-        std::fill(vector.begin(), vector.end(), 0);
-        convert1555To8888(words.data() + 1, vector.data() + 1, 65536);
-        EXPECT_EQ(std::memcmp(plain.data(), vector.data() + 1, 4 * 65536), 0) << int(sse);
-        for (std::size_t count = 0; count < 40; ++count) {
-            std::vector<std::uint8_t> a(4 * count + 4, 0xEE), b(4 * count + 4, 0xEE);
-            convert1555To8888Plain(words.data() + 1 + 2 * 4097, a.data(), count);
-            convert1555To8888(words.data() + 1 + 2 * 4097, b.data(), count);
-            EXPECT_EQ(a, b) << count;
-            EXPECT_EQ(b[4 * count], 0xEE) << "nothing written past the end";
-        }
-    }
-    for (unsigned v : {0u, 0x8000u, 0x7FFFu, 0x4210u, 0x1234u, 0xFFFFu}) {
-        const std::uint8_t* p = plain.data() + 4 * v;
-        EXPECT_EQ(p[0], 0xFF);
-        EXPECT_EQ(p[1], (255 * ((v >> 10) & 31) + 15) / 31);
-        EXPECT_EQ(p[2], (255 * ((v >> 5) & 31) + 15) / 31);
-        EXPECT_EQ(p[3], (255 * (v & 31) + 15) / 31);
-    }
 }
 
 } // namespace
