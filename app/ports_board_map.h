@@ -1,6 +1,7 @@
 // The whole-board map's answers to the layers below: the map sets opened from the menu, the
 // program loader and the Finder (with the machine's parameters), the real-position records and
-// cell images the stage moves and program loads reach, and the virtual camera's frames.
+// cell images the stage moves and program loads reach, the virtual camera's frames, the global
+// view's record, scan and high-resolution files, and the program's folders.
 #pragma once
 
 namespace q7n::app {
@@ -8,5 +9,9 @@ namespace q7n::app {
 void registerMapSetPorts();
 void registerCellRecordPorts();
 void registerVirtualCameraPort();
+void registerGlobalViewPorts();
+void registerGlobalViewScanPorts();
+void registerHdImagePorts();
+void registerProgramFolderPorts();
 
 } // namespace q7n::app

@@ -136,6 +136,10 @@ void registerStartUp() {
     registerMapSetPorts();
     registerCellRecordPorts();
     registerVirtualCameraPort();
+    registerGlobalViewPorts();
+    registerGlobalViewScanPorts();
+    registerHdImagePorts();
+    registerProgramFolderPorts();
     stampkinds::registerICBodyPorts();
     registerICCheckPorts();
     registerICDrawingPorts();
