@@ -1,6 +1,8 @@
 // The JPEG library's error manager and the 16-bit row conversions.
 #include "imaging/formats/jpeg_library_impl.h"
 
+#include <array>
+
 #include "platform/base/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
@@ -37,7 +39,8 @@ void installErrorManager(j_common_ptr cinfo, ErrorManager* err) {
     err->warnings = 0;
 }
 
-void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality) {
+void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality,
+                       bool fullColour) {
     PixMapHandle pm = GetGWorldPixMap(world);
     const short depth = GetPixDepth(pm);
     const Rect bounds = (**pm).bounds;
@@ -54,6 +57,11 @@ void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, 
     }
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    if (fullColour)
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            cinfo->comp_info[c].h_samp_factor = 1;
+            cinfo->comp_info[c].v_samp_factor = 1;
+        }
     const long rowBytes = GetPixRowBytes(pm);
     auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
                  std::ptrdiff_t(rect.top - bounds.top) * rowBytes +
@@ -68,7 +76,7 @@ void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, 
             JSAMPROW in = row;
             jpeg_write_scanlines(cinfo, &in, 1);
         } else {
-            row16ToRgb(row, width, rgb[0]);
+            (fullColour ? row16ToRgbCentred : row16ToRgb)(row, width, rgb[0]);
             jpeg_write_scanlines(cinfo, rgb, 1);
         }
     }
@@ -97,6 +105,34 @@ void rgbToRow16(const UInt8* rgb, long width, UInt8* dst) {
     for (long x = 0; x < width; ++x, rgb += 3, dst += 2) {
         const unsigned p =
             ((unsigned(rgb[0]) << 7) & 0x7C00) | ((unsigned(rgb[1]) & 0xF8) << 2) | (rgb[2] >> 3);
+        dst[0] = UInt8(p >> 8);
+        dst[1] = UInt8(p);
+    }
+}
+
+namespace {
+constexpr std::array<UInt8, 32> kCentred = [] {
+    std::array<UInt8, 32> t{};
+    for (unsigned c = 0; c < 32; ++c) t[c] = UInt8((255 * c + 15) / 31);
+    return t;
+}();
+unsigned nearestLevel(UInt8 v) {
+    return (unsigned(v) * 31 + 127) / 255;
+}
+} // namespace
+
+void row16ToRgbCentred(const UInt8* src, long width, UInt8* rgb) {
+    for (long x = 0; x < width; ++x, src += 2, rgb += 3) {
+        const unsigned p = unsigned(src[0]) << 8 | src[1];
+        rgb[0] = kCentred[(p >> 10) & 31];
+        rgb[1] = kCentred[(p >> 5) & 31];
+        rgb[2] = kCentred[p & 31];
+    }
+}
+
+void rgbToRow16Nearest(const UInt8* rgb, long width, UInt8* dst) {
+    for (long x = 0; x < width; ++x, rgb += 3, dst += 2) {
+        const unsigned p = nearestLevel(rgb[0]) << 10 | nearestLevel(rgb[1]) << 5 | nearestLevel(rgb[2]);
         dst[0] = UInt8(p >> 8);
         dst[1] = UInt8(p);
     }

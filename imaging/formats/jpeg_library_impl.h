@@ -28,7 +28,10 @@ void installErrorManager(j_common_ptr cinfo, ErrorManager* err);
 // Compresses rect of the world (inside its bounds, pixels locked; 16- or 32-bit) into the object's
 // destination: three components, library defaults, the quality with baseline tables. Runs under the
 // caller's setjmp.
-void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality);
+// fullColour: every component at full resolution and 5-bit channels widened to the middle of
+// their 8-bit range, for pictures that come back as 16-bit pixels.
+void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality,
+                       bool fullColour = false);
 
 // The source's data ended before the image did: warns once through the error manager and hands the
 // library a fake end-of-image marker (kept in `marker`, which must outlive the decode), so that what
@@ -38,5 +41,9 @@ boolean feedEndOfImage(j_decompress_ptr cinfo, JOCTET (&marker)[2]);
 // One row of a 16-bit world (big-endian 1-5-5-5 words) as R, G, B bytes and back.
 void row16ToRgb(const UInt8* src, long width, UInt8* rgb);
 void rgbToRow16(const UInt8* rgb, long width, UInt8* dst);
+// 5-bit channels widened as (255 c + 15) / 31, and 8-bit channels taken to their nearest 5-bit
+// level: together a 16-bit picture survives a lossless trip unchanged and a lossy one loses least.
+void row16ToRgbCentred(const UInt8* src, long width, UInt8* rgb);
+void rgbToRow16Nearest(const UInt8* rgb, long width, UInt8* dst);
 
 } // namespace q7n::jpeg

@@ -96,6 +96,7 @@ struct EncodeJob {
     GWorldPtr world;
     Rect rect;
     int quality;
+    bool fullColour = false;
     Ptr block = nullptr;
     UInt32 length = 0;
 };
@@ -115,7 +116,7 @@ void encodeToMemory(EncodeJob* job) {
     }
     jpeg_create_compress(&cinfo);
     jpeg_memory_dest(&cinfo);
-    q7n::jpeg::compressWorldRect(&cinfo, job->world, job->rect, job->quality);
+    q7n::jpeg::compressWorldRect(&cinfo, job->world, job->rect, job->quality, job->fullColour);
     const long total = jpeg_memory_writesize(&cinfo);
     job->block = NewPtr(Size(total));
     if (job->block) {
@@ -130,6 +131,7 @@ struct DecodeJob {
     const void* data;
     long length;
     short depth;
+    bool nearest = false;
     GWorldPtr world = nullptr;
     OSErr result = noErr;
 };
@@ -185,7 +187,8 @@ void decodeFromMemory(DecodeJob* job) {
             jpeg_read_scanlines(&cinfo, &out, 1);
         } else {
             jpeg_read_scanlines(&cinfo, rgb, 1);
-            q7n::jpeg::rgbToRow16(rgb[0], long(cinfo.output_width), row);
+            (job->nearest ? q7n::jpeg::rgbToRow16Nearest
+                          : q7n::jpeg::rgbToRow16)(rgb[0], long(cinfo.output_width), row);
         }
     }
     SetPixelsState(pm, state);
@@ -261,7 +264,8 @@ void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long lengt
     src->bytes_in_buffer = data && length > 0 ? std::size_t(length) : 0;
 }
 
-Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
+namespace {
+Ptr encodeWorld(GWorldPtr world, Rect rect, short quality, UInt32* length, bool fullColour) {
     if (length) *length = 0;
     if (!world) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -275,20 +279,34 @@ Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
     if (r.right <= r.left || r.bottom <= r.top) return nullptr;
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
-    EncodeJob job{world, r, std::clamp<int>(quality, 0, 100)};
+    EncodeJob job{world, r, std::clamp<int>(quality, 0, 100), fullColour};
     encodeToMemory(&job);
     SetPixelsState(pm, state);
     if (length) *length = job.length;
     return job.block;
 }
 
-OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) {
+OSErr decodeWorld(const void* data, long length, GWorldPtr* world, short depth, bool nearest) {
     if (!world) return paramErr;
     *world = nullptr;
     if (depth != 16 && depth != 32) return paramErr;
     if (!data || length <= 0) return paramErr;
-    DecodeJob job{data, length, depth};
+    DecodeJob job{data, length, depth, nearest};
     decodeFromMemory(&job);
     *world = job.world;
     return job.result;
+}
+} // namespace
+
+Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
+    return encodeWorld(world, rect, quality, length, false);
+}
+Ptr IJG_GWorld2jpegFullColour(GWorldPtr world, Rect rect, short quality, UInt32* length) {
+    return encodeWorld(world, rect, quality, length, true);
+}
+OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) {
+    return decodeWorld(data, length, world, depth, false);
+}
+OSErr Jpeg2GworldNearest(const void* data, long length, GWorldPtr* world, short depth) {
+    return decodeWorld(data, length, world, depth, true);
 }

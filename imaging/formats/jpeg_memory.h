@@ -24,6 +24,10 @@ struct jpeg_decompress_struct;
 // frees with DisposePtr; length receives its size. Null and length 0 when there is no world, the
 // clipped rectangle is empty or the library fails.
 Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length);
+// The same with every component at full resolution and 5-bit channels widened to the middle of
+// their 8-bit range, for pictures that are read back into 16-bit worlds (the whole-board map, the
+// global view's tiles): the default halves the colour and shifts the levels, which costs several dB.
+Ptr IJG_GWorld2jpegFullColour(GWorldPtr world, Rect rect, short quality, UInt32* length);
 
 // Decodes JPEG data into a new world of depth 16 or 32 with bounds (0, 0, height, width), which
 // the caller disposes with DisposeGWorld. 0 on success, -50 for another depth, missing data or
@@ -31,6 +35,9 @@ Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length);
 // full size as if the image ended there (one warning shown). One-component (grey) data give grey
 // pixels.
 OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth);
+// The same, a 16-bit world taking each channel to its nearest 5-bit level (the counterpart of
+// IJG_GWorld2jpegFullColour); a 32-bit world as Jpeg2Gworld.
+OSErr Jpeg2GworldNearest(const void* data, long length, GWorldPtr* world, short depth);
 
 // The memory destination: the library's output goes into an ordered list of blocks of
 // kJpegMemoryBlockSize bytes, appended as the library fills them and copied out once at the end.

@@ -1,6 +1,7 @@
 // JPEG to and from memory: round trips at both depths, clipping, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -417,3 +418,83 @@ TEST(JpegMemory, DamagedStreamsFailWithAMessage) {
 }
 
 } // namespace
+
+namespace q7n::test::jpeg_full_colour {
+namespace {
+
+// Mean squared error between two 16-bit worlds of one size, over the 5-bit channels.
+double meanSquaredLevels(const JpegWorld& a, const JpegWorld& b, int width, int height) {
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned p = unsigned(a.row(y)[2 * x]) << 8 | a.row(y)[2 * x + 1];
+            const unsigned q = unsigned(b.row(y)[2 * x]) << 8 | b.row(y)[2 * x + 1];
+            for (int shift : {10, 5, 0}) {
+                const double d = double((p >> shift) & 31) - double((q >> shift) & 31);
+                sum += d * d;
+            }
+        }
+    return sum / (3.0 * width * height);
+}
+
+JpegWorld roundTrip(const JpegWorld& source, int width, int height, bool fullColour, short quality) {
+    UInt32 length = 0;
+    const Rect r{0, 0, short(height), short(width)};
+    Ptr jpeg = fullColour ? IJG_GWorld2jpegFullColour(source.w, r, quality, &length)
+                          : IJG_GWorld2jpeg(source.w, r, quality, &length);
+    EXPECT_NE(jpeg, nullptr);
+    JpegWorld out(16, 1, 1);
+    DisposeGWorld(out.w);
+    out.w = nullptr;
+    EXPECT_EQ((fullColour ? Jpeg2GworldNearest : Jpeg2Gworld)(jpeg, long(length), &out.w, 16), noErr);
+    DisposePtr(jpeg);
+    return out;
+}
+
+// Flat fields of every 5-bit level come back as the same level: the widening and the narrowing
+// meet in the middle of each level (the shifted pair drops a level whenever the codec rounds low).
+TEST(JpegFullColour, EveryLevelOfAFlatFieldComesBack) {
+    for (unsigned level = 0; level < 32; ++level) {
+        JpegWorld w(16, 16, 16);
+        const unsigned word = level << 10 | (31 - level) << 5 | (level ^ 21);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                w.row(y)[2 * x] = UInt8(word >> 8);
+                w.row(y)[2 * x + 1] = UInt8(word);
+            }
+        const JpegWorld back = roundTrip(w, 16, 16, true, 90);
+        ASSERT_NE(back.w, nullptr);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(unsigned(back.row(y)[2 * x]) << 8 | back.row(y)[2 * x + 1], word) << level;
+    }
+}
+
+// Thin coloured lines on a board-like ground (pads, silkscreen): full colour resolution keeps
+// them where halved colour smears them, at the same quality.
+TEST(JpegFullColour, ThinColouredDetailLosesLessThanTheDefault) {
+    constexpr int kW = 96, kH = 64;
+    JpegWorld w(16, kW, kH);
+    unsigned seed = 7;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 16) % 3) - 1;
+            unsigned r = 4, g = 14, b = 6;          // solder mask
+            if (x % 12 < 2) r = 28, g = 26, b = 10; // pad edges
+            if (y % 9 == 0) r = g = b = 30;         // silkscreen
+            auto clamp = [&](unsigned c) { return unsigned(std::min(31, std::max(0, int(c) + noise))); };
+            const unsigned word = clamp(r) << 10 | clamp(g) << 5 | clamp(b);
+            w.row(y)[2 * x] = UInt8(word >> 8);
+            w.row(y)[2 * x + 1] = UInt8(word);
+        }
+    const JpegWorld plain = roundTrip(w, kW, kH, false, 75);
+    const JpegWorld full = roundTrip(w, kW, kH, true, 75);
+    ASSERT_NE(plain.w, nullptr);
+    ASSERT_NE(full.w, nullptr);
+    const double before = meanSquaredLevels(w, plain, kW, kH), after = meanSquaredLevels(w, full, kW, kH);
+    EXPECT_LT(after, before * 0.6) << "full colour " << after << " default " << before;
+}
+
+} // namespace
+} // namespace q7n::test::jpeg_full_colour
