@@ -734,15 +734,12 @@ OSErr putResource(const FSSpec& file, q7n::files::ForkResource res) {
     return q7n::fm::writeResourceFork(file, q7n::files::buildResourceFork(all));
 }
 
-// Writes the whole map world as a baseline JPEG at the quality. The colour is kept at full
-// resolution (no chroma subsampling): pads and silkscreen are a few pixels wide, and halving the
-// colour would smear them into the solder mask. 5-bit channels widen by bit replication.
+// Writes the whole map world as a baseline JPEG at the quality, streamed to the file (a map may be
+// far larger than its compressed copy should be in memory). The colour is kept at full resolution:
+// pads and silkscreen are a few pixels wide, and halving the colour would smear them into the
+// solder mask.
 OSErr writeMapJpeg(const std::filesystem::path& path, GWorldPtr world, int quality) {
-    PixMapHandle pm = GetGWorldPixMap(world);
-    const Rect b = (**pm).bounds;
-    const int width = b.right - b.left, height = b.bottom - b.top;
-    const int depth = (**pm).pixelSize;
-    std::vector<JSAMPLE> rgb(std::size_t(width) * 3);
+    const Rect b = (**GetGWorldPixMap(world)).bounds;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return ioErr;
     jpeg_compress_struct cinfo{};
@@ -755,36 +752,7 @@ OSErr writeMapJpeg(const std::filesystem::path& path, GWorldPtr world, int quali
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const UInt8* row = pixelAddress(pm, b.left, b.top + int(cinfo.next_scanline));
-        for (int x = 0; x < width; ++x) {
-            JSAMPLE* o = &rgb[std::size_t(x) * 3];
-            if (depth == 16) {
-                const UInt16 p = load16(row + 2 * x);
-                o[0] = _16to32Table[(p >> 10) & 31];
-                o[1] = _16to32Table[(p >> 5) & 31];
-                o[2] = _16to32Table[p & 31];
-            } else {
-                o[0] = row[4 * x + 1];
-                o[1] = row[4 * x + 2];
-                o[2] = row[4 * x + 3];
-            }
-        }
-        JSAMPROW r = rgb.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
+    q7n::jpeg::compressWorldRect(&cinfo, world, b, quality, true);
     jpeg_destroy_compress(&cinfo);
     return std::fclose(out) == 0 ? OSErr(noErr) : OSErr(ioErr);
 }
