@@ -30,9 +30,9 @@ extern short gRefNum[2];
 extern LongRect gBigRect[2];
 // 1 when the side's image was made by a scan since the program was loaded or the working file
 // last closed (set by the global view's scan, cleared when the working file closes).
-extern Byte gIsNewHDImage[2];
+extern UInt8 gIsNewHDImage[2];
 // 1 once unpacking the side's archive was tried for the current program window.
-extern Byte gOpenTry[2];
+extern UInt8 gOpenTry[2];
 // The main window's title (length-prefixed) when a working file was last opened.
 extern Str255 gWindowName;
 
