@@ -280,6 +280,7 @@ short ReadHDImage(GWorldPtr w, Rect dst, LongRect src) {
     const std::int64_t y1 = std::min<std::int64_t>(dst.bottom, map.bounds.bottom);
     const std::int64_t x0 = std::max<std::int64_t>(dst.left, map.bounds.left);
     const std::int64_t x1 = std::min<std::int64_t>(dst.right, map.bounds.right);
+    if (x1 <= x0 || y1 <= y0) return ref;
     const int pixBytes = map.pixelSize / 8;
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::int64_t sy = src.top + (y - dst.top) * sh / dh;
@@ -378,9 +379,14 @@ int Delete_BigGVFiler(FSSpec* program, int side) {
 }
 
 int Copy_BigGVFiler(FSSpec* from, FSSpec* to) {
+    // A save under a new name starts from a file record without a name (the chooser's default
+    // folder); the program it came from is the one in memory.
+    if (from != nullptr && from->name[0] == 0) from = &gFs;
     const auto fromPath = from ? q7n::fm::pathOf(*from) : std::nullopt;
     const auto toPath = to ? q7n::fm::pathOf(*to) : std::nullopt;
-    if (!fromPath || !toPath || *fromPath == *toPath) return 0;
+    if (from == nullptr || to == nullptr || from->name[0] == 0 || to->name[0] == 0 || !fromPath || !toPath ||
+        *fromPath == *toPath)
+        return 0;
     int copied = 0;
     for (int i = 0; i < 2; ++i) {
         if (gIsNewHDImage[i]) continue;
