@@ -185,19 +185,20 @@ std::optional<std::int64_t> integerOf(const plist::Dict& d, const char* key) {
 } // namespace
 } // namespace q7n::globalview::hdimage
 
-namespace gv = q7n::globalview;
+namespace hdgv = q7n::globalview;
 namespace hdimg = q7n::globalview::hdimage;
 
 short OpenHDImage(vImage_Buffer* b) {
     const short i = hdimg::currentIndex();
     ClearBigGVWD(i);
     if (b == nullptr || b->width == 0 || b->height == 0 || b->width > 0xFFFFFFFFu ||
-        b->height > 0xFFFFFFFFu || b->rowBytes < b->width * 2 || b->rowBytes > 0xFFFFFFFFu)
+        b->height > 0xFFFFFFFFu || b->rowBytes < b->width * 2 || b->rowBytes > 0xFFFFFFFFu ||
+        std::uint64_t(b->height) * b->rowBytes > (std::uint64_t(1) << 62))
         return -1;
     const short ref =
         OpenApplicationSupportFile(hdimg::kWorkingFileName[std::size_t(i)], hdimg::kWorkingFileType);
     if (ref < 0) return -1;
-    std::uint8_t header[gv::kHDHeaderSize] = {};
+    std::uint8_t header[hdgv::kHDHeaderSize] = {};
     hdimg::putLE32(header + 4, std::uint32_t(b->height));
     hdimg::putLE32(header + 8, std::uint32_t(b->width));
     hdimg::putLE32(header + 12, std::uint32_t(b->rowBytes));
@@ -210,7 +211,7 @@ short OpenHDImage(vImage_Buffer* b) {
         const std::vector<std::uint8_t> zeros(std::size_t(std::min<std::int64_t>(total, 1 << 20)), 0);
         for (std::int64_t at = 0; ok && at < total; at += std::int64_t(zeros.size())) {
             busy.step();
-            ok = hdimg::writeAt(ref, gv::kHDHeaderSize + at, zeros.data(),
+            ok = hdimg::writeAt(ref, hdgv::kHDHeaderSize + at, zeros.data(),
                                 std::size_t(std::min<std::int64_t>(std::int64_t(zeros.size()), total - at)));
         }
     }
@@ -312,9 +313,9 @@ void Append_BigGVName() {
     if (ref < 0) return;
     const auto h = hdimg::readHeader(ref);
     if (!h) return;
-    char record[gv::kHDNameSize] = {};
+    char record[hdgv::kHDNameSize] = {};
     std::snprintf(record, sizeof record, "%c:%s", i == 0 ? 'A' : 'B', hdimg::windowTitle().c_str());
-    hdimg::writeAt(ref, gv::kHDHeaderSize + std::int64_t(h->height) * std::int64_t(h->rowBytes), record,
+    hdimg::writeAt(ref, hdgv::kHDHeaderSize + std::int64_t(h->height) * std::int64_t(h->rowBytes), record,
                    sizeof record);
 }
 
@@ -445,7 +446,7 @@ int BigGVFiler::writeBigGVFiler(const char* path, int i) {
         return 0;
     }
     GWorldPtr tile = nullptr;
-    const Rect tileBounds{0, 0, short(gv::kHDTileHeight), short(gv::kHDTileWidth)};
+    const Rect tileBounds{0, 0, short(hdgv::kHDTileHeight), short(hdgv::kHDTileWidth)};
     if (MyNewGWorld(&tile, 16, &tileBounds) != noErr || tile == nullptr) return 0;
     q7n::plist::Dict dict;
     dict["width"] = q7n::plist::Value(width);
@@ -460,7 +461,7 @@ int BigGVFiler::writeBigGVFiler(const char* path, int i) {
             ok = ReadHDImage(tile, part, t) >= 0;
         }
         UInt32 length = 0;
-        Ptr jpeg = ok ? IJG_GWorld2jpeg(tile, part, gv::kHDTileQuality, &length) : nullptr;
+        Ptr jpeg = ok ? IJG_GWorld2jpeg(tile, part, hdgv::kHDTileQuality, &length) : nullptr;
         if (jpeg == nullptr || length == 0) {
             ok = false;
             break;

@@ -63,8 +63,9 @@ short OpenHDImage(vImage_Buffer* b);
 // Writes the src rectangle of w into the image with its top-left corner at (dst.left, dst.top),
 // clipped to the image. The file reference, or -1 when the side's file is not open.
 short WriteHDImage(GWorldPtr w, Rect src, LongRect dst);
-// Reads the src rectangle of the image (clipped to it) one row at a time and copies it, scaled,
-// into dst of w. The file reference, or -1.
+// Copies the src rectangle of the image, scaled, into dst of w: each destination row reads the one
+// image row it needs (nearest row and column), so no picture of src's size is ever made. Pixels
+// whose source lies outside the image keep their values. The file reference, or -1.
 short ReadHDImage(GWorldPtr w, Rect dst, LongRect src);
 // Writes the 256-byte name record after the image when the side's working file is open.
 void Append_BigGVName();
