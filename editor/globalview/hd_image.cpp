@@ -461,7 +461,7 @@ int BigGVFiler::writeBigGVFiler(const char* path, int i) {
             ok = ReadHDImage(tile, part, t) >= 0;
         }
         UInt32 length = 0;
-        Ptr jpeg = ok ? IJG_GWorld2jpeg(tile, part, hdgv::kHDTileQuality, &length) : nullptr;
+        Ptr jpeg = ok ? IJG_GWorld2jpegFullColour(tile, part, hdgv::kHDTileQuality, &length) : nullptr;
         if (jpeg == nullptr || length == 0) {
             ok = false;
             break;
@@ -543,8 +543,8 @@ int BigGVFiler::readBigGVFiler(const char* path, int i) {
         if (top >= bottom || left >= right)
             return hdimg::unpackFailed(short(i), progressOn, "a tile's rectangle is damaged");
         GWorldPtr world = nullptr;
-        if (Jpeg2Gworld(data->bytes.data(), long(data->bytes.size() - hdimg::kTrailerSize), &world, 16) !=
-                noErr ||
+        if (Jpeg2GworldNearest(data->bytes.data(), long(data->bytes.size() - hdimg::kTrailerSize), &world,
+                               16) != noErr ||
             world == nullptr)
             return hdimg::unpackFailed(short(i), progressOn, "a tile cannot be decoded");
         const Rect wb = (**GetGWorldPixMap(world)).bounds;

@@ -105,9 +105,9 @@ GWorldPtr codecReference(GWorldPtr picture) {
             const Rect t{top, left, std::min<short>(short(top + 960), b.bottom),
                          std::min<short>(short(left + 1280), b.right)};
             UInt32 length = 0;
-            Ptr jpeg = IJG_GWorld2jpeg(picture, t, 75, &length);
+            Ptr jpeg = IJG_GWorld2jpegFullColour(picture, t, 75, &length);
             GWorldPtr tile = nullptr;
-            EXPECT_EQ(Jpeg2Gworld(jpeg, long(length), &tile, 16), noErr);
+            EXPECT_EQ(Jpeg2GworldNearest(jpeg, long(length), &tile, 16), noErr);
             for (int y = t.top; y < t.bottom; ++y)
                 std::memcpy(pixelAddress(GetGWorldPixMap(out), t.left, y),
                             pixelAddress(GetGWorldPixMap(tile), 0, y - t.top),
@@ -237,7 +237,7 @@ TEST_F(HDImageTest, TilesCutRowByRowWithExactTrailers) {
             EXPECT_EQ(trailer(d, k), c.tiles[std::size_t(k)]) << "tile " << k;
             const auto& bytes = d.at(std::to_string(k)).data()->bytes;
             GWorldPtr decoded = nullptr;
-            ASSERT_EQ(Jpeg2Gworld(bytes.data(), long(bytes.size() - 8), &decoded, 16), noErr);
+            ASSERT_EQ(Jpeg2GworldNearest(bytes.data(), long(bytes.size() - 8), &decoded, 16), noErr);
             const Rect b = (**GetGWorldPixMap(decoded)).bounds;
             EXPECT_EQ(b.bottom - b.top, c.tiles[std::size_t(k)][2] - c.tiles[std::size_t(k)][0]);
             EXPECT_EQ(b.right - b.left, c.tiles[std::size_t(k)][3] - c.tiles[std::size_t(k)][1]);
@@ -269,8 +269,9 @@ TEST_F(HDImageTest, ArchiveRoundTripKeepsTheBoardPicture) {
         EXPECT_EQ(psnr(reference, back), 99.0);
         const double db = psnr(picture, back);
         std::printf("round trip %d x %d: PSNR %.1f dB\n", w, h, db);
-        // Quality 75 with halved colour resolution on a picture with edges of one pixel and noise.
-        EXPECT_GE(db, 28.0);
+        // Quality 75 at full colour resolution on a picture with edges of one pixel and camera noise
+        // (about 31.5 dB; the halved colour of the default form gave under 29).
+        EXPECT_GE(db, 31.0);
         MyDisposeGWorld(reference);
         const fs::path file = supportFile("A_SIDE_GV_IMAGE");
         EXPECT_EQ(fs::file_size(file), std::uintmax_t(16 + std::int64_t(w) * 2 * h + 256));
