@@ -63,8 +63,9 @@ short OpenHDImage(vImage_Buffer* b);
 // Writes the src rectangle of w into the image with its top-left corner at (dst.left, dst.top),
 // clipped to the image. The file reference, or -1 when the side's file is not open.
 short WriteHDImage(GWorldPtr w, Rect src, LongRect dst);
-// Reads the src rectangle of the image (clipped to it) one row at a time and copies it, scaled,
-// into dst of w. The file reference, or -1.
+// Copies the src rectangle of the image, scaled, into dst of w: each destination row reads the one
+// image row it needs (nearest row and column), so no picture of src's size is ever made. Pixels
+// whose source lies outside the image keep their values. The file reference, or -1.
 short ReadHDImage(GWorldPtr w, Rect dst, LongRect src);
 // Writes the 256-byte name record after the image when the side's working file is open.
 void Append_BigGVName();
@@ -89,7 +90,8 @@ int Read_BigGVFiler(FSSpec* program, int side);
 // Deletes the side's archive; 1, or 0 when the path cannot be built.
 int Delete_BigGVFiler(FSSpec* program, int side);
 // Copies the archives of the sides not scanned again from the program `from` to the program `to`
-// (save under a new name); the number copied.
+// (save under a new name; a `from` without a name stands for the program in memory, gFs); the
+// number copied.
 int Copy_BigGVFiler(FSSpec* from, FSSpec* to);
 // Writes side i's archive when its image is new; the tiles written, 0 when nothing was due.
 int WriteNewGVWD(FSSpec* program, int i);
