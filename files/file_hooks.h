@@ -277,6 +277,10 @@ struct WholeBoardFileHooks {
                                                         [](FSSpec*, short) { return short(0); }};
     Slot<short(FSSpec* file, long side)> makeFolderForDoubleSide{"makeFolderForDoubleSide",
                                                                  [](FSSpec*, long) { return short(0); }};
+    // Whether the other side's program of a double-sided machine exists (the current side is A
+    // when sideA is set); without the owner, the files' own look into the other side's folder.
+    Slot<bool(const FSSpec& file, bool sideA)> existFileForDoubleSide{"existFileForDoubleSide",
+                                                                      plainExistFileForDoubleSide};
 };
 
 // The line links: the LED-package line's lot and operator numbers, the customer line

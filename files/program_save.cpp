@@ -715,7 +715,7 @@ OSErr moveToOtherSide(const FSSpec& dotOne, const FSSpec& file) {
 }
 
 bool otherSideExists(const FSSpec& file, bool sideA) {
-    return plainExistFileForDoubleSide(file, sideA);
+    return Hooks<WholeBoardFileHooks>::get().existFileForDoubleSide(file, sideA);
 }
 
 // An empty program of the other side of a double-sided board, when it has none yet.
@@ -742,19 +742,22 @@ void saveOtherSide(const FSSpec& file) {
     }
 }
 
-// Sets the caller's FSSpec back to the file after a companion step that moved it.
-void keepFile(short result, FSSpec* spec, const FSSpec& file) {
-    if (result >= 1 && result <= 3) *spec = file;
-}
-
-void companionFiles(FSSpec* spec, const FSSpec& before, const FSSpec& file) {
+// The companion files of a save and the program's own and side folders; the program file where
+// those steps left it (a step that moved it answers its new place: 1 to 3 for the own folder, 1
+// for the side folder).
+FSSpec companionFiles(const FSSpec& before, const FSSpec& file) {
     auto& board = Hooks<WholeBoardFileHooks>::get();
     board.writeBigGlobalView(file);
     const short copied = board.copyBigGlobalViewFiles(before, file);
-    keepFile(board.makeSubFolder(spec, gIsDoubleSideModel ? 1 : copied), spec, file);
-    if (!gIsDoubleSideModel) return;
-    keepFile(board.makeFolderForDoubleSide(spec, gSide), spec, file);
-    saveOtherSide(file);
+    FSSpec now = file;
+    FSSpec moved = now;
+    if (const short r = board.makeSubFolder(&moved, gIsDoubleSideModel ? 1 : copied); r >= 1 && r <= 3)
+        now = moved;
+    if (!gIsDoubleSideModel) return now;
+    moved = now;
+    if (board.makeFolderForDoubleSide(&moved, gSide) == 1) now = moved;
+    saveOtherSide(now);
+    return now;
 }
 
 } // namespace
@@ -886,20 +889,21 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         }
     }
     if (!success) FSpDelete(&temp.spec);
+    FSSpec saved = file; // where the program lies after its folders were arranged
     if (success) {
         upeddata = 0;
         upedconfig = 0;
-        if (!inner) companionFiles(spec, before, file);
+        if (!inner) *spec = saved = companionFiles(before, file);
     }
     plainCloseProgress();
-    if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, file);
+    if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, saved);
     if (!walked) hideMarkedObjectsAgain();
     if (success) {
-        Hooks<StampDatabaseHooks>::get().deleteDictFile(file);
+        Hooks<StampDatabaseHooks>::get().deleteDictFile(saved);
     }
     if (!inner) {
-        if (success) Hooks<ShellFileHooks>::get().addRecentFile(file);
-        if (success) Hooks<VariationFileHooks>::get().saveVariationFile(before, file);
+        if (success) Hooks<ShellFileHooks>::get().addRecentFile(saved);
+        if (success) Hooks<VariationFileHooks>::get().saveVariationFile(before, saved);
     }
     if (!success) snapshot.restore();
     if (!inner) {

@@ -28,6 +28,7 @@
 #include "app/tests/started_application_fixture.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_hooks.h"
+#include "camera/doal_window.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/z_focus.h"
@@ -56,6 +57,7 @@
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -130,9 +132,8 @@ const SlotList kNotBuiltYet = {
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.
     {"camera.cellOptimize", {"removeRoboTypeTable"}},
-    // The timing test's picture files of the global view record, and the side lamp layer's stored
-    // level of the camera and lighting calibration.
-    {"camera.doalWindow", {"SaveGWorldImage", "setSideLampLevelValue"}},
+    // The side lamp layer's stored level of the camera and lighting calibration.
+    {"camera.doalWindow", {"setSideLampLevelValue"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
@@ -438,6 +439,11 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::navigationHooks().setJobCus,
         &boardview::navigationHooks().cellMapRect,
         &boardview::navigationHooks().cellEditHiliteItem,
+        // The DOAL window's picture saved to the desktop, and the program folders after a save.
+        &hooks::Hooks<camera::DOALWindowHooks>::get().SaveGWorldImage,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().makeSubFolder,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().makeFolderForDoubleSide,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().existFileForDoubleSide,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -413,6 +413,10 @@ enum PrefersField : std::size_t {
     // objects the set's real-position record names (kCellRecordChoice* in bits 6 and 7).
     kPrefCellImageKeepCount = 1782,
     kPrefCellRecordChoice = 1786,
+    // Automatic whole-board maps: how many dated map folders stay beside a program (the same word
+    // as the cell-image sets; 0 stands for 100), and when maps are made (kAutoMap* bits).
+    kPrefAutoMapKeepCount = 1782,
+    kPrefAutoMapFlags = 1786,
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
@@ -427,6 +431,12 @@ enum : UInt32 {
     kCellRecordEither = 2, // either
     kCellRecordNone = 3,   // none
 };
+
+// Bits of kPrefAutoMapFlags: every map is also saved to another disk; the side-lamp and DOAL maps
+// are made too; a map is made at inspection (with kAutoMapSaveAlways clear).
+constexpr UInt32 kAutoMapSaveAlways = 0x100;
+constexpr UInt32 kAutoMapWithSideLights = 0x200;
+constexpr UInt32 kAutoMapAtInspection = 0x400;
 
 // The chip editor's word (kPrefChipEditor): its left-and-right bit and where its dwell byte lies.
 constexpr UInt32 kPrefChipEditorLRSame = 0x1;
