@@ -271,10 +271,10 @@ void alertOK(const std::string& text) {
 
 // The keep count of map folders; an empty word becomes the default and is stored.
 SInt32 autoMapKeepCount() {
-    SInt32 keep = q7n::prefs::read<SInt32>(kPrefAutoMapKeepCount);
+    SInt32 keep = q7n::prefs::read<SInt32>(kPrefMapKeepCount);
     if (keep == 0) {
         keep = kDefaultAutoMapKeepCount;
-        q7n::prefs::write<SInt32>(kPrefAutoMapKeepCount, keep);
+        q7n::prefs::write<SInt32>(kPrefMapKeepCount, keep);
     }
     return keep;
 }
@@ -487,7 +487,7 @@ q7n::plist::Array getVolumelistArray() {
 
 Boolean SaveVR_always() {
     using namespace q7n::globalview::programfolders;
-    const UInt32 flags = UInt32(q7n::prefs::read<SInt32>(kPrefAutoMapFlags));
+    const UInt32 flags = UInt32(q7n::prefs::read<SInt32>(kPrefMapFlags));
     if (!(flags & kAutoMapSaveAlways)) return false;
     const SInt64 mapSize = virtualMapSize();
     if (mapSize == 0) return false;
@@ -540,8 +540,8 @@ Boolean SaveVR_always() {
     const fs::path folder = fs::path(textOf(*chosen, "rName")) / kAlwaysMapFolderName;
     std::error_code ec;
     if (!isDirectory(folder)) fs::create_directories(folder, ec);
-    const SInt32 keep = q7n::prefs::read<SInt32>(kPrefAutoMapKeepCount);
-    q7n::prefs::write<SInt32>(kPrefAutoMapKeepCount, kKeepEveryMap);
+    const SInt32 keep = q7n::prefs::read<SInt32>(kPrefMapKeepCount);
+    q7n::prefs::write<SInt32>(kPrefMapKeepCount, kKeepEveryMap);
     const fs::path workPath = folder / programName;
     FSSpec work{};
     OSErr err = q7n::fm::makeSpec(workPath, &work);
@@ -567,12 +567,12 @@ Boolean SaveVR_always() {
         }
     }
     fs::remove(workPath, ec);
-    q7n::prefs::write<SInt32>(kPrefAutoMapKeepCount, keep);
+    q7n::prefs::write<SInt32>(kPrefMapKeepCount, keep);
     return made;
 }
 
 Boolean IsMakeVRAtInspection() {
-    const UInt32 flags = UInt32(q7n::prefs::read<SInt32>(kPrefAutoMapFlags));
+    const UInt32 flags = UInt32(q7n::prefs::read<SInt32>(kPrefMapFlags));
     return (flags & (kAutoMapSaveAlways | kAutoMapAtInspection)) == kAutoMapAtInspection && gFs.name[0] != 0;
 }
 

@@ -226,8 +226,7 @@ long ReadRealPosRecord(const FSSpec* file) {
 long WriteRealPosRecordForVR() {
     using namespace q7n::globalview::cellrecords;
     const UInt32 choice =
-        (UInt32(q7n::prefs::read<SInt32>(kPrefCellRecordChoice)) >> kCellRecordChoiceShift) &
-        kCellRecordChoiceMask;
+        (UInt32(q7n::prefs::read<SInt32>(kPrefMapFlags)) >> kCellRecordChoiceShift) & kCellRecordChoiceMask;
     plist::Array entries;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         const UInt32 flags = (**o).flags;
@@ -533,7 +532,7 @@ bool deleteOldCellImages() {
     using namespace q7n::globalview::cellrecords;
     const auto program = programPath();
     if (!program) return false;
-    const SInt32 keepCount = q7n::prefs::read<SInt32>(kPrefCellImageKeepCount);
+    const SInt32 keepCount = q7n::prefs::read<SInt32>(kPrefMapKeepCount);
     return deleteOldFiles(program->string() + "_cs", int(keepCount) - 1);
 }
 

@@ -43,7 +43,7 @@ long WriteRealPosRecord(const FSSpec* file, long* objects);
 // cannot be read (the objects stay reset).
 long ReadRealPosRecord(const FSSpec* file);
 // New form of the current side into the loaded cell-image folder, the objects chosen by
-// kPrefCellRecordChoice; 0.
+// kPrefMapFlags; 0.
 long WriteRealPosRecordForVR();
 // Loads a new-form record (its folder becomes the cell-image folder) and marks the objects it
 // names: by identifier, else by real position, else by symbol. The number of records; 0 for a
@@ -75,7 +75,7 @@ void clearCellImageData();
 // Keeps the `keep` newest entries of folder (".DS_" entries aside); true when the last deletion
 // succeeded.
 bool deleteOldFiles(const std::string& folder, int keep);
-// Makes room for the next set of the current program (kPrefCellImageKeepCount sets in all).
+// Makes room for the next set of the current program (kPrefMapKeepCount sets in all).
 bool deleteOldCellImages();
 // The current program file's name; empty without one.
 std::string getProjectName();

@@ -409,20 +409,18 @@ enum PrefersField : std::size_t {
     kPrefPcbOriginY = 1902,       // board origin Y
     kPrefReadMapsDirectly = 1946, // not 0: maps are read row by row straight from their files
 
-    // The cell-image sets of the whole-board map: how many sets a program keeps, and which
-    // objects the set's real-position record names (kCellRecordChoice* in bits 6 and 7).
-    kPrefCellImageKeepCount = 1782,
-    kPrefCellRecordChoice = 1786,
-    // Automatic whole-board maps: how many dated map folders stay beside a program (the same word
-    // as the cell-image sets; 0 stands for 100), and when maps are made (kAutoMap* bits).
-    kPrefAutoMapKeepCount = 1782,
-    kPrefAutoMapFlags = 1786,
+    // The whole-board map's folders and records: how many cell-image sets and dated map folders
+    // stay beside a program (0 stands for 100 for the map folders), and one word of bits: which
+    // objects a cell-image set's record names (kCellRecordChoice* in bits 6 and 7) and when maps
+    // are made (kAutoMap* bits).
+    kPrefMapKeepCount = 1782,
+    kPrefMapFlags = 1786,
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
 
-// Bits 6 and 7 of kPrefCellRecordChoice: the objects a cell-image set's record names.
+// Bits 6 and 7 of kPrefMapFlags: the objects a cell-image set's record names.
 constexpr int kCellRecordChoiceShift = 6;
 constexpr UInt32 kCellRecordChoiceMask = 0x3;
 enum : UInt32 {
@@ -432,7 +430,7 @@ enum : UInt32 {
     kCellRecordNone = 3,   // none
 };
 
-// Bits of kPrefAutoMapFlags: every map is also saved to another disk; the side-lamp and DOAL maps
+// Bits 8 to 10 of kPrefMapFlags: every map is also saved to another disk; the side-lamp and DOAL maps
 // are made too; a map is made at inspection (with kAutoMapSaveAlways clear).
 constexpr UInt32 kAutoMapSaveAlways = 0x100;
 constexpr UInt32 kAutoMapWithSideLights = 0x200;

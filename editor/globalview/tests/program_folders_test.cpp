@@ -291,7 +291,7 @@ TEST_F(ProgramFolders, AnAutomaticMapFolderIsNamedByTheTimeInJapan) {
         EXPECT_EQ(creator, kAutoMapFileCreator);
     }
     // An empty keep count becomes 100, stored.
-    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefAutoMapKeepCount), 100);
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefMapKeepCount), 100);
 
     // The map failed: its folder goes again, once.
     delete_AutoVR_Folder();
@@ -313,7 +313,7 @@ TEST_F(ProgramFolders, TheOldestMapFoldersGoBeyondTheKeepCount) {
     }
     writeText(maps / ".DS_Store", "finder");
     fs::last_write_time(maps / ".DS_Store", now - std::chrono::hours(1000));
-    q7n::prefs::write<SInt32>(kPrefAutoMapKeepCount, 100);
+    q7n::prefs::write<SInt32>(kPrefMapKeepCount, 100);
 
     FSSpec spec = specAt(board() / "N");
     SInt64 free = 0;
@@ -327,7 +327,7 @@ TEST_F(ProgramFolders, TheOldestMapFoldersGoBeyondTheKeepCount) {
     EXPECT_EQ(names.size(), 100u);
 
     // A smaller keep count: the newest three stay, the Finder's file too.
-    q7n::prefs::write<SInt32>(kPrefAutoMapKeepCount, 3);
+    q7n::prefs::write<SInt32>(kPrefMapKeepCount, 3);
     FSSpec again = specAt(board() / "N");
     ASSERT_EQ(GetForAutoVR_FSSpec(&again, "last", &free), noErr);
     EXPECT_EQ(namesIn(maps), (std::set<std::string>{".DS_Store", "last", "next", "old_099"}));
@@ -404,7 +404,7 @@ TEST_F(ProgramFolders, MapsAtInspectionFollowThePreferenceBitsAndTheProgramsFile
                  {0x400, false, false}, {0x000, true, false}, {0x100, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.named);
-        q7n::prefs::write<SInt32>(kPrefAutoMapFlags, SInt32(c.flags));
+        q7n::prefs::write<SInt32>(kPrefMapFlags, SInt32(c.flags));
         FSSpec file{};
         if (c.named) file = specAt(board() / "N");
         ScopedValue<FSSpec> program(gFs, file);
@@ -422,7 +422,7 @@ TEST_F(ProgramFolders, MapsOnAnotherDiskWaitForTheMapMaking) {
     globalview::setMountInfoPath(root.path() / "mountinfo");
     ScopedValue<FSSpec> program(gFs, specAt(board() / "N"));
     for (UInt32 flags : {0x000u, 0x100u, 0x300u}) {
-        q7n::prefs::write<SInt32>(kPrefAutoMapFlags, SInt32(flags));
+        q7n::prefs::write<SInt32>(kPrefMapFlags, SInt32(flags));
         EXPECT_FALSE(SaveVR_always());
     }
     EXPECT_FALSE(fs::exists(media / kAlwaysMapFolderName));

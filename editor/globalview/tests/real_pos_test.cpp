@@ -281,7 +281,7 @@ TEST_F(CellRecordTest, NewFormFindsObjectsByIdentifierThenPositionThenSymbol) {
 // The set's writer names the NG objects; after the program's objects moved, the record still finds
 // them by their identifiers.
 TEST_F(CellRecordTest, NewFormWrittenForASetFindsItsObjectsAfterTheyMoved) {
-    q7n::prefs::write<SInt32>(kPrefCellRecordChoice, SInt32(kCellRecordNG << kCellRecordChoiceShift));
+    q7n::prefs::write<SInt32>(kPrefMapFlags, SInt32(kCellRecordNG << kCellRecordChoiceShift));
     OBJ** ngPart = place(20000, 10000, Rect{100, 100, 200, 200}, "U7");
     OBJ** good = place(20000, 10000, Rect{300, 300, 320, 340});
     OBJ** ownGain = place(20000, 10000, Rect{400, 300, 420, 340});
@@ -581,7 +581,7 @@ TEST_F(CellRecordTest, TheNextSetOfAProgramFitsItsKeepCount) {
         fs::create_directories(sets / std::to_string(i));
         fs::last_write_time(sets / std::to_string(i), now - std::chrono::hours(10 - i));
     }
-    q7n::prefs::write<SInt32>(kPrefCellImageKeepCount, 3);
+    q7n::prefs::write<SInt32>(kPrefMapKeepCount, 3);
     EXPECT_TRUE(deleteOldCellImages());
     EXPECT_FALSE(fs::exists(sets / "0") || fs::exists(sets / "1"));
     EXPECT_TRUE(fs::exists(sets / "2") && fs::exists(sets / "3")) << "two kept, room for the third";
