@@ -33,6 +33,12 @@ long moveZofnearPoint(LongPoint p);
 
 namespace q7n::globalview {
 
+// Pastes the src rectangle of a grabbed frame, reduced, into dst of the picture, nearest pixel as
+// the toolbox's plain copy takes it (column x of dst reads src.left + x * width(src) / width(dst),
+// rows alike). Between two 16-bit worlds the stored words move unchanged; any other pair, or a
+// rectangle outside its world, goes through the toolbox copy.
+void pasteGlobalViewField(GWorldPtr frame, const Rect& src, GWorldPtr picture, const Rect& dst);
+
 // What the scan asks of the main window: its redraw, the release of a tool-bar button and the
 // redraw of the screen map. Unset, nothing is drawn.
 struct GlobalViewScanHooks {
