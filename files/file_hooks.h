@@ -277,6 +277,15 @@ struct WholeBoardFileHooks {
                                                         [](FSSpec*, short) { return short(0); }};
     Slot<short(FSSpec* file, long side)> makeFolderForDoubleSide{"makeFolderForDoubleSide",
                                                                  [](FSSpec*, long) { return short(0); }};
+    // The pixels of a side's whole-board picture (the global view's picture world), read and
+    // written by the program file: a new world for the side's record just read, whose byte count
+    // must be wanted (empty when it cannot be made; of its own size when it differs), the side's
+    // bytes, the side's picture dropped with its record reset. Without the global view, the
+    // files' own byte store.
+    Slot<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld{"newWorld",
+                                                                          plainNewWholeBoardWorld};
+    Slot<std::span<const std::uint8_t>(long side)> worldData{"worldData", plainWholeBoardWorldData};
+    Slot<void(long side)> clearWorld{"clearWorld", plainClearWholeBoardWorld};
 };
 
 // The line links: the LED-package line's lot and operator numbers, the customer line

@@ -184,8 +184,8 @@ void SwapABSide() {
     // clearing a side leaves the pictures alone.
     const GlobalView viewA = gGView[kSideA];
     const GlobalView viewB = gGView[kSideB];
-    gGView[kSideA].worldPtr = 0;
-    gGView[kSideB].worldPtr = 0;
+    gGView[kSideA].world = 0;
+    gGView[kSideB].world = 0;
     clearUndo(nullptr);
     gSide = kSideScratch;
     clearSideObj();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_hooks.h"
 #include "inspection/view_placing.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
@@ -60,8 +61,12 @@ struct BoardViewHooks {
     // the edge of the live view through the marking's bag (marking::MarkingHooks::walkRoundForNCEdit).
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
-    // Global views: the bytes of a side's global view.
+    // Global views: the bytes of a side's global view; a side's record reset with its picture
+    // dropped (iniGlobalView; without the global view, the program file's picture bytes dropped).
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
+    Slot<void(short side)> iniGlobalView{"iniGlobalView", [](short side) {
+                                             hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(side);
+                                         }};
     // Application shell, for the A/B alternating sequence (the side button's highlight is read
     // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
     // display switched to the side the side button shows (flag: the camera is not a USB3 one); the

@@ -1,6 +1,7 @@
 // The whole-board map without windows.
 #pragma once
 
+#include "editor/globalview/global_view.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/virtual_camera.h"
