@@ -61,11 +61,11 @@ GlobalViewScanHooks& up() {
     return q7n::hooks::Hooks<GlobalViewScanHooks>::get();
 }
 
-Str255 pascal(const char* text) {
+// A button title as the older alert calls take it.
+struct PascalText {
+    explicit PascalText(const char* text) { CopyCStringToPascal(text, s); }
     Str255 s;
-    CopyCStringToPascal(text, s);
-    return s;
-}
+};
 
 // The grid of step 5: fields of one camera frame each, two more than the move area needs in each
 // direction, so that objects at the area's edges lie well inside the picture. False when the
@@ -158,7 +158,8 @@ void shiftRight(GWorldPtr w, const Rect& r, long dx) {
     const long moved = std::min(dx, width);
     auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
     for (long y = in.top; y < in.bottom; ++y) {
-        std::uint8_t* row = base + std::ptrdiff_t(y - b.top) * GetPixRowBytes(pm) + (in.left - b.left) * bytes;
+        std::uint8_t* row =
+            base + std::ptrdiff_t(y - b.top) * GetPixRowBytes(pm) + (in.left - b.left) * bytes;
         std::memmove(row + moved * bytes, row, std::size_t((width - moved) * bytes));
     }
     paintBlack(w, Rect{in.top, in.left, in.bottom, short(in.left + moved)});
@@ -176,21 +177,23 @@ void pasteGlobalViewField(GWorldPtr frame, const Rect& src, GWorldPtr picture, c
                         src.bottom <= sb.bottom && dst.left >= db.left && dst.top >= db.top &&
                         dst.right <= db.right && dst.bottom <= db.bottom;
     if (GetPixDepth(sp) != 16 || GetPixDepth(dp) != 16 || !inside) {
-        CopyBits(reinterpret_cast<const BitMap*>(*sp), reinterpret_cast<const BitMap*>(*dp), &src, &dst, srcCopy,
-                 nullptr);
+        CopyBits(reinterpret_cast<const BitMap*>(*sp), reinterpret_cast<const BitMap*>(*dp), &src, &dst,
+                 srcCopy, nullptr);
         return;
     }
     // The toolbox's nearest-pixel rule (column x reads src.left + x * sw / dw), on whole 16-bit
     // words: a plain copy between two 16-bit maps moves the stored word unchanged.
     std::vector<int> columns(std::size_t(dw), 0);
-    for (int x = 0; x < dw; ++x) columns[std::size_t(x)] = (src.left - sb.left) + int(std::int64_t(x) * sw / dw);
+    for (int x = 0; x < dw; ++x)
+        columns[std::size_t(x)] = (src.left - sb.left) + int(std::int64_t(x) * sw / dw);
     const auto* sbase = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(sp));
     auto* dbase = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(dp));
     const std::ptrdiff_t srb = GetPixRowBytes(sp), drb = GetPixRowBytes(dp);
     for (int y = 0; y < dh; ++y) {
         const int sy = (src.top - sb.top) + int(std::int64_t(y) * sh / dh);
         const auto* in = reinterpret_cast<const std::uint16_t*>(sbase + sy * srb);
-        auto* out = reinterpret_cast<std::uint16_t*>(dbase + (dst.top - db.top + y) * drb) + (dst.left - db.left);
+        auto* out =
+            reinterpret_cast<std::uint16_t*>(dbase + (dst.top - db.top + y) * drb) + (dst.left - db.left);
         for (int x = 0; x < dw; ++x) out[x] = in[columns[std::size_t(x)]];
     }
 }
@@ -212,10 +215,11 @@ UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool* readBa
     Str255 message;
     GetIndString(message, 129, 2);
     if (wf >= 65536 || hf >= 65536) {
-        return CautionX(message, pascal("OK"), pascal("Cancel")) == 1 ? 0 : 255;
+        return CautionX(message, PascalText("OK").s, PascalText("Cancel").s) == 1 ? 0 : 255;
     }
     *readBack = (wf * 16 + 7) / 8 * hf < (std::int64_t(1) << 29);
-    const short button = NoteX(message, pascal("OK"), pascal("Cancel"), pascal("by high density"));
+    const short button =
+        NoteX(message, PascalText("OK").s, PascalText("Cancel").s, PascalText("by high density").s);
     DebugPrintfWithTime("[UI Operation] makeGlobalView(canMakeHD) btn:%d", int(button));
     switch (button) {
     case 1:
@@ -276,8 +280,8 @@ bool scanField(WindowRef w, const ScanGrid& g, GWorldPtr picture, long c, long r
         if (shift != 0) shiftRight(gWorld, tv, q7n::boardview::realToPixelZoom(shift, 0));
     }
     const LongRect field = globalViewFieldRect(v.viewRect.right, v.viewRect.bottom, v.columns, v.rows, c, r);
-    pasteGlobalViewField(gWorld, tv,
-                         picture, Rect{short(field.top), short(field.left), short(field.bottom), short(field.right)});
+    pasteGlobalViewField(gWorld, tv, picture,
+                         Rect{short(field.top), short(field.left), short(field.bottom), short(field.right)});
     if (g.hd) {
         const LongRect cell = globalViewFieldRect(long(g.wf), long(g.hf), v.columns, v.rows, c, r);
         WriteHDImage(gWorld, tv, cell);
@@ -325,7 +329,7 @@ UInt8 makeGlobalView(WindowRef w) {
     long wp = long(v.cellRect.right) * v.columns, hp = long(v.cellRect.bottom) * v.rows;
 
     // A grid that runs past the X travel is moved back inside it when the board allows.
-    g.xTravel = prefs::read<SInt32>(kPrefStageTravelX);
+    g.xTravel = q7n::prefs::read<SInt32>(kPrefStageTravelX);
     const long areaW = area.right - area.left, areaH = area.bottom - area.top;
     const LongPoint past = machineOffsetPoint(LongPoint{SInt32((areaW / v.stepX + 1) * v.stepX + v.startX),
                                                         SInt32((areaH / v.stepY + 1) * v.stepY + v.startY)});
@@ -334,9 +338,9 @@ UInt8 makeGlobalView(WindowRef w) {
         const long back = (overshoot + 9) / 10 * 10;
         kept.left -= SInt32(back);
         kept.right -= SInt32(back);
-        if (kept.left > std::min<long>(0, prefs::read<SInt32>(kPrefStageLowestX))) {
-            DebugPrintfWithTime("[Log] GlobalView aidPositin (%ld,%ld)->(%ld,%ld)", long(v.startX), long(v.startY),
-                                long(kept.left), long(kept.top));
+        if (kept.left > std::min<long>(0, q7n::prefs::read<SInt32>(kPrefStageLowestX))) {
+            DebugPrintfWithTime("[Log] GlobalView aidPositin (%ld,%ld)->(%ld,%ld)", long(v.startX),
+                                long(v.startY), long(kept.left), long(kept.top));
             v.startX = kept.left;
             v.startY = kept.top;
         }
@@ -415,7 +419,7 @@ UInt8 makeGlobalView(WindowRef w) {
 long moveZofnearPoint(LongPoint p) {
     OBJ** nearest = nullptr;
     double best = std::numeric_limits<double>::infinity();
-    for (OBJ** o = getHeadObj(); o; o = next(o)) {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         const double dx = double((**o).moveX) - double(p.h), dy = double((**o).moveY) - double(p.v);
         const double d = dx * dx + dy * dy;
         if (d < best) best = d, nearest = o;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/virtual_camera.h"

@@ -105,7 +105,7 @@ enum PrefersField : std::size_t {
     kPrefStageAreaY = 88,
     kPrefStageTravelX = 92,
     kPrefStageTravelY = 96,
-    kPrefStageLowestX = 798, // the stage's lowest X (negative: the stage goes below 0)
+    kPrefStageLowestX = 798,    // the stage's lowest X (negative: the stage goes below 0)
     kPrefSyscon32 = 128,        // syscon[32]: read as unsigned, 0 or 1; larger values are reset
     kPrefViewWidthMM = 144,     // syscon[36]: 320,000 / resolution
     kPrefViewHeightMM = 148,    // syscon[37]: 240,000 / resolution

@@ -3,6 +3,7 @@
 // the stage stood; and the questions before the scan, answered through the alert seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -50,7 +52,7 @@ OBJ** objectAt(LongPoint p, bool hidden = false) {
     OBJ** o = newObj();
     (**o).kind = kKindRECT;
     (**o).rect = Rect{230, 310, 250, 330};
-    (**o).flags = hidden ? kObjFlagHidden : 0;
+    (**o).flags = hidden ? UInt32(kObjFlagHidden) : 0u;
     (**o).moveX = p.h;
     (**o).moveY = p.v;
     return o;
@@ -64,9 +66,11 @@ cv::Mat levelsOf(GWorldPtr w, const Rect& r) {
     for (int y = 0; y < out.rows; ++y)
         for (int x = 0; x < out.cols; ++x) {
             const auto* p = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm)) +
-                            std::ptrdiff_t(r.top - b.top + y) * GetPixRowBytes(pm) + 2 * (r.left - b.left + x);
+                            std::ptrdiff_t(r.top - b.top + y) * GetPixRowBytes(pm) +
+                            2 * (r.left - b.left + x);
             const unsigned word = unsigned(p[0] << 8 | p[1]);
-            out.at<cv::Vec3b>(y, x) = cv::Vec3b(UInt8(word & 31), UInt8(word >> 5 & 31), UInt8(word >> 10 & 31));
+            out.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(UInt8(word & 31), UInt8(word >> 5 & 31), UInt8(word >> 10 & 31));
         }
     return out;
 }
@@ -120,7 +124,8 @@ protected:
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         model::resetProgramState();
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
             asked.push_back(Asked{panel.message, {}});
             int code = panel.buttons.empty() ? 1 : panel.buttons.front().code;
             for (const ui::AlertButton& b : panel.buttons) {
@@ -183,7 +188,8 @@ protected:
     }
     static cv::Mat reduced(const cv::Mat& view, const Rect& cell) {
         cv::Mat out;
-        cv::resize(view, out, cv::Size(cell.right - cell.left, cell.bottom - cell.top), 0, 0, cv::INTER_NEAREST);
+        cv::resize(view, out, cv::Size(cell.right - cell.left, cell.bottom - cell.top), 0, 0,
+                   cv::INTER_NEAREST);
         return out;
     }
     GWorldPtr picture() const { return gvWorldOf(gGView[0].world); }
@@ -215,7 +221,8 @@ TEST_F(GlobalViewScan, TheFieldsAreTheBoardWhereTheStageStood) {
         for (long c = 0; c < v.columns; ++c) {
             SCOPED_TRACE(testing::Message() << "field " << c << "," << r);
             const Rect cell = globalViewFieldRect(v, c, r);
-            const cv::Mat want = reduced(boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY})), cell);
+            const cv::Mat want = reduced(
+                boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY})), cell);
             EXPECT_LE(meanDifference(levelsOf(picture(), cell), want), 1.0);
         }
     // Column 0, row 0 is the bottom-right field.
@@ -299,7 +306,8 @@ TEST_F(GlobalViewScan, ByHighDensityTheWorkingFileHoldsTheFrames) {
             SCOPED_TRACE(testing::Message() << "field " << c << "," << r);
             const LongRect cell = globalViewFieldRect(wf, hf, v.columns, v.rows, c, r);
             ASSERT_GE(ReadHDImage(full, frame, cell), 0);
-            const cv::Mat want = boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY}));
+            const cv::Mat want =
+                boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY}));
             EXPECT_LE(meanDifference(levelsOf(full, frame), want), 1.0);
         }
     DisposeGWorld(full);
@@ -355,7 +363,9 @@ TEST_F(GlobalViewQuestions, TheQuestionsComeBeforeAnythingIsMade) {
         EXPECT_EQ(b.front(), "OK");
         // The note's cancel releases the remake button; the caution's does not.
         EXPECT_EQ(released.size(), k.offered ? 1u : 0u);
-        if (k.offered) EXPECT_EQ(released[0], (std::pair<short, short>{10, 0}));
+        if (k.offered) {
+            EXPECT_EQ(released[0], (std::pair<short, short>{10, 0}));
+        }
     }
     gGView[0].columns = 0;
 }
