@@ -374,7 +374,7 @@ UInt8 makeGlobalView(WindowRef w) {
 
     GWorldPtr picture = nullptr;
     bool made = false;
-    if (NewGWorld(&picture, kGlobalViewDepth, &record.viewRect, nullptr, nullptr, 0) != noErr || !picture) {
+    if (MyNewGWorld(&picture, kGlobalViewDepth, &record.viewRect) != noErr || !picture) {
         picture = nullptr;
         memLessMsg();
     } else {
