@@ -370,6 +370,16 @@ TEST_F(GlobalViewQuestions, TheQuestionsComeBeforeAnythingIsMade) {
     gGView[0].columns = 0;
 }
 
+// Before the camera's field size is known (no main window laid out yet) there is no grid to
+// divide into: nothing is asked and nothing is made.
+TEST_F(GlobalViewQuestions, WithoutAFieldSizeNothingIsMade) {
+    objectAt({1000, 1000});
+    gXWinmm = 0;
+    EXPECT_EQ(makeGlobalView(nullptr), 255);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(gGView[0].columns, 0);
+}
+
 // One visible object gives a 2 x 2 grid: a move area of no width still takes one spare field
 // each way. The operator of level 1 gets nothing.
 TEST_F(GlobalViewScan, OneVisibleObjectGivesTwoByTwoAndLevelOneGetsNothing) {
