@@ -193,6 +193,12 @@ protected:
         return out;
     }
     GWorldPtr picture() const { return gvWorldOf(gGView[0].world); }
+    // The cell the display gives: 192 x 108 beside a live world 960 pixels high, else 160 x 120.
+    static Rect cellOfDisplay() {
+        Rect b{};
+        GetPortBounds(gWorld, &b);
+        return b.bottom - b.top == 960 ? Rect{0, 0, 108, 192} : Rect{0, 0, 120, 160};
+    }
 };
 
 // Over the generated board: every field of the picture is the board where the stage stood for
@@ -210,8 +216,10 @@ TEST_F(GlobalViewScan, TheFieldsAreTheBoardWhereTheStageStood) {
     EXPECT_EQ(v.rows, 1100 / 2400 + 2);
     EXPECT_EQ(v.stepX, 3200);
     EXPECT_EQ(v.depth, 16);
-    EXPECT_EQ(v.viewRect, (Rect{0, 0, short(120 * v.rows), short(160 * v.columns)}));
-    EXPECT_DOUBLE_EQ(v.scale, 160.0 / 3200.0);
+    const Rect cell = cellOfDisplay();
+    EXPECT_EQ(v.cellRect, cell);
+    EXPECT_EQ(v.viewRect, (Rect{0, 0, short(cell.bottom * v.rows), short(cell.right * v.columns)}));
+    EXPECT_DOUBLE_EQ(v.scale, cell.right / 3200.0);
     ASSERT_NE(picture(), nullptr);
     ASSERT_EQ(asked.size(), 1u) << "the high-resolution question only";
     EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"OK", "Cancel", "by high density"}));
@@ -220,10 +228,10 @@ TEST_F(GlobalViewScan, TheFieldsAreTheBoardWhereTheStageStood) {
     for (long r = 0; r < v.rows; ++r)
         for (long c = 0; c < v.columns; ++c) {
             SCOPED_TRACE(testing::Message() << "field " << c << "," << r);
-            const Rect cell = globalViewFieldRect(v, c, r);
+            const Rect field = globalViewFieldRect(v, c, r);
             const cv::Mat want = reduced(
-                boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY})), cell);
-            EXPECT_LE(meanDifference(levelsOf(picture(), cell), want), 1.0);
+                boardAt(stageAt({v.startX + SInt32(c) * v.stepX, v.startY + SInt32(r) * v.stepY})), field);
+            EXPECT_LE(meanDifference(levelsOf(picture(), field), want), 1.0);
         }
     // Column 0, row 0 is the bottom-right field.
     EXPECT_EQ(globalViewFieldRect(v, 0, 0).right, v.viewRect.right);
@@ -392,7 +400,8 @@ TEST_F(GlobalViewScan, OneVisibleObjectGivesTwoByTwoAndLevelOneGetsNothing) {
     ASSERT_EQ(makeGlobalView(nullptr), 0);
     EXPECT_EQ(gGView[0].columns, 2);
     EXPECT_EQ(gGView[0].rows, 2);
-    EXPECT_EQ(gGView[0].viewRect, (Rect{0, 0, 240, 320}));
+    const Rect cell = cellOfDisplay();
+    EXPECT_EQ(gGView[0].viewRect, (Rect{0, 0, short(2 * cell.bottom), short(2 * cell.right)}));
 }
 
 } // namespace
