@@ -345,10 +345,10 @@ TEST_F(GlobalViewQuestions, TheQuestionsComeBeforeAnythingIsMade) {
         {"65,536 wide", 1024, 64, "OK", false},
         {"65,535 wide", 1285, 51, "by high density", true},
     };
-    gGView[0].columns = 77; // an old record that must stay
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         model::resetProgramState();
+        gGView[0].columns = 77; // an old record that must stay
         asked.clear();
         released.clear();
         tv = Rect{20, 20, 500, short(20 + k.frameWidth)};
