@@ -221,7 +221,8 @@ void CopyABSide() {
     for (OBJ** o = getHeadObjSide(t); o; o = obj::next(o))
         if ((**o).kind == sideBoundKind(s)) (**o).kind = sideBoundKind(t);
 
-    gGView[t] = gGView[s];
+    // The copy owns a picture of its own, so that clearing one side never frees the other's.
+    viewHooks().copyGView(short(t), short(s));
     finishSideEdit(true);
 }
 

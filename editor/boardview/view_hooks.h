@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_hooks.h"
+#include "files/program_records.h"
 #include "inspection/view_placing.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
@@ -67,6 +68,12 @@ struct BoardViewHooks {
     Slot<void(short side)> iniGlobalView{"iniGlobalView", [](short side) {
                                              hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(side);
                                          }};
+    // Global views: a side's record and picture copied into another side (copyGView; without the
+    // global view, the record alone); the current side's picture world (getGVGWorldPtr; none
+    // without the global view).
+    Slot<void(short dst, short src)> copyGView{"copyGView",
+                                               [](short dst, short src) { gGView[dst] = gGView[src]; }};
+    Slot<GWorldPtr()> getGVGWorldPtr{"getGVGWorldPtr", [] { return GWorldPtr(nullptr); }};
     // Application shell, for the A/B alternating sequence (the side button's highlight is read
     // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
     // display switched to the side the side button shows (flag: the camera is not a USB3 one); the
