@@ -57,7 +57,7 @@ namespace q7n::globalview {
 
 namespace scan {
 
-GlobalViewScanHooks& up() {
+static GlobalViewScanHooks& up() {
     return q7n::hooks::Hooks<GlobalViewScanHooks>::get();
 }
 
@@ -70,7 +70,7 @@ struct PascalText {
 // The grid of step 5: fields of one camera frame each, two more than the move area needs in each
 // direction, so that objects at the area's edges lie well inside the picture. False when the
 // field size is unknown (nothing to divide by).
-bool setGrid(GlobalView& v, const LongRect& area) {
+static bool setGrid(GlobalView& v, const LongRect& area) {
     if (gXWinmm <= 0 || gYWinmm <= 0) return false;
     v.stepX = gXWinmm;
     v.stepY = gYWinmm;
@@ -83,7 +83,7 @@ bool setGrid(GlobalView& v, const LongRect& area) {
 }
 
 // Cell size of the picture by the display (step 4); a later rule overrides an earlier one.
-void setCellSize(GlobalView& v) {
+static void setCellSize(GlobalView& v) {
     short width = 160, height = 120;
     if (gWorld) {
         const Rect b = (**GetGWorldPixMap(gWorld)).bounds;
@@ -134,7 +134,7 @@ private:
 };
 
 // Fills r of w with black (the foreground colour of an erased port).
-void paintBlack(GWorldPtr w, const Rect& r) {
+static void paintBlack(GWorldPtr w, const Rect& r) {
     CGrafPtr port = nullptr;
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
@@ -146,7 +146,7 @@ void paintBlack(GWorldPtr w, const Rect& r) {
 
 // The grabbed frame moved right by dx pixels inside r of w, the uncovered strip at the left black:
 // the frame of a field beyond the X travel grabbed at the limit.
-void shiftRight(GWorldPtr w, const Rect& r, long dx) {
+static void shiftRight(GWorldPtr w, const Rect& r, long dx) {
     if (dx <= 0) return;
     PixMapHandle pm = GetGWorldPixMap(w);
     const Rect b = (**pm).bounds;
@@ -205,13 +205,13 @@ using namespace q7n::globalview;
 namespace q7n::globalview::scan {
 
 // The camera frame's size in pixels (the live view's rectangle).
-std::pair<long, long> frameSize() {
+static std::pair<long, long> frameSize() {
     const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     return {long(tv.right - tv.left), long(tv.bottom - tv.top)};
 }
 
 // The high-resolution question (step 6). 255 to stop; otherwise `hd` and `readBack` are set.
-UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool* readBack) {
+static UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool* readBack) {
     Str255 message;
     GetIndString(message, 129, 2);
     if (wf >= 65536 || hf >= 65536) {
@@ -243,7 +243,7 @@ struct ScanGrid {
 };
 
 // Step 21 for one field: 1 when the field was grabbed (or painted), 0 to stop the scan.
-bool scanField(WindowRef w, const ScanGrid& g, GWorldPtr picture, long c, long r, long done) {
+static bool scanField(WindowRef w, const ScanGrid& g, GWorldPtr picture, long c, long r, long done) {
     const GlobalView& v = g.v;
     const long x = v.startX + c * v.stepX, y = v.startY + r * v.stepY;
     long shift = 0;
