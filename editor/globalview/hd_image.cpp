@@ -185,49 +185,50 @@ std::optional<std::int64_t> integerOf(const plist::Dict& d, const char* key) {
 } // namespace
 } // namespace q7n::globalview::hdimage
 
-using namespace q7n::globalview;
-using namespace q7n::globalview::hdimage;
+namespace gv = q7n::globalview;
+namespace hdimg = q7n::globalview::hdimage;
 
 short OpenHDImage(vImage_Buffer* b) {
-    const short i = currentIndex();
+    const short i = hdimg::currentIndex();
     ClearBigGVWD(i);
     if (b == nullptr || b->width == 0 || b->height == 0 || b->width > 0xFFFFFFFFu ||
         b->height > 0xFFFFFFFFu || b->rowBytes < b->width * 2 || b->rowBytes > 0xFFFFFFFFu)
         return -1;
-    const short ref = OpenApplicationSupportFile(kWorkingFileName[std::size_t(i)], kWorkingFileType);
+    const short ref =
+        OpenApplicationSupportFile(hdimg::kWorkingFileName[std::size_t(i)], hdimg::kWorkingFileType);
     if (ref < 0) return -1;
-    std::uint8_t header[kHDHeaderSize] = {};
-    putLE32(header + 4, std::uint32_t(b->height));
-    putLE32(header + 8, std::uint32_t(b->width));
-    putLE32(header + 12, std::uint32_t(b->rowBytes));
-    bool ok = writeAt(ref, 0, header, sizeof header);
+    std::uint8_t header[gv::kHDHeaderSize] = {};
+    hdimg::putLE32(header + 4, std::uint32_t(b->height));
+    hdimg::putLE32(header + 8, std::uint32_t(b->width));
+    hdimg::putLE32(header + 12, std::uint32_t(b->rowBytes));
+    bool ok = hdimg::writeAt(ref, 0, header, sizeof header);
     // The whole image is written once so that every later rectangle lands inside the file and a
     // full disk shows now, not half-way through a scan.
     {
-        BusyCursor busy;
+        hdimg::BusyCursor busy;
         const std::int64_t total = std::int64_t(b->height) * std::int64_t(b->rowBytes);
         const std::vector<std::uint8_t> zeros(std::size_t(std::min<std::int64_t>(total, 1 << 20)), 0);
         for (std::int64_t at = 0; ok && at < total; at += std::int64_t(zeros.size())) {
             busy.step();
-            ok = writeAt(ref, kHDHeaderSize + at, zeros.data(),
-                         std::size_t(std::min<std::int64_t>(std::int64_t(zeros.size()), total - at)));
+            ok = hdimg::writeAt(ref, gv::kHDHeaderSize + at, zeros.data(),
+                                std::size_t(std::min<std::int64_t>(std::int64_t(zeros.size()), total - at)));
         }
     }
     if (!ok) {
-        Write2LogPrintf("[OpenHDImage] %s could not be written", kWorkingFileName[std::size_t(i)]);
+        Write2LogPrintf("[OpenHDImage] %s could not be written", hdimg::kWorkingFileName[std::size_t(i)]);
         FSClose(ref);
         return -1;
     }
     gRefNum[i] = ref;
     gBigRect[i] = LongRect{0, 0, SInt32(b->width), SInt32(b->height)};
-    q7n::toPascal(windowTitle(), gWindowName);
+    q7n::toPascal(hdimg::windowTitle(), gWindowName);
     return ref;
 }
 
 short WriteHDImage(GWorldPtr w, Rect src, LongRect dst) {
-    const short ref = gRefNum[currentIndex()];
+    const short ref = gRefNum[hdimg::currentIndex()];
     if (ref < 0) return -1;
-    const auto h = readHeader(ref);
+    const auto h = hdimg::readHeader(ref);
     PixMapHandle pm = w ? GetGWorldPixMap(w) : nullptr;
     if (!h || pm == nullptr || *pm == nullptr) return ref;
     const PixMap& map = **pm;
@@ -250,18 +251,18 @@ short WriteHDImage(GWorldPtr w, Rect src, LongRect dst) {
     for (std::int64_t y = st; y < sb; ++y) {
         const UInt8* from = pixelAddress(pm, int(sl), int(y));
         if (map.pixelSize == 32) {
-            narrowRow(from, count, row.data());
+            hdimg::narrowRow(from, count, row.data());
             from = row.data();
         }
-        if (!writeAt(ref, pixelOffset(*h, dl, dt + (y - st)), from, count * 2)) return -1;
+        if (!hdimg::writeAt(ref, hdimg::pixelOffset(*h, dl, dt + (y - st)), from, count * 2)) return -1;
     }
     return ref;
 }
 
 short ReadHDImage(GWorldPtr w, Rect dst, LongRect src) {
-    const short ref = gRefNum[currentIndex()];
+    const short ref = gRefNum[hdimg::currentIndex()];
     if (ref < 0) return -1;
-    const auto h = readHeader(ref);
+    const auto h = hdimg::readHeader(ref);
     PixMapHandle pm = w ? GetGWorldPixMap(w) : nullptr;
     if (!h || pm == nullptr || *pm == nullptr) return ref;
     const PixMap& map = **pm;
@@ -280,12 +281,13 @@ short ReadHDImage(GWorldPtr w, Rect dst, LongRect src) {
     const std::int64_t y1 = std::min<std::int64_t>(dst.bottom, map.bounds.bottom);
     const std::int64_t x0 = std::max<std::int64_t>(dst.left, map.bounds.left);
     const std::int64_t x1 = std::min<std::int64_t>(dst.right, map.bounds.right);
+    if (x1 <= x0 || y1 <= y0) return ref;
     const int pixBytes = map.pixelSize / 8;
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::int64_t sy = src.top + (y - dst.top) * sh / dh;
         if (sy < 0 || sy >= std::int64_t(h->height)) continue;
         if (sy != rowHeld) {
-            if (!readAt(ref, pixelOffset(*h, rl, sy), row.data(), row.size())) return -1;
+            if (!hdimg::readAt(ref, hdimg::pixelOffset(*h, rl, sy), row.data(), row.size())) return -1;
             rowHeld = sy;
         }
         UInt8* out = pixelAddress(pm, int(x0), int(y));
@@ -297,7 +299,7 @@ short ReadHDImage(GWorldPtr w, Rect dst, LongRect src) {
                 out[0] = p[0];
                 out[1] = p[1];
             } else {
-                widenPixel(p, out);
+                hdimg::widenPixel(p, out);
             }
         }
     }
@@ -305,14 +307,15 @@ short ReadHDImage(GWorldPtr w, Rect dst, LongRect src) {
 }
 
 void Append_BigGVName() {
-    const short i = currentIndex();
+    const short i = hdimg::currentIndex();
     const short ref = gRefNum[i];
     if (ref < 0) return;
-    const auto h = readHeader(ref);
+    const auto h = hdimg::readHeader(ref);
     if (!h) return;
-    char record[kHDNameSize] = {};
-    std::snprintf(record, sizeof record, "%c:%s", i == 0 ? 'A' : 'B', windowTitle().c_str());
-    writeAt(ref, kHDHeaderSize + std::int64_t(h->height) * std::int64_t(h->rowBytes), record, sizeof record);
+    char record[gv::kHDNameSize] = {};
+    std::snprintf(record, sizeof record, "%c:%s", i == 0 ? 'A' : 'B', hdimg::windowTitle().c_str());
+    hdimg::writeAt(ref, gv::kHDHeaderSize + std::int64_t(h->height) * std::int64_t(h->rowBytes), record,
+                   sizeof record);
 }
 
 void ClearBigGVWD(short i) {
@@ -330,9 +333,9 @@ void ClearBigGVWD() {
 }
 
 Boolean HasBigGVWD(LongRect* r) {
-    const short i = currentIndex();
+    const short i = hdimg::currentIndex();
     Str255 title;
-    q7n::toPascal(windowTitle(), title);
+    q7n::toPascal(hdimg::windowTitle(), title);
     if (EqualString(title, gWindowName, false, false)) {
         if (gRefNum[i] >= 0) {
             if (r) *r = gBigRect[i];
@@ -349,7 +352,7 @@ Boolean HasBigGVWD(LongRect* r) {
 }
 
 Boolean ReadNewGVWD(LongRect* r) {
-    const short i = currentIndex();
+    const short i = hdimg::currentIndex();
     if (gOpenTry[i]) return false;
     gOpenTry[i] = 1;
     if (Read_BigGVFiler(&gFs, i) <= 0) return false;
@@ -358,19 +361,19 @@ Boolean ReadNewGVWD(LongRect* r) {
 }
 
 int Write_BigGVFiler(FSSpec* program, int side) {
-    const auto path = archivePath(program, side);
+    const auto path = hdimg::archivePath(program, side);
     if (!path) return 0;
     return BigGVFiler::getSharedController()->writeBigGVFiler(path->c_str(), side == 0 ? 0 : 1);
 }
 
 int Read_BigGVFiler(FSSpec* program, int side) {
-    const auto path = archivePath(program, side);
+    const auto path = hdimg::archivePath(program, side);
     if (!path) return 0;
     return BigGVFiler::getSharedController()->readBigGVFiler(path->c_str(), side == 0 ? 0 : 1);
 }
 
 int Delete_BigGVFiler(FSSpec* program, int side) {
-    const auto path = archivePath(program, side);
+    const auto path = hdimg::archivePath(program, side);
     if (!path) return 0;
     std::error_code ec;
     if (std::filesystem::is_regular_file(*path, ec)) std::filesystem::remove(*path, ec);
@@ -378,13 +381,18 @@ int Delete_BigGVFiler(FSSpec* program, int side) {
 }
 
 int Copy_BigGVFiler(FSSpec* from, FSSpec* to) {
+    // A save under a new name starts from a file record without a name (the chooser's default
+    // folder); the program it came from is the one in memory.
+    if (from != nullptr && from->name[0] == 0) from = &gFs;
     const auto fromPath = from ? q7n::fm::pathOf(*from) : std::nullopt;
     const auto toPath = to ? q7n::fm::pathOf(*to) : std::nullopt;
-    if (!fromPath || !toPath || *fromPath == *toPath) return 0;
+    if (from == nullptr || to == nullptr || from->name[0] == 0 || to->name[0] == 0 || !fromPath || !toPath ||
+        *fromPath == *toPath)
+        return 0;
     int copied = 0;
     for (int i = 0; i < 2; ++i) {
         if (gIsNewHDImage[i]) continue;
-        const auto source = archivePath(from, i), target = archivePath(to, i);
+        const auto source = hdimg::archivePath(from, i), target = hdimg::archivePath(to, i);
         std::error_code ec;
         if (!source || !target || !std::filesystem::is_regular_file(*source, ec)) continue;
         // Copied beside the target under a hidden name and renamed: the target is either the old
@@ -406,7 +414,7 @@ int Copy_BigGVFiler(FSSpec* from, FSSpec* to) {
 }
 
 int WriteNewGVWD(FSSpec* program, int i) {
-    if (i < 0 || i > 1 || !gIsNewHDImage[i] || emptyRect(gBigRect[i])) return 0;
+    if (i < 0 || i > 1 || !gIsNewHDImage[i] || hdimg::emptyRect(gBigRect[i])) return 0;
     return Write_BigGVFiler(program, i);
 }
 
@@ -415,34 +423,34 @@ int WriteNewGVWD(FSSpec* program) {
 }
 
 BigGVFiler* BigGVFiler::getSharedController() {
-    if (gSharedFiler == nullptr) {
+    if (hdimg::gSharedFiler == nullptr) {
         static BigGVFiler shared;
         shared.init();
     }
-    return gSharedFiler;
+    return hdimg::gSharedFiler;
 }
 
 BigGVFiler* BigGVFiler::init() {
-    gSharedFiler = this;
+    hdimg::gSharedFiler = this;
     return this;
 }
 
 int BigGVFiler::writeBigGVFiler(const char* path, int i) {
-    if (path == nullptr || i < 0 || i > 1 || !gIsNewHDImage[i] || emptyRect(gBigRect[i])) return 0;
+    if (path == nullptr || i < 0 || i > 1 || !gIsNewHDImage[i] || hdimg::emptyRect(gBigRect[i])) return 0;
     const std::int64_t width = std::int64_t(gBigRect[i].right) - gBigRect[i].left;
     const std::int64_t height = std::int64_t(gBigRect[i].bottom) - gBigRect[i].top;
-    if (width > kMaxImageSide || height > kMaxImageSide) {
+    if (width > hdimg::kMaxImageSide || height > hdimg::kMaxImageSide) {
         Write2LogPrintf("[writeBigGVFiler] %lld x %lld is too large for the tile archive",
                         static_cast<long long>(width), static_cast<long long>(height));
         return 0;
     }
     GWorldPtr tile = nullptr;
-    const Rect tileBounds{0, 0, short(kHDTileHeight), short(kHDTileWidth)};
+    const Rect tileBounds{0, 0, short(gv::kHDTileHeight), short(gv::kHDTileWidth)};
     if (MyNewGWorld(&tile, 16, &tileBounds) != noErr || tile == nullptr) return 0;
     q7n::plist::Dict dict;
     dict["width"] = q7n::plist::Value(width);
     dict["height"] = q7n::plist::Value(height);
-    const auto tiles = tileRects(width, height);
+    const auto tiles = hdimg::tileRects(width, height);
     bool ok = true;
     for (std::size_t k = 0; ok && k < tiles.size(); ++k) {
         const LongRect& t = tiles[k];
@@ -452,7 +460,7 @@ int BigGVFiler::writeBigGVFiler(const char* path, int i) {
             ok = ReadHDImage(tile, part, t) >= 0;
         }
         UInt32 length = 0;
-        Ptr jpeg = ok ? IJG_GWorld2jpeg(tile, part, kHDTileQuality, &length) : nullptr;
+        Ptr jpeg = ok ? IJG_GWorld2jpeg(tile, part, gv::kHDTileQuality, &length) : nullptr;
         if (jpeg == nullptr || length == 0) {
             ok = false;
             break;
@@ -460,7 +468,7 @@ int BigGVFiler::writeBigGVFiler(const char* path, int i) {
         std::vector<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(jpeg),
                                         reinterpret_cast<std::uint8_t*>(jpeg) + length);
         DisposePtr(jpeg);
-        appendTrailer(bytes, t);
+        hdimg::appendTrailer(bytes, t);
         dict[std::to_string(k)] = q7n::plist::Value(q7n::plist::Data{std::move(bytes)});
     }
     MyDisposeGWorld(tile);
@@ -492,12 +500,12 @@ int BigGVFiler::readBigGVFiler(const char* path, int i) {
     const q7n::plist::Array* array = root ? root->array() : nullptr;
     if (array == nullptr || array->empty() || !array->front().isDict()) return 0;
     const q7n::plist::Dict& dict = *array->front().dict();
-    const auto width = integerOf(dict, "width"), height = integerOf(dict, "height");
-    const auto count = integerOf(dict, "count");
+    const auto width = hdimg::integerOf(dict, "width"), height = hdimg::integerOf(dict, "height");
+    const auto count = hdimg::integerOf(dict, "count");
     if (!width || !height || !count || *width <= 0 || *height <= 0 || *count <= 0) return 0;
     // A count that does not fit the image's tiles is damage: the image would come out part blank.
-    if (*width > kMaxImageSide || *height > kMaxImageSide ||
-        std::size_t(*count) != tileRects(*width, *height).size()) {
+    if (*width > hdimg::kMaxImageSide || *height > hdimg::kMaxImageSide ||
+        std::size_t(*count) != hdimg::tileRects(*width, *height).size()) {
         Write2LogPrintf("[readBigGVFiler] %s: %lld tiles for %lld x %lld", path,
                         static_cast<long long>(*count), static_cast<long long>(*width),
                         static_cast<long long>(*height));
@@ -509,33 +517,35 @@ int BigGVFiler::readBigGVFiler(const char* path, int i) {
     gBigRect[i] = LongRect{0, 0, SInt32(*width), SInt32(*height)};
     const double f = std::min(10.0, std::max(1.0, 0.5 * double(*count) / 20.0));
     Str255 message;
-    GetIndString(message, kProgressStrings, 1);
+    GetIndString(message, hdimg::kProgressStrings, 1);
     bool progressOn = false;
     double sumMicros = 0;
-    BusyCursor busy;
+    hdimg::BusyCursor busy;
     for (long k = 1; k <= *count; ++k) {
         if (busy.step()) my_RunCurrentEventLoop(0.000001);
         if (progressOn) {
-            if (getCommandPeriod()) return unpackFailed(short(i), progressOn, "stopped by the operator");
+            if (getCommandPeriod())
+                return hdimg::unpackFailed(short(i), progressOn, "stopped by the operator");
             drawProgressBar(*count, k, message);
         }
         const std::uint64_t started = q7n::time::microseconds();
         const auto it = dict.find(std::to_string(k - 1));
         const q7n::plist::Data* data = it == dict.end() ? nullptr : it->second.data();
-        if (data == nullptr || data->bytes.size() <= kTrailerSize)
-            return unpackFailed(short(i), progressOn, "a tile is missing");
-        const std::uint8_t* trailer = data->bytes.data() + data->bytes.size() - kTrailerSize;
+        if (data == nullptr || data->bytes.size() <= hdimg::kTrailerSize)
+            return hdimg::unpackFailed(short(i), progressOn, "a tile is missing");
+        const std::uint8_t* trailer = data->bytes.data() + data->bytes.size() - hdimg::kTrailerSize;
         std::int64_t edge[4];
         for (int e = 0; e < 4; ++e)
             edge[e] = std::int64_t(trailer[2 * e]) | (std::int64_t(trailer[2 * e + 1]) << 8);
         const std::int64_t top = edge[0], left = edge[1];
         std::int64_t bottom = std::min(edge[2], *height), right = std::min(edge[3], *width);
         if (top >= bottom || left >= right)
-            return unpackFailed(short(i), progressOn, "a tile's rectangle is damaged");
+            return hdimg::unpackFailed(short(i), progressOn, "a tile's rectangle is damaged");
         GWorldPtr world = nullptr;
-        if (Jpeg2Gworld(data->bytes.data(), long(data->bytes.size() - kTrailerSize), &world, 16) != noErr ||
+        if (Jpeg2Gworld(data->bytes.data(), long(data->bytes.size() - hdimg::kTrailerSize), &world, 16) !=
+                noErr ||
             world == nullptr)
-            return unpackFailed(short(i), progressOn, "a tile cannot be decoded");
+            return hdimg::unpackFailed(short(i), progressOn, "a tile cannot be decoded");
         const Rect wb = (**GetGWorldPixMap(world)).bounds;
         bottom = std::min<std::int64_t>(bottom, top + (wb.bottom - wb.top));
         right = std::min<std::int64_t>(right, left + (wb.right - wb.left));
@@ -543,10 +553,11 @@ int BigGVFiler::readBigGVFiler(const char* path, int i) {
         const short written =
             WriteHDImage(world, src, LongRect{SInt32(left), SInt32(top), SInt32(right), SInt32(bottom)});
         DisposeGWorld(world);
-        if (written < 0) return unpackFailed(short(i), progressOn, "the working file cannot be written");
+        if (written < 0)
+            return hdimg::unpackFailed(short(i), progressOn, "the working file cannot be written");
         sumMicros += double(q7n::time::microseconds() - started);
-        if (k == kProgressSampleTiles && !progressOn &&
-            sumMicros / kProgressSampleTiles * f * double(*count) >= kProgressMicros)
+        if (k == hdimg::kProgressSampleTiles && !progressOn &&
+            sumMicros / hdimg::kProgressSampleTiles * f * double(*count) >= hdimg::kProgressMicros)
             progressOn = true;
     }
     Append_BigGVName();

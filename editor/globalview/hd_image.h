@@ -89,7 +89,8 @@ int Read_BigGVFiler(FSSpec* program, int side);
 // Deletes the side's archive; 1, or 0 when the path cannot be built.
 int Delete_BigGVFiler(FSSpec* program, int side);
 // Copies the archives of the sides not scanned again from the program `from` to the program `to`
-// (save under a new name); the number copied.
+// (save under a new name; a `from` without a name stands for the program in memory, gFs); the
+// number copied.
 int Copy_BigGVFiler(FSSpec* from, FSSpec* to);
 // Writes side i's archive when its image is new; the tiles written, 0 when nothing was due.
 int WriteNewGVWD(FSSpec* program, int i);
