@@ -41,14 +41,14 @@
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
-namespace {
+namespace gvscan {
 
 using namespace q7n::globalview;
 
 constexpr Rect kTv{20, 20, 500, 660};
 
 // A visible (or hidden) object whose camera field is at p, as the teaching places it.
-OBJ** objectAt(LongPoint p, bool hidden = false) {
+static OBJ** objectAt(LongPoint p, bool hidden = false) {
     OBJ** o = newObj();
     (**o).kind = kKindRECT;
     (**o).rect = Rect{230, 310, 250, 330};
@@ -59,7 +59,7 @@ OBJ** objectAt(LongPoint p, bool hidden = false) {
 }
 
 // The picture's pixels as 5-bit levels (blue, green, red, as the simulator's pictures).
-cv::Mat levelsOf(GWorldPtr w, const Rect& r) {
+static cv::Mat levelsOf(GWorldPtr w, const Rect& r) {
     PixMapHandle pm = GetGWorldPixMap(w);
     const Rect b = (**pm).bounds;
     cv::Mat out(r.bottom - r.top, r.right - r.left, CV_8UC3);
@@ -75,25 +75,21 @@ cv::Mat levelsOf(GWorldPtr w, const Rect& r) {
     return out;
 }
 
-cv::Mat to5Bits(const cv::Mat& bgr) {
+static cv::Mat to5Bits(const cv::Mat& bgr) {
     cv::Mat out = bgr.clone();
     for (auto it = out.begin<cv::Vec3b>(); it != out.end<cv::Vec3b>(); ++it)
         *it = cv::Vec3b(UInt8((*it)[0] >> 3), UInt8((*it)[1] >> 3), UInt8((*it)[2] >> 3));
     return out;
 }
 
-double meanDifference(const cv::Mat& a, const cv::Mat& b) {
+static double meanDifference(const cv::Mat& a, const cv::Mat& b) {
     cv::Mat d;
     cv::absdiff(a, b, d);
     const cv::Scalar m = cv::mean(d);
     return (m[0] + m[1] + m[2]) / 3.0;
 }
 
-Rect rectOf(const LongRect& r) {
-    return Rect{short(r.top), short(r.left), short(r.bottom), short(r.right)};
-}
-
-std::string cameraSocket() {
+static std::string cameraSocket() {
     static std::atomic<int> n{0};
     return (std::filesystem::temp_directory_path() /
             ("q7n-gvscan-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
@@ -141,6 +137,8 @@ protected:
         };
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        // The simulated camera's resolution: one live-view pixel is 5 stage units.
+        prefs::write<SInt32>(kPrefResolution, 200);
         gXWinmm = 3200;
         gYWinmm = 2400;
         gSide = 0;
@@ -404,5 +402,5 @@ TEST_F(GlobalViewScan, OneVisibleObjectGivesTwoByTwoAndLevelOneGetsNothing) {
     EXPECT_EQ(gGView[0].viewRect, (Rect{0, 0, short(2 * cell.bottom), short(2 * cell.right)}));
 }
 
-} // namespace
+} // namespace gvscan
 } // namespace q7n::test
