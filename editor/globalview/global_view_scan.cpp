@@ -301,6 +301,8 @@ UInt8 makeGlobalView(WindowRef w) {
     v.depth = kGlobalViewDepth;
     v.labelFlags = kGlobalViewLabelFlags;
 
+    // The object store has a side more than the table of records: that side gets no picture.
+    if (side < 0 || side >= kGlobalViewCount) return 255;
     if (getUserLevel() == 1) return 255;
     LongRect area{};
     if (!getMoveAreaRect(&area)) return 255;

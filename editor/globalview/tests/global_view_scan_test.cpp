@@ -386,6 +386,17 @@ TEST_F(GlobalViewQuestions, WithoutAFieldSizeNothingIsMade) {
     EXPECT_EQ(gGView[0].columns, 0);
 }
 
+// The object store's last side has no record in the table: it is refused before anything is
+// asked, and no record beyond the table is written.
+TEST_F(GlobalViewQuestions, ASideBeyondTheTableIsRefused) {
+    ScopedValue<long> side{gSide, kSideCount - 1};
+    ASSERT_GE(gSide, kGlobalViewCount);
+    objectAt({1000, 1000});
+    objectAt({5000, 3000});
+    EXPECT_EQ(makeGlobalView(nullptr), 255);
+    EXPECT_TRUE(asked.empty());
+}
+
 // One visible object gives a 2 x 2 grid: a move area of no width still takes one spare field
 // each way. The operator of level 1 gets nothing.
 TEST_F(GlobalViewScan, OneVisibleObjectGivesTwoByTwoAndLevelOneGetsNothing) {
