@@ -34,6 +34,7 @@ using q7n::boardview::pixelToRealZoom;
 namespace q7n::globalview {
 
 namespace gvrecord {
+namespace {
 
 // The world table behind the records' world fields: id n names slot n - 1.
 std::vector<GWorldPtr>& worldTable() {
@@ -131,6 +132,7 @@ LongPoint gridPoint(const GlobalView& v, OBJ** o) {
                      SInt32(long(v.rows) * v.stepY + v.startY - (**o).moveY - halfH)};
 }
 
+} // namespace
 } // namespace gvrecord
 
 GWorldPtr gvWorldOf(UInt32 id) {
