@@ -18,6 +18,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/tests/sim_camera_path.h"
+#include "camera/tests/up_down_fixture.h"
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/hd_image.h"
@@ -411,6 +412,38 @@ TEST_F(GlobalViewScan, OneVisibleObjectGivesTwoByTwoAndLevelOneGetsNothing) {
     EXPECT_EQ(gGView[0].rows, 2);
     const Rect cell = cellOfDisplay();
     EXPECT_EQ(gGView[0].viewRect, (Rect{0, 0, short(2 * cell.bottom), short(2 * cell.right)}));
+}
+
+// The Z move at a scan position on a continuous Z axis: the object whose move point is nearest
+// decides (the earlier one on a tie); a block with its own Z move point sends the camera there,
+// any other object leaves the axis where it is.
+class GlobalViewZMove : public UpDownCamTest {};
+
+TEST_F(GlobalViewZMove, TheNearestObjectDecidesTheHeight) {
+    useUnitZAxis();
+    auto block = [](LongPoint p, SInt32 z) {
+        OBJ** o = addObj(kKindRECT, p);
+        (**o).blockFlags = kObjBlockSpecial;
+        (**o).zMovePoint = z;
+    };
+    block({1000, 1000}, 150);
+    block({3000, 1000}, 250);
+    addObj(kKindRECT, {8000, 8000});
+    struct Case {
+        LongPoint p;
+        std::vector<long> sent;
+    };
+    const Case cases[] = {
+        {{2900, 1100}, {250}}, // nearer the second block
+        {{2000, 1000}, {150}}, // as near to both: the earlier in the list
+        {{7000, 7000}, {}},    // the plain object: no move
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.h << "," << c.p.v);
+        unit->clearCommands();
+        EXPECT_EQ(moveZofnearPoint(c.p), 1);
+        EXPECT_EQ(sentHeights(), c.sent);
+    }
 }
 
 } // namespace gvscan
