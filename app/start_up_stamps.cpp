@@ -34,8 +34,8 @@ void registerBoardSizeStartUp() {
         LongRect area{};
         if (side < 0 || side >= kGlobalViewCount) return;
         if (!::getMoveAreaRect(side, &area)) return;
-        gGView[side].moveMinX = area.left;
-        gGView[side].moveMinY = area.top;
+        gGView[side].startX = area.left;
+        gGView[side].startY = area.top;
     };
 }
 

@@ -407,15 +407,15 @@ void OptimizationCells(CGContext*, CGRect) {}
 void set_viewCellRect(Rect view) {
     if (gSide < 0 || gSide >= kGlobalViewCount) return;
     const GlobalView& gv = gGView[gSide];
-    const double scale = gv.double44;
+    const double scale = gv.scale;
     if (scale == 0) return;
     const Rect tv = cellLiveView();
     std::vector<Cells> cells = getCellsPtr_(1, tv);
     const std::vector<Cells> fields = getMapCellsPtr(cells);
     const long fieldW = 2 * cellToReal((tv.right - tv.left) / 2, false);
     const long fieldH = 2 * cellToReal((tv.bottom - tv.top) / 2, false);
-    // The view rectangle of the side's global view: its first four words.
-    const Rect gvRect{gv.words0[0], gv.words0[1], gv.words0[2], gv.words0[3]};
+    // The view rectangle of the side's global view.
+    const Rect gvRect = gv.viewRect;
     auto toView = [&](long real, SInt32 origin) { return SInt16(long(double(real - origin) * scale)); };
     auto ordered = [](SInt16 a, SInt16 b, SInt16* lo, SInt16* hi) {
         *lo = std::min(a, b);
@@ -423,10 +423,8 @@ void set_viewCellRect(Rect view) {
     };
     for (const Cells& field : fields) {
         Rect r{};
-        ordered(toView(field.move.h, gv.moveMinX), toView(field.move.h + fieldW, gv.moveMinX), &r.left,
-                &r.right);
-        ordered(toView(field.move.v, gv.moveMinY), toView(field.move.v + fieldH, gv.moveMinY), &r.top,
-                &r.bottom);
+        ordered(toView(field.move.h, gv.startX), toView(field.move.h + fieldW, gv.startX), &r.left, &r.right);
+        ordered(toView(field.move.v, gv.startY), toView(field.move.v + fieldH, gv.startY), &r.top, &r.bottom);
         // The global view shows the board turned by half a turn.
         ordered(SInt16(gvRect.right - r.left), SInt16(gvRect.right - r.right), &r.left, &r.right);
         ordered(SInt16(gvRect.bottom - r.top), SInt16(gvRect.bottom - r.bottom), &r.top, &r.bottom);

@@ -281,6 +281,15 @@ struct WholeBoardFileHooks {
     // when sideA is set); without the owner, the files' own look into the other side's folder.
     Slot<bool(const FSSpec& file, bool sideA)> existFileForDoubleSide{"existFileForDoubleSide",
                                                                       plainExistFileForDoubleSide};
+    // The pixels of a side's whole-board picture (the global view's picture world), read and
+    // written by the program file: a new world for the side's record just read, whose byte count
+    // must be wanted (empty when it cannot be made; of its own size when it differs), the side's
+    // bytes, the side's picture dropped with its record reset. Without the global view, the
+    // files' own byte store.
+    Slot<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld{"newWorld",
+                                                                          plainNewWholeBoardWorld};
+    Slot<std::span<const std::uint8_t>(long side)> worldData{"worldData", plainWholeBoardWorldData};
+    Slot<void(long side)> clearWorld{"clearWorld", plainClearWholeBoardWorld};
 };
 
 // The line links: the LED-package line's lot and operator numbers, the customer line

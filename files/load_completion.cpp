@@ -349,7 +349,7 @@ void plainClearAllObj() {
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
         clearObj();
-        plainClearWholeBoardWorld(side);
+        Hooks<WholeBoardFileHooks>::get().clearWorld(side);
     }
     // A new program numbers its groups from scratch.
     ClearGroupID();

@@ -651,6 +651,9 @@ bool readSideHead(Reading& rd, long s) {
         return false;
     }
     GlobalViewConvertToHost(&v);
+    // The side's old picture goes before its record is replaced, so that no world is left behind.
+    auto& board = Hooks<WholeBoardFileHooks>::get();
+    board.clearWorld(s);
     gGView[s] = v;
     std::uint32_t len = 0;
     if (!rd.in.readU32(&len)) {
@@ -663,7 +666,7 @@ bool readSideHead(Reading& rd, long s) {
         rd.damaged = true;
         return false;
     }
-    auto world = plainNewWholeBoardWorld(s, len);
+    auto world = board.newWorld(s, len);
     if (world.empty()) {
         rd.ok = false;
         return false;

@@ -19,25 +19,32 @@ struct TPrint {
     UInt8 bytes[120];
 };
 
-// The whole-board view of one side, 62 bytes.
+// The whole-board view (global view) of one side, 62 bytes. Picture geometry: grid field (c, r)
+// lies at stage position (startX + c * stepX, startY + r * stepY); the picture is the board turned
+// by half a turn (column 0 at the right edge, row 0 at the bottom edge).
 struct GlobalView {
-    SInt16 words0[10]; // +0 .. +18
-    SInt32 moveMinX;   // +20 the move area's smallest x
-    SInt32 moveMinY;   // +24 and y
-    SInt32 longs28[4]; // +28 .. +40
-    double double44;   // +44
-    SInt16 word52;     // +52
-    UInt32 worldPtr;   // +54 the view's image world (run time; 0 in files)
-    SInt32 long58;     // +58
+    Rect viewRect;     // +0 the picture's bounds, top = left = 0
+    Rect cellRect;     // +8 (0, 0, cell height, cell width): one camera field in picture pixels
+    Point zeroPt;      // +16 (0, 0) whenever the record is made or reset
+    SInt32 startX;     // +20 stage units: board x of the grid's column 0
+    SInt32 startY;     // +24 and y of its row 0
+    SInt32 columns;    // +28 grid columns
+    SInt32 rows;       // +32 grid rows
+    SInt32 stepX;      // +36 stage units: grid pitch in x (one camera field)
+    SInt32 stepY;      // +40 and in y
+    double scale;      // +44 picture pixels per stage unit; 0 when the record is empty
+    SInt16 depth;      // +52 pixel depth of the picture world
+    UInt32 world;      // +54 32-bit id of the picture world (run time; meaningless in files)
+    UInt32 labelFlags; // +58 bits 0-7 labels drawn; bit 16 flipped top to bottom, bit 17 left to right
 };
 #pragma pack(pop)
 
 constexpr std::size_t kTPrintSize = 120;
 constexpr std::size_t kGlobalViewSize = 62;
-constexpr std::size_t kGlobalViewWorldPtr = 54;
+constexpr std::size_t kGlobalViewWorld = 54;
 static_assert(sizeof(TPrint) == kTPrintSize);
 static_assert(sizeof(GlobalView) == kGlobalViewSize);
-static_assert(offsetof(GlobalView, worldPtr) == kGlobalViewWorldPtr);
+static_assert(offsetof(GlobalView, world) == kGlobalViewWorld);
 
 // The program's print set-up.
 extern TPrint gMyTPrint;

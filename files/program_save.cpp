@@ -476,7 +476,7 @@ struct SpaceCount {
 // The sides' own part of the count (no object is visited).
 void countSides(SpaceCount& c) {
     for (long side : {kSideA, kSideB, kSideStamp})
-        c.needed += std::int64_t(plainWholeBoardWorldData(side).size()) + kSideOverhead;
+        c.needed += std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size()) + kSideOverhead;
 }
 
 // One object of the count: an object hidden for the moment is made visible (it is saved), a broken

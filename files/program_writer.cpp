@@ -236,10 +236,10 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
             out.bytes(&m, sizeof m);
         }
         GlobalView v = gGView[s];
-        v.worldPtr = 0;
+        v.world = 0;
         GlobalViewConvertToHost(&v);
         out.block(&v, sizeof v);
-        const std::span<const std::uint8_t> picture = plainWholeBoardWorldData(s);
+        const std::span<const std::uint8_t> picture = Hooks<WholeBoardFileHooks>::get().worldData(s);
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
         long index = 0;

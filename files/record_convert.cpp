@@ -53,7 +53,7 @@ constexpr FieldRule kTPrintRules[] = {
 };
 
 constexpr FieldRule kGlobalViewRules[] = {
-    words16(0, 18), words32(20, 6), {44, k64}, {52, k16}, {kGlobalViewWorldPtr, kZero}, {58, k32},
+    words16(0, 18), words32(20, 6), {44, k64}, {52, k16}, {kGlobalViewWorld, kZero}, {58, k32},
 };
 
 // Object record fields of every version.

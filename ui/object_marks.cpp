@@ -43,13 +43,13 @@ constexpr RGBColor kMarkWhite{65535, 65535, 65535};
 constexpr RGBColor kMarkMagenta{65535, 0, 65535};
 constexpr RGBColor kMarkYellow{65535, 65535, 0};
 
-// The view rectangle of a global view record: its first four words.
+// The view rectangle of a global view record.
 Rect markViewRect(const GlobalView& g) {
-    return Rect{g.words0[0], g.words0[1], g.words0[2], g.words0[3]};
+    return g.viewRect;
 }
 
 UInt32 markMirrorFlags(const GlobalView& g) {
-    return (UInt32(g.long58) >> kMarkMirrorShift) & 3;
+    return (g.labelFlags >> kMarkMirrorShift) & 3;
 }
 
 // The view's own mirroring: bit 0 reflects top to bottom, bit 1 left to right, in the view.
@@ -207,8 +207,8 @@ void getGloval1Rect(OBJ** object, Rect* result) {
     const Rect tv = boardview::currentTvRect();
     const double boardX = double(boardview::pixelToReal(long(tv.right - c.h)) + (**object).moveX);
     const double boardY = double(boardview::pixelToReal(long(tv.bottom - c.v)) + (**object).moveY);
-    const long x = long((boardX - g->moveMinX) * g->double44);
-    const long y = long((boardY - g->moveMinY) * g->double44);
+    const long x = long((boardX - g->startX) * g->scale);
+    const long y = long((boardY - g->startY) * g->scale);
     const Rect view = markViewRect(*g);
     Rect mark{short(view.bottom - (y + kMarkHalf)), short(view.right - (x + kMarkHalf)),
               short(view.bottom - (y - kMarkHalf)), short(view.right - (x - kMarkHalf))};
@@ -235,7 +235,7 @@ long drawObjPoint(const Rect* area, long mode, UInt8 stopOnClick) {
     long count = 0;
     const long m = mode & ~4L;
     const GlobalView* g = currentGlobalView();
-    const UInt32 labelMask = g ? UInt32(g->long58) & kMarkLabelBits : 0;
+    const UInt32 labelMask = g ? g->labelFlags & kMarkLabelBits : 0;
     const bool whole = objectMarkHooks().subScale() == 1.0;
     const bool yellowMarks = prefs::read<SInt32>(kPrefYellowNgMarks) != 0;
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {

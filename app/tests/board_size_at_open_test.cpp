@@ -105,8 +105,8 @@ TEST_F(BoardSizeAtOpen, AProgramOfAnotherSizeIsShiftedWhenTheOperatorAgrees) {
         EXPECT_EQ(shown("was shifted"), c.asked && c.answer == 1 ? 1 : 0) << c.name;
         // A shifted side's global view starts at its move area's top left.
         if (c.asked && c.answer == 1) {
-            EXPECT_EQ(long(gGView[kSideA].moveMinX), c.moveX) << c.name;
-            EXPECT_EQ(long(gGView[kSideA].moveMinY), c.moveY) << c.name;
+            EXPECT_EQ(long(gGView[kSideA].startX), c.moveX) << c.name;
+            EXPECT_EQ(long(gGView[kSideA].startY), c.moveY) << c.name;
         }
     }
 }

@@ -488,8 +488,8 @@ TEST_F(CellOptimizeTest, ALongSearchShowsItsProgressAndHoldsTheIdleTimer) {
 // The global view of side A: a 100 x 100 view from the board origin at one pixel per 100 units.
 TEST_F(CellOptimizeTest, ViewCellRectanglesFollowTheGlobalView) {
     ScopedValue<GlobalView> view{gGView[kSideA], GlobalView{}};
-    gGView[kSideA].words0[2] = 100;
-    gGView[kSideA].words0[3] = 100;
+    gGView[kSideA].viewRect.bottom = 100;
+    gGView[kSideA].viewRect.right = 100;
     OBJ** a = taught({1100, 2100}, {1000, 2000});
     OBJ** b = taught({1200, 2150}, {1000, 2000});
     OBJ** c = taught({9000, 9000}, {9000, 9000});
@@ -499,7 +499,7 @@ TEST_F(CellOptimizeTest, ViewCellRectanglesFollowTheGlobalView) {
     set_viewCellRect(Rect{0, 0, 100, 100});
     for (OBJ** o : {a, b, c}) EXPECT_TRUE(EqualRect(&(**o).kindRect, &untouched)) << "scale 0: nothing";
 
-    gGView[kSideA].double44 = 0.01;
+    gGView[kSideA].scale = 0.01;
     set_viewCellRect(Rect{0, 0, 100, 100});
     // The field (1000, 2000) to (1640, 2480) is (10, 20) to (16, 24) in the view, (84, 76) to
     // (90, 80) turned, then three quarters of it about its centre.
@@ -511,7 +511,7 @@ TEST_F(CellOptimizeTest, ViewCellRectanglesFollowTheGlobalView) {
     expectPoint(move(a), {1000, 2000}, "move points stay");
 
     // At one pixel per 1,000 units the field is less than a pixel: widened by one on each side.
-    gGView[kSideA].double44 = 0.001;
+    gGView[kSideA].scale = 0.001;
     set_viewCellRect(Rect{0, 0, 100, 100});
     const Rect dot{97, 98, 99, 100};
     EXPECT_TRUE(EqualRect(&(**a).kindRect, &dot));

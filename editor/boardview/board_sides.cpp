@@ -184,8 +184,8 @@ void SwapABSide() {
     // clearing a side leaves the pictures alone.
     const GlobalView viewA = gGView[kSideA];
     const GlobalView viewB = gGView[kSideB];
-    gGView[kSideA].worldPtr = 0;
-    gGView[kSideB].worldPtr = 0;
+    gGView[kSideA].world = 0;
+    gGView[kSideB].world = 0;
     clearUndo(nullptr);
     gSide = kSideScratch;
     clearSideObj();
@@ -221,7 +221,8 @@ void CopyABSide() {
     for (OBJ** o = getHeadObjSide(t); o; o = obj::next(o))
         if ((**o).kind == sideBoundKind(s)) (**o).kind = sideBoundKind(t);
 
-    gGView[t] = gGView[s];
+    // The copy owns a picture of its own, so that clearing one side never frees the other's.
+    viewHooks().copyGView(short(t), short(s));
     finishSideEdit(true);
 }
 

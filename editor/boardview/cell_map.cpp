@@ -269,7 +269,7 @@ OBJ** drawCells(Rect* mapRect, LongPoint where, short mode, Point click) {
         i = end;
     }
 
-    const bool globalView = viewHooks().getGlobalViewSize(gSide) > 0;
+    const bool globalView = viewHooks().getGVGWorldPtr() != nullptr;
     const bool liveBoard = boardWorldIsLiveFrame();
     RGBColor black{0, 0, 0};
     Rect lastNg{0, 0, 0, 0};
@@ -791,7 +791,7 @@ void updateCellEditButton(OBJ** obj) {
             h.setButtonInactive(kMapNormalButton, false);
             h.setButtonInactive(kMapToolButton, false);
             if (getBlockCellFlag()) h.setButtonInactive(kCellEditButton, false);
-            if (viewHooks().getGlobalViewSize(gSide) > 0) h.setButtonInactive(kBlendButton, false);
+            if (viewHooks().getGVGWorldPtr()) h.setButtonInactive(kBlendButton, false);
         }
     }
     h.updateCellEditGroupButton();
@@ -809,7 +809,7 @@ void SetCellEditButtonActive() {
 void clearEditCellPopUpMenu() {}
 
 Boolean checkAllCell() {
-    if (viewHooks().getGlobalViewSize(gSide) <= 0) return false;
+    if (!viewHooks().getGVGWorldPtr()) return false;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
         if (!obj::isHidden(o) && !((**o).flags & kObjFlagActiveCell)) return false;
     return doCautionNoIdle(kCellMapMessages, kTurnGlobalViewMessage) == 1;

@@ -524,9 +524,9 @@ void clearSideObj() {
     gSelPicNum = 0;
     clearUndo(nullptr);
     clearObjHiSpeed();
-    // A board side's whole-board picture goes with its objects, so that a cleared program never
-    // saves the picture of the one before it.
-    if (gSide >= 0 && gSide < kGlobalViewCount) files::plainClearWholeBoardWorld(gSide);
+    // A board side's global view goes with its objects, so that a cleared program never saves the
+    // picture of the one before it.
+    if (gSide >= 0 && gSide < kGlobalViewCount) viewHooks().iniGlobalView(gSide);
     iniPosAid();
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_hooks.h"
+#include "files/program_records.h"
 #include "inspection/view_placing.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
@@ -60,8 +62,18 @@ struct BoardViewHooks {
     // the edge of the live view through the marking's bag (marking::MarkingHooks::walkRoundForNCEdit).
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
-    // Global views: the bytes of a side's global view.
+    // Global views: the bytes of a side's global view; a side's record reset with its picture
+    // dropped (iniGlobalView; without the global view, the program file's picture bytes dropped).
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
+    Slot<void(short side)> iniGlobalView{"iniGlobalView", [](short side) {
+                                             hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(side);
+                                         }};
+    // Global views: a side's record and picture copied into another side (copyGView; without the
+    // global view, the record alone); the current side's picture world (getGVGWorldPtr; none
+    // without the global view).
+    Slot<void(short dst, short src)> copyGView{"copyGView",
+                                               [](short dst, short src) { gGView[dst] = gGView[src]; }};
+    Slot<GWorldPtr()> getGVGWorldPtr{"getGVGWorldPtr", [] { return GWorldPtr(nullptr); }};
     // Application shell, for the A/B alternating sequence (the side button's highlight is read
     // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
     // display switched to the side the side button shows (flag: the camera is not a USB3 one); the

@@ -1,6 +1,8 @@
 // The whole-board map without windows.
 #pragma once
 
+#include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/program_folders.h"
 #include "editor/globalview/real_pos.h"

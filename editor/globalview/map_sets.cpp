@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "camera/live_capture.h"
+#include "editor/globalview/global_view.h"
 #include "editor/globalview/real_pos.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -34,7 +35,6 @@
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/system_levels.h"
-#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
@@ -396,7 +396,7 @@ short LoadVirtualScreen(int number) {
     map.saveLoadToWorld2 = false;
     if (map.vrscreenptr && !recordHasWorld(*map.vrscreenptr)) map.vrscreenptr = nullptr;
     ChangeMachineParams(map.vrscreenptr);
-    Virtual2GlobalView();
+    Virtual2GlobalView(map.vrscreenptr);
     return 0;
 }
 
@@ -468,9 +468,4 @@ void RemoveMachineParams() {
     setPref<SInt32>(kPrefSolderBallRBW, gSaved.solderBallRBW);
     setPref<SInt32>(kPrefSolderBallRBW2, gSaved.solderBallRBW2);
     gSaved.inForce = false;
-}
-
-short Virtual2GlobalView() {
-    Q7N_NOT_YET("Virtual2GlobalView");
-    return 0;
 }

@@ -33,6 +33,3 @@ Boolean FindFile_mm(const FSSpec* file);
 void ChangeMachineParams(VRScreen* map);
 // Puts the machine's own values back (nothing while no map's values are in force).
 void RemoveMachineParams();
-// Copies the loaded map into the global view (the global view's own building answers 0 until it is
-// built).
-short Virtual2GlobalView();

@@ -126,7 +126,7 @@ protected:
         undoRobotPosition = LongPoint{seed * 10, -seed};
         myConfig[100] = seed * 7;
         reinterpret_cast<std::uint8_t*>(&::marker[11])[0] = std::uint8_t(seed);
-        gGView[5].moveMinX = seed * 11;
+        gGView[5].startX = seed * 11;
         gMyTPrint.bytes[119] = std::uint8_t(seed);
     }
 

@@ -47,20 +47,20 @@ TEST_F(ProgramFile, RoundTripKeepsEveryPart) {
     fullObject(kSideStamp, 1);
     myConfig[3] = 0x12345678;
     ::marker[2].x = 4711;
-    gGView[1].moveMinX = -5;
+    gGView[1].startX = -5;
     gMyTPrint.bytes[1] = 3;
     const FSSpec spec0 = writeFile("prog", image(), kProgramTypeQ7D5);
     clearProgram();
     myConfig[3] = 0;
     ::marker[2].x = 0;
-    gGView[1].moveMinX = 0;
+    gGView[1].startX = 0;
     gMyTPrint.bytes[1] = 0;
 
     FSSpec spec = spec0;
     EXPECT_EQ(doLoad(nullptr, &spec), 1);
     EXPECT_EQ(myConfig[3], 0x12345678);
     EXPECT_EQ(+::marker[2].x, 4711);
-    EXPECT_EQ(+gGView[1].moveMinX, -5);
+    EXPECT_EQ(+gGView[1].startX, -5);
     EXPECT_EQ(gMyTPrint.bytes[1], 3);
     EXPECT_EQ(fromPascal(gFs.name), "prog");
     EXPECT_EQ(upeddata, 0);

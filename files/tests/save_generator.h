@@ -196,8 +196,8 @@ inline void generateProgram(long objects) {
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) gen::loadedForm(o);
     }
     for (int m = 0; m < 6; ++m) ::marker[m].x = 100 * (m + 1);
-    gGView[0].moveMinX = 77;
-    gGView[2].long58 = -9;
+    gGView[0].startX = 77;
+    gGView[2].labelFlags = UInt32(-9);
     gMyTPrint.bytes[3] = 42;
     myConfig[5] = 123;
     auto pixels = files::plainNewWholeBoardWorld(kSideA, 4096);

@@ -55,11 +55,11 @@ struct ObjectEditHooks {
     Slot<void(WindowPtr window, std::string_view text, bool blue)> drawInfoLine{
         "drawInfoLine", [](WindowPtr, std::string_view, bool) {}};
 
-    // Global view: the object's point in the global view (x, y).
+    // Global view: the object's point in the global view (x, y); without a global view picture its
+    // move point.
     Slot<std::pair<long, long>(OBJ** obj)> globalViewPoint{"globalViewPoint",
-                                                           [](OBJ**) -> std::pair<long, long> {
-                                                               Q7N_NOT_YET("GetGlobalViewObjectPoint");
-                                                               return {0, 0};
+                                                           [](OBJ** obj) -> std::pair<long, long> {
+                                                               return {(**obj).moveX, (**obj).moveY};
                                                            }};
     // The world of the live camera frame is read from the live worlds directly (gVDWorld,
     // imaging/pixels/live_view_worlds.h).

@@ -105,6 +105,7 @@ enum PrefersField : std::size_t {
     kPrefStageAreaY = 88,
     kPrefStageTravelX = 92,
     kPrefStageTravelY = 96,
+    kPrefStageLowestX = 798,    // the stage's lowest X (negative: the stage goes below 0)
     kPrefSyscon32 = 128,        // syscon[32]: read as unsigned, 0 or 1; larger values are reset
     kPrefViewWidthMM = 144,     // syscon[36]: 320,000 / resolution
     kPrefViewHeightMM = 148,    // syscon[37]: 240,000 / resolution
@@ -185,9 +186,13 @@ enum PrefersField : std::size_t {
     kPrefBarcodePort = 1530,     // first barcode port setting word; bit 3 a USB-serial reader
     kPrefBarcodePort2 = 1534,    // second barcode port setting word
     kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred
-    kPrefDisplayMode = 1650,     // stored display mode (width high, height low 16 bits); 0 none
-    kPrefReplaceFillMode = 1670, // 32-bit: the replace-colour editor's last fill mode (1..3; 0 none yet)
-    kPrefInlineOptions = 1674,   // in-line options; cleared at start without an in-line type
+    kPrefGlobalViewLabelsA = 1590, // 32-bit: side A's global view label-and-mirror word (version 19 on)
+    kPrefGlobalViewLabelsB = 1594, // 32-bit: the same for every other side
+    kPrefPopUpPictureMirror =
+        730, // 32-bit: bit 0 a picture beside the view reversed top to bottom, bit 1 left to right
+    kPrefDisplayMode = 1650,          // stored display mode (width high, height low 16 bits); 0 none
+    kPrefReplaceFillMode = 1670,      // 32-bit: the replace-colour editor's last fill mode (1..3; 0 none yet)
+    kPrefInlineOptions = 1674,        // in-line options; cleared at start without an in-line type
     kPrefInlineCounterLimit = 1678,   // the board counter's limit (bit 1 of 1674: counted down from it)
     kPrefInlineCounter = 1682,        // the board counter
     kPrefRowShutter = 1706,           // camera row shutter

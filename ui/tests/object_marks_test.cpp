@@ -43,14 +43,11 @@ protected:
     static void view(Rect r, SInt32 originX, SInt32 originY, double scale, UInt32 labelAndMirror) {
         GlobalView& g = gGView[0];
         g = GlobalView{};
-        g.words0[0] = r.top;
-        g.words0[1] = r.left;
-        g.words0[2] = r.bottom;
-        g.words0[3] = r.right;
-        g.moveMinX = originX;
-        g.moveMinY = originY;
-        g.double44 = scale;
-        g.long58 = SInt32(labelAndMirror);
+        g.viewRect = r;
+        g.startX = originX;
+        g.startY = originY;
+        g.scale = scale;
+        g.labelFlags = labelAndMirror;
     }
     // An object of side A whose centre in the TV picture maps to the view point (x, y) at scale 1
     // with origin and move point 0: the board's axes run opposite to the picture's.

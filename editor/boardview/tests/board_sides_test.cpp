@@ -97,9 +97,9 @@ protected:
 TEST_F(BoardSidesTest, SwapWithSideBEmptyMovesTheObjectsAndTheViewsAcross) {
     put(kSideA, 1, kKindIcon133);
     put(kSideA, 2);
-    gGView[kSideA].moveMinX = 11;
-    gGView[kSideA].worldPtr = 77;
-    gGView[kSideB].moveMinX = 22;
+    gGView[kSideA].startX = 11;
+    gGView[kSideA].world = 77;
+    gGView[kSideB].startX = 22;
     gSide = kSideB;
     upeddata = 0;
 
@@ -109,9 +109,9 @@ TEST_F(BoardSidesTest, SwapWithSideBEmptyMovesTheObjectsAndTheViewsAcross) {
     EXPECT_EQ(tags(kSideB), (std::vector<int>{1, 2}));
     EXPECT_EQ((**getHeadObjSide(kSideB)).kind, kKindIcon134) << "the side-bound kind follows its side";
     EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
-    EXPECT_EQ(+gGView[kSideB].moveMinX, 11);
-    EXPECT_EQ(+gGView[kSideB].worldPtr, 77u) << "the picture goes with its view";
-    EXPECT_EQ(+gGView[kSideA].moveMinX, 22);
+    EXPECT_EQ(+gGView[kSideB].startX, 11);
+    EXPECT_EQ(+gGView[kSideB].world, 77u) << "the picture goes with its view";
+    EXPECT_EQ(+gGView[kSideA].startX, 22);
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(upeddata, 1);
     EXPECT_EQ(alerts("Swap side A and side B?"), 1);
@@ -140,8 +140,8 @@ TEST_F(BoardSidesTest, FailedSwapPutsBothSidesBack) {
         put(kSideA, 2);
         put(kSideB, 5, kKindIcon134);
         obj::setField(put(bigSide, 9), kObjErrPic, patternHandle(200000, 7));
-        gGView[kSideA].worldPtr = 31;
-        gGView[kSideB].worldPtr = 32;
+        gGView[kSideA].world = 31;
+        gGView[kSideB].world = 32;
         const auto a = handles(kSideA);
         const auto b = handles(kSideB);
         upeddata = 0;
@@ -155,8 +155,8 @@ TEST_F(BoardSidesTest, FailedSwapPutsBothSidesBack) {
         EXPECT_EQ((**a.front()).kind, kKindIcon133);
         EXPECT_EQ((**b.front()).kind, kKindIcon134);
         EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
-        EXPECT_EQ(+gGView[kSideA].worldPtr, 31u);
-        EXPECT_EQ(+gGView[kSideB].worldPtr, 32u);
+        EXPECT_EQ(+gGView[kSideA].world, 31u);
+        EXPECT_EQ(+gGView[kSideB].world, 32u);
         EXPECT_EQ(upeddata, 0) << "nothing changed, nothing to save";
         for (long side : {long(kSideA), long(kSideB)}) clearObj(gObj[side]), gObj[side] = nullptr;
     }
@@ -201,7 +201,7 @@ TEST_F(BoardSidesTest, CopyABSideTakesTheSelectedCellsOnly) {
         (**put(kSideA, 2, kKindIcon133)).flags |= kObjFlagActiveCell;
         put(kSideA, 3, kKindIcon133);
         (**put(kSideA, 4)).flags |= kObjFlagActiveCell;
-        gGView[kSideA].moveMinX = 5;
+        gGView[kSideA].startX = 5;
         gDrawCellMsg = c.cellSelection;
         gSide = kSideA;
 
@@ -210,7 +210,7 @@ TEST_F(BoardSidesTest, CopyABSideTakesTheSelectedCellsOnly) {
         EXPECT_EQ(tags(kSideB), c.copied);
         for (OBJ** o : handles(kSideB)) EXPECT_NE((**o).kind, kKindIcon133);
         EXPECT_EQ(tags(kSideA), (std::vector<int>{1, 2, 3, 4}));
-        EXPECT_EQ(+gGView[kSideB].moveMinX, 5);
+        EXPECT_EQ(+gGView[kSideB].startX, 5);
         EXPECT_EQ(gSide, kSideA);
         EXPECT_EQ(alerts("Copy this side onto the other side?"), 1);
         presenter.messages.clear();
