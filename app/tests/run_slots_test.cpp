@@ -56,6 +56,7 @@
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -438,6 +439,19 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::navigationHooks().setJobCus,
         &boardview::navigationHooks().cellMapRect,
         &boardview::navigationHooks().cellEditHiliteItem,
+        // The global view: its picture as the program file's store, an object's grid point, the
+        // start moved with a duplicated board, the view's size, reset and copy, the current
+        // picture and its overlay on the board overview map.
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().worldData,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld,
+        &hooks::Hooks<model::ObjectEditHooks>::get().globalViewPoint,
+        &model::dupHooks().offsetGlobalViewStart,
+        &boardview::viewHooks().getGlobalViewSize,
+        &boardview::viewHooks().iniGlobalView,
+        &boardview::viewHooks().copyGView,
+        &boardview::viewHooks().getGVGWorldPtr,
+        &app::boardMapPort().drawGlobalViewInMap,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
