@@ -444,6 +444,19 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<files::WholeBoardFileHooks>::get().makeSubFolder,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().makeFolderForDoubleSide,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().existFileForDoubleSide,
+        // The global view: its picture as the program file's store, an object's grid point, the
+        // start moved with a duplicated board, the view's size, reset and copy, the current
+        // picture and its overlay on the board overview map.
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().worldData,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld,
+        &hooks::Hooks<model::ObjectEditHooks>::get().globalViewPoint,
+        &model::dupHooks().offsetGlobalViewStart,
+        &boardview::viewHooks().getGlobalViewSize,
+        &boardview::viewHooks().iniGlobalView,
+        &boardview::viewHooks().copyGView,
+        &boardview::viewHooks().getGVGWorldPtr,
+        &app::boardMapPort().drawGlobalViewInMap,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -175,6 +175,12 @@ enum PrefersField : std::size_t {
     kPrefFilletAutoLevelMax = 1554,  // 32-bit: the highest "auto level" of the fillet filter
     kPrefConfigSys = 4782,           // myConfigSys
 
+    // The global view: the label-and-mirror words (settings version 19 on) and the mirroring of a
+    // picture shown beside the view (bit 0 rows, bit 1 columns).
+    kPrefGlobalViewLabelsA = 1590, // 32-bit: side A's word
+    kPrefGlobalViewLabelsB = 1594, // 32-bit: every other side's word
+    kPrefPopUpPictureMirror = 730, // 32-bit
+
     // The main window's start and the lamps.
     kPrefSupervisorFlag = 1758, // with kPrefUserLevel at 0: 1 supervisor level, 0 programmer
     kPrefFireWireWord946 = 946, // set to 1 on a new record with the FireWire camera
@@ -186,13 +192,9 @@ enum PrefersField : std::size_t {
     kPrefBarcodePort = 1530,     // first barcode port setting word; bit 3 a USB-serial reader
     kPrefBarcodePort2 = 1534,    // second barcode port setting word
     kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred
-    kPrefGlobalViewLabelsA = 1590, // 32-bit: side A's global view label-and-mirror word (version 19 on)
-    kPrefGlobalViewLabelsB = 1594, // 32-bit: the same for every other side
-    kPrefPopUpPictureMirror =
-        730, // 32-bit: bit 0 a picture beside the view reversed top to bottom, bit 1 left to right
-    kPrefDisplayMode = 1650,          // stored display mode (width high, height low 16 bits); 0 none
-    kPrefReplaceFillMode = 1670,      // 32-bit: the replace-colour editor's last fill mode (1..3; 0 none yet)
-    kPrefInlineOptions = 1674,        // in-line options; cleared at start without an in-line type
+    kPrefDisplayMode = 1650,     // stored display mode (width high, height low 16 bits); 0 none
+    kPrefReplaceFillMode = 1670, // 32-bit: the replace-colour editor's last fill mode (1..3; 0 none yet)
+    kPrefInlineOptions = 1674,   // in-line options; cleared at start without an in-line type
     kPrefInlineCounterLimit = 1678,   // the board counter's limit (bit 1 of 1674: counted down from it)
     kPrefInlineCounter = 1682,        // the board counter
     kPrefRowShutter = 1706,           // camera row shutter

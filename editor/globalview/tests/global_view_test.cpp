@@ -396,6 +396,33 @@ TEST_F(GlobalViewRecord, ScaleAndPixelsOnlyWithAPicture) {
     EXPECT_EQ(count, long(GetPixRowBytes(GetGWorldPixMap(w))) * 360);
 }
 
+// A picture shown beside the view is mirrored as the preference asks: bit 0 rows, bit 1 columns.
+TEST_F(GlobalViewRecord, PopUpPictureMirroredAsThePreferenceAsks) {
+    GWorldPtr w = giveRecord(0, 2, 2, 16, 12, 31);
+    ASSERT_NE(w, nullptr);
+    const std::size_t rowBytes = std::size_t(GetPixRowBytes(GetGWorldPixMap(w)));
+    auto pixel = [&](const std::vector<std::uint8_t>& rows, int x, int y) {
+        return rows[std::size_t(y) * rowBytes + std::size_t(x) * 2] << 8 |
+               rows[std::size_t(y) * rowBytes + std::size_t(x) * 2 + 1];
+    };
+    struct Case {
+        UInt32 how;
+        bool rows, columns;
+    };
+    for (const Case& c :
+         {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true}}) {
+        prefs::write<UInt32>(kPrefPopUpPictureMirror, c.how);
+        const auto before = rowsOf(w);
+        Rect r = gGView[0].viewRect;
+        mirrorGVPopUpPic(w, &r);
+        const auto after = rowsOf(w);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(pixel(after, x, y), pixel(before, c.columns ? 31 - x : x, c.rows ? 23 - y : y))
+                    << c.how << " at " << x << ", " << y;
+    }
+}
+
 TEST_F(GlobalViewRecord, DrawScalingGVBlendsThePictureOverTheFittedMap) {
     // The grid and move area chosen so that the picture lands exactly on the fitted rectangle:
     // farX + a.left = 0, a.right + startX = 0, farY + a.top = 0, a.bottom + startY = 0.
