@@ -585,6 +585,8 @@ short SaveGWorldImage(GWorldPtr w) {
     Ptr jpeg = IJG_GWorld2jpeg(w, bounds, kDesktopJpegQuality, &length);
     if (!jpeg) return 0;
     const fs::path file = q7n::folders::mapPath("~/Desktop/") / jstText("%y%m%d_%H%M%S.jpg");
+    std::error_code made;
+    fs::create_directories(file.parent_path(), made);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(jpeg), length);
     if (!q7n::writeFileAtomically(file, bytes, [](const fs::path& temp) {
             q7n::fm::writeFinderCodes(temp, kDesktopPictureType, kDesktopPictureCreator);

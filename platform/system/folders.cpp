@@ -13,7 +13,7 @@ namespace {
 
 std::mutex gMu;
 bool gResolved = false;
-fs::path gPaths[int(Folder::Desktop) + 1];
+fs::path gPaths[int(Folder::Pictures) + 1];
 
 fs::path home() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
@@ -38,7 +38,6 @@ void resolve() {
         gPaths[int(Folder::Temporary)] = root / "tmp";
         gPaths[int(Folder::Runtime)] = root / "run";
         gPaths[int(Folder::Pictures)] = root / "Pictures";
-        gPaths[int(Folder::Desktop)] = root / "Desktop";
     } else {
         fs::path h = home();
         fs::path data = xdg("XDG_DATA_HOME", h / ".local/share") / "q7n";
@@ -47,7 +46,6 @@ void resolve() {
         gPaths[int(Folder::Preferences)] = xdg("XDG_CONFIG_HOME", h / ".config") / "q7n";
         gPaths[int(Folder::Documents)] = h / "Documents";
         gPaths[int(Folder::Pictures)] = h / "Pictures";
-        gPaths[int(Folder::Desktop)] = h / "Desktop";
         gPaths[int(Folder::UsersShared)] = data / "Shared";
         gPaths[int(Folder::Temporary)] = fs::temp_directory_path();
         const char* rt = std::getenv("XDG_RUNTIME_DIR");
@@ -92,7 +90,6 @@ fs::path mapPath(std::string_view s) {
         {"~/Library/Preferences", Folder::Preferences},
         {"~/Documents", Folder::Documents},
         {"~/Pictures", Folder::Pictures},
-        {"~/Desktop", Folder::Desktop},
         {"/Users/Shared", Folder::UsersShared},
         {"/tmp", Folder::Temporary},
         {"/private/tmp", Folder::Temporary},

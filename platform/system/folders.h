@@ -2,8 +2,8 @@
 //
 // With Q7N_ROOT set, every folder lies under that root in the layout the names suggest
 // (<root>/Library/Logs, <root>/Library/Application Support, <root>/Documents, <root>/Pictures,
-// <root>/Desktop, <root>/Users/Shared, <root>/tmp); tests give each run a fresh root. Without it
-// the folders follow the XDG base directories. File names inside the folders stay as the system gives them.
+// <root>/Users/Shared, <root>/tmp); tests give each run a fresh root. Without it the folders
+// follow the XDG base directories. File names inside the folders stay as the system gives them.
 #pragma once
 
 #include <filesystem>
@@ -21,7 +21,6 @@ enum class Folder {
     Temporary,          // "/tmp"
     Runtime,            // sockets and other per-session files
     Pictures,           // "~/Pictures"
-    Desktop,            // "~/Desktop"
 };
 
 // The folder on this machine, created on first use.

@@ -446,7 +446,7 @@ TEST_F(ProgramFolders, TheDesktopPictureIsTheWorldAsAJpegNamedByTheTimeInJapan) 
             store16(pixelAddress(pm, x, y), UInt16(r << 10 | g << 5 | b));
         }
     EXPECT_EQ(SaveGWorldImage(world), 0);
-    const fs::path file = root.path() / "Desktop" / (std::string(kNowJst) + ".jpg");
+    const fs::path file = q7n::folders::mapPath("~/Desktop") / (std::string(kNowJst) + ".jpg");
     ASSERT_TRUE(fs::exists(file));
     const std::string jpeg = readText(file);
     GWorldPtr decoded = nullptr;

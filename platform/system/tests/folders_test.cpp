@@ -16,7 +16,6 @@ TEST(Folders, EverythingLivesUnderTheRoot) {
         {Folder::Logs, "Library/Logs"},   {Folder::ApplicationSupport, "Library/Application Support"},
         {Folder::Documents, "Documents"}, {Folder::UsersShared, "Users/Shared"},
         {Folder::Temporary, "tmp"},       {Folder::Pictures, "Pictures"},
-        {Folder::Desktop, "Desktop"},
     };
     for (const auto& c : cases) {
         auto p = q7n::folders::path(c.folder);
@@ -39,7 +38,6 @@ TEST(Folders, SystemPathsMapIntoTheRoot) {
         {"/tmp/velkoraShareMem1", r / "tmp/velkoraShareMem1"},
         {"/Users/Shared", r / "Users/Shared"},
         {"~/Pictures/HistQ7NTemp/R1_5_2/42.tiff", r / "Pictures/HistQ7NTemp/R1_5_2/42.tiff"},
-        {"~/Desktop/201231_235959.jpg", r / "Desktop/201231_235959.jpg"},
         {"/Users/SharedX/a", "/Users/SharedX/a"}, // only whole folder names match
         {"/usr/lib/x", "/usr/lib/x"},
     };
