@@ -3,6 +3,7 @@
 // A record's world field holds an id of this file's world table, never an address: the record
 // keeps its 62-byte layout, and a world disposed of here leaves no id behind that names it.
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/world_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,16 +37,10 @@ namespace q7n::globalview {
 namespace gvrecord {
 namespace {
 
-// The world table behind the records' world fields: id n names slot n - 1.
-std::vector<GWorldPtr>& worldTable() {
-    static std::vector<GWorldPtr> table;
-    return table;
-}
-
-void forgetWorld(GWorldPtr world) {
-    if (!world) return;
-    for (GWorldPtr& w : worldTable())
-        if (w == world) w = nullptr;
+// The ids behind the global view records' world fields.
+WorldIds& pictureWorldIds() {
+    static WorldIds ids;
+    return ids;
 }
 
 // The settings version from which the label-and-mirror word comes from the preference record.
@@ -87,7 +82,7 @@ long byteCountOf(GWorldPtr w) {
 void disposeWorld(GlobalView& v) {
     if (GWorldPtr w = gvWorldOf(v.world)) {
         UnlockPixels(GetGWorldPixMap(w));
-        forgetWorld(w);
+        pictureWorldIds().forget(w);
         MyDisposeGWorld(w);
     }
     v.world = 0;
@@ -136,22 +131,11 @@ LongPoint gridPoint(const GlobalView& v, OBJ** o) {
 } // namespace gvrecord
 
 GWorldPtr gvWorldOf(UInt32 id) {
-    const auto& table = gvrecord::worldTable();
-    return id == 0 || id > table.size() ? nullptr : table[id - 1];
+    return gvrecord::pictureWorldIds().worldOf(id);
 }
 
 UInt32 gvWorldId(GWorldPtr world) {
-    if (!world) return 0;
-    auto& table = gvrecord::worldTable();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] == world) return UInt32(i + 1);
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (!table[i]) {
-            table[i] = world;
-            return UInt32(i + 1);
-        }
-    table.push_back(world);
-    return UInt32(table.size());
+    return gvrecord::pictureWorldIds().idOf(world);
 }
 
 LongRect globalViewFieldRect(long width, long height, long columns, long rows, long c, long r) {

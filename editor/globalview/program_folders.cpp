@@ -87,7 +87,7 @@ std::string localized(const char* key) {
     return q7n::res::localizedString(key).value_or(key);
 }
 
-// The POSIX path of a program's specification; nothing (error -43) for an empty name.
+// The POSIX path of a program's file record; nothing (error -43) for an empty name.
 std::optional<fs::path> programPathOf(const FSSpec* spec, int* err) {
     *err = fnfErr;
     if (!spec || spec->name[0] == 0) return std::nullopt;

@@ -234,7 +234,7 @@ void reportReopenFailure() {
     doErrorOut2(message);
 }
 
-// The slot's file answers, reopened from its specification when its reference no longer works.
+// The slot's file answers, reopened from its FSSpec when its reference no longer works.
 bool slotFileWorks(ReadDirectlyFile& slot) {
     if (slot.refNum != 0 && SetFPos(slot.refNum, fsFromStart, 0) == noErr) return true;
     short ref = 0;

@@ -8,6 +8,7 @@
 //  - A map file is never replaced by a partly written one: raw and JPEG maps are written into a
 //    hidden temporary file beside the target and renamed over it once complete.
 #include "editor/globalview/vr_screen.h"
+#include "editor/globalview/world_ids.h"
 
 #include <unistd.h>
 
@@ -60,37 +61,20 @@ CurrentMap& currentMap() {
 
 namespace {
 
-// The world table behind the records' 32-bit world fields: id n names slot n - 1.
-std::vector<GWorldPtr>& worldTable() {
-    static std::vector<GWorldPtr> table;
-    return table;
-}
-
-void forgetWorld(GWorldPtr world) {
-    if (!world) return;
-    for (GWorldPtr& w : worldTable())
-        if (w == world) w = nullptr;
+// The ids behind the map records' 32-bit world fields.
+WorldIds& mapWorldIds() {
+    static WorldIds ids;
+    return ids;
 }
 
 } // namespace
 
 GWorldPtr vrWorldOf(UInt32 id) {
-    const auto& table = worldTable();
-    return id == 0 || id > table.size() ? nullptr : table[id - 1];
+    return mapWorldIds().worldOf(id);
 }
 
 UInt32 vrWorldId(GWorldPtr world) {
-    if (!world) return 0;
-    auto& table = worldTable();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] == world) return UInt32(i + 1);
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (!table[i]) {
-            table[i] = world;
-            return UInt32(i + 1);
-        }
-    table.push_back(world);
-    return UInt32(table.size());
+    return mapWorldIds().idOf(world);
 }
 
 } // namespace q7n::globalview
@@ -132,7 +116,7 @@ void disposeMapWorld(GWorldPtr w) {
     if (!w) return;
     for (ReadDirectlyFile& slot : currentMap().readDirectly)
         if (slot.smallWorld == w) closeSlot(slot);
-    forgetWorld(w);
+    mapWorldIds().forget(w);
     if (FoundShareMemRec(w) || w->ownedPixels)
         ShareMem_DisposeGWorld(w);
     else

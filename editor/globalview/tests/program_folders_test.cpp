@@ -151,7 +151,7 @@ TEST_F(ProgramFolders, OnlyAForcedSaveOrANewFullSizeImageMakesTheOwnFolder) {
         EXPECT_EQ(fs::is_directory(board() / "N"), c.expected == 2);
         EXPECT_EQ(pathOf(spec), c.expected == 2 ? board() / "N" / "N" : board() / "N");
     }
-    // A specification without a name, or a file at the top of the disk, is a path error.
+    // A file record without a name, or a file at the top of the disk, is a path error.
     FSSpec empty{};
     EXPECT_EQ(MakeSubFolder(&empty, 1), -1);
     FSSpec top{};
