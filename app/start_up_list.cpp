@@ -42,6 +42,7 @@
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
@@ -128,6 +129,7 @@ void registerStartUp() {
     registerHistBoardPorts();
     learndiff::registerLearnDiffPanels();
     learndiff::registerHistEditor();
+    boardview::registerBoardViewPanels();
     registerStampKindCheckPorts();
     measure::registerMeasureChecks();
     measure::registerMeasurePanels();

@@ -74,7 +74,7 @@ Point turned(Point p, Point c, int angle) {
     return Point{short(std::lround(c.v + dx * std::sin(a) + dy * std::cos(a))),
                  short(std::lround(c.h + dx * std::cos(a) - dy * std::sin(a)))};
 }
-Point centreOf(Rect r) {
+Point hitCentreOf(Rect r) {
     return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
 }
 
@@ -253,7 +253,7 @@ bool inWindow(OBJ** o, const LongRect& w) {
 // The children of a pack not in edit mode under the point.
 OBJ** packChild(OBJ** pack, Rect scaled, Point p) {
     InsetRect(&scaled, 1, 1);
-    if (turnsPoint(pack)) p = turned(p, centreOf(scaled), (**pack).rollAngle);
+    if (turnsPoint(pack)) p = turned(p, hitCentreOf(scaled), (**pack).rollAngle);
     if (!in(p, scaled)) return nullptr;
     SymbolObjUni** rec = pack::record(pack);
     const long n = pack::packEntries(rec);
@@ -294,7 +294,7 @@ Boolean getObjPart(OBJ** obj, Rect* frame, Point pt, short* part) {
     bool poly = false;
     const bool region = regionShape(obj, &poly);
     Point p = pt;
-    if (turnsPoint(obj)) p = turned(pt, centreOf(f), (**obj).rollAngle);
+    if (turnsPoint(obj)) p = turned(pt, hitCentreOf(f), (**obj).rollAngle);
 
     bool handles = ((**obj).flags & kObjFlagSelected) != 0;
     if (handles && (**obj).groupNo != 0 && !((**obj).groupFlags & kHitMemberAlone)) {
@@ -323,7 +323,7 @@ Boolean getObjPart2(OBJ** obj, Rect* frame, Point pt, short* part) {
     if (!obj || !frame) return false;
     const Rect f = *frame;
     Point p = pt;
-    if (turnsPoint(obj)) p = turned(pt, centreOf(f), (**obj).rollAngle);
+    if (turnsPoint(obj)) p = turned(pt, hitCentreOf(f), (**obj).rollAngle);
     PolyHandle src = obj::poly(obj);
     bool polyShape = false;
     const bool region = regionShape(obj, &polyShape) || src;
@@ -369,7 +369,7 @@ Boolean checkBadMarkEditCenter(Point pt, Rect* frame) {
 Boolean getPolyPointPart(PolyHandle poly, short angle, Point pt, short* index) {
     const long n = polyPoints(poly);
     if (n == 0) return false;
-    const Point c = centreOf((**poly).polyBBox);
+    const Point c = hitCentreOf((**poly).polyBBox);
     for (long i = 0; i < n; ++i) {
         Point v = (**poly).polyPoints[i];
         if (angle != 0) v = turned(v, c, angle);

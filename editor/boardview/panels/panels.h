@@ -1,0 +1,4 @@
+// The board view's windows and dialogs.
+#pragma once
+
+#include "editor/boardview/panels/boardview_panels_registration.h"
