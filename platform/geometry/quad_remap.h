@@ -5,6 +5,8 @@
 // plain geometry.
 #pragma once
 
+#include <array>
+
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 
@@ -20,3 +22,21 @@ Boolean calcTriangle(double x1, double y1, double x2, double y2, double x3, doub
 // P1-P3, are tried in that order; the first that holds p moves it. false, p unchanged, when none
 // does or the diagonals do not cross.
 Boolean LongPointReMapping4(LongPoint* p, const LongPoint before[4], const LongPoint after[4]);
+
+// The crossing of the line through (a, b) and (e, f) with the line through (c, d) and (g, h),
+// written to x and y. Parallel lines have none: false, x and y untouched.
+Boolean calcVertex(double a, double b, double c, double d, double e, double f, double g, double h, double* x,
+                   double* y);
+
+// Remaps p through a grid of a points per row and n rows, stored row by row (each cell's corners
+// TL, TR, BL, BR as two rows of two), from before to after. The first cell that holds p (cells
+// compared in 0.1 mm, every edge of a cell inside) moves it by the triangle about the crossing of
+// the cell's diagonals that holds it; true then, even when no triangle took it. false, p
+// unchanged, when no cell holds p, the grid has fewer than two rows or columns, or the cell
+// holding p has no crossing of its diagonals before or after, or its holding triangle is flat.
+Boolean LongPointReMapping(LongPoint* p, const LongPoint* before, const LongPoint* after, SInt32 a, SInt32 n);
+
+// q in grid order (TL, TR, BL, BR) with each corner moved by dx and dy towards the crossing of
+// the diagonals TL-BR and TR-BL (away from it for negative values). A quadrilateral whose
+// diagonals do not cross is given back as it is.
+std::array<LongPoint, 4> InsetLongPoly(const LongPoint q[4], SInt32 dx, SInt32 dy);
