@@ -20,6 +20,7 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
@@ -95,12 +96,21 @@ void registerMainWindowAnswers() {
     };
 }
 
+// The board view's windows switch the command row's Run and Stop buttons (the full-automatic
+// repositioning panel's Start and Stop).
+void registerBoardViewPanelAnswers() {
+    auto& panels = boardview::panelsPort();
+    panels.activeRunButton = [] { activeRunButton(); };
+    panels.activeStopButton = [] { activeStopButton(); };
+}
+
 } // namespace
 
 void registerBoardviewPorts() {
     registerPictureWarnings();
     registerMatchingPorts();
     registerMainWindowAnswers();
+    registerBoardViewPanelAnswers();
 }
 
 } // namespace q7n::app

@@ -141,8 +141,6 @@ const SlotList kNotBuiltYet = {
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
       "automatic_paste_will_start", "automatic_paste_finished"}},
-    // The board view's full-automatic reposition panel.
-    {"matching.boardView", {"Open_FullAutoRePos", "isOpen_FullAutoRePos", "_DrawProgress_FullAutoRePos"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.

@@ -21,8 +21,9 @@ struct BoardViewPort {
     Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
     // Draws the current side's objects into the port; false when nothing was drawn.
     Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
-    // The full-automatic reposition panel: opening it, whether it is open, and its progress line.
-    Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] { Q7N_NOT_YET("Open_FullAutoRePos"); }};
+    // The full-automatic reposition panel (the board view's windows): opening it, whether it is
+    // open, and its progress line.
+    Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] {}};
     Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
     Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
         "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};

@@ -1,7 +1,27 @@
 #include "editor/boardview/panels/boardview_panels_registration.h"
 
+#include "checks/matching/boardview_port.h"
+#include "editor/boardview/panels/full_auto_repos.h"
+
 namespace q7n::boardview {
 
-void registerBoardViewPanels() {}
+namespace {
+
+// The full-automatic repositioning panel, which the change-picture entries open and the run's
+// repositioning step reports to.
+void registerFullAutoRePos() {
+    auto& port = matching::boardViewPort();
+    port.Open_FullAutoRePos = [] { Open_FullAutoRePos(); };
+    port.isOpen_FullAutoRePos = [] { return isOpen_FullAutoRePos() != 0; };
+    port._DrawProgress_FullAutoRePos = [](int done, int total, const char* message) {
+        _DrawProgress_FullAutoRePos(done, total, message);
+    };
+}
+
+} // namespace
+
+void registerBoardViewPanels() {
+    registerFullAutoRePos();
+}
 
 } // namespace q7n::boardview

@@ -2,3 +2,7 @@
 #pragma once
 
 #include "editor/boardview/panels/boardview_panels_registration.h"
+
+// Full-automatic repositioning, the NG list, the morphing edit.
+#include "editor/boardview/panels/boardview_panels_port.h"
+#include "editor/boardview/panels/full_auto_repos.h"
