@@ -193,8 +193,7 @@ const SlotList kNotBuiltYet = {
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel and the NC data position editor.
     {"inspection.markers.editors",
-     {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
-      "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
+     {"setMarkerSettingDialogMode", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.

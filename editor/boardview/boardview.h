@@ -25,6 +25,8 @@
 #include "editor/boardview/gerber_reader.h"
 #include "editor/boardview/global_view_highlight.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/marker_edit.h"
+#include "editor/boardview/morphing.h"
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/nc_format.h"
 #include "editor/boardview/nc_placement.h"

@@ -20,11 +20,9 @@ struct EditorPort {
     // Whether the marker edit panel is open, its closing and its centring switch are asked of the
     // machine's bag (machine::RoboMKEditHooks), which the robot marker editor below shares.
     // Opens the marker edit panel for a marker object with the size a new marker takes; false
-    // when no panel opened.
-    Slot<bool(OBJ** obj, long newMarkerSize)> OpenMarkerEdit{"OpenMarkerEdit", [](OBJ**, long) {
-                                                                 Q7N_NOT_YET("OpenMarkerEdit");
-                                                                 return false;
-                                                             }};
+    // when no panel opened (the board view's entries fill it).
+    Slot<bool(OBJ** obj, long newMarkerSize)> OpenMarkerEdit{"OpenMarkerEdit",
+                                                             [](OBJ**, long) { return false; }};
     // Tells the open panel that the marker object's rectangle changed (none open: nothing to do).
     Slot<void(OBJ** obj)> MarkerEditResizeMarker{"MarkerEditResizeMarker", [](OBJ**) {}};
     // The marker setting panel's robot-marker mode (1 on, 0 off).

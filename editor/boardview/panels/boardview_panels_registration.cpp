@@ -1,6 +1,7 @@
 #include "editor/boardview/panels/boardview_panels_registration.h"
 
 #include "checks/matching/boardview_port.h"
+#include "editor/boardview/marker_edit.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 
 namespace q7n::boardview {
@@ -22,6 +23,8 @@ void registerFullAutoRePos() {
 
 void registerBoardViewPanels() {
     registerFullAutoRePos();
+    // The marker code reaches the marker setting panel through the board view's entries.
+    registerMarkerEditEntries();
 }
 
 } // namespace q7n::boardview

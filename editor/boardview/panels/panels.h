@@ -6,3 +6,4 @@
 // Full-automatic repositioning, the NG list, the morphing edit.
 #include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/panels/full_auto_repos.h"
+#include "editor/boardview/panels/morphing_edit.h"
