@@ -237,6 +237,7 @@ enum PrefersField : std::size_t {
     kPrefAngleCamera = 1974,         // bit 0: the angle camera is in use
     kPrefReviewWaitOptions = 1974,   // the same word: bit 12 closes the side-camera wait window
     kPrefNGCellsToOverlay = 846,     // byte: bit value 2 sends the NG cells to the overlay window
+    kPrefNGListMode = 846,           // 32-bit: the NG list mode (0, 1, 2); its low byte is the one above
     kPrefReviewLanLink = 1498,       // not 0: the review-server LAN link is on
     kPrefLanCellMode = 1514,         // not 0: the overlay link's cell mode over the LAN link
     kPrefLanRemoteKeys = 1518,       // not 0: remote keys come over the LAN link

@@ -6,7 +6,7 @@
 // fake clock. What it needs of the layers above (the free-memory check, the toolkit's double
 // click, the object's pictures, the NG map pop-up) reaches it through CellListHooks; until they
 // are registered memory is never short, no click is a double click, objects have no pictures and
-// no pop-up opens (the board view's NG map pop-up is not built yet: its slot logs that).
+// no pop-up opens (the board view's windows show it).
 //
 // Invariants: the grid never exceeds kMaxListPixels of rows (rows are cut and `capped` set), every
 // column holds exactly dims.v cells, and the scroll values of the last drawing are what the
@@ -55,8 +55,7 @@ struct CellListHooks {
     // (platform/ui/keyboard_mouse.h).
     Slot<void()> resetClicks{"resetClicks", [] {}};
     // The object's NG map pop-up at a local point, open while the button is held.
-    Slot<void(OBJ** obj, Point where)> popUpListNGMap{"popUpListNGMap",
-                                                      [](OBJ**, Point) { Q7N_NOT_YET("popUpListNGMap"); }};
+    Slot<void(OBJ** obj, Point where)> popUpListNGMap{"popUpListNGMap", [](OBJ**, Point) {}};
     // How many pictures the object keeps, and the frame of its first one.
     Slot<short(OBJ** obj)> pictureCount{"pictureCount", [](OBJ**) { return short(0); }};
     Slot<Rect(OBJ** obj)> firstPictureBounds{"firstPictureBounds", [](OBJ**) { return Rect{}; }};

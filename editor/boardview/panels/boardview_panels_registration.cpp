@@ -3,6 +3,8 @@
 #include "checks/matching/boardview_port.h"
 #include "editor/boardview/marker_edit.h"
 #include "editor/boardview/panels/full_auto_repos.h"
+#include "editor/boardview/panels/ng_list_view.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::boardview {
 
@@ -19,12 +21,20 @@ void registerFullAutoRePos() {
     };
 }
 
+// The NG list's cell list shows the NG map pop-up of the row held.
+void registerNGList() {
+    hooks::Hooks<ui::CellListHooks>::get().popUpListNGMap = [](OBJ** obj, Point where) {
+        popUpListNGMap(obj, where);
+    };
+}
+
 } // namespace
 
 void registerBoardViewPanels() {
     registerFullAutoRePos();
     // The marker code reaches the marker setting panel through the board view's entries.
     registerMarkerEditEntries();
+    registerNGList();
 }
 
 } // namespace q7n::boardview

@@ -7,3 +7,4 @@
 #include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/panels/morphing_edit.h"
+#include "editor/boardview/panels/ng_list_view.h"
