@@ -13,6 +13,8 @@ namespace {
 
 // How far both quadrilaterals grow before the objects are remapped, in stage units.
 constexpr SInt32 kMorphGrowth = 10;
+// The move point of an object that has none.
+constexpr SInt32 kNoMovePoint = -1;
 
 bool isMarkerKind(short kind) {
     return kind == -1 || kind == -2 || kind == -3;
@@ -29,7 +31,9 @@ long morphMovePoints(const LongPoint before[4], const LongPoint after[4]) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         timerCursor();
         LongPoint p{(**o).moveX, (**o).moveY};
-        if (LongPointReMapping(&p, was.data(), now.data(), 2, 2)) {
+        // An object without a field of its own gets none: corners about the origin would hold it.
+        const bool hasField = !(p.h == kNoMovePoint && p.v == kNoMovePoint);
+        if (hasField && LongPointReMapping(&p, was.data(), now.data(), 2, 2)) {
             if (p.h != (**o).moveX || p.v != (**o).moveY) ++moved;
             SetMovePoint(o, p.h, p.v);
         }

@@ -13,7 +13,8 @@ enum : int { kMorphTL = 0, kMorphTR = 1, kMorphBL = 2, kMorphBR = 3 };
 
 // Remaps the move point of every object of the current side from before to after. Both
 // quadrilaterals are grown by 10 stage units first, so that objects on their edges count as
-// inside; an object outside keeps its move point. Every marker object's record follows its
+// inside; an object outside keeps its move point, and one without a move point (-1, -1) stays
+// without. Every marker object's record follows its
 // object, remapped or not. Answers the number of objects moved; with any, the program counts as
 // changed.
 long morphMovePoints(const LongPoint before[4], const LongPoint after[4]);

@@ -193,6 +193,21 @@ TEST_F(MorphingOnStage, OKCarriesTheMovePointsInsideTheCornersOver) {
     EXPECT_EQ(upeddata, 1) << "the program counts as changed";
 }
 
+TEST_F(MorphingOnStage, AnObjectWithoutAFieldGetsNoneFromCornersAboutTheOrigin) {
+    OBJ** unplaced = placed(-1, -1);
+    OBJ** near = placed(0, 0);
+    opened();
+    corner(kMorphTopLeft, {0, 0}, {300, 200});
+    corner(kMorphTopRight, {4000, 0}, {4300, 200});
+    corner(kMorphBottomRight, {4000, 3000}, {4300, 3200});
+    corner(kMorphBottomLeft, {0, 3000}, {300, 3200});
+    press(kMorphOK);
+    EXPECT_EQ((**unplaced).moveX, -1);
+    EXPECT_EQ((**unplaced).moveY, -1);
+    EXPECT_LE(std::labs(long((**near).moveX) - 300), 1);
+    EXPECT_LE(std::labs(long((**near).moveY) - 200), 1);
+}
+
 TEST_F(MorphingOnStage, CancelLeavesTheProgram) {
     OBJ** o = placed(3000, 2500);
     opened();
