@@ -18,12 +18,17 @@
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
 #include "ui/panels/tests/panels_test_support.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 namespace {
@@ -31,6 +36,33 @@ namespace {
 using namespace q7n::boardview;
 
 constexpr long kNGListTravelX = 45000;
+
+// A clock that moves on only when slept on, and lets the mouse button go once a number of ticks
+// have passed; while the button is held it notes which windows were on screen.
+class ButtonHoldClock final : public time::Clock {
+public:
+    explicit ButtonHoldClock(std::int64_t releaseTicks) : releaseAt_(releaseTicks * 1'000'000 / 60) {}
+    std::int64_t wallMicros() override { return 1'700'000'000'000'000 + now_; }
+    std::int64_t monotonicMicros() override { return now_; }
+    std::int32_t utcOffsetSeconds(std::int64_t) override { return 0; }
+    void sleepMicros(std::int64_t us) override {
+        if (us > 0) now_ += us;
+        for (WindowRef w : ui::windowOrder())
+            if (w->visible && w->content.right - w->content.left == 160 &&
+                w->content.bottom - w->content.top == 120)
+                shownMap = w->content;
+        if (!released && now_ >= releaseAt_) {
+            released = true;
+            input::inputState().buttonReleased(Point{0, 0});
+        }
+    }
+    bool released = false;
+    Rect shownMap{};
+
+private:
+    std::int64_t now_ = 0;
+    std::int64_t releaseAt_;
+};
 
 class NGListOnMachine : public BoardSafetyTest {
 protected:
@@ -180,6 +212,59 @@ TEST_F(NGListOnMachine, OneListAtATimeAndTheNGMapPopUpComesAndGoes) {
     EXPECT_EQ(ui::windowOrder().size(), windows);
     EXPECT_EQ(v.GetWindowPtr()->windowClass, listClass);
     EXPECT_GT((**ng).kindRect.right, (**ng).kindRect.left) << "the cell map marked the object's cell";
+}
+
+TEST_F(NGListOnMachine, ARowHeldShowsTheNGMapUntilTheButtonGoesUp) {
+    OBJ** ng = object(2, true, false, {1500, 1200});
+    object(1, true, false, {2500, 1200});
+    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTv;
+    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    prefs::write<SInt32>(kPrefResolution, 500);
+    registerBoardViewPanels();
+    OldNGListView& v = open();
+    const std::size_t windows = ui::windowOrder().size();
+    const Rect cell = ui::listCellRect(*v.list(), 1, 0, 0, 0);
+    const Point at{short(cell.top + 30), short(cell.left + 30)};
+    Point global = at;
+    {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(GetWindowPort(v.GetWindowPtr()));
+        LocalToGlobal(&global);
+        SetPort(saved);
+    }
+    ButtonHoldClock clock(40);
+    time::setClock(&clock);
+    input::inputState().buttonPressed(global);
+    v.setClickPoint(at);
+    v.HandleItemHit(kNGListArea);
+    time::setClock(nullptr);
+    EXPECT_TRUE(clock.released);
+    EXPECT_EQ(v.result(), 0) << "a held press selects nothing";
+    EXPECT_EQ(gSelObj, nullptr);
+    EXPECT_EQ(clock.shownMap.left, global.h) << "the map opens where the row was pressed";
+    EXPECT_EQ(clock.shownMap.top, global.v);
+    EXPECT_EQ(ui::windowOrder().size(), windows) << "and goes when the button is up";
+    EXPECT_GT((**ng).kindRect.right, (**ng).kindRect.left);
+}
+
+TEST_F(NGListOnMachine, ViewingRunsTheListToItsEndAndKeepsWhereItStood) {
+    for (int i = 0; i < 4; ++i) object(1, true);
+    hooks::Hooks<ui::ShellPort>::Scoped savedShell;
+    int passes = 0;
+    // The operator scrolls a little, then presses OK.
+    ui::shellPort().eventLoop2 = [&passes] {
+        ++passes;
+        OldNGListView* open = gOldNGListViewClass;
+        if (!open) return Boolean(false);
+        if (passes == 1) open->list()->vBar->value = 5;
+        if (passes == 2) open->HandleItemHit(kNGListOK);
+        return Boolean(true);
+    };
+    EXPECT_TRUE(viewNGList(nullptr, PascalString("NG").bytes));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(gOldNGListViewClass, nullptr);
+    EXPECT_EQ(lastY, 5);
 }
 
 TEST_F(NGListOnMachine, AnEmptyTitleNamesTheWindow) {
