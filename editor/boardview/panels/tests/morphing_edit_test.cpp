@@ -23,6 +23,7 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
+#include "ui/text_windows.h"
 
 namespace q7n::test {
 namespace {
@@ -215,8 +216,15 @@ TEST_F(MorphingOnStage, CancelLeavesTheProgram) {
     ASSERT_TRUE(Aptp(2000, 2000));
     press(kMorphMemorise);
     EXPECT_NE(getSynthesizeStat(), 0);
+    // The instructions open once, and go with the dialog.
+    press(kMorphInstructions);
+    ui::CInstructions* instructions = ui::openedInstruction;
+    ASSERT_NE(instructions, nullptr);
+    press(kMorphInstructions);
+    EXPECT_EQ(ui::openedInstruction, instructions);
     press(kMorphCancel);
     EXPECT_EQ(gMorphingEdit, nullptr);
+    EXPECT_EQ(ui::openedInstruction, nullptr);
     EXPECT_EQ(getSynthesizeStat(), 0);
     EXPECT_EQ((**o).moveX, 3000);
     EXPECT_EQ(upeddata, 0);

@@ -267,6 +267,29 @@ TEST_F(NGListOnMachine, ViewingRunsTheListToItsEndAndKeepsWhereItStood) {
     EXPECT_EQ(lastY, 5);
 }
 
+TEST_F(NGListOnMachine, AClickOnTheScrollBarScrollsTheListAndLeavesItOpen) {
+    for (int i = 0; i < 5; ++i) object(1, true);
+    OldNGListView& v = open();
+    ControlRef bar = v.list()->vBar;
+    ASSERT_GT(bar->maximum, 80);
+    // The down arrow, at the bar's foot.
+    Point global{short(bar->bounds.bottom - 4), short(bar->bounds.left + 8)};
+    {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(GetWindowPort(v.GetWindowPtr()));
+        LocalToGlobal(&global);
+        SetPort(saved);
+    }
+    input::inputState().mouseMoved(global);
+    EventRecord click{};
+    click.what = mouseDown;
+    click.where = global;
+    v.HandleClick(click);
+    EXPECT_EQ(bar->value, 80) << "one arrow step of a row";
+    EXPECT_EQ(v.result(), 0);
+}
+
 TEST_F(NGListOnMachine, AnEmptyTitleNamesTheWindow) {
     hooks::Hooks<WindowToolkitHooks>::Scoped savedToolkit;
     std::vector<std::string> titles;
