@@ -138,7 +138,7 @@ private:
     };
     using Position = std::list<Entry>::iterator;
     // Pixels and bytes kept at most: the pictures of a large program's objects.
-    static constexpr std::size_t kBudget = std::size_t(256) << 20;
+    static constexpr std::size_t kBudget = std::size_t(128) << 20;
 
     void drop(Position p) {
         auto [first, last] = byHash_.equal_range(p->hash);
