@@ -4,7 +4,8 @@
 // OpenCV-only pipeline over the same objects and images: per object cv::matchTemplate
 // (TM_CCOEFF_NORMED) of the taught picture over the search area, cv::absdiff at the best place,
 // cv::threshold and cv::connectedComponentsWithStats as the blob count. Both on one thread; the
-// ratio (ours / OpenCV) is printed after the run.
+// ratio (ours / OpenCV) is printed after the run, then every object's verdict is compared with the
+// OpenCV pipeline's (the program fails when one differs).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -199,6 +200,37 @@ void BM_OpenCV_MatchDiffBlobs(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCV_MatchDiffBlobs)->Unit(benchmark::kMillisecond);
 
+// Each object judged once more, outside the timing, against the OpenCV pipeline's own verdict of
+// it (a blob left after the threshold is a defect): the figures above stand only for equal
+// verdicts.
+int verdictsDiffering() {
+    Program& p = program();
+    Field& f = theField();
+    const cv::Mat taught = matOf(f.taught), judged = matOf(f.judged);
+    cv::Mat score, diff, grey, binary, labels, stats, centroids;
+    int differing = 0;
+    for (std::size_t i = 0; i < p.objects.size(); ++i) {
+        OBJ** o = p.objects[i];
+        (**o).inspected = 0;
+        checkObjects(nullptr, f.judged, o);
+        const bool oursNG = ((**o).flags & kObjFlagNG) != 0;
+        const Rect& pr = f.list[i].rect;
+        const cv::Rect r(pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top);
+        const cv::Rect area =
+            cv::Rect(r.x - kMargin, r.y - kMargin, r.width + 2 * kMargin, r.height + 2 * kMargin) &
+            cv::Rect(0, 0, judged.cols, judged.rows);
+        cv::matchTemplate(judged(area), taught(r), score, cv::TM_CCOEFF_NORMED);
+        cv::Point best;
+        cv::minMaxLoc(score, nullptr, nullptr, nullptr, &best);
+        cv::absdiff(taught(r), judged(cv::Rect(area.x + best.x, area.y + best.y, r.width, r.height)), diff);
+        cv::cvtColor(diff, grey, cv::COLOR_BGRA2GRAY);
+        cv::threshold(grey, binary, 40, 255, cv::THRESH_BINARY);
+        const bool openCVNG = cv::connectedComponentsWithStats(binary, labels, stats, centroids) > 1;
+        differing += oursNG != openCVNG;
+    }
+    return differing;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,8 +240,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("checkObjects / cv::matchTemplate + absdiff + threshold + connectedComponentsWithStats "
-                "(100 objects, 2448 x 2048 32-bit field): %.2f (aim <= 1.3)\n",
+                "(100 objects, 2448 x 2048 32-bit field): %.2f (aim <= 1.0)\n",
                 reporter.ratio("BM_Ours_CheckObjects", "BM_OpenCV_MatchDiffBlobs"));
+    const int differing = verdictsDiffering();
+    std::printf("verdicts differing from the OpenCV pipeline's: %d of %d\n", differing, kColumns * kRows);
     benchmark::Shutdown();
-    return 0;
+    return differing == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// Image difference. The plain loops are the reference; the SSE2 path of the 16-bit absolute mode
-// keeps per-column sums for one row of cells and adds them into the cells once per row of cells.
+// Image difference. The plain loops are the reference; the SSE2 paths of the absolute mode (16 and
+// 32 bits) keep per-column sums for one row of cells and add them into the cells once per row of
+// cells.
 #include "imaging/numeric/image_difference.h"
 
 #include <emmintrin.h>
@@ -205,6 +206,85 @@ long subVector16(const Pair& p, DiffCell* cells) {
     return long(t[0]) + t[1] + t[2] + t[3];
 }
 
+// The vector pass of the 32-bit absolute mode, four pixels at a time. Per-column sums as in the
+// 16-bit pass; the total is taken from the difference column sums as each row of cells is flushed,
+// in the plain pass's width, so that a large rectangle cannot wrap a 32-bit lane.
+long subVector32(const Pair& p, DiffCell* cells) {
+    const int w = p.width;
+    const std::size_t stride = std::size_t(w) + 4;
+    std::vector<SInt32> planes(7 * stride, 0);
+    SInt32* plane[7];
+    for (int k = 0; k < 7; ++k) plane[k] = planes.data() + std::size_t(k) * stride;
+    // Pixels in memory are A, R, G, B; loaded as little-endian 32-bit lanes, alpha is the low byte.
+    const __m128i m255 = _mm_set1_epi32(0xFF);
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    long total = 0;
+    auto addPlane = [](SInt32* col, __m128i v) {
+        __m128i* q = reinterpret_cast<__m128i*>(col);
+        _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), v));
+    };
+    auto flush = [&](int cellRow) {
+        for (int j = 0; j < w; ++j) {
+            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
+            SInt32* pic = cells->pictureRGB + 3 * cell;
+            SInt32* cap = cells->captureRGB + 3 * cell;
+            for (int c = 0; c < 3; ++c) {
+                pic[c] += plane[c][j] * k8BitScale;
+                cap[c] += plane[3 + c][j] * k8BitScale;
+            }
+            cells->diff[cell] += plane[6][j];
+            total += plane[6][j];
+        }
+        std::fill(planes.begin(), planes.end(), 0);
+    };
+    for (int i = 0; i < p.height; ++i) {
+        const UInt8* s = p.a.at(p.left, p.top + i);
+        UInt8* d = p.b.at(p.left2, p.top2 + i);
+        for (int j = 0; j < w; j += 4) {
+            const int n = std::min(4, w - j);
+            __m128i va, vb;
+            alignas(16) UInt8 ta[16] = {}, tb[16] = {};
+            if (n == 4) {
+                va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
+                vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * j));
+            } else {
+                // The last group: lanes past the rectangle are zero, and nothing past it is read.
+                std::memcpy(ta, s + 4 * j, std::size_t(n) * 4);
+                std::memcpy(tb, d + 4 * j, std::size_t(n) * 4);
+                va = _mm_load_si128(reinterpret_cast<const __m128i*>(ta));
+                vb = _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
+            }
+            // Byte-wise absolute differences; the alpha byte of the second picture is kept.
+            const __m128i diff = _mm_or_si128(_mm_subs_epu8(va, vb), _mm_subs_epu8(vb, va));
+            const __m128i pix = _mm_or_si128(_mm_and_si128(vb, alpha), _mm_andnot_si128(alpha, diff));
+            const __m128i r1 = _mm_and_si128(_mm_srli_epi32(va, 8), m255),
+                          g1 = _mm_and_si128(_mm_srli_epi32(va, 16), m255), b1 = _mm_srli_epi32(va, 24);
+            const __m128i r2 = _mm_and_si128(_mm_srli_epi32(vb, 8), m255),
+                          g2 = _mm_and_si128(_mm_srli_epi32(vb, 16), m255), b2 = _mm_srli_epi32(vb, 24);
+            const __m128i dsum = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(_mm_srli_epi32(diff, 8), m255),
+                                                             _mm_and_si128(_mm_srli_epi32(diff, 16), m255)),
+                                               _mm_srli_epi32(diff, 24));
+            addPlane(plane[0] + j, r1);
+            addPlane(plane[1] + j, g1);
+            addPlane(plane[2] + j, b1);
+            addPlane(plane[3] + j, r2);
+            addPlane(plane[4] + j, g2);
+            addPlane(plane[5] + j, b2);
+            addPlane(plane[6] + j, dsum);
+            if (n == 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), pix);
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(tb), pix);
+                std::memcpy(d + 4 * j, tb, std::size_t(n) * 4);
+            }
+        }
+        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
+        const bool last = i + 1 == p.height;
+        if (last || std::min((i + 1) / cells->cellHeight, cells->rows - 1) != cellRow) flush(cellRow);
+    }
+    return total;
+}
+
 } // namespace
 
 namespace q7n::imaging {
@@ -216,6 +296,7 @@ long subBitsAbs(PixMapHandle picture, PixMapHandle capture, const Rect* rect, co
     Pair p;
     if (!pairOf(picture, capture, rect, rect2, p)) return 0;
     if (vector && p.a.depth() == 16) return subVector16(p, cells);
+    if (vector && p.a.depth() == 32) return subVector32(p, cells);
     return subPlain(p, cells, false);
 }
 

@@ -17,8 +17,8 @@
 // The total difference, distributed over the grid's cells (diff), with the colour sums of both
 // pictures per cell (pictureRGB, captureRGB: a 5-bit value v adds v x 2112, an 8-bit value
 // v x 256); the difference picture replaces the second picture. A non-zero signedMode hands over
-// to SubBits_not_ABS. The short argument is not used. With gHasSSE and two 16-bit maps the
-// absolute mode works on eight pixels at a time, with the same results.
+// to SubBits_not_ABS. The short argument is not used. With gHasSSE the absolute mode works on
+// eight 16-bit or four 32-bit pixels at a time, with the same results.
 long SubBits(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2, short unused,
              long signedMode, DiffCell* cells);
 // Signed differences (16-bit: 8 x the sum of the 5-bit differences; 32-bit: the sum of the 8-bit

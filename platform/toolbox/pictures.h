@@ -11,6 +11,7 @@
 // or copied into a world, so the port's pixels are the picture.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -50,6 +51,14 @@ Rect pictureBounds(std::span<const UInt8> bytes);
 // The picture's pixels: PNG data by its signature, otherwise a QuickDraw picture. Nothing when
 // neither decodes.
 std::optional<codec::ArgbImage> decodePicture(std::span<const UInt8> data);
+// The same pixels, shared: a picture whose bytes were decoded before is not decoded again. Pictures
+// are known by their whole bytes (not by their handle), so a picture taught again, undone, pasted or
+// loaded is decoded afresh the first time it is drawn, and no stale pixels can be given. The decoded
+// pixels kept are bounded (the least recently drawn let go first). Null when the picture does not
+// decode. Any thread.
+std::shared_ptr<const codec::ArgbImage> decodedPicture(std::span<const UInt8> data);
+// Lets go every kept decoded picture.
+void forgetDecodedPictures();
 // A new handle holding the bytes; null when memory fails.
 Handle newHandleWith(std::span<const UInt8> bytes);
 

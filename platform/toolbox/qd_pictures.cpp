@@ -6,7 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/resources/resources.h"
 #include "platform/system/byte_order.h"
@@ -82,6 +86,90 @@ std::span<const UInt8> handleBytes(Handle h) {
 std::optional<codec::ArgbImage> decodePicture(std::span<const UInt8> data) {
     if (codec::hasPngSignature(data)) return codec::decodePng(data);
     return pict::decode(data);
+}
+
+namespace {
+
+// Decoded pictures by their bytes. A judgement draws the same taught pictures board after board;
+// decoding them costs more than comparing them, so the pixels are kept. The bytes are kept with
+// them and compared whole on every hit: a hash alone could hand out another picture's pixels.
+class DecodedPictures {
+public:
+    std::shared_ptr<const codec::ArgbImage> get(std::span<const UInt8> data) {
+        const std::string_view key(reinterpret_cast<const char*>(data.data()), data.size());
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto [first, last] = byHash_.equal_range(hash);
+            for (auto it = first; it != last; ++it) {
+                Entry& e = *it->second;
+                if (e.bytes.size() == data.size() &&
+                    std::equal(e.bytes.begin(), e.bytes.end(), data.begin())) {
+                    lru_.splice(lru_.begin(), lru_, it->second);
+                    return e.image;
+                }
+            }
+        }
+        auto decoded = decodePicture(data);
+        if (!decoded) return nullptr;
+        auto image = std::make_shared<const codec::ArgbImage>(std::move(*decoded));
+        const std::size_t size = data.size() + image->pixels.size();
+        if (size > kBudget / 8) return image; // too large to keep: drawn once, seldom again
+        std::lock_guard<std::mutex> lock(mutex_);
+        lru_.push_front(Entry{hash, std::vector<UInt8>(data.begin(), data.end()), image, size});
+        byHash_.emplace(hash, lru_.begin());
+        held_ += size;
+        while (held_ > kBudget && !lru_.empty()) drop(std::prev(lru_.end()));
+        return image;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        byHash_.clear();
+        lru_.clear();
+        held_ = 0;
+    }
+
+private:
+    struct Entry {
+        std::size_t hash;
+        std::vector<UInt8> bytes;
+        std::shared_ptr<const codec::ArgbImage> image;
+        std::size_t size;
+    };
+    using Position = std::list<Entry>::iterator;
+    // Pixels and bytes kept at most: the pictures of a large program's objects.
+    static constexpr std::size_t kBudget = std::size_t(128) << 20;
+
+    void drop(Position p) {
+        auto [first, last] = byHash_.equal_range(p->hash);
+        for (auto it = first; it != last; ++it)
+            if (it->second == p) {
+                byHash_.erase(it);
+                break;
+            }
+        held_ -= p->size;
+        lru_.erase(p);
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> lru_; // most recently drawn first
+    std::unordered_multimap<std::size_t, Position> byHash_;
+    std::size_t held_ = 0;
+};
+
+DecodedPictures& decodedPictures() {
+    static DecodedPictures cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<const codec::ArgbImage> decodedPicture(std::span<const UInt8> data) {
+    return decodedPictures().get(data);
+}
+
+void forgetDecodedPictures() {
+    decodedPictures().clear();
 }
 
 Rect pictureBounds(std::span<const UInt8> bytes) {
@@ -161,7 +249,7 @@ void PicComment(short, short, Handle) {}
 void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     GrafPtr port = q7n::qd::currentPort();
     if (!port || !dstRect || picEmptyRect(*dstRect) || !port->portPixMap || !*port->portPixMap) return;
-    auto image = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(myPicture)));
+    const auto image = q7n::qd::decodedPicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(myPicture)));
     if (!image) return;
     // The destination area through a 32-bit world: what is there now, the picture over it, and
     // back through the toolbox copy with the port's clip region as mask.
@@ -174,11 +262,17 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     for (long y = 0; y < dh; ++y) {
         const long sy = y * image->height / dh;
         auto* out = reinterpret_cast<UInt8*>(w.baseAddr) + std::ptrdiff_t(y) * w.rowBytes;
+        const bool sameWidth = dw == image->width;
         for (long x = 0; x < dw; ++x, out += 4) {
-            const UInt8* in = image->row(sy) + (x * image->width / dw) * 4;
+            const UInt8* in = image->row(sy) + (sameWidth ? x : x * image->width / dw) * 4;
             const unsigned a = in[0];
             if (a == 0) continue;
-            for (int c = 1; c < 4; ++c) out[c] = UInt8((in[c] * a + out[c] * (255 - a) + 127) / 255);
+            if (a == 255) {
+                // (v * 255 + 127) / 255 is v: an opaque pixel is copied.
+                out[1] = in[1], out[2] = in[2], out[3] = in[3];
+            } else {
+                for (int c = 1; c < 4; ++c) out[c] = UInt8((in[c] * a + out[c] * (255 - a) + 127) / 255);
+            }
             out[0] = 255;
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/system/system_globals.h"
@@ -81,6 +82,59 @@ TEST(SubBits, VectorPathEqualsPlainForEveryWidth) {
                 ++k;
             });
         }
+    }
+}
+
+// The 32-bit vector path against the plain one: the same total, cells, colour sums and bytes of
+// the second world (its alpha kept, nothing written outside the rectangle), for widths around the
+// four-pixel group, odd origins, several cell layouts and a tall rectangle whose rows of cells end
+// with a remainder.
+TEST(SubBits, ThirtyTwoBitVectorPathEqualsPlain) {
+    struct Case {
+        int width, height, cellW, cellH;
+    };
+    std::vector<Case> cases;
+    for (int width = 1; width <= 13; ++width)
+        for (int edge : {1, 3, 8}) cases.push_back({width, 5, edge, edge});
+    cases.push_back({61, 47, 8, 8});
+    cases.push_back({64, 130, 64, 130}); // one cell
+    cases.push_back({37, 29, 37, 3});    // strips
+    std::mt19937 rng(29);
+    for (const Case& c : cases) {
+        const Rect rect{3, 1, short(3 + c.height), short(1 + c.width)};
+        const Rect rect2{1, 2, 0, 0};
+        TestWorld a(32, Rect{0, 0, short(c.height + 5), short(c.width + 3)});
+        TestWorld b1(32, Rect{0, 0, short(c.height + 3), short(c.width + 5)});
+        TestWorld b2(32, Rect{0, 0, short(c.height + 3), short(c.width + 5)});
+        a.forEach([&](int h, int v) { a.setPx(h, v, std::uint32_t(rng())); });
+        std::vector<std::uint32_t> before;
+        b1.forEach([&](int h, int v) {
+            // Mostly near the first picture, as a capture of the same part is, with outliers.
+            const std::uint32_t px =
+                (rng() % 4 == 0) ? std::uint32_t(rng()) : std::uint32_t(rng()) & 0xFF0F0F0Fu;
+            b1.setPx(h, v, px);
+            b2.setPx(h, v, px);
+            before.push_back(px);
+        });
+        Grid g1(c.width, c.height, c.cellW, c.cellH), g2(c.width, c.height, c.cellW, c.cellH);
+        const long plain = q7n::imaging::subBitsAbs(pmOf(a), pmOf(b1), &rect, &rect2, &g1.c, false);
+        const long vector = q7n::imaging::subBitsAbs(pmOf(a), pmOf(b2), &rect, &rect2, &g2.c, true);
+        const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height) + " cells " +
+                                  std::to_string(c.cellW) + " x " + std::to_string(c.cellH);
+        ASSERT_EQ(plain, vector) << where;
+        EXPECT_EQ(g1.diff, g2.diff) << where;
+        EXPECT_EQ(g1.pic, g2.pic) << where;
+        EXPECT_EQ(g1.cap, g2.cap) << where;
+        std::size_t k = 0;
+        b2.forEach([&](int h, int v) {
+            ASSERT_EQ(b1.px(h, v), b2.px(h, v)) << where << " at " << h << "," << v;
+            const bool in = v >= 1 && v < 1 + c.height && h >= 2 && h < 2 + c.width;
+            if (in)
+                EXPECT_EQ(b2.px(h, v) >> 24, before[k] >> 24) << where << " alpha at " << h << "," << v;
+            else
+                EXPECT_EQ(b2.px(h, v), before[k]) << where << " outside at " << h << "," << v;
+            ++k;
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <zlib.h>
 
 #include "platform/base/not_yet.h"
@@ -419,6 +420,58 @@ TEST_F(ToolboxPictures, DrawingScalesIntoSixteenBitPortsAndNeedsAPicture) {
     EXPECT_EQ(deep16.px(0, 0), 0x7C00u);
     EXPECT_EQ(deep16.px(9, 9), 0x001Fu);
     KillPicture(pic);
+}
+
+// Drawn pictures are decoded once and kept; a picture whose bytes change in its own handle (taught
+// again, undone, loaded, pasted over) must be drawn with its new pixels, never the kept ones. Partly
+// transparent pixels blend over the port, opaque ones replace it, as before.
+TEST_F(ToolboxPictures, KeptPixelsFollowThePictureBytes) {
+    ASSERT_TRUE(world.ok());
+    const ArgbImage first = pattern(30, 20, false), second = pattern(30, 20, true);
+    auto pngOf = [](const ArgbImage& img) {
+        auto bytes = q7n::codec::encodePng(img);
+        EXPECT_TRUE(bytes);
+        return bytes.value_or(std::vector<std::uint8_t>{});
+    };
+    const std::vector<std::uint8_t> a = pngOf(first), b = pngOf(second);
+    Handle h = q7n::qd::newHandleWith(a);
+    ASSERT_TRUE(h);
+    auto pic = reinterpret_cast<PicHandle>(h);
+    const Rect all{0, 0, 20, 30};
+    auto expectDrawn = [&](const ArgbImage& img, const char* what) {
+        world.forEach([&](int x, int y) { world.setPx(x, y, 0xFF204060u); });
+        QDDrawPicture(pic, &all);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const UInt8* in = img.row(y) + x * 4;
+                const unsigned alpha = in[0];
+                const UInt8 under[4] = {0xFF, 0x20, 0x40, 0x60};
+                UInt32 want = 0xFF000000u;
+                for (int c = 1; c < 4; ++c) {
+                    const unsigned v =
+                        alpha == 0 ? under[c] : (in[c] * alpha + under[c] * (255 - alpha) + 127) / 255;
+                    want |= UInt32(v) << (24 - 8 * c);
+                }
+                if (alpha == 0) want = 0xFF204060u;
+                ASSERT_EQ(world.px(x, y), want) << what << " at " << x << "," << y;
+            }
+    };
+    expectDrawn(first, "first");
+    expectDrawn(first, "first again");
+    EXPECT_EQ(q7n::qd::decodedPicture(a).get(), q7n::qd::decodedPicture(a).get()); // decoded once
+    // The same handle now holds another picture.
+    SetHandleSize(h, Size(b.size()));
+    std::memcpy(*h, b.data(), b.size());
+    expectDrawn(second, "second in the same handle");
+    // And back again: both stay kept, each by its own bytes.
+    SetHandleSize(h, Size(a.size()));
+    std::memcpy(*h, a.data(), a.size());
+    expectDrawn(first, "first put back");
+    DisposeHandle(h);
+    // Let go of everything kept: a picture drawn afterwards decodes again.
+    q7n::qd::forgetDecodedPictures();
+    EXPECT_TRUE(q7n::qd::decodedPicture(a));
+    EXPECT_EQ(q7n::qd::decodedPicture(std::vector<std::uint8_t>{1, 2, 3}), nullptr);
 }
 
 TEST(ToolboxPictureResources, MissingResourceGivesNull) {

@@ -1,0 +1,119 @@
+// One field of a taught board with parts missing, captured by the simulated camera and judged by
+// the run's own judgement with the worker pool closed and with four tasks: every part's verdict,
+// NG code, score, deciding picture, measured offset and NG picture are the same, the missing parts
+// are exactly the NG ones, and the judgement leaves the field's pixels as the camera took them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "camera/field_capture.h"
+#include "inspection/run/step_machine.h"
+#include "inspection/run/tests/taught_board.h"
+#include "model/objects/obj_judge_fields.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "model/settings/sys_config.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/pool_guard.h"
+#include "tests/support/scoped_value.h"
+
+namespace q7n::test {
+namespace {
+
+// What the judgement leaves in one object.
+struct PartVerdict {
+    bool ng = false;
+    SInt16 ngCode = 0;
+    SInt32 score = 0;
+    SInt32 reference = 0;
+    SInt16 measureOffset = 0;
+    SInt16 measuredAngle = 0;
+    std::vector<char> ngPicture; // the NG picture's bytes, none when it has none
+    bool operator==(const PartVerdict&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PartVerdict& v) {
+    return os << (v.ng ? "NG" : "OK") << " code " << v.ngCode << " score " << v.score << " reference "
+              << v.reference << " offset " << v.measureOffset << " angle " << v.measuredAngle
+              << " NG picture " << v.ngPicture.size() << " bytes";
+}
+
+// The pixels of a world, row by row.
+std::vector<char> fieldPixels(GWorldPtr w) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const Rect b = (**pm).bounds;
+    const auto row = std::size_t((b.right - b.left) * ((**pm).pixelSize / 8));
+    std::vector<char> out;
+    for (long v = 0; v < b.bottom - b.top; ++v) {
+        const char* p = (**pm).baseAddr + v * (**pm).rowBytes;
+        out.insert(out.end(), p, p + row);
+    }
+    return out;
+}
+
+class FieldVerdictsTest : public TaughtBoardTest {
+protected:
+    // Judges the field's parts in list order on the world as captured; each part's verdict.
+    std::vector<PartVerdict> judgeField(const std::vector<OBJ**>& parts) {
+        std::vector<PartVerdict> out;
+        for (OBJ** o : parts) {
+            (**o).inspected = 0;
+            (**o).flags &= ~kObjFlagNG;
+            disposeErrPic(o);
+            EXPECT_TRUE(checkObjects(nullptr, gWorld, o));
+            PartVerdict v;
+            v.ng = isNG(o);
+            v.ngCode = (**o).ngCode;
+            v.score = (**o).score;
+            v.reference = obj::get<SInt32>(o, obj::judge::kReferenceField);
+            v.measureOffset = obj::get<SInt16>(o, kObjMeasureOffset);
+            v.measuredAngle = obj::get<SInt16>(o, obj::judge::kMeasuredAngle);
+            if (Handle pic = obj::errPic(o)) v.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    // NG pictures are kept on every pass, as without retries.
+    ScopedValue<SInt32> retries{myConfig[3], 0};
+};
+
+// 130 parts, rectangles and ovals, a tenth of them missing on the board the camera shows.
+TEST_F(FieldVerdictsTest, AFieldWithMissingPartsIsJudgedAlikeByOneTaskAndByFour) {
+    std::vector<OBJ**> parts;
+    std::set<OBJ**> missing;
+    for (int k = 0; k < 130; ++k) {
+        OBJ** o = part(kBoardField, place(k));
+        (**o).kind = k % 3 == 1 ? kKindOVAL : kKindRECT;
+        parts.push_back(o);
+        if (k % 10 == 3) missing.insert(o);
+    }
+    teach();
+    showBoard(missing);
+    ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kBoardField, false));
+    const std::vector<char> captured = fieldPixels(gWorld);
+
+    const std::vector<PartVerdict> alone = judgeField(parts);
+    EXPECT_EQ(fieldPixels(gWorld), captured) << "the judgement puts back what it changes in the field";
+    std::vector<PartVerdict> pooled;
+    {
+        PoolOf pool(4);
+        ASSERT_EQ(numProcessors, 4u);
+        pooled = judgeField(parts);
+    }
+    EXPECT_EQ(fieldPixels(gWorld), captured);
+
+    ASSERT_EQ(pooled.size(), alone.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        EXPECT_EQ(pooled[k], alone[k]) << "part " << k;
+        EXPECT_EQ(alone[k].ng, missing.count(parts[k]) == 1) << "part " << k << ": " << alone[k];
+        EXPECT_EQ(alone[k].ng, !alone[k].ngPicture.empty()) << "part " << k;
+    }
+}
+
+} // namespace
+} // namespace q7n::test
