@@ -566,7 +566,7 @@ short newPanaFormat(Handle text) {
     constexpr std::size_t kLineChars = 70;
     std::string out = "$\r";
     for (std::size_t cr = data.find('\r'); cr != std::string_view::npos; cr = data.find('\r', cr + 1)) {
-        if (cr + 1 < data.size() && data[cr + 1] == '*') break;
+        if (start + cr + 1 < all.size() && all[start + cr + 1] == '*') break;
         std::size_t at = cr + 1;
         std::string numbers;
         static constexpr struct {
