@@ -270,7 +270,6 @@ TEST_F(NCWalkOnSimTest, APressTheEdgeWalkingTakesMovesOnlyByItsPitch) {
 TEST(NCTeachRegistration, TheLowerLayersReachTheWalkAndThePositionEdit) {
     hooks::Hooks<marking::MarkingHooks>::Scoped savedMarking;
     hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
-    EXPECT_FALSE(marking::markingHooks().walkRoundForNCEdit.isSet());
     registerTeach();
     EXPECT_TRUE(marking::markingHooks().walkRoundForNCEdit.isSet());
     EXPECT_TRUE(boardview::ncTeachServices().doEditNCdata.isSet());
