@@ -427,8 +427,8 @@ enum PrefersField : std::size_t {
     kPrefChecksum = 9074,
 };
 
-// Bit of the byte kPrefSeparatedFlags: NC data read from any table makes square stamps of the
-// default size for parts without a body size.
+// Bit of the byte kPrefSeparatedFlags: the automatic stamps of NC data run also for files without
+// body sizes, making square stamps of the default size.
 inline constexpr UInt8 kPrefCreateSquareStampsBit = 0x01;
 
 // Bits 6 and 7 of kPrefMapFlags: the objects a cell-image set's record names.
