@@ -1,8 +1,11 @@
 // The teaching code's entries in the bags of the board view, the stamp code and the editors.
 #include "teach/teach_registration.h"
 
+#include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/marking/bad_marking.h"
 #include "teach/candidacy_selection.h"
+#include "teach/nc_records.h"
 
 namespace q7n::teach {
 
@@ -14,6 +17,12 @@ void registerTeach() {
         return CandidancySelectionSub(r, nc, name, zData, angle);
     };
     view.getLastSelectionRect = [] { return getLastSelectionRect(); };
+
+    // The stage walk of the marker and bad-mark dialogs, and the Gerber reader's position edit.
+    marking::markingHooks().walkRoundForNCEdit = [](WindowRef window, Point global) {
+        walkRoundForNCEdit(window, global);
+    };
+    boardview::ncTeachServices().doEditNCdata = doEditNCdata;
 }
 
 } // namespace q7n::teach
