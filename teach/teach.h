@@ -1,5 +1,5 @@
 // Teaching a program from the board without windows: the stamp candidates of a new object, their
-// search, and the new stamp made from a board selection.
+// search, the new stamp made from a board selection, and the NC position edit.
 #pragma once
 
 #include "teach/candidacy_rules.h"
@@ -8,6 +8,7 @@
 #include "teach/candidacy_search_hooks.h"
 #include "teach/candidacy_selection.h"
 #include "teach/candidacy_sources.h"
+#include "teach/nc_pos_edit.h"
 #include "teach/pic_analysis.h"
 #include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"
