@@ -18,6 +18,7 @@ void registerTeachPorts() {
         return boardview::editObjectFilter(obj, gMainWin, boardview::kEditThisObjectOnly) != 0;
     };
     teach.closeFilterEditor = [] { params::EditFilter_Close(2); };
+    teach.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
 }
 
 } // namespace q7n::app

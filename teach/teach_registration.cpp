@@ -2,7 +2,9 @@
 #include "teach/teach_registration.h"
 
 #include "editor/boardview/view_hooks.h"
+#include "inspection/markers/editor_port.h"
 #include "teach/candidacy_selection.h"
+#include "teach/nc_pos_edit.h"
 
 namespace q7n::teach {
 
@@ -14,6 +16,8 @@ void registerTeach() {
         return CandidancySelectionSub(r, nc, name, zData, angle);
     };
     view.getLastSelectionRect = [] { return getLastSelectionRect(); };
+    // The marker layout check steps the NC position edit window aside while it shows its message.
+    markers::editorPort().ShowHide_NCPosEdit_Win = [](short hide) { ShowHide_NCPosEdit_Win(hide); };
 }
 
 } // namespace q7n::teach
