@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "camera/live_view_step.h"
 #include "editor/boardview/board_blocks.h"
@@ -26,6 +25,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/quad_remap.h"
 #include "platform/toolbox/memory.h"
+#include "teach/nc_records.h"
 #include "teach/teach_hooks.h"
 
 Handle q7n::teach::nchd = nullptr;
@@ -45,19 +45,10 @@ namespace q7n::teach {
 
 namespace {
 
-// The bounding rectangle of the non-empty records; (max, max, min, min) when there is none.
+// The bounding rectangle of the non-empty records, no sign change.
 LongRect posEditBounds(Handle records) {
-    LongRect r{std::numeric_limits<SInt32>::max(), std::numeric_limits<SInt32>::max(),
-               std::numeric_limits<SInt32>::min(), std::numeric_limits<SInt32>::min()};
-    const long n = ncRecordCount(records);
-    const NCFormat* rec = ncRecords(records);
-    for (long i = 0; i < n; ++i) {
-        if (ncIsEmpty(rec[i])) continue;
-        r.left = std::min(r.left, rec[i].x);
-        r.top = std::min(r.top, rec[i].y);
-        r.right = std::max(r.right, rec[i].x);
-        r.bottom = std::max(r.bottom, rec[i].y);
-    }
+    LongRect r{};
+    getNCRect(records, &r, false);
     return r;
 }
 
@@ -85,11 +76,6 @@ LongPoint posEditPoint(float x, float y) {
 }
 
 } // namespace
-
-long ncRecordCount(Handle records) {
-    if (!records) return 0;
-    return long(GetHandleSize(records) / Size(kNCFormatSize));
-}
 
 NCFormat* ncRecords(Handle records) {
     return records ? reinterpret_cast<NCFormat*>(*records) : nullptr;
@@ -370,21 +356,12 @@ void NCPosModel::finishOK(bool clockwiseBox) {
 }
 
 bool NCPosModel::setOrigin() {
-    const long n = ncRecordCount(records);
-    NCFormat* rec = ncRecords(records);
-    long selected = -1;
-    for (long i = 0; i < n && selected < 0; ++i)
-        if (rec[i].selState == 1) selected = i;
+    const long selected = getSelectNCdata(records);
     const LongPoint stage = getRealPos();
     if (selected < 0 || (stage.h == 0 && stage.v == 0)) return false;
-    const SInt32 dx = stage.h - rec[selected].x, dy = stage.v - rec[selected].y;
-    for (long i = 0; i < n; ++i) {
-        if (ncIsEmpty(rec[i])) continue;
-        rec[i].x += dx;
-        rec[i].y += dy;
-    }
+    offsetSelectNCdata(records);
     CreatePointCorner();
-    rec[selected].selState = 2;
+    ncRecords(records)[selected].selState = 2;
     return true;
 }
 

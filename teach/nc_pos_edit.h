@@ -21,6 +21,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/geometry/geometry_types.h"
+#include "teach/nc_data.h"
 
 namespace q7n::teach {
 
@@ -63,8 +64,7 @@ void resetNCPosEditForms();
 
 // ---- Record operations of the buttons ------------------------------------------------------------
 
-// Number of whole records in the handle (0 for none).
-long ncRecordCount(Handle records);
+// The first record of the handle (null for none); ncRecordCount gives their number.
 NCFormat* ncRecords(Handle records);
 inline bool ncIsEmpty(const NCFormat& r) {
     return r.x == 0 && r.y == 0;

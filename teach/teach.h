@@ -1,5 +1,6 @@
 // Teaching a program from the board without windows: the stamp candidates of a new object, their
-// search, the new stamp made from a board selection, and the NC position edit.
+// search, the new stamp made from a board selection, the NC placement data with its records, their
+// position edit and the NC import.
 #pragma once
 
 #include "teach/candidacy_rules.h"
@@ -8,7 +9,10 @@
 #include "teach/candidacy_search_hooks.h"
 #include "teach/candidacy_selection.h"
 #include "teach/candidacy_sources.h"
+#include "teach/nc_data.h"
+#include "teach/nc_hooks.h"
 #include "teach/nc_pos_edit.h"
+#include "teach/nc_records.h"
 #include "teach/pic_analysis.h"
 #include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"

@@ -94,7 +94,7 @@ enum PrefersField : std::size_t {
     kPrefFilterEditor =
         1954, // 32-bit: bit value 1 the filter editor was used, 2 real-time check, 4 modal by default
     kPrefABContinuousFlags = 2066, // 32-bit: bit 1 the A/B continuous check on; other bits are other settings
-    kPrefSeparatedFlags = 2074,    // byte: bit 1 separated inspection on
+    kPrefSeparatedFlags = 2074,    // byte: bit 0 kPrefCreateSquareStampsBit, bit 1 separated inspection on
     kPrefMachineNumber = 2077,     // byte: this machine's number for separated inspection
     kPrefChecksumEnd = 9070,       // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
@@ -426,6 +426,10 @@ enum PrefersField : std::size_t {
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
+
+// Bit of the byte kPrefSeparatedFlags: NC data read from any table makes square stamps of the
+// default size for parts without a body size.
+inline constexpr UInt8 kPrefCreateSquareStampsBit = 0x01;
 
 // Bits 6 and 7 of kPrefMapFlags: the objects a cell-image set's record names.
 constexpr int kCellRecordChoiceShift = 6;
