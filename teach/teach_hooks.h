@@ -34,6 +34,12 @@ struct TeachHooks {
     Slot<void(short hide)> showHide_NCPosEdit_Win{"showHide_NCPosEdit_Win", [](short) {}};
     // A button of the main window's command row switched on or off.
     Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    // The whole main window drawn again.
+    Slot<void()> invalMainWindow{"invalidateMainWindow", [] {}};
+    // The stamp-information check of a text the NC import read: -128 when it is no
+    // stamp-information file (the text stays the caller's); otherwise the check took the text and
+    // answers 0 when it read it. Until the stamp-information file registers, no text is one.
+    Slot<short(Handle text)> ReadStampINFOFile{"ReadStampINFOFile", [](Handle) { return short(-128); }};
 };
 
 inline TeachHooks& teachHooks() {
