@@ -147,7 +147,8 @@ void ncToQ7NFormat(Handle records) {
         importAngle(o, SInt16(r.angle & 0xFFFF), rounded);
         (**o).flags |= kObjFlagNCObject;
         obj::set<SInt32>(o, kObjNCSequence, r.sequence + 1);
-        char symbol[sizeof r.symbol + 1] = {}, name[sizeof r.name + 1] = {}, package[sizeof r.package + 1] = {};
+        char symbol[sizeof r.symbol + 1] = {}, name[sizeof r.name + 1] = {},
+                                      package[sizeof r.package + 1] = {};
         std::memcpy(symbol, r.symbol, sizeof r.symbol);
         std::memcpy(name, r.name, sizeof r.name);
         std::memcpy(package, r.package, sizeof r.package);
@@ -230,7 +231,8 @@ short importNCData(WindowRef, Boolean) {
 
     if (palette && n > 0) {
         bool placed = false;
-        for (long i = 0; i < n && !placed; ++i) placed = ncRecord(records, i)->x != 0 && ncRecord(records, i)->y != 0;
+        for (long i = 0; i < n && !placed; ++i)
+            placed = ncRecord(records, i)->x != 0 && ncRecord(records, i)->y != 0;
         if (placed)
             for (long i = 0; i < n; ++i) {
                 ncRecord(records, i)->x += 1;
@@ -257,7 +259,8 @@ short importNCData(WindowRef, Boolean) {
     } else {
         std::vector<LongPoint> points;
         points.reserve(std::size_t(n));
-        for (long i = 0; i < n; ++i) points.push_back(LongPoint{ncRecord(records, i)->x, ncRecord(records, i)->y});
+        for (long i = 0; i < n; ++i)
+            points.push_back(LongPoint{ncRecord(records, i)->x, ncRecord(records, i)->y});
         MappingMovePointByStdPalette_sampling(points);
         gAutoDealed = 1;
     }

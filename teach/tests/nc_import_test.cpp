@@ -81,7 +81,8 @@ protected:
         return text;
     }
     long notes() const {
-        const std::string text(reinterpret_cast<const char*>(getPStrings(kNCCautionList, kNCRoundedNote)) + 1);
+        const std::string text(reinterpret_cast<const char*>(getPStrings(kNCCautionList, kNCRoundedNote)) +
+                               1);
         long n = 0;
         for (const std::string& m : presenter.messages) n += m.find(text) != std::string::npos;
         return n;
@@ -98,8 +99,8 @@ TEST_F(NCObjectsTest, AnglesRoundedToNinetyWithTheStepAndSplitIntoFineAnglesWith
         SInt32 angle;
         SInt16 step90Angle, plainAngle, plainFine;
     };
-    const Case cases[] = {{44, 0, 0, -44},  {45, 90, 0, -45},  {-45, -90, 0, 45}, {135, 180, 0, -135},
-                          {8, 8, 0, -8},    {90, 90, 90, 0},   {-8, -8, 0, 8},    {30, 0, 0, -30},
+    const Case cases[] = {{44, 0, 0, -44},    {45, 90, 0, -45}, {-45, -90, 0, 45}, {135, 180, 0, -135},
+                          {8, 8, 0, -8},      {90, 90, 90, 0},  {-8, -8, 0, 8},    {30, 0, 0, -30},
                           {270, 270, 270, 0}, {-9, 0, 0, 9}};
     for (int step : {1, 0}) {
         gNC_step90 = step;
@@ -119,7 +120,8 @@ TEST_F(NCObjectsTest, AnglesRoundedToNinetyWithTheStepAndSplitIntoFineAnglesWith
         ASSERT_EQ(made.size(), std::size(cases));
         for (std::size_t i = 0; i < made.size(); ++i) {
             const Case& c = cases[i];
-            EXPECT_EQ((**made[i]).rollAngle, step ? c.step90Angle : c.plainAngle) << c.angle << " step " << step;
+            EXPECT_EQ((**made[i]).rollAngle, step ? c.step90Angle : c.plainAngle)
+                << c.angle << " step " << step;
             EXPECT_EQ(obj::get<SInt16>(made[i], kObjNCFineAngle), step ? SInt16(0) : c.plainFine) << c.angle;
         }
         EXPECT_EQ(notes(), step ? 1 : 0) << "the rounding is told once";
@@ -156,7 +158,9 @@ TEST_F(NCObjectsTest, ObjectsTakeTheRecordsFields) {
 }
 
 TEST_F(NCObjectsTest, ImportedMarkersComeFirstAndTheSideIsPutInSequenceOrder) {
-    make({{-500, 500, 0, 0, "R1"}, {-90000, 60000, 0, -2, "FID2"}, {-700, 700, 0, 0, "R2"},
+    make({{-500, 500, 0, 0, "R1"},
+          {-90000, 60000, 0, -2, "FID2"},
+          {-700, 700, 0, 0, "R2"},
           {-1000, 1000, 0, -1, "FID1"}});
     ncToQ7NFormat(records);
     std::vector<OBJ**> made = side();

@@ -35,11 +35,11 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
-#include "platform/system/memory_budget.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/system/memory_budget.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/board_profiles.h"
@@ -109,7 +109,8 @@ std::string tableOf(const std::vector<Footprint>& side) {
         std::snprintf(x, sizeof x, "%.4f", f.x);
         std::snprintf(y, sizeof y, "%.4f", f.y);
         std::snprintf(rot, sizeof rot, "%.4f", f.rot);
-        out << x << ',' << y << ',' << rot << ",0," << f.ref << ',' << f.val << ",,," << f.package << ",1,0\r\n";
+        out << x << ',' << y << ',' << rot << ",0," << f.ref << ',' << f.val << ",,," << f.package
+            << ",1,0\r\n";
     }
     return out.str();
 }
@@ -251,7 +252,8 @@ protected:
     }
     // Imports the table of one side: the part clicked, the stage moved onto it, then origin and OK;
     // flips: horizontal flips made first.
-    short importSide(const std::filesystem::path& table, const Footprint& part, LongPoint onBoard, int flips) {
+    short importSide(const std::filesystem::path& table, const Footprint& part, LongPoint onBoard,
+                     int flips) {
         chosenFile = table;
         script({[=](NCPosEdit& edit) {
                     for (int i = 0; i < flips; ++i) press(edit, 3);
@@ -314,7 +316,9 @@ TEST_F(NCImportBoardTest, StickHubTopAndBottomImportedSavedAndLoaded) {
     ASSERT_EQ(top.size(), 37u);
     ASSERT_EQ(bottom.size(), 57u);
     std::string title;
-    hooks::Hooks<files::MainWindowFileHooks>::get().setNSWindowTitle = [&](std::string_view t, long) { title = t; };
+    hooks::Hooks<files::MainWindowFileHooks>::get().setNSWindowTitle = [&](std::string_view t, long) {
+        title = t;
+    };
 
     // Top side: the first footprint placed on the board at (25000, 18000).
     const Footprint& topPart = top.front();
