@@ -396,5 +396,82 @@ TEST_F(NCImportBoardTest, ArrowWithControlAndOptionStepsSixtyFourPixelsAndCancel
     EXPECT_EQ(one_opend, 0);
 }
 
+TEST_F(NCImportBoardTest, CornersAndTheCentreAreTaughtByArrowsAfterADoubleClickAndClearedByClear) {
+    chosenFile = writeTable("StickHub-top.csv", top);
+    const Footprint& part = top.front();
+    const long step = NCPosModel::arrowStep(kNCControl); // 8 pixels: 20 units
+    int corner = -1;
+    float movedBy = 0;
+    bool clearedCorner = false, centreTaught = false, clearedCentre = false;
+    SInt32 centreDiff = 0;
+    // The record whose corner (or the centre) the stage is in: found through the map's own regions.
+    auto recordIn = [](NCPosModel& model, bool centre, int notCorner) {
+        for (long i = 0; i < ncRecordCount(model.records); ++i) {
+            const NCFormat& r = *ncRecord(model.records, i);
+            const int c = model.WhichCorner(r.x, r.y);
+            if (centre ? isCenter != 0
+                       : (isCenter == 0 && c != notCorner && c != (notCorner + 1) % 4 &&
+                          c != (notCorner + 3) % 4))
+                return std::string(r.symbol);
+        }
+        return std::string();
+    };
+    auto doubleClick = [](NCPosEdit& edit, const std::string& symbol) {
+        NCPosModel& model = edit.view()->model();
+        for (long i = 0; i < ncRecordCount(model.records); ++i) {
+            const NCFormat& r = *ncRecord(model.records, i);
+            if (symbol != r.symbol) continue;
+            const NSPoint centre{float(r.viewBox[kNCBoxX]) + float(r.viewBox[kNCBoxWidth]) / 2,
+                                 float(r.viewBox[kNCBoxY]) + float(r.viewBox[kNCBoxHeight]) / 2};
+            QTest::mouseDClick(edit.view(), Qt::LeftButton, Qt::NoModifier, edit.view()->widgetPoint(centre));
+        }
+    };
+    script({[&](NCPosEdit& edit) {
+                clickPart(edit, part.ref);
+                ASSERT_TRUE(Aptp(25000, 18000));
+                press(edit, 9);
+            },
+            [&](NCPosEdit& edit) {
+                NCPosModel& model = edit.view()->model();
+                ASSERT_TRUE(model.pointCorner.has_value());
+                const std::string far = recordIn(model, false, model.key_part);
+                ASSERT_FALSE(far.empty()) << "a part in the corner across from the origin";
+                doubleClick(edit, far);
+                const LongPoint before = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Left, Qt::ControlModifier);
+                EXPECT_EQ(getRealPos().h - before.h, step);
+                for (int c = 0; c < 4; ++c)
+                    if ((*model.pointCorner)[c].flag) corner = c;
+                ASSERT_GE(corner, 0) << "the far corner was taught";
+                const NCPointCorner& k = (*model.pointCorner)[corner];
+                movedBy = k.movedPointX - k.originPointX;
+                QTest::keyClick(edit.view(), Qt::Key_Clear);
+                clearedCorner =
+                    !(*model.pointCorner)[corner].flag &&
+                    (*model.pointCorner)[corner].movedPointX == (*model.pointCorner)[corner].originPointX;
+                // The centre: a part in the middle region, moved onto with the arrows.
+                const std::string middle = recordIn(model, true, -1);
+                ASSERT_FALSE(middle.empty()) << "a part in the centre region";
+                doubleClick(edit, middle);
+                const LongPoint at = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Up, Qt::ControlModifier);
+                centreTaught = gHasCenter == 1;
+                centreDiff = gCenterDiff[1];
+                EXPECT_EQ(getRealPos().v - at.v, step);
+                QTest::keyClick(edit.view(), Qt::Key_Clear);
+                clearedCentre = gHasCenter == 0 && gCenterDiff[0] == 0 && gCenterDiff[1] == 0;
+                press(edit, 2);
+            }});
+    SideScope side(kSideA);
+    EXPECT_EQ(importNCData(nullptr, false), 0) << "cancelled";
+    EXPECT_NEAR(movedBy, float(step), 5)
+        << "the corner moved by the stage's move, within the controller's 5 units";
+    EXPECT_TRUE(clearedCorner);
+    EXPECT_TRUE(centreTaught);
+    EXPECT_NEAR(centreDiff, step, 5);
+    EXPECT_TRUE(clearedCentre);
+    EXPECT_EQ(one_opend, 0);
+}
+
 } // namespace
 } // namespace q7n::test
