@@ -642,6 +642,22 @@ void learnDiffNodes() {
     q7n::sharemem::setNamePrefix(previous);
 }
 
+// NC placement data: tables of each column count, native text, millimetres, Shift-JIS names and the
+// other maker's layout (its first byte answers the caution of that target).
+void ncData() {
+    const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    seed("nc_table", "eleven.csv",
+         text("1200,3400,90,12,C101,CAP1608,160,80,1608,2,0\r1300,3500,W,3,R1,RES\r"));
+    seed("nc_table", "eight.csv", text("Ref,Val,x,y,z,w,bw,bh\r1,2,0,1,R1,RES,160,80\r\n"));
+    seed("nc_table", "thirteen.tsv", text("1\t2\t3\t4\tR\tN\t5\t6\tP\t7\t8\t9\t10\r"));
+    seed("nc_table", "millimetres.csv", text("12.5,3.25,-90,1,R1,RES\r-0.01,7,45,2,R2,RES"));
+    seed("nc_table", "native.nc",
+         text("$\rX1200Y3400W90Z12;C101\\CAP1608<PKG>1608</PKG><BLK>2</BLK><PIN>1</PIN>\rX0Y0Z5;R1\\RES\r"
+              "X1Y1W3\\AB<C\r*\r"));
+    seed("nc_table", "sjis.nc", text("$\rX1Y1\\" + std::string(30, 'a') + "\x82\xa0<PKG>P</PKG>\r"));
+    seed("nc_pana", "markland.txt", text("\x01%NCDATA\rX12345Y-6789W90Z3PN( AB 12 )C( R 1 )\r%MARKLAND\r"));
+    seed("nc_pana", "star.txt", text("\x02%NCDATA\rX100Y200W0Z1PN(N)C(C)\rX300Y400\r*\r"));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -668,6 +684,7 @@ int main(int argc, char** argv) {
     throughHoleParams();
     learnDiffNodes();
     colourExtractionRecords();
+    ncData();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

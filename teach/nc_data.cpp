@@ -95,11 +95,10 @@ std::size_t wholeCharacters(const char* s, std::size_t n) {
     return n;
 }
 
-// Copies at most limit bytes of text into field (limit + 1 bytes), cut at a whole character when
-// the limit cut it.
+// Copies at most limit bytes of text into field (limit + 1 bytes), without a character cut in two
+// by the limit or by the text's own end.
 void copyField(char* field, std::string_view text, std::size_t limit) {
-    std::size_t n = text.size();
-    if (n > limit) n = wholeCharacters(text.data(), limit);
+    const std::size_t n = wholeCharacters(text.data(), std::min(text.size(), limit));
     std::memcpy(field, text.data(), n);
     field[n] = 0;
 }
@@ -171,24 +170,22 @@ void readTags(NCFormat& rec, const char* from) {
 // The name after the backslash at name; tags are read when the name ended at "<PKG>".
 void readName(NCFormat& rec, const char* name) {
     std::size_t n = 0;
-    bool ended = false;
     bool tags = false;
-    while (n < kNCNameChars) {
+    for (; n < kNCNameChars; ++n) {
         const char c = name[n];
-        if (c == 0 || c == '\n' || c == '\r' || c == ';') {
-            ended = true;
-            break;
-        }
+        if (c == 0 || c == '\n' || c == '\r' || c == ';') break;
         if (c == '<' && std::strncmp(name + n, "<PKG>", 5) == 0) {
-            ended = tags = true;
+            tags = true;
             break;
         }
-        ++n;
     }
-    if (!ended) n = wholeCharacters(name, n);
+    // A name of 31 bytes is cut there and reads no tags (its end is unknown); a first byte left
+    // last, by the cut or by a damaged line, goes.
+    const std::size_t end = n;
+    n = wholeCharacters(name, n);
     std::memcpy(rec.name, name, n);
     rec.name[n] = 0;
-    if (tags) readTags(rec, name + n);
+    if (tags) readTags(rec, name + end);
 }
 
 void readSymbol(NCFormat& rec, const char* symbol) {
@@ -566,7 +563,7 @@ short newPanaFormat(Handle text) {
     constexpr std::size_t kLineChars = 70;
     std::string out = "$\r";
     for (std::size_t cr = data.find('\r'); cr != std::string_view::npos; cr = data.find('\r', cr + 1)) {
-        if (cr + 1 < data.size() && data[cr + 1] == '*') break;
+        if (start + cr + 1 < all.size() && all[start + cr + 1] == '*') break;
         std::size_t at = cr + 1;
         std::string numbers;
         static constexpr struct {

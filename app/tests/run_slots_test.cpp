@@ -208,9 +208,8 @@ const SlotList kNotBuiltYet = {
     // The robot layout and the cell-aid area editor.
     {"inspection.shell", {"setRoboTypeImage", "Open_EditCellAidArea"}},
     // The marking settings panel (no record offsets are known for its options), the loader
-    // panel's demonstration mode, the 3D review view and the NC editor's stage jog.
-    {"inspection.marking",
-     {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView", "walkRoundForNCEdit"}},
+    // panel's demonstration mode and the 3D review view.
+    {"inspection.marking", {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
     // The review subsystem's verification and group-judgement windows, the 3D view, the
     // LAN link and the remote-control partner, the customer's password, the histogram filter's
     // adjustment, the review settings window, the overlay review application and the check of
