@@ -109,6 +109,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
+#include "teach/nc_import.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::app {
@@ -265,18 +266,18 @@ void importDataFile(MenuItem&) {
     learndiff::VuzoHistDe_CloseDrawer();
     const bool arrangeableBefore = files::possibleAutoDeal();
     NcTeachPort& teach = ncTeachPort();
-    const short result = teach.importNCData(optionAtMenuOpening());
+    const short result = teach::importNCData(gMainWin, optionAtMenuOpening());
     if (result != 0) {
         markModified();
         resetHiSpeedMode();
         gFs.name[0] = 0;
-        if (!teach.autoDealed()) myConfig[kConfigNCImport] = 1;
-    } else if (teach.autoDealed()) {
+        if (!teach::gAutoDealed) myConfig[kConfigNCImport] = 1;
+    } else if (teach::gAutoDealed) {
         markModified();
         gFs.name[0] = 0;
     }
     if (arrangeableBefore && !files::possibleAutoDeal()) teach.resetCalibCount4NC();
-    teach.clearAutoDealed();
+    teach::gAutoDealed = 0;
     if (result >= 2) {
         activeRunButton();
         CommandOperationStopRunEject(6, 7);

@@ -1,6 +1,7 @@
 #include "app/ports_teach.h"
 
 #include "app/command_row.h"
+#include "app/main_window_functions.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/panels/edit_filter.h"
 #include "model/shell_state.h"
@@ -18,6 +19,8 @@ void registerTeachPorts() {
         return boardview::editObjectFilter(obj, gMainWin, boardview::kEditThisObjectOnly) != 0;
     };
     teach.closeFilterEditor = [] { params::EditFilter_Close(2); };
+    teach.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
+    teach.invalMainWindow = [] { invalidateMainWindow(); };
 }
 
 } // namespace q7n::app

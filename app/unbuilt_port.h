@@ -456,20 +456,12 @@ inline StampEditorPort& stampEditorPort() {
     return hooks::Hooks<StampEditorPort>::get();
 }
 
-// The NC data teaching: the NC placement data imported (with the Option-at-menu-opening flag;
-// 0 failure, 1 imported, 2 or more imported and the run asked), whether the import arranged the
-// cells itself, that flag cleared, the NC calibration count reset, the cycle-time simulation and
-// the automatic-paste windows.
+// The NC data teaching: the NC calibration count reset, the cycle-time simulation and the
+// automatic-paste windows. (The NC import itself is the teaching's importNCData, called directly.)
 struct NcTeachPort {
     static constexpr const char* kHookBag = "app.ncTeach";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<short(bool option)> importNCData{"importNCData", [](bool) {
-                                              Q7N_NOT_YET("importNCData");
-                                              return short(0);
-                                          }};
-    Slot<bool()> autoDealed{"gAutoDealed", [] { return false; }};
-    Slot<void()> clearAutoDealed{"clearAutoDealed", [] {}};
     Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
     Slot<void()> Open_TactSimu_Win{"Open_TactSimu_Win", [] {}};
     Slot<void()> open_automatic_paste_win{"open_automatic_paste_win", [] {}};

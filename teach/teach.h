@@ -1,5 +1,6 @@
 // Teaching a program from the board without windows: the stamp candidates of a new object, their
-// search, the new stamp made from a board selection, and the NC placement data with its records.
+// search, the new stamp made from a board selection, the NC placement data with its records, their
+// position edit and the NC import.
 #pragma once
 
 #include "teach/candidacy_rules.h"
@@ -10,6 +11,8 @@
 #include "teach/candidacy_sources.h"
 #include "teach/nc_data.h"
 #include "teach/nc_hooks.h"
+#include "teach/nc_import.h"
+#include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
 #include "teach/pic_analysis.h"
 #include "teach/stamp_array.h"

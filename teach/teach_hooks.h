@@ -2,9 +2,9 @@
 //
 // The candidates window is a Qt window of teach/panels, which fills its slot at start-up; without
 // it no window can be made and the answer is the one of a window that cannot be loaded: nothing
-// done. The object's parameter editor and the filter editor are the application's, which fills
-// their slots; without it the editor answers "refused" and closing does nothing. Arranging
-// solder-ball objects into blocks has no owner yet: nothing to mark.
+// done (the NC position edit window likewise: cancelled). The object's parameter editor and the filter editor
+// are the application's, which fills their slots; without it the editor answers "refused" and closing does
+// nothing. Arranging solder-ball objects into blocks has no owner yet: nothing to mark.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -27,6 +27,19 @@ struct TeachHooks {
     Slot<void()> closeFilterEditor{"EditFilter_Close", [] {}};
     // Marks that solder-ball objects must be arranged into blocks.
     Slot<void()> solderBallNeedArrangeBlock{"solderBallNeedArrangeBlock", [] {}};
+    // The NC position edit window on the records, run modally: the form result, 0 when cancelled
+    // or when no window can be made.
+    Slot<short(Handle records)> open_NCPosEdit_Win{"open_NCPosEdit_Win", [](Handle) { return short(0); }};
+    // The open position edit window ordered out (non-zero) or back to the front.
+    Slot<void(short hide)> showHide_NCPosEdit_Win{"showHide_NCPosEdit_Win", [](short) {}};
+    // A button of the main window's command row switched on or off.
+    Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    // The whole main window drawn again.
+    Slot<void()> invalMainWindow{"invalidateMainWindow", [] {}};
+    // The stamp-information check of a text the NC import read: -128 when it is no
+    // stamp-information file (the text stays the caller's); otherwise the check took the text and
+    // answers 0 when it read it. Until the stamp-information file registers, no text is one.
+    Slot<short(Handle text)> ReadStampINFOFile{"ReadStampINFOFile", [](Handle) { return short(-128); }};
 };
 
 inline TeachHooks& teachHooks() {

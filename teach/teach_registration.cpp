@@ -3,8 +3,11 @@
 
 #include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "teach/candidacy_selection.h"
+#include "teach/nc_hooks.h"
+#include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
 
 namespace q7n::teach {
@@ -17,12 +20,21 @@ void registerTeach() {
         return CandidancySelectionSub(r, nc, name, zData, angle);
     };
     view.getLastSelectionRect = [] { return getLastSelectionRect(); };
+    // The marker layout check steps the NC position edit window aside while it shows its message.
+    markers::editorPort().ShowHide_NCPosEdit_Win = [](short hide) { ShowHide_NCPosEdit_Win(hide); };
 
     // The stage walk of the marker and bad-mark dialogs, and the Gerber reader's position edit.
     marking::markingHooks().walkRoundForNCEdit = [](WindowRef window, Point global) {
         walkRoundForNCEdit(window, global);
     };
     boardview::ncTeachServices().doEditNCdata = doEditNCdata;
+    // The record operations reach the position edit window in a form: the Gerber forms open with
+    // all zoom on and no flips or turns yet.
+    ncDataHooks().Open_NCPosEdit_Win = [](Handle records, short form) {
+        resetNCPosEditForms();
+        gNCPosEdit_Win_form = form;
+        return Open_NCPosEdit_Win(records);
+    };
 }
 
 } // namespace q7n::teach

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,10 +49,14 @@
 #include "platform/resources/resources.h"
 #include "platform/services/operator_files.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "teach/nc_import.h"
+#include "teach/teach_hooks.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 #include "ui/panels/frame_colour_window.h"
 #include "ui/qt/about_window_impl.h"
 
@@ -327,11 +332,22 @@ TEST_F(MenuActions, RotateStampTurnsEveryObjectOfTheStamp) {
 }
 
 TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
+    // The operator picks a standard-palette file and confirms the position edit window: the
+    // import arranges the cells itself, so the program is marked but the NC data stays
+    // combinable.
+    TempRoot importRoot;
+    const std::filesystem::path file = importRoot.path() / "standard_palette_pos_1";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "$PALETTE\rX1000Y2000\rX3000Y4000\r*\r";
+    }
     int imports = 0;
-    app::ncTeachPort().importNCData = [&](bool) {
+    hooks::Hooks<files::PanelFileHooks>::get().selectFile = [&](FSSpec* chosen, short) {
         ++imports;
-        return short(1);
+        return fm::makeSpec(file, chosen) == noErr;
     };
+    hooks::Hooks<teach::TeachHooks>::Scoped windowScope;
+    teach::teachHooks().open_NCPosEdit_Win = [](Handle) { return short(1); };
     myConfig[kConfigNCImport] = 1;
     upeddata = 0;
     choose("Import Data File");
@@ -342,8 +358,9 @@ TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
     myConfig[kConfigNCImport] = 0;
     choose("Import Data File");
     EXPECT_EQ(imports, 1);
-    EXPECT_EQ(myConfig[kConfigNCImport], 1);
     EXPECT_NE(upeddata, 0);
+    EXPECT_EQ(myConfig[kConfigNCImport], 0) << "the palette arranged the cells itself";
+    EXPECT_EQ(teach::gAutoDealed, 0) << "read and cleared by the command";
 }
 
 // "Object Frame" opens the frame colour settings window through the board view's port; what

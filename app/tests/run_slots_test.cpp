@@ -191,9 +191,9 @@ const SlotList kNotBuiltYet = {
      {"writeHoldViewTitle", "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "doGlobalView"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
-    // The marker edit panel and the NC data position editor.
+    // The marker edit panel.
     {"inspection.markers.editors",
-     {"setMarkerSettingDialogMode", "markerEditEvents", "ShowHide_NCPosEdit_Win"}},
+     {"setMarkerSettingDialogMode", "markerEditEvents"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.

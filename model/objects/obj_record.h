@@ -618,6 +618,20 @@ enum ObjFilterOffset : std::size_t {
     kObjGammaStep = 416,      // UInt16
 };
 
+// Fields of an object made from NC placement data (the NC import, the join and the board view's NC
+// placement mode), by meaning. They share their places with members named above after other uses of
+// the same bytes; the sequence number and the pin number matter only until the join replaces the
+// NC object by a pasted stamp.
+enum ObjNCOffset : std::size_t {
+    kObjNCObjAngle = 104,  // SInt16: the object's angle, degrees (rollAngle)
+    kObjNCSequence = 214,  // SInt32: the record's NC sequence + 1; 0 the object has no NC sequence
+    kObjNCFineAngle = 412, // SInt16: fine angle, degrees
+    kObjNCAngle = 418,     // SInt16: the angle as the join left it, read by the NC placement mode
+    kObjNCPinNo = 462,     // UInt8: pin number
+};
+// Flag word bit of an object made from NC data and not yet joined to a stamp.
+constexpr UInt32 kObjFlagNCObject = kObjFlagPlacementPoint;
+
 // Fields of a histogram stamp (kind 16) that its check reads and writes, by meaning. They share
 // their places with members named above after other uses of the same bytes.
 enum ObjHistOffset : std::size_t {

@@ -2,6 +2,7 @@
 #include "teach/panels/teach_panels_registration.h"
 
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_pos_edit_window.h"
 #include "teach/teach_hooks.h"
 
 namespace q7n::teach {
@@ -10,6 +11,14 @@ void registerTeachPanels() {
     // The stamp candidates window for a new object.
     teachHooks().Open_CandidacyObj_Win = [](OBJ** obj, const char* name, SInt32 zData, long ncMode) {
         return Open_CandidacyObj_Win(obj, name, zData, ncMode);
+    };
+    // The NC position edit window: a new controller for every opening.
+    teachHooks().open_NCPosEdit_Win = [](Handle records) {
+        NCPosEdit controller;
+        return controller.open_NCPosEdit_Win(records);
+    };
+    teachHooks().showHide_NCPosEdit_Win = [](short hide) {
+        if (NCPosEdit* open = NCPosEdit::current()) open->showHide_NCPosEdit_Win(hide);
     };
 }
 

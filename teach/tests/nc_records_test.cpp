@@ -11,8 +11,10 @@
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/preview_strip.h"
+#include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
@@ -270,6 +272,10 @@ TEST_F(NCWalkOnSimTest, APressTheEdgeWalkingTakesMovesOnlyByItsPitch) {
 TEST(NCTeachRegistration, TheLowerLayersReachTheWalkAndThePositionEdit) {
     hooks::Hooks<marking::MarkingHooks>::Scoped savedMarking;
     hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
+    // The registration fills these too; kept from the tests that run after this one.
+    hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
+    hooks::Hooks<markers::EditorPort>::Scoped savedMarkers;
+    hooks::Hooks<NCDataHooks>::Scoped savedData;
     registerTeach();
     EXPECT_TRUE(marking::markingHooks().walkRoundForNCEdit.isSet());
     EXPECT_TRUE(boardview::ncTeachServices().doEditNCdata.isSet());

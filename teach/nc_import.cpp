@@ -1,0 +1,271 @@
+// The NC import and the NC objects it makes.
+//
+// Ownership: the text handle is importNCData's from getNCFile until the records are made, unless
+// the Gerber reader or the stamp-information check takes it; the record handle is importNCData's
+// until the objects are made and the join has ended. Every way out disposes what it still owns.
+#include "teach/nc_import.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/gerber_reader.h"
+#include "editor/boardview/obj_geometry.h"
+#include "files/file_hooks.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "inspection/markers/marker_objects.h"
+#include "machine/plate_map.h"
+#include "machine/stage_moves.h"
+#include "model/markers/marker_record.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/sys_config.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/geometry/units.h"
+#include "platform/log/message_strings.h"
+#include "platform/system/alert_hook.h"
+#include "platform/ui/alerts.h"
+#include "teach/nc_data.h"
+#include "teach/nc_pos_edit.h"
+#include "teach/nc_records.h"
+#include "teach/teach_hooks.h"
+
+UInt8 q7n::teach::gAutoDealed = 0;
+
+namespace q7n::teach {
+
+namespace {
+
+// Bit of a marker record's flag word: the marker was made from NC data.
+constexpr UInt32 kMarkerFlagFromNC = 0x40;
+
+Rect importTvRect() {
+    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+}
+
+SInt32 importSequence(OBJ** o) {
+    return obj::get<SInt32>(o, kObjNCSequence);
+}
+
+// A main or sub marker that the import made from the records (they carry NC sequence -1 and 0).
+bool importMadeMarker(OBJ** o) {
+    if ((**o).kind != -1 && (**o).kind != -2) return false;
+    const BlockMarker* bm = markers::blockMarkerOf(o);
+    if (!bm) return false;
+    UInt32 flags;
+    std::memcpy(&flags, reinterpret_cast<const char*>(&bm->marker) + kMarkerFlags, sizeof flags);
+    return (flags & kMarkerFlagFromNC) != 0;
+}
+
+void importTitle(const unsigned char* fileName) {
+    hooks::Hooks<files::MainWindowFileHooks>::get().setNSWindowTitle(fromPascal(fileName), 1);
+}
+
+// The angle of an NC object from its record: with the 90-degree step, angles of 9 degrees or more
+// off a multiple of 90 go to the nearest multiple (halves away from zero); without it, the part
+// that is not a multiple of 90 becomes the fine angle with its sign changed.
+void importAngle(OBJ** o, SInt16 angle, bool& rounded) {
+    SInt16 fine = 0;
+    if (angle % 90 != 0) {
+        if (gNC_step90) {
+            if (angle >= 9 || angle <= -9) {
+                angle = SInt16((angle + (angle < 0 ? -45 : 45)) / 90 * 90);
+                rounded = true;
+            }
+        } else {
+            fine = SInt16(-angle);
+            angle = 0;
+        }
+    }
+    (**o).rollAngle = angle;
+    obj::set<SInt16>(o, kObjNCFineAngle, fine);
+}
+
+} // namespace
+
+long compareObjsequenceNum(OBJ** a, OBJ** b) {
+    return long(importSequence(a)) - long(importSequence(b));
+}
+
+short sortNumOfSequence() {
+    std::vector<OBJ**> list;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).groupNo != 0 || ((**o).flags & kObjFlagHidden)) return 0;
+        // The main and sub marker of the import sort first (-1 and 0); any other object without
+        // an NC sequence keeps the side as it is.
+        if (importSequence(o) == 0 && !importMadeMarker(o)) return 0;
+        list.push_back(o);
+    }
+    if (list.empty()) return 0;
+    std::stable_sort(list.begin(), list.end(),
+                     [](OBJ** a, OBJ** b) { return compareObjsequenceNum(a, b) < 0; });
+    setHeadObj(list.front());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        (**list[i]).prev = i == 0 ? 0 : obj::toId(list[i - 1]);
+        (**list[i]).next = i + 1 < list.size() ? obj::toId(list[i + 1]) : 0;
+    }
+    return 1;
+}
+
+void ncToQ7NFormat(Handle records) {
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) obj::set<SInt32>(o, kObjNCSequence, 0);
+    const long n = ncRecordCount(records);
+    bool hasMarker = false;
+    for (long i = 0; i < n; ++i) {
+        NCFormat& r = *ncRecord(records, i);
+        if (ncIsEmpty(r) || r.marker == 0) continue;
+        hasMarker = true;
+        if (r.marker == -1) r.sequence = -2;
+        if (r.marker == -2) r.sequence = -1;
+    }
+    if (hasMarker && n > 1) {
+        NCFormat* first = ncRecord(records, 0);
+        std::stable_sort(first, first + n,
+                         [](const NCFormat& a, const NCFormat& b) { return compareNCsequenceNum(a, b) < 0; });
+    }
+
+    const Rect tv = importTvRect();
+    const SInt16 midH = SInt16((tv.left + tv.right) / 2), midV = SInt16((tv.top + tv.bottom) / 2);
+    const Rect base{midV, midH, midV, midH};
+    bool rounded = false;
+    for (long i = 0; i < n; ++i) {
+        const NCFormat r = *ncRecord(records, i);
+        if (ncIsEmpty(r)) continue;
+        OBJ** o = newObj();
+        if (!o) break;
+        (**o).picNum = 0;
+        (**o).errPic = 0;
+        boardview::SetMovePoint(o, r.x, r.y);
+        fitToQ7NResolution(o);
+        (**o).rect = base;
+        (**o).stampNo = SInt16(r.z & 0xFFFF);
+        importAngle(o, SInt16(r.angle & 0xFFFF), rounded);
+        (**o).flags |= kObjFlagNCObject;
+        obj::set<SInt32>(o, kObjNCSequence, r.sequence + 1);
+        char symbol[sizeof r.symbol + 1] = {}, name[sizeof r.name + 1] = {},
+                                      package[sizeof r.package + 1] = {};
+        std::memcpy(symbol, r.symbol, sizeof r.symbol);
+        std::memcpy(name, r.name, sizeof r.name);
+        std::memcpy(package, r.package, sizeof r.package);
+        if (!setObjSymbol(o, symbol, 1) || !setObjName(o, name)) break;
+        if (r.marker != 0) {
+            Rect m = tv;
+            InsetRect(&m, SInt16((m.right - m.left) / 4), SInt16((m.bottom - m.top) / 4));
+            InsetRect(&m, SInt16((m.right - m.left) / 4), SInt16((m.bottom - m.top) / 4));
+            (**o).rect = m;
+            changeToMaker(o);
+            (**o).kind = r.marker;
+            setObjName(o, r.marker == -1 ? "Main marker" : "Sub marker");
+            setObjSymbol(o, "50", 1);
+            (**o).stampNo = 0;
+            (**o).rollAngle = 0;
+            (**o).flags &= ~kObjFlagNCObject;
+            if (BlockMarker* bm = markers::blockMarkerOf(o)) {
+                char* word = reinterpret_cast<char*>(&bm->marker) + kMarkerFlags;
+                UInt32 flags;
+                std::memcpy(&flags, word, sizeof flags);
+                flags |= kMarkerFlagFromNC;
+                std::memcpy(word, &flags, sizeof flags);
+            }
+        }
+        if (package[0] != 0) setPackageNameToObject(o, package);
+        (**o).blockNo = SInt16(r.block & 0xFFFF);
+        obj::set<UInt8>(o, kObjNCPinNo, UInt8(r.pin & 0xFF));
+    }
+    if (rounded) doNote2(getPStrings(kNCCautionList, kNCRoundedNote));
+}
+
+short importNCData(WindowRef, Boolean) {
+    gJointSameNameStamp = 0;
+    if (gScaleType != 0) {
+        const PascalString unit("Numerical value is done by a unit of mm.");
+        const PascalString stop("Do you stop operation?");
+        if (doCaution2(unit.p(), stop.p()) == 1) return 0;
+    }
+    gZoomRect = importTvRect();
+    boardview::DZoom2(0);
+
+    Str255 fileName = {};
+    Handle text = getNCFile(fileName);
+    if (!text) return 0;
+    const std::string name = fromPascal(fileName);
+    const bool palette = name.compare(0, std::strlen(kStandardPalettePrefix), kStandardPalettePrefix) == 0;
+    TeachHooks& hooks = teachHooks();
+
+    if (const int gerber = boardview::ReadMyGarberFile(text, 1); gerber != 0) {
+        hooks.invalMainWindow();
+        if (gerber < 0) return 0;
+        importTitle(fileName);
+        return 1;
+    }
+    if (const short info = hooks.ReadStampINFOFile(text); info != kNotStampInfoFile) return info == 0 ? 1 : 0;
+
+    char line[kNCCountLineLimit + 1];
+    preparationFGetS(text);
+    if (!FGetS(line, kNCCountLineLimit, *text)) {
+        doError(kNCErrorList, kNCNotDataError);
+        DisposeHandle(text);
+        return 0;
+    }
+    const std::string_view whole(*text, std::size_t(GetHandleSize(text)));
+    const bool native = whole.find("%NCDATA") == std::string_view::npos && line[0] == '$';
+    if (!native && !newPanaFormat(text)) {
+        doError(kNCErrorList, kNCNotNCTextError);
+        DisposeHandle(text);
+        return 0;
+    }
+
+    const long n = countNCStep(text);
+    Handle records = NewHandleClear(Size(n) * Size(kNCFormatSize));
+    if (!records) {
+        DisposeHandle(text);
+        return 0;
+    }
+    const short hasNames = makeNCdata(text, records, palette);
+    DisposeHandle(text);
+
+    if (palette && n > 0) {
+        bool placed = false;
+        for (long i = 0; i < n && !placed; ++i)
+            placed = ncRecord(records, i)->x != 0 && ncRecord(records, i)->y != 0;
+        if (placed)
+            for (long i = 0; i < n; ++i) {
+                ncRecord(records, i)->x += 1;
+                ncRecord(records, i)->y += 1;
+            }
+    }
+
+    resetNCPosEditForms();
+    if (Open_NCPosEdit_Win(records) == 0) {
+        DisposeHandle(records);
+        return 0;
+    }
+    clearUndo(nullptr);
+
+    short result = 1;
+    if (!palette) {
+        ncToQ7NFormat(records);
+        result = doJointShape(hasNames);
+        sortNumOfSequence();
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) obj::set<SInt16>(o, kObjNCAngle, (**o).rollAngle);
+        clearLogdata();
+        importTitle(fileName);
+        hooks.invalMainWindow();
+    } else {
+        std::vector<LongPoint> points;
+        points.reserve(std::size_t(n));
+        for (long i = 0; i < n; ++i)
+            points.push_back(LongPoint{ncRecord(records, i)->x, ncRecord(records, i)->y});
+        MappingMovePointByStdPalette_sampling(points);
+        gAutoDealed = 1;
+    }
+    DisposeHandle(records);
+    return result;
+}
+
+} // namespace q7n::teach

@@ -1,0 +1,477 @@
+// The NC import of a real board on the simulated machine, the position edit window driven offscreen:
+// the footprint positions of KiCad's double-sided StickHub demonstration board (test data folder of
+// the teaching), rewritten into the 11-column table the import reads, one file per side. The top
+// side becomes one NC object per footprint with its reference, value and footprint name at move
+// points as far apart as the footprints are; the bottom side, read on side B with one horizontal
+// flip, comes out mirrored in X; a save and a load keep every object.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/boardview/board_coords.h"
+#include "files/file_hooks.h"
+#include "files/program_load.h"
+#include "files/program_save.h"
+#include "files/program_state.h"
+#include "inspection/view_zoom.h"
+#include "machine/origin_return.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/markers/marker_record.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
+#include "model/program_state.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/system/memory_budget.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/input_state.h"
+#include "sim/board_profiles.h"
+#include "sim/origin_sim.h"
+#include "sim/stage_sim.h"
+#include "teach/nc_import.h"
+#include "teach/nc_pos_edit.h"
+#include "teach/panels/nc_pos_edit_window.h"
+#include "teach/panels/teach_panels_registration.h"
+#include "teach/teach_hooks.h"
+#include "tests/support/test_support.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::teach;
+
+// One footprint of the position table.
+struct Footprint {
+    std::string ref, val, package;
+    double x = 0, y = 0, rot = 0;
+    bool top = true;
+};
+
+std::string unquoted(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::filesystem::path stickHubTable() {
+    const char* source = std::getenv("Q7N_SOURCE_DIR");
+    std::string here = source ? std::string(source) + "/teach/panels/tests/x" : std::string(__FILE__);
+    here = here.substr(0, here.rfind('/'));
+    return std::filesystem::path(here) / "../../tests/data/stickhub/StickHub-all-pos.csv";
+}
+
+std::vector<Footprint> readFootprints() {
+    std::vector<Footprint> out;
+    std::ifstream in(stickHubTable());
+    std::string line;
+    std::getline(in, line); // Ref,Val,Package,PosX,PosY,Rot,Side
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        if (cells.size() != 7) continue;
+        Footprint f;
+        f.ref = unquoted(cells[0]);
+        f.val = unquoted(cells[1]);
+        f.package = unquoted(cells[2]);
+        f.x = std::stod(cells[3]);
+        f.y = std::stod(cells[4]);
+        f.rot = std::stod(cells[5]);
+        f.top = cells[6] == "top";
+        out.push_back(f);
+    }
+    return out;
+}
+
+// The rows of one side in the import's table layout: X, Y, angle, stamp number, symbol, name,
+// body width, body height, package, block, pin.
+std::string tableOf(const std::vector<Footprint>& side) {
+    std::ostringstream out;
+    for (const Footprint& f : side) {
+        char x[32], y[32], rot[32];
+        std::snprintf(x, sizeof x, "%.4f", f.x);
+        std::snprintf(y, sizeof y, "%.4f", f.y);
+        std::snprintf(rot, sizeof rot, "%.4f", f.rot);
+        out << x << ',' << y << ',' << rot << ",0," << f.ref << ',' << f.val << ",,," << f.package
+            << ",1,0\r\n";
+    }
+    return out.str();
+}
+
+// The package as the record keeps it: at most 31 bytes.
+std::string recordPackage(const std::string& p) {
+    return p.substr(0, 31);
+}
+
+struct MadeObject {
+    std::string symbol, name, package;
+    LongPoint move;
+    UInt32 flags = 0;
+    SInt32 sequence = 0;
+};
+
+std::vector<MadeObject> objectsOf(long side) {
+    std::vector<MadeObject> out;
+    SideScope scope(side);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        MadeObject m;
+        char text[256] = {};
+        getObjSymbol(o, text);
+        m.symbol = text;
+        std::memset(text, 0, sizeof text);
+        getObjName(o, text);
+        m.name = text;
+        std::memset(text, 0, sizeof text);
+        getPackageNameFromObject(o, text, sizeof text);
+        m.package = text;
+        m.move = LongPoint{(**o).moveX, (**o).moveY};
+        m.flags = (**o).flags;
+        m.sequence = obj::get<SInt32>(o, kObjNCSequence);
+        out.push_back(m);
+    }
+    return out;
+}
+
+class NCImportBoardTest : public SimulatedBoardTest {
+protected:
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        // Plenty of free memory, as the store tests give it.
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42, kFree = std::int64_t(1) << 40;
+        q7n::memory::setBudget(kBudget);
+        q7n::memory::setMemorySource([] {
+            return std::optional<q7n::memory::ProcessMemory>(
+                q7n::memory::ProcessMemory{std::uint64_t(kBudget - kFree), std::uint64_t(kBudget - kFree)});
+        });
+        model::resetProgramState();
+        files::resetProgramState();
+        resetMarkerTable();
+        GetMainDevice();
+        ensureApplication();
+        input::inputState().reset();
+        registerTeachPanels();
+        std::filesystem::create_directories(root.path() / "programs");
+
+        // The machine: a 198 board whose stage has returned to its origin, a 640 x 480 live view.
+        start("MMCB-198");
+        const Rect tv{0, 0, 480, 640};
+        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
+        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [tv] {
+            inspection::ViewZoomState s;
+            s.tvRect = tv;
+            return s;
+        };
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
+        origin = std::make_unique<sim::SimOrigin>(*board);
+        origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
+        gContType = getControlerType();
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        prefs::write<SInt32>(kPrefResolution, 400); // 2.5 board units (25 um) a camera pixel
+        gVelkoraInlineType = 0;
+        needGotoOrigin = 1;
+        ASSERT_EQ(gotoOrigin(false), 1);
+
+        footprints = readFootprints();
+        for (const Footprint& f : footprints) (f.top ? top : bottom).push_back(f);
+        // The file dialog answers with the side's table.
+        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [this](FSSpec* chosen, short) {
+            return fm::makeSpec(chosenFile, chosen) == noErr;
+        };
+    }
+    void TearDown() override {
+        owner.reset();
+        input::inputState().reset();
+        for (long s = 0; s < 3; ++s) {
+            SideScope scope(s);
+            clearObjHiSpeed();
+        }
+        files::resetProgramState();
+        model::resetProgramState();
+        origin.reset();
+        stage.reset();
+        q7n::memory::setMemorySource(nullptr);
+        q7n::memory::setBudget(0);
+        SimulatedBoardTest::TearDown();
+    }
+
+    std::filesystem::path writeTable(const std::string& name, const std::vector<Footprint>& side) {
+        const auto path = root.path() / name;
+        std::ofstream(path, std::ios::binary) << tableOf(side);
+        return path;
+    }
+
+    // Runs the steps one after the other from inside the position edit window's modal run.
+    void script(std::vector<std::function<void(NCPosEdit&)>> steps) {
+        owner = std::make_unique<QObject>();
+        auto next = std::make_shared<std::size_t>(0);
+        whenReady(owner.get(), [next, steps = std::move(steps)] {
+            NCPosEdit* edit = NCPosEdit::current();
+            if (!edit || !edit->running()) return false;
+            if (*next < steps.size()) steps[(*next)++](*edit);
+            return *next >= steps.size();
+        });
+    }
+    static void press(NCPosEdit& edit, int tag) {
+        auto* button = qobject_cast<QPushButton*>(edit.control(tag));
+        ASSERT_NE(button, nullptr) << tag;
+        ASSERT_TRUE(button->isEnabled()) << tag;
+        button->click();
+    }
+    // Clicks the mark of the record with the symbol.
+    static void clickPart(NCPosEdit& edit, const std::string& symbol) {
+        NCPosModel& model = edit.view()->model();
+        model.layout(NSMakeRect(0, 0, float(edit.view()->width()), float(edit.view()->height())));
+        for (long i = 0; i < ncRecordCount(model.records); ++i) {
+            const NCFormat& r = *ncRecord(model.records, i);
+            if (symbol != r.symbol) continue;
+            const NSPoint centre{float(r.viewBox[kNCBoxX]) + float(r.viewBox[kNCBoxWidth]) / 2,
+                                 float(r.viewBox[kNCBoxY]) + float(r.viewBox[kNCBoxHeight]) / 2};
+            ASSERT_EQ(model.search(centre), i) << symbol << " is the first mark under its centre";
+            QTest::mouseClick(edit.view(), Qt::LeftButton, Qt::NoModifier, edit.view()->widgetPoint(centre));
+            return;
+        }
+        FAIL() << "no record " << symbol;
+    }
+    // Imports the table of one side: the part clicked, the stage moved onto it, then origin and OK;
+    // flips: horizontal flips made first.
+    short importSide(const std::filesystem::path& table, const Footprint& part, LongPoint onBoard,
+                     int flips) {
+        chosenFile = table;
+        script({[=](NCPosEdit& edit) {
+                    for (int i = 0; i < flips; ++i) press(edit, 3);
+                    clickPart(edit, part.ref);
+                    EXPECT_EQ(edit.symbolField()->text().toStdString(), part.ref);
+                    EXPECT_EQ(edit.nameField()->text().toStdString(), part.val);
+                },
+                [=](NCPosEdit& edit) {
+                    EXPECT_FALSE(edit.control(1)->isEnabled()) << "OK waits for the origin";
+                    ASSERT_TRUE(Aptp(onBoard.h, onBoard.v));
+                    press(edit, 9);
+                    EXPECT_TRUE(edit.control(1)->isEnabled());
+                    EXPECT_FALSE(edit.control(9)->isEnabled());
+                    press(edit, 1);
+                }});
+        return importNCData(nullptr, false);
+    }
+
+    // The objects against the footprints: one each, named after them, their move points as far
+    // apart as the footprints (X mirrored when mirrored), within the controller's 5 units and the
+    // truncations of the millimetre reading and of the corner mapping.
+    void expectObjects(long side, const std::vector<Footprint>& fps, const Footprint& part, bool mirrored) {
+        const std::vector<MadeObject> made = objectsOf(side);
+        ASSERT_EQ(made.size(), fps.size());
+        std::map<std::string, const MadeObject*> byRef;
+        for (const MadeObject& m : made) byRef[m.symbol] = &m;
+        ASSERT_EQ(byRef.size(), fps.size()) << "one object per footprint";
+        const MadeObject* placed = byRef[part.ref];
+        ASSERT_NE(placed, nullptr);
+        std::vector<int> sequences;
+        for (std::size_t i = 0; i < fps.size(); ++i) {
+            const Footprint& f = fps[i];
+            const MadeObject* m = byRef[f.ref];
+            ASSERT_NE(m, nullptr) << f.ref;
+            EXPECT_EQ(m->flags & kObjFlagNCObject, kObjFlagNCObject) << f.ref;
+            EXPECT_EQ(m->name, f.val) << f.ref;
+            EXPECT_EQ(m->package, recordPackage(f.package)) << f.ref;
+            EXPECT_EQ(m->sequence, SInt32(i) + 1) << f.ref << ": its row of the file";
+            const double dx = (mirrored ? 1 : -1) * (f.x - part.x) * 100, dy = (f.y - part.y) * 100;
+            EXPECT_NEAR(m->move.h - placed->move.h, dx, 7) << f.ref;
+            EXPECT_NEAR(m->move.v - placed->move.v, dy, 7) << f.ref;
+            sequences.push_back(m->sequence);
+        }
+        // The side is in NC sequence order.
+        for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i].sequence, SInt32(i) + 1);
+    }
+
+    TempRoot root;
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimOrigin> origin;
+    std::vector<Footprint> footprints, top, bottom;
+    std::filesystem::path chosenFile;
+    std::unique_ptr<QObject> owner;
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<TeachHooks>::Scoped teachScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped titleScope;
+};
+
+TEST_F(NCImportBoardTest, StickHubTopAndBottomImportedSavedAndLoaded) {
+    ASSERT_EQ(top.size(), 37u);
+    ASSERT_EQ(bottom.size(), 57u);
+    std::string title;
+    hooks::Hooks<files::MainWindowFileHooks>::get().setNSWindowTitle = [&](std::string_view t, long) {
+        title = t;
+    };
+
+    // Top side: the first footprint placed on the board at (25000, 18000).
+    const Footprint& topPart = top.front();
+    {
+        SideScope side(kSideA);
+        importSide(writeTable("StickHub-top.csv", top), topPart, LongPoint{25000, 18000}, 0);
+    }
+    EXPECT_EQ(title, "StickHub-top.csv");
+    expectObjects(kSideA, top, topPart, false);
+    EXPECT_EQ(gNC_step90, 1) << "the top side's angles are all multiples of 90";
+    {
+        const std::vector<MadeObject> made = objectsOf(kSideA);
+        for (const MadeObject& m : made)
+            if (m.symbol == topPart.ref) {
+                EXPECT_NEAR(m.move.h, 25000, 5);
+                EXPECT_NEAR(m.move.v, 18000, 5);
+            }
+    }
+
+    // Bottom side on side B, mirrored by one horizontal flip; its 45-degree parts are rounded.
+    const Footprint& bottomPart = bottom.back();
+    {
+        SideScope side(kSideB);
+        importSide(writeTable("StickHub-bottom.csv", bottom), bottomPart, LongPoint{22000, 16000}, 1);
+    }
+    expectObjects(kSideB, bottom, bottomPart, true);
+    EXPECT_EQ(objectsOf(kSideA).size(), top.size()) << "side A kept its objects";
+
+    // Saved and loaded, the program holds the same objects.
+    const std::vector<MadeObject> beforeA = objectsOf(kSideA), beforeB = objectsOf(kSideB);
+    FSSpec spec{};
+    ASSERT_EQ(fm::makeSpec(root.path() / "programs" / "stickhub", &spec), fnfErr);
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    for (long s = 0; s < 3; ++s) {
+        SideScope scope(s);
+        clearObjHiSpeed();
+    }
+    ASSERT_TRUE(objectsOf(kSideA).empty());
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    for (auto [side, before] : {std::pair{kSideA, &beforeA}, std::pair{kSideB, &beforeB}}) {
+        const std::vector<MadeObject> after = objectsOf(side);
+        ASSERT_EQ(after.size(), before->size()) << side;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].symbol, (*before)[i].symbol);
+            EXPECT_EQ(after[i].name, (*before)[i].name);
+            EXPECT_EQ(after[i].package, (*before)[i].package);
+            EXPECT_EQ(after[i].move.h, (*before)[i].move.h);
+            EXPECT_EQ(after[i].move.v, (*before)[i].move.v);
+            EXPECT_EQ(after[i].flags & kObjFlagNCObject, kObjFlagNCObject);
+            EXPECT_EQ(after[i].sequence, (*before)[i].sequence);
+        }
+    }
+}
+
+TEST_F(NCImportBoardTest, ArrowWithControlAndOptionStepsSixtyFourPixelsAndCancelImportsNothing) {
+    chosenFile = writeTable("StickHub-top.csv", top);
+    const long pixel = long(boardview::pixelToRealZoom(1.0) * 64);
+    ASSERT_EQ(pixel, 160) << "2.5 board units a pixel";
+    LongPoint before{}, afterLeft{}, afterUp{};
+    script({[&](NCPosEdit& edit) {
+                before = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+                afterLeft = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+                afterUp = getRealPos();
+            },
+            [&](NCPosEdit& edit) { press(edit, 2); }});
+    SideScope side(kSideA);
+    EXPECT_EQ(importNCData(nullptr, false), 0);
+    EXPECT_EQ(afterLeft.h - before.h, pixel) << "left moves +X";
+    EXPECT_EQ(afterLeft.v, before.v);
+    EXPECT_EQ(afterUp.v - afterLeft.v, pixel) << "up moves +Y";
+    EXPECT_TRUE(objectsOf(kSideA).empty()) << "cancelled: nothing made";
+    EXPECT_EQ(one_opend, 0);
+}
+
+TEST_F(NCImportBoardTest, CornersAndTheCentreAreTaughtByArrowsAfterADoubleClickAndClearedByClear) {
+    chosenFile = writeTable("StickHub-top.csv", top);
+    const Footprint& part = top.front();
+    const long step = NCPosModel::arrowStep(kNCControl); // 8 pixels: 20 units
+    int corner = -1;
+    float movedBy = 0;
+    bool clearedCorner = false, centreTaught = false, clearedCentre = false;
+    SInt32 centreDiff = 0;
+    // The record whose corner (or the centre) the stage is in: found through the map's own regions.
+    auto recordIn = [](NCPosModel& model, bool centre, int notCorner) {
+        for (long i = 0; i < ncRecordCount(model.records); ++i) {
+            const NCFormat& r = *ncRecord(model.records, i);
+            const int c = model.WhichCorner(r.x, r.y);
+            if (centre ? isCenter != 0
+                       : (isCenter == 0 && c != notCorner && c != (notCorner + 1) % 4 &&
+                          c != (notCorner + 3) % 4))
+                return std::string(r.symbol);
+        }
+        return std::string();
+    };
+    auto doubleClick = [](NCPosEdit& edit, const std::string& symbol) {
+        NCPosModel& model = edit.view()->model();
+        for (long i = 0; i < ncRecordCount(model.records); ++i) {
+            const NCFormat& r = *ncRecord(model.records, i);
+            if (symbol != r.symbol) continue;
+            const NSPoint centre{float(r.viewBox[kNCBoxX]) + float(r.viewBox[kNCBoxWidth]) / 2,
+                                 float(r.viewBox[kNCBoxY]) + float(r.viewBox[kNCBoxHeight]) / 2};
+            QTest::mouseDClick(edit.view(), Qt::LeftButton, Qt::NoModifier, edit.view()->widgetPoint(centre));
+        }
+    };
+    script({[&](NCPosEdit& edit) {
+                clickPart(edit, part.ref);
+                ASSERT_TRUE(Aptp(25000, 18000));
+                press(edit, 9);
+            },
+            [&](NCPosEdit& edit) {
+                NCPosModel& model = edit.view()->model();
+                ASSERT_TRUE(model.pointCorner.has_value());
+                const std::string far = recordIn(model, false, model.key_part);
+                ASSERT_FALSE(far.empty()) << "a part in the corner across from the origin";
+                doubleClick(edit, far);
+                const LongPoint before = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Left, Qt::ControlModifier);
+                EXPECT_EQ(getRealPos().h - before.h, step);
+                for (int c = 0; c < 4; ++c)
+                    if ((*model.pointCorner)[c].flag) corner = c;
+                ASSERT_GE(corner, 0) << "the far corner was taught";
+                const NCPointCorner& k = (*model.pointCorner)[corner];
+                movedBy = k.movedPointX - k.originPointX;
+                QTest::keyClick(edit.view(), Qt::Key_Clear);
+                clearedCorner =
+                    !(*model.pointCorner)[corner].flag &&
+                    (*model.pointCorner)[corner].movedPointX == (*model.pointCorner)[corner].originPointX;
+                // The centre: a part in the middle region, moved onto with the arrows.
+                const std::string middle = recordIn(model, true, -1);
+                ASSERT_FALSE(middle.empty()) << "a part in the centre region";
+                doubleClick(edit, middle);
+                const LongPoint at = getRealPos();
+                QTest::keyClick(edit.view(), Qt::Key_Up, Qt::ControlModifier);
+                centreTaught = gHasCenter == 1;
+                centreDiff = gCenterDiff[1];
+                EXPECT_EQ(getRealPos().v - at.v, step);
+                QTest::keyClick(edit.view(), Qt::Key_Clear);
+                clearedCentre = gHasCenter == 0 && gCenterDiff[0] == 0 && gCenterDiff[1] == 0;
+                press(edit, 2);
+            }});
+    SideScope side(kSideA);
+    EXPECT_EQ(importNCData(nullptr, false), 0) << "cancelled";
+    EXPECT_NEAR(movedBy, float(step), 5)
+        << "the corner moved by the stage's move, within the controller's 5 units";
+    EXPECT_TRUE(clearedCorner);
+    EXPECT_TRUE(centreTaught);
+    EXPECT_NEAR(centreDiff, step, 5);
+    EXPECT_TRUE(clearedCentre);
+    EXPECT_EQ(one_opend, 0);
+}
+
+} // namespace
+} // namespace q7n::test
