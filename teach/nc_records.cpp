@@ -16,7 +16,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "teach/nc_data.h"
-#include "teach/nc_hooks.h"
+#include "teach/nc_pos_edit.h"
 
 namespace q7n::teach {
 
@@ -81,7 +81,10 @@ void offsetSelectNCdata(Handle records) {
 }
 
 Boolean doEditNCdata(WindowRef, Handle records, short* form, Boolean) {
-    const short answer = ncDataHooks().Open_NCPosEdit_Win(records, form ? *form : short(0));
+    // The Gerber forms open with all zoom on and no flips or turns yet.
+    resetNCPosEditForms();
+    gNCPosEdit_Win_form = form ? *form : short(0);
+    const short answer = Open_NCPosEdit_Win(records);
     if (form) *form = answer;
     return answer != 0;
 }

@@ -28,13 +28,6 @@ void registerTeach() {
         walkRoundForNCEdit(window, global);
     };
     boardview::ncTeachServices().doEditNCdata = doEditNCdata;
-    // The record operations reach the position edit window in a form: the Gerber forms open with
-    // all zoom on and no flips or turns yet.
-    ncDataHooks().Open_NCPosEdit_Win = [](Handle records, short form) {
-        resetNCPosEditForms();
-        gNCPosEdit_Win_form = form;
-        return Open_NCPosEdit_Win(records);
-    };
 }
 
 } // namespace q7n::teach

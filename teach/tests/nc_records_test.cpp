@@ -29,7 +29,9 @@
 #include "sim/stage_sim.h"
 #include "teach/nc_data.h"
 #include "teach/nc_hooks.h"
+#include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
+#include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
 #include "tests/support/scoped_value.h"
 
@@ -136,7 +138,7 @@ TEST(NCRecordOperations, TheSelectedRecordLandsOnTheStageAndEmptyRecordsStay) {
 }
 
 TEST(NCRecordOperations, TheGerberReadersEditGoesThroughThePositionWindow) {
-    hooks::Hooks<NCDataHooks>::Scoped saved;
+    hooks::Hooks<TeachHooks>::Scoped saved;
     Handle h = recordsOf({{-1, 1}});
     short form = 2;
     EXPECT_FALSE(doEditNCdata(nullptr, h, &form, 0));
@@ -144,9 +146,9 @@ TEST(NCRecordOperations, TheGerberReadersEditGoesThroughThePositionWindow) {
 
     Handle seen = nullptr;
     short seenForm = -1;
-    ncDataHooks().Open_NCPosEdit_Win = [&](Handle records, short f) {
+    teachHooks().open_NCPosEdit_Win = [&](Handle records) {
         seen = records;
-        seenForm = f;
+        seenForm = gNCPosEdit_Win_form;
         return short(3);
     };
     form = 2;
