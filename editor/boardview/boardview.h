@@ -37,6 +37,7 @@
 #include "editor/boardview/object_state.h"
 #include "editor/boardview/offset_line.h"
 #include "editor/boardview/picture_list.h"
+#include "editor/boardview/position_export.h"
 #include "editor/boardview/preview_port.h"
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/recheck_message.h"
