@@ -19,6 +19,7 @@
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
+#include "editor/boardview/fit_tv_size.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_direct.h"
 #include "editor/boardview/frame_shapes.h"
