@@ -518,6 +518,7 @@ int ReadMyGarberFile(Handle data, Boolean flag) {
     }
     DisposeHandle(nc);
     DisposeHandle(data);
+    InitCursor();
     return int(recs.size());
 }
 

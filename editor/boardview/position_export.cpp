@@ -43,6 +43,7 @@ constexpr std::size_t kDefaultNameLimit = 26;
 constexpr std::size_t kChosenNameLimit = 32;
 constexpr OSErr kBadName = -37;
 constexpr OSErr kIoError = -36;
+constexpr OSErr kNoVolume = -35;
 constexpr std::uint64_t kFreeSpaceLimit = 0x7FFFFFFF;
 constexpr std::size_t kTextSlack = 6;
 constexpr long kGroupType = 4;
@@ -89,12 +90,17 @@ std::vector<OBJ**> exportedObjects() {
     return v;
 }
 
-// The text of the file: the objects kept after the group pass, in Z order.
-std::string positionText(short form) {
+// The text of the file: the objects kept after the group pass, in Z order. needed: the room the
+// free-space check asks for, every exported object's line and a little more.
+std::string positionText(short form, std::size_t* needed) {
     std::string text;
     std::vector<OBJ**> objs = exportedObjects();
     char line[kPositionLineSize];
-    for (OBJ** o : objs) getMovePositionStr(o, line, 0, form); // every work field holds its Z
+    *needed = kTextSlack;
+    for (OBJ** o : objs) { // every work field holds its Z afterwards
+        getMovePositionStr(o, line, 0, form);
+        *needed += std::strlen(line);
+    }
     ::UpDateGroupCenter();
     std::stable_sort(objs.begin(), objs.end(), [](OBJ** a, OBJ** b) { return sortObjGroup(a, b) < 0; });
     OBJ** last = nullptr;
@@ -252,9 +258,14 @@ Boolean doSavePositionData(WindowRef window) {
         return false;
     }
 
-    const std::string text = positionText(outFormat);
-    const std::uint64_t free = std::min<std::uint64_t>(fm::freeBytesAt(folder).value_or(0), kFreeSpaceLimit);
-    if (free < text.size() + kTextSlack) {
+    std::size_t needed = 0;
+    const std::string text = positionText(outFormat, &needed);
+    const std::optional<std::uint64_t> space = fm::freeBytesAt(folder);
+    if (!space) {
+        diskError(kNoVolume);
+        return true;
+    }
+    if (std::min<std::uint64_t>(*space, kFreeSpaceLimit) < needed) {
         showNoSpace(folder);
         return true;
     }
