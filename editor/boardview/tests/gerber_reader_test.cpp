@@ -363,6 +363,77 @@ TEST_F(GerberReaderTest, TheEditWindowsFormChoosesWhatIsMade) {
     }
 }
 
+TEST_F(GerberReaderTest, WithTheDigitalZoomPadsBecomeZoomObjectsAtTheZoomedScale) {
+    camera(0); // the digital zoom is there, and off
+    const struct Case {
+        const char* name;
+        UInt8 allZoom;
+        std::int32_t width, height;
+        bool zoomed;
+        Rect frame;
+    } cases[] = {
+        {"every pad when the window asks", 1, 20, 10, true, {229, 299, 249, 339}},
+        {"a pad that stays big enough", 0, 20, 14, false, {233, 310, 247, 330}},
+        {"a pad under 12 pixels high", 0, 20, 10, true, {229, 299, 249, 339}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        edit = [&c](Handle) { gGarberAllZoom = c.allZoom; };
+        GerberPad pad = padAt(100, 100);
+        pad.width = c.width, pad.height = c.height;
+        GerberPad other = pad;
+        other.x1 = other.x2 = 9000;
+        EXPECT_EQ(read(GerberFile().pad(pad).pad(other)), 2);
+        const auto made = sideObjects();
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(((**made[0]).flags & kObjFlagZoomed) != 0, c.zoomed);
+        EXPECT_EQ((**made[0]).rect, c.frame) << "twice the pixels at the zoomed scale";
+        // The stamp name measures the frame with the object's own scale: the same pad size.
+        EXPECT_EQ(stampName((**made[0]).stampNo), "s4x2");
+    }
+}
+
+TEST_F(GerberReaderTest, TheWindowsTurnAndMirrorReshapeTheMask) {
+    // An L of copper filling its 20 x 10 box: a bar down the left and a foot along the bottom.
+    GerberPad ell = padAt(100, 100);
+    ell.filled = false;
+    for (int v = 0; v < 10; ++v)
+        for (int h = 0; h < 20; ++h)
+            if (h < 4 || v >= 7) ell.copper.push_back({h, v});
+    const struct Case {
+        const char* name;
+        SInt32 roll;
+        UInt8 h, v;
+        Rect frame;
+        Point copper, bare; // v, h
+    } cases[] = {
+        {"as drawn", 0, 0, 0, {235, 310, 245, 330}, {236, 311}, {236, 328}},
+        {"mirrored left to right", 0, 1, 0, {235, 310, 245, 330}, {236, 328}, {236, 311}},
+        {"mirrored top to bottom", 0, 0, 1, {235, 310, 245, 330}, {236, 328}, {244, 328}},
+        {"a full turn is none", 360, 0, 0, {235, 310, 245, 330}, {236, 311}, {236, 328}},
+        {"a quarter turn, back clockwise", 90, 0, 0, {230, 315, 250, 325}, {231, 323}, {248, 323}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        edit = [&c](Handle) {
+            gNCPosEdit_Win_roll = c.roll;
+            gNCPosEdit_Win_H = c.h;
+            gNCPosEdit_Win_V = c.v;
+        };
+        EXPECT_EQ(read(GerberFile().pad(ell).pad(padAt(300, 100))), 2);
+        const auto made = sideObjects();
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ((**made[0]).rect, c.frame);
+        RgnHandle mask = obj::maskRgn(made[0]);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ((**mask).rgnBBox, c.frame) << "the result mapped onto the frame";
+        EXPECT_TRUE(PtInRgn(c.copper, mask));
+        EXPECT_FALSE(PtInRgn(c.bare, mask));
+    }
+}
+
 TEST_F(GerberReaderTest, ACancelledEditMakesNothing) {
     answerMode = 0;
     EXPECT_EQ(read(GerberFile().pad(padAt(100, 100)).pad(padAt(200, 100))), -1);
