@@ -15,6 +15,7 @@
 #include "checks/color/colour_extraction.h"
 #include "checks/learndiff/learndiff.h"
 #include "checks/stampkinds/through_hole_params.h"
+#include "editor/boardview/tests/gerber_file_builder.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/formats/argb_images.h"
@@ -658,6 +659,26 @@ void ncData() {
     seed("nc_pana", "markland.txt", text("\x01%NCDATA\rX12345Y-6789W90Z3PN( AB 12 )C( R 1 )\r%MARKLAND\r"));
     seed("nc_pana", "star.txt", text("\x02%NCDATA\rX100Y200W0Z1PN(N)C(C)\rX300Y400\r*\r"));
 }
+// Gerber part-image files as the CAD side writes them; the last byte chooses the edit window's
+// answer in the target.
+void gerberFiles() {
+    using q7n::test::GerberFile;
+    using q7n::test::GerberPad;
+    GerberPad pad;
+    GerberPad other = pad;
+    other.x1 = other.x2 = 50000;
+    other.key = 2;
+    GerberPad shaped = pad;
+    shaped.filled = false;
+    shaped.copper = {{0, 0}, {1, 1}, {5, 3}, {19, 9}};
+    GerberPad tooBig = pad;
+    tooBig.width = 800;
+    seed("gerber_file", "two.gbt", GerberFile().pad(pad).pad(other).bytes());
+    seed("gerber_file", "keyed.gbt", GerberFile(0x00010100).pad(pad).pad(other).pad(shaped).bytes());
+    seed("gerber_file", "refused.gbt", GerberFile().pad(tooBig).pad(other).pad(pad).bytes());
+    seed("gerber_file", "one.gbt", GerberFile().pad(shaped).bytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -685,6 +706,7 @@ int main(int argc, char** argv) {
     learnDiffNodes();
     colourExtractionRecords();
     ncData();
+    gerberFiles();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

@@ -31,11 +31,6 @@
 Handle q7n::teach::nchd = nullptr;
 UInt8 q7n::teach::one_opend = 0;
 SInt32 q7n::teach::gNCPosEdit_Win_form = 0;
-SInt32 q7n::teach::gNCPosEdit_Win_form2 = 0;
-SInt32 q7n::teach::gNCPosEdit_Win_roll = 0;
-UInt8 q7n::teach::gNCPosEdit_Win_H = 0;
-UInt8 q7n::teach::gNCPosEdit_Win_V = 0;
-SInt32 q7n::teach::gGarberAllZoom = 0;
 SInt32 q7n::teach::gNC_step90 = 0;
 UInt8 q7n::teach::gHasCenter = 0;
 SInt32 q7n::teach::gCenterDiff[2] = {0, 0};

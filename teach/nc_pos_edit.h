@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/gerber_reader.h"
 #include "editor/boardview/nc_format.h"
 #include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
@@ -33,16 +34,9 @@ extern Handle nchd;
 extern UInt8 one_opend;
 // 0 NC form; 1, 2 or 3 the chosen Gerber form ("Garber", "Region", "Pending"); set before opening.
 extern SInt32 gNCPosEdit_Win_form;
-// 0 until a Gerber-form window is switched to flipping and turning; then the chosen Gerber form,
-// and after each later flip or turn its kind: 1 horizontal flip, 2 vertical flip, 3 turn.
-extern SInt32 gNCPosEdit_Win_form2;
-// Sum of the turns made, degrees (each adds 90 or 270).
-extern SInt32 gNCPosEdit_Win_roll;
-// An odd number of horizontal / vertical flips was made.
-extern UInt8 gNCPosEdit_Win_H;
-extern UInt8 gNCPosEdit_Win_V;
-// The Gerber form's "all zoom" option.
-extern SInt32 gGarberAllZoom;
+// The second form, the turns, the flips and the "all zoom" option are the board view's
+// (gNCPosEdit_Win_form2, gNCPosEdit_Win_roll, gNCPosEdit_Win_H, gNCPosEdit_Win_V, gGarberAllZoom in
+// editor/boardview/gerber_reader.h): its Gerber reader reads what this window leaves there.
 // Angles are treated in steps of 90 degrees (when drawing and when objects are made).
 extern SInt32 gNC_step90;
 // Centre correction: taught, its X and Y offsets (board units), and whether the last corner test

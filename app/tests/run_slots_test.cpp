@@ -55,6 +55,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/position_export.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
 #include "files/file_hooks.h"
@@ -453,6 +454,11 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::viewHooks().copyGView,
         &boardview::viewHooks().getGVGWorldPtr,
         &app::boardMapPort().drawGlobalViewInMap,
+        // The position data export with its save panel, and a program fitted to the TV picture
+        // when loaded.
+        &app::boardMapPort().ExportDatas,
+        &boardview::positionExportHooks().getSaveOutportNCNameVuzo,
+        &hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

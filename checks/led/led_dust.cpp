@@ -344,7 +344,7 @@ inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
 }
 
 // Makes a row of pixels opaque, one 32-bit word a pixel.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void makeOpaque(UInt8* __restrict row, int n) {
+[[gnu::target_clones("avx2", "default")]] void makeOpaque(UInt8* __restrict row, int n) {
     constexpr uint32_t alpha = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
     for (int x = 0; x < n; ++x) {
         uint32_t w;
@@ -356,10 +356,10 @@ inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
 
 // The weighted sums 30 d.red + 59 d.green + 11 d.blue of a row: a hundred times each pixel's
 // measure before rounding.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void weightedSums(const UInt8* __restrict a,
-                                                                           const UInt8* __restrict p,
-                                                                           const UInt8* __restrict e, int n,
-                                                                           int32_t* __restrict out) {
+[[gnu::target_clones("avx2", "default")]] void weightedSums(const UInt8* __restrict a,
+                                                            const UInt8* __restrict p,
+                                                            const UInt8* __restrict e, int n,
+                                                            int32_t* __restrict out) {
     for (int x = 0; x < n; ++x) {
         const int i = 4 * x;
         int d0 = std::abs(int(a[i + 1]) - int(p[i + 1])) - int(e[i + 1]);
@@ -377,10 +377,9 @@ inline int measureOf(const UInt8* a, const UInt8* p, const UInt8* e) {
 // level has a channel that does: a row where no byte does holds no pixel that can differ. Alpha
 // bytes are looked at too (they only ever add rows to look at). A plain byte loop, for the
 // compiler to vectorise.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] bool anyReaching(const UInt8* __restrict a,
-                                                                          const UInt8* __restrict p,
-                                                                          const UInt8* __restrict e, int n,
-                                                                          UInt8 level) {
+[[gnu::target_clones("avx2", "default")]] bool anyReaching(const UInt8* __restrict a,
+                                                           const UInt8* __restrict p,
+                                                           const UInt8* __restrict e, int n, UInt8 level) {
     UInt8 any = 0;
     for (int i = 0; i < 4 * n; ++i) {
         const UInt8 hi = a[i] > p[i] ? a[i] : p[i], lo = a[i] > p[i] ? p[i] : a[i];

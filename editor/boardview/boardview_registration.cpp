@@ -21,6 +21,7 @@
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
+#include "editor/boardview/fit_tv_size.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/key_moves.h"
@@ -61,6 +62,8 @@
 namespace q7n::boardview {
 
 void registerServices() {
+    // A program loaded on another TV picture size is fitted to it.
+    hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen = [] { OffsetForLargeScreen(); };
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
     model::turnHooks().selectionList = [](Rect* bounds) {

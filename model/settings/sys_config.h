@@ -62,6 +62,8 @@ enum : std::size_t {
     kConfigNote2Text = 1786,             // 256 bytes
     kConfigLotText = 2042,               // 32 bytes, at most 31 characters
     kConfigPrefWord2074 = 2074,          // from the preference record at every load
+    kConfigSavedTVWidth = 2078,          // signed 32-bit: the TV picture width the program was saved with
+    kConfigSavedTVHeight = 2082,         // signed 32-bit: and its height
     kConfigFlagBytes2690 = 2690,         // two bytes and a 16-bit word cleared by the defaults
     kConfigChipFilletDetectLevel = 2691, // signed byte: the chip fillet detection level, percent
                                          // (-20 to 20; 0 leaves the fillet image as it is)

@@ -4,6 +4,7 @@
 #include "editor/boardview/marker_edit.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/panels/ng_list_view.h"
+#include "editor/boardview/panels/position_save_panel.h"
 #include "platform/ui/cell_list.h"
 
 namespace q7n::boardview {
@@ -35,6 +36,8 @@ void registerBoardViewPanels() {
     // The marker code reaches the marker setting panel through the board view's entries.
     registerMarkerEditEntries();
     registerNGList();
+    // The position data export's save panel.
+    registerPositionSavePanel();
 }
 
 } // namespace q7n::boardview

@@ -8,3 +8,6 @@
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/panels/morphing_edit.h"
 #include "editor/boardview/panels/ng_list_view.h"
+
+// The position data export's save panel.
+#include "editor/boardview/panels/position_save_panel.h"
