@@ -24,6 +24,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -61,6 +62,7 @@
 namespace q7n::boardview {
 
 void registerServices() {
+    registerNCPlacement();
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
     model::turnHooks().selectionList = [](Rect* bounds) {
