@@ -101,6 +101,7 @@ void registerBoardviewPorts() {
     registerPictureWarnings();
     registerMatchingPorts();
     registerMainWindowAnswers();
+    registerNCPlacementPorts();
 }
 
 } // namespace q7n::app

@@ -326,7 +326,8 @@ void endOfPlacement(bool placed) {
 
 Boolean doDcideNCRect(WindowRef, OBJ** nc) {
     auto& h = ncModeHooks();
-    h.setNcTeachObject(nc);
+    // Without a main window nothing would ever place the object: the run must not wait for it.
+    if (!h.setNcTeachObject(nc)) return false;
     h.SetMainMode(1);
     idlecount = 0;
     h.activePauseButton();

@@ -45,11 +45,12 @@ struct NCModeHooks {
     static constexpr const char* kHookBag = "editor.ncMode";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The main window's NC state: the main mode (1 while the mode is on) and the object placed.
-    // The mode is read through the drawing pass's GetMainMode (draw_hooks.h).
+    // The main window's NC state: the main mode (1 while the mode is on) and the object placed
+    // (false when there is no main window to keep it). The mode is read through the drawing
+    // pass's GetMainMode (draw_hooks.h).
     Slot<void(long mode)> SetMainMode{"SetMainMode", [](long) {}};
     Slot<OBJ**()> ncTeachObject{"ncTeachObject", []() -> OBJ** { return nullptr; }};
-    Slot<void(OBJ** obj)> setNcTeachObject{"setNcTeachObject", [](OBJ**) {}};
+    Slot<bool(OBJ** obj)> setNcTeachObject{"setNcTeachObject", [](OBJ**) { return false; }};
     // The toolbar: the active one of Run, Stop and Pause, a button's highlight, the follow-up of a
     // press on a button (1 when it completed), the drawing tool chosen. The active command is the
     // machine shell's findCommandJob (machine/machine_hooks.h), the button under a point the view's
@@ -73,7 +74,8 @@ inline NCModeHooks& ncModeHooks() {
     return hooks::Hooks<NCModeHooks>::get();
 }
 
-// Enters the mode for an NC-pending object (or one with an empty frame); true.
+// Enters the mode for an NC-pending object (or one with an empty frame); false, and nothing
+// changed, when there is no main window to take the object.
 Boolean doDcideNCRect(WindowRef window, OBJ** nc);
 // The main window's idle step while the mode is on.
 void NCIdle();

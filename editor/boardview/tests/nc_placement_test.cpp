@@ -156,7 +156,10 @@ protected:
         auto& mode = ncModeHooks();
         mode.SetMainMode = [this](long m) { mainMode = m; };
         mode.ncTeachObject = [this] { return teaching; };
-        mode.setNcTeachObject = [this](OBJ** nc) { teaching = nc; };
+        mode.setNcTeachObject = [this](OBJ** nc) {
+            teaching = nc;
+            return true;
+        };
         mode.activeRunButton = [this] { calls.push_back("run"); };
         mode.activeStopButton = [this] { calls.push_back("stop"); };
         mode.activePauseButton = [this] { calls.push_back("pause"); };
@@ -254,6 +257,14 @@ TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
     enter(unnamed);
     EXPECT_STREQ(pendStampName, "Z9");
     EXPECT_EQ(calls.at(1), "hilite 1 1");
+
+    // Without a main window to keep it the run gets false and nothing changes.
+    ncModeHooks().setNcTeachObject = [](OBJ**) { return false; };
+    mainMode = 0;
+    calls.clear();
+    EXPECT_FALSE(inspection::boardViewPort().doDcideNCRect(gMainWin, nc));
+    EXPECT_EQ(mainMode, 0);
+    EXPECT_TRUE(calls.empty());
 }
 
 // Four placements of one part, the frame dragged on the upright one: each other placement gets
