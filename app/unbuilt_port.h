@@ -454,9 +454,9 @@ inline StampEditorPort& stampEditorPort() {
 }
 
 // The NC data teaching: the NC placement data imported (with the Option-at-menu-opening flag;
-// 0 failure, 1 imported, 2 or more imported and the run asked), whether the import arranged the
-// cells itself, that flag cleared, the NC calibration count reset, the cycle-time simulation and
-// the automatic-paste windows.
+// 0 failure, 1 imported, 2 or more imported and the run asked), the NC calibration count reset,
+// the cycle-time simulation and the automatic-paste windows. Whether the import arranged the
+// cells itself is the board view's gAutoDealed (editor/boardview/nc_placement.h).
 struct NcTeachPort {
     static constexpr const char* kHookBag = "app.ncTeach";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -465,8 +465,6 @@ struct NcTeachPort {
                                               Q7N_NOT_YET("importNCData");
                                               return short(0);
                                           }};
-    Slot<bool()> autoDealed{"gAutoDealed", [] { return false; }};
-    Slot<void()> clearAutoDealed{"clearAutoDealed", [] {}};
     Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
     Slot<void()> Open_TactSimu_Win{"Open_TactSimu_Win", [] {}};
     Slot<void()> open_automatic_paste_win{"open_automatic_paste_win", [] {}};

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -215,6 +216,12 @@ protected:
         if (name) setObjName(o, name);
         return o;
     }
+    static void nameStamp(OBJ** o, const std::string& name) {
+        disposeDataHandle(o);
+        Handle h = NewHandleClear(long(name.size()) + 1);
+        std::memcpy(*h, name.c_str(), name.size() + 1);
+        (**o).dataHandle = HandleToId(h);
+    }
     static OBJ** stampOf(short number, Rect r) {
         SideScope side(kSideStamp);
         OBJ** s = newObj();
@@ -257,6 +264,18 @@ TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
     enter(unnamed);
     EXPECT_STREQ(pendStampName, "Z9");
     EXPECT_EQ(calls.at(1), "hilite 1 1");
+
+    // A placement whose picture stands turned holds the idle count at the turned picture's step;
+    // an absolute angle does not turn the picture.
+    OBJ** turned = placement(9, 0, LongPoint{2000, 1500});
+    (**turned).rollAngle = 30;
+    enter(turned);
+    for (int i = 0; i < 3; ++i) NCIdle();
+    EXPECT_EQ(idlecount, 3);
+    (**turned).rollRectFlag = 1;
+    enter(turned);
+    for (int i = 0; i < 3; ++i) NCIdle();
+    EXPECT_EQ(idlecount, 7);
 
     // Without a main window to keep it the run gets false and nothing changes.
     ncModeHooks().setNcTeachObject = [](OBJ**) { return false; };
@@ -495,6 +514,33 @@ TEST_F(NCPlacementOnSimulator, ButtonsOutsideThePicture) {
     EXPECT_EQ(forwarded.h, 340);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE((**a).flags & kObjFlagPlacementPoint);
+}
+
+// With the palette's copy-stamp button on, the placements get a new stamp under the part's name
+// (a "+" while the name is taken), upright and marked as made here; the palette's stamp stays.
+TEST_F(NCPlacementOnSimulator, TheCopyStampButtonPlacesACopyUnderThePartsName) {
+    OBJ** a = placement(kPartType, 0, LongPoint{2000, 1500}, "L4");
+    OBJ** b = placement(kPartType, 180, LongPoint{2400, 1500});
+    OBJ** palette = stampOf(32, Rect{0, 0, 30, 50});
+    nameStamp(palette, "L4");
+    (**palette).rollFlag = 2;
+    enter(a);
+    bool copyButton = true;
+    ncModeHooks().copyStampButton = [&] { return copyButton; };
+    ncModeHooks().setCopyStampButton = [&](bool on) { copyButton = on; };
+    setgNowStampObj(palette);
+    tool = 3;
+    NCHandleMouseDown(Point{260, 340}, 0);
+    EXPECT_TRUE(copyButton) << "the button's state is kept";
+    EXPECT_EQ((**palette).stampNo, 32);
+    OBJ** copy = findStampName("L4+");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE((**copy).stampNo, 32);
+    EXPECT_EQ((**copy).rollFlag, 0);
+    EXPECT_TRUE((**copy).flags204 & kObjFlags204NCStamp);
+    EXPECT_EQ(countOf((**copy).stampNo), 2);
+    EXPECT_EQ(countOf(32), 0);
+    EXPECT_TRUE(((**a).flags & kObjFlagHidden) && ((**b).flags & kObjFlagHidden));
 }
 
 // A cancelled candidate choice leaves everything pending and the mode on.
