@@ -341,6 +341,37 @@ TEST_F(NCPlacementOnSimulator, ARectangleOnTheUprightPlacementIsTurnedForTheOthe
     EXPECT_EQ(calls, std::vector<std::string>{"run"});
 }
 
+// A press released where it went down drags no frame: refused, every placement stays pending; a
+// histogram part taught on a rectangle is a plain rectangle from then on.
+TEST_F(NCPlacementOnSimulator, ARectangleModePlacementWithoutAFrameIsRefused) {
+    OBJ** a = placement(kPartType, 0, LongPoint{2000, 1500}, "H1");
+    OBJ** b = placement(kPartType, 90, LongPoint{2400, 1500});
+    (**a).kind = (**b).kind = kKindHISTs;
+    enter(a);
+    calls.clear();
+    alerts.clear();
+    {
+        MouseDrag still(Point{200, 360}, Point{200, 360});
+        NCHandleMouseDown(Point{200, 360}, 0);
+    }
+    EXPECT_TRUE(((**a).flags & kObjFlagPlacementPoint) && ((**b).flags & kObjFlagPlacementPoint));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], getCStrings(128, 32));
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(mainMode, 0);
+
+    // Placed again, on a frame this time.
+    enter(a);
+    {
+        MouseDrag drag(Point{200, 360}, Point{220, 400});
+        NCHandleMouseDown(Point{200, 360}, 0);
+    }
+    for (OBJ** o : {a, b}) {
+        EXPECT_FALSE((**o).flags & kObjFlagPlacementPoint);
+        EXPECT_EQ((**o).kind, kKindRECT);
+    }
+}
+
 // An NC angle of 45 degrees: the rectangle handed to the stamp candidates is turned back about
 // the view centre and carries the angle; the other placements turn by the quarter turns below
 // their difference.
