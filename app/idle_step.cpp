@@ -42,6 +42,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/measure/angle_link.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_navigation.h"
@@ -653,7 +654,7 @@ void passBody() {
     if (mode == 2)
         MKIdle();
     else if (mode == 1)
-        boardViewPort().NCIdle();
+        boardview::NCIdle();
     if (mode != 1 && mode != 2 && gPassMainIdle == 0) mainPart();
     startUpWaitAndCount();
     closingSteps();

@@ -23,6 +23,7 @@
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
@@ -171,8 +172,7 @@ UInt32 GetMenuCommandFromKey(UInt16 c) {
 
 short MainVuzoKeyDownMain(EventRecord* event) {
     if (!event) return 0;
-    auto& view = boardViewPort();
-    if (GetMainMode() == 1) return view.NCHandleKeyDown(*event);
+    if (GetMainMode() == 1) return boardview::NCHandleKeyDown(*event);
 
     // A Return that ends a code the keyboard barcode reader is typing belongs to the reader.
     const bool readerQuiet = ::BarCodeKeyCount() == 0;
@@ -378,14 +378,13 @@ void actOnButton(short button, short command) {
 } // namespace
 
 void MainVuzoMouseDownMain(Point where, short clicks) {
-    auto& view = boardViewPort();
     const long mode = GetMainMode();
     if (mode == 2) {
         ::MKHandleMouseDown(where, clicks);
         return;
     }
     if (mode == 1) {
-        view.NCHandleMouseDown(where, clicks);
+        boardview::NCHandleMouseDown(where, clicks);
         return;
     }
     if (::getUserLevel() == kOperatorLevel) {

@@ -44,6 +44,7 @@
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/refind.h"
@@ -271,13 +272,13 @@ void importDataFile(MenuItem&) {
         markModified();
         resetHiSpeedMode();
         gFs.name[0] = 0;
-        if (!teach::gAutoDealed) myConfig[kConfigNCImport] = 1;
-    } else if (teach::gAutoDealed) {
+        if (!::gAutoDealed) myConfig[kConfigNCImport] = 1;
+    } else if (::gAutoDealed) {
         markModified();
         gFs.name[0] = 0;
     }
     if (arrangeableBefore && !files::possibleAutoDeal()) teach.resetCalibCount4NC();
-    teach::gAutoDealed = 0;
+    ::gAutoDealed = 0;
     if (result >= 2) {
         activeRunButton();
         CommandOperationStopRunEject(6, 7);

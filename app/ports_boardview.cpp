@@ -111,6 +111,7 @@ void registerBoardviewPorts() {
     registerMatchingPorts();
     registerMainWindowAnswers();
     registerBoardViewPanelAnswers();
+    registerNCPlacementPorts();
 }
 
 } // namespace q7n::app

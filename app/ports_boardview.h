@@ -5,5 +5,7 @@
 namespace q7n::app {
 
 void registerBoardviewPorts();
+// The NC placement mode's main window state, toolbar and copy-stamp button.
+void registerNCPlacementPorts();
 
 } // namespace q7n::app

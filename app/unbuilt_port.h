@@ -92,13 +92,10 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "app.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The NC teaching idle.
-    Slot<void()> NCIdle{"NCIdle", [] {}};
     // Whether a control of the main window's own lies under a global point (it takes the click).
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
-    // The main window's keys and clicks in NC teaching (main mode 1).
-    Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
-    Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
+    // The main window's idle step, keys and clicks in NC teaching (main mode 1) are the board
+    // view's NCIdle, NCHandleKeyDown and NCHandleMouseDown (editor/boardview/nc_placement.h).
     // Clicks on the board by tool (local points): moving a rectangle; it answers true when it took
     // the click. The move areas, the hand drag, the placing tools and the jump to the cell under the
     // point are the board view's own walker, walkRound, putBlanceRect and jumpToCell.

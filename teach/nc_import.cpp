@@ -12,6 +12,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/gerber_reader.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_geometry.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -34,8 +35,6 @@
 #include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
 #include "teach/teach_hooks.h"
-
-UInt8 q7n::teach::gAutoDealed = 0;
 
 namespace q7n::teach {
 
@@ -262,7 +261,8 @@ short importNCData(WindowRef, Boolean) {
         for (long i = 0; i < n; ++i)
             points.push_back(LongPoint{ncRecord(records, i)->x, ncRecord(records, i)->y});
         MappingMovePointByStdPalette_sampling(points);
-        gAutoDealed = 1;
+        // The cells were arranged by the import itself.
+        ::gAutoDealed = 1;
     }
     DisposeHandle(records);
     return result;

@@ -27,10 +27,6 @@ inline constexpr short kNotStampInfoFile = -128;
 inline constexpr short kNCNotNCTextError = 7;
 inline constexpr short kNCRoundedNote = 85;
 
-// Set when a standard-palette file fed the move-point sampling: the cells were arranged by the
-// import itself. Read and cleared by the menu command.
-extern UInt8 gAutoDealed;
-
 // The "Import Data File" command: 0 nothing imported; else the join step's answer (1 or 2), or 1
 // after a Gerber file or a standard palette. The window and the option flag are not used.
 short importNCData(WindowRef window, Boolean option);

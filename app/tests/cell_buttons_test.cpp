@@ -27,6 +27,7 @@
 #include "app/menu_model.h"
 #include "app/tests/qt_application.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/nc_placement.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -82,10 +83,14 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
         mainWindow->setMainMode(1);
-        boardViewPort().NCHandleMouseDown = [this](Point where, short clicks) {
-            note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
-            clickedAt = where;
+        // The NC teaching asks first whether the main window is in front: here it is not, so the
+        // click goes on to the window under it, at the point the main window received it.
+        auto& nc = boardview::ncModeHooks();
+        nc.mainWindowInFront = [this] {
+            note("mouseDown block " + std::to_string(full_block_timer_idle));
+            return false;
         };
+        nc.selectClickedWindow = [this](Point where) { clickedAt = where; };
         savedUpeddata = upeddata;
         controller = std::make_unique<WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
@@ -176,6 +181,7 @@ protected:
     hooks::Hooks<CameraPort>::Scoped cameraScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     hooks::Hooks<BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<boardview::NCModeHooks>::Scoped ncModeScope;
     hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<MachinePort>::Scoped machineScope;
     hooks::Hooks<inspection::ShellPort>::Scoped inspectionScope;
@@ -236,7 +242,7 @@ TEST_F(CellButtonsTest, GroupRulesOfTheClicks) {
     button4Draw(select());
     button(3)->click();
     EXPECT_FALSE(button(3)->isChecked()) << "picture buttons are off after their click";
-    EXPECT_EQ(calls, std::vector<std::string>{"mouseDown 0 block 1"});
+    EXPECT_EQ(calls, std::vector<std::string>{"mouseDown block 1"});
 
     button(10)->setChecked(true);
     button(11)->click();
@@ -522,9 +528,9 @@ TEST_F(CellButtonsTest, ClicksHandedOverWithTheIdleBlockedMeanwhile) {
         bool control;
         std::vector<std::string> calls;
     } cases[] = {
-        {0, false, {"mouseDown 0 block 1"}},
-        {1, false, {"mouseDown 0 block 1"}},
-        {3, false, {"mouseDown 2 block 1"}},
+        {0, false, {"mouseDown block 1"}},
+        {1, false, {"mouseDown block 1"}},
+        {3, false, {"mouseDown block 1"}},
         {1, true, {}},
     };
     const SInt32 saved = full_block_timer_idle;

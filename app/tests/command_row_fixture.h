@@ -20,6 +20,7 @@
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "checks/learndiff/hist_board.h"
+#include "editor/boardview/nc_placement.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -98,14 +99,21 @@ protected:
     }
     MainMyView* messageView() { return controller->getMainMyView(1); }
     // The main window's object in NC teaching, whose mouse-down handling hands a click to the NC
-    // teaching: there the click arrives with the row's button being tracked and the number of
-    // clicks after the first.
+    // teaching: there the click arrives with the row's button being tracked (the number of clicks
+    // is not the teaching's concern: noted gets 0).
     void clicksReachTheNCTeaching(std::function<void(short clicks)> noted) {
         savedMainWindow_ = gMainWindowClass;
         teaching_ = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = teaching_.get();
         teaching_->setMainMode(1);
-        app::boardViewPort().NCHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
+        // The NC teaching's first question on a click: the main window is not in front here, so
+        // nothing more happens to the click.
+        auto& nc = boardview::ncModeHooks();
+        nc.mainWindowInFront = [noted] {
+            noted(0);
+            return false;
+        };
+        nc.selectClickedWindow = [](Point) {};
     }
     // A stamp of that name in the program, current for the stamp tool.
     void makeCurrentStamp(const std::string& name) {
@@ -128,6 +136,7 @@ protected:
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;
     hooks::Hooks<app::BoardViewPort>::Scoped boardViewScope;
+    hooks::Hooks<boardview::NCModeHooks>::Scoped ncModeScope;
     std::unique_ptr<ui::CMainWindow> teaching_;
     ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;

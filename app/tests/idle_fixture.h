@@ -33,10 +33,12 @@
 #include "camera/live_hooks.h"
 #include "checks/measure/angle_link.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/run/line_port.h"
@@ -254,6 +256,8 @@ private:
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboEditor_;
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
+    hooks::Hooks<boardview::NCModeHooks>::Scoped ncMode_;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped runBoardView_;
     hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellCapture_;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
     hooks::Hooks<cache::SleepHooks>::Scoped sleep_;
@@ -290,8 +294,13 @@ inline void IdleRecorder::recordAll() {
 
     record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
 
-    auto& v = app::boardViewPort();
-    record(v.NCIdle);
+    // The NC teaching's idle asks the main window for the object being placed first.
+    boardview::ncModeHooks().ncTeachObject = [this]() -> OBJ** {
+        note("NCIdle");
+        return nullptr;
+    };
+    // The traced passes run no NC placement: an object without frame is not taken over.
+    inspection::boardViewPort().doDcideNCRect = [](WindowRef, OBJ**) { return Boolean(false); };
 
     auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);

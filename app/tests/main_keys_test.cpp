@@ -416,14 +416,13 @@ TEST_F(MainKeysTest, MenuCommandsOfKeys) {
 
 TEST_F(MainKeysTest, NCTeachingTakesTheKeyInItsMode) {
     mainWindow->setMainMode(1);
-    boardViewPort().NCHandleKeyDown = [this](EventRecord&) {
-        note("NC");
-        return short(7);
-    };
     select(3);
+    // Delete on a selected object: the ordinary handling would turn it into Command-Delete and
+    // cut the object; the NC teaching leaves both alone.
     EventRecord e = key(8);
-    EXPECT_EQ(MainVuzoKeyDownMain(&e), 7);
-    EXPECT_EQ(calls, std::vector<std::string>{"NC"});
+    EXPECT_EQ(MainVuzoKeyDownMain(&e), 0);
+    EXPECT_EQ(e.modifiers & cmdKey, 0);
+    EXPECT_TRUE(calls.empty());
 }
 
 // --- clicks ---

@@ -287,8 +287,10 @@ TEST_F(MainViews, ClicksGoToTheMainWindowWithTheButtonLockRules) {
         int item;
         bool locked;
         bool doubleClick;
-        std::vector<short> handed; // the clicks after the first, as the main window hands them on
-    } cases[] = {{2, false, false, {0}}, {2, false, true, {1}}, {3, false, true, {1}},
+        // One entry per click the main window hands on (the NC teaching does not look at the
+        // number of clicks, so each arrives as 0).
+        std::vector<short> handed;
+    } cases[] = {{2, false, false, {0}}, {2, false, true, {0}}, {3, false, true, {0}},
                  {2, true, true, {0}},   {4, true, false, {}},  {4, false, false, {0}}};
     for (const Case& c : cases) {
         clicks_.clear();

@@ -31,6 +31,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "checks/led/panels/bubble_check_window.h"
 #include "checks/measure/length_links.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/file_hooks.h"
 #include "files/tests/program_fixture.h"
@@ -360,7 +361,7 @@ TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
     EXPECT_EQ(imports, 1);
     EXPECT_NE(upeddata, 0);
     EXPECT_EQ(myConfig[kConfigNCImport], 0) << "the palette arranged the cells itself";
-    EXPECT_EQ(teach::gAutoDealed, 0) << "read and cleared by the command";
+    EXPECT_EQ(::gAutoDealed, 0) << "read and cleared by the command";
 }
 
 // "Object Frame" opens the frame colour settings window through the board view's port; what

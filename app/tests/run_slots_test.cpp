@@ -55,6 +55,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/position_export.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
@@ -63,6 +64,7 @@
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
@@ -193,8 +195,7 @@ const SlotList kNotBuiltYet = {
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
-    {"inspection.markers.editors",
-     {"setMarkerSettingDialogMode", "markerEditEvents"}},
+    {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
@@ -286,8 +287,6 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
-    // The NC placement state.
-    {"inspection.boardView", {"doDcideNCRect"}},
     // The editors without a window in this system: the filter editor's fillet editor and histogram
     // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
     // list and the 3D cell aid's image level.
@@ -359,6 +358,19 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
     auto& code = inspection::codeReadingHooks();
     const std::vector<const hooks::SlotBase*> filled = {
         &hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState,
+        // NC placement: the run's entry into it, and its state, toolbar and copy-stamp button in
+        // the main window.
+        &inspection::boardViewPort().doDcideNCRect,
+        &boardview::ncModeHooks().SetMainMode,
+        &boardview::ncModeHooks().ncTeachObject,
+        &boardview::ncModeHooks().setNcTeachObject,
+        &boardview::ncModeHooks().activeRunButton,
+        &boardview::ncModeHooks().activeStopButton,
+        &boardview::ncModeHooks().trackButton,
+        &boardview::ncModeHooks().changeToTool,
+        &boardview::ncModeHooks().mainWindowInFront,
+        &boardview::ncModeHooks().copyStampButton,
+        &boardview::ncModeHooks().setCopyStampButton,
         &camera::boardPositionHooks().unAidPosition,
         &camera::zFocusHooks().gNowScreenPoint,
         &led::lotControlHooks().invalgMainRect,

@@ -25,6 +25,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -64,6 +65,8 @@ namespace q7n::boardview {
 void registerServices() {
     // A program loaded on another TV picture size is fitted to it.
     hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen = [] { OffsetForLargeScreen(); };
+    // NC placement mode and the join step.
+    registerNCPlacement();
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
     model::turnHooks().selectionList = [](Rect* bounds) {

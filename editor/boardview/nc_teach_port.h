@@ -1,5 +1,8 @@
 // What the board view's NC placement mode and Gerber part-image reader ask of the NC teaching above
-// them. Until the teaching registers, the position edit window is taken as cancelled.
+// them. Until the teaching registers, the position edit window is taken as cancelled, the join
+// window as not opened (nothing joined) and the teaching question as answered without starting
+// the teaching. The stamp candidates of a placed NC part are the teaching's CandidancySelectionSub
+// (view_hooks.h).
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -21,6 +24,12 @@ struct NCTeachServices {
             }
             return Boolean(false);
         }};
+    // The NC join window (argument unused): 0 without a window, 1 after OK, 2 after Cancel or
+    // after OK when the cell arrangement that follows ran in full.
+    Slot<long(long unused)> Open_VuzoNCJoin{"Open_VuzoNCJoin", [](long) { return 0L; }};
+    // The question whether the teaching is to start: 2 when the operator started it, else the
+    // alert's answer.
+    Slot<short()> ShowMessageOfStartTeaching{"ShowMessageOfStartTeaching", [] { return short(1); }};
 };
 
 inline NCTeachServices& ncTeachServices() {

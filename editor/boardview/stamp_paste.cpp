@@ -225,7 +225,7 @@ OBJ** pasteStampOrGroup(OBJ** stamp, DoublePoint point, Boolean inView) {
         const Point c = Rect2Center(&test);
         rollRect(c.h, c.v, degrees, &test);
     }
-    if (inView && !RectInRect(&test, &field)) {
+    if (inView && !gNoCheckArea && !RectInRect(&test, &field)) {
         if (gNowScreenTrue) SysBeep(1);
         return nullptr;
     }
