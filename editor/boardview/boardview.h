@@ -4,6 +4,7 @@
 // object pictures.
 #pragma once
 
+#include "editor/boardview/address_grid.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"

@@ -55,12 +55,12 @@ constexpr short kTooMuchRed = 71;
 constexpr long kWarningTicks = 360;
 
 // Saves the current port and device, and brings them back.
-class PortScope {
+class CapturePortScope {
 public:
-    PortScope() { GetGWorld(&port_, &device_); }
-    ~PortScope() { SetGWorld(port_, device_); }
-    PortScope(const PortScope&) = delete;
-    PortScope& operator=(const PortScope&) = delete;
+    CapturePortScope() { GetGWorld(&port_, &device_); }
+    ~CapturePortScope() { SetGWorld(port_, device_); }
+    CapturePortScope(const CapturePortScope&) = delete;
+    CapturePortScope& operator=(const CapturePortScope&) = delete;
 
 private:
     CGrafPtr port_ = nullptr;
@@ -182,7 +182,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
     if (usesStampPictures(o))
         OutputOperationLog("  -----> addObjPicture z:%d type:%d numPic:%d pic180:%d flag:0x%X", (**o).stampNo,
                            (**o).kind, (**o).picNum, int(with180), unsigned((**o).flags));
-    PortScope port;
+    CapturePortScope port;
     PictureArea a = pictureArea(o);
     if ((**o).flags & kObjFlag180) {
         OBJ** stamp = (**o).stampNo != 0 ? getShapeObj2((**o).stampNo) : nullptr;
@@ -222,7 +222,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
 }
 
 Boolean addObjPicture2(GWorldPtr world) {
-    PortScope port;
+    CapturePortScope port;
     if (world) SetGWorld(world, nullptr);
     ClearObjRefcon();
     Boolean ok = true;
