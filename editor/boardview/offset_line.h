@@ -9,6 +9,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview {

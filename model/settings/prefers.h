@@ -297,6 +297,7 @@ enum PrefersField : std::size_t {
     kPrefResultLabels = 124,         // 0: result labels shown on judged objects
     kPrefZoomColour = 994,           // zoom colour 0x00RRGGBB, then 12 zero bytes
     kPrefGlobalViewGridColour = 850, // address grid of the global view, 0x00RRGGBB
+    kPrefAutoGoldStamp = 1102,       // bit 0: a resized stamped object makes its gold stamp
     kPrefCameraSubPicture = 1010,    // camera sub-picture option (1 by default)
     kPrefLabelStyle = 1838,          // byte: bit 0 black labels over a white copy
     kPrefContinuousNGShown = 2070,   // not 0: the continuous-NG counter is shown
