@@ -99,10 +99,9 @@ struct BoardViewPort {
     // The main window's keys and clicks in NC teaching (main mode 1).
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
-    // Clicks on the board by tool (local points): moving a rectangle; it answers true when it took
-    // the click. The move areas, the hand drag, the placing tools and the jump to the cell under the
-    // point are the board view's own walker, walkRound, putBlanceRect and jumpToCell.
-    Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
+    // Clicks on the board by tool are the board view's own: the mouse-down dispatch moveRect, the
+    // move areas, the hand drag, the placing tools and the jump to the cell under the point (walker,
+    // walkRound, putBlanceRect and jumpToCell).
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure), the object-type list marked
     // for refresh.
