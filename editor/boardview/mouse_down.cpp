@@ -7,6 +7,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
+#include "checks/color/replace_colour_edit.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/drag_apply.h"
 #include "editor/boardview/drag_tracking.h"
@@ -17,6 +18,7 @@
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/handle_ops.h"
+#include "editor/boardview/key_moves.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
@@ -28,6 +30,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/fill/color_markers.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/marker_objects.h"
@@ -140,17 +143,36 @@ Boolean doubleClick(WindowPtr window, Point pt, bool* handled) {
 // Step 1: the picture pop-up menu of the preview's picture box.
 void pictureMenu(WindowPtr window, OBJ** sel) {
     PicHandle picture = GetCurrentPicture(sel, gSelPicNum);
+    if (!picture) picture = get_copyobjPic(sel, gSelPicNum);
     const short item = mouseEditHooks().doPopUpMenu_MENU156(sel, picture);
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     auto markChanged = [sel] {
         if ((**sel).stampNo != 0 && downUsesStampPics(sel)) (**sel).changeBits |= 0x8;
     };
     switch (item) {
+    case 1:
+        rejectNGPicture(sel);
+        color::OpenReplaceColorEditClass(sel);
+        break;
     case 3:
         clearUndo(nullptr);
         if (makeClone(sel) && EditPic(sel, 0) != 0) (**sel).changeBits |= 0x4;
         edit.updateDropFrame(true);
         break;
+    case 4: {
+        gIsTempSizeChange = 1;
+        preparPicGet(sel);
+        const bool fromLive = ((**sel).flags & kObjFlagZoomed) && gVDWorld && gVDWorld != gWorld;
+        addObjPicture2(fromLive ? gVDWorld : gWorld);
+        endPicGet(0);
+        if ((**sel).picNum > 0) {
+            gSelPicNum = SInt16((**sel).picNum - 1);
+            filterTestHooks().preViewPic(sel, gSelPicNum);
+            previewButtonsPort().DrawPreviewPictureSlider(sel, gSelPicNum);
+        }
+        ++upeddata;
+        break;
+    }
     case 5:
         if (isCanDeletePicture(sel)) {
             if (gSelPicNum < (**sel).picNum) cutPicHandle(sel, gSelPicNum);

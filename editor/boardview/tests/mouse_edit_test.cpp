@@ -16,10 +16,13 @@
 #include "editor/boardview/mouse_down.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/preview_strip.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/view_navigation.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -494,6 +497,44 @@ TEST_F(MouseEditTest, ControlShiftShowsTheUsableAreaAtLeastHalfThePicture) {
     ASSERT_EQ(shown.size(), 1u);
     // Half the picture about its centre (sizes rounded, the corner truncated), not 30 per cent.
     EXPECT_TRUE(sameRect(shown[0], Rect{119, 159, 359, 479})) << text(shown[0]);
+}
+
+TEST_F(MouseEditTest, PictureMenuMarksPicturesNgButNeverTheLastClearOne) {
+    ScopedValue<Rect> preview{gPreviewRect, Rect{0, 660, 120, 820}};
+    OBJ** o = selectedObject(Rect{100, 100, 140, 180});
+    selObj(o);
+    ASSERT_TRUE(doCapture(noPreviewWindow(), o));
+    short item = 12;
+    mouseEditHooks().doPopUpMenu_MENU156 = [&](OBJ**, PicHandle) { return item; };
+    auto marked = [](OBJ** obj, short i) {
+        PicHandle p = GetCurrentPicture(obj, i);
+        return p && (reinterpret_cast<unsigned char*>(*p)[39] & 1) != 0;
+    };
+    const Point box{4, 664};
+    gSelPicNum = 0;
+    EXPECT_TRUE(moveRect(window(), box, 0, 0));
+    EXPECT_FALSE(marked(o, 0)) << "the only picture stays without the mark";
+    EXPECT_EQ(alerts.messages.size(), 1u) << "and the operator is told";
+
+    ASSERT_TRUE(doCapture(noPreviewWindow(), o));
+    ASSERT_EQ((**o).picNum, 2);
+    EXPECT_TRUE(moveRect(window(), box, 0, 0));
+    EXPECT_TRUE(marked(o, 0));
+    EXPECT_FALSE(marked(o, 1));
+    EXPECT_TRUE(moveRect(window(), box, 0, 0));
+    EXPECT_FALSE(marked(o, 0)) << "a second choice takes the mark off";
+    EXPECT_EQ(alerts.messages.size(), 1u);
+
+    item = 101;
+    const UInt32 flags = prefs::read<UInt32>(kPrefPreviewFlags);
+    EXPECT_TRUE(moveRect(window(), box, 0, 0));
+    EXPECT_EQ(prefs::read<UInt32>(kPrefPreviewFlags), flags ^ kPreviewAllPictures);
+    // Outside the box the press is no menu press.
+    item = 0;
+    int asked = 0;
+    mouseEditHooks().doPopUpMenu_MENU156 = [&](OBJ**, PicHandle) { return short(++asked); };
+    moveRect(window(), Point{4, 690}, 0, 0);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(MouseEditTest, SelectedSideCheckObjectAnswersFalse) {
