@@ -54,7 +54,6 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
-#include "model/turns/poly_shaping.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
@@ -489,7 +488,7 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
             F = (**edited).polyBBox;
             applyGivePolygon(o, edited);
             (**o).rollAngle = drag.angle;
-            (**o).rect2 = makeRollRectPoly(o, obj::poly(o), 0);
+            if (!EmptyRect(&drag.inner)) (**o).rect2 = drag.inner;
             (**o).changeBits |= 0x10;
         } else if (part == kPartFindArea || part == kPartSecondArea) {
             applyMargins(o, drag, d);

@@ -28,7 +28,9 @@ struct ObjDrag {
     bool polygon = false;
     bool converted = false;
     short vertex = 0;
+    // A turned rotated rectangle: its new angle and the upright inner rectangle it was rebuilt from.
     SInt16 angle = 0;
+    Rect inner{};
     Rect limit{};
     Point press{};
     Point end{};

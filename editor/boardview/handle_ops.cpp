@@ -355,7 +355,8 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
         if (switchOn) {
             PolyHandle own = obj::poly(obj);
             for (int pass = 0; pass < 3; ++pass) {
-                bounds = makeRollRectPoly(obj, gMyPoly, t);
+                drag.inner = makeRollRectPoly(obj, gMyPoly, t);
+                bounds = (**gMyPoly).polyBBox;
                 if (!own || (**own).polySize < 10 + 4 * (pivot + 1)) break;
                 const Point want = (**own).polyPoints[pivot], have = (**gMyPoly).polyPoints[pivot];
                 if (want.h == have.h && want.v == have.v) break;

@@ -483,6 +483,34 @@ TEST_F(MouseEditTest, DoubleClickAnywhereInThePictureOpensTheSelectedObjectsEdit
     EXPECT_EQ(opened[0], o);
 }
 
+TEST_F(MouseEditTest, OptionCopiesRepeatPerClickUntilOptionIsReleased) {
+    OBJ** o = selectedObject(Rect{100, 100, 140, 180});
+    selObj(o);
+    gObjHitPart = 1;
+    hold(kOptionKey);
+    // The first copy by a drag of the frame; then two clicks place two more; Option comes up.
+    input::inputState().buttonPressed(at(100, 120));
+    script.at(2, [](input::InputFeed& f) { f.mouseMoved(at(150, 120)); });
+    script.at(4, [](input::InputFeed& f) { f.buttonReleased(at(150, 120)); });
+    script.at(8, [](input::InputFeed& f) { f.mouseMoved(at(200, 120)); });
+    script.at(10, [](input::InputFeed& f) { f.buttonPressed(at(200, 120)); });
+    script.at(12, [](input::InputFeed& f) { f.buttonReleased(at(200, 120)); });
+    script.at(16, [](input::InputFeed& f) { f.mouseMoved(at(260, 120)); });
+    script.at(18, [](input::InputFeed& f) { f.buttonPressed(at(260, 120)); });
+    script.at(20, [](input::InputFeed& f) { f.buttonReleased(at(260, 120)); });
+    script.at(26, [](input::InputFeed& f) { f.keyReleased(kOptionKey); });
+    EXPECT_TRUE(moveRect(window(), Point{120, 100}, 0, 0));
+    const std::vector<OBJ**> all = objects();
+    ASSERT_EQ(all.size(), 4u);
+    const short lefts[] = {100, 150, 200, 260};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ((**all[i]).rect.left, lefts[i]) << i;
+        EXPECT_EQ(((**all[i]).flags & kObjFlagSelected) != 0, i == 3) << i;
+    }
+    EXPECT_EQ(gSelObj, all.back());
+    EXPECT_LT(script.elapsed(), 600u) << "the copies end with Option";
+}
+
 TEST_F(MouseEditTest, ControlShiftShowsTheUsableAreaAtLeastHalfThePicture) {
     prefs::write<SInt32>(kPrefUsableTvWidth, 30);
     std::vector<Rect> shown;
