@@ -14,6 +14,7 @@
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_check.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/matching/adjust_pos.h"
 #include "checks/stampkinds/bump_area.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -34,6 +35,8 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/cellaid/cell_aid2.h"
+#include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
@@ -310,6 +313,26 @@ void applyInclusionFrame(OBJ** o, const Rect& oldF, Rect* F, short part, Point e
     *F = oldF;
 }
 
+// A cell aid's position-adjustment list measured again where the edited frame now lies, on the
+// world of its zoom attribute, keeping the list's flags; then fine-tuned by its picture.
+void applyRenewCellAid(OBJ** o) {
+    UniObj** att = getUniversalHandle(o, kCellAid2TypeUniversal);
+    if (!att || GetHandleSize(reinterpret_cast<Handle>(att)) < long(uni::kCellAidList + 4)) return;
+    AdjustPosList** list = cellaid::attachedList(o);
+    if (!list) return;
+    GWorldPtr world = ((**o).flags & kObjFlagZoomed) && gVDWorld ? gVDWorld : gWorld;
+    if (!world) return;
+    UInt32 flags = 0;
+    std::memcpy(&flags, reinterpret_cast<const char*>(*list) + adjust::kListAidFlags, sizeof flags);
+    AdjustPosList** fresh =
+        GetAdjustPosOffset(world, list, gCellAid2Inset, (**o).moveX, (**o).moveY, 0, false);
+    if (fresh) std::memcpy(reinterpret_cast<char*>(*fresh) + adjust::kListAidFlags, &flags, sizeof flags);
+    const UInt32 id = fresh ? HandleToId(reinterpret_cast<Handle>(fresh)) : 0;
+    att = getUniversalHandle(o, kCellAid2TypeUniversal);
+    if (att) std::memcpy(reinterpret_cast<char*>(*att) + uni::kCellAidList, &id, sizeof id);
+    CellAidFineTuningByCellAidPic(o, world);
+}
+
 // The new picture of an edited object; false when the capture failed.
 bool applyRetake(OBJ** o, const ObjDrag& drag, const Rect& oldF, bool stampFlagCleared) {
     if (!applyUsesStampPics(o)) applyDropPictures(o);
@@ -321,6 +344,7 @@ bool applyRetake(OBJ** o, const ObjDrag& drag, const Rect& oldF, bool stampFlagC
         previewButtonsPort().DrawPreviewPictureSlider(o, (**o).picNum - 1);
     if (stampFlagCleared) (**o).flags |= kObjFlagStampPicLocked;
     setModifyDay(o);
+    if ((**o).kind == kKindCELLA) applyRenewCellAid(o);
     if ((**o).kind == kKind3DCA) editorDispatchPort().SreteoMatchingCellAid_CheckImageLevel(o);
     return true;
 }
