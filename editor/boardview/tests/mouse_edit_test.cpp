@@ -5,6 +5,7 @@
 // are scripted through the input-state service on a fake clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,31 @@ TEST_F(MouseEditTest, OptionDragCopiesEverySelectedObject) {
     EXPECT_EQ(gSelObj, all.back());
 }
 
+TEST_F(MouseEditTest, ResizingAnObjectShowingItsStampsPicturesAsksFirst) {
+    struct Case {
+        SInt16 kind;
+        int answer; // the button's code in the panel
+        bool resized;
+    };
+    // Caution 23 for most kinds (2 is its second button); the chip part's own caution, whose
+    // second button "cancel" is the panel's alternate button (code 0).
+    const Case cases[] = {{kKindRECT, 1, true}, {kKindRECT, 2, false}, {kKindCHIP, 0, false}};
+    for (const Case& c : cases) {
+        OBJ** o = selectedObject(Rect{100, 100, 120, 120}, c.kind);
+        (**o).flags |= kObjFlagStampPicLocked;
+        alerts.answer = c.answer;
+        alerts.messages.clear();
+        EXPECT_TRUE(apply(o, 2, at(120, 120), at(130, 125), Rect{100, 100, 125, 130}));
+        o = objects().back();
+        EXPECT_EQ(alerts.messages.size(), 1u) << c.kind << " " << c.answer;
+        EXPECT_EQ(sameRect((**o).rect, Rect{100, 100, 125, 130}), c.resized)
+            << c.kind << " " << c.answer << " " << text((**o).rect);
+        EXPECT_NE((**o).flags & kObjFlagStampPicLocked, 0u) << "the stamp's pictures stay shown";
+        disposeObj(o);
+        clearUndo(nullptr);
+    }
+}
+
 TEST_F(MouseEditTest, TwoStampedObjectsResizedWithTheAutomaticGoldStampOnShowTheAlert) {
     prefs::write<UInt32>(kPrefAutoGoldStamp, 1);
     OBJ** a = selectedObject(Rect{100, 100, 120, 120});
@@ -403,6 +429,34 @@ TEST_F(MouseEditTest, ThetaLimitOfAnOvalIsFifteenDegreesAndRefused) {
     EXPECT_EQ(get<SInt16>(o, kObjThetaLimit), 150);
     EXPECT_EQ((**o).rollAngle, 0);
     EXPECT_TRUE(sameRect((**o).rect, Rect{100, 100, 140, 160}));
+}
+
+TEST_F(MouseEditTest, ThetaLimitOfARectangleIsTheTurnTheOperatorShows) {
+    struct Case {
+        double degrees; // the turn of the frame's diagonal about its top-left corner
+        SInt16 limit;
+    };
+    // 350 degrees is 10 the other way round; 40 is more than the 15 allowed.
+    const Case cases[] = {{-9.5, 100}, {40.5, 150}, {5.5, 50}};
+    for (const Case& c : cases) {
+        OBJ** o = selectedObject(Rect{100, 100, 200, 200});
+        hold(kOptionKey);
+        input::inputState().buttonPressed(at(200, 200));
+        const double t = c.degrees * 3.14159265358979 / 180, x = -100, y = -100;
+        const Point m = at(100 - int(std::lround(x * std::cos(t) - y * std::sin(t))),
+                           100 - int(std::lround(x * std::sin(t) + y * std::cos(t))));
+        const std::uint32_t now = script.elapsed();
+        script.at(now + 2, [m](input::InputFeed& f) { f.mouseMoved(m); });
+        script.at(now + 4, [m](input::InputFeed& f) { f.buttonReleased(m); });
+        Point pt = at(200, 200);
+        EXPECT_TRUE(moveRect2(o, kPartThetaLimit, window(), &pt, 0)) << c.degrees;
+        o = objects().back();
+        EXPECT_EQ(get<SInt16>(o, kObjThetaLimit), c.limit) << c.degrees;
+        EXPECT_TRUE(sameRect((**o).rect, Rect{100, 100, 200, 200})) << "the frame itself stays";
+        input::inputState().allReleased();
+        disposeObj(o);
+        clearUndo(nullptr);
+    }
 }
 
 TEST_F(MouseEditTest, RefusedPolygonVertexDragBeepsAndChangesNothing) {
