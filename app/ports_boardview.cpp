@@ -21,6 +21,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/handle_ops.h"
+#include "editor/boardview/mouse_down.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -30,6 +31,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/params/same_filter_all.h"
 #include "inspection/run/run_results.h"
 #include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
@@ -111,6 +113,8 @@ void registerMouseEditing() {
         return r;
     };
     mouse.doFindSymbol = [] { doFindSymbol(); };
+    // A barcode child edited in its pack passes its filter to every child alike.
+    boardview::mouseDownHooks().doSameFilterAll = [](OBJ** child) { params::doSameFilterAll(child); };
 }
 
 } // namespace
