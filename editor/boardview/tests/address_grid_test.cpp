@@ -94,6 +94,10 @@ TEST_F(AddressGridTest, AddressIsCountedFromTheFarCornerOfTheGrid) {
         EXPECT_EQ(address(o, &ok), c.want) << c.x << "," << c.y;
         EXPECT_TRUE(ok);
     }
+    // A damaged record with cells of no width names no address instead of dividing by zero.
+    gGView[0].stepX = 0;
+    EXPECT_EQ(address(o, &ok), "?.?");
+    EXPECT_FALSE(ok);
     grid(27, 3);
     (**o).moveX = 50010;
     (**o).moveY = 21700;
