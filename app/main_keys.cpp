@@ -23,6 +23,7 @@
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/key_moves.h"
+#include "editor/boardview/mouse_down.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
@@ -260,13 +261,14 @@ void resetMainClickState() {
 namespace {
 
 void clickOnBoard(short command, Point global, Point local, short clicks) {
-    auto& s = boardViewPort();
     if (doAdjustMarker(gMainWin, local)) return;
     OBJ** selected = gSelObj;
     const bool nothingSelected = !selected || !*selected;
     switch (command) {
     case kButtonSelect:
-        if (boardview::walker(local) != 0 || s.moveRect(local, clicks)) return;
+        if (boardview::walker(local) != 0 ||
+            boardview::moveRect(gMainWin, local, static_cast<unsigned char>(clicks), 1))
+            return;
         // With nothing selected the lighting goes back to the board's own world.
         if (nothingSelected) boardview::SwitchWorld(nullptr, local);
         if (clicks == 2 && inRect(local, ::tvRect)) boardview::ffDZoom2();
@@ -274,11 +276,11 @@ void clickOnBoard(short command, Point global, Point local, short clicks) {
     case kButtonDraw:
         if (boardview::walker(local) != 0) return;
         if (GetMainMode() == 3)
-            s.moveRect(local, clicks);
+            boardview::moveRect(gMainWin, local, static_cast<unsigned char>(clicks), 1);
         else if (boardview::putBlanceRect(gMainWin, local)) {
             if (nothingSelected) boardview::SwitchWorld(nullptr, local);
         } else
-            s.moveRect(local, clicks);
+            boardview::moveRect(gMainWin, local, static_cast<unsigned char>(clicks), 1);
         break;
     case kButtonMove:
         if (GetMainMode() == 3) {

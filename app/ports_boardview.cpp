@@ -1,10 +1,13 @@
 // Fills the ports of the board view and the matching checks with the subsystems above them.
 #include "app/ports_boardview.h"
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
 #include "app/program_commands.h"
+#include "app/shell_operations.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/ocr_client.h"
 #include "editor/boardview/board_blocks.h"
@@ -17,6 +20,8 @@
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
+#include "editor/boardview/handle_ops.h"
+#include "editor/boardview/mouse_down.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -27,6 +32,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/params/same_filter_all.h"
 #include "inspection/run/run_results.h"
 #include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
@@ -104,6 +110,22 @@ void registerBoardViewPanelAnswers() {
     panels.activeStopButton = [] { activeStopButton(); };
 }
 
+// What editing with the mouse asks of the main window: its picture view, the cell-edit button
+// that is on, the command-row buttons and the find-symbol window.
+void registerMouseEditing() {
+    auto& mouse = boardview::mouseEditHooks();
+    mouse.dropsPicFrame = [] { return dropsPicFrame; };
+    mouse.getDropActiveItem = [] { return getDropActiveItem(); };
+    mouse.getButtonRect = [](short number) {
+        Rect r{};
+        getButtonRect(number, &r);
+        return r;
+    };
+    mouse.doFindSymbol = [] { doFindSymbol(); };
+    // A barcode child edited in its pack passes its filter to every child alike.
+    boardview::mouseDownHooks().doSameFilterAll = [](OBJ** child) { params::doSameFilterAll(child); };
+}
+
 } // namespace
 
 void registerBoardviewPorts() {
@@ -112,6 +134,7 @@ void registerBoardviewPorts() {
     registerMainWindowAnswers();
     registerBoardViewPanelAnswers();
     registerNCPlacementPorts();
+    registerMouseEditing();
 }
 
 } // namespace q7n::app

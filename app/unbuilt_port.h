@@ -96,10 +96,9 @@ struct BoardViewPort {
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
     // The main window's idle step, keys and clicks in NC teaching (main mode 1) are the board
     // view's NCIdle, NCHandleKeyDown and NCHandleMouseDown (editor/boardview/nc_placement.h).
-    // Clicks on the board by tool (local points): moving a rectangle; it answers true when it took
-    // the click. The move areas, the hand drag, the placing tools and the jump to the cell under the
-    // point are the board view's own walker, walkRound, putBlanceRect and jumpToCell.
-    Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
+    // Clicks on the board by tool are the board view's own: the mouse-down dispatch moveRect, the
+    // move areas, the hand drag, the placing tools and the jump to the cell under the point (walker,
+    // walkRound, putBlanceRect and jumpToCell).
     // Program state around a change: the board view's program state reset with all objects, the
     // editors that close with the program (world list, area measure), the object-type list marked
     // for refresh.

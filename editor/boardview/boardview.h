@@ -4,12 +4,14 @@
 // object pictures.
 #pragma once
 
+#include "editor/boardview/address_grid.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/boardview/drag_apply.h"
 #include "editor/boardview/drag_tracking.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_new_objects.h"
@@ -25,9 +27,11 @@
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/gerber_reader.h"
 #include "editor/boardview/global_view_highlight.h"
+#include "editor/boardview/handle_ops.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/marker_edit.h"
 #include "editor/boardview/morphing.h"
+#include "editor/boardview/mouse_down.h"
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/nc_format.h"
 #include "editor/boardview/nc_placement.h"

@@ -84,7 +84,7 @@ bool shiftHeld() {
     return checkKey(kKeyMaskShift) != 0;
 }
 
-bool samePoint(Point a, Point b) {
+bool samePlacingPoint(Point a, Point b) {
     return a.h == b.h && a.v == b.v;
 }
 
@@ -144,9 +144,9 @@ bool trackClicks(Point start, const Rect& limit, bool rubberLines, std::vector<P
     };
     while (!done && !tracker.full()) {
         const Point m = mouseNow();
-        if (!samePoint(m, mouse)) {
+        if (!samePlacingPoint(m, mouse)) {
             const Point p = pinToLimit(m, limit);
-            if (!samePoint(p, m)) {
+            if (!samePlacingPoint(p, m)) {
                 Point global = p;
                 LocalToGlobal(&global);
                 rePositionCursor(global);
@@ -198,7 +198,7 @@ bool trackClicks(Point start, const Rect& limit, bool rubberLines, std::vector<P
 void outlineThrough(Point start, const std::vector<Point>& points) {
     MoveTo(start.h, start.v);
     for (const Point& p : points) LineTo(p.h, p.v);
-    if (!samePoint(points.back(), start)) LineTo(start.h, start.v);
+    if (!samePlacingPoint(points.back(), start)) LineTo(start.h, start.v);
 }
 
 // An object that shows its stamp's pictures keeps none of its own.
@@ -305,7 +305,7 @@ bool GrayFrameTracker::dueForZoom(UInt32 now) const {
 }
 
 bool GrayFrameTracker::reading(Point mouse, bool square) {
-    if (samePoint(mouse, last_)) return false;
+    if (samePlacingPoint(mouse, last_)) return false;
     last_ = mouse;
     if (!drag_) drag_ = pressBecomesDrag(start_, mouse);
     frame_ = grayFrame(start_, mouse, limit_, square);
@@ -343,7 +343,7 @@ SelectRectTracker::SelectRectTracker(Point start, Rect limit, short holdCursor, 
 SelectRectTracker::Reading SelectRectTracker::reading(Point mouse, UInt32 now) {
     Reading r;
     const bool movedBefore = everMoved_;
-    r.moved = !samePoint(mouse, last_);
+    r.moved = !samePlacingPoint(mouse, last_);
     if (r.moved) {
         last_ = mouse;
         frame_ = selectFrame(start_, mouse, limit_);

@@ -1,6 +1,7 @@
 #include "editor/boardview/obj_hit_test.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
+#include "model/objects/group_frame.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
@@ -298,11 +300,13 @@ Boolean getObjPart(OBJ** obj, Rect* frame, Point pt, short* part) {
 
     bool handles = ((**obj).flags & kObjFlagSelected) != 0;
     if (handles && (**obj).groupNo != 0 && !((**obj).groupFlags & kHitMemberAlone)) {
-        Rect gf{}, gh{};
+        Rect gf{};
+        std::array<Rect, 4> gh{};
         short g = kPartNone;
-        if (hitTestHooks().groupFrame(obj, &gf, &gh)) {
+        if (GetGroupFrame(obj, &gf, &gh)) {
             if (in(pt, gf)) g = kPartGroupFrame;
-            if (in(pt, gh)) g = kPartGroupHandle;
+            for (const Rect& h : gh)
+                if (in(pt, h)) g = kPartGroupHandle;
         }
         if (g == kPartGroupHandle && k.control)
             g = kPartGroupFindArea;

@@ -5,8 +5,6 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview {
@@ -30,23 +28,6 @@ enum ObjPart : short {
     kPartDirection = 22,
     kPartTopLeftFrame = 1004,
 };
-
-// What the hit test asks of the parts built above it. Until an owner registers, no group has a
-// frame (its members answer as objects without handles).
-struct HitTestHooks {
-    static constexpr const char* kHookBag = "editor.hitTest";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Model: the group frame and the group handle box of a member's group (false: none).
-    Slot<bool(OBJ** member, Rect* frame, Rect* handle)> groupFrame{"groupFrame", [](OBJ**, Rect*, Rect*) {
-                                                                       Q7N_NOT_YET("groupFrame");
-                                                                       return false;
-                                                                   }};
-};
-
-inline HitTestHooks& hitTestHooks() {
-    return hooks::Hooks<HitTestHooks>::get();
-}
 
 // The pack child found by the last search, or null.
 extern OBJ** gPackInObj;

@@ -104,6 +104,22 @@ bool layoutGroupFrame(OBJ** obj, GroupFrameDrawing* out, bool checkIcon) {
 
 } // namespace
 
+bool GetGroupFrame(OBJ** member, Rect* frame, std::array<Rect, 4>* handles) {
+    if (!member || !*member || (**member).groupNo == 0 || !getGroupRecord(member)) return false;
+    const std::vector<OBJ**> members = groupInstanceMembers(member);
+    if (members.empty()) return false;
+    Rect u = (**members.front()).rect;
+    for (OBJ** o : members) {
+        const Rect& r = (**o).rect;
+        u = Rect{std::min(u.top, r.top), std::min(u.left, r.left), std::max(u.bottom, r.bottom),
+                 std::max(u.right, r.right)};
+    }
+    q7n::model::groupHooks().rectToViewRectScale(&u, members.front());
+    if (frame) *frame = u;
+    if (handles) *handles = groupHandleRects(u);
+    return true;
+}
+
 bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out) {
     return layoutGroupFrame(obj, out, false);
 }

@@ -29,5 +29,9 @@ bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out);
 // colour when a member is NG), then the grab-handle icon at each handle. Nothing but the skip
 // counter and the centre when the icon cannot be loaded. Pen and colour are restored.
 void DrawGroupFrame(OBJ** obj);
+// The frame of the member's instance as the board view shows it (the members' union converted by
+// the member's zoom flag, as DrawGroupFrame draws it) and the four grab handles around it, without
+// touching the drawing pass's skip counter. False for an ungrouped object or one without a record.
+bool GetGroupFrame(OBJ** member, Rect* frame, std::array<Rect, 4>* handles);
 // Forgets the members still to be skipped (a drawing pass that ended early).
 void resetGroupFrameSkip();

@@ -294,13 +294,15 @@ enum PrefersField : std::size_t {
         1694, // bit 0 encoder fitted, bit 1 its scale factors, bit 2 set: no screen overrun
 
     // The board view's drawing pass.
-    kPrefPrintMode = 100,          // 32-bit: 0 NG shapes, 1 global view, else the roll paper
-    kPrefResultLabels = 124,       // 0: result labels shown on judged objects
-    kPrefZoomColour = 994,         // zoom colour 0x00RRGGBB, then 12 zero bytes
-    kPrefCameraSubPicture = 1010,  // camera sub-picture option (1 by default)
-    kPrefLabelStyle = 1838,        // byte: bit 0 black labels over a white copy
-    kPrefContinuousNGShown = 2070, // not 0: the continuous-NG counter is shown
-    kPrefAddInSwitch = 2086,       // bit 0: the add-in switch
+    kPrefPrintMode = 100,            // 32-bit: 0 NG shapes, 1 global view, else the roll paper
+    kPrefResultLabels = 124,         // 0: result labels shown on judged objects
+    kPrefZoomColour = 994,           // zoom colour 0x00RRGGBB, then 12 zero bytes
+    kPrefGlobalViewGridColour = 850, // address grid of the global view, 0x00RRGGBB
+    kPrefAutoGoldStamp = 1102,       // bit 0: a resized stamped object makes its gold stamp
+    kPrefCameraSubPicture = 1010,    // camera sub-picture option (1 by default)
+    kPrefLabelStyle = 1838,          // byte: bit 0 black labels over a white copy
+    kPrefContinuousNGShown = 2070,   // not 0: the continuous-NG counter is shown
+    kPrefAddInSwitch = 2086,         // bit 0: the add-in switch
     kPrefOCRKeyInput = 2030,     // 32-bit: bit 4 OCR key input in the run, bit 5 OCR text input in the review
     kPrefCustomerOptions = 2122, // bit 3 lot control, bit 4 DP plate, bit 5 lot auto-preservation
                                  // (32-bit word: bit 1 every decoded code text goes to the line)

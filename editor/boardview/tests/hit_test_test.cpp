@@ -8,6 +8,9 @@
 #include "checks/measure/length_links.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/tests/draw_fixture.h"
+#include "model/objects/group_record.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
 #include "model/stamps/pack_record.h"
 #include "platform/toolbox/regions.h"
 
@@ -48,11 +51,17 @@ public:
         (**o).maskRgn = q7n::obj::toId(m);
     }
     void polygon(OBJ** o) { (**o).poly = q7n::obj::toId(rectanglePolygon((**o).rect)); }
-    hooks::Hooks<HitTestHooks>::Scoped savedHit;
+    // The object alone in a group instance of its own, with the group record the model keeps.
+    static void grouped(OBJ** o) {
+        static SInt16 next = 40;
+        (**o).groupNo = ++next;
+        UniObj** g = NewGroupObjHandle(o, (**o).groupNo);
+        addUniversalHandleTypes(o, q7n::uni::duplicateAttachment(g));
+        DisposeHandle(reinterpret_cast<Handle>(g));
+    }
 };
 
 constexpr Rect kFrame{100, 100, 140, 180}; // 80 wide, 40 tall
-constexpr Rect kGroupFrame{90, 90, 150, 190}, kGroupHandle{150, 190, 156, 196};
 
 struct PartCase {
     const char* name;
@@ -68,7 +77,7 @@ struct PartCase {
 TEST_F(HitTest, PartCodesOfOneObject) {
     auto none = [](HitTest&, OBJ**) {};
     auto secondWord = [](HitTest&, OBJ** o) { set<UInt16>(o, kObjFindMargins2, 0x0505); };
-    auto group = [](HitTest&, OBJ** o) { (**o).groupNo = 3; };
+    auto group = [](HitTest&, OBJ** o) { grouped(o); };
     auto rotation = [](short code) { return [code](HitTest&, OBJ** o) { (**o).rollFlag = code; }; };
     auto turned90 = [](HitTest&, OBJ** o) { (**o).rollAngle = 90; };
     auto withMask = [](HitTest& t, OBJ** o) { t.mask(o); };
@@ -112,10 +121,13 @@ TEST_F(HitTest, PartCodesOfOneObject) {
          {140, 180},
          kCmd | kCtl,
          4},
-        {"group handle", kKindRECT, kFrame, kObjFlagSelected, group, {152, 192}, kNone, 12},
-        {"group handle with Control", kKindRECT, kFrame, kObjFlagSelected, group, {152, 192}, kCtl, 18},
-        {"group handle with Command", kKindRECT, kFrame, kObjFlagSelected, group, {152, 192}, kCmd, 20},
-        {"group frame", kKindRECT, kFrame, kObjFlagSelected, group, {95, 95}, kNone, 10},
+        // The group's grab handles lie outside its frame's corners (142..146 below and right).
+        {"group handle", kKindRECT, kFrame, kObjFlagSelected, group, {144, 184}, kNone, 12},
+        {"group's top-left handle", kKindRECT, kFrame, kObjFlagSelected, group, {96, 96}, kNone, 12},
+        {"group handle with Control", kKindRECT, kFrame, kObjFlagSelected, group, {144, 184}, kCtl, 18},
+        {"group handle with Command", kKindRECT, kFrame, kObjFlagSelected, group, {144, 184}, kCmd, 20},
+        {"group frame", kKindRECT, kFrame, kObjFlagSelected, group, {120, 140}, kNone, 10},
+        {"group not selected: the band", kKindRECT, kFrame, 0, group, {100, 140}, kNone, 1},
         {"group member offers no corner of its own",
          kKindRECT,
          small,
@@ -154,11 +166,6 @@ TEST_F(HitTest, PartCodesOfOneObject) {
          kOpt,
          2},
         {"POLY band", kKindPOLY, kFrame, 0, withPoly, {120, 101}, kNone, 1},
-    };
-    hitTestHooks().groupFrame = [](OBJ**, Rect* f, Rect* h) {
-        *f = kGroupFrame;
-        *h = kGroupHandle;
-        return true;
     };
     // A region object with a mask first, so that the working region holds its shape.
     OBJ** before = object(kKindRGN, kFrame);

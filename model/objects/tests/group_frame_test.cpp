@@ -54,6 +54,22 @@ TEST_F(GroupFrame, AnInstanceOfThreeIsDrawnOnce) {
     EXPECT_FALSE(d.findArea);
 }
 
+TEST_F(GroupFrame, HitFrameOfAnyMemberIsTheWholeInstance) {
+    SideScope side(kSideA);
+    for (OBJ** member : m) {
+        Rect f{};
+        std::array<Rect, 4> h{};
+        ASSERT_TRUE(GetGroupFrame(member, &f, &h));
+        EXPECT_TRUE(f.top == 0 && f.left == 0 && f.bottom == 30 && f.right == 30);
+        EXPECT_TRUE(h[2].top == 32 && h[2].left == 32 && h[0].bottom == -2 && h[0].right == -2);
+    }
+    EXPECT_FALSE(GetGroupFrame(other, nullptr, nullptr));
+    // Asking for the frame leaves the drawing pass's order alone.
+    GroupFrameDrawing d;
+    EXPECT_TRUE(DrawGroupFrame(m[0], &d));
+    EXPECT_FALSE(DrawGroupFrame(m[1], &d));
+}
+
 TEST_F(GroupFrame, FindAreaLinesFollowTheExtentAndTheTurn) {
     SideScope side(kSideA);
     UniObj** g = getGroupRecord(m[0]);
