@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,9 +122,76 @@ long CleanupZData() {
     return CleanupZData(0);
 }
 
+namespace {
+
+constexpr std::size_t kNumbers = 0x10000;
+
+// The working memory of a renumbering, kept on the thread between calls: the number maps cover
+// all 16-bit numbers (768 KiB) and a fresh copy of them would cost more than the renumbering of a
+// small program. The maps are put back to "no stamp" entry by entry after each use; the per-stamp
+// lists are let go when a very large library made them grow past kKeptStamps.
+struct RenumberScratch {
+    static constexpr std::size_t kKeptStamps = 1 << 16;
+    std::vector<OBJ**> stamps;
+    std::vector<std::pair<SInt16, std::uint32_t>> order;
+    std::vector<Renumbering> plan;
+    std::vector<std::int32_t> byOld = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> headB = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> tailB = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> nextB;
+    bool busy = false;
+
+    void release() {
+        const auto slot = [](SInt16 n) { return std::size_t(UInt16(n)); };
+        for (const Renumbering& r : plan) {
+            byOld[slot(r.from)] = -1;
+            const std::size_t key = slot(r.block != 0 ? r.block : r.from);
+            headB[key] = tailB[key] = -1;
+        }
+        stamps.clear();
+        order.clear();
+        plan.clear();
+        nextB.clear();
+        if (stamps.capacity() > kKeptStamps) {
+            std::vector<OBJ**>().swap(stamps);
+            std::vector<std::pair<SInt16, std::uint32_t>>().swap(order);
+            std::vector<Renumbering>().swap(plan);
+            std::vector<std::int32_t>().swap(nextB);
+        }
+        busy = false;
+    }
+};
+
+// The thread's scratch, or a fresh one when a renumbering runs inside another on the same thread.
+class ScratchUse {
+public:
+    ScratchUse() {
+        thread_local RenumberScratch kept;
+        if (kept.busy) {
+            own_ = std::make_unique<RenumberScratch>();
+            s_ = own_.get();
+        } else {
+            s_ = &kept;
+        }
+        s_->busy = true;
+    }
+    ~ScratchUse() { s_->release(); }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    RenumberScratch& operator*() const { return *s_; }
+
+private:
+    std::unique_ptr<RenumberScratch> own_;
+    RenumberScratch* s_;
+};
+
+} // namespace
+
 long CleanupZData(unsigned long progress) {
     SideScope scope(kSideStamp);
-    std::vector<OBJ**> stamps;
+    const ScratchUse use;
+    RenumberScratch& w = *use;
+    std::vector<OBJ**>& stamps = w.stamps;
     for (OBJ** s = getHeadObjSide(kSideStamp); s; s = next(s)) {
         if ((**s).stampNo == 0) (**s).stampNo = kLastNumber;
         stamps.push_back(s);
@@ -131,14 +199,15 @@ long CleanupZData(unsigned long progress) {
     if (stamps.empty()) return 0;
     // Sorted by number; stamps of one number keep their list order, so the first of them takes
     // the references, as a lookup by number finds the first.
-    std::vector<std::pair<SInt16, std::uint32_t>> order(stamps.size());
+    std::vector<std::pair<SInt16, std::uint32_t>>& order = w.order;
+    order.resize(stamps.size());
     for (std::size_t i = 0; i < stamps.size(); ++i) order[i] = {(**stamps[i]).stampNo, std::uint32_t(i)};
     std::sort(order.begin(), order.end());
 
     // The plan: every stamp's new number, and flat maps over all 16-bit numbers from an old
     // number (side A, group links) and from a side-B key to the rewriting stamps, the latter a
     // chain in sorted order.
-    std::vector<Renumbering> plan;
+    std::vector<Renumbering>& plan = w.plan;
     plan.reserve(stamps.size());
     long count = 0;
     SInt16 last = 0;
@@ -150,10 +219,9 @@ long CleanupZData(unsigned long progress) {
         plan.push_back({s, c, j, (**s).blockNo, (**s).groupNo, !repeat});
         last = j;
     }
-    constexpr std::size_t kNumbers = 0x10000;
     const auto slot = [](SInt16 n) { return std::size_t(UInt16(n)); };
-    std::vector<std::int32_t> byOld(kNumbers, -1), headB(kNumbers, -1), nextB(plan.size(), -1);
-    std::vector<std::int32_t> tailB(kNumbers, -1);
+    std::vector<std::int32_t>&byOld = w.byOld, &headB = w.headB, &tailB = w.tailB, &nextB = w.nextB;
+    nextB.assign(plan.size(), -1);
     for (std::size_t k = 0; k < plan.size(); ++k) {
         if (!plan[k].rewrites) continue;
         byOld[slot(plan[k].from)] = std::int32_t(k);

@@ -123,6 +123,31 @@ TEST_F(StampRenumber, SideBRecordsMatchABlockWordOnceAndTakeTheGroupNumber) {
     EXPECT_EQ((**sideA).stampNo, 1);
 }
 
+// The number maps are kept between renumberings: nothing of one program's stamps may reach the
+// next one's references, neither their old numbers nor their side-B block words.
+TEST_F(StampRenumber, ARenumberingLeavesNothingForTheNext) {
+    OBJ** s = stamp(7, "A");
+    (**s).blockNo = 3;
+    stamp(12, "B");
+    placed(kSideB, 3);
+    placed(kSideA, 12);
+    CleanupZData();
+    model::resetProgramState();
+
+    OBJ** only = stamp(20, "C");
+    OBJ** oldBlock = placed(kSideB, 3);
+    OBJ** oldNumber = placed(kSideA, 7);
+    OBJ** oldSecond = placed(kSideA, 12);
+    OBJ** user = placed(kSideB, 20);
+    EXPECT_EQ(CleanupZData(), 1); // stamp 20 alone changes
+    EXPECT_EQ((**only).stampNo, 1);
+    EXPECT_EQ((**user).stampNo, 1);
+    EXPECT_EQ((**oldBlock).stampNo, 3);
+    EXPECT_EQ((**oldBlock).refCon, 0);
+    EXPECT_EQ((**oldNumber).stampNo, 7);
+    EXPECT_EQ((**oldSecond).stampNo, 12);
+}
+
 TEST_F(StampRenumber, PackChildrenAreResolvedByNameAndAMissingOneIsLoggedOnce) {
     EXPECT_EQ(CleanupZData(), 0) << "no stamps";
 
