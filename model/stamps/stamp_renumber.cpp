@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,11 +37,13 @@ namespace {
 constexpr SInt16 kLastNumber = 0x7FFF;
 
 // The progress display of one pass: shown once a second has gone by and half the items are done,
-// then advanced at every item.
+// then advanced at every item. The items are counted (a walk of the sides) only once a second has
+// gone by: a pass that ends sooner never needs the count.
 class PassProgress {
 public:
-    PassProgress(unsigned long flag, const char* key, long long total)
-        : on_(flag != 0), total_(total), start_(q7n::time::ticks()) {
+    template <typename Count>
+    PassProgress(unsigned long flag, const char* key, Count count)
+        : on_(flag != 0), count_(std::move(count)), start_(q7n::time::ticks()) {
         if (on_) {
             unsigned char title[256] = {};
             GetPStringsByKey(key, title);
@@ -56,8 +59,10 @@ public:
     void step(long long done) {
         if (!on_) return;
         if (!shown_) {
-            // The clock is read only past half of the items, and then every 256th item.
-            if (done < total_ / 2 || (done & 0xFF) != 0 || q7n::time::ticks() - start_ <= 60) return;
+            // Every 256th item the clock is read; past a second, half of the items must be done.
+            if ((done & 0xFF) != 0 || q7n::time::ticks() - start_ <= 60) return;
+            if (total_ < 0) total_ = count_();
+            if (done < total_ / 2) return;
             shown_ = true;
         }
         drawProgressBar(total_, done, title_);
@@ -66,7 +71,8 @@ public:
 private:
     bool on_;
     bool shown_ = false;
-    long long total_;
+    std::function<long long()> count_;
+    long long total_ = -1;
     std::uint32_t start_;
     unsigned char title_[256] = {};
 };
@@ -233,7 +239,8 @@ long CleanupZData(unsigned long progress) {
         tailB[key] = std::int32_t(k);
     }
 
-    PassProgress bar(progress, "Correct Stamps...", progress ? countObj(kSideA) + countObj(kSideB) : 0);
+    PassProgress bar(progress, "Correct Stamps...",
+                     [] { return static_cast<long long>(countObj(kSideA)) + countObj(kSideB); });
     long long done = 0;
     // The pack pass has work only where pack records can be: records of kind PACK.
     bool anyPack = false;
@@ -290,10 +297,12 @@ long CleanupZData_ForPack() {
 
 long CleanupZData_ForPack(unsigned long progress) {
     SideScope scope(kSideStamp);
-    long long total = 0;
-    if (progress == 1)
-        for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) total += countObj(short(side));
-    PassProgress bar(progress, "Correct Packs...", total);
+    PassProgress bar(progress, "Correct Packs...", [progress] {
+        long long total = 0;
+        if (progress == 1)
+            for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) total += countObj(short(side));
+        return total;
+    });
     // The name table is built for the batch at the first pack record, when none exists yet.
     bool ownTable = false;
 
