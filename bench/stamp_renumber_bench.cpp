@@ -97,8 +97,8 @@ void BM_sort_and_map(benchmark::State& state) {
 BENCHMARK(BM_CleanupZData)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sort_and_map)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
-// CleanupZData's numbers against the floor's, on the same scattered program: every stamp and
-// every object must end with the same number.
+// CleanupZData's numbers against the floor's (sorted stably), on the same scattered program: every
+// stamp and every object must end with the same number.
 bool sameNumbersAsTheFloor() {
     auto& p = program();
     auto numbers = [&p] {
@@ -111,8 +111,11 @@ bool sameNumbersAsTheFloor() {
     CleanupZData(0);
     const std::vector<SInt16> ours = numbers();
     p.scatter();
+    // Stamps that share a number keep their list order (the scattered numbers repeat some), as the
+    // renumbering keeps them: the first of them takes the references.
     std::vector<OBJ**> sorted(p.stamps);
-    std::sort(sorted.begin(), sorted.end(), [](OBJ** a, OBJ** b) { return (**a).stampNo < (**b).stampNo; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](OBJ** a, OBJ** b) { return (**a).stampNo < (**b).stampNo; });
     std::unordered_map<SInt16, SInt16> map;
     for (std::size_t i = 0; i < sorted.size(); ++i) map.emplace((**sorted[i]).stampNo, SInt16(i + 1));
     for (OBJ** o : p.objects)
