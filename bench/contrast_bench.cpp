@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -114,6 +115,24 @@ void BM_OpenCV_Bilateral5(benchmark::State& s) {
     DisposeGWorld(w);
 }
 
+// hiClassGrade5's vector forms against their plain twins on the benchmark's picture: the same bytes.
+bool hiClassGrade5TwinsAgree() {
+    q7n::filters::gradeHooks().vImageBlur = vImageBlur;
+    std::vector<std::uint8_t> result[2];
+    const UInt8 saved = gHasSSE;
+    for (int plain = 0; plain < 2; ++plain) {
+        gHasSSE = plain ? 0 : saved;
+        GWorldPtr w = noiseWorld(4);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        hiClassGrade5(pm, &kAll);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
+        result[plain].assign(p, p + std::size_t(GetPixRowBytes(pm)) * kH);
+        DisposeGWorld(w);
+    }
+    gHasSSE = saved;
+    return result[0] == result[1];
+}
+
 } // namespace
 
 BENCHMARK(BM_Ours_HiContrast)->Unit(benchmark::kMillisecond);
@@ -141,6 +160,8 @@ int main(int argc, char** argv) {
                 reporter.ratio("BM_Ours_HiClassGrade5/real_time", "BM_OpenCV_Bilateral5"));
     std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (all on one thread)\n",
                 reporter.ratio("BM_Ours_HiClassGrade5_OneThread/real_time", "BM_OpenCV_Bilateral5"));
+    std::printf("hiClassGrade5's vector forms and their plain twins: %s\n",
+                hiClassGrade5TwinsAgree() ? "the same bytes" : "DIFFERENT BYTES");
     benchmark::Shutdown();
     return 0;
 }

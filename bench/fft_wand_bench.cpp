@@ -2,6 +2,7 @@
 // wand on a 1600 x 1200 world against a colour range plus connected components.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -105,6 +106,18 @@ void BM_inRangeConnectedComponents(benchmark::State& state) {
     }
 }
 
+// b's content lies 5 pixels right of a's: ours must measure that; phaseCorrelate's answer on the
+// same pictures (without a window against their edges) is printed beside it.
+bool shiftMeasured() {
+    Pair p;
+    float score = 0;
+    const CGPoint ours = vDSP_FFT2D_Comp(&p.ba, &p.bb, &score);
+    const cv::Point2d theirs = cv::phaseCorrelate(p.fa, p.fb);
+    std::printf("shift of b against a (5, 0): ours (%.3f, %.3f), phaseCorrelate (%.3f, %.3f)\n",
+                double(ours.x), double(ours.y), theirs.x, theirs.y);
+    return std::abs(ours.x - 5.0) < 0.25 && std::abs(ours.y) < 0.25;
+}
+
 BENCHMARK(BM_FFT2DComp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_phaseCorrelate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MakeWandMask)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("vDSP_FFT2D_Comp 256 x 256 / phaseCorrelate:             %.2f (aim <= 1.5)\n",
                 reporter.ratio("BM_FFT2DComp/min_time:1.000", "BM_phaseCorrelate/min_time:1.000"));
+    std::printf("our shift %s\n", shiftMeasured() ? "is the pictures' shift" : "IS NOT the pictures' shift");
     std::printf(
         "MakeWandMask 1600 x 1200 / inRange + connectedComponents: %.2f (aim <= 3)\n",
         reporter.ratio("BM_MakeWandMask/min_time:1.000", "BM_inRangeConnectedComponents/min_time:1.000"));

@@ -15,6 +15,7 @@
 #include "imaging/numeric/diff_cell.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/fillet/fillet_red_image.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -102,6 +103,38 @@ void BM_OpenCV_MaskAbsdiffSum(benchmark::State& s) {
     DisposeGWorld(b);
 }
 
+// SubRedBits' vector path against its plain twin on the benchmark's fields: the same written-back
+// field, the same cells and the same total.
+bool subRedTwinsAgree() {
+    std::vector<UInt8> fields[2];
+    std::vector<SInt32> cellSums[2];
+    long totals[2] = {0, 0};
+    const UInt8 saved = gHasSSE;
+    for (int plain = 0; plain < 2; ++plain) {
+        gHasSSE = plain ? 0 : saved;
+        GWorldPtr a = field16(1), b = field16(2);
+        std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
+        DiffCell cells{};
+        cells.diff = diff.data();
+        cells.pixelCount = counts.data();
+        cells.pictureRGB = rgb.data();
+        cells.captureRGB = rgb.data();
+        cells.columns = 64;
+        cells.rows = 34;
+        cells.count = 64 * 34;
+        cells.cellWidth = cells.cellHeight = 32;
+        totals[plain] = SubRedBits(a, b, nullptr, &cells, 1);
+        PixMapHandle pm = GetGWorldPixMap(b);
+        const auto* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        fields[plain].assign(p, p + std::size_t(GetPixRowBytes(pm)) * kH);
+        cellSums[plain] = diff;
+        DisposeGWorld(a);
+        DisposeGWorld(b);
+    }
+    gHasSSE = saved;
+    return totals[0] == totals[1] && fields[0] == fields[1] && cellSums[0] == cellSums[1];
+}
+
 } // namespace
 
 BENCHMARK(BM_Ours_SubRedBits)->Unit(benchmark::kMillisecond);
@@ -117,6 +150,8 @@ int main(int argc, char** argv) {
                 reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_AbsdiffSum"));
     std::printf("SubRedBits / masks + absdiff + sum on the 16-bit fields:   %.2f\n",
                 reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_MaskAbsdiffSum"));
+    std::printf("SubRedBits' vector path and its plain twin: %s\n",
+                subRedTwinsAgree() ? "the same field, cells and total" : "DIFFERENT RESULTS");
     benchmark::Shutdown();
     return 0;
 }

@@ -85,6 +85,20 @@ void BM_cvAdd(benchmark::State& state) {
     }
 }
 
+// The mixed world against cv::add of the same two worlds with alpha 255, as the mix sets it.
+bool mixEqualsAdd() {
+    World main(kFrame, 7), side(kFrame, 91), target(kFrame, 3), twin(kView, 5);
+    gDOAL_Worlds[1] = main.w;
+    gDOAL_Worlds[4] = side.w;
+    MakeMixRedWorld32(target.w, twin.w);
+    gDOAL_Worlds[1] = gDOAL_Worlds[4] = nullptr;
+    cv::Mat sum;
+    cv::add(main.mat(), side.mat(), sum);
+    for (int y = 0; y < sum.rows; ++y)
+        for (int x = 0; x < sum.cols; ++x) sum.at<cv::Vec4b>(y, x)[0] = 255;
+    return cv::norm(sum, target.mat(), cv::NORM_INF) == 0;
+}
+
 BENCHMARK(BM_MakeMixRedWorld32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_mixRedMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_twinCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -109,6 +123,7 @@ int main(int argc, char** argv) {
                 reporter.ratio("BM_MakeMixRedWorld32/real_time", "BM_cvAdd/real_time"));
     std::printf("the merge alone / cv::add CV_8UC4:                   %.2f\n",
                 reporter.ratio("BM_mixRedMerge/real_time", "BM_cvAdd/real_time"));
+    std::printf("the mixed world %s cv::add's\n", mixEqualsAdd() ? "equals" : "DIFFERS FROM");
     benchmark::Shutdown();
     StopMPTasks();
     return 0;

@@ -97,6 +97,33 @@ void BM_sort_and_map(benchmark::State& state) {
 BENCHMARK(BM_CleanupZData)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sort_and_map)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
+// CleanupZData's numbers against the floor's (sorted stably), on the same scattered program: every
+// stamp and every object must end with the same number.
+bool sameNumbersAsTheFloor() {
+    auto& p = program();
+    auto numbers = [&p] {
+        std::vector<SInt16> n;
+        for (OBJ** o : p.stamps) n.push_back((**o).stampNo);
+        for (OBJ** o : p.objects) n.push_back((**o).stampNo);
+        return n;
+    };
+    p.scatter();
+    CleanupZData(0);
+    const std::vector<SInt16> ours = numbers();
+    p.scatter();
+    // Stamps that share a number keep their list order (the scattered numbers repeat some), as the
+    // renumbering keeps them: the first of them takes the references.
+    std::vector<OBJ**> sorted(p.stamps);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](OBJ** a, OBJ** b) { return (**a).stampNo < (**b).stampNo; });
+    std::unordered_map<SInt16, SInt16> map;
+    for (std::size_t i = 0; i < sorted.size(); ++i) map.emplace((**sorted[i]).stampNo, SInt16(i + 1));
+    for (OBJ** o : p.objects)
+        if (auto it = map.find((**o).stampNo); it != map.end()) (**o).stampNo = it->second;
+    for (std::size_t i = 0; i < sorted.size(); ++i) (**sorted[i]).stampNo = SInt16(i + 1);
+    return numbers() == ours;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +133,8 @@ int main(int argc, char** argv) {
     const double ratio = reporter.ratio("BM_CleanupZData/min_time:1.000", "BM_sort_and_map/min_time:1.000");
     std::printf("CleanupZData / (sort + unordered_map pass), %d stamps, %d objects: %.2f (aim <= 4)\n",
                 kStamps, kObjects, ratio);
+    std::printf("CleanupZData's numbers %s those of sort + unordered_map\n",
+                sameNumbersAsTheFloor() ? "equal" : "DIFFER FROM");
     benchmark::Shutdown();
     return 0;
 }

@@ -42,6 +42,23 @@ namespace q7n::files {
 
 namespace {
 
+// The stamp name table for a batch of lookups, made when no batch has one yet and cleared by the
+// batch that made it.
+class StampNameBatch {
+public:
+    StampNameBatch() : own_(sFindStampNameTable == nullptr) {
+        if (own_) findStampName_makeTable(kSideStamp);
+    }
+    ~StampNameBatch() {
+        if (own_) findStampName_clearTable();
+    }
+    StampNameBatch(const StampNameBatch&) = delete;
+    StampNameBatch& operator=(const StampNameBatch&) = delete;
+
+private:
+    bool own_;
+};
+
 constexpr UInt32 kFeatureDOALLevels = 512;
 
 // What the up-down camera setting needs of side A, in list order: the first object in a block
@@ -200,6 +217,10 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     const LoadNotes* notes = currentNotes(outcome);
     if (notes)
         for (OBJ** o : notes->lookTurned) repairTurnedPicture(o);
+    // The centring makes every pack's missing child instances, each finding its stamp by name: one
+    // name table for the walk (nothing in it adds, renames or drops a stamp) instead of a walk of
+    // the stamps per child.
+    const StampNameBatch names;
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if (!notes) repairTurnedPicture(o);

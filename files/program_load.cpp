@@ -1100,6 +1100,9 @@ long doLoadShape(WindowRef /*window*/) {
 
 UInt8 doLoad(WindowRef window, FSSpec* spec) {
     if (!spec) return 0;
+    // The load's lines reach the log file as they are written; their sync to disk, which would
+    // hold the load for milliseconds per line, is made once after it, away from the load.
+    q7n::log::DeferredSync logSync;
     Hooks<BoardViewFileHooks>::get().closeStampList();
     zdataCorrectFlag = false;
     Hooks<StampDatabaseHooks>::get().clearUpdatedFlag();

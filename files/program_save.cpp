@@ -772,6 +772,9 @@ UInt8 doSave(WindowRef window, FSSpec* spec) {
 
 UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (!spec) return 0;
+    // The save's log lines reach the file as they are written; their sync to disk is made once
+    // after the save, away from it (the program file itself is synced before its rename).
+    q7n::log::DeferredSync logSync;
     const bool inner = flags & kSaveInnerDoubleSide;
     if (!plainSymbolEditingAllowsSave()) return 0;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -110,11 +111,66 @@ void hiClassGrade5Of16(const PixelArea& a, PixMapHandle pm) {
     DisposeGWorld(blurred);
 }
 
-// Frees a malloc'd block at the end of a scope.
-struct FreeOnExit {
-    void* p;
-    ~FreeOnExit() { std::free(p); }
+// Scratch memory kept on the thread between calls of the smoothing (each pool task has its own):
+// a fresh block of megabytes per call spends more time faulting in new pages than the filter
+// takes. A block stays only up to kKeptScratchBytes (a 2,048 x 2,048 ARGB picture); a larger
+// request gets a block of the call's own, freed when the call ends, so that one huge picture pins
+// nothing.
+constexpr std::size_t kKeptScratchBytes = std::size_t(16) << 20;
+
+struct KeptBlock {
+    void* p = nullptr;
+    std::size_t size = 0;
+    bool busy = false;
+    ~KeptBlock() { std::free(p); }
 };
+
+class Scratch {
+public:
+    Scratch(KeptBlock& kept, std::size_t bytes) {
+        bytes = std::max<std::size_t>(bytes, 1);
+        if (bytes > kKeptScratchBytes || kept.busy) {
+            own_ = std::malloc(bytes);
+            p_ = own_;
+            return;
+        }
+        if (kept.size < bytes) {
+            std::free(kept.p);
+            kept.p = std::malloc(bytes);
+            kept.size = kept.p ? bytes : 0;
+        }
+        p_ = kept.p;
+        if (p_) {
+            kept_ = &kept;
+            kept.busy = true;
+        }
+    }
+    ~Scratch() {
+        std::free(own_);
+        if (kept_) kept_->busy = false;
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    void* get() const { return p_; }
+
+private:
+    void* p_ = nullptr;
+    void* own_ = nullptr;
+    KeptBlock* kept_ = nullptr;
+};
+
+KeptBlock& keptCopy() {
+    thread_local KeptBlock block;
+    return block;
+}
+KeptBlock& keptTrend() {
+    thread_local KeptBlock block;
+    return block;
+}
+KeptBlock& keptSums() {
+    thread_local KeptBlock block;
+    return block;
+}
 
 // The nine-region filters: regions as offset lists, in the order given.
 struct Region {
@@ -283,13 +339,12 @@ bool noiseTrend3x3Vec(const PixelArea& s, const PixelArea& b, const Rect& r, UIn
     struct alignas(16) Lanes {
         std::int32_t v[4];
     };
-    std::vector<Lanes> store;
-    try {
-        store.assign(std::size_t(w) * 2, Lanes{});
-    } catch (...) {
-        return false;
-    }
-    auto* s1 = reinterpret_cast<__m128i*>(store.data());
+    // 16-byte lanes: the kept block comes from malloc, aligned for them.
+    static_assert(alignof(std::max_align_t) >= alignof(Lanes));
+    const Scratch store(keptSums(), std::size_t(w) * 2 * sizeof(Lanes));
+    if (!store.get()) return false;
+    std::memset(store.get(), 0, std::size_t(w) * 2 * sizeof(Lanes));
+    auto* s1 = static_cast<__m128i*>(store.get());
     __m128i* s2 = s1 + w;
     const __m128i zero = _mm_setzero_si128();
     const __m128i colours = _mm_setr_epi32(0, -1, -1, -1);
@@ -344,19 +399,15 @@ bool noiseTrend3x3Vec(const PixelArea& s, const PixelArea& b, const Rect& r, UIn
 
 } // namespace
 
-UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred, const Rect* rect,
-                         int radius) {
-    PixelArea s, b;
-    if (!rect || !q7n::px::bufferOf(src, 32, s) || !q7n::px::bufferOf(blurred, 32, b)) return nullptr;
-    Rect r;
-    if (!SectRect(rect, &s.r, &r) || !SectRect(&r, &b.r, &r)) return nullptr;
-    if (src->width != 0 && src->height > SIZE_MAX / sizeof(UInt32) / src->width) return nullptr;
-    const std::size_t count = std::size_t(src->width) * std::size_t(src->height);
-    auto* trend = static_cast<UInt32*>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(UInt32)));
-    if (!trend) return nullptr;
+namespace {
+
+// The noise trend into trend, of width x height entries (the source's size; the caller checked the
+// product); false without memory for the work.
+bool noiseTrendInto(const PixelArea& s, const PixelArea& b, const Rect& r, std::size_t width,
+                    std::size_t height, int radius, UInt32* trend) {
     // All one bits outside the rectangle; inside, every entry is written below.
-    const std::size_t stride = src->width;
-    for (std::size_t v = 0; v < src->height; ++v) {
+    const std::size_t stride = width;
+    for (std::size_t v = 0; v < height; ++v) {
         UInt32* row = trend + v * stride;
         if (int(v) < r.top || int(v) >= r.bottom) {
             std::memset(row, 0xFF, stride * sizeof(UInt32));
@@ -369,10 +420,30 @@ UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred,
     const long long window = (2LL * radius + 1) * (2LL * radius + 1);
     // n c^2 over three channels, the largest term, stays below 2^31 for windows up to 11,000 pixels.
     const bool narrow = window * 3 * 255 * 255 < (1LL << 31);
-    const bool done = radius == 1 && gHasSSE ? noiseTrend3x3Vec(s, b, r, trend, src->width)
-                      : narrow               ? noiseTrendOf<std::int32_t>(s, b, r, radius, trend, src->width)
-                                             : noiseTrendOf<std::int64_t>(s, b, r, radius, trend, src->width);
-    if (!done) {
+    return radius == 1 && gHasSSE ? noiseTrend3x3Vec(s, b, r, trend, stride)
+           : narrow               ? noiseTrendOf<std::int32_t>(s, b, r, radius, trend, stride)
+                                  : noiseTrendOf<std::int64_t>(s, b, r, radius, trend, stride);
+}
+
+// The areas and the rectangle of a noise trend; false when there is none to measure.
+bool noiseTrendAreas(const vImage_Buffer* src, const vImage_Buffer* blurred, const Rect* rect, PixelArea& s,
+                     PixelArea& b, Rect& r) {
+    if (!rect || !q7n::px::bufferOf(src, 32, s) || !q7n::px::bufferOf(blurred, 32, b)) return false;
+    if (!SectRect(rect, &s.r, &r) || !SectRect(&r, &b.r, &r)) return false;
+    return src->width == 0 || src->height <= SIZE_MAX / sizeof(UInt32) / src->width;
+}
+
+} // namespace
+
+UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred, const Rect* rect,
+                         int radius) {
+    PixelArea s, b;
+    Rect r;
+    if (!noiseTrendAreas(src, blurred, rect, s, b, r)) return nullptr;
+    const std::size_t count = std::size_t(src->width) * std::size_t(src->height);
+    auto* trend = static_cast<UInt32*>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(UInt32)));
+    if (!trend) return nullptr;
+    if (!noiseTrendInto(s, b, r, src->width, src->height, radius, trend)) {
         std::free(trend);
         return nullptr;
     }
@@ -389,18 +460,20 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
     // row ends before a whole row's bytes from the buffer's start.
     const std::size_t rowLen = std::size_t(buffer->width) * 4;
     if (buffer->height != 0 && rowLen > SIZE_MAX / buffer->height) return;
-    vImage_Buffer copy{std::malloc(std::max<std::size_t>(rowLen * buffer->height, 1)), buffer->height,
-                       buffer->width, rowLen};
+    const Scratch copyBlock(keptCopy(), rowLen * buffer->height);
+    vImage_Buffer copy{copyBlock.get(), buffer->height, buffer->width, rowLen};
     if (!copy.data) return;
-    FreeOnExit copyOwner{copy.data};
     for (std::size_t v = 0; v < buffer->height; ++v)
         std::memcpy(static_cast<UInt8*>(copy.data) + v * rowLen,
                     static_cast<const UInt8*>(buffer->data) + v * buffer->rowBytes, rowLen);
     // Without the blur there is nothing to measure the noise against: the picture stays.
     if (q7n::filters::gradeHooks().vImageBlur(&copy, 5) == q7n::filters::kNoBlur) return;
-    UInt32* trend = vImageNoiseTrend(buffer, &copy, &r, 1);
-    if (!trend) return;
-    FreeOnExit trendOwner{trend};
+    PixelArea ts, tb;
+    Rect tr;
+    if (!noiseTrendAreas(buffer, &copy, &r, ts, tb, tr)) return;
+    const Scratch trendBlock(keptTrend(), std::size_t(buffer->width) * buffer->height * sizeof(UInt32));
+    auto* trend = static_cast<UInt32*>(trendBlock.get());
+    if (!trend || !noiseTrendInto(ts, tb, tr, buffer->width, buffer->height, 1, trend)) return;
     PixelArea c;
     q7n::px::bufferOf(&copy, 32, c);
     const std::size_t width = buffer->width;

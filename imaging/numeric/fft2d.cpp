@@ -39,23 +39,73 @@ void fft_negateEven(cv::Mat& m) {
     }
 }
 
-// The centred two-dimensional transform of an N x N complex matrix, in place.
-void fftCentred2d(cv::Mat& m, int direction) {
+// The work arrays of the correlation and the transposes, one set per thread (a pool task has its
+// own, nothing is shared). Kept between calls: a fresh set costs more in page faults than the
+// transforms of a 256 x 256 window take.
+struct FftCompWork {
+    cv::Mat a, b;    // N x N complex: the two spectra
+    cv::Mat turned;  // N x N complex: the transpose between the row and the column passes
+    cv::Mat product; // N x N complex: the normalised cross spectrum and its inverse
+    cv::Mat power;   // N x N real
+};
+
+// The largest transform side whose work arrays stay with the thread (10 MB at 512).
+constexpr int kFftKeptCompSide = 512;
+
+FftCompWork& fft_compWork() {
+    thread_local FftCompWork work;
+    return work;
+}
+
+// Lets a large transform's arrays go once its call is done.
+void fft_trimCompWork(int n) {
+    if (n > kFftKeptCompSide) fft_compWork() = FftCompWork{};
+}
+
+// dst = the transpose of the N x N complex src, with the signs the centring gives: an element of
+// src at (x, y) is negated when x is even (rowsToo false), or when exactly one of x and y is even
+// (rowsToo true: the column signs of src and then the row signs of its transpose). Negation is
+// exact, so the values are the bytes the separate passes give. Tiles of 16 x 16 elements keep both
+// the rows read and the rows written in the cache.
+void fft_transposeSigned(const cv::Mat& src, cv::Mat& dst, bool rowsToo) {
+    constexpr int kTile = 16;
+    const int n = src.rows;
+    dst.create(n, n, CV_32FC2);
+    for (int y0 = 0; y0 < n; y0 += kTile)
+        for (int x0 = 0; x0 < n; x0 += kTile) {
+            const int y1 = std::min(n, y0 + kTile), x1 = std::min(n, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                const auto* s = src.ptr<cv::Vec2f>(y);
+                const bool rowEven = rowsToo && (y & 1) == 0;
+                for (int x = x0; x < x1; ++x) {
+                    const bool negate = ((x & 1) == 0) != rowEven;
+                    dst.ptr<cv::Vec2f>(x)[y] = negate ? cv::Vec2f(-s[x]) : s[x];
+                }
+            }
+        }
+}
+
+// The centred two-dimensional transform of an N x N complex matrix, in place; turned is the work
+// array of the transpose.
+void fftCentred2d(cv::Mat& m, int direction, cv::Mat& turned) {
     const int flags = cv::DFT_ROWS | (direction < 0 ? cv::DFT_INVERSE : 0);
     fft_negateEven(m);
     cv::dft(m, m, flags);
-    fft_negateEven(m);
-    cv::Mat t = m.t();
-    fft_negateEven(t);
-    cv::dft(t, t, flags);
-    fft_negateEven(t);
-    m = t.t();
+    fft_transposeSigned(m, turned, true);
+    cv::dft(turned, turned, flags);
+    fft_transposeSigned(turned, m, false);
 }
 
-// N x N grey values of the buffer from its top-left corner; pixels beyond the buffer are 0. The
-// values are divided by (sum / 255) unless the sum is 0.
-cv::Mat fft_greyMatrix(const vImage_Buffer* b, int n) {
-    cv::Mat m(n, n, CV_32FC2, cv::Scalar(0, 0));
+void fftCentred2d(cv::Mat& m, int direction) {
+    fftCentred2d(m, direction, fft_compWork().turned);
+    fft_trimCompWork(m.rows);
+}
+
+// N x N grey values of the buffer from its top-left corner into m; pixels beyond the buffer are 0.
+// The values are divided by (sum / 255) unless the sum is 0.
+void fft_greyInto(const vImage_Buffer* b, int n, cv::Mat& m) {
+    m.create(n, n, CV_32FC2);
+    m = cv::Scalar(0, 0);
     const std::size_t h = std::min<std::size_t>(b->height, std::size_t(n));
     const std::size_t w = std::min<std::size_t>(b->width, std::size_t(n));
     double sum = 0.0;
@@ -70,6 +120,11 @@ cv::Mat fft_greyMatrix(const vImage_Buffer* b, int n) {
         }
     }
     if (sum != 0.0) m /= sum / 255.0;
+}
+
+cv::Mat fft_greyMatrix(const vImage_Buffer* b, int n) {
+    cv::Mat m;
+    fft_greyInto(b, n, m);
     return m;
 }
 
@@ -240,10 +295,12 @@ CGPoint vDSP_FFT2D_Comp(const vImage_Buffer* a, const vImage_Buffer* b, float* s
     if (!fft_usable(a) || !fft_usable(b)) return CGPoint{0, 0};
     // Both spectra on the transform size of the second picture, so that their elements pair.
     const int n = fft_sizeFor(b);
-    cv::Mat fa = fft_greyMatrix(a, n), fb = fft_greyMatrix(b, n);
-    fftCentred2d(fa, kFFTDirection_Forward);
-    fftCentred2d(fb, kFFTDirection_Forward);
-    cv::Mat g;
+    FftCompWork& work = fft_compWork();
+    cv::Mat &fa = work.a, &fb = work.b, &g = work.product, &power = work.power;
+    fft_greyInto(a, n, fa);
+    fft_greyInto(b, n, fb);
+    fftCentred2d(fa, kFFTDirection_Forward, work.turned);
+    fftCentred2d(fb, kFFTDirection_Forward, work.turned);
     // mulSpectrums conjugates its second argument: FA . conj(FB), whose conjugate is conj(FA) . FB.
     cv::mulSpectrums(fa, fb, g, 0, true);
     for (int y = 0; y < n; ++y) {
@@ -254,8 +311,8 @@ CGPoint vDSP_FFT2D_Comp(const vImage_Buffer* a, const vImage_Buffer* b, float* s
             p[x] = cv::Vec2f(re / d, im / d);
         }
     }
-    fftCentred2d(g, kFFTDirection_Inverse);
-    cv::Mat power(n, n, CV_32F);
+    fftCentred2d(g, kFFTDirection_Inverse, work.turned);
+    power.create(n, n, CV_32F);
     for (int y = 0; y < n; ++y) {
         const auto* p = g.ptr<cv::Vec2f>(y);
         auto* q = power.ptr<float>(y);
@@ -287,6 +344,7 @@ CGPoint vDSP_FFT2D_Comp(const vImage_Buffer* a, const vImage_Buffer* b, float* s
             if (den2 != 0.0) fy += (u - d) / den2;
         }
     }
+    fft_trimCompWork(n);
     // The peak of no shift lies at the centre of the transform.
     return CGPoint{float(fx - n / 2), float(fy - n / 2)};
 }

@@ -2,6 +2,8 @@
 #include "model/objects/group_numbers.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "model/objects/dup_hooks.h"
@@ -57,19 +59,43 @@ short AutoIncrementGroupSubNum(OBJ** obj) {
 
 namespace {
 
-// A member that lost its record takes the record of its group's first member on the current side
-// that has one (by then, possibly one repaired before it).
-void giveGroupRecords(const std::vector<OBJ**>& withoutRecord) {
-    for (OBJ** o : withoutRecord) {
-        for (OBJ** s = getHeadObj(); s; s = next(s)) {
-            if (s == o || (**s).groupNo != (**o).groupNo) continue;
-            UniObj** g = getGroupRecord(s);
-            if (!g) continue;
-            if (UniObj** copy = q7n::uni::duplicateAttachment(g)) addUniversalHandleTypes(o, copy);
-            break;
+// The repair of members that lost their group record, gathered on the side's one walk. A member
+// takes a copy of the record of its group's first member in list order that has one at that
+// moment: the first donor of the list, or a member repaired before it that stands in front of that
+// donor. Keeping that first holder per group makes the repair one pass over the members, whatever
+// the length of the list.
+class GroupRecordRepair {
+public:
+    // Called for every object of the side in list order, once its group number is final.
+    void note(OBJ** o) {
+        const SInt16 group = (**o).groupNo;
+        if (group != 0) {
+            if (!getGroupRecord(o))
+                withoutRecord_.push_back({o, place_});
+            else
+                holder_.try_emplace(group, Member{o, place_});
+        }
+        ++place_;
+    }
+    void give() {
+        for (const Member& m : withoutRecord_) {
+            const auto it = holder_.find((**m.obj).groupNo);
+            if (it == holder_.end()) continue;
+            if (UniObj** copy = q7n::uni::duplicateAttachment(getGroupRecord(it->second.obj)))
+                addUniversalHandleTypes(m.obj, copy);
+            if (m.place < it->second.place && getGroupRecord(m.obj)) it->second = m;
         }
     }
-}
+
+private:
+    struct Member {
+        OBJ** obj;
+        std::size_t place; // in list order
+    };
+    std::vector<Member> withoutRecord_;
+    std::unordered_map<SInt16, Member> holder_;
+    std::size_t place_ = 0;
+};
 
 } // namespace
 
@@ -85,9 +111,9 @@ void ReGroupNumber(const bool* grouped) {
         // Sorting into blocks numbers only the groups there are: a side without any has nothing
         // to renumber, no names to drop and no member to repair.
         if (grouped && !grouped[side]) continue;
-        // Members without a group record, in list order: found on the same walk (nothing below
+        // Members without a group record and their donors: found on the same walk (nothing below
         // gives or takes a record but the repair after it), so that the list is walked once.
-        std::vector<OBJ**> withoutRecord;
+        GroupRecordRepair repair;
         for (OBJ** o = getHeadObj(); o; o = next(o)) {
             OBJ& r = **o;
             if (r.groupNo != 0 && r.groupNo < gGroupID) r.groupNo = SInt16(r.groupNo + gGroupID);
@@ -96,9 +122,9 @@ void ReGroupNumber(const bool* grouped) {
             DelGroupStampName(o);
             maxGroup = std::max(maxGroup, (**o).groupNo);
             maxSub = std::max(maxSub, (**o).groupSubNo);
-            if ((**o).groupNo != 0 && !getGroupRecord(o)) withoutRecord.push_back(o);
+            repair.note(o);
         }
-        giveGroupRecords(withoutRecord);
+        repair.give();
     }
     gGroupID = SInt16(maxGroup + 1);
     gGroupSubID = SInt16(maxSub + 1);
@@ -106,10 +132,9 @@ void ReGroupNumber(const bool* grouped) {
 
 void RepairGroupMemberRecords(long side) {
     SideScope scope(side);
-    std::vector<OBJ**> withoutRecord;
-    for (OBJ** o = getHeadObj(); o; o = next(o))
-        if ((**o).groupNo != 0 && !getGroupRecord(o)) withoutRecord.push_back(o);
-    giveGroupRecords(withoutRecord);
+    GroupRecordRepair repair;
+    for (OBJ** o = getHeadObj(); o; o = next(o)) repair.note(o);
+    repair.give();
 }
 
 void ReGroupStampSideNumber() {

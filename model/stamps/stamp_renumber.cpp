@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +37,13 @@ namespace {
 constexpr SInt16 kLastNumber = 0x7FFF;
 
 // The progress display of one pass: shown once a second has gone by and half the items are done,
-// then advanced at every item.
+// then advanced at every item. The items are counted (a walk of the sides) only once a second has
+// gone by: a pass that ends sooner never needs the count.
 class PassProgress {
 public:
-    PassProgress(unsigned long flag, const char* key, long long total)
-        : on_(flag != 0), total_(total), start_(q7n::time::ticks()) {
+    template <typename Count>
+    PassProgress(unsigned long flag, const char* key, Count count)
+        : on_(flag != 0), count_(std::move(count)), start_(q7n::time::ticks()) {
         if (on_) {
             unsigned char title[256] = {};
             GetPStringsByKey(key, title);
@@ -55,8 +59,10 @@ public:
     void step(long long done) {
         if (!on_) return;
         if (!shown_) {
-            // The clock is read only past half of the items, and then every 256th item.
-            if (done < total_ / 2 || (done & 0xFF) != 0 || q7n::time::ticks() - start_ <= 60) return;
+            // Every 256th item the clock is read; past a second, half of the items must be done.
+            if ((done & 0xFF) != 0 || q7n::time::ticks() - start_ <= 60) return;
+            if (total_ < 0) total_ = count_();
+            if (done < total_ / 2) return;
             shown_ = true;
         }
         drawProgressBar(total_, done, title_);
@@ -65,7 +71,8 @@ public:
 private:
     bool on_;
     bool shown_ = false;
-    long long total_;
+    std::function<long long()> count_;
+    long long total_ = -1;
     std::uint32_t start_;
     unsigned char title_[256] = {};
 };
@@ -121,9 +128,76 @@ long CleanupZData() {
     return CleanupZData(0);
 }
 
+namespace {
+
+constexpr std::size_t kNumbers = 0x10000;
+
+// The working memory of a renumbering, kept on the thread between calls: the number maps cover
+// all 16-bit numbers (768 KiB) and a fresh copy of them would cost more than the renumbering of a
+// small program. The maps are put back to "no stamp" entry by entry after each use; the per-stamp
+// lists are let go when a very large library made them grow past kKeptStamps.
+struct RenumberScratch {
+    static constexpr std::size_t kKeptStamps = 1 << 16;
+    std::vector<OBJ**> stamps;
+    std::vector<std::pair<SInt16, std::uint32_t>> order;
+    std::vector<Renumbering> plan;
+    std::vector<std::int32_t> byOld = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> headB = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> tailB = std::vector<std::int32_t>(kNumbers, -1);
+    std::vector<std::int32_t> nextB;
+    bool busy = false;
+
+    void release() {
+        const auto slot = [](SInt16 n) { return std::size_t(UInt16(n)); };
+        for (const Renumbering& r : plan) {
+            byOld[slot(r.from)] = -1;
+            const std::size_t key = slot(r.block != 0 ? r.block : r.from);
+            headB[key] = tailB[key] = -1;
+        }
+        stamps.clear();
+        order.clear();
+        plan.clear();
+        nextB.clear();
+        if (stamps.capacity() > kKeptStamps) {
+            std::vector<OBJ**>().swap(stamps);
+            std::vector<std::pair<SInt16, std::uint32_t>>().swap(order);
+            std::vector<Renumbering>().swap(plan);
+            std::vector<std::int32_t>().swap(nextB);
+        }
+        busy = false;
+    }
+};
+
+// The thread's scratch, or a fresh one when a renumbering runs inside another on the same thread.
+class ScratchUse {
+public:
+    ScratchUse() {
+        thread_local RenumberScratch kept;
+        if (kept.busy) {
+            own_ = std::make_unique<RenumberScratch>();
+            s_ = own_.get();
+        } else {
+            s_ = &kept;
+        }
+        s_->busy = true;
+    }
+    ~ScratchUse() { s_->release(); }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    RenumberScratch& operator*() const { return *s_; }
+
+private:
+    std::unique_ptr<RenumberScratch> own_;
+    RenumberScratch* s_;
+};
+
+} // namespace
+
 long CleanupZData(unsigned long progress) {
     SideScope scope(kSideStamp);
-    std::vector<OBJ**> stamps;
+    const ScratchUse use;
+    RenumberScratch& w = *use;
+    std::vector<OBJ**>& stamps = w.stamps;
     for (OBJ** s = getHeadObjSide(kSideStamp); s; s = next(s)) {
         if ((**s).stampNo == 0) (**s).stampNo = kLastNumber;
         stamps.push_back(s);
@@ -131,14 +205,15 @@ long CleanupZData(unsigned long progress) {
     if (stamps.empty()) return 0;
     // Sorted by number; stamps of one number keep their list order, so the first of them takes
     // the references, as a lookup by number finds the first.
-    std::vector<std::pair<SInt16, std::uint32_t>> order(stamps.size());
+    std::vector<std::pair<SInt16, std::uint32_t>>& order = w.order;
+    order.resize(stamps.size());
     for (std::size_t i = 0; i < stamps.size(); ++i) order[i] = {(**stamps[i]).stampNo, std::uint32_t(i)};
     std::sort(order.begin(), order.end());
 
     // The plan: every stamp's new number, and flat maps over all 16-bit numbers from an old
     // number (side A, group links) and from a side-B key to the rewriting stamps, the latter a
     // chain in sorted order.
-    std::vector<Renumbering> plan;
+    std::vector<Renumbering>& plan = w.plan;
     plan.reserve(stamps.size());
     long count = 0;
     SInt16 last = 0;
@@ -150,10 +225,9 @@ long CleanupZData(unsigned long progress) {
         plan.push_back({s, c, j, (**s).blockNo, (**s).groupNo, !repeat});
         last = j;
     }
-    constexpr std::size_t kNumbers = 0x10000;
     const auto slot = [](SInt16 n) { return std::size_t(UInt16(n)); };
-    std::vector<std::int32_t> byOld(kNumbers, -1), headB(kNumbers, -1), nextB(plan.size(), -1);
-    std::vector<std::int32_t> tailB(kNumbers, -1);
+    std::vector<std::int32_t>&byOld = w.byOld, &headB = w.headB, &tailB = w.tailB, &nextB = w.nextB;
+    nextB.assign(plan.size(), -1);
     for (std::size_t k = 0; k < plan.size(); ++k) {
         if (!plan[k].rewrites) continue;
         byOld[slot(plan[k].from)] = std::int32_t(k);
@@ -165,7 +239,8 @@ long CleanupZData(unsigned long progress) {
         tailB[key] = std::int32_t(k);
     }
 
-    PassProgress bar(progress, "Correct Stamps...", progress ? countObj(kSideA) + countObj(kSideB) : 0);
+    PassProgress bar(progress, "Correct Stamps...",
+                     [] { return static_cast<long long>(countObj(kSideA)) + countObj(kSideB); });
     long long done = 0;
     // The pack pass has work only where pack records can be: records of kind PACK.
     bool anyPack = false;
@@ -222,10 +297,12 @@ long CleanupZData_ForPack() {
 
 long CleanupZData_ForPack(unsigned long progress) {
     SideScope scope(kSideStamp);
-    long long total = 0;
-    if (progress == 1)
-        for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) total += countObj(short(side));
-    PassProgress bar(progress, "Correct Packs...", total);
+    PassProgress bar(progress, "Correct Packs...", [progress] {
+        long long total = 0;
+        if (progress == 1)
+            for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) total += countObj(short(side));
+        return total;
+    });
     // The name table is built for the batch at the first pack record, when none exists yet.
     bool ownTable = false;
 

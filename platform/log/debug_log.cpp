@@ -6,6 +6,7 @@
 #include "platform/log/debug_log.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/base/not_yet.h"
@@ -34,6 +37,58 @@ std::shared_mutex gMu;
 int gFd = -1;
 std::atomic<UInt8> gAddMode{1};
 std::atomic<UInt8> gFlush{1};
+std::atomic<long> gSyncs{0};
+// Open stretches of deferred syncing on this thread, and whether a line of them is still unsynced.
+thread_local int tDeferDepth = 0;
+thread_local bool tSyncOwed = false;
+
+void syncLocked() {
+    ::fsync(gFd);
+    ++gSyncs;
+}
+
+// The helper that makes the syncs deferred stretches owe. Requests that come while one is pending
+// are one sync: a sync covers every line written before it.
+class SyncHelper {
+public:
+    // False when no helper thread can run; the caller then syncs itself.
+    bool request() {
+        std::unique_lock lock(mu_);
+        if (!started_) {
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            started_ = true;
+        }
+        pending_ = true;
+        wake_.notify_one();
+        return true;
+    }
+    // Made once and never destroyed: the detached thread may still wait on it at exit.
+    static SyncHelper& instance() {
+        static SyncHelper* helper = new SyncHelper;
+        return *helper;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            {
+                std::unique_lock lock(mu_);
+                wake_.wait(lock, [this] { return pending_; });
+                pending_ = false;
+            }
+            std::shared_lock lock(gMu);
+            if (gFd >= 0) syncLocked();
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool started_ = false;
+};
 
 // The longest prefix of s, at most max bytes, that does not end inside a UTF-8 character.
 std::size_t utf8Prefix(std::string_view s, std::size_t max) {
@@ -102,7 +157,12 @@ short writeRaw(const char* p, std::size_t n) {
     do {
         w = ::write(gFd, p, n);
     } while (w < 0 && errno == EINTR);
-    if (gFlush.load() == 1) ::fsync(gFd);
+    if (gFlush.load() == 1) {
+        if (tDeferDepth > 0)
+            tSyncOwed = true;
+        else
+            syncLocked();
+    }
     return w < 0 ? short(0) : short(w);
 }
 
@@ -134,6 +194,22 @@ namespace q7n::log {
 bool isOpen() {
     std::shared_lock lock(gMu);
     return gFd >= 0;
+}
+
+long syncCount() {
+    return gSyncs.load();
+}
+
+DeferredSync::DeferredSync() {
+    ++tDeferDepth;
+}
+
+DeferredSync::~DeferredSync() {
+    if (--tDeferDepth > 0 || !tSyncOwed) return;
+    tSyncOwed = false;
+    if (SyncHelper::instance().request()) return;
+    std::shared_lock lock(gMu);
+    if (gFd >= 0) syncLocked();
 }
 } // namespace q7n::log
 
@@ -236,7 +312,7 @@ void DebugSetFlush(UInt8 flush) {
 
 void DebugFlush() {
     std::shared_lock lock(gMu);
-    if (gFd >= 0) ::fsync(gFd);
+    if (gFd >= 0) syncLocked();
 }
 
 void CheckLogFileSize() {

@@ -67,6 +67,21 @@ void DebugFlush();
 // Closes the log and, when it is larger than 5 MiB, rotates it into the generations.
 void CheckLogFileSize();
 
+namespace q7n::log {
+// For a stretch of work on one thread that writes a few lines and must not wait for the disk after
+// each (a program load): inside it, the thread's lines leave in their write calls as always, in
+// the same order and with the same bytes, but the sync to disk that each would have made is made
+// once, when the outermost stretch ends, by a helper thread. Lines of other threads are synced as
+// before. Nothing changes when the log's flush setting is off.
+class DeferredSync {
+public:
+    DeferredSync();
+    ~DeferredSync();
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+};
+} // namespace q7n::log
+
 // Hexadecimal dump of count bytes, 16 to a row, in units of bytes (unit 0), 16-bit words (1) or
 // 32-bit words (2) in host order; rows end in CR. Nothing when the log is not open. A unit that
 // would run past the data is left out.

@@ -17,4 +17,6 @@ std::optional<std::string> logFilePathAtIndex(int n);
 namespace q7n::log {
 // Whether the log file is open now.
 bool isOpen();
+// Syncs of the log file to disk since start-up, those of the helper thread included.
+long syncCount();
 } // namespace q7n::log

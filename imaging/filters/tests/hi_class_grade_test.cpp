@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "imaging/filters/grade.h"
@@ -135,6 +136,33 @@ TEST(HiClassGrade5, WithoutABlurThe32BitFormChangesNothing) {
     Rect r{0, 0, 6, 6};
     hiClassGrade5(w.pm(), &r);
     EXPECT_EQ(w.bytes(), before);
+}
+
+// The scratch memory kept on the thread between calls changes nothing: a world smoothed after
+// larger and differently shaped worlds (whose stale values lie in the kept blocks) gives the bytes
+// that a fresh thread gives, with the vector forms and with the plain ones.
+TEST(HiClassGrade5, KeptScratchGivesTheBytesOfAFreshThread) {
+    BlurGuard blur(boxBlur5);
+    const Rect bounds{0, 0, 37, 41};
+    const Rect r{2, 3, 35, 40};
+    for (Boolean sse : {Boolean(1), Boolean(0)}) {
+        q7n::test::ScopedValue guard(gHasSSE, sse);
+        std::vector<UInt8> fresh;
+        std::thread([&] {
+            NoiseWorld w(32, bounds, 7);
+            hiClassGrade5(w.pm(), &r);
+            fresh = w.bytes();
+        }).join();
+        for (const Rect other : {Rect{0, 0, 60, 90}, Rect{0, 0, 9, 130}, Rect{0, 0, 5, 5}}) {
+            NoiseWorld before(32, other, 11);
+            const Rect all = other;
+            hiClassGrade5(before.pm(), &all);
+            NoiseWorld w(32, bounds, 7);
+            hiClassGrade5(w.pm(), &r);
+            EXPECT_EQ(w.bytes(), fresh)
+                << "sse " << int(sse) << " after " << other.right << " x " << other.bottom;
+        }
+    }
 }
 
 TEST(NoiseTrend, BothFormsFollowTheWindowMean) {

@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/support/pool_guard.h"
@@ -181,6 +182,88 @@ TEST(FFT2D, PhaseCorrelationMeasuresShifts) {
     vDSP_FFT2D_Comp(&a.b, &a.b, &matched);
     vDSP_FFT2D_Comp(&a.b, &b.b, &unrelated);
     EXPECT_GT(unrelated, matched);
+}
+
+// The centred transform the plain way: every sign pass and both transposes on their own, each
+// into a new matrix.
+cv::Mat plainCentredSpectrum(const vImage_Buffer& b, int n) {
+    cv::Mat m(n, n, CV_32FC2, cv::Scalar(0, 0));
+    double sum = 0.0;
+    for (int y = 0; y < std::min(n, int(b.height)); ++y)
+        for (int x = 0; x < std::min(n, int(b.width)); ++x) {
+            const UInt8* p =
+                static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes + std::size_t(x) * 4;
+            const float g = float((int(p[1]) + p[2] + p[3]) / 3);
+            m.at<cv::Vec2f>(y, x)[0] = g;
+            sum += g;
+        }
+    if (sum != 0.0) m /= sum / 255.0;
+    auto negateEven = [](cv::Mat& a) {
+        for (int y = 0; y < a.rows; ++y)
+            for (int x = 0; x < a.cols; x += 2) a.at<cv::Vec2f>(y, x) = -a.at<cv::Vec2f>(y, x);
+    };
+    negateEven(m);
+    cv::dft(m, m, cv::DFT_ROWS);
+    negateEven(m);
+    cv::Mat t = m.t();
+    negateEven(t);
+    cv::dft(t, t, cv::DFT_ROWS);
+    negateEven(t);
+    return t.t();
+}
+
+// The spectrum of the blocked, sign-folded transposes is the plain passes' to the bit, and the
+// work arrays kept between calls change no result: a correlation gives the same bits after calls
+// on other sizes (a smaller picture padded with zeros again, a large transform whose arrays go),
+// and on a fresh thread.
+TEST(FFT2D, KeptWorkArraysAndBlockedTransposesGiveThePlainBits) {
+    const cv::Mat tex = texture(1100, 1100, 3);
+    Argb small(100, 90), window(256, 256), moved(256, 256), large(1024, 1024);
+    paint(small, tex, 5, 5);
+    paint(window, tex, 20, 20);
+    paint(moved, tex, 17, 24);
+    paint(large, tex, 40, 40);
+    for (Argb* a : {&small, &window, &large}) {
+        DSPSplitComplex spectrum{};
+        long count = 0, order = 0;
+        FFTSetup setup = vDSP_FFT2D_Compare(&a->b, &spectrum, &count, &order);
+        ASSERT_NE(setup, nullptr);
+        const int n = 1 << order;
+        const cv::Mat want = plainCentredSpectrum(a->b, n);
+        std::vector<float> re(static_cast<std::size_t>(count)), im(static_cast<std::size_t>(count));
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                re[std::size_t(y * n + x)] = want.at<cv::Vec2f>(y, x)[0];
+                im[std::size_t(y * n + x)] = want.at<cv::Vec2f>(y, x)[1];
+            }
+        EXPECT_EQ(std::memcmp(spectrum.realp, re.data(), re.size() * sizeof(float)), 0) << a->b.width;
+        EXPECT_EQ(std::memcmp(spectrum.imagp, im.data(), im.size() * sizeof(float)), 0) << a->b.width;
+        std::free(spectrum.realp);
+        std::free(spectrum.imagp);
+        vDSP_destroy_fftsetup(setup);
+    }
+    struct Result {
+        CGPoint p;
+        float score;
+        bool operator==(const Result& o) const {
+            return std::memcmp(&p, &o.p, sizeof p) == 0 && std::memcmp(&score, &o.score, sizeof score) == 0;
+        }
+    };
+    auto correlate = [](const vImage_Buffer& a, const vImage_Buffer& b) {
+        Result r{};
+        r.p = vDSP_FFT2D_Comp(&a, &b, &r.score);
+        return r;
+    };
+    Result fresh{};
+    std::thread([&] { fresh = correlate(window.b, moved.b); }).join();
+    const Result first = correlate(window.b, moved.b);
+    correlate(large.b, large.b);
+    correlate(small.b, small.b);
+    EXPECT_TRUE(correlate(window.b, moved.b) == first);
+    EXPECT_TRUE(first == fresh);
+    const Result smallFirst = correlate(small.b, small.b);
+    correlate(window.b, window.b);
+    EXPECT_TRUE(correlate(small.b, small.b) == smallFirst);
 }
 
 // offsetRowWorld with the pictures themselves in place of the local bit patterns.

@@ -255,6 +255,85 @@ TEST_F(GroupTest, RenumberingRepairsMembersInFrontOfAndBehindTheirDonor) {
     EXPECT_EQ(getGroupRecord(other), nullptr);
 }
 
+// The repair of members without a record, the plain way: each walks the list from its head for
+// the first other member of its group holding a record at that moment.
+void plainRecordRepair() {
+    std::vector<OBJ**> without;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o))
+        if ((**o).groupNo != 0 && !getGroupRecord(o)) without.push_back(o);
+    for (OBJ** o : without)
+        for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) {
+            if (s == o || (**s).groupNo != (**o).groupNo || !getGroupRecord(s)) continue;
+            addUniversalHandleTypes(o, q7n::uni::duplicateAttachment(getGroupRecord(s)));
+            break;
+        }
+}
+
+// A generated side: groups whose members are spread over the list, interleaved with other groups
+// and ungrouped objects; some members hold their own record (each marked with its own angle, so that
+// a copy shows its donor), the others lost theirs; some groups have no record left at all.
+void generatedGroups(unsigned seed, int objects, int groups) {
+    std::uint32_t x = seed * 2654435761u + 1;
+    auto draw = [&x](std::uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    for (int i = 0; i < objects; ++i) {
+        OBJ** o = newObj();
+        (**o).rect = (**o).viewRect = Rect{0, 0, 4, 4};
+        (**o).kind = kKindRECT;
+        (**o).groupNo = draw(5) == 0 ? SInt16(0) : SInt16(1 + draw(std::uint32_t(groups)));
+        // Groups whose number is a multiple of 7 are broken: none of their members kept a record.
+        if ((**o).groupNo == 0 || (**o).groupNo % 7 == 0 || draw(3) != 0) continue;
+        UniObj** g = NewGroupObjHandle(o, (**o).groupNo);
+        ASSERT_NE(g, nullptr);
+        q7n::uni::put32(g, kAngle, UInt32(i));
+        addUniversalHandleTypes(o, g);
+    }
+}
+
+// Every object's group number and the bytes of its record, in list order.
+std::vector<Bytes> groupState() {
+    std::vector<Bytes> state;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        Bytes b{std::uint8_t((**o).groupNo >> 8), std::uint8_t((**o).groupNo)};
+        if (UniObj** g = getGroupRecord(o)) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(*g);
+            b.insert(b.end(), p, p + GetHandleSize(reinterpret_cast<Handle>(g)));
+        }
+        state.push_back(std::move(b));
+    }
+    return state;
+}
+
+// The one-pass repair after a load and on one side against the plain walk, on generated programs:
+// the same donor for every member, bit for bit, also for members in front of every donor, groups
+// with one member and groups with no record left.
+TEST_F(GroupTest, RecordRepairGivesWhatThePlainWalkGives) {
+    struct Case {
+        unsigned seed;
+        int objects, groups;
+    } cases[] = {{1, 40, 3}, {2, 300, 20}, {3, 300, 150}, {4, 1000, 7}, {5, 2000, 400}};
+    for (const Case& c : cases) {
+        for (bool whole : {true, false}) {
+            generatedGroups(c.seed, c.objects, c.groups);
+            plainRecordRepair();
+            const std::vector<Bytes> want = groupState();
+            clearObjHiSpeed();
+            generatedGroups(c.seed, c.objects, c.groups);
+            gGroupID = gGroupSubID = 0; // nothing renumbered: the repair alone differs
+            if (whole)
+                ReGroupNumber();
+            else
+                RepairGroupMemberRecords(kSideA);
+            EXPECT_EQ(groupState(), want) << "seed " << c.seed << (whole ? " after a load" : " on one side");
+            clearObjHiSpeed();
+        }
+    }
+}
+
 TEST_F(GroupTest, SelectingAnInstance) {
     OBJ** a = member(Rect{0, 0, 1, 1}, 2);
     OBJ** b = member(Rect{0, 0, 1, 1}, 2);

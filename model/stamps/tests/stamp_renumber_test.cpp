@@ -6,6 +6,8 @@
 
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/ui/progress_bar.h"
+#include "tests/support/test_support.h"
 
 namespace q7n::test {
 namespace {
@@ -121,6 +123,58 @@ TEST_F(StampRenumber, SideBRecordsMatchABlockWordOnceAndTakeTheGroupNumber) {
     EXPECT_EQ((**byBlock).refCon, 1);
     EXPECT_EQ((**byNumber).stampNo, 7);
     EXPECT_EQ((**sideA).stampNo, 1);
+}
+
+// The number maps are kept between renumberings: nothing of one program's stamps may reach the
+// next one's references, neither their old numbers nor their side-B block words.
+TEST_F(StampRenumber, ARenumberingLeavesNothingForTheNext) {
+    OBJ** s = stamp(7, "A");
+    (**s).blockNo = 3;
+    stamp(12, "B");
+    placed(kSideB, 3);
+    placed(kSideA, 12);
+    CleanupZData();
+    model::resetProgramState();
+
+    OBJ** only = stamp(20, "C");
+    OBJ** oldBlock = placed(kSideB, 3);
+    OBJ** oldNumber = placed(kSideA, 7);
+    OBJ** oldSecond = placed(kSideA, 12);
+    OBJ** user = placed(kSideB, 20);
+    EXPECT_EQ(CleanupZData(), 1); // stamp 20 alone changes
+    EXPECT_EQ((**only).stampNo, 1);
+    EXPECT_EQ((**user).stampNo, 1);
+    EXPECT_EQ((**oldBlock).stampNo, 3);
+    EXPECT_EQ((**oldBlock).refCon, 0);
+    EXPECT_EQ((**oldNumber).stampNo, 7);
+    EXPECT_EQ((**oldSecond).stampNo, 12);
+}
+
+// A pass that runs longer than a second shows its progress against the number of records it walks,
+// counted only once the second has gone by; a quick pass shows nothing.
+TEST_F(StampRenumber, ALongPassShowsItsProgressAgainstTheRecordsItWalks) {
+    double firstShare = -1; // of the bar, at its first drawing
+    q7n::hooks::Hooks<q7n::ui::ProgressBarHooks>::Scoped restoreBar;
+    q7n::hooks::Hooks<q7n::ui::ProgressBarHooks>::get().barChanged = [&firstShare](WindowRef, long value,
+                                                                                   long most) {
+        if (firstShare < 0 && most > 0) firstShare = double(value) / double(most);
+    };
+    stamp(5, "A");
+    for (int i = 0; i < 2000; ++i) placed(i % 3 == 2 ? kSideB : kSideA, 5);
+    for (bool slow : {false, true}) {
+        q7n::test::FakeClock clock;
+        // Each reading of the clock moves it on by a fifth of a second: the pass reads it at its
+        // start and every 256th record, so it is past a second at the 1,536th of the 2,000.
+        if (slow) clock.advanceOnRead(200'000);
+        firstShare = -1;
+        for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) (**s).stampNo = 5;
+        CleanupZData(1);
+        closeProgressBar();
+        if (slow)
+            EXPECT_NEAR(firstShare, 1536.0 / 2000.0, 0.01);
+        else
+            EXPECT_EQ(firstShare, -1);
+    }
 }
 
 TEST_F(StampRenumber, PackChildrenAreResolvedByNameAndAMissingOneIsLoggedOnce) {

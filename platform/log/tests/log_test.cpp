@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "platform/base/not_yet.h"
@@ -144,6 +146,47 @@ TEST_F(LogTest, AppendsToAnExistingLogAndReopensAfterClose) {
     Write2Log("b");
     EXPECT_TRUE(q7n::log::isOpen());
     EXPECT_EQ(contents(), "earlier\n" + std::string(kStamp) + "a\n" + kStamp + "b\n");
+}
+
+// Waits up to two seconds for the sync count to reach a value.
+bool syncsReach(long want) {
+    for (int i = 0; i < 200 && q7n::log::syncCount() < want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return q7n::log::syncCount() >= want;
+}
+
+// A deferred stretch writes its lines at once, in order and unchanged, and syncs once after its
+// end, on the helper; lines outside it, and those of other threads inside it, sync each.
+TEST_F(LogTest, DeferredStretchSyncsOnceAfterItsEnd) {
+    Write2Log("before");
+    const long start = q7n::log::syncCount();
+    {
+        q7n::log::DeferredSync outer;
+        Write2Log("one");
+        {
+            q7n::log::DeferredSync inner;
+            DebugPrintfWithTime("two %d", 2);
+        }
+        DebugPrintf("raw");
+        std::thread([] { Write2Log("other thread"); }).join();
+        EXPECT_EQ(contents(), std::string(kStamp) + "before\n" + kStamp + "one\n" + kStamp + "two 2\n" +
+                                  "raw" + kStamp + "other thread\n");
+        EXPECT_EQ(q7n::log::syncCount(), start + 1); // the other thread's line alone
+    }
+    EXPECT_TRUE(syncsReach(start + 2));
+    Write2Log("after");
+    EXPECT_TRUE(syncsReach(start + 3));
+    // A stretch that wrote nothing owes nothing; with the flush setting off nothing is synced.
+    { q7n::log::DeferredSync quiet; }
+    DebugSetFlush(0);
+    {
+        q7n::log::DeferredSync unsynced;
+        Write2Log("unsynced");
+    }
+    Write2Log("unsynced too");
+    DebugSetFlush(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(q7n::log::syncCount(), start + 3);
 }
 
 TEST_F(LogTest, FaultLinesAndDebtsReachTheOpenLog) {
