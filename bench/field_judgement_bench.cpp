@@ -3,9 +3,11 @@
 // checkObjects (the run's per-object judgement, the basic judgement behind it), against an
 // OpenCV-only pipeline over the same objects and images: per object cv::matchTemplate
 // (TM_CCOEFF_NORMED) of the taught picture over the search area, cv::absdiff at the best place,
-// cv::threshold and cv::connectedComponentsWithStats as the blob count. Both on one thread; the
-// ratio (ours / OpenCV) is printed after the run, then every object's verdict is compared with the
-// OpenCV pipeline's (the program fails when one differs).
+// cv::threshold and cv::connectedComponentsWithStats as the blob count. Ours on one task and
+// through the worker pool of four, OpenCV on one thread; the ratios (ours / OpenCV on one, four
+// tasks / one) are printed after the run, then every object's verdict is compared with the OpenCV
+// pipeline's, and its verdict, code and score on four tasks with those on one (the program fails
+// when one differs).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
@@ -159,9 +162,24 @@ Program& program() {
     return p;
 }
 
+// The worker pool opened with a number of tasks for one scope (1: no pool), after the program
+// has registered its kernels.
+struct Pool {
+    explicit Pool(long tasks) {
+        StopMPTasks();
+        q7n::tasks::setScheduledProcessors(int(tasks));
+        OpenMPTasks();
+    }
+    ~Pool() {
+        StopMPTasks();
+        q7n::tasks::setScheduledProcessors(0);
+    }
+};
+
 void BM_Ours_CheckObjects(benchmark::State& state) {
     Program& p = program();
     Field& f = theField();
+    const Pool pool(state.range(0));
     long ng = 0;
     for (auto _ : state) {
         for (OBJ** o : p.objects) {
@@ -172,7 +190,8 @@ void BM_Ours_CheckObjects(benchmark::State& state) {
     }
     state.counters["ng"] = double(ng) / double(state.iterations());
 }
-BENCHMARK(BM_Ours_CheckObjects)->Unit(benchmark::kMillisecond);
+// On one task and through the pool of four.
+BENCHMARK(BM_Ours_CheckObjects)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_MatchDiffBlobs(benchmark::State& state) {
     Field& f = theField();
@@ -199,6 +218,35 @@ void BM_OpenCV_MatchDiffBlobs(benchmark::State& state) {
     state.counters["blobs"] = double(blobs) / double(state.iterations());
 }
 BENCHMARK(BM_OpenCV_MatchDiffBlobs)->Unit(benchmark::kMillisecond);
+
+struct ObjectVerdict {
+    bool ng;
+    SInt16 code;
+    SInt32 score;
+    bool operator==(const ObjectVerdict&) const = default;
+};
+
+// Every object judged once more, outside the timing, with the pool of the given tasks.
+std::vector<ObjectVerdict> verdictsOn(long tasks) {
+    Program& p = program();
+    Field& f = theField();
+    const Pool pool(tasks);
+    std::vector<ObjectVerdict> out;
+    for (OBJ** o : p.objects) {
+        (**o).inspected = 0;
+        checkObjects(nullptr, f.judged, o);
+        out.push_back({((**o).flags & kObjFlagNG) != 0, (**o).ngCode, (**o).score});
+    }
+    return out;
+}
+
+// The objects whose verdict, NG code or score through the pool of four differs from one task's.
+int verdictsDifferingOnFourTasks() {
+    const std::vector<ObjectVerdict> one = verdictsOn(1), four = verdictsOn(4);
+    int differing = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) differing += !(one[i] == four[i]);
+    return differing;
+}
 
 // Each object judged once more, outside the timing, against the OpenCV pipeline's own verdict of
 // it (a blob left after the threshold is a defect): the figures above stand only for equal
@@ -241,9 +289,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("checkObjects / cv::matchTemplate + absdiff + threshold + connectedComponentsWithStats "
                 "(100 objects, 2448 x 2048 32-bit field): %.2f (aim <= 1.0)\n",
-                reporter.ratio("BM_Ours_CheckObjects", "BM_OpenCV_MatchDiffBlobs"));
+                reporter.ratio("BM_Ours_CheckObjects/1", "BM_OpenCV_MatchDiffBlobs"));
+    std::printf("checkObjects on 4 tasks / on 1 task: %.2f (aim <= 0.5; pinned to 4 processors, e.g. "
+                "taskset -c 0-3)\n",
+                reporter.ratio("BM_Ours_CheckObjects/4", "BM_Ours_CheckObjects/1"));
     const int differing = verdictsDiffering();
     std::printf("verdicts differing from the OpenCV pipeline's: %d of %d\n", differing, kColumns * kRows);
+    const int pooled = verdictsDifferingOnFourTasks();
+    std::printf("verdicts, codes or scores differing between 4 tasks and 1: %d of %d\n", pooled,
+                kColumns * kRows);
     benchmark::Shutdown();
-    return differing == 0 ? 0 : 1;
+    return differing == 0 && pooled == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -169,6 +170,29 @@ void calcDCellSize(const Rect* rect, long size, long strip) {
     else
         calcDCellSizeSquare(rect, size);
 }
+
+void calcDCellSize(DiffCell* cell, const Rect* rect, long size, long strip) {
+    if (!cell || !rect) return;
+    const long percent = q7n::prefs::read<SInt32>(kPrefNgCellPercent);
+    if (strip == 1)
+        q7n::inspection::layoutStrip(cell, *rect, size, percent);
+    else
+        q7n::inspection::layoutSquare(cell, *rect, size, percent);
+}
+
+namespace q7n::inspection {
+
+DiffCell* threadDiffCell() {
+    if (!tasks::insideTask()) return gDCellPtr ? gDCellPtr : iniDiffCell();
+    struct TaskGrid {
+        DiffCell* cell = newDiffCell();
+        ~TaskGrid() { disposeDCell(cell); }
+    };
+    thread_local TaskGrid grid;
+    return grid.cell;
+}
+
+} // namespace q7n::inspection
 
 void calcDCellSizeSquare(const Rect* rect, long size) {
     if (rect)

@@ -22,6 +22,8 @@ DiffCell* copyDCell(const DiffCell* cell, DiffCell* cell2);
 // Layout of gDCellPtr over a rectangle: strips when strip is 1, else square cells. The NG-cell
 // limit follows the loaded preference record's NG-cell percentage (0 without a record).
 void calcDCellSize(const Rect* rect, long size, long strip);
+// The same layout of the grid given.
+void calcDCellSize(DiffCell* cell, const Rect* rect, long size, long strip);
 void calcDCellSizeSquare(const Rect* rect, long size);
 void calcDCellSizeStrip(const Rect* rect, long size);
 // Marks cells rejected against a region: with flag 1 a cell whose centre lies inside it, else a
@@ -33,6 +35,10 @@ const char* getUniInspectionResultMessage(int slot);
 void setUniInspectionResultMessage(int slot, const char* text);
 
 namespace q7n::inspection {
+// The grid a judgement on the calling thread works in: gDCellPtr (made when missing) everywhere but
+// on a worker task of the pool, which has one of its own for as long as it lives, so that objects
+// judged side by side never share cells. None when memory runs out.
+DiffCell* threadDiffCell();
 // Lays a grid out over a rectangle; ngCellPercent is the preference's NG-cell percentage.
 void layoutSquare(DiffCell* cell, const Rect& rect, long size, long ngCellPercent);
 void layoutStrip(DiffCell* cell, const Rect& rect, long size, long ngCellPercent);

@@ -151,6 +151,12 @@ SInt32 runJobNumber(MPTaskRec& r, unsigned long job) {
     return 0;
 }
 
+// The poster's current port and device while its job runs: a task draws with them as the poster
+// would over the whole (the ports are per thread). Written before the job is posted, read by the
+// tasks after their request (the queues' mutexes order the two).
+CGrafPtr gPosterPort = nullptr;
+GDHandle gPosterDevice = nullptr;
+
 // The record belongs to the poster between jobs: the task gets its queues at creation and reads
 // the record only while it holds a job.
 void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
@@ -158,6 +164,7 @@ void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
     for (;;) {
         long job = 0;
         if (!requests->wait(&job)) break; // the queue was deleted: the task ends
+        SetGWorld(gPosterPort, gPosterDevice);
         ShareMem_Lock(rec->world1);
         ShareMem_Lock(rec->world2);
         ShareMem_LockPix(rec->pixMap1);
@@ -327,6 +334,7 @@ OSStatus DoMPTask(unsigned long base) {
     if (numProcessors == 0) return noErr;
     if (!myTaskData) return paramErr;
     int n = int(numProcessors);
+    GetGWorld(&gPosterPort, &gPosterDevice);
     std::vector<bool> posted(std::size_t(n), false);
     for (int i = 0; i < n; ++i) posted[std::size_t(i)] = myTaskData[i].requestQueue->post(long(base) + i);
     OSStatus status = noErr;

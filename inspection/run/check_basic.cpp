@@ -374,12 +374,12 @@ bool changeWorldInPlace(GWorldPtr world, OBJ** obj, const CheckPlace& place, Sav
     return true;
 }
 
-// The difference-cell grid sized for the rectangle; the run makes it at start-up, a check called
-// alone makes it here.
+// The difference-cell grid of this thread sized for the rectangle; the run makes the main one at
+// start-up, a check called alone makes it here.
 DiffCell* sizedCells(OBJ** obj, const Rect& rect, UInt32 flags) {
-    if (!gDCellPtr) iniDiffCell();
-    calcDCellSize(&rect, q7n::obj::get<SInt16>(obj, kObjCellSize), (flags & kBasicStripCells) ? 1 : 0);
-    return gDCellPtr;
+    DiffCell* cells = q7n::inspection::threadDiffCell();
+    calcDCellSize(cells, &rect, q7n::obj::get<SInt16>(obj, kObjCellSize), (flags & kBasicStripCells) ? 1 : 0);
+    return cells;
 }
 
 // The pictures of the check, the NG samples first (one in analysis mode), ranked; false when the

@@ -1,14 +1,17 @@
 // The difference-cell grid layouts, the result-message table and the marker pixel kernels.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/pool_guard.h"
 
 namespace {
 
@@ -155,6 +158,40 @@ TEST_F(GridFixture, RejectAndCopy) {
     EXPECT_EQ(copy->count, 4);
     EXPECT_EQ(copy->reject[2], 1);
     disposeDCell(copy);
+}
+
+// Judgements on the pool's tasks lay their cells out side by side: each task has a grid of its
+// own, none of them the run's, and a task's layout leaves the run's grid as it was.
+TEST(DiffCellGrid, EachPoolTaskHasAGridOfItsOwn) {
+    if (!gDCellPtr) iniDiffCell();
+    ASSERT_TRUE(gDCellPtr);
+    EXPECT_EQ(q7n::inspection::threadDiffCell(), gDCellPtr);
+    const Rect run{0, 0, 40, 40};
+    calcDCellSize(gDCellPtr, &run, 10, 0);
+    q7n::test::PoolOf pool(4);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            myTaskData[i].param1 = i;
+            myTaskData[i].callback = [](MPTaskRec* r) -> SInt32 {
+                DiffCell* own = q7n::inspection::threadDiffCell();
+                const Rect frame{0, 0, 8, short(8 * (r->param1 + 1))};
+                calcDCellSize(own, &frame, 8, 0);
+                r->ptrParam = own;
+                return 0;
+            };
+        }
+        EXPECT_EQ(DoMPTask(kMPJobCallback), noErr);
+        std::set<void*> grids;
+        for (int i = 0; i < 4; ++i) {
+            auto* own = static_cast<DiffCell*>(myTaskData[i].ptrParam);
+            ASSERT_NE(own, nullptr);
+            EXPECT_NE(own, gDCellPtr);
+            EXPECT_EQ(own->count, i + 1) << "task " << i;
+            grids.insert(own);
+        }
+        EXPECT_EQ(grids.size(), 4u);
+        EXPECT_EQ(gDCellPtr->count, 16);
+    }
 }
 
 TEST(ResultMessages, SlotsAndLimits) {

@@ -12,8 +12,10 @@
 
 namespace {
 
-CGrafPtr gCurrentPort = nullptr;
-GDHandle gCurrentDevice = nullptr;
+// The current port is the calling thread's own: a worker that draws into a world of its own never
+// moves the port another thread is drawing into. A new thread starts without one.
+thread_local CGrafPtr gCurrentPort = nullptr;
+thread_local GDHandle gCurrentDevice = nullptr;
 
 bool validDepthFormat(UInt32 format, short* depth) {
     switch (format) {

@@ -203,6 +203,39 @@ TEST(MPTasksJobs, PooledHalfTurnEqualsOneCall) {
     }
 }
 
+// Each thread has its own current port: a task draws with the poster's port while its job runs,
+// and a task that sets a port of its own leaves the poster's where it was.
+TEST(MPTasksJobs, TasksDrawWithThePostersPortAndLeaveItAlone) {
+    PoolOf pool(4);
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 4, 4};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            myTaskData[i].ptrParam = nullptr;
+            myTaskData[i].callback = [](MPTaskRec* r) -> SInt32 {
+                CGrafPtr port = nullptr;
+                GetGWorld(&port, nullptr);
+                r->ptrParam = port;
+                SetGWorld(nullptr, nullptr);
+                return 0;
+            };
+        }
+        EXPECT_EQ(DoMPTask(kMPJobCallback), noErr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(myTaskData[i].ptrParam, world) << "round " << round << " task " << i;
+        CGrafPtr port = nullptr;
+        GetGWorld(&port, nullptr);
+        EXPECT_EQ(port, world) << "round " << round;
+    }
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+}
+
 // Band work of the vector layer runs on the pool's tasks.
 TEST(MPTasksJobs, InsideTaskWrappersRunInline) {
     PoolOf pool(2);
