@@ -584,17 +584,8 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if (obj::get<SInt32>(o, kApplyReference) == -1) break;
         if (!((**o).flags & kObjFlagSelected) || ((**o).flags & kObjFlagHidden)) continue;
-        const Point d = dragDelta(o, drag.press, drag.end);
-        Rect f = (**o).rect;
-        OffsetRect(&f, d.h, d.v);
-        OBJ** copy = applyUsesStampPics(o) ? dupStampObj(&f, o) : dupNewObj(&f, o);
+        OBJ** copy = dupMovedObj(o, dragDelta(o, drag.press, drag.end));
         if (!copy) break;
-        if ((**copy).groupNo != 0 && ((**copy).groupFlags & 0x1)) {
-            (**copy).groupNo = 0;
-            (**copy).groupSubNo = 0;
-            (**copy).groupFlags = 0;
-            disposeUniversalType(copy, kGroupTypeUniversal);
-        }
         dup.appendDuplicateLM(o, copy, 1);
         dup.autoSymbol(copy);
         ++names;
@@ -623,6 +614,21 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
 }
 
 } // namespace
+
+OBJ** dupMovedObj(OBJ** obj, Point d) {
+    Rect f = (**obj).rect;
+    OffsetRect(&f, d.h, d.v);
+    OBJ** copy = applyUsesStampPics(obj) ? dupStampObj(&f, obj) : dupNewObj(&f, obj);
+    if (!copy) return nullptr;
+    // A member that moves alone leaves its group in the copy.
+    if ((**copy).groupNo != 0 && ((**copy).groupFlags & 0x1)) {
+        (**copy).groupNo = 0;
+        (**copy).groupSubNo = 0;
+        (**copy).groupFlags = 0;
+        disposeUniversalType(copy, kGroupTypeUniversal);
+    }
+    return copy;
+}
 
 UInt16 findAreaWord(Point d, bool barcode) {
     const long cap = barcode ? 255 : 127;

@@ -49,6 +49,10 @@ Rect resizedFrame(Rect f, short part, Point d);
 // unless the zoom level is 1, halved toward zero for an unzoomed one at level 1.
 Point dragDelta(OBJ** obj, Point press, Point end);
 
+// A copy of the object moved by d (its stamp's pictures kept where it uses them), without the group
+// of a member that moves alone; null when no copy could be made.
+OBJ** dupMovedObj(OBJ** obj, Point d);
+
 // An object that uses its stamp's pictures asks caution 23 of list 129: 1 unlocks them (true),
 // any other answer refuses (false). An object without the flag: true.
 Boolean unLockStampPic(OBJ** obj);

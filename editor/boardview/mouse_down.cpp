@@ -325,17 +325,8 @@ long optionCopies(WindowPtr window, Point point, bool* copied) {
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
             if (obj::get<SInt32>(o, kDownReference) == -1) break;
             if (!((**o).flags & kObjFlagSelected) || ((**o).flags & kObjFlagHidden)) continue;
-            const Point d = dragDelta(o, start, point);
-            Rect f = (**o).rect;
-            OffsetRect(&f, d.h, d.v);
-            OBJ** copy = downUsesStampPics(o) ? dupStampObj(&f, o) : dupNewObj(&f, o);
+            OBJ** copy = dupMovedObj(o, dragDelta(o, start, point));
             if (!copy) break;
-            if ((**copy).groupNo != 0 && ((**copy).groupFlags & 0x1)) {
-                (**copy).groupNo = 0;
-                (**copy).groupSubNo = 0;
-                (**copy).groupFlags = 0;
-                disposeUniversalType(copy, kGroupTypeUniversal);
-            }
             disposeUniversalType(copy, kLengthLinkType);
             (**o).flags &= ~kObjFlagSelected;
             (**copy).flags |= kObjFlagSelected;
