@@ -18,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -42,18 +43,6 @@ constexpr UInt32 kBlinkSpacingTicks = 15;
 constexpr short kPlainLabelRise = 4;
 constexpr short kBoldLabelRise = 3;
 
-class ButtonSavedPort {
-public:
-    ButtonSavedPort() { GetGWorld(&port_, &device_); }
-    ~ButtonSavedPort() { SetGWorld(port_, device_); }
-    ButtonSavedPort(const ButtonSavedPort&) = delete;
-    ButtonSavedPort& operator=(const ButtonSavedPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 const BitMap* buttonBits(GWorldPtr world) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
 }
@@ -73,7 +62,7 @@ GWorldPtr newButtonWorld(short depth, const Rect& r) {
     if (emptyButtonRect(r)) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, depth, &r, nullptr, nullptr, 0) != noErr) return nullptr;
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     RGBBackColor(&kButtonWhite);
     EraseRect(&r);
@@ -115,7 +104,7 @@ GWorldPtr buttonPictureWorld(PicHandle picture, short depth) {
     OffsetRect(&frame, short(-frame.left), short(-frame.top));
     GWorldPtr world = newButtonWorld(depth, frame);
     if (world == nullptr) return nullptr;
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     DrawPicture(picture, &frame);
     return world;
@@ -133,7 +122,7 @@ RgnHandle maskRegion(GWorldPtr mask) {
 // in black on white.
 void drawButtonLabel(GWorldPtr world, const Rect& r, const char* name, short face, short rise) {
     if (name == nullptr || name[0] == '\0') return;
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     Str255 label{};
     q7n::toPascal(std::string_view(name, strnlen(name, 255)), label);
@@ -171,7 +160,7 @@ void stretchLEDRow(GWorldPtr picture, GWorldPtr to, short row, const LEDParts& p
     const Rect pic = worldBounds(picture);
     const short w = short((pic.right - pic.left) / 3);
     const short h = short((pic.bottom - pic.top) / 3);
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(to, nullptr);
     for (short col = 0; col < 3; ++col) {
         const Rect& part = parts.part[col];
@@ -208,7 +197,7 @@ bool CBTNode::HitInside(Point p) {
 
 void CBTNode::Draw() {
     if (!visible || (state & kBTHidden) != 0 || port == nullptr) return;
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     RGBColor back{};
     GetBackColor(&back);
@@ -249,7 +238,7 @@ void CBTNode::DrawPressed() {
 bool CBTNode::TrackStep(Point* p) {
     time::sleepTicks(1);
     {
-        ButtonSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         if (port != nullptr) SetGWorld(port, nullptr);
         GetMouse(p);
     }
@@ -373,7 +362,7 @@ void CLDBTNode::SetUp(CBTParam* param) {
     stretchLEDRow(picture, dimWorld, 0, parts);
     // A button no wider than high has no middle: its mask is the oval filling it.
     if (emptyButtonRect(parts.part[1])) {
-        ButtonSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(mask, nullptr);
         RGBForeColor(&kButtonBlack);
         PaintOval(&rect);
@@ -391,7 +380,7 @@ void CLDBTNode::SetUp(CBTParam* param) {
     drawButtonLabel(onWorld, rect, name, bold, kBoldLabelRise);
     drawButtonLabel(dimWorld, rect, name, normal, kPlainLabelRise);
     {
-        ButtonSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(dimWorld, nullptr);
         PenMode(blend);
         OpColor(&kButtonDimGrey);
@@ -415,7 +404,7 @@ void CLDBTNode::SetBlink() {
             return;
         }
         {
-            ButtonSavedPort saved;
+            q7n::qd::SavedGWorld saved;
             SetGWorld(frame, nullptr);
             CopyBits(buttonBits(onWorld), buttonBits(frame), &bounds, &bounds, srcCopy, nullptr);
         }
@@ -441,7 +430,7 @@ void CLDBTNode::Blink(unsigned char dot) {
     }
     if (port == nullptr) return;
     GWorldPtr frame = glowFrames[frameIndex];
-    ButtonSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     RgnHandle savedClip = nullptr;
     if (hitRgn != nullptr) {
@@ -494,7 +483,7 @@ void CPicBTNode::SetUp(CBTParam* param) {
         OffsetRect(&size, short(-size.left), short(-size.top));
         source = newButtonWorld(kPicButtonWorldDepth, size);
         if (source == nullptr) return;
-        ButtonSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(source, nullptr);
         CopyBits(buttonBits(srcWorld), buttonBits(source), &srcRect, &size, srcCopy, nullptr);
     } else {
@@ -510,7 +499,7 @@ void CPicBTNode::SetUp(CBTParam* param) {
     GWorldPtr looks[4] = {offWorld, onWorld, dimWorld, mask};
     for (short i = 0; i < 4; ++i) {
         const Rect from{short(i * h), 0, short((i + 1) * h), w};
-        ButtonSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(looks[i], nullptr);
         CopyBits(buttonBits(source), buttonBits(looks[i]), &from, &frame, srcCopy, nullptr);
     }

@@ -35,6 +35,7 @@
 #include "platform/geometry/units.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
@@ -89,22 +90,6 @@ Point areaMouseInMainWin() {
     }
     return p;
 }
-
-// Keeps the current port and restores it.
-class AreaPortScope {
-public:
-    explicit AreaPortScope(GrafPtr world) {
-        GetGWorld(&port_, &device_);
-        if (world) SetGWorld(world, nullptr);
-    }
-    ~AreaPortScope() { SetGWorld(port_, device_); }
-    AreaPortScope(const AreaPortScope&) = delete;
-    AreaPortScope& operator=(const AreaPortScope&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 Point dispHalvedCentre(const Rect& r) {
     return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
@@ -295,7 +280,7 @@ void DispRgnResult(GrafPtr world) {
     if (!obj || !*obj || getCursorType() != kAreaResultCursor) return;
     if ((**obj).kind != kKindSOLD || (**obj).inspected == 0) return;
     const Point mouse = areaMouseInMainWin();
-    AreaPortScope scope(world);
+    q7n::qd::SavedGWorld scope(world);
     DispRgnResult(mouse, obj, q7n::inspection::viewZoomState().tvRect);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
@@ -96,21 +97,6 @@ public:
 private:
     PenState pen_{};
     RGBColor fore_{}, back_{};
-};
-
-// The port made current for a scope (none: the current one stays).
-class PortScope {
-public:
-    explicit PortScope(CGrafPtr port) {
-        GetPort(&saved_);
-        if (port) SetPort(port);
-    }
-    ~PortScope() { SetPort(saved_); }
-    PortScope(const PortScope&) = delete;
-    PortScope& operator=(const PortScope&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
 };
 
 CGrafPtr currentPort() {
@@ -395,7 +381,7 @@ void preViewPic2(OBJ** obj, SInt16 index, Rect rect, Rect* outRect, UInt8 drawTe
     }
     InsetRect(&area, 1, 0);
 
-    PortScope portScope(port);
+    q7n::qd::SavedPort portScope(port);
     DrawingState state;
     PenSize(1, 1);
     PenPat(&kQDBlack);

@@ -35,6 +35,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -53,19 +54,6 @@ constexpr short kNotesList = 129;
 constexpr short kTooLittleRed = 70;
 constexpr short kTooMuchRed = 71;
 constexpr long kWarningTicks = 360;
-
-// Saves the current port and device, and brings them back.
-class PicturePortScope {
-public:
-    PicturePortScope() { GetGWorld(&port_, &device_); }
-    ~PicturePortScope() { SetGWorld(port_, device_); }
-    PicturePortScope(const PicturePortScope&) = delete;
-    PicturePortScope& operator=(const PicturePortScope&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 bool usesStampPictures(OBJ** o) {
     return ((**o).flags & kObjFlagStampPicLocked) != 0;
@@ -182,7 +170,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
     if (usesStampPictures(o))
         OutputOperationLog("  -----> addObjPicture z:%d type:%d numPic:%d pic180:%d flag:0x%X", (**o).stampNo,
                            (**o).kind, (**o).picNum, int(with180), unsigned((**o).flags));
-    PicturePortScope port;
+    q7n::qd::SavedGWorld port;
     PictureArea a = pictureArea(o);
     if ((**o).flags & kObjFlag180) {
         OBJ** stamp = (**o).stampNo != 0 ? getShapeObj2((**o).stampNo) : nullptr;
@@ -222,7 +210,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
 }
 
 Boolean addObjPicture2(GWorldPtr world) {
-    PicturePortScope port;
+    q7n::qd::SavedGWorld port;
     if (world) SetGWorld(world, nullptr);
     ClearObjRefcon();
     Boolean ok = true;

@@ -29,6 +29,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -58,22 +59,6 @@ Point mouseInMainWin() {
     }
     return p;
 }
-
-// Keeps the current port and restores it.
-class PortScope {
-public:
-    explicit PortScope(OpaqueGrafPtr* world) {
-        GetGWorld(&port_, &device_);
-        if (world) SetGWorld(world, nullptr);
-    }
-    ~PortScope() { SetGWorld(port_, device_); }
-    PortScope(const PortScope&) = delete;
-    PortScope& operator=(const PortScope&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 Point centreOf(const Rect& r) {
     return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
@@ -186,7 +171,7 @@ void DispResult(OpaqueGrafPtr* world) {
     OBJ** obj = gHitObj;
     if (!obj || !*obj || (**obj).inspected == 0 || getCursorType() != kResultCursor) return;
     const Point mouse = mouseInMainWin();
-    PortScope scope(world);
+    q7n::qd::SavedGWorld scope(world);
     DispResult(obj, viewRect(), mouse);
 }
 
@@ -209,7 +194,7 @@ void DispGroupResult(OpaqueGrafPtr* world, OBJ** obj, unsigned char zoomMode) {
     short labelLine = short(all.top - 26);
     const bool tall = all.bottom - all.top > all.right - all.left;
 
-    PortScope scope(world);
+    q7n::qd::SavedGWorld scope(world);
     for (OBJ** m : members) {
         const UInt32 flags = (**m).flags;
         if (!(flags & (kObjFlagNG | kFlagPassedBit25))) continue;
@@ -302,7 +287,7 @@ void DispResultPointMem(OpaqueGrafPtr* world, OBJ** obj, unsigned char centred, 
     const Point oc = centreOf(objRect);
     const Point vc = centreOf(viewRect());
 
-    PortScope scope(world);
+    q7n::qd::SavedGWorld scope(world);
     setRGB(0xFFFF, 0, 0);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const PointRecord& rec = records[i];

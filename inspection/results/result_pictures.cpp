@@ -14,6 +14,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr short kStripRoom = 125; // the strip and the gap before it
 constexpr short kShrink = 120;    // how much narrower the view is beside a wide object
-
-class GWorldScope {
-public:
-    GWorldScope() { GetGWorld(&port_, &device_); }
-    ~GWorldScope() { SetGWorld(port_, device_); }
-    GWorldScope(const GWorldScope&) = delete;
-    GWorldScope& operator=(const GWorldScope&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 struct WorldOwner {
     GWorldPtr world = nullptr;
@@ -130,7 +119,7 @@ Ptr makePicture(int scale, OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueCo
     const short w = short(scale * (tv.right - tv.left)), h = short(scale * (tv.bottom - tv.top));
     if (w <= 0 || h <= 0) return nullptr;
 
-    GWorldScope keepPort;
+    q7n::qd::SavedGWorld keepPort;
     WorldOwner owner;
     const Rect bounds{0, 0, h, short(w + kStripRoom)};
     const short depth = GetPixDepth(GetGWorldPixMap(source));

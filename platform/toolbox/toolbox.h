@@ -20,6 +20,7 @@
 #include "platform/toolbox/memory_wrappers.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/printing.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_region_wrappers.h"

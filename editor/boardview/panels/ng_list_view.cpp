@@ -14,6 +14,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/control_utilities.h"
@@ -65,22 +66,6 @@ ControlRef ngListBarAt(ui::listRec* list, Point where) {
     return nullptr;
 }
 
-// The current port set to a window for a scope, and put back.
-class NGListPortScope {
-public:
-    explicit NGListPortScope(WindowRef window) {
-        GetPort(&saved_);
-        if (window)
-            if (CGrafPtr port = GetWindowPort(window)) SetPort(port);
-    }
-    ~NGListPortScope() { SetPort(saved_); }
-    NGListPortScope(const NGListPortScope&) = delete;
-    NGListPortScope& operator=(const NGListPortScope&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
-
 } // namespace
 
 OldNGListView::OldNGListView() {
@@ -94,7 +79,7 @@ OldNGListView::OldNGListView() {
 
     recenterWindow(fWindow);
     showWindow(fWindow);
-    NGListPortScope port(fWindow);
+    q7n::qd::SavedPort port(fWindow ? GetWindowPort(fWindow) : nullptr);
     TextSize(kNGListTextSize);
     for (short hidden : {short(2), short(4), short(6)}) CarbonHideDialogItem(fWindow, hidden);
     setControlValue(fDialog, kNGListMode, 2);
@@ -136,13 +121,13 @@ void OldNGListView::SetParam(const unsigned char* title, const unsigned char*, c
 
 void OldNGListView::Update(EventRecord& event) {
     ui::CModalDialog::Update(event);
-    NGListPortScope port(fWindow);
+    q7n::qd::SavedPort port(fWindow ? GetWindowPort(fWindow) : nullptr);
     ui::updateList(fList.get());
 }
 
 Boolean OldNGListView::HandleItemHit(short item) {
     if (!fWindow) return false;
-    NGListPortScope port(fWindow);
+    q7n::qd::SavedPort port(fWindow ? GetWindowPort(fWindow) : nullptr);
     gOldNGListViewWindow = fWindow;
     switch (item) {
     case kNGListOK:
@@ -190,7 +175,7 @@ void OldNGListView::HandleClick(EventRecord& event) {
     if (under == fWindow) {
         Point local = event.where;
         {
-            NGListPortScope port(fWindow);
+            q7n::qd::SavedPort port(fWindow ? GetWindowPort(fWindow) : nullptr);
             GlobalToLocal(&local);
         }
         fClickPoint = local;

@@ -9,6 +9,8 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/handle_ops.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/variation_menu.h"
@@ -412,6 +414,33 @@ TEST_F(CellJumpOnStage, AClickMovesTheStageToTheCellAndAHeldPressOpensTheBlockMe
     // Beside every cell nothing is taken.
     input::inputState().buttonReleased(Point{99, 1});
     EXPECT_FALSE(jumpToCell(nullptr, Point{50, 100}));
+}
+
+TEST_F(CellJumpOnStage, APressOnNoObjectGoesToTheCellMapOnlyWithNothingSelected) {
+    MapWorld world(map);
+    OBJ** near = cellObject(1000, 2000);
+    OBJ** far = cellObject(9000, 6000);
+    Rect m = map;
+    drawMyCellPoint(&m, 0, 0);
+    click = centreOf((**far).kindRect);
+    auto& in = input::inputState();
+    ASSERT_TRUE(Aptp(1000, 2000));
+    // With an object selected the press is a deselection: the stage stays.
+    selObj(near);
+    in.mouseMoved(click);
+    in.buttonPressed(click);
+    in.buttonReleased(click);
+    Point pt = click;
+    moveRect2(nullptr, 0, nullptr, &pt, 1);
+    EXPECT_EQ(gSelObj, nullptr);
+    EXPECT_EQ(getRealPos().h, 1000) << "a deselecting press moves no stage";
+    // With nothing selected the same press is the cell map's: the stage goes to the cell.
+    in.buttonPressed(click);
+    in.buttonReleased(click);
+    pt = click;
+    EXPECT_TRUE(moveRect2(nullptr, 0, nullptr, &pt, 1));
+    EXPECT_EQ(stage->position().y, 6000) << "the simulated stage stands at the cell";
+    EXPECT_EQ(getRealPos().h, 9000);
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+// Scope guards of the current drawing port: drawing code that switches to another port or offscreen
+// world puts the caller's back on every way out, early returns included.
+#pragma once
+
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::qd {
+
+// Keeps the current world and device, switches to world (when not null, with no device of its own)
+// and brings the kept ones back.
+class SavedGWorld {
+public:
+    explicit SavedGWorld(CGrafPtr world = nullptr) {
+        GetGWorld(&port_, &device_);
+        if (world) SetGWorld(world, nullptr);
+    }
+    ~SavedGWorld() { SetGWorld(port_, device_); }
+    SavedGWorld(const SavedGWorld&) = delete;
+    SavedGWorld& operator=(const SavedGWorld&) = delete;
+
+private:
+    CGrafPtr port_ = nullptr;
+    GDHandle device_ = nullptr;
+};
+
+// Keeps the current port, switches to port (when not null) and brings the kept one back.
+class SavedPort {
+public:
+    explicit SavedPort(GrafPtr port = nullptr) {
+        GetPort(&saved_);
+        if (port) SetPort(port);
+    }
+    ~SavedPort() { SetPort(saved_); }
+    SavedPort(const SavedPort&) = delete;
+    SavedPort& operator=(const SavedPort&) = delete;
+
+private:
+    GrafPtr saved_ = nullptr;
+};
+
+} // namespace q7n::qd
