@@ -655,6 +655,117 @@ void showVerdict(OBJ** obj, GWorldPtr world, const char* scoreText, bool stampDe
     if (vuzo) view.drawDebugCells(obj, cellsRect, cells);
 }
 
+// What the judgement of an object made from the field, held until its finish: the worlds, the
+// pictures and the trials' outcome. The members go in the order in which the check makes them, so
+// that they are let go in the reverse order (the axis range goes back after the pictures and the
+// averaged world are gone, as the check always did).
+struct BasicJudgement {
+    WorldOwner turned;         // the upright copy of an object placed at an angle
+    GWorldPtr world = nullptr; // where the object is judged: the field or its upright copy
+    BasicParameters prm;
+    UInt32 flags = 0;
+    bool vuzo = false;
+    bool analysis = false;
+    CheckPlace place{};
+    // The per-axis range set for this call stays in the object until the check is over.
+    struct RangeBack {
+        OBJ** obj = nullptr;
+        UInt16 range = 0;
+        ~RangeBack() {
+            if (obj) q7n::obj::set<UInt16>(obj, kObjAxisRange, range);
+        }
+    } rangeBack;
+    WorldOwner averaged;
+    SavedArea saved;
+    DiffCell* cells = nullptr;
+    PictureSet pics;
+    ShapeMask mask;
+    SearchOutcome search{};
+    bool weakReplacement = false;
+    TrialOutcome out;
+};
+
+// The judgement up to the trials' outcome; false where the check breaks off.
+bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& j) {
+    setReference(obj, 0);
+    start_timer();
+    // An object placed at an angle is judged on an upright copy of its neighbourhood.
+    j.turned.reset(ForAngleWorld(obj, world, 0, 0));
+    if (j.turned) world = j.turned.get();
+    j.world = world;
+    j.prm = basicParameters(obj);
+    BasicParameters& prm = j.prm;
+    const UInt32 flags = j.flags = (**obj).flags;
+    const bool vuzo = j.vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
+    const bool analysis = j.analysis = Analysis != 0 || vuzo;
+    if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
+    j.place = checkPlace(obj, world);
+    const CheckPlace& place = j.place;
+    const Rect& rect = place.rect;
+
+    const UInt16 ownAxisRange = q7n::obj::get<UInt16>(obj, kObjAxisRange);
+    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
+    j.rangeBack.obj = obj;
+    j.rangeBack.range = ownAxisRange;
+
+    if (!makeAveragedWorld(prm.averaging, place, j.averaged)) return false;
+    if (!changeWorldInPlace(world, obj, place, j.saved)) return false;
+    j.cells = sizedCells(obj, rect, flags);
+    if (!j.cells) return false;
+    if (!picturesForCheck(world, obj, analysis, place, j.pics)) return false;
+    j.mask.make(obj, rect);
+    rejectOutsideCells(obj, j.cells, rect, j.mask, vuzo);
+
+    (**obj).ngCode = 1;
+    (**obj).flags &= ~kObjFlagNG;
+    j.search = searchPictures(obj, world, rect, ownAxisRange, flags, prm, analysis, j.mask, j.pics);
+
+    if (!j.search.decided) {
+        const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
+        preparePictures(j.pics, preparationSettings(obj, prm, j.averaged.get(), redRange));
+        j.weakReplacement = replaceColours(world, obj, rect, j.pics, j.saved);
+        j.out =
+            runTrials(world, rect, j.pics.list, j.cells,
+                      trialSettings(obj, prm, flags, j.averaged.get(), redRange, j.mask, analysis, window));
+        if (j.out.broken) {
+            j.saved.restore();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The verdict taken into the object and shown, the pictures kept for the next judgement, the
+// time counted.
+Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
+    GWorldPtr world = j.world;
+    const UInt32 flags = j.flags;
+    const TrialOutcome& out = j.out;
+    if (!j.search.decided && !takeTrialVerdict(obj, out, j.pics)) return false;
+    j.saved.restore();
+
+    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
+    putMeasureOffset(obj, flags, out, j.place, lengthData);
+    volumeCheckOfGood(obj, world, out);
+    // The score text is that of the judgement as made, before an inversion.
+    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
+    char scoreText[24] = "";
+    if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
+    invertWhenAsked(obj, flags);
+    showVerdict(obj, world, scoreText, stampDebug, lengthData, j.vuzo,
+                out.tried ? out.bestRect : j.place.rect, j.cells);
+
+    (**obj).inspected = 1;
+    q7n::inspection::shellPort().EidtFilter_Collection(obj, world,
+                                                       out.tried ? out.bestRect : j.search.foundRect);
+    const Boolean result = storePrepared(obj, j.pics);
+    if (j.weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
+    const UInt32 elapsed = stop_timer();
+    (**obj).inspectTime = SInt32(elapsed);
+    gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
+    return result;
+}
+
 } // namespace
 
 } // namespace q7n::inspection::basic
@@ -663,78 +774,7 @@ using namespace q7n::inspection::basic;
 
 Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!world || !obj || !*obj) return false;
-    setReference(obj, 0);
-    start_timer();
-    // An object placed at an angle is judged on an upright copy of its neighbourhood.
-    WorldOwner turned(ForAngleWorld(obj, world, 0, 0));
-    if (turned) world = turned.get();
-    BasicParameters prm = basicParameters(obj);
-    const UInt32 flags = (**obj).flags;
-    const bool vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
-    const bool analysis = Analysis != 0 || vuzo;
-    if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
-    const CheckPlace place = checkPlace(obj, world);
-    const Rect& rect = place.rect;
-
-    // The per-axis range set for this call stays in the object until the check is over.
-    const UInt16 ownAxisRange = q7n::obj::get<UInt16>(obj, kObjAxisRange);
-    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
-    struct RangeBack {
-        OBJ** obj;
-        UInt16 range;
-        ~RangeBack() { q7n::obj::set<UInt16>(obj, kObjAxisRange, range); }
-    } rangeBack{obj, ownAxisRange};
-
-    WorldOwner averaged;
-    if (!makeAveragedWorld(prm.averaging, place, averaged)) return false;
-    SavedArea saved;
-    if (!changeWorldInPlace(world, obj, place, saved)) return false;
-    DiffCell* cells = sizedCells(obj, rect, flags);
-    if (!cells) return false;
-    PictureSet pics;
-    if (!picturesForCheck(world, obj, analysis, place, pics)) return false;
-    ShapeMask mask;
-    mask.make(obj, rect);
-    rejectOutsideCells(obj, cells, rect, mask, vuzo);
-
-    (**obj).ngCode = 1;
-    (**obj).flags &= ~kObjFlagNG;
-    const SearchOutcome search =
-        searchPictures(obj, world, rect, ownAxisRange, flags, prm, analysis, mask, pics);
-
-    const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
-    bool weakReplacement = false;
-    TrialOutcome out;
-    if (!search.decided) {
-        preparePictures(pics, preparationSettings(obj, prm, averaged.get(), redRange));
-        weakReplacement = replaceColours(world, obj, rect, pics, saved);
-        out = runTrials(world, rect, pics.list, cells,
-                        trialSettings(obj, prm, flags, averaged.get(), redRange, mask, analysis, window));
-        if (out.broken) {
-            saved.restore();
-            return false;
-        }
-        if (!takeTrialVerdict(obj, out, pics)) return false;
-    }
-    saved.restore();
-
-    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
-    putMeasureOffset(obj, flags, out, place, lengthData);
-    volumeCheckOfGood(obj, world, out);
-    // The score text is that of the judgement as made, before an inversion.
-    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
-    char scoreText[24] = "";
-    if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
-    invertWhenAsked(obj, flags);
-    showVerdict(obj, world, scoreText, stampDebug, lengthData, vuzo, out.tried ? out.bestRect : rect, cells);
-
-    (**obj).inspected = 1;
-    q7n::inspection::shellPort().EidtFilter_Collection(obj, world,
-                                                       out.tried ? out.bestRect : search.foundRect);
-    const Boolean result = storePrepared(obj, pics);
-    if (weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
-    const UInt32 elapsed = stop_timer();
-    (**obj).inspectTime = SInt32(elapsed);
-    gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
-    return result;
+    BasicJudgement j;
+    if (!computeBasic(window, world, obj, j)) return false;
+    return finishBasic(obj, j);
 }
