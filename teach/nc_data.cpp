@@ -211,19 +211,18 @@ bool createSquareStamps() {
     return (prefs::read<UInt8>(kPrefSeparatedFlags) & kPrefCreateSquareStampsBit) != 0;
 }
 
-// Reads the file's blocks for its class and size; the read error, or noErr.
-OSErr classifyFile(short ref, NCFileClass& kind, long& size) {
-    std::vector<char> block(std::size_t(kNCBlockSize) + 1);
-    size = 0;
+// Reads the whole file block by block into bytes, classifying the blocks on the way; the read
+// error, or noErr.
+OSErr readAndClassify(short ref, NCFileClass& kind, std::vector<char>& bytes) {
+    bytes.clear();
     for (bool first = true;; first = false) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + std::size_t(kNCBlockSize));
         long count = kNCBlockSize;
-        const OSErr err = FSRead(ref, &count, block.data());
-        if (count > 0) {
-            block[std::size_t(count)] = 0;
-            if (!kind.isData)
-                classifyNCBlock(kind, std::string_view(block.data(), std::size_t(count)), first);
-            size += count;
-        }
+        const OSErr err = FSRead(ref, &count, bytes.data() + at);
+        bytes.resize(at + std::size_t(std::max(count, 0L)));
+        if (count > 0 && !kind.isData)
+            classifyNCBlock(kind, std::string_view(bytes.data() + at, std::size_t(count)), first);
         if (err == eofErr || (err == noErr && count < kNCBlockSize)) return noErr;
         if (err != noErr) return err;
     }
@@ -396,26 +395,20 @@ Handle getNCFile(unsigned char* fileName) {
     } closer{ref};
 
     NCFileClass kind;
-    long size = 0;
-    if (const OSErr err = classifyFile(ref, kind, size); err != noErr) {
+    std::vector<char> bytes;
+    if (const OSErr err = readAndClassify(ref, kind, bytes); err != noErr) {
         diskError(err);
         return nullptr;
     }
-    if (size == 0) return nullptr;
+    if (bytes.empty()) return nullptr;
     if (!kind.isData) {
         doError(kNCErrorList, kNCNotDataError);
         return nullptr;
     }
-    Handle text = NewHandleClear(size);
+    Handle text = NewHandleClear(Size(bytes.size()));
     if (!text) return nullptr;
-    long count = size;
-    OSErr err = SetFPos(ref, fsFromStart, 0);
-    if (err == noErr) err = FSRead(ref, &count, *text);
-    if (err != noErr && err != eofErr) {
-        DisposeHandle(text);
-        diskError(err);
-        return nullptr;
-    }
+    std::memcpy(*text, bytes.data(), bytes.size());
+    bytes = {};
 
     if (kind.extraColumns == 0 && (kind.partList || createSquareStamps()))
         ncDataHooks().NCAutoStamp(text, kind.commaTable ? ',' : '\t', !kind.partList);

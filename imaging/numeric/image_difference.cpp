@@ -119,15 +119,46 @@ long subPlain(const Pair& p, DiffCell* cells, bool signedMode) {
     return total;
 }
 
+// Seven planes of per-column sums of one row of cells: first red, green, blue; second red, green,
+// blue; D. Held in 32 bits, so cells of any height cannot wrap. A vector pass adds into them row by
+// row and flushes them into the cells when it leaves a row of cells.
+class ColumnSums {
+public:
+    ColumnSums(int width, std::size_t slack) : width_(width), planes_(7 * (std::size_t(width) + slack), 0) {
+        for (std::size_t k = 0; k < 7; ++k) plane[k] = planes_.data() + k * (std::size_t(width) + slack);
+    }
+    // After picture row i: the sums go into the cells (channels times scale) when the row ends a
+    // row of cells or the rectangle; the difference total flushed, or 0.
+    long endRow(DiffCell* cells, int i, int height, SInt32 scale) {
+        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
+        if (i + 1 != height && std::min((i + 1) / cells->cellHeight, cells->rows - 1) == cellRow) return 0;
+        long total = 0;
+        for (int j = 0; j < width_; ++j) {
+            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
+            SInt32* pic = cells->pictureRGB + 3 * cell;
+            SInt32* cap = cells->captureRGB + 3 * cell;
+            for (int c = 0; c < 3; ++c) {
+                pic[c] += plane[c][j] * scale;
+                cap[c] += plane[3 + c][j] * scale;
+            }
+            cells->diff[cell] += plane[6][j];
+            total += plane[6][j];
+        }
+        std::fill(planes_.begin(), planes_.end(), 0);
+        return total;
+    }
+    SInt32* plane[7];
+
+private:
+    int width_;
+    std::vector<SInt32> planes_;
+};
+
 // The vector pass of the 16-bit absolute mode.
 long subVector16(const Pair& p, DiffCell* cells) {
     const int w = p.width;
-    const std::size_t stride = std::size_t(w) + 8;
-    // Seven planes of per-column sums: first red, green, blue; second red, green, blue; D. Held in
-    // 32 bits, so cells of any height cannot wrap.
-    std::vector<SInt32> planes(7 * stride, 0);
-    SInt32* plane[7];
-    for (int k = 0; k < 7; ++k) plane[k] = planes.data() + std::size_t(k) * stride;
+    ColumnSums sums(w, 8);
+    SInt32* const* plane = sums.plane;
     const __m128i m31 = _mm_set1_epi16(31);
     const __m128i zero = _mm_setzero_si128();
     __m128i lanes = _mm_setzero_si128();
@@ -142,19 +173,6 @@ long subVector16(const Pair& p, DiffCell* cells) {
         _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), lo));
         _mm_storeu_si128(q + 1, _mm_add_epi32(_mm_loadu_si128(q + 1), hi));
         return _mm_add_epi32(lo, hi);
-    };
-    auto flush = [&](int cellRow) {
-        for (int j = 0; j < w; ++j) {
-            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
-            SInt32* pic = cells->pictureRGB + 3 * cell;
-            SInt32* cap = cells->captureRGB + 3 * cell;
-            for (int c = 0; c < 3; ++c) {
-                pic[c] += plane[c][j] * k5BitScale;
-                cap[c] += plane[3 + c][j] * k5BitScale;
-            }
-            cells->diff[cell] += plane[6][j];
-        }
-        std::fill(planes.begin(), planes.end(), 0);
     };
     for (int i = 0; i < p.height; ++i) {
         const UInt8* s = p.a.at(p.left, p.top + i);
@@ -197,9 +215,7 @@ long subVector16(const Pair& p, DiffCell* cells) {
                 std::memcpy(d + 2 * j, tb, std::size_t(n) * 2);
             }
         }
-        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
-        const bool last = i + 1 == p.height;
-        if (last || std::min((i + 1) / cells->cellHeight, cells->rows - 1) != cellRow) flush(cellRow);
+        sums.endRow(cells, i, p.height, k5BitScale);
     }
     alignas(16) SInt32 t[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(t), lanes);
@@ -211,10 +227,8 @@ long subVector16(const Pair& p, DiffCell* cells) {
 // in the plain pass's width, so that a large rectangle cannot wrap a 32-bit lane.
 long subVector32(const Pair& p, DiffCell* cells) {
     const int w = p.width;
-    const std::size_t stride = std::size_t(w) + 4;
-    std::vector<SInt32> planes(7 * stride, 0);
-    SInt32* plane[7];
-    for (int k = 0; k < 7; ++k) plane[k] = planes.data() + std::size_t(k) * stride;
+    ColumnSums sums(w, 4);
+    SInt32* const* plane = sums.plane;
     // Pixels in memory are A, R, G, B; loaded as little-endian 32-bit lanes, alpha is the low byte.
     const __m128i m255 = _mm_set1_epi32(0xFF);
     const __m128i alpha = _mm_set1_epi32(0xFF);
@@ -222,20 +236,6 @@ long subVector32(const Pair& p, DiffCell* cells) {
     auto addPlane = [](SInt32* col, __m128i v) {
         __m128i* q = reinterpret_cast<__m128i*>(col);
         _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), v));
-    };
-    auto flush = [&](int cellRow) {
-        for (int j = 0; j < w; ++j) {
-            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
-            SInt32* pic = cells->pictureRGB + 3 * cell;
-            SInt32* cap = cells->captureRGB + 3 * cell;
-            for (int c = 0; c < 3; ++c) {
-                pic[c] += plane[c][j] * k8BitScale;
-                cap[c] += plane[3 + c][j] * k8BitScale;
-            }
-            cells->diff[cell] += plane[6][j];
-            total += plane[6][j];
-        }
-        std::fill(planes.begin(), planes.end(), 0);
     };
     for (int i = 0; i < p.height; ++i) {
         const UInt8* s = p.a.at(p.left, p.top + i);
@@ -278,9 +278,7 @@ long subVector32(const Pair& p, DiffCell* cells) {
                 std::memcpy(d + 4 * j, tb, std::size_t(n) * 4);
             }
         }
-        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
-        const bool last = i + 1 == p.height;
-        if (last || std::min((i + 1) / cells->cellHeight, cells->rows - 1) != cellRow) flush(cellRow);
+        total += sums.endRow(cells, i, p.height, k8BitScale);
     }
     return total;
 }
