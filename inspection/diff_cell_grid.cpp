@@ -165,10 +165,7 @@ void layoutStrip(DiffCell* c, const Rect& rect, long size, long percent) {
 } // namespace q7n::inspection
 
 void calcDCellSize(const Rect* rect, long size, long strip) {
-    if (strip == 1)
-        calcDCellSizeStrip(rect, size);
-    else
-        calcDCellSizeSquare(rect, size);
+    calcDCellSize(gDCellPtr, rect, size, strip);
 }
 
 void calcDCellSize(DiffCell* cell, const Rect* rect, long size, long strip) {
@@ -189,19 +186,19 @@ DiffCell* threadDiffCell() {
         ~TaskGrid() { disposeDCell(cell); }
     };
     thread_local TaskGrid grid;
+    // A grid that could not be had is asked for again at the next judgement.
+    if (!grid.cell) grid.cell = newDiffCell();
     return grid.cell;
 }
 
 } // namespace q7n::inspection
 
 void calcDCellSizeSquare(const Rect* rect, long size) {
-    if (rect)
-        q7n::inspection::layoutSquare(gDCellPtr, *rect, size, q7n::prefs::read<SInt32>(kPrefNgCellPercent));
+    calcDCellSize(gDCellPtr, rect, size, 0);
 }
 
 void calcDCellSizeStrip(const Rect* rect, long size) {
-    if (rect)
-        q7n::inspection::layoutStrip(gDCellPtr, *rect, size, q7n::prefs::read<SInt32>(kPrefNgCellPercent));
+    calcDCellSize(gDCellPtr, rect, size, 1);
 }
 
 void setDCellReject(DiffCell* cell, const Rect* rect, RgnHandle region, unsigned char flag) {

@@ -44,6 +44,7 @@
 #include "machine/calibration_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/duplicate.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_info.h"
@@ -76,11 +77,7 @@ constexpr UInt32 kApplyLimitsEdited = 0x1000;  // flags bit 12
 constexpr UInt32 kApplyFindAreaSet = 0x2000;   // flags bit 13
 constexpr UInt32 kApplyColourPickUp = 0x200;   // flags bit 9
 constexpr UInt32 kApplySecondArea = 0x1000000; // flags bit 24
-constexpr UInt32 kApplyClearedFlags = 0x17F;   // bits 0 to 6 and 8
 constexpr UInt16 kStateFrameChanged = 0x1, kStateLimits = 0x2, kStatePictures = 0x8;
-constexpr std::size_t kApplyResultMark = 54; // the result mark byte (judged in the run)
-constexpr std::size_t kApplyFilletByte = 77; // fillet find-area byte of a CELLA
-constexpr std::size_t kApplyReference = 88;  // the work mark: -1 marks a copy made in this step
 constexpr UInt16 kApplyPackTempChild = 0x80; // +204 bit 7
 constexpr short kInclusionCaution = 23;      // list 129: unlock the stamp's pictures
 
@@ -242,7 +239,7 @@ void applyMargins(OBJ** o, const ObjDrag& drag, Point d) {
         (**o).changeBits |= kStateLimits;
         if (kind < 0) doChangeMarkerMacthType(o);
         if (kind == kKindCELLA) {
-            obj::set<UInt8>(o, kApplyFilletByte, UInt8(((find & 0xFF) + (find >> 8)) / 2));
+            obj::set<UInt8>(o, kObjCellAidFilletArea, UInt8(((find & 0xFF) + (find >> 8)) / 2));
             (**o).searchMargins = 0;
         }
         return;
@@ -387,8 +384,8 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
     const short part = drag.part;
     const bool resize = part == 2 || part == 1004;
     const bool command = checkKey(kKeyMaskCommand) != 0;
-    const UInt32 goldWord = prefs::read<UInt32>(kPrefAutoGoldStamp);
-    bool gold = (goldWord & 1) != 0;
+    const UInt32 goldWord = prefs::read<UInt32>(kPrefStampOptions);
+    bool gold = (goldWord & kPrefAutoGoldStampBit) != 0;
     // A chip part is resized only alone.
     if (resize)
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
@@ -539,9 +536,9 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
             }
         }
         (**o).rect = F;
-        obj::set<UInt8>(o, kApplyResultMark, 0);
+        obj::set<UInt8>(o, kObjResultByte, 0);
         (**o).ngCode = 0;
-        (**o).flags &= ~kApplyClearedFlags;
+        (**o).flags &= ~kObjFlagsClearedOnPlacing;
         (**o).flags |= kObjFlagSelected;
         if ((**o).kind < 0) resizeMarker(o);
         const bool commandSkips = command && part != 2 && part != 5 && part != 1004;
@@ -582,7 +579,7 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
     auto& dup = model::dupHooks();
     long names = 0;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        if (obj::get<SInt32>(o, kApplyReference) == -1) break;
+        if ((**o).refCon == -1) break;
         if (!((**o).flags & kObjFlagSelected) || ((**o).flags & kObjFlagHidden)) continue;
         OBJ** copy = dupMovedObj(o, dragDelta(o, drag.press, drag.end));
         if (!copy) break;
@@ -593,7 +590,7 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
         (**copy).flags |= kObjFlagSelected;
         applyCalibrationFor(o);
         if (!doCapture(window, copy)) break;
-        obj::set<SInt32>(copy, kApplyReference, -1);
+        (**copy).refCon = -1; // marks a copy made in this step
         if (!setBeginningDay(copy)) break;
         gSelObj = copy;
         if (gNowScreenTrue) {
@@ -601,10 +598,10 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
             (**copy).blockFlags = gNowBlockFlag;
             insertBlockObj(copy, gNowBlockNo);
         }
-        obj::set<SInt32>(o, kApplyReference, 0);
+        (**o).refCon = 0;
     }
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-        if (obj::get<SInt32>(o, kApplyReference) == -1) obj::set<SInt32>(o, kApplyReference, 0);
+        if ((**o).refCon == -1) (**o).refCon = 0;
     dup.renumberDuplicateLM();
     machine::calibrationPort().ResetTempCalibrate();
     if (names > 0) hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
@@ -619,14 +616,7 @@ OBJ** dupMovedObj(OBJ** obj, Point d) {
     Rect f = (**obj).rect;
     OffsetRect(&f, d.h, d.v);
     OBJ** copy = applyUsesStampPics(obj) ? dupStampObj(&f, obj) : dupNewObj(&f, obj);
-    if (!copy) return nullptr;
-    // A member that moves alone leaves its group in the copy.
-    if ((**copy).groupNo != 0 && ((**copy).groupFlags & 0x1)) {
-        (**copy).groupNo = 0;
-        (**copy).groupSubNo = 0;
-        (**copy).groupFlags = 0;
-        disposeUniversalType(copy, kGroupTypeUniversal);
-    }
+    if (copy) model::leaveStandInGroup(copy);
     return copy;
 }
 

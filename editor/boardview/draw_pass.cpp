@@ -351,7 +351,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
         } else {
             frameColor(zoomed(o) ? 4 : 2);
         }
-        if ((**o).groupNo != 0 && ((**o).groupFlags & 0x1)) {
+        if ((**o).groupNo != 0 && ((**o).groupFlags & kObjGroupFlagStandIn)) {
             const RGBColor magenta{0xFFFF, 0, 0xFFFF};
             RGBForeColor(&magenta);
         }

@@ -72,7 +72,6 @@ namespace {
 
 constexpr SInt16 kSelectHoldTicks = 36;
 constexpr short kIconReleasedOn = 7;
-constexpr std::size_t kDownReference = 88; // the work mark: -1 marks a copy made in this pass
 constexpr UInt16 kDownNoPictureEdit = 0x80 | 0x100 | 0x400; // +204 bits 7, 8 and 10
 constexpr long kLengthLinkType = 15;
 
@@ -323,7 +322,7 @@ long optionCopies(WindowPtr window, Point point, bool* copied) {
         FlushEvents(30, 0);
         AutoIncrementGroupSubNum(nullptr);
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-            if (obj::get<SInt32>(o, kDownReference) == -1) break;
+            if ((**o).refCon == -1) break;
             if (!((**o).flags & kObjFlagSelected) || ((**o).flags & kObjFlagHidden)) continue;
             OBJ** copy = dupMovedObj(o, dragDelta(o, start, point));
             if (!copy) break;
@@ -333,7 +332,7 @@ long optionCopies(WindowPtr window, Point point, bool* copied) {
             if ((**o).picNum == 0 || !downUsesStampPics(o))
                 hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj(o);
             if (!doCapture(window, copy)) break;
-            obj::set<SInt32>(copy, kDownReference, -1);
+            (**copy).refCon = -1; // marks a copy made in this pass
             setBeginningDay(copy);
             gSelObj = copy;
             (**copy).blockNo = (**o).blockNo;
@@ -344,7 +343,7 @@ long optionCopies(WindowPtr window, Point point, bool* copied) {
             *copied = true;
         }
         for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-            if (obj::get<SInt32>(o, kDownReference) == -1) obj::set<SInt32>(o, kDownReference, 0);
+            if ((**o).refCon == -1) (**o).refCon = 0;
         ++upeddata;
     }
     return names;

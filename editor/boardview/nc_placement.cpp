@@ -59,9 +59,6 @@ char pendStampName[256] = {};
 
 namespace {
 
-// The preference word of the NC teaching options: bit 1 the candidate mode.
-constexpr std::size_t kPrefNCTeachOptions = 1102;
-constexpr UInt32 kNCCandidateMode = 0x2;
 // The refusal of a placement, and the message line's prompt.
 constexpr short kNCErrorList = 128;
 constexpr short kNCErrCannotPlace = 32;
@@ -82,7 +79,7 @@ constexpr UInt8 kF1Key = 122;
 constexpr double kTurnedRedrawSeconds = 0.3;
 
 bool candidateMode() {
-    return (prefs::read<UInt32>(kPrefNCTeachOptions) & kNCCandidateMode) != 0;
+    return (prefs::read<UInt32>(kPrefStampOptions) & kPrefNCCandidateModeBit) != 0;
 }
 
 int reduce360(int degrees) {

@@ -230,8 +230,7 @@ long subVector32(const Pair& p, DiffCell* cells) {
     ColumnSums sums(w, 4);
     SInt32* const* plane = sums.plane;
     // Pixels in memory are A, R, G, B; loaded as little-endian 32-bit lanes, alpha is the low byte.
-    const __m128i m255 = _mm_set1_epi32(0xFF);
-    const __m128i alpha = _mm_set1_epi32(0xFF);
+    const __m128i m255 = _mm_set1_epi32(0xFF); // a channel's byte, and the alpha byte of a pixel
     long total = 0;
     auto addPlane = [](SInt32* col, __m128i v) {
         __m128i* q = reinterpret_cast<__m128i*>(col);
@@ -256,7 +255,7 @@ long subVector32(const Pair& p, DiffCell* cells) {
             }
             // Byte-wise absolute differences; the alpha byte of the second picture is kept.
             const __m128i diff = _mm_or_si128(_mm_subs_epu8(va, vb), _mm_subs_epu8(vb, va));
-            const __m128i pix = _mm_or_si128(_mm_and_si128(vb, alpha), _mm_andnot_si128(alpha, diff));
+            const __m128i pix = _mm_or_si128(_mm_and_si128(vb, m255), _mm_andnot_si128(m255, diff));
             const __m128i r1 = _mm_and_si128(_mm_srli_epi32(va, 8), m255),
                           g1 = _mm_and_si128(_mm_srli_epi32(va, 16), m255), b1 = _mm_srli_epi32(va, 24);
             const __m128i r2 = _mm_and_si128(_mm_srli_epi32(vb, 8), m255),

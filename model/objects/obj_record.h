@@ -270,17 +270,18 @@ enum ObjBoardOffset : std::size_t {
     kObjBlockHeight = 440,      // SInt32: up-down camera height of the block, stage units
     kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
     // The drawing pass, the shapes and the marks of the board view.
-    kObjJudgeValue = 184,    // SInt16: of a "KADO" object, its judge value
-    kObjThetaLimit = 198,    // SInt16: theta limit, tenths of a degree
-    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid or measured, tenths of a degree
-    kObjIconByte = 206,      // UInt8: bit 2 the object shows a badge; three bytes follow
-    kObjLinkFramed = 262,    // UInt8: the link block's badge is framed
-    kObjVariationByte = 263, // UInt8: bit 3 a variation object
-    kObjFalseNGCount = 264,  // SInt32: false-NG counter
-    kObjThetaValue = 336,    // SInt16: theta value, tenths of a degree
-    kObj3DInspection = 461,  // UInt8: not 0 the object has a 3D inspection
-    kObjBlockColour = 496,   // UInt8: block colour index
-    kObjLedResults = 368,    // UInt16: of an LED package object, its result bits (kObjLedCrackFound ...)
+    kObjJudgeValue = 184,       // SInt16: of a "KADO" object, its judge value
+    kObjThetaLimit = 198,       // SInt16: theta limit, tenths of a degree
+    kObjCellAidTheta = 200,     // SInt16: theta found by the cell aid or measured, tenths of a degree
+    kObjCellAidFilletArea = 77, // UInt8: of a cell aid (kind 6), its fillet find area, pixels
+    kObjIconByte = 206,         // UInt8: bit 2 the object shows a badge; three bytes follow
+    kObjLinkFramed = 262,       // UInt8: the link block's badge is framed
+    kObjVariationByte = 263,    // UInt8: bit 3 a variation object
+    kObjFalseNGCount = 264,     // SInt32: false-NG counter
+    kObjThetaValue = 336,       // SInt16: theta value, tenths of a degree
+    kObj3DInspection = 461,     // UInt8: not 0 the object has a 3D inspection
+    kObjBlockColour = 496,      // UInt8: block colour index
+    kObjLedResults = 368,       // UInt16: of an LED package object, its result bits (kObjLedCrackFound ...)
     // UInt8, the same byte seen from the z-focus stamps: bits 0 and 1 the type of the stamp that
     // governs the object's cell (0 none, 1 manual, 2 autofocus), bit 2 the marker bit.
     kObjZFocusFlag = 460,

@@ -298,7 +298,7 @@ enum PrefersField : std::size_t {
     kPrefResultLabels = 124,         // 0: result labels shown on judged objects
     kPrefZoomColour = 994,           // zoom colour 0x00RRGGBB, then 12 zero bytes
     kPrefGlobalViewGridColour = 850, // address grid of the global view, 0x00RRGGBB
-    kPrefAutoGoldStamp = 1102,       // bit 0: a resized stamped object makes its gold stamp
+    kPrefStampOptions = 1102,        // 32-bit: kPrefAutoGoldStampBit, kPrefNCCandidateModeBit
     kPrefCameraSubPicture = 1010,    // camera sub-picture option (1 by default)
     kPrefLabelStyle = 1838,          // byte: bit 0 black labels over a white copy
     kPrefContinuousNGShown = 2070,   // not 0: the continuous-NG counter is shown
@@ -433,6 +433,11 @@ enum PrefersField : std::size_t {
 // Bit of the byte kPrefSeparatedFlags: the automatic stamps of NC data run also for files without
 // body sizes, making square stamps of the default size.
 inline constexpr UInt8 kPrefCreateSquareStampsBit = 0x01;
+
+// Bits of the word kPrefStampOptions: a resized stamped object makes its gold stamp; NC placement
+// offers the stamp candidates for a taught part.
+inline constexpr UInt32 kPrefAutoGoldStampBit = 0x01;
+inline constexpr UInt32 kPrefNCCandidateModeBit = 0x02;
 
 // Bits 6 and 7 of kPrefMapFlags: the objects a cell-image set's record names.
 constexpr int kCellRecordChoiceShift = 6;

@@ -33,11 +33,16 @@ namespace {
 constexpr std::size_t kLineBuffer = 1024;
 constexpr const char* kStampFormat = "%y.%m.%d %H:%M:%S ";
 
-std::shared_mutex gMu;
+// Never destroyed: the sync helper thread (below) may still take it while the process exits.
+std::shared_mutex& gMu = *new std::shared_mutex;
 int gFd = -1;
 std::atomic<UInt8> gAddMode{1};
 std::atomic<UInt8> gFlush{1};
 std::atomic<long> gSyncs{0};
+// A sync the helper thread owes to the lines written so far on the open log. Set and taken while
+// the log lock is held, so that a close (exclusive) makes the owed sync on the very file those
+// lines went to, and the helper never syncs a file opened after them.
+std::atomic<bool> gHelperSyncOwed{false};
 // Open stretches of deferred syncing on this thread, and whether a line of them is still unsynced.
 thread_local int tDeferDepth = 0;
 thread_local bool tSyncOwed = false;
@@ -53,11 +58,16 @@ class SyncHelper {
 public:
     // False when no helper thread can run; the caller then syncs itself.
     bool request() {
+        {
+            std::shared_lock logLock(gMu);
+            gHelperSyncOwed = true;
+        }
         std::unique_lock lock(mu_);
         if (!started_) {
             try {
                 std::thread([this] { run(); }).detach();
             } catch (const std::system_error&) {
+                gHelperSyncOwed = false; // the caller syncs itself
                 return false;
             }
             started_ = true;
@@ -81,7 +91,7 @@ private:
                 pending_ = false;
             }
             std::shared_lock lock(gMu);
-            if (gFd >= 0) syncLocked();
+            if (gHelperSyncOwed.exchange(false) && gFd >= 0) syncLocked();
         }
     }
     std::mutex mu_;
@@ -131,6 +141,9 @@ void openLocked(const char* fileName) {
 }
 
 void closeLocked() {
+    // Lines whose sync the helper still owes are synced before their file goes (a rotation, the
+    // close at quitting).
+    if (gHelperSyncOwed.exchange(false) && gFd >= 0) syncLocked();
     if (gFd >= 0) ::close(gFd);
     gFd = -1;
 }

@@ -100,15 +100,7 @@ public:
         const std::size_t hash = std::hash<std::string_view>{}(key);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto [first, last] = byHash_.equal_range(hash);
-            for (auto it = first; it != last; ++it) {
-                Entry& e = *it->second;
-                if (e.bytes.size() == data.size() &&
-                    std::equal(e.bytes.begin(), e.bytes.end(), data.begin())) {
-                    lru_.splice(lru_.begin(), lru_, it->second);
-                    return e.image;
-                }
-            }
+            if (auto kept = findLocked(hash, data)) return kept;
         }
         auto decoded = decodePicture(data);
         if (!decoded) return nullptr;
@@ -116,6 +108,8 @@ public:
         const std::size_t size = data.size() + image->pixels.size();
         if (size > kBudget / 8) return image; // too large to keep: drawn once, seldom again
         std::lock_guard<std::mutex> lock(mutex_);
+        // Another thread may have decoded the same picture meanwhile: one entry serves both.
+        if (auto kept = findLocked(hash, data)) return kept;
         lru_.push_front(Entry{hash, std::vector<UInt8>(data.begin(), data.end()), image, size});
         byHash_.emplace(hash, lru_.begin());
         held_ += size;
@@ -139,6 +133,19 @@ private:
     using Position = std::list<Entry>::iterator;
     // Pixels and bytes kept at most: the pictures of a large program's objects.
     static constexpr std::size_t kBudget = std::size_t(128) << 20;
+
+    // The kept pixels of these bytes, made the most recent, or null; the mutex is held.
+    std::shared_ptr<const codec::ArgbImage> findLocked(std::size_t hash, std::span<const UInt8> data) {
+        auto [first, last] = byHash_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            Entry& e = *it->second;
+            if (e.bytes.size() == data.size() && std::equal(e.bytes.begin(), e.bytes.end(), data.begin())) {
+                lru_.splice(lru_.begin(), lru_, it->second);
+                return e.image;
+            }
+        }
+        return nullptr;
+    }
 
     void drop(Position p) {
         auto [first, last] = byHash_.equal_range(p->hash);

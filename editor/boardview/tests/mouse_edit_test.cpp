@@ -384,7 +384,7 @@ TEST_F(MouseEditTest, ResizingAnObjectShowingItsStampsPicturesAsksFirst) {
 }
 
 TEST_F(MouseEditTest, TwoStampedObjectsResizedWithTheAutomaticGoldStampOnShowTheAlert) {
-    prefs::write<UInt32>(kPrefAutoGoldStamp, 1);
+    prefs::write<UInt32>(kPrefStampOptions, 1);
     OBJ** a = selectedObject(Rect{100, 100, 120, 120});
     OBJ** b = selectedObject(Rect{200, 100, 220, 120});
     (**a).stampNo = 1;

@@ -60,7 +60,6 @@ using namespace q7n::boardview;
 constexpr Rect kNcTv{20, 20, 500, 660}; // centre h 340, v 260
 constexpr short kPartType = 7;
 constexpr SInt16 kQuarter = SInt16(0x8000);
-constexpr std::size_t kNcOptions = 1102;
 
 std::string ncCameraSocket() {
     static std::atomic<int> n{0};
@@ -240,7 +239,7 @@ protected:
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) n += (**o).stampNo == stampNo;
         return n;
     }
-    void candidateMode(bool on) { prefs::write<UInt32>(kNcOptions, on ? 2 : 0); }
+    void candidateMode(bool on) { prefs::write<UInt32>(kPrefStampOptions, on ? kPrefNCCandidateModeBit : 0); }
 };
 
 TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
@@ -629,7 +628,7 @@ TEST_F(JoinStepTest, TheJoinWindowsAnswerDecides) {
         OBJ** plain = newObj();
         OBJ** nc = newObj();
         (**nc).flags = kObjFlagPlacementPoint;
-        prefs::write<UInt32>(kNcOptions, c.candidates ? 2 : 0);
+        prefs::write<UInt32>(kPrefStampOptions, c.candidates ? kPrefNCCandidateModeBit : 0);
         int opened = 0, asked = 0;
         gAutoDealed = 1;
         ncTeachServices().Open_VuzoNCJoin = [&](long) {
