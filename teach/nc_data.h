@@ -106,5 +106,9 @@ long compareNCsequenceNum(const NCFormat& a, const NCFormat& b);
 long ncRecordCount(Handle records);
 // The record at index of a record handle (the caller keeps index below ncRecordCount).
 NCFormat* ncRecord(Handle records, long index);
+// A record at X 0 and Y 0 is empty: not drawn, moved or turned, and it makes no object.
+inline bool ncIsEmpty(const NCFormat& r) {
+    return r.x == 0 && r.y == 0;
+}
 
 } // namespace q7n::teach

@@ -19,7 +19,6 @@
 #include "inspection/markers/marker_objects.h"
 #include "machine/plate_map.h"
 #include "machine/stage_moves.h"
-#include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -40,8 +39,10 @@ namespace q7n::teach {
 
 namespace {
 
-// Bit of a marker record's flag word: the marker was made from NC data.
-constexpr UInt32 kMarkerFlagFromNC = 0x40;
+// The main and sub marker the last conversion made from the records. They are known by their
+// handles, not by a mark in their records: every bit of a marker record's flag word already has a
+// meaning that stored programs keep.
+std::vector<OBJ**> gImportMarkers;
 
 Rect importTvRect() {
     return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
@@ -54,11 +55,7 @@ SInt32 importSequence(OBJ** o) {
 // A main or sub marker that the import made from the records (they carry NC sequence -1 and 0).
 bool importMadeMarker(OBJ** o) {
     if ((**o).kind != -1 && (**o).kind != -2) return false;
-    const BlockMarker* bm = markers::blockMarkerOf(o);
-    if (!bm) return false;
-    UInt32 flags;
-    std::memcpy(&flags, reinterpret_cast<const char*>(&bm->marker) + kMarkerFlags, sizeof flags);
-    return (flags & kMarkerFlagFromNC) != 0;
+    return std::find(gImportMarkers.begin(), gImportMarkers.end(), o) != gImportMarkers.end();
 }
 
 void importTitle(const unsigned char* fileName) {
@@ -105,13 +102,14 @@ short sortNumOfSequence() {
                      [](OBJ** a, OBJ** b) { return compareObjsequenceNum(a, b) < 0; });
     setHeadObj(list.front());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        (**list[i]).prev = i == 0 ? 0 : obj::toId(list[i - 1]);
-        (**list[i]).next = i + 1 < list.size() ? obj::toId(list[i + 1]) : 0;
+        obj::setPrev(list[i], i == 0 ? nullptr : list[i - 1]);
+        obj::setNext(list[i], i + 1 < list.size() ? list[i + 1] : nullptr);
     }
     return 1;
 }
 
 void ncToQ7NFormat(Handle records) {
+    gImportMarkers.clear();
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) obj::set<SInt32>(o, kObjNCSequence, 0);
     const long n = ncRecordCount(records);
     bool hasMarker = false;
@@ -164,13 +162,7 @@ void ncToQ7NFormat(Handle records) {
             (**o).stampNo = 0;
             (**o).rollAngle = 0;
             (**o).flags &= ~kObjFlagNCObject;
-            if (BlockMarker* bm = markers::blockMarkerOf(o)) {
-                char* word = reinterpret_cast<char*>(&bm->marker) + kMarkerFlags;
-                UInt32 flags;
-                std::memcpy(&flags, word, sizeof flags);
-                flags |= kMarkerFlagFromNC;
-                std::memcpy(word, &flags, sizeof flags);
-            }
+            gImportMarkers.push_back(o);
         }
         if (package[0] != 0) setPackageNameToObject(o, package);
         (**o).blockNo = SInt16(r.block & 0xFFFF);
@@ -220,6 +212,12 @@ short importNCData(WindowRef, Boolean) {
     }
 
     const long n = countNCStep(text);
+    if (n <= 0) {
+        // No data line: nothing to place, so no window to open on it.
+        doError(kNCErrorList, kNCNotDataError);
+        DisposeHandle(text);
+        return 0;
+    }
     Handle records = NewHandleClear(Size(n) * Size(kNCFormatSize));
     if (!records) {
         DisposeHandle(text);

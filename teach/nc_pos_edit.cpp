@@ -48,17 +48,12 @@ LongRect posEditBounds(Handle records) {
 }
 
 NSRect posEditRealRect(const LongRect& r) {
-    return NSMakeRect(float(r.left), float(r.top), float(double(r.right) - r.left),
-                      float(double(r.bottom) - r.top));
-}
-
-NSRect posEditInset(NSRect r, float dx, float dy) {
-    return NSMakeRect(r.origin.x + dx, r.origin.y + dy, r.size.width - 2 * dx, r.size.height - 2 * dy);
-}
-
-bool posEditContains(NSRect r, NSPoint p) {
-    return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y >= r.origin.y &&
-           p.y < r.origin.y + r.size.height;
+    // Records on one line (or a single record) span no width or no height: that side gets one unit,
+    // centred on them, so that the map's scale stays finite.
+    const double w = double(r.right) - r.left, h = double(r.bottom) - r.top;
+    const double left = w >= 1 ? double(r.left) : (double(r.left) + r.right) / 2 - 0.5;
+    const double top = h >= 1 ? double(r.top) : (double(r.top) + r.bottom) / 2 - 0.5;
+    return NSMakeRect(float(left), float(top), float(std::max(w, 1.0)), float(std::max(h, 1.0)));
 }
 
 // The live view of the main window refreshed with each job in turn.
@@ -193,10 +188,10 @@ std::vector<NCMark> NCPosModel::layout(NSRect bounds, NSRect* areaRect, NSRect* 
     if (chipSize == 0) chipSize = 12;
     ncRect = posEditBounds(records);
     realRect = posEditRealRect(ncRect);
-    viewRect = posEditInset(NSProportionalRect(posEditInset(bounds, 2, 2), realRect, false), 4, 4);
+    viewRect = NSInsetRect(NSProportionalRect(NSInsetRect(bounds, 2, 2), realRect, false), 4, 4);
     if (areaRect) *areaRect = viewRect;
-    if (centre) *centre = posEditInset(viewRect, viewRect.size.width / 2.5f, viewRect.size.height / 2.5f);
-    markArea_ = posEditInset(viewRect, chipSize / 2, chipSize / 2);
+    if (centre) *centre = NSInsetRect(viewRect, viewRect.size.width / 2.5f, viewRect.size.height / 2.5f);
+    markArea_ = NSInsetRect(viewRect, chipSize / 2, chipSize / 2);
     const long n = ncRecordCount(records);
     NCFormat* rec = ncRecords(records);
     for (long i = 0; i < n; ++i) {
@@ -280,8 +275,8 @@ void NCPosModel::CreatePointCorner() {
 }
 
 int NCPosModel::WhichCorner(long x, long y) {
-    const NSRect inner = posEditInset(realRect, realRect.size.width / 2.5f, realRect.size.height / 2.5f);
-    isCenter = posEditContains(inner, NSMakePoint(float(x), float(y))) ? 1 : 0;
+    const NSRect inner = NSInsetRect(realRect, realRect.size.width / 2.5f, realRect.size.height / 2.5f);
+    isCenter = NSPointInRect(NSMakePoint(float(x), float(y)), inner) ? 1 : 0;
     const double midX = double(realRect.origin.x) + realRect.size.width / 2;
     const double midY = double(realRect.origin.y) + realRect.size.height / 2;
     if (double(y) < midY) return double(x) < midX ? 2 : 3;

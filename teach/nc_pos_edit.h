@@ -12,7 +12,9 @@
 // like the board seen from the camera (X of the records is stored negated).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,9 +62,6 @@ void resetNCPosEditForms();
 
 // The first record of the handle (null for none); ncRecordCount gives their number.
 NCFormat* ncRecords(Handle records);
-inline bool ncIsEmpty(const NCFormat& r) {
-    return r.x == 0 && r.y == 0;
-}
 
 // True when there is no record or every record's angle is a multiple of 90: the 90-degree step is
 // then forced on.
@@ -135,7 +134,8 @@ public:
     SInt32 key_part = 0;
 
     void setViewHV(UInt8 mode) { viewHV = mode; }
-    void setChipSize(float size) { chipSize = size; }
+    // A typed size is kept within what a mark in the view can be; 0 (or no number) means 12.
+    void setChipSize(float size) { chipSize = std::isfinite(size) ? std::clamp(size, 0.0f, 1000.0f) : 0.0f; }
 
     // Lays the map out in the view's bounds: fills viewRect, realRect, ncRect and every
     // non-empty record's viewBox, and answers the marks to draw. centre: the centre region's

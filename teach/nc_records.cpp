@@ -12,6 +12,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
@@ -21,10 +22,6 @@
 namespace q7n::teach {
 
 namespace {
-
-bool isEmptyRecord(const NCFormat& rec) {
-    return rec.x == 0 && rec.y == 0;
-}
 
 // One refresh of the live view with the cross lines, copied into the main window.
 void refreshWithCrossLines() {
@@ -43,7 +40,7 @@ void getNCRect(Handle records, LongRect* rect, Boolean negate) {
     const long count = ncRecordCount(records);
     for (long i = 0; i < count; ++i) {
         const NCFormat& rec = *ncRecord(records, i);
-        if (isEmptyRecord(rec)) continue;
+        if (ncIsEmpty(rec)) continue;
         // Negated in 64 bits: the most negative coordinate has no 32-bit negation.
         const long long x = negate ? -static_cast<long long>(rec.x) : rec.x;
         const long long y = negate ? -static_cast<long long>(rec.y) : rec.y;
@@ -74,7 +71,7 @@ void offsetSelectNCdata(Handle records) {
     const long count = ncRecordCount(records);
     for (long i = 0; i < count; ++i) {
         NCFormat& rec = *ncRecord(records, i);
-        if (isEmptyRecord(rec)) continue;
+        if (ncIsEmpty(rec)) continue;
         rec.x = SInt32(rec.x + dx);
         rec.y = SInt32(rec.y + dy);
     }
@@ -121,9 +118,7 @@ Point NCEditWalk::step(bool buttonDown, Point mouse) {
 }
 
 SInt16 walkRoundForNCEdit(WindowRef window, Point global) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (window) SetPort(GetWindowPort(window));
+    const qd::SavedPort port(window ? GetWindowPort(window) : nullptr);
     Point local = global;
     GlobalToLocal(&local);
 
@@ -141,7 +136,6 @@ SInt16 walkRoundForNCEdit(WindowRef window, Point global) {
     delay(1);
     refreshWithCrossLines();
     setCursor(0);
-    SetPort(saved);
     return walk.answer();
 }
 

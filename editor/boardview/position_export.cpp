@@ -15,6 +15,7 @@
 
 #include "camera/camera_kind.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/obj_geometry.h"
 #include "files/program_file.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
@@ -123,6 +124,9 @@ std::string positionText(short form, std::size_t* needed) {
         }
     }
     if (form != 3) text += "*\r";
+    // The work fields held the order; no mark of it may stay behind for the next editing step
+    // (the copy steps stop at a work field of -1, which a main marker's kind would leave).
+    ClearObjRefcon();
     return text;
 }
 

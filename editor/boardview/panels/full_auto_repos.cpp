@@ -1,7 +1,7 @@
 #include "editor/boardview/panels/full_auto_repos.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -177,7 +177,7 @@ Boolean FullAutoRePos::okJob() {
 
 SInt32 Open_FullAutoRePos() {
     if (!gFullAutoRePos) {
-        if (!QGuiApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             DebugPrintfWithTime("failed to load %s nib", kFullAutoRePosTable);
             return 0;
         }

@@ -212,8 +212,7 @@ void clearViewNGListMem() {
 
 void popUpListNGMap(OBJ** obj, Point where) {
     if (!obj || !*obj) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort savedPort;
     Point global = where;
     LocalToGlobal(&global);
     WindowRef map = getNewCWindow(kNGMapWindow, nullptr, nullptr);
@@ -251,7 +250,6 @@ void popUpListNGMap(OBJ** obj, Point where) {
     }
     disposeWindow(map);
     if (list) list->windowClass = listClass;
-    SetPort(saved);
 }
 
 } // namespace q7n::boardview
