@@ -93,10 +93,6 @@ bool applyTurnedFrame(OBJ** o) {
     return (**o).rollAngle != 0 && (**o).rollRectFlag == 0 && (**o).kind != kKindLBADM;
 }
 
-DoublePoint applyCentreOf(const Rect& r) {
-    return DoublePoint{(r.top + r.bottom) / 2.0, (r.left + r.right) / 2.0};
-}
-
 // p turned about c by −angle degrees (the inverse of the drawn turn), truncated.
 Point applyUnturned(Point p, DoublePoint c, int angle) {
     return turnPointAbout(p, c, -angle);
@@ -116,15 +112,6 @@ void applySlideBack(const ObjDrag& drag) {
     const Point from{b.top, b.left};
     const Point to{SInt16(b.top + drag.press.v - drag.end.v), SInt16(b.left + drag.press.h - drag.end.h)};
     rePositionDraw(from, to, &b);
-}
-
-bool applyRectInside(const Rect& inner, const Rect& outer) {
-    return inner.top >= outer.top && inner.left >= outer.left && inner.bottom <= outer.bottom &&
-           inner.right <= outer.right;
-}
-
-bool applyPointInArea(Point p, const Rect& r) {
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
 }
 
 // The copy of the handle polygon as the object's new polygon.
@@ -163,21 +150,11 @@ short applyFarthestVertex(PolyHandle p, short from) {
 
 // The chip caution "Frame size changed. Update?": 1 Update, 2 cancel, 3 Update and Initialize.
 short applyAskChipUpdate() {
-    char text[256] = {}, update[64] = {}, cancel[64] = {}, initialise[64] = {};
-    GetCStringsByKey("Frame size changed. Update?", text);
-    GetCStringsByKey("Update", update);
-    GetCStringsByKey("cancel", cancel);
-    GetCStringsByKey("Update and Initialize", initialise);
     Str255 m{}, a{}, b{}, c{};
-    auto toP = [](const char* s, Str255& out) {
-        const std::size_t n = std::min<std::size_t>(std::strlen(s), 255);
-        out[0] = UInt8(n);
-        std::memcpy(out + 1, s, n);
-    };
-    toP(text, m);
-    toP(update, a);
-    toP(cancel, b);
-    toP(initialise, c);
+    GetPStringsByKey("Frame size changed. Update?", m);
+    GetPStringsByKey("Update", a);
+    GetPStringsByKey("cancel", b);
+    GetPStringsByKey("Update and Initialize", c);
     return CautionX(m, a, b, c);
 }
 
@@ -291,7 +268,7 @@ void applyInclusionFrame(OBJ** o, const Rect& oldF, Rect* F, short part, Point e
     if (item != 1 && item != 2) return;
     (**o).rollAngle = 0;
     if (item == 2) (**o).rollAngle = SInt16(editorDispatchPort().InPutNumber(0, end));
-    const DoublePoint c = applyCentreOf(oldF);
+    const DoublePoint c = fRect2Center(&oldF);
     const Rect before = (**o).rect2;
     Rect off{SInt16(F->top - SInt16(c.v)), SInt16(F->left - SInt16(c.h)), SInt16(F->bottom - SInt16(c.v)),
              SInt16(F->right - SInt16(c.h))};
@@ -431,8 +408,8 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
                     const Point keep =
                         part == 2 ? Point{oldF.top, oldF.left} : Point{oldF.bottom, oldF.right};
                     const Point keepNew = part == 2 ? Point{F.top, F.left} : Point{F.bottom, F.right};
-                    const Point a = applyUnturned(keep, applyCentreOf(oldF), (**o).rollAngle);
-                    const Point b = applyUnturned(keepNew, applyCentreOf(F), (**o).rollAngle);
+                    const Point a = applyUnturned(keep, fRect2Center(&oldF), (**o).rollAngle);
+                    const Point b = applyUnturned(keepNew, fRect2Center(&F), (**o).rollAngle);
                     OffsetRect(&F, SInt16(a.h - b.h), SInt16(a.v - b.v));
                 }
             } else {
@@ -444,10 +421,10 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
                     PolyHandle own = obj::poly(o);
                     if (own && (**own).polySize >= 10 + 4 * (far + 1)) {
                         const Point a =
-                            applyUnturned((**own).polyPoints[far], applyCentreOf(oldF), (**o).rollAngle);
+                            applyUnturned((**own).polyPoints[far], fRect2Center(&oldF), (**o).rollAngle);
                         Point v = (**edited).polyPoints[far];
                         MapPt(&v, &pb, &F);
-                        const Point b = applyUnturned(v, applyCentreOf(F), (**o).rollAngle);
+                        const Point b = applyUnturned(v, fRect2Center(&F), (**o).rollAngle);
                         OffsetRect(&F, SInt16(a.h - b.h), SInt16(a.v - b.v));
                     }
                 }
@@ -460,9 +437,9 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
                     F = (**o).rect;
                     Rect moved = F;
                     const Rect area = applyTvRect();
-                    if (!applyRectInside(moved, area)) {
+                    if (!RectInRect(&moved, &area)) {
                         putInRectInRect(&area, &moved);
-                        if (applyRectInside(moved, area))
+                        if (RectInRect(&moved, &area))
                             OffsetObj(o, moved.left - F.left, moved.top - F.top);
                         else {
                             Rect clip = area;
@@ -474,7 +451,7 @@ Boolean applyEditBranch(const ObjDrag& drag, Point* pt) {
                     }
                 } else if (edited) {
                     Rect r2 = drag.bounds;
-                    const DoublePoint c = applyCentreOf(F), c2 = applyCentreOf(r2);
+                    const DoublePoint c = fRect2Center(&F), c2 = fRect2Center(&r2);
                     OffsetRect(&r2, SInt16(c.h - c2.h), SInt16(c.v - c2.v));
                     (**o).rect2 = r2;
                 }
@@ -678,7 +655,7 @@ Boolean applyObjDrag(WindowPtr window, const ObjDrag& drag, Point* pt) {
     if (!boardWorldIsLiveFrame() && getNowDZoom2() == 1 && gVDWorld) GetPortBounds(gVDWorld, &area);
     Rect b = drag.bounds;
     const Point topLeft{b.top, b.left}, bottomRight{b.bottom, b.right};
-    if (!hit || !drag.ok || !applyPointInArea(topLeft, area) || !applyPointInArea(bottomRight, area)) {
+    if (!hit || !drag.ok || !PtInRect(topLeft, &area) || !PtInRect(bottomRight, &area)) {
         applySlideBack(drag);
         return false;
     }

@@ -28,6 +28,7 @@
 #include "model/stamps/group_drawing.h"
 #include "model/turns/poly_shaping.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -58,15 +59,6 @@ public:
 
 Rect handleTvRect() {
     return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
-}
-
-bool handlePointIn(Point p, const Rect& r) {
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
-bool handleRectInside(const Rect& inner, const Rect& outer) {
-    return inner.top >= outer.top && inner.left >= outer.left && inner.bottom <= outer.bottom &&
-           inner.right <= outer.right;
 }
 
 Rect handleInset(Rect r, short d) {
@@ -105,17 +97,13 @@ void takeHandlePolygon(OBJ** o, const Rect& working) {
     MapPoly(gMyPoly, &stored, &working);
 }
 
-Point handleBoxCentre(const Rect& r) {
-    return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
-}
-
 // Outside the live view a zoomed object's result is converted from the view to the image: mypoly
 // follows the change of the bounds' centre.
 void convertFromView(OBJ** o, Rect* bounds) {
     if (boardWorldIsLiveFrame() || !((**o).flags & kObjFlagZoomed)) return;
-    const Point before = handleBoxCentre(*bounds);
+    const Point before = Rect2Center(bounds);
     ViewRectToRect(bounds, o);
-    const Point after = handleBoxCentre(*bounds);
+    const Point after = Rect2Center(bounds);
     if (gMyPoly) OffsetPoly(gMyPoly, SInt16(after.h - before.h), SInt16(after.v - before.v));
 }
 
@@ -149,7 +137,7 @@ bool dropOnExtensionButton(WindowPtr window, OBJ** o, Point end) {
     short button = 0;
     for (short b = first; b <= first + 1; ++b) {
         const Rect r = mw.getButtonRect(b);
-        if (handlePointIn(end, r)) button = b;
+        if (PtInRect(end, &r)) button = b;
     }
     if (button == 0) return false;
     extenButton(window, o, button);
@@ -204,7 +192,7 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
         if (!gSelObj) return jumpToCell(window, *pt);
         if (!doEtenButton(window, gSelObj, *pt, true)) return false;
         const Rect picture = mouseEditHooks().dropsPicFrame();
-        if (handlePointIn(*pt, picture) && !handlePointIn(*pt, drops.area)) return false;
+        if (PtInRect(*pt, &picture) && !PtInRect(*pt, &drops.area)) return false;
         selObj(nullptr);
         if (refresh) edit.updateDropFrame(true);
         return false;
@@ -327,12 +315,13 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
         convertFromView(obj, &bounds);
         if (mode == kOpRollRectCorner) {
             if (zoomed) {
-                if (!handleRectInside(bounds, handleLiveBounds())) return errorBeepRet(true);
-                limit = handleInset(handleLiveBounds(), 3);
-            } else if (!handleRectInside(bounds, limit)) {
+                const Rect liveBounds = handleLiveBounds();
+                if (!RectInRect(&bounds, &liveBounds)) return errorBeepRet(true);
+                limit = handleInset(liveBounds, 3);
+            } else if (!RectInRect(&bounds, &limit)) {
                 return errorBeepRet(true);
             }
-            if (!handleRectInside((**gMyPoly).polyBBox, limit)) return errorBeepRet(true);
+            if (!RectInRect(&(**gMyPoly).polyBBox, &limit)) return errorBeepRet(true);
         }
         drag.bounds = bounds;
         drag.polygon = true;

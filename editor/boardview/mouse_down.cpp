@@ -79,8 +79,9 @@ Rect downTvRect() {
     return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
 }
 
+// The toolbox's point test for rectangles the board view computes on the way.
 bool downIn(Point p, const Rect& r) {
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+    return PtInRect(p, &r) != 0;
 }
 
 bool downUsesStampPics(OBJ** o) {
@@ -107,7 +108,7 @@ Boolean doubleClick(WindowPtr window, Point pt, bool* handled) {
     *handled = true;
     OBJ** sel = gSelObj;
     const Rect preview = gPreviewRect;
-    if (downIn(pt, preview) && sel && (**sel).picNum > 0) {
+    if (PtInRect(pt, &preview) && sel && (**sel).picNum > 0) {
         if (checkKey(kKeyMaskControl)) return true;
         if ((**sel).flags204 & kDownNoPictureEdit) return true;
         if (downIn(pt, previewSymbolStrip(preview))) {
@@ -379,7 +380,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
     // 2. The gold-stamp box: the stamp is made from the object when the icon is released on.
     if (sel && (**sel).picNum > 0 && (**sel).stampNo != 0 && (**sel).changeBits != 0) {
         const Rect box = previewGoldStampBox(gPreviewRect);
-        if (downIn(pt, box)) {
+        if (PtInRect(pt, &box)) {
             const short icon = passHooks().GetMainMode() == 3 ? 209 : 149;
             if (TrackCIcon(window, icon, &box, pt) == kIconReleasedOn) {
                 auto line = [sel](const char* format) {
@@ -416,7 +417,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
         if (obj && zoomMatches(obj) && checkKey(kKeyMaskShift) && part == kPartBand) {
             toggleSelection(obj);
             result = true;
-        } else if (downIn(pt, tv) || downIn(pt, mouseEditHooks().dropsPicFrame())) {
+        } else if (PtInRect(pt, &tv) || downIn(pt, mouseEditHooks().dropsPicFrame())) {
             result = moveRect2(obj, part, window, &point, refresh);
         } else {
             return true;
@@ -428,7 +429,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
         const bool editing = hooks::Hooks<ui::AlertServices>::get().activeCommandJob() == 1;
         const bool live = boardWorldIsLiveFrame();
         // 7. Control on the empty picture.
-        if (checkKey(kKeyMaskControl) && editing && part == 0 && downIn(pt, tv)) {
+        if (checkKey(kKeyMaskControl) && editing && part == 0 && PtInRect(pt, &tv)) {
             controlTools(pt, tv);
             result = true;
         }
