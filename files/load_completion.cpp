@@ -2,6 +2,7 @@
 #include "files/load_completion.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "files/program_file.h"
@@ -220,7 +221,8 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     // The centring makes every pack's missing child instances, each finding its stamp by name: one
     // name table for the walk (nothing in it adds, renames or drops a stamp) instead of a walk of
     // the stamps per child.
-    const StampNameBatch names;
+    std::optional<StampNameBatch> names;
+    if (!notes || notes->packs) names.emplace();
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if (!notes) repairTurnedPicture(o);

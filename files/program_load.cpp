@@ -1125,6 +1125,8 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         gSide = savedSide;
         return 1;
     }
+    // The pictures decoded for the judgements of the program before are not kept past it.
+    q7n::qd::forgetDecodedPictures();
 
     bool fromDialog = false;
     bool loadedVariation = false;
