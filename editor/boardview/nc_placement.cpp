@@ -433,13 +433,6 @@ Boolean PutNCObjWithPoint(WindowRef window, OBJ** nc, Point* at) {
     Rect frame{};
     bool zoomed = false;
     if (stamp) {
-        if (ncModeHooks().copyStampButton() && (**stamp).groupNo == 0) {
-            stamp = copiedStamp(stamp);
-            if (!stamp) {
-                refuse();
-                return false;
-            }
-        }
         frame = (**stamp).groupNo != 0 ? gCusBox : (**stamp).rect;
         const short w = short(frame.right - frame.left), h = short(frame.bottom - frame.top);
         frame.left = short(point.h - w / 2);
@@ -458,6 +451,15 @@ Boolean PutNCObjWithPoint(WindowRef window, OBJ** nc, Point* at) {
             frameRefused(turned);
             refuse();
             return false;
+        }
+        // The copy has the palette stamp's frame and zoom: it is made once the placement fits, so
+        // that a refused placement leaves no stamp behind.
+        if (ncModeHooks().copyStampButton() && (**stamp).groupNo == 0) {
+            stamp = copiedStamp(stamp);
+            if (!stamp) {
+                refuse();
+                return false;
+            }
         }
     } else {
         if (!getGrayRect(point, &frame, &limit, kGrayShapeRect)) {
