@@ -1,6 +1,7 @@
 // The judgement of one camera field: 100 RECT and OVAL objects on a generated 2448 x 2048 (5 MP)
 // 32-bit field, taught on one board and judged on the same board lying 2 pixels off, through
-// checkObjects (the run's per-object judgement, the basic judgement behind it), against an
+// the field's loop (its objects computed ahead on the worker pool where it has tasks, then each
+// finished in turn through checkObjects, the run's per-object judgement), against an
 // OpenCV-only pipeline over the same objects and images: per object cv::matchTemplate
 // (TM_CCOEFF_NORMED) of the taught picture over the search area, cv::absdiff at the best place,
 // cv::threshold and cv::connectedComponentsWithStats as the blob count. Ours on one task and
@@ -22,6 +23,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/run/check_basic.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_state.h"
@@ -162,6 +164,21 @@ Program& program() {
     return p;
 }
 
+// The field judged as the run's loop judges it: every object computed ahead where the pool allows,
+// then judged in list order; the objects the turns took as computed.
+std::size_t judgeField(Program& p, GWorldPtr world) {
+    std::vector<q7n::inspection::basic::FieldObject> field;
+    for (OBJ** o : p.objects) {
+        (**o).inspected = 0;
+        field.push_back({o, world});
+    }
+    const std::size_t before = q7n::inspection::basic::takenAhead();
+    q7n::inspection::basic::judgeAhead(field);
+    for (OBJ** o : p.objects) checkObjects(nullptr, world, o);
+    q7n::inspection::basic::dropAhead();
+    return q7n::inspection::basic::takenAhead() - before;
+}
+
 // The worker pool opened with a number of tasks for one scope (1: no pool), after the program
 // has registered its kernels.
 struct Pool {
@@ -181,14 +198,13 @@ void BM_Ours_CheckObjects(benchmark::State& state) {
     Field& f = theField();
     const Pool pool(state.range(0));
     long ng = 0;
+    std::size_t ahead = 0;
     for (auto _ : state) {
-        for (OBJ** o : p.objects) {
-            (**o).inspected = 0;
-            checkObjects(nullptr, f.judged, o);
-            ng += ((**o).flags & kObjFlagNG) != 0;
-        }
+        ahead += judgeField(p, f.judged);
+        for (OBJ** o : p.objects) ng += ((**o).flags & kObjFlagNG) != 0;
     }
     state.counters["ng"] = double(ng) / double(state.iterations());
+    state.counters["ahead"] = double(ahead) / double(state.iterations());
 }
 // On one task and through the pool of four.
 BENCHMARK(BM_Ours_CheckObjects)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -226,23 +242,22 @@ struct ObjectVerdict {
     bool operator==(const ObjectVerdict&) const = default;
 };
 
-// Every object judged once more, outside the timing, with the pool of the given tasks.
-std::vector<ObjectVerdict> verdictsOn(long tasks) {
+// Every object judged once more, outside the timing, with the pool of the given tasks; how many of
+// them were computed ahead.
+std::vector<ObjectVerdict> verdictsOn(long tasks, std::size_t* ahead) {
     Program& p = program();
     Field& f = theField();
     const Pool pool(tasks);
+    *ahead = judgeField(p, f.judged);
     std::vector<ObjectVerdict> out;
-    for (OBJ** o : p.objects) {
-        (**o).inspected = 0;
-        checkObjects(nullptr, f.judged, o);
-        out.push_back({((**o).flags & kObjFlagNG) != 0, (**o).ngCode, (**o).score});
-    }
+    for (OBJ** o : p.objects) out.push_back({((**o).flags & kObjFlagNG) != 0, (**o).ngCode, (**o).score});
     return out;
 }
 
 // The objects whose verdict, NG code or score through the pool of four differs from one task's.
-int verdictsDifferingOnFourTasks() {
-    const std::vector<ObjectVerdict> one = verdictsOn(1), four = verdictsOn(4);
+int verdictsDifferingOnFourTasks(std::size_t* ahead) {
+    std::size_t none = 0;
+    const std::vector<ObjectVerdict> one = verdictsOn(1, &none), four = verdictsOn(4, ahead);
     int differing = 0;
     for (std::size_t i = 0; i < one.size(); ++i) differing += !(one[i] == four[i]);
     return differing;
@@ -295,9 +310,11 @@ int main(int argc, char** argv) {
                 reporter.ratio("BM_Ours_CheckObjects/4", "BM_Ours_CheckObjects/1"));
     const int differing = verdictsDiffering();
     std::printf("verdicts differing from the OpenCV pipeline's: %d of %d\n", differing, kColumns * kRows);
-    const int pooled = verdictsDifferingOnFourTasks();
-    std::printf("verdicts, codes or scores differing between 4 tasks and 1: %d of %d\n", pooled,
-                kColumns * kRows);
+    std::size_t ahead = 0;
+    const int pooled = verdictsDifferingOnFourTasks(&ahead);
+    std::printf("verdicts, codes or scores differing between 4 tasks and 1: %d of %d (computed ahead on 4 "
+                "tasks: %zu)\n",
+                pooled, kColumns * kRows, ahead);
     benchmark::Shutdown();
     return differing == 0 && pooled == 0 ? 0 : 1;
 }

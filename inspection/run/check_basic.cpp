@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_judge.h"
@@ -49,7 +52,9 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
 #include "platform/system/stopwatch.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -334,11 +339,11 @@ CheckPlace checkPlace(OBJ** obj, GWorldPtr world) {
 
 // The world the averaging filter works in, none for an averaging below 2; false when memory is
 // short (told).
-bool makeAveragedWorld(long averaging, const CheckPlace& place, WorldOwner& averaged) {
+bool makeAveragedWorld(long averaging, const CheckPlace& place, WorldOwner& averaged, bool quiet) {
     if (std::labs(averaging) < 2) return true;
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, place.depth, &place.bounds, nullptr, nullptr, 0) != noErr || !w) {
-        memLessMsg();
+        if (!quiet) memLessMsg();
         return false;
     }
     averaged.reset(w);
@@ -383,11 +388,15 @@ DiffCell* sizedCells(OBJ** obj, const Rect& rect, UInt32 flags) {
 }
 
 // The pictures of the check, the NG samples first (one in analysis mode), ranked; false when the
-// check ends here (a picture the object counts but cannot reach makes it NG).
-bool picturesForCheck(GWorldPtr world, OBJ** obj, bool analysis, const CheckPlace& place, PictureSet& pics) {
+// check ends here (a picture the object counts but cannot reach makes it NG). Quiet: nothing is
+// told or decided, the check is only given up.
+bool picturesForCheck(GWorldPtr world, OBJ** obj, bool analysis, const CheckPlace& place, PictureSet& pics,
+                      bool quiet) {
     const short count = analysis ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
     short missing = 0;
-    switch (gatherPictures(obj, count, place.rect, place.depth, pics, &missing)) {
+    const GatherResult gathered = gatherPictures(obj, count, place.rect, place.depth, pics, &missing);
+    if (quiet && gathered != GatherResult::ok) return false;
+    switch (gathered) {
     case GatherResult::missingPicture:
         referStampPicError(obj, missing, count);
         finishNG(obj, 1, 0);
@@ -683,12 +692,15 @@ struct BasicJudgement {
     SearchOutcome search{};
     bool weakReplacement = false;
     TrialOutcome out;
+    // Computed ahead on a pool task: nothing is told or shown while computing, and the time it took
+    // there counts with the finish's.
+    bool ahead = false;
+    UInt32 computedMicros = 0;
 };
 
 // The judgement up to the trials' outcome; false where the check breaks off.
 bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& j) {
     setReference(obj, 0);
-    start_timer();
     // An object placed at an angle is judged on an upright copy of its neighbourhood.
     j.turned.reset(ForAngleWorld(obj, world, 0, 0));
     if (j.turned) world = j.turned.get();
@@ -696,7 +708,7 @@ bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& 
     j.prm = basicParameters(obj);
     BasicParameters& prm = j.prm;
     const UInt32 flags = j.flags = (**obj).flags;
-    const bool vuzo = j.vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
+    const bool vuzo = j.vuzo = !j.ahead && q7n::inspection::shellPort().analyzeFromVuzo();
     const bool analysis = j.analysis = Analysis != 0 || vuzo;
     if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
     j.place = checkPlace(obj, world);
@@ -708,11 +720,11 @@ bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& 
     j.rangeBack.obj = obj;
     j.rangeBack.range = ownAxisRange;
 
-    if (!makeAveragedWorld(prm.averaging, place, j.averaged)) return false;
+    if (!makeAveragedWorld(prm.averaging, place, j.averaged, j.ahead)) return false;
     if (!changeWorldInPlace(world, obj, place, j.saved)) return false;
     j.cells = sizedCells(obj, rect, flags);
     if (!j.cells) return false;
-    if (!picturesForCheck(world, obj, analysis, place, j.pics)) return false;
+    if (!picturesForCheck(world, obj, analysis, place, j.pics, j.ahead)) return false;
     j.mask.make(obj, rect);
     rejectOutsideCells(obj, j.cells, rect, j.mask, vuzo);
 
@@ -760,13 +772,249 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
                                                        out.tried ? out.bestRect : j.search.foundRect);
     const Boolean result = storePrepared(obj, j.pics);
     if (j.weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
-    const UInt32 elapsed = stop_timer();
+    const UInt32 elapsed = stop_timer() + j.computedMicros;
     (**obj).inspectTime = SInt32(elapsed);
     gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
     return result;
 }
 
+// ---- Judgements computed ahead on the worker pool --------------------------------------------------
+//
+// The objects of one field are judged one after another, and what each leaves (its verdict, its NG
+// picture, the frames drawn, the loop ended at an NG) must come in that order. The computing part
+// of a plain object reads only the field, its own record and its pictures, so it may run earlier,
+// on a pool task, as long as nothing it reads has changed by the object's turn; the turn then
+// takes the computed result and finishes in order. Whatever may have changed (the record, the
+// pictures, the place, the field's pixels around the object, the world) sends the object through
+// the judgement of its turn as before: the pixels are kept and compared, not summed, so that no
+// change can pass unseen.
+
+// Whether the object's computing part stays within the object: the ordinary check of a rectangle
+// or an oval of no group, upright, without a mask region, whose filter chain is the averaging contrast alone
+// (the other filters call into other layers), without colour replacement, picture ranking,
+// search by pictures or with limits, fine search without vector support, or volume check.
+bool computableHere(GWorldPtr world, OBJ** obj) {
+    if (!q7n::inspection::judgedByBasicCheck(world, obj)) return false;
+    const OBJ& o = **obj;
+    // A group's members are judged together by the group's own check.
+    if (o.groupNo != 0 || o.rollAngle != 0 || o.rollRectFlag != 0 || q7n::obj::maskRgn(obj)) return false;
+    constexpr UInt32 kOtherLayers =
+        UInt32(kObjFilterRedScale) | kObjFilterGrade | kObjFilterEdge | kObjFilterBW;
+    if (o.flags & (UInt32(kBasicSearchWithLimits) | kOtherLayers)) return false;
+    if (q7n::obj::get<SInt16>(obj, kObjFilterGamma) != 0 ||
+        q7n::obj::get<UInt8>(obj, kObjFilterEmphasis) != 0)
+        return false;
+    if (SInt16(UInt32(q7n::obj::get<SInt32>(obj, kObjFilterWhiteLevel)) >> 16) == kFilterHighContrast)
+        return false;
+    if ((q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) ||
+        getUniversalHandle(obj, ReplaceColorTypeUniversal))
+        return false;
+    const BasicParameters prm = basicParameters(obj);
+    if (prm.asksSearch && q7n::prefs::read<SInt32>(kPrefPictureSearch) != 0) return false;
+    if (!prm.asksSearch && myConfig[5] != 0 && !gHasSSE) return false;
+    const long keep = q7n::prefs::read<SInt16>(kPrefRankKeepWord);
+    return keep <= 0 || keep >= o.picNum;
+}
+
+std::vector<char> recordBytes(OBJ** obj) {
+    Handle h = q7n::obj::asHandle(obj);
+    return std::vector<char>(*h, *h + GetHandleSize(h));
+}
+
+bool recordIs(OBJ** obj, const std::vector<char>& bytes) {
+    Handle h = q7n::obj::asHandle(obj);
+    return std::size_t(GetHandleSize(h)) == bytes.size() && std::memcmp(*h, bytes.data(), bytes.size()) == 0;
+}
+
+void putRecord(OBJ** obj, const std::vector<char>& bytes) {
+    Handle h = q7n::obj::asHandle(obj);
+    if (std::size_t(GetHandleSize(h)) != bytes.size()) {
+        SetHandleSize(h, Size(bytes.size()));
+        if (MemError() != noErr) return;
+    }
+    std::memcpy(*h, bytes.data(), bytes.size());
+}
+
+// The pictures the check would take, in order; a null one where the object counts a picture it
+// cannot reach.
+std::vector<PicHandle> picturesOf(OBJ** obj) {
+    std::vector<PicHandle> out;
+    for (short i = 0; i < (**obj).picNum; ++i) out.push_back(basicPictureAt(obj, i));
+    return out;
+}
+
+// How far around its place the computing part may read the field: the search range, then in
+// each pass a step to a neighbouring position and the one refinement of each picture.
+long readMargin(OBJ** obj, const Rect& place) {
+    const BasicParameters prm = basicParameters(obj);
+    long margin = 4 + 2 * prm.passes + std::max<long>(prm.axisRange & 0xFF, prm.axisRange >> 8);
+    if (prm.asksSearch) margin += std::max(place.right - place.left, place.bottom - place.top);
+    return margin;
+}
+
+// The field's pixels within margin of the place, row after row.
+std::vector<char> areaPixels(GWorldPtr world, const Rect& place, long margin) {
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const Rect b = (**pm).bounds;
+    auto clip = [](long x) { return short(std::clamp(x, long(SHRT_MIN), long(SHRT_MAX))); };
+    Rect r{clip(place.top - margin), clip(place.left - margin), clip(place.bottom + margin),
+           clip(place.right + margin)};
+    std::vector<char> out;
+    if (!SectRect(&r, &b, &r)) return out;
+    const long bytes = (**pm).pixelSize / 8;
+    const auto length = std::size_t((r.right - r.left) * bytes);
+    out.resize(length * std::size_t(r.bottom - r.top));
+    char* to = out.data();
+    for (long v = r.top; v < r.bottom; ++v, to += length)
+        std::memcpy(to, (**pm).baseAddr + (v - b.top) * (**pm).rowBytes + (r.left - b.left) * bytes, length);
+    return out;
+}
+
+struct AheadEntry {
+    OBJ** obj = nullptr;
+    GWorldPtr world = nullptr;
+    std::vector<char> original; // the record before the judgement's own clearing
+    std::vector<char> cleared;  // the record the judgement starts from
+    std::vector<char> computed; // the record as the computing part left it
+    std::vector<PicHandle> pictures;
+    Rect place{};
+    long margin = 0;
+    std::vector<char> area;
+    std::unique_ptr<BasicJudgement> judgement;
+
+    // A computed judgement not taken: its worlds are let go, and the object's axis range is not
+    // written back (the record is put back whole where it is the judgement's).
+    void discard() {
+        if (judgement) judgement->rangeBack.obj = nullptr;
+        judgement.reset();
+    }
+};
+
+// Main thread only: filled and emptied there, read by the tasks only while the main thread waits.
+std::unordered_map<OBJ**, std::unique_ptr<AheadEntry>>& aheadEntries() {
+    static std::unordered_map<OBJ**, std::unique_ptr<AheadEntry>> entries;
+    return entries;
+}
+
+std::size_t& takenCount() {
+    static std::size_t taken = 0;
+    return taken;
+}
+
+struct AheadRun {
+    std::vector<AheadEntry*> entries;
+    std::atomic<std::size_t> next{0};
+};
+
+// A pool task takes the next object not yet taken until none is left.
+SInt32 computeAheadTask(MPTaskRec* rec) {
+    auto* run = static_cast<AheadRun*>(rec->ptrParam);
+    for (std::size_t i = run->next++; i < run->entries.size(); i = run->next++) {
+        AheadEntry& e = *run->entries[i];
+        const std::uint64_t start = q7n::time::microseconds();
+        auto j = std::make_unique<BasicJudgement>();
+        j->ahead = true;
+        if (computeBasic(nullptr, e.world, e.obj, *j)) {
+            j->cells = nullptr; // the task's own grid, which its next object lays out again
+            j->computedMicros = UInt32(q7n::time::microseconds() - start);
+            e.judgement = std::move(j);
+        }
+    }
+    return 0;
+}
+
+// The judgement computed ahead for obj in world when nothing it read has changed since, with the
+// record as the computation left it; null otherwise (the object is then judged as it comes).
+std::unique_ptr<BasicJudgement> takeAhead(GWorldPtr world, OBJ** obj) {
+    auto& entries = aheadEntries();
+    const auto it = entries.find(obj);
+    if (it == entries.end()) return nullptr;
+    const std::unique_ptr<AheadEntry> e = std::move(it->second);
+    entries.erase(it);
+    bool unchanged =
+        e->judgement && e->world == world && recordIs(obj, e->cleared) && picturesOf(obj) == e->pictures;
+    if (unchanged) {
+        const Rect place = checkPlace(obj, world).rect;
+        unchanged = EqualRect(&e->place, &place) && areaPixels(world, e->place, e->margin) == e->area;
+    }
+    if (!unchanged) {
+        e->discard();
+        return nullptr;
+    }
+    putRecord(obj, e->computed);
+    ++takenCount();
+    return std::move(e->judgement);
+}
+
 } // namespace
+
+bool computableAhead(GWorldPtr world, OBJ** obj) {
+    return computableHere(world, obj);
+}
+
+bool computedAhead(OBJ** obj) {
+    return aheadEntries().count(obj) != 0;
+}
+
+std::size_t judgeAhead(std::span<const FieldObject> objects) {
+    dropAhead();
+    if (objects.size() < 2 || !q7n::tasks::poolReady() || numProcessors < 2) return 0;
+    auto& shell = q7n::inspection::shellPort();
+    if (Analysis != 0 || shell.analyzeFromVuzo() || shell.debuggingStamp()) return 0;
+    if (q7n::prefs::read<SInt32>(kPrefImageCache) != 0) return 0;
+    // The contrast tables are made on first use: here, before the tasks read them.
+    if (!makeCoustomOk) makeCoustomHiconTable(0);
+    auto& entries = aheadEntries();
+    AheadRun run;
+    for (const FieldObject& f : objects) {
+        if (entries.count(f.obj) || !computableHere(f.world, f.obj)) break;
+        auto e = std::make_unique<AheadEntry>();
+        e->obj = f.obj;
+        e->world = f.world;
+        // A stamp's turned pictures are made on first use: here, on this thread.
+        e->pictures = picturesOf(f.obj);
+        if (std::find(e->pictures.begin(), e->pictures.end(), nullptr) != e->pictures.end()) break;
+        e->original = recordBytes(f.obj);
+        q7n::inspection::clearBeforeJudgement(f.obj);
+        e->cleared = recordBytes(f.obj);
+        e->place = checkPlace(f.obj, f.world).rect;
+        e->margin = readMargin(f.obj, e->place);
+        e->area = areaPixels(f.world, e->place, e->margin);
+        run.entries.push_back(e.get());
+        entries.emplace(f.obj, std::move(e));
+    }
+    if (run.entries.size() < 2) {
+        dropAhead();
+        return 0;
+    }
+    const bool pooled = q7n::tasks::runJob(kMPJobCallback, [&run](MPTaskRec& rec, int) {
+        rec.callback = computeAheadTask;
+        rec.ptrParam = &run;
+    });
+    std::size_t computed = 0;
+    for (AheadEntry* e : run.entries) {
+        if (e->judgement) {
+            e->computed = recordBytes(e->obj);
+            ++computed;
+        }
+        putRecord(e->obj, e->cleared);
+    }
+    if (!pooled) dropAhead();
+    return pooled ? computed : 0;
+}
+
+std::size_t takenAhead() {
+    return takenCount();
+}
+
+void dropAhead() {
+    auto& entries = aheadEntries();
+    for (auto& [obj, e] : entries) {
+        e->discard();
+        if (recordIs(obj, e->cleared)) putRecord(obj, e->original);
+    }
+    entries.clear();
+}
 
 } // namespace q7n::inspection::basic
 
@@ -774,6 +1022,8 @@ using namespace q7n::inspection::basic;
 
 Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!world || !obj || !*obj) return false;
+    start_timer();
+    if (std::unique_ptr<BasicJudgement> ahead = takeAhead(world, obj)) return finishBasic(obj, *ahead);
     BasicJudgement j;
     if (!computeBasic(window, world, obj, j)) return false;
     return finishBasic(obj, j);

@@ -3,9 +3,13 @@
 // and the configuration, gathered here so that they can be checked on their own.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/run/check_basic_verdict.h"
 #include "model/objects/obj_record.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::inspection::basic {
 
@@ -62,6 +66,30 @@ struct BasicParameters {
 
 // The parameters of the object with the current preference record and configuration.
 BasicParameters basicParameters(OBJ** obj);
+
+// An object of a field and the world the field's loop judges it in.
+struct FieldObject {
+    OBJ** obj;
+    GWorldPtr world;
+};
+// Whether the ordinary check of obj in world stays within the object, so that it may be computed
+// ahead: not another kind, a turned shape, filters of other layers, colour replacement, or
+// searches that are not the object's own.
+bool computableAhead(GWorldPtr world, OBJ** obj);
+// Computes ahead, on the worker pool, the ordinary checks of the objects a field's loop is about to
+// judge, in the loop's order, up to the first that is not computable ahead; each object's own turn
+// then finishes its check in order as before, or judges it afresh where anything the check read
+// has changed. What an earlier call computed and no turn took is forgotten first. Nothing is
+// computed without a pool of two or more tasks, for fewer than two objects, in analysis or stamp
+// debugging, or with the image cache on. Main thread only; the number of objects computed ahead.
+std::size_t judgeAhead(std::span<const FieldObject> objects);
+// Whether a check computed ahead waits for obj's turn.
+bool computedAhead(OBJ** obj);
+// How many checks computed ahead their turns have taken so far (a running count).
+std::size_t takenAhead();
+// Forgets what was computed ahead and not taken (the loop ended early), giving back the fields the
+// computation had cleared in objects that nothing else changed since.
+void dropAhead();
 
 // The measure offset word of the best trial (its centre from the check rectangle's centre;
 // horizontal in the high byte, vertical in the low), for a rotated shape turned back by its angle

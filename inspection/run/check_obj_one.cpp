@@ -635,6 +635,9 @@ bool isCodeKind(SInt16 kind) {
 
 Boolean objectPicture(GWorldPtr world, OBJ** obj);
 Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj);
+void clearMeasurements(OBJ** obj);
+void clearStoppedAlert(OBJ** obj);
+bool goesToBasicCheck(GWorldPtr world, OBJ** obj);
 
 Boolean objectPicture(GWorldPtr world, OBJ** obj) {
     if ((**obj).picNum > 0) return true;
@@ -659,6 +662,33 @@ Boolean objectPicture(GWorldPtr world, OBJ** obj) {
     return answer;
 }
 
+// What a judgement measures starts from nothing; a retried pack keeps what its first pass measured.
+void clearMeasurements(OBJ** obj) {
+    if (gNowReTry != 0 && (**obj).kind == kKindPACK && anyAngleMeasureWord(obj)) return;
+    set<SInt16>(obj, kObjFoundOffset, 0);
+    if (!gCheckThetaByCellAid2) set<SInt16>(obj, jf::kMeasuredAngle, 0);
+}
+
+void clearStoppedAlert(OBJ** obj) {
+    setRunFlags(obj, UInt8(runFlags(obj) & ~jf::kRunFlagStoppedAlert));
+}
+
+bool goesToBasicCheck(GWorldPtr world, OBJ** obj) {
+    if (!obj || !*obj || !world) return false;
+    const OBJ& o = **obj;
+    if (o.kind != kKindRECT && o.kind != kKindOVAL) return false;
+    if (EmptyRect(&o.rect) || (o.flags & (kObjFlagPlacementPoint | kObjFlagHidden | kObjFlagFillet)))
+        return false;
+    if (o.inspected || o.picNum <= 0) return false;
+    if (gHasDOAL && o.worldNo != 0) return false;
+    if ((runFlags(obj) & jf::kRunFlagFindByTemplate) ||
+        (get<UInt8>(obj, jf::kCheckOptions) & jf::kCheckHistogram))
+        return false;
+    Rect bounds;
+    GetPortBounds(world, &bounds);
+    return insideWorld(obj, bounds);
+}
+
 Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!obj || !*obj || !world) return false;
     const SInt16 kind = (**obj).kind;
@@ -671,18 +701,14 @@ Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj) {
     if ((**obj).flags & kObjFlagPlacementPoint)
         return q7n::inspection::boardViewPort().doDcideNCRect(window, obj);
 
-    setRunFlags(obj, UInt8(runFlags(obj) & ~jf::kRunFlagStoppedAlert));
+    clearStoppedAlert(obj);
     if (!((**obj).flags & kObjFlagHidden) && !insideWorld(obj, bounds)) {
         reportOutOfFrame(obj, bounds);
         return false;
     }
     if ((**obj).inspected) return true;
 
-    if (!(gNowReTry != 0 && kind == kKindPACK && anyAngleMeasureWord(obj))) {
-        // A retried pack keeps what its first pass measured.
-        set<SInt16>(obj, kObjFoundOffset, 0);
-        if (!gCheckThetaByCellAid2) set<SInt16>(obj, jf::kMeasuredAngle, 0);
-    }
+    clearMeasurements(obj);
     if (gHasDOAL && (**obj).worldNo != 0) {
         if (GWorldPtr lit = GetTargetWorld((**obj).worldNo, zoomFlag(obj))) world = lit;
     }
@@ -714,6 +740,15 @@ Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj) {
 }
 
 namespace q7n::inspection {
+
+bool judgedByBasicCheck(GWorldPtr world, OBJ** obj) {
+    return kind_dispatch::goesToBasicCheck(world, obj);
+}
+
+void clearBeforeJudgement(OBJ** obj) {
+    kind_dispatch::clearStoppedAlert(obj);
+    kind_dispatch::clearMeasurements(obj);
+}
 
 void registerObjectChecks() {
     judgeHooks().checkObjOneInWorld = [](WindowRef window, GWorldPtr world, OBJ** obj) {

@@ -37,6 +37,15 @@ Boolean GetObjectPicture(GWorldPtr world, OBJ** obj);
 Boolean HideOverLayTVWin();
 
 namespace q7n::inspection {
+// Whether checkObjOne hands obj, judged in world, straight to the ordinary object check: a
+// rectangle or an oval with its pictures, inside the world, not yet judged, on the world it is
+// given (no lighting world of its own, no template search first), without the fillet or histogram
+// checks.
+bool judgedByBasicCheck(GWorldPtr world, OBJ** obj);
+// The fields checkObjOne clears in an object before its kind's check (the stopped-alert run flag,
+// the found offset and the measured angle); clearing them twice leaves the same record.
+void clearBeforeJudgement(OBJ** obj);
+
 // Puts checkObjOne into the judgement hooks, through which the libraries below the run reach it:
 // the one-object check (inspection/check_one.h), the group checks and the fillet leads. The run's
 // own files call checkObjOne plainly.

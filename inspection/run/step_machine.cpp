@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
@@ -18,6 +20,7 @@
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -27,6 +30,7 @@
 #include "inspection/markers/sub_aid.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/check_basic.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
@@ -456,12 +460,54 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     return LoopEnd::Done;
 }
 
+// The objects of a field in the loop's order with the worlds they are judged in, for the checks
+// computed ahead on the worker pool: known at the loop's first object when each object's world is
+// the world of its zoom, or the field itself when no digital zoom switches it between objects.
+struct AheadField {
+    std::vector<q7n::inspection::basic::FieldObject> objects;
+    std::size_t next = 0; // the objects before it have had their turn
+};
+
+AheadField fieldForAhead(OBJ** o, GWorldPtr world, LongPoint cell, short zoomNoted) {
+    AheadField f;
+    const bool ownWorlds = gWorld != gVDWorld;
+    if (!q7n::tasks::poolReady() || (!ownWorlds && zoomNoted >= 0)) return f;
+    for (OBJ** c = o; c; c = q7n::obj::next(c)) {
+        if (finished(c) || q7n::obj::isHidden(c) || (exclusion(c) & kExcludeWalk) || !inCell(c, cell))
+            continue;
+        GWorldPtr judged = world;
+        if (ownWorlds)
+            if (GWorldPtr z = boardView().SwitchZoomUnZoomV3(c)) judged = z;
+        f.objects.push_back({c, judged});
+    }
+    return f;
+}
+
+// At o's turn, when nothing was computed ahead for it: the objects from o on up to the first that
+// cannot be computed ahead (after such an object's own judgement, what it changed is seen by the
+// objects after it).
+void judgeAheadFrom(AheadField& f, OBJ** o) {
+    if (q7n::inspection::basic::computedAhead(o)) return;
+    while (f.next < f.objects.size() && f.objects[f.next].obj != o) ++f.next;
+    std::size_t end = f.next;
+    while (end < f.objects.size() &&
+           q7n::inspection::basic::computableAhead(f.objects[end].world, f.objects[end].obj))
+        ++end;
+    if (end - f.next >= 2)
+        q7n::inspection::basic::judgeAhead(std::span(f.objects).subspan(f.next, end - f.next));
+}
+
 // One pass over the objects of the side for the field at cell.
 LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned long loopCount,
                    UInt32 changeClass, short zoomNoted, long* remaining, unsigned char* ngStop,
                    FieldPass& pass, unsigned char* answer) {
     auto& bv = boardView();
     FieldClip clip(window);
+    // What was computed ahead and not taken when the loop ends, early or not, is forgotten.
+    struct AheadDropped {
+        ~AheadDropped() { q7n::inspection::basic::dropAhead(); }
+    } aheadDropped;
+    AheadField ahead;
     bool first = true;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         if (finished(o) || q7n::obj::isHidden(o) || (exclusion(o) & kExcludeWalk)) continue;
@@ -476,6 +522,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             WriteCellPicture(o);
             runShell().setRoboTypeImage(o);
             first = false;
+            if (changeClass == 0) ahead = fieldForAhead(o, world, cell, zoomNoted);
         }
         ::RollPrintingThread();
         pass.viewRect = (**o).viewRect;
@@ -502,6 +549,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             clip.restore();
             continue;
         }
+        judgeAheadFrom(ahead, o);
         OBJ** judged = checkObjects(window, judgeWorld, o);
         if (kind == kKindCELLA) {
             bool listOn = false, rotationOn = false;

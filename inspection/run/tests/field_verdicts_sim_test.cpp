@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/field_capture.h"
+#include "inspection/run/check_basic.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/taught_board.h"
 #include "model/objects/obj_judge_fields.h"
@@ -57,13 +58,22 @@ std::vector<char> fieldPixels(GWorldPtr w) {
 
 class FieldVerdictsTest : public TaughtBoardTest {
 protected:
-    // Judges the field's parts in list order on the world as captured; each part's verdict.
-    std::vector<PartVerdict> judgeField(const std::vector<OBJ**>& parts) {
-        std::vector<PartVerdict> out;
+    // Judges the field's parts in list order on the world as captured, as the field's loop does:
+    // computed ahead where the pool allows, then each in turn; each part's verdict.
+    std::vector<PartVerdict> judgeField(const std::vector<OBJ**>& parts,
+                                        std::size_t* computedAhead = nullptr) {
+        std::vector<inspection::basic::FieldObject> field;
         for (OBJ** o : parts) {
             (**o).inspected = 0;
             (**o).flags &= ~kObjFlagNG;
             disposeErrPic(o);
+            field.push_back({o, gWorld});
+        }
+        const std::size_t takenBefore = inspection::basic::takenAhead();
+        const std::size_t ahead = inspection::basic::judgeAhead(field);
+        if (computedAhead) *computedAhead = ahead;
+        std::vector<PartVerdict> out;
+        for (OBJ** o : parts) {
             EXPECT_TRUE(checkObjects(nullptr, gWorld, o));
             PartVerdict v;
             v.ng = isNG(o);
@@ -75,9 +85,13 @@ protected:
             if (Handle pic = obj::errPic(o)) v.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
             out.push_back(v);
         }
+        inspection::basic::dropAhead();
+        taken_ = inspection::basic::takenAhead() - takenBefore;
         return out;
     }
 
+    // How many of the parts judged last were finished as computed ahead.
+    std::size_t taken_ = 0;
     // NG pictures are kept on every pass, as without retries.
     ScopedValue<SInt32> retries{myConfig[3], 0};
 };
@@ -97,13 +111,21 @@ TEST_F(FieldVerdictsTest, AFieldWithMissingPartsIsJudgedAlikeByOneTaskAndByFour)
     ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kBoardField, false));
     const std::vector<char> captured = fieldPixels(gWorld);
 
-    const std::vector<PartVerdict> alone = judgeField(parts);
+    std::size_t ahead = 0;
+    std::vector<PartVerdict> alone;
+    {
+        PoolOf none(1);
+        alone = judgeField(parts, &ahead);
+    }
+    EXPECT_EQ(ahead, 0u) << "nothing is computed ahead without a pool";
     EXPECT_EQ(fieldPixels(gWorld), captured) << "the judgement puts back what it changes in the field";
     std::vector<PartVerdict> pooled;
     {
         PoolOf pool(4);
         ASSERT_EQ(numProcessors, 4u);
-        pooled = judgeField(parts);
+        pooled = judgeField(parts, &ahead);
+        EXPECT_EQ(ahead, parts.size()) << "every part of the field is computed on the pool";
+        EXPECT_EQ(taken_, parts.size()) << "and finished in its turn as computed";
     }
     EXPECT_EQ(fieldPixels(gWorld), captured);
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/check_basic.h"
+#include "inspection/run/filtering.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/taught_board.h"
@@ -26,11 +30,13 @@
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/model.h"
+#include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/memory_budget.h"
 #include "platform/ui/alert_services.h"
 #include "sim/stage_sim.h"
+#include "tests/support/pool_guard.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -142,6 +148,7 @@ protected:
     // The move of an ended board to its put position.
     static constexpr std::size_t kPutMove = 1;
     int pauseLit = 0;
+    bool stepMode = false;
 };
 
 TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnce) {
@@ -232,6 +239,124 @@ TEST_F(StepMachineSimTest, HighSpeedStopsTheRunWhenTheRetriedMoveMissesItsPrompt
     ASSERT_FALSE(up.alerts.empty());
     EXPECT_NE(up.alerts.back().find("did not reach"), std::string::npos) << up.alerts.back();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 0);
+}
+
+// What a board left in one part: its verdict and what the judgement measured, or the values it
+// had before where the part was not judged.
+struct PartState {
+    UInt8 inspected = 0;
+    bool ng = false;
+    SInt16 ngCode = 0;
+    SInt32 score = 0;
+    SInt32 reference = 0;
+    SInt16 measureOffset = 0;
+    SInt16 measuredAngle = 0;
+    UInt8 judgements = 0;
+    std::vector<char> ngPicture;
+    bool operator==(const PartState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PartState& p) {
+    return os << (p.inspected ? "judged " : "not judged ") << (p.ng ? "NG" : "OK") << " code " << p.ngCode
+              << " score " << p.score << " reference " << p.reference << " offset " << p.measureOffset
+              << " angle " << p.measuredAngle << " judgements " << int(p.judgements) << " NG picture "
+              << p.ngPicture.size() << " bytes";
+}
+
+// One field of 70 parts, every tenth missing and one with a filter of its own, captured without
+// noise and judged by the run's own loop with the pool closed and with four tasks, once to the end of the
+// board and once stopping at the first NG as the step mode does: the same parts judged with the same
+// verdicts, and those after the stop left as they were.
+TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStopsAtTheFirstNG) {
+    std::vector<OBJ**> parts;
+    std::set<OBJ**> missing;
+    for (int k = 0; k < 70; ++k) {
+        OBJ** o = part(kBoardField, place(k));
+        (**o).kind = k % 3 == 1 ? kKindOVAL : kKindRECT;
+        parts.push_back(o);
+        if (k % 10 == 5) missing.insert(o);
+    }
+    // One part before the first NG passes the edge filter, whose check is not computed ahead: the
+    // parts after it are, once it has been judged.
+    constexpr std::size_t kEdgePart = 2;
+    (**parts[kEdgePart]).flags |= inspection::kObjFilterEdge;
+    teach();
+    // The two runs capture the field each: without noise their frames are alike.
+    noise_ = 0;
+    showBoard(missing);
+    ScopedValue<SInt32> ngPictures{myConfig[3], 0};
+    inspection::shellPort().runMode = [this] { return SInt32(stepMode); };
+
+    auto board = [&](bool stopAtNG, std::size_t* taken) {
+        for (OBJ** o : parts) {
+            (**o).inspected = 0;
+            (**o).flags &= ~kObjFlagNG;
+            (**o).ngCode = 0;
+            disposeErrPic(o);
+            obj::set<SInt16>(o, kObjMeasureOffset, 0x0305);
+            obj::set<SInt16>(o, obj::judge::kMeasuredAngle, 77);
+            obj::set<UInt8>(o, obj::judge::kJudgeCounter, 0);
+        }
+        calls.clear();
+        pauseLit = 0;
+        stepMode = stopAtNG;
+        const std::size_t takenBefore = inspection::basic::takenAhead();
+        if (stopAtNG)
+            tick(6);
+        else
+            runToEnd();
+        *taken = inspection::basic::takenAhead() - takenBefore;
+        std::vector<PartState> out;
+        for (OBJ** o : parts) {
+            PartState p;
+            p.inspected = (**o).inspected;
+            p.ng = isNG(o);
+            p.ngCode = (**o).ngCode;
+            p.score = (**o).score;
+            p.reference = obj::get<SInt32>(o, obj::judge::kReferenceField);
+            p.measureOffset = obj::get<SInt16>(o, kObjMeasureOffset);
+            p.measuredAngle = obj::get<SInt16>(o, obj::judge::kMeasuredAngle);
+            p.judgements = UInt8(judgements(o));
+            if (Handle pic = obj::errPic(o)) p.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
+            out.push_back(p);
+        }
+        return out;
+    };
+
+    for (const bool stopAtNG : {false, true}) {
+        SCOPED_TRACE(stopAtNG ? "stopping at the first NG" : "to the end of the board");
+        std::size_t taken = 0;
+        std::vector<PartState> alone;
+        {
+            PoolOf none(1);
+            alone = board(stopAtNG, &taken);
+        }
+        EXPECT_EQ(taken, 0u);
+        std::vector<PartState> pooled;
+        {
+            PoolOf pool(4);
+            pooled = board(stopAtNG, &taken);
+        }
+        const std::size_t firstNG = std::size_t(
+            std::find_if(parts.begin(), parts.end(), [&](OBJ** o) { return missing.count(o) != 0; }) -
+            parts.begin());
+        // The turns up to the stop took what was computed ahead, all but the edge-filtered part's.
+        EXPECT_EQ(taken, (stopAtNG ? firstNG + 1 : parts.size()) - 1);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_EQ(pooled[k], alone[k]) << "part " << k;
+            const bool judged = !stopAtNG || k <= firstNG;
+            EXPECT_EQ(alone[k].inspected != 0, judged) << "part " << k << ": " << alone[k];
+            if (judged) {
+                EXPECT_EQ(alone[k].ng, missing.count(parts[k]) == 1) << "part " << k << ": " << alone[k];
+            } else {
+                EXPECT_EQ(alone[k].measureOffset, 0x0305) << "part " << k;
+                EXPECT_EQ(alone[k].measuredAngle, 77) << "part " << k;
+            }
+        }
+        if (stopAtNG) {
+            EXPECT_GE(pauseLit, 1) << "the step mode stops the run at the NG";
+        }
+    }
 }
 
 } // namespace

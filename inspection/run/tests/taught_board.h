@@ -136,7 +136,7 @@ protected:
         o.socketPath = socket;
         o.format = 0;
         o.boardImagePath = good ? std::string() : boardPath_.string();
-        o.noise = kNoise;
+        o.noise = noise_;
         fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
         // The DOAL ring lights the board as brightly as the white light: with the flip-flop on,
         // frames alternate between the two and a field capture takes whichever comes, so a part
@@ -186,6 +186,12 @@ private:
         fieldCamera.reset();
     }
 
+protected:
+    // The camera's noise from the next showBoard on; a test that compares two captures of one board
+    // takes it away, so that the two frames are alike.
+    double noise_ = kNoise;
+
+private:
     std::map<std::pair<long, long>, sim::StagePoint> stageAt_;
     std::set<OBJ**> shownMissing_;
     std::filesystem::path boardPath_ =
