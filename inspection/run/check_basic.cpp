@@ -852,22 +852,38 @@ long readMargin(OBJ** obj, const Rect& place) {
     return margin;
 }
 
-// The field's pixels within margin of the place, row after row.
-std::vector<char> areaPixels(GWorldPtr world, const Rect& place, long margin) {
+// The rows of the field within margin of the place: the row of each line, row after row.
+template <class F> void forAreaRows(GWorldPtr world, const Rect& place, long margin, F&& row) {
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect b = (**pm).bounds;
     auto clip = [](long x) { return short(std::clamp(x, long(SHRT_MIN), long(SHRT_MAX))); };
     Rect r{clip(place.top - margin), clip(place.left - margin), clip(place.bottom + margin),
            clip(place.right + margin)};
-    std::vector<char> out;
-    if (!SectRect(&r, &b, &r)) return out;
+    if (!SectRect(&r, &b, &r)) return;
     const long bytes = (**pm).pixelSize / 8;
     const auto length = std::size_t((r.right - r.left) * bytes);
-    out.resize(length * std::size_t(r.bottom - r.top));
-    char* to = out.data();
-    for (long v = r.top; v < r.bottom; ++v, to += length)
-        std::memcpy(to, (**pm).baseAddr + (v - b.top) * (**pm).rowBytes + (r.left - b.left) * bytes, length);
+    for (long v = r.top; v < r.bottom; ++v)
+        if (!row((**pm).baseAddr + (v - b.top) * (**pm).rowBytes + (r.left - b.left) * bytes, length)) return;
+}
+
+std::vector<char> areaPixels(GWorldPtr world, const Rect& place, long margin) {
+    std::vector<char> out;
+    forAreaRows(world, place, margin, [&](const char* row, std::size_t length) {
+        out.insert(out.end(), row, row + length);
+        return true;
+    });
     return out;
+}
+
+bool areaIs(GWorldPtr world, const Rect& place, long margin, const std::vector<char>& pixels) {
+    std::size_t at = 0;
+    bool same = true;
+    forAreaRows(world, place, margin, [&](const char* row, std::size_t length) {
+        same = at + length <= pixels.size() && std::memcmp(row, pixels.data() + at, length) == 0;
+        at += length;
+        return same;
+    });
+    return same && at == pixels.size();
 }
 
 struct AheadEntry {
@@ -935,7 +951,7 @@ std::unique_ptr<BasicJudgement> takeAhead(GWorldPtr world, OBJ** obj) {
         e->judgement && e->world == world && recordIs(obj, e->cleared) && picturesOf(obj) == e->pictures;
     if (unchanged) {
         const Rect place = checkPlace(obj, world).rect;
-        unchanged = EqualRect(&e->place, &place) && areaPixels(world, e->place, e->margin) == e->area;
+        unchanged = EqualRect(&e->place, &place) && areaIs(world, e->place, e->margin, e->area);
     }
     if (!unchanged) {
         e->discard();
