@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 #include <set>
 #include <vector>
 
@@ -25,24 +24,6 @@
 namespace q7n::test {
 namespace {
 
-// What the judgement leaves in one object.
-struct PartVerdict {
-    bool ng = false;
-    SInt16 ngCode = 0;
-    SInt32 score = 0;
-    SInt32 reference = 0;
-    SInt16 measureOffset = 0;
-    SInt16 measuredAngle = 0;
-    std::vector<char> ngPicture; // the NG picture's bytes, none when it has none
-    bool operator==(const PartVerdict&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const PartVerdict& v) {
-    return os << (v.ng ? "NG" : "OK") << " code " << v.ngCode << " score " << v.score << " reference "
-              << v.reference << " offset " << v.measureOffset << " angle " << v.measuredAngle
-              << " NG picture " << v.ngPicture.size() << " bytes";
-}
-
 // The pixels of a world, row by row.
 std::vector<char> fieldPixels(GWorldPtr w) {
     PixMapHandle pm = GetGWorldPixMap(w);
@@ -60,30 +41,22 @@ class FieldVerdictsTest : public TaughtBoardTest {
 protected:
     // Judges the field's parts in list order on the world as captured, as the field's loop does:
     // computed ahead where the pool allows, then each in turn; each part's verdict.
-    std::vector<PartVerdict> judgeField(const std::vector<OBJ**>& parts,
-                                        std::size_t* computedAhead = nullptr) {
+    std::vector<PartState> judgeField(const std::vector<OBJ**>& parts, std::size_t* computedAhead = nullptr) {
         std::vector<inspection::basic::FieldObject> field;
         for (OBJ** o : parts) {
             (**o).inspected = 0;
             (**o).flags &= ~kObjFlagNG;
+            obj::set<UInt8>(o, obj::judge::kJudgeCounter, 0);
             disposeErrPic(o);
             field.push_back({o, gWorld});
         }
         const std::size_t takenBefore = inspection::basic::takenAhead();
         const std::size_t ahead = inspection::basic::judgeAhead(field);
         if (computedAhead) *computedAhead = ahead;
-        std::vector<PartVerdict> out;
+        std::vector<PartState> out;
         for (OBJ** o : parts) {
             EXPECT_TRUE(checkObjects(nullptr, gWorld, o));
-            PartVerdict v;
-            v.ng = isNG(o);
-            v.ngCode = (**o).ngCode;
-            v.score = (**o).score;
-            v.reference = obj::get<SInt32>(o, obj::judge::kReferenceField);
-            v.measureOffset = obj::get<SInt16>(o, kObjMeasureOffset);
-            v.measuredAngle = obj::get<SInt16>(o, obj::judge::kMeasuredAngle);
-            if (Handle pic = obj::errPic(o)) v.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
-            out.push_back(v);
+            out.push_back(partState(o));
         }
         inspection::basic::dropAhead();
         taken_ = inspection::basic::takenAhead() - takenBefore;
@@ -98,28 +71,22 @@ protected:
 
 // 130 parts, rectangles and ovals, a tenth of them missing on the board the camera shows.
 TEST_F(FieldVerdictsTest, AFieldWithMissingPartsIsJudgedAlikeByOneTaskAndByFour) {
-    std::vector<OBJ**> parts;
     std::set<OBJ**> missing;
-    for (int k = 0; k < 130; ++k) {
-        OBJ** o = part(kBoardField, place(k));
-        (**o).kind = k % 3 == 1 ? kKindOVAL : kKindRECT;
-        parts.push_back(o);
-        if (k % 10 == 3) missing.insert(o);
-    }
+    const std::vector<OBJ**> parts = fieldParts(130, 3, missing);
     teach();
     showBoard(missing);
     ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kBoardField, false));
     const std::vector<char> captured = fieldPixels(gWorld);
 
     std::size_t ahead = 0;
-    std::vector<PartVerdict> alone;
+    std::vector<PartState> alone;
     {
         PoolOf none(1);
         alone = judgeField(parts, &ahead);
     }
     EXPECT_EQ(ahead, 0u) << "nothing is computed ahead without a pool";
     EXPECT_EQ(fieldPixels(gWorld), captured) << "the judgement puts back what it changes in the field";
-    std::vector<PartVerdict> pooled;
+    std::vector<PartState> pooled;
     {
         PoolOf pool(4);
         ASSERT_EQ(numProcessors, 4u);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,41 +240,13 @@ TEST_F(StepMachineSimTest, HighSpeedStopsTheRunWhenTheRetriedMoveMissesItsPrompt
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 0);
 }
 
-// What a board left in one part: its verdict and what the judgement measured, or the values it
-// had before where the part was not judged.
-struct PartState {
-    UInt8 inspected = 0;
-    bool ng = false;
-    SInt16 ngCode = 0;
-    SInt32 score = 0;
-    SInt32 reference = 0;
-    SInt16 measureOffset = 0;
-    SInt16 measuredAngle = 0;
-    UInt8 judgements = 0;
-    std::vector<char> ngPicture;
-    bool operator==(const PartState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const PartState& p) {
-    return os << (p.inspected ? "judged " : "not judged ") << (p.ng ? "NG" : "OK") << " code " << p.ngCode
-              << " score " << p.score << " reference " << p.reference << " offset " << p.measureOffset
-              << " angle " << p.measuredAngle << " judgements " << int(p.judgements) << " NG picture "
-              << p.ngPicture.size() << " bytes";
-}
-
 // One field of 70 parts, every tenth missing and one with a filter of its own, captured without
 // noise and judged by the run's own loop with the pool closed and with four tasks, once to the end of the
 // board and once stopping at the first NG as the step mode does: the same parts judged with the same
 // verdicts, and those after the stop left as they were.
 TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStopsAtTheFirstNG) {
-    std::vector<OBJ**> parts;
     std::set<OBJ**> missing;
-    for (int k = 0; k < 70; ++k) {
-        OBJ** o = part(kBoardField, place(k));
-        (**o).kind = k % 3 == 1 ? kKindOVAL : kKindRECT;
-        parts.push_back(o);
-        if (k % 10 == 5) missing.insert(o);
-    }
+    const std::vector<OBJ**> parts = fieldParts(70, 5, missing);
     // One part before the first NG passes the edge filter, whose check is not computed ahead: the
     // parts after it are, once it has been judged.
     constexpr std::size_t kEdgePart = 2;
@@ -307,19 +278,7 @@ TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStops
             runToEnd();
         *taken = inspection::basic::takenAhead() - takenBefore;
         std::vector<PartState> out;
-        for (OBJ** o : parts) {
-            PartState p;
-            p.inspected = (**o).inspected;
-            p.ng = isNG(o);
-            p.ngCode = (**o).ngCode;
-            p.score = (**o).score;
-            p.reference = obj::get<SInt32>(o, obj::judge::kReferenceField);
-            p.measureOffset = obj::get<SInt16>(o, kObjMeasureOffset);
-            p.measuredAngle = obj::get<SInt16>(o, obj::judge::kMeasuredAngle);
-            p.judgements = UInt8(judgements(o));
-            if (Handle pic = obj::errPic(o)) p.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
-            out.push_back(p);
-        }
+        for (OBJ** o : parts) out.push_back(partState(o));
         return out;
     };
 

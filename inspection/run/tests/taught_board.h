@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -41,6 +42,41 @@
 #include "sim/camera_sim.h"
 
 namespace q7n::test {
+
+// What the judgement left in one part: whether it was judged, its verdict and what it measured.
+struct PartState {
+    UInt8 inspected = 0;
+    bool ng = false;
+    SInt16 ngCode = 0;
+    SInt32 score = 0;
+    SInt32 reference = 0;
+    SInt16 measureOffset = 0;
+    SInt16 measuredAngle = 0;
+    UInt8 judgements = 0;
+    std::vector<char> ngPicture; // the NG picture's bytes, none when it has none
+    bool operator==(const PartState&) const = default;
+};
+
+inline PartState partState(OBJ** o) {
+    PartState p;
+    p.inspected = (**o).inspected;
+    p.ng = ((**o).flags & kObjFlagNG) != 0;
+    p.ngCode = (**o).ngCode;
+    p.score = (**o).score;
+    p.reference = obj::get<SInt32>(o, obj::judge::kReferenceField);
+    p.measureOffset = obj::get<SInt16>(o, kObjMeasureOffset);
+    p.measuredAngle = obj::get<SInt16>(o, obj::judge::kMeasuredAngle);
+    p.judgements = obj::get<UInt8>(o, obj::judge::kJudgeCounter);
+    if (Handle pic = obj::errPic(o)) p.ngPicture.assign(*pic, *pic + GetHandleSize(pic));
+    return p;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const PartState& p) {
+    return os << (p.inspected ? "judged " : "not judged ") << (p.ng ? "NG" : "OK") << " code " << p.ngCode
+              << " score " << p.score << " reference " << p.reference << " offset " << p.measureOffset
+              << " angle " << p.measuredAngle << " judgements " << int(p.judgements) << " NG picture "
+              << p.ngPicture.size() << " bytes";
+}
 
 class TaughtBoardTest : public RunOnSimulatorTest {
 protected:
@@ -87,6 +123,19 @@ protected:
     // The k-th of a field's 20 x 15 places, 16 pixels apart: a 14-pixel frame, for fields of many
     // parts that fail together.
     static Rect densePlace(int k) { return frameAt(k, 16, 20, 14); }
+
+    // `count` parts of the board field on its places, rectangles with every third an oval, untaught;
+    // each tenth from the `missingAt`-th on goes into missing.
+    std::vector<OBJ**> fieldParts(int count, int missingAt, std::set<OBJ**>& missing) {
+        std::vector<OBJ**> parts;
+        for (int k = 0; k < count; ++k) {
+            OBJ** o = part(kBoardField, place(k));
+            (**o).kind = k % 3 == 1 ? kKindOVAL : kKindRECT;
+            parts.push_back(o);
+            if (k % 10 == missingAt) missing.insert(o);
+        }
+        return parts;
+    }
 
     // Takes the reference picture of every part of the list (from head) that has none from its
     // own field, captured as the run captures a field. Kinds below 0 and placement points without
