@@ -38,6 +38,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
+#include "machine/controller_flags.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -790,17 +791,20 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
 // change can pass unseen.
 
 // Whether the object's computing part stays within the object: the ordinary check of a rectangle
-// or an oval of no group, upright, without a mask region, whose filter chain is the averaging contrast alone
-// (the other filters call into other layers), without colour replacement, picture ranking,
-// search by pictures or with limits, fine search without vector support, or volume check.
+// or an oval of no group, upright, without a mask region, whose filter chain is the imaging
+// layer's own (edge, black and white, averaging contrast; the others call into other layers), without colour
+// replacement, picture ranking, search by pictures or with limits, fine search without vector support, or
+// volume check.
 bool computableHere(GWorldPtr world, OBJ** obj) {
     if (!q7n::inspection::judgedByBasicCheck(world, obj)) return false;
     const OBJ& o = **obj;
     // A group's members are judged together by the group's own check.
     if (o.groupNo != 0 || o.rollAngle != 0 || o.rollRectFlag != 0 || q7n::obj::maskRgn(obj)) return false;
-    constexpr UInt32 kOtherLayers =
-        UInt32(kObjFilterRedScale) | kObjFilterGrade | kObjFilterEdge | kObjFilterBW;
+    constexpr UInt32 kOtherLayers = UInt32(kObjFilterRedScale) | kObjFilterGrade;
     if (o.flags & (UInt32(kBasicSearchWithLimits) | kOtherLayers)) return false;
+    // The black-and-white filters are the imaging layer's own, but the one of the RGB camera draws.
+    if ((o.flags & kObjFilterBW) && gMMCBIs198_RGB && q7n::obj::get<UInt8>(obj, kObjFilterMLBinarise) != 0)
+        return false;
     if (q7n::obj::get<SInt16>(obj, kObjFilterGamma) != 0 ||
         q7n::obj::get<UInt8>(obj, kObjFilterEmphasis) != 0)
         return false;

@@ -10,6 +10,7 @@
 
 #include "camera/field_capture.h"
 #include "inspection/run/check_basic.h"
+#include "inspection/run/filtering.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/taught_board.h"
 #include "model/objects/obj_judge_fields.h"
@@ -69,10 +70,16 @@ protected:
     ScopedValue<SInt32> retries{myConfig[3], 0};
 };
 
-// 130 parts, rectangles and ovals, a tenth of them missing on the board the camera shows.
+// 130 parts, rectangles and ovals, some filtered, a tenth of them missing on the board the camera
+// shows.
 TEST_F(FieldVerdictsTest, AFieldWithMissingPartsIsJudgedAlikeByOneTaskAndByFour) {
     std::set<OBJ**> missing;
     const std::vector<OBJ**> parts = fieldParts(130, 3, missing);
+    // Some parts pass the imaging layer's own filters first: the edge filter, black and white.
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k % 7 == 2) (**parts[k]).flags |= inspection::kObjFilterEdge;
+        if (k % 7 == 4) (**parts[k]).flags |= inspection::kObjFilterBW;
+    }
     teach();
     showBoard(missing);
     ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kBoardField, false));

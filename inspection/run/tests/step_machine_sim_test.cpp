@@ -240,17 +240,17 @@ TEST_F(StepMachineSimTest, HighSpeedStopsTheRunWhenTheRetriedMoveMissesItsPrompt
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 0);
 }
 
-// One field of 70 parts, every tenth missing and one with a filter of its own, captured without
+// One field of 70 parts, every tenth missing and one with another layer's filter, captured without
 // noise and judged by the run's own loop with the pool closed and with four tasks, once to the end of the
 // board and once stopping at the first NG as the step mode does: the same parts judged with the same
 // verdicts, and those after the stop left as they were.
 TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStopsAtTheFirstNG) {
     std::set<OBJ**> missing;
     const std::vector<OBJ**> parts = fieldParts(70, 5, missing);
-    // One part before the first NG passes the edge filter, whose check is not computed ahead: the
-    // parts after it are, once it has been judged.
-    constexpr std::size_t kEdgePart = 2;
-    (**parts[kEdgePart]).flags |= inspection::kObjFilterEdge;
+    // One part before the first NG has the gradation filter of another layer, so that its check is
+    // not computed ahead: the parts after it are, once it has been judged.
+    constexpr std::size_t kGradedPart = 2;
+    (**parts[kGradedPart]).flags |= inspection::kObjFilterGrade;
     teach();
     // The two runs capture the field each: without noise their frames are alike.
     noise_ = 0;
@@ -299,7 +299,7 @@ TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStops
         const std::size_t firstNG = std::size_t(
             std::find_if(parts.begin(), parts.end(), [&](OBJ** o) { return missing.count(o) != 0; }) -
             parts.begin());
-        // The turns up to the stop took what was computed ahead, all but the edge-filtered part's.
+        // The turns up to the stop took what was computed ahead, all but the graded part's.
         EXPECT_EQ(taken, (stopAtNG ? firstNG + 1 : parts.size()) - 1);
         for (std::size_t k = 0; k < parts.size(); ++k) {
             EXPECT_EQ(pooled[k], alone[k]) << "part " << k;
