@@ -421,6 +421,14 @@ void HandleArena::roomForNext(std::size_t bytes) {
     if (tArena) tArena->roomForNext_ = bytes;
 }
 
+HandleArena::Use::Use(HandleArena& arena) : saved_(tArena) {
+    tArena = &arena;
+}
+
+HandleArena::Use::~Use() {
+    tArena = saved_;
+}
+
 } // namespace q7n
 
 namespace {
