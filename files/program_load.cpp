@@ -540,6 +540,24 @@ struct Reading {
     short progressText = 5; // of list 140: loading the program (8: loading stamps)
     // The whole program's load keeps notes of each object read for its completion.
     LoadNotes* notes = nullptr;
+    // Where the records are carved, apart from their parts; null: with them.
+    HandleArena* records = nullptr;
+};
+
+// The arenas of a load: the records one after the other in one, their parts in the other (the
+// current one while the file is read). The walks after the load touch a few fields of every
+// record: through records at an even stride the memory ahead is fetched while they step, through
+// records scattered among parts of every size each step waited for its record.
+class LoadArenas {
+public:
+    explicit LoadArenas(std::int64_t fileSize)
+        : records_(std::size_t(std::max<std::int64_t>(fileSize, 0))),
+          parts_(std::size_t(std::max<std::int64_t>(fileSize, 0))) {}
+    HandleArena& records() { return records_; }
+
+private:
+    HandleArena records_; // opened first, closed last: arenas close in the reverse order
+    HandleArena parts_;
 };
 
 // The length word of a block; a wrong one marks the file damaged (reading then stops).
@@ -730,12 +748,19 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     GrantedRoom granted(whole);
     OBJ** const before = *tail;
     const std::uint8_t* bytes = rd.in.view(stored);
-    // The record takes a slot for each of its pictures as they are read: it is made with room
-    // for the count it was stored with.
+    // The record grows by a slot's 4 bytes for each picture read (slot 0 in the base record
+    // notwithstanding): it is made with room for the count it was stored with, so that it stays
+    // in the arena instead of moving out to a heap block of its own.
     const long pictures = bytes ? long(q7n::getBE16(bytes + offsetof(OBJ, picNum))) : 0;
-    HandleArena::roomForNext(std::size_t(objSizeForPictures(std::min<long>(pictures, kMaxObjPictures))));
-    // The record's stored bytes are read straight over it: only the rest is cleared.
-    OBJ** o = appendObj(before, stored);
+    const long slots = std::clamp<long>(pictures, 0, kMaxObjPictures);
+    OBJ** o = nullptr;
+    {
+        std::optional<HandleArena::Use> inRecords;
+        if (rd.records) inRecords.emplace(*rd.records);
+        HandleArena::roomForNext(std::size_t(std::max(objSizeForPictures(slots), kObjBaseSize + 4 * slots)));
+        // The record's stored bytes are read straight over it: only the rest is cleared.
+        o = appendObj(before, stored);
+    }
     if (!o) {
         rd.ok = false;
         return ObjStep::Stop;
@@ -1181,9 +1206,13 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     notes.picturesChecked = rd.version >= 3;
     rd.notes = &notes;
     // The program's records and their parts are carved from a few large blocks: one heap
-    // allocation for thousands of handles, and the records lie in file order for the walks after.
-    std::optional<HandleArena> arena;
-    if (headRead) arena.emplace(std::size_t(std::max<std::int64_t>(in.size(), 0)));
+    // allocation for thousands of handles, and the records lie one after another in file order
+    // for the walks after.
+    std::optional<LoadArenas> arena;
+    if (headRead) {
+        arena.emplace(in.size());
+        rd.records = &arena->records();
+    }
     if (headRead) {
         std::memcpy(q7n::config::bytes(), table.data(), kMyConfigSize);
         startStampDatabaseCheck(rd, &dbAlert10, &dbStarted);
@@ -1206,6 +1235,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         }
     }
     arena.reset();
+    rd.records = nullptr;
     notes.taken = true;
     notes.erasedAtEnd = objectsErased();
     if (rd.ended) {
@@ -1276,8 +1306,11 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
         applyInlineLoaderWords(table.data());
         fine = expectLength(rd, long(kPrintLength)) && in.skip(kPrintLength);
     }
-    std::optional<HandleArena> arena;
-    if (fine) arena.emplace(std::size_t(std::max<std::int64_t>(in.size(), 0)));
+    std::optional<LoadArenas> arena;
+    if (fine) {
+        arena.emplace(in.size());
+        rd.records = &arena->records();
+    }
     if (fine) {
         for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) (**st).refCon = 0;
         for (long s = 0; s < kProgramSideCount && fine; ++s) {
@@ -1307,6 +1340,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
         }
     }
     arena.reset();
+    rd.records = nullptr;
     const long sideBObjects = [] {
         long n = 0;
         for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) ++n;

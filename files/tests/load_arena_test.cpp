@@ -53,6 +53,35 @@ TEST_F(LoadArena, FilesCutAnywhereLeaveNothingBehindOnceCleared) {
     }
 }
 
+// The records of a loaded program, whatever the number of pictures they took on the way, stay
+// where the load carved them and lie one after another in file order, none of their parts in
+// between: the walks after the load step through them at an even stride. A record that outgrew
+// its room (two pictures took a byte more than the slots they were given) moved out to a heap
+// block of its own, and parts read between records scattered them.
+TEST_F(LoadArena, RecordsLieOneAfterAnotherWhateverTheirPictures) {
+    FSSpec spec = writeFile("whole", whole, kProgramTypeQ7D5);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    std::array<int, 3> byPictures{};
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        SCOPED_TRACE(side);
+        const char* end = nullptr;
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
+            const detail::HandleSlot* slot = detail::liveSlot(reinterpret_cast<Handle>(o));
+            ASSERT_NE(slot, nullptr);
+            EXPECT_NE(slot->arena, 0) << "a record with " << (**o).picNum << " pictures left the arena";
+            if (end) {
+                EXPECT_EQ(slot->block, end) << "something lies between two records";
+            }
+            end = slot->block + slot->capacity;
+            ++byPictures[std::size_t(std::clamp<int>((**o).picNum, 0, 2))];
+        }
+    }
+    for (int n : byPictures) EXPECT_GT(n, 0) << "records with 0, 1 and 2 pictures are all loaded";
+    clearProgram();
+    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+}
+
 // The guard refuses memory after a number of questions: the load stops there, empties the
 // program and leaves no block or chunk behind. Were the arena's blocks not guarded, every load
 // here would succeed. The refusals fall from the first question to near the end of the reading.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "files/tests/program_fixture.h"
@@ -133,6 +134,47 @@ TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {
         EXPECT_EQ(info.fdType, files::programFileType());
         EXPECT_EQ(info.fdCreator, gMyProgramCreater);
     }
+}
+
+// A program whose stamps were numbered anew since its packs last named them: the load gives every
+// pack child of sides A and B (the packs met on the renumbering's walks) the number of the stamp
+// of its name, and nothing is left for a pass over every side.
+TEST_F(SaveTest, ALoadGivesEveryPackChildTheNumberOfItsStamp) {
+    generateProgram(300);
+    const SInt16 stamps = SInt16(count(kSideStamp));
+    // The stamps in reverse order of their numbers, their users following; the packs' entries keep
+    // the old numbers.
+    for (long side : {kSideA, kSideB, kSideStamp})
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o))
+            if ((**o).stampNo != 0) (**o).stampNo = SInt16(stamps + 1 - (**o).stampNo);
+    FSSpec spec = specFor("renumbered");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    clearProgram();
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+
+    std::map<std::string, SInt16> numberOf;
+    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = obj::next(st)) {
+        char name[kStampNameBufferSize] = {};
+        getStampNameText(st, name);
+        numberOf.emplace(name, (**st).stampNo);
+    }
+    for (long side : {kSideA, kSideB}) {
+        SCOPED_TRACE(side);
+        long entries = 0, renumbered = 0;
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
+            SymbolObjUni** rec = pack::record(o);
+            for (long i = 0, n = pack::packEntries(rec); i < n; ++i, ++entries) {
+                const std::string name(pack::stampName(rec, i));
+                ASSERT_EQ(numberOf.count(name), 1u) << name;
+                EXPECT_EQ(pack::stampNumber(rec, i), numberOf[name]) << name;
+                if (numberOf[name] != SInt16(stamps + 1 - numberOf[name])) ++renumbered;
+            }
+        }
+        EXPECT_GT(entries, 10);
+        EXPECT_GT(renumbered, entries / 2) << "most entries had to follow their stamps";
+    }
+    EXPECT_EQ(CleanupZData_ForPack(), 0);
 }
 
 // The completion of a load visits only the objects the reader noted while it read them; once an

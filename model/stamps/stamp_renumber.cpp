@@ -145,6 +145,9 @@ struct RenumberScratch {
     std::vector<std::int32_t> headB = std::vector<std::int32_t>(kNumbers, -1);
     std::vector<std::int32_t> tailB = std::vector<std::int32_t>(kNumbers, -1);
     std::vector<std::int32_t> nextB;
+    // The pack records' owners met on the walks, with their places in the walk of sides A, B and
+    // the stamps.
+    std::vector<std::pair<OBJ**, long long>> packs;
     bool busy = false;
 
     void release() {
@@ -158,11 +161,13 @@ struct RenumberScratch {
         order.clear();
         plan.clear();
         nextB.clear();
+        packs.clear();
         if (stamps.capacity() > kKeptStamps) {
             std::vector<OBJ**>().swap(stamps);
             std::vector<std::pair<SInt16, std::uint32_t>>().swap(order);
             std::vector<Renumbering>().swap(plan);
             std::vector<std::int32_t>().swap(nextB);
+            std::vector<std::pair<OBJ**, long long>>().swap(packs);
         }
         busy = false;
     }
@@ -190,6 +195,10 @@ private:
     std::unique_ptr<RenumberScratch> own_;
     RenumberScratch* s_;
 };
+
+// The pack pass over the objects of kind PACK of sides A, B and the stamps, in that order, each
+// with its place in the walk of all their objects (for the progress).
+long packPass(unsigned long progress, const std::vector<std::pair<OBJ**, long long>>& packs);
 
 } // namespace
 
@@ -242,11 +251,15 @@ long CleanupZData(unsigned long progress) {
     PassProgress bar(progress, "Correct Stamps...",
                      [] { return static_cast<long long>(countObj(kSideA)) + countObj(kSideB); });
     long long done = 0;
-    // The pack pass has work only where pack records can be: records of kind PACK.
-    bool anyPack = false;
+    // The pack pass has work only where pack records can be: records of kind PACK. Nothing from
+    // here to the pack pass changes a kind or the lists, so the packs met on these walks are the
+    // ones a walk of its own would find, in its order.
+    std::vector<std::pair<OBJ**, long long>>& packs = w.packs;
+    long long place = 0;
     for (OBJ** r = getHeadObjSide(kSideA); r; r = next(r)) {
         bar.step(++done);
-        anyPack = anyPack || (**r).kind == kKindPACK;
+        ++place;
+        if ((**r).kind == kKindPACK) packs.emplace_back(r, place);
         const std::int32_t k = byOld[slot((**r).stampNo)];
         if (k < 0) continue;
         const Renumbering& s = plan[std::size_t(k)];
@@ -255,7 +268,8 @@ long CleanupZData(unsigned long progress) {
     }
     for (OBJ** r = getHeadObjSide(kSideB); r; r = next(r)) {
         bar.step(++done);
-        anyPack = anyPack || (**r).kind == kKindPACK;
+        ++place;
+        if ((**r).kind == kKindPACK) packs.emplace_back(r, place);
         (**r).refCon = 0;
         std::int32_t after = 0; // the first stamp of the sorted order that may still match
         for (;;) {
@@ -275,7 +289,8 @@ long CleanupZData(unsigned long progress) {
     }
     // Group stamps made from a group stamp that is renumbered follow it.
     for (OBJ** t = getHeadObjSide(kSideStamp); t; t = next(t)) {
-        anyPack = anyPack || (**t).kind == kKindPACK;
+        ++place;
+        if ((**t).kind == kKindPACK) packs.emplace_back(t, place);
         if ((**t).groupNo == 0) continue;
         const std::int32_t k = byOld[slot((**t).srcStampNo)];
         if (k < 0 || plan[std::size_t(k)].group == 0) continue;
@@ -288,7 +303,7 @@ long CleanupZData(unsigned long progress) {
         (**s.stamp).stampNo = s.to;
         ++count;
     }
-    return count + (anyPack ? CleanupZData_ForPack(1) : 0);
+    return count + (packs.empty() ? 0 : packPass(1, packs));
 }
 
 long CleanupZData_ForPack() {
@@ -296,6 +311,19 @@ long CleanupZData_ForPack() {
 }
 
 long CleanupZData_ForPack(unsigned long progress) {
+    std::vector<std::pair<OBJ**, long long>> packs;
+    long long place = 0;
+    for (long side : {long(kSideA), long(kSideB), long(kSideStamp)})
+        for (OBJ** p = getHeadObjSide(side); p; p = next(p)) {
+            ++place;
+            if ((**p).kind == kKindPACK) packs.emplace_back(p, place);
+        }
+    return packPass(progress, packs);
+}
+
+namespace {
+
+long packPass(unsigned long progress, const std::vector<std::pair<OBJ**, long long>>& packs) {
     SideScope scope(kSideStamp);
     PassProgress bar(progress, "Correct Packs...", [progress] {
         long long total = 0;
@@ -307,43 +335,41 @@ long CleanupZData_ForPack(unsigned long progress) {
     bool ownTable = false;
 
     long changed = 0;
-    long long done = 0;
     bool reported = false;
-    for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) {
-        for (OBJ** p = getHeadObjSide(side); p; p = next(p)) {
-            bar.step(++done);
-            SymbolObjUni** rec = q7n::pack::record(p);
-            if (!rec) continue;
-            if (!ownTable && sFindStampNameTable == nullptr) {
-                ownTable = true;
-                findStampName_makeTable(kSideStamp);
-                rec = q7n::pack::record(p);
+    for (const auto& [p, place] : packs) {
+        bar.step(place);
+        SymbolObjUni** rec = q7n::pack::record(p);
+        if (!rec) continue;
+        if (!ownTable && sFindStampNameTable == nullptr) {
+            ownTable = true;
+            findStampName_makeTable(kSideStamp);
+            rec = q7n::pack::record(p);
+        }
+        for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+            const std::string child(q7n::pack::stampName(rec, i));
+            OBJ** stamp = findStampName_fromTable(child.c_str());
+            if (!stamp) {
+                if (reported) continue;
+                reported = true;
+                std::string packName;
+                if (Handle info = getObjInfoHandle(p))
+                    packName.assign(*info + kInfoName, strnlen(*info + kInfoName, 32));
+                else if (Handle data = dataHandle(p))
+                    packName.assign(*data, strnlen(*data, std::size_t(GetHandleSize(data))));
+                const std::string title = q7n::hooks::Hooks<q7n::model::StampHooks>::get().mainWindowTitle();
+                DebugPrintfWithTime("%s wasn't found. / %s / %s", title.c_str(), packName.c_str(),
+                                    child.c_str());
+                continue;
             }
-            for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
-                const std::string child(q7n::pack::stampName(rec, i));
-                OBJ** stamp = findStampName_fromTable(child.c_str());
-                if (!stamp) {
-                    if (reported) continue;
-                    reported = true;
-                    std::string packName;
-                    if (Handle info = getObjInfoHandle(p))
-                        packName.assign(*info + kInfoName, strnlen(*info + kInfoName, 32));
-                    else if (Handle data = dataHandle(p))
-                        packName.assign(*data, strnlen(*data, std::size_t(GetHandleSize(data))));
-                    const std::string title =
-                        q7n::hooks::Hooks<q7n::model::StampHooks>::get().mainWindowTitle();
-                    DebugPrintfWithTime("%s wasn't found. / %s / %s", title.c_str(), packName.c_str(),
-                                        child.c_str());
-                    continue;
-                }
-                const SInt16 number = (**stamp).stampNo;
-                if (q7n::pack::stampNumber(rec, i) == number) continue;
-                q7n::pack::setStampNumber(rec, i, number);
-                if (OBJ** inst = q7n::pack::instance(rec, i)) (**inst).stampNo = number;
-                ++changed;
-            }
+            const SInt16 number = (**stamp).stampNo;
+            if (q7n::pack::stampNumber(rec, i) == number) continue;
+            q7n::pack::setStampNumber(rec, i, number);
+            if (OBJ** inst = q7n::pack::instance(rec, i)) (**inst).stampNo = number;
+            ++changed;
         }
     }
     if (ownTable) findStampName_clearTable();
     return changed;
 }
+
+} // namespace

@@ -44,6 +44,22 @@ public:
     // that takes a slot for each of its pictures as they are read). Nothing without an arena.
     static void roomForNext(std::size_t bytes);
 
+    // While a Use lives, the thread's blocks are carved from `arena` (open on this thread) instead
+    // of the innermost arena, which is current again afterwards; neither is closed. A reader keeps
+    // two kinds of blocks apart this way: the records of a program one after the other in one
+    // arena, their parts of every size in another, so that a walk of the records steps through
+    // memory at an even stride.
+    class Use {
+    public:
+        explicit Use(HandleArena& arena);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        HandleArena* saved_;
+    };
+
 private:
     friend struct ArenaAccess;
     static constexpr std::uint32_t kIdBatch = 256;

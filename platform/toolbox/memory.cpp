@@ -204,20 +204,24 @@ struct Chunk {
 // The chunks by their 16-bit number (a slot's `arena`). A chunk is freed once it is closed and
 // holds no block; both are decided under the lock, so exactly one of the two events frees it.
 //
-// The last chunk freed is kept as a spare for the next arena that fits in it: a program that
-// replaces another is read into memory whose pages are already there, instead of faulting in
-// and clearing tens of megabytes afresh (which cost as much as reading the file). Only one is
-// kept, and it does not count in heldBytes().
+// The last two chunks freed are kept as spares for the next arenas that fit in them: a program
+// that replaces another is read into memory whose pages are already there, instead of faulting
+// in and clearing tens of megabytes afresh (which cost as much as reading the file). Two, because
+// a load carves its records and their parts from two arenas; they do not count in heldBytes().
 class Chunks {
 public:
     std::uint16_t open(std::size_t size) {
         char* base = nullptr;
         {
             std::lock_guard lock(mu_);
-            if (spare_ && spareSize_ >= size) {
-                base = spare_;
-                size = spareSize_;
-                spare_ = nullptr;
+            // The smallest spare that fits.
+            Spare* best = nullptr;
+            for (Spare& sp : spares_)
+                if (sp.base && sp.size >= size && (!best || sp.size < best->size)) best = &sp;
+            if (best) {
+                base = best->base;
+                size = best->size;
+                *best = Spare{};
             }
         }
         if (!base) base = allocate(&size);
@@ -293,16 +297,23 @@ private:
         chunks_[index] = nullptr;
         freeIndices_.push_back(index);
     }
-    // Under the lock: the memory of a chunk no longer used becomes the spare, the older spare
-    // is freed.
+    // Under the lock: the memory of a chunk no longer used becomes a spare, in an empty place or
+    // in that of the oldest spare, which is freed.
     void keepOrFree(char* base, std::size_t size) {
         Q7N_POISON(base, size);
-        if (spare_) {
-            Q7N_UNPOISON(spare_, spareSize_);
-            std::free(spare_);
+        Spare* place = &spares_[0];
+        for (Spare& sp : spares_) {
+            if (!sp.base) {
+                place = &sp;
+                break;
+            }
+            if (sp.age < place->age) place = &sp;
         }
-        spare_ = base;
-        spareSize_ = size;
+        if (place->base) {
+            Q7N_UNPOISON(place->base, place->size);
+            std::free(place->base);
+        }
+        *place = Spare{base, size, ++spareAge_};
     }
 
     std::mutex mu_;
@@ -310,8 +321,13 @@ private:
     std::uint16_t next_ = 1; // 0 is "no chunk"
     std::vector<std::uint16_t> freeIndices_;
     std::size_t held_ = 0;
-    char* spare_ = nullptr;
-    std::size_t spareSize_ = 0;
+    struct Spare {
+        char* base = nullptr;
+        std::size_t size = 0;
+        std::uint64_t age = 0; // the order in which the spares were kept
+    };
+    Spare spares_[2];
+    std::uint64_t spareAge_ = 0;
 };
 
 Chunks& chunks() {
@@ -419,6 +435,14 @@ std::size_t HandleArena::heldBytes() {
 
 void HandleArena::roomForNext(std::size_t bytes) {
     if (tArena) tArena->roomForNext_ = bytes;
+}
+
+HandleArena::Use::Use(HandleArena& arena) : saved_(tArena) {
+    tArena = &arena;
+}
+
+HandleArena::Use::~Use() {
+    tArena = saved_;
 }
 
 } // namespace q7n

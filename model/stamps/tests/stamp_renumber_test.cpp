@@ -201,5 +201,36 @@ TEST_F(StampRenumber, PackChildrenAreResolvedByNameAndAMissingOneIsLoggedOnce) {
     EXPECT_EQ(CleanupZData_ForPack(), 0);
 }
 
+// The packs of sides A and B and of the stamps are all resolved, whichever side they are on, and
+// the first missing child is the one of the first side in the order A, B, stamps, not the first
+// made.
+TEST_F(StampRenumber, PacksOfEverySideAreResolvedInTheOrderOfTheSides) {
+    stamp(5, "A");
+    stamp(8, "B");
+    OBJ** onStamps = stamp(9, "P", kKindPACK);
+    OBJ** onB = placed(kSideB, 0, kKindPACK);
+    for (int i = 0; i < 5; ++i) placed(i % 2 ? kSideA : kSideB, 8);
+    OBJ** onA = placed(kSideA, 0, kKindPACK);
+    const std::pair<OBJ**, const char*> packs[] = {{onStamps, "GoneS"}, {onB, "GoneB"}, {onA, "GoneA"}};
+    for (const auto& [pack, gone] : packs) {
+        setPackChildren(pack, {"B", gone, "A"});
+        SymbolObjUni** rec = q7n::pack::record(pack);
+        q7n::pack::setStampNumber(rec, 0, 8);
+        q7n::pack::setStampNumber(rec, 2, 5);
+    }
+    // Three stamps renumbered (5, 8, 9 to 1, 2, 3) and two entries of each pack re-resolved.
+    EXPECT_EQ(CleanupZData(), 3 + 3 * 2);
+    for (const auto& [pack, gone] : packs) {
+        SCOPED_TRACE(gone);
+        SymbolObjUni** rec = q7n::pack::record(pack);
+        EXPECT_EQ(q7n::pack::stampNumber(rec, 0), 2);
+        EXPECT_EQ(q7n::pack::stampNumber(rec, 1), 0);
+        EXPECT_EQ(q7n::pack::stampNumber(rec, 2), 1);
+    }
+    EXPECT_TRUE(logged("GoneA"));
+    EXPECT_FALSE(logged("GoneB"));
+    EXPECT_FALSE(logged("GoneS"));
+}
+
 } // namespace
 } // namespace q7n::test

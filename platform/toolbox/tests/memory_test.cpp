@@ -319,6 +319,33 @@ TEST(HandleArena, NestedArenasAndLargeBlocks) {
     EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
 }
 
+// Blocks made while another open arena is in use come from that one, side by side, and the
+// innermost arena carves on where it stopped afterwards: a reader keeps its records apart from
+// their parts.
+TEST(HandleArena, AnArenaInUseCarvesUntilTheInnermostOneIsBack) {
+    const std::size_t heldBefore = q7n::HandleArena::heldBytes();
+    std::vector<Handle> records, parts;
+    {
+        q7n::HandleArena recordArena(1 << 16);
+        q7n::HandleArena partArena(1 << 16);
+        for (int i = 0; i < 4; ++i) {
+            parts.push_back(NewHandle(16 + i));
+            {
+                q7n::HandleArena::Use use(recordArena);
+                records.push_back(NewHandle(32));
+            }
+            parts.push_back(NewHandle(8));
+        }
+    }
+    for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(*records[i], *records[i - 1] + 32);
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        EXPECT_EQ(*parts[i], *parts[i - 1] + q7n::detail::liveSlot(parts[i - 1])->capacity);
+    EXPECT_NE(q7n::detail::liveSlot(records[0])->arena, q7n::detail::liveSlot(parts[0])->arena);
+    for (Handle h : records) DisposeHandle(h);
+    for (Handle h : parts) DisposeHandle(h);
+    EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
+}
+
 // Another thread's handles never come from this thread's arena, and it may dispose of blocks of it.
 TEST(HandleArena, OnlyItsOwnThreadCarves) {
     const std::size_t heldBefore = q7n::HandleArena::heldBytes();
