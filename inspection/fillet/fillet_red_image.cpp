@@ -128,7 +128,7 @@ template <bool Blue> void redRowSSE2(const UInt8* sa, UInt8* sb, UInt16* cols, i
     }
 }
 
-// The same sixteen pixels a step on processors with 256-bit integer vectors; the rest of the row
+// The same, sixteen pixels a step, on processors with 256-bit integer vectors; the rest of the row
 // by the 128-bit loop. Both masked words lie in 0..0x1F00, so their difference never leaves the
 // signed lanes. (One row at a time: the rows of a wide world often lie a multiple of 4 KiB apart,
 // and the same place in several rows of both worlds then falls into one set of the first-level
