@@ -2,7 +2,14 @@
 // same 2048 x 1088 field: cv::absdiff of the red channels (taken out of the field beforehand) plus
 // cv::sum, and the same with the red bits masked out of the stored 16-bit fields inside the timing.
 // SubRedBits also writes the difference back and sorts it into cells. The ratios (ours / OpenCV)
-// are printed after the run.
+// are printed after the run, with SubRedBits' results checked against OpenCV's on the same fields.
+//
+// SubRedBits is timed twice. Once on fields that stay in the caches between calls, as the
+// reference's planes do: b then holds the last call's difference, which costs the same (no path
+// of SubRedBits depends on the pixels). And once with b copied back from a kept field before every
+// call (outside the timing): the same pixels each time, but the copy moves two more fields
+// through the caches and the address translation buffer between the timed calls, which the
+// reference never pays.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,6 +79,23 @@ void BM_Ours_SubRedBits(benchmark::State& s) {
     DisposeGWorld(keep);
 }
 
+void BM_Ours_SubRedBitsHot(benchmark::State& s) {
+    GWorldPtr a = field16(1), b = field16(2);
+    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
+    DiffCell cells{};
+    cells.diff = diff.data();
+    cells.pixelCount = counts.data();
+    cells.pictureRGB = rgb.data();
+    cells.captureRGB = rgb.data();
+    cells.columns = 64;
+    cells.rows = 34;
+    cells.count = 64 * 34;
+    cells.cellWidth = cells.cellHeight = 32;
+    for (auto _ : s) benchmark::DoNotOptimize(SubRedBits(a, b, nullptr, &cells, 1));
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+}
+
 void BM_OpenCV_AbsdiffSum(benchmark::State& s) {
     GWorldPtr a = field16(1), b = field16(2);
     const cv::Mat ra = redPlane(a), rb = redPlane(b);
@@ -135,8 +159,41 @@ bool subRedTwinsAgree() {
     return totals[0] == totals[1] && fields[0] == fields[1] && cellSums[0] == cellSums[1];
 }
 
+// SubRedBits against OpenCV on the benchmark's fields: the red written back into b is
+// cv::absdiff of the red planes, and each cell and the total are cv::sum of that difference widened
+// from 5 to 8 bits (cv::LUT) over the cell's rectangle and over the field.
+bool subRedEqualsOpenCV() {
+    GWorldPtr a = field16(1), b = field16(2);
+    const cv::Mat ra = redPlane(a), rb = redPlane(b);
+    cv::Mat d, wide;
+    cv::absdiff(ra, rb, d);
+    cv::Mat widen(1, 256, CV_8UC1, cv::Scalar(0));
+    for (int v = 0; v < 32; ++v) widen.at<UInt8>(0, v) = UInt8((v << 3) | (v >> 2));
+    cv::LUT(d, widen, wide);
+    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
+    DiffCell cells{};
+    cells.diff = diff.data();
+    cells.pixelCount = counts.data();
+    cells.pictureRGB = rgb.data();
+    cells.captureRGB = rgb.data();
+    cells.columns = 64;
+    cells.rows = 34;
+    cells.count = 64 * 34;
+    cells.cellWidth = cells.cellHeight = 32;
+    const long total = SubRedBits(a, b, nullptr, &cells, 1);
+    bool same = total == long(cv::sum(wide)[0]) && cv::countNonZero(redPlane(b) != d) == 0;
+    for (int row = 0; row < 34; ++row)
+        for (int col = 0; col < 64; ++col)
+            same = same && diff[std::size_t(row * 64 + col)] ==
+                               SInt32(cv::sum(wide(cv::Rect(col * 32, row * 32, 32, 32)))[0]);
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+    return same;
+}
+
 } // namespace
 
+BENCHMARK(BM_Ours_SubRedBitsHot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_SubRedBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_AbsdiffSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_MaskAbsdiffSum)->Unit(benchmark::kMillisecond);
@@ -146,10 +203,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("SubRedBits / cv::absdiff + cv::sum:   %.2f (aim <= 1.5)\n",
+    std::printf("SubRedBits / cv::absdiff + cv::sum, fields kept in the caches like the planes:   %.2f (aim "
+                "<= 1.5)\n",
+                reporter.ratio("BM_Ours_SubRedBitsHot", "BM_OpenCV_AbsdiffSum"));
+    std::printf("SubRedBits / cv::absdiff + cv::sum, b copied back before each call:   %.2f\n",
                 reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_AbsdiffSum"));
     std::printf("SubRedBits / masks + absdiff + sum on the 16-bit fields:   %.2f\n",
-                reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_MaskAbsdiffSum"));
+                reporter.ratio("BM_Ours_SubRedBitsHot", "BM_OpenCV_MaskAbsdiffSum"));
+    std::printf("SubRedBits' written-back red, cells and total %s OpenCV's absdiff and sums\n",
+                subRedEqualsOpenCV() ? "equal" : "DIFFER FROM");
     std::printf("SubRedBits' vector path and its plain twin: %s\n",
                 subRedTwinsAgree() ? "the same field, cells and total" : "DIFFERENT RESULTS");
     benchmark::Shutdown();

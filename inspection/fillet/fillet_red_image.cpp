@@ -7,7 +7,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "checks/color/color_hooks.h"
@@ -93,78 +93,152 @@ void redBand(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, s
 }
 
 #if defined(__SSE2__)
-// The lanes of one cell (a wrapper keeps the vector type's attributes out of the container's
-// template argument).
-struct Lanes {
-    __m128i v = _mm_setzero_si128();
-};
+// The vector twin of redBand streams whole rows: the pixels' widened differences are added into
+// 16-bit column sums, which are gathered into the cells' sums once at most every 256 rows (a
+// widened difference is at most 255, so 257 rows fit a 16-bit column). The channel is compared
+// where it lies in the word: the difference of the masked words is the difference shifted into
+// place, which is also the pixel written back. Red (placed = d << 2) is widened from 5 to 8 bits as
+// (d << 3) | (d >> 2), the two parts never overlapping; blue is taken as it is.
 
-// The vector twin of redBand: eight pixels at a time in 16-bit lanes, one set of lanes per cell,
-// a run's last pixels by the plain loop. A lane's widened difference is at most 255, so 128 groups
-// fit a 16-bit lane before the lanes are added into 32-bit sums; each cell's lanes are gathered
-// into one number once a band, not once a row.
+// One row of n pixels, the rest of the row after whole groups of eight by the plain loop.
+template <bool Blue> void redRowSSE2(const UInt8* sa, UInt8* sb, UInt16* cols, int n) {
+    const __m128i channel = _mm_set1_epi16(Blue ? 0x1F00 : 0x007C);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sa + 2 * x));
+        const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + 2 * x));
+        const __m128i va = _mm_and_si128(wa, channel), vb = _mm_and_si128(wb, channel);
+        const __m128i placed = _mm_sub_epi16(_mm_max_epi16(va, vb), _mm_min_epi16(va, vb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + 2 * x), placed);
+        const __m128i wide = Blue ? _mm_srli_epi16(placed, 8)
+                                  : _mm_add_epi16(_mm_slli_epi16(placed, 1), _mm_srli_epi16(placed, 4));
+        __m128i* col = reinterpret_cast<__m128i*>(cols + x);
+        _mm_storeu_si128(col, _mm_add_epi16(_mm_loadu_si128(col), wide));
+    }
+    for (; x < n; ++x) {
+        UInt16 wa, wb;
+        std::memcpy(&wa, sa + 2 * x, 2);
+        std::memcpy(&wb, sb + 2 * x, 2);
+        const int shift = Blue ? 8 : 2;
+        const int va = (wa >> shift) & 31, vb = (wb >> shift) & 31;
+        const int d = va > vb ? va - vb : vb - va;
+        const UInt16 out = UInt16(d << shift);
+        std::memcpy(sb + 2 * x, &out, 2);
+        cols[x] = UInt16(cols[x] + (Blue ? d : (d << 3) | (d >> 2)));
+    }
+}
+
+// The same, sixteen pixels a step, on processors with 256-bit integer vectors; the rest of the row
+// by the 128-bit loop. Both masked words lie in 0..0x1F00, so their difference never leaves the
+// signed lanes. (One row at a time: the rows of a wide world often lie a multiple of 4 KiB apart,
+// and the same place in several rows of both worlds then falls into one set of the first-level
+// cache.)
 template <bool Blue>
-void redBandSSE2(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, std::vector<long>& sums) {
-    // The channel is compared where it lies in the word: the difference of the masked words is the
-    // difference shifted into place, which is also the pixel written back.
-    const __m128i channel = _mm_set1_epi16(Blue ? 0x1F00 : 0x007C), ones = _mm_set1_epi16(1);
-    std::vector<Lanes> lanes(runs.size()), wide(runs.size());
-    int most = 1; // groups of the widest run
-    for (const auto& [x0, x1] : runs) most = std::max(most, (x1 - x0) / 8);
-    const int rowsPerFlush = std::max(1, 128 / most);
+__attribute__((target("avx2"))) void redRowAVX2(const UInt8* sa, UInt8* sb, UInt16* cols, int n) {
+    const __m256i channel = _mm256_set1_epi16(Blue ? 0x1F00 : 0x007C);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sa + 2 * x));
+        const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + 2 * x));
+        const __m256i placed =
+            _mm256_abs_epi16(_mm256_sub_epi16(_mm256_and_si256(wa, channel), _mm256_and_si256(wb, channel)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sb + 2 * x), placed);
+        const __m256i wide =
+            Blue ? _mm256_srli_epi16(placed, 8)
+                 : _mm256_add_epi16(_mm256_slli_epi16(placed, 1), _mm256_srli_epi16(placed, 4));
+        __m256i* col = reinterpret_cast<__m256i*>(cols + x);
+        _mm256_storeu_si256(col, _mm256_add_epi16(_mm256_loadu_si256(col), wide));
+    }
+    redRowSSE2<Blue>(sa + 2 * x, sb + 2 * x, cols + x, n - x);
+}
+
+// The sum of n column sums, each cleared; the columns are unsigned, so they are widened to 32
+// bits (low and high half of each 32-bit lane) before they are added.
+UInt32 takeColumnsSSE2(UInt16* cols, int n) {
+    const __m128i low = _mm_set1_epi32(0xFFFF), zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(cols + x);
+        const __m128i v = _mm_loadu_si128(p);
+        acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_and_si128(v, low), _mm_srli_epi32(v, 16)));
+        _mm_storeu_si128(p, zero);
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    auto sum = UInt32(_mm_cvtsi128_si32(acc));
+    for (; x < n; ++x) {
+        sum += cols[x];
+        cols[x] = 0;
+    }
+    return sum;
+}
+
+// The same with 256-bit vectors, the rest by the 128-bit loop.
+__attribute__((target("avx2"))) UInt32 takeColumnsAVX2(UInt16* cols, int n) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF), zero = _mm256_setzero_si256();
+    __m256i acc = zero;
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i* p = reinterpret_cast<__m256i*>(cols + x);
+        const __m256i v = _mm256_loadu_si256(p);
+        acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_and_si256(v, low), _mm256_srli_epi32(v, 16)));
+        _mm256_storeu_si256(p, zero);
+    }
+    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+    return UInt32(_mm_cvtsi128_si32(half)) + takeColumnsSSE2(cols + x, n - x);
+}
+
+bool hasAVX2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// cols: one zeroed column sum per pixel column of the runs, left zeroed.
+template <bool Blue>
+void redBandVector(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, std::vector<long>& sums,
+                   std::vector<UInt16>& cols) {
+    constexpr int kRowsPerFlush = 256;
+    const int left = runs.front().first, width = runs.back().second - left;
+    const bool avx2 = hasAVX2();
     const auto flush = [&] {
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            wide[i].v = _mm_add_epi32(wide[i].v, _mm_madd_epi16(lanes[i].v, ones));
-            lanes[i].v = _mm_setzero_si128();
+            UInt16* first = cols.data() + (runs[i].first - left);
+            const int n = runs[i].second - runs[i].first;
+            sums[i] += long(avx2 ? takeColumnsAVX2(first, n) : takeColumnsSSE2(first, n));
         }
     };
     for (int y = y0; y < y1; ++y) {
-        UInt8* ra = rowOf(a, y);
-        UInt8* rb = rowOf(b, y);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const auto [x0, x1] = runs[i];
-            const int groups = (x1 - x0) / 8;
-            const UInt8* sa = ra + at(a.pb, x0);
-            UInt8* sb = rb + at(b.pb, x0);
-            __m128i acc = lanes[i].v;
-            for (int g = 0; g < groups; ++g) {
-                const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sa + 16 * g));
-                const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + 16 * g));
-                const __m128i va = _mm_and_si128(wa, channel), vb = _mm_and_si128(wb, channel);
-                const __m128i placed = _mm_sub_epi16(_mm_max_epi16(va, vb), _mm_min_epi16(va, vb));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + 16 * g), placed);
-                // blue taken as it is; red (placed = d << 2) widened from 5 to 8 bits:
-                // (d << 3) | (d >> 2), the two parts never overlapping
-                acc = _mm_add_epi16(
-                    acc, Blue ? _mm_srli_epi16(placed, 8)
-                              : _mm_add_epi16(_mm_slli_epi16(placed, 1), _mm_srli_epi16(placed, 4)));
-            }
-            lanes[i].v = acc;
-            if (groups * 8 < x1 - x0) sums[i] += redRun<Blue>(ra, rb, x0 + groups * 8, x1, a.pb, b.pb);
-        }
-        if ((y - y0 + 1) % rowsPerFlush == 0) flush();
+        const UInt8* ra = rowOf(a, y) + at(a.pb, left);
+        UInt8* rb = rowOf(b, y) + at(b.pb, left);
+        if (avx2)
+            redRowAVX2<Blue>(ra, rb, cols.data(), width);
+        else
+            redRowSSE2<Blue>(ra, rb, cols.data(), width);
+        if ((y - y0 + 1) % kRowsPerFlush == 0 && y + 1 < y1) flush();
     }
     flush();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        __m128i t = wide[i].v;
-        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
-        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
-        sums[i] += _mm_cvtsi128_si32(t);
-    }
 }
 #endif
 
 // A band without the third world, by the vector path where the processor has one.
 void redBandAny(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, bool blue,
-                std::vector<long>& sums) {
+                std::vector<long>& sums, std::vector<UInt16>& cols) {
 #if defined(__SSE2__)
     if (gHasSSE) {
         if (blue)
-            redBandSSE2<true>(a, b, runs, y0, y1, sums);
+            redBandVector<true>(a, b, runs, y0, y1, sums, cols);
         else
-            redBandSSE2<false>(a, b, runs, y0, y1, sums);
+            redBandVector<false>(a, b, runs, y0, y1, sums, cols);
         return;
     }
+#else
+    (void)cols;
 #endif
     if (blue)
         redBand<true>(a, b, runs, y0, y1, sums);
@@ -222,6 +296,7 @@ long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short di
     // memory, so a cell's rows are never walked one after the other).
     long total = 0;
     std::vector<long> sums(runs.size());
+    std::vector<UInt16> cols(std::size_t(r.right - r.left));
     for (int y0 = r.top; y0 < r.bottom;) {
         const SInt32 row = std::min<SInt32>((y0 - origin.top) / ch, cells->rows - 1);
         const int y1 =
@@ -233,7 +308,7 @@ long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short di
                     sums[i] += redRunWithThird(rowOf(ma, y), rowOf(mb, y), rowOf(mc, y), runs[i].first,
                                                runs[i].second, ma.pb, mb.pb, mc.pb, blue, div);
         } else {
-            redBandAny(ma, mb, runs, y0, y1, blue, sums);
+            redBandAny(ma, mb, runs, y0, y1, blue, sums, cols);
         }
         SInt32* rowCells = cells->diff + row * cells->columns;
         for (std::size_t i = 0; i < runs.size(); ++i) {

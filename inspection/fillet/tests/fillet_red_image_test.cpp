@@ -123,6 +123,60 @@ TEST(FilletRedImage, SubRedBitsVectorPathMatchesThePlainLoop) {
         }
 }
 
+// Full differences (255 a pixel once widened) over cells taller than a 16-bit column sum holds
+// when kept for more than 257 rows, and a b narrower and shorter than a, whose last column and
+// row of cells take what is left: the vector path gives the plain loop's bytes and the exact sums.
+TEST(FilletRedImage, SubRedBitsVectorPathKeepsTallCellsOfFullDifferencesAndClips) {
+    struct Case {
+        short width, height, bWidth, bHeight;
+        SInt32 cellWidth, cellHeight;
+    };
+    const Case cases[] = {{53, 700, 53, 700, 20, 700},  // one band of 700 rows
+                          {53, 700, 53, 700, 20, 300},  // the last band 400 rows
+                          {70, 600, 61, 517, 16, 256},  // b clips both ways, mid-cell
+                          {40, 300, 33, 300, 40, 300}}; // one cell, b narrower than a group
+    std::mt19937 rng(11);
+    for (const Case& c : cases)
+        for (const bool blue : {false, true}) {
+            test::ScopedValue<SInt32> side{gSideLedIsBlue, blue ? 1 : 0};
+            const UInt16 channel = blue ? 0x001F : 0x7C00;
+            World16 a(c.height, c.width), b(c.bHeight, c.bWidth), b2(c.bHeight, c.bWidth);
+            for (short y = 0; y < c.height; ++y)
+                for (short x = 0; x < c.width; ++x) a.set(x, y, UInt16((rng() & 0x7FFF) | channel));
+            for (short y = 0; y < c.bHeight; ++y)
+                for (short x = 0; x < c.bWidth; ++x) {
+                    const auto v = UInt16(rng() & 0x7FFF & ~channel);
+                    b.set(x, y, v);
+                    b2.set(x, y, v);
+                }
+            const SInt32 columns = c.width / c.cellWidth, rows = c.height / c.cellHeight;
+            Cells plain(columns, rows, c.cellWidth, c.cellHeight),
+                vector(columns, rows, c.cellWidth, c.cellHeight);
+            long plainTotal = 0, vectorTotal = 0;
+            {
+                test::ScopedValue<UInt8> sse{gHasSSE, 0};
+                plainTotal = SubRedBits(a.world, b.world, nullptr, &plain.cells, 1);
+            }
+            {
+                test::ScopedValue<UInt8> sse{gHasSSE, 1};
+                vectorTotal = SubRedBits(a.world, b2.world, nullptr, &vector.cells, 1);
+            }
+            const long full = blue ? 31 : 255;
+            EXPECT_EQ(plainTotal, full * c.bWidth * c.bHeight) << c.width << " " << blue;
+            EXPECT_EQ(vectorTotal, plainTotal) << c.width << " " << blue;
+            EXPECT_EQ(vector.diff, plain.diff) << c.width << " " << blue;
+            // the last cell of the first row takes every column of b past the full cells before it
+            const SInt32 lastWidth = c.bWidth - (columns - 1) * c.cellWidth;
+            EXPECT_EQ(plain.diff[std::size_t(columns - 1)],
+                      SInt32(full * lastWidth * std::min<SInt32>(c.cellHeight, c.bHeight)))
+                << c.width << " " << blue;
+            for (short y = 0; y < c.bHeight; ++y)
+                for (short x = 0; x < c.bWidth; ++x)
+                    ASSERT_EQ(b2.get(x, y), b.get(x, y)) << c.width << " " << blue << " at " << x << "," << y;
+            EXPECT_EQ(b.get(c.bWidth - 1, c.bHeight - 1), channel);
+        }
+}
+
 TEST(FilletRedImage, SubRedBitsPlacesRestPixelsInLastCellAndClipsToSmallerWorld) {
     test::ScopedValue<SInt32> side{gSideLedIsBlue, 0};
     World16 a(5, 7, red(1)), b(5, 7, 0);
