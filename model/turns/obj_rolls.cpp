@@ -170,6 +170,8 @@ namespace {
 constexpr long orSpanTurnMaxBytes = 30000;
 // Coordinates the span turn keeps to, clear of the scan-line end mark and of the cut at its edge.
 constexpr int orSpanTurnLimit = 32000;
+// Scratch bytes kept between turns: masks of pack children are far smaller.
+constexpr std::size_t orSpanScratchKeep = std::size_t(1) << 20;
 
 bool orInsideLimit(const Rect& r) {
     return r.left > -orSpanTurnLimit && r.top > -orSpanTurnLimit && r.right < orSpanTurnLimit &&
@@ -238,12 +240,14 @@ RgnHandle orSpanTurn(RgnHandle region, const Rect& b, const Rect& t, long a) {
         ++used;
     }
     RgnHandle out = NewRgn();
-    if (!out) return nullptr;
-    if (q7n::rgn::setFromRows(out, std::span(rows.data(), used)) != noErr ||
-        GetHandleSize(reinterpret_cast<Handle>(out)) > orSpanTurnMaxBytes) {
+    if (out && (q7n::rgn::setFromRows(out, std::span(rows.data(), used)) != noErr ||
+                GetHandleSize(reinterpret_cast<Handle>(out)) > orSpanTurnMaxBytes)) {
         DisposeRgn(out);
-        return nullptr;
+        out = nullptr;
     }
+    // The scratch of an unusually large mask is not kept for the rest of the thread's life.
+    if (grid.capacity() > orSpanScratchKeep) std::vector<UInt8>().swap(grid);
+    if (rows.size() > orSpanScratchKeep / 256) decltype(scratch.rows)().swap(rows);
     return out;
 }
 

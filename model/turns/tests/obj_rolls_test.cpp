@@ -334,6 +334,14 @@ TEST_F(ObjRoll, SpanTurnsGiveThePaintedRegionsByteForByte) {
         DisposeRgn(oval);
     }
     const Rect ovalR{-7, -13, 20, 4}, tallOvalR{3, 5, 64, 18};
+    RgnHandle bigRing = rollRectRgn(-40, 5, 1060, 1105);
+    {
+        const Rect inner{100, 30, 900, 1001};
+        RgnHandle oval = ovale2rgn_mm(&inner);
+        ASSERT_NE(oval, nullptr);
+        DiffRgn(bigRing, oval, bigRing);
+        DisposeRgn(oval);
+    }
     const Case cases[] = {
         {"rectangle", rollRectRgn(10, 20, 50, 30)},
         {"odd rectangle at negative places", rollRectRgn(-17, -9, -4, 14)},
@@ -347,6 +355,8 @@ TEST_F(ObjRoll, SpanTurnsGiveThePaintedRegionsByteForByte) {
         {"diamond at odd places", rollOutlineRgn({{-3, 10}, {8, 25}, {19, 10}, {8, -5}})},
         {"noisy mask", rollNoisyRgn(Rect{11, 23, 60, 90}, 7)},
         {"noisy odd mask", rollNoisyRgn(Rect{-30, -1, -2, 32}, 99)},
+        {"mask larger than the kept scratch", bigRing},
+        {"small mask after a large one", rollOutlineRgn({{2, 2}, {9, 4}, {5, 13}})},
     };
     DisposeRgn(hole);
     for (const Case& c : cases) {
