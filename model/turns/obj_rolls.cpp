@@ -1,9 +1,12 @@
 // Turning one object about a point.
 #include "model/turns/obj_rolls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "imaging/cache/cache_world.h"
@@ -121,7 +124,7 @@ void exactRectCentre(const Rect& r, float* cx, float* cy) {
     *cy = float((r.top + r.bottom) * 0.5 + (h % 2 == 0 ? 0.5 : 0.0));
 }
 
-RgnHandle doRollRgn(RgnHandle region, long degrees) {
+RgnHandle paintedRollRgn(RgnHandle region, long degrees) {
     if (!region) return nullptr;
     const long a = normalizeTurnAngle(int(degrees));
     Rect b{};
@@ -158,6 +161,114 @@ RgnHandle doRollRgn(RgnHandle region, long degrees) {
     DisposeGWorld(wa);
     DisposeGWorld(wb);
     return out;
+}
+
+namespace {
+
+// The largest region the span turn makes itself: the painted turn refuses regions past its
+// bitmap record limit, and any region up to this size stays well inside it.
+constexpr long orSpanTurnMaxBytes = 30000;
+// Coordinates the span turn keeps to, clear of the scan-line end mark and of the cut at its edge.
+constexpr int orSpanTurnLimit = 32000;
+// Scratch bytes kept between turns: masks of pack children are far smaller.
+constexpr std::size_t orSpanScratchKeep = std::size_t(1) << 20;
+
+bool orInsideLimit(const Rect& r) {
+    return r.left > -orSpanTurnLimit && r.top > -orSpanTurnLimit && r.right < orSpanTurnLimit &&
+           r.bottom < orSpanTurnLimit;
+}
+
+// Scratch of the span turn, kept per thread: a pack's instances are turned one after another
+// during a program load, and each would otherwise allocate the same buffers again.
+struct OrSpanScratch {
+    std::vector<UInt8> grid;
+    std::vector<std::pair<short, std::vector<q7n::rgn::Span>>> rows;
+};
+
+// The region of b turned by a (90, 180 or 270 / -90) into t, from its pixels directly, with the
+// pixel mapping of the painted turn's quarter and half turns. Null where only the painted turn
+// can answer exactly (a depth it does not turn, coordinates near the limits, a large result).
+RgnHandle orSpanTurn(RgnHandle region, const Rect& b, const Rect& t, long a) {
+    const short depth = getDepth();
+    if (depth != 8 && depth != 16 && depth != 32) return nullptr;
+    if (!orInsideLimit(b) || !orInsideLimit(t)) return nullptr;
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    thread_local OrSpanScratch scratch;
+    std::vector<UInt8>& grid = scratch.grid;
+    grid.assign(std::size_t(w) * std::size_t(h), 0);
+    q7n::rgn::forEachRow(region, [&](short v, std::span<const q7n::rgn::Span> spans) {
+        if (v < b.top || v >= b.bottom) return;
+        UInt8* row = grid.data() + std::size_t(v - b.top) * std::size_t(w);
+        for (const q7n::rgn::Span& s : spans) {
+            const int h0 = std::max<int>(s.h0, b.left), h1 = std::min<int>(s.h1, b.right);
+            if (h0 < h1) std::memset(row + (h0 - b.left), 1, std::size_t(h1 - h0));
+        }
+    });
+    // Target pixel (x, y), relative to t, takes the source pixel the painted turn puts there.
+    const bool half = a == 180 || a == -180;
+    const int tw = half ? w : h, th = half ? h : w;
+    auto source = [&](int x, int y) -> UInt8 {
+        int sx, sy;
+        if (half) {
+            sx = w - 1 - x;
+            sy = h - 1 - y;
+        } else if (a == 90) {
+            sx = w - 1 - y;
+            sy = x;
+        } else {
+            sx = y;
+            sy = h - 1 - x;
+        }
+        return grid[std::size_t(sy) * std::size_t(w) + std::size_t(sx)];
+    };
+    auto& rows = scratch.rows;
+    std::size_t used = 0;
+    for (int y = 0; y < th; ++y) {
+        if (used == rows.size()) rows.emplace_back();
+        std::vector<q7n::rgn::Span>& spans = rows[used].second;
+        spans.clear();
+        int x = 0;
+        while (x < tw) {
+            while (x < tw && !source(x, y)) ++x;
+            if (x == tw) break;
+            const int x0 = x;
+            while (x < tw && source(x, y)) ++x;
+            spans.push_back({short(t.left + x0), short(t.left + x)});
+        }
+        if (spans.empty()) continue;
+        rows[used].first = short(t.top + y);
+        ++used;
+    }
+    RgnHandle out = NewRgn();
+    if (out && (q7n::rgn::setFromRows(out, std::span(rows.data(), used)) != noErr ||
+                GetHandleSize(reinterpret_cast<Handle>(out)) > orSpanTurnMaxBytes)) {
+        DisposeRgn(out);
+        out = nullptr;
+    }
+    // The scratch of an unusually large mask is not kept for the rest of the thread's life.
+    if (grid.capacity() > orSpanScratchKeep) std::vector<UInt8>().swap(grid);
+    if (rows.size() > orSpanScratchKeep / 256) decltype(scratch.rows)().swap(rows);
+    return out;
+}
+
+} // namespace
+
+RgnHandle doRollRgn(RgnHandle region, long degrees) {
+    if (!region) return nullptr;
+    const long a = normalizeTurnAngle(int(degrees));
+    Rect b{};
+    GetRegionBounds(region, &b);
+    if (b.right <= b.left || b.bottom <= b.top) return nullptr;
+    if (a == 90 || a == 180 || a == 270 || a == -90 || a == -180) {
+        // Quarter and half turns move whole pixels: they are taken on the region's spans, with
+        // the same pixels as painting the region into a world and turning that.
+        Rect t = b;
+        if (orQuarter(a))
+            t = Rect{b.top, b.left, short(b.top + (b.right - b.left)), short(b.left + (b.bottom - b.top))};
+        arrangeRect(&t, &b, &t);
+        if (RgnHandle turned = orSpanTurn(region, b, t, a)) return turned;
+    }
+    return paintedRollRgn(region, degrees);
 }
 
 void getMapRect(OBJ** obj, long codeOrAngle, Rect* m) {

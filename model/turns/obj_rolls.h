@@ -33,5 +33,8 @@ Boolean checkEqualRect(const Rect* oldRect, Rect* newRect, short degrees, UInt8 
 void getMapRect(OBJ** obj, long codeOrAngle, Rect* m);
 // A new region turned counter-clockwise by the angle, or null for an empty region or no memory.
 RgnHandle doRollRgn(RgnHandle region, long degrees);
+// The same turn by painting the region into a world, turning the pixels and reading them back:
+// what doRollRgn answers for every angle, and how it turns the angles it cannot turn on spans.
+RgnHandle paintedRollRgn(RgnHandle region, long degrees);
 // Turns the bad-mark offset (kind 9) about (0, 0); 0 leaves it.
 void rollBadMarkOffset(OBJ** obj, short degrees);

@@ -28,6 +28,12 @@ IRect sect(const IRect& a, const IRect& b) {
 
 Runs intersectRuns(const Runs& a, const Runs& b) {
     Runs out;
+    intersectRunsInto(a, b, out);
+    return out;
+}
+
+void intersectRunsInto(const Runs& a, const Runs& b, Runs& out) {
+    out.clear();
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         int h0 = std::max(a[i].h0, b[j].h0);
@@ -38,7 +44,6 @@ Runs intersectRuns(const Runs& a, const Runs& b) {
         else
             ++j;
     }
-    return out;
 }
 
 Runs subtractRuns(const Runs& a, const Runs& b) {
@@ -99,10 +104,15 @@ Shape fromTable(std::shared_ptr<RowTable> t, IRect box) {
                  }};
 }
 
+// Appends the region's runs on row v to out.
+void appendRegionRow(rgn::RowCursor& c, int v, Runs& out) {
+    if (v < -32768 || v > 32767) return;
+    for (const rgn::Span& s : c.row(short(v))) out.push_back(Run{s.h0, s.h1});
+}
+
 Runs regionRow(rgn::RowCursor& c, int v) {
     Runs out;
-    if (v < -32768 || v > 32767) return out;
-    for (const rgn::Span& s : c.row(short(v))) out.push_back(Run{s.h0, s.h1});
+    appendRegionRow(c, v, out);
     return out;
 }
 
@@ -241,11 +251,13 @@ Shape regionShape(RgnHandle rgn, const IRect& window) {
     GetRegionBounds(rgn, &b);
     IRect box = sect(toIRect(b), window);
     if (box.empty()) return emptyShape();
-    auto t = std::make_shared<RowTable>();
-    t->top = box.top;
-    rgn::RowCursor c(rgn);
-    for (int v = box.top; v < box.bottom; ++v) t->rows.push_back(regionRow(c, v));
-    return fromTable(t, box);
+    // The rows are read as they are asked for (in order when drawn), from the region as it was
+    // when the shape was made, without a table of rows made and freed on every call.
+    auto c = std::make_shared<rgn::RowCursor>(rgn);
+    return Shape{box, [c, box](int v, Runs& out) {
+                     if (v < box.top || v >= box.bottom) return;
+                     appendRegionRow(*c, v, out);
+                 }};
 }
 
 Shape regionFrameShape(RgnHandle rgn, int dh, int dv, const IRect& window) {
@@ -612,15 +624,26 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
 
     rgn::RowCursor vis(port->visRgn);
     rgn::RowCursor clip(port->clipRgn);
-    Runs windowRun{Run{window.left, window.right}};
-    Runs shapeRuns;
+    const Runs windowRun{Run{window.left, window.right}};
+    // Kept over the rows: a call allocates its buffers once, not on every row.
+    Runs shapeRuns, runs, cut, limit;
     for (int v = window.top; v < window.bottom; ++v) {
         shapeRuns.clear();
         shape.row(v, shapeRuns);
         if (shapeRuns.empty()) continue;
-        Runs runs = intersectRuns(shapeRuns, windowRun);
-        if (port->visRgn) runs = intersectRuns(runs, regionRow(vis, v));
-        if (port->clipRgn) runs = intersectRuns(runs, regionRow(clip, v));
+        intersectRunsInto(shapeRuns, windowRun, runs);
+        if (port->visRgn) {
+            limit.clear();
+            appendRegionRow(vis, v, limit);
+            intersectRunsInto(runs, limit, cut);
+            runs.swap(cut);
+        }
+        if (port->clipRgn) {
+            limit.clear();
+            appendRegionRow(clip, v, limit);
+            intersectRunsInto(runs, limit, cut);
+            runs.swap(cut);
+        }
         if (runs.empty()) continue;
         UInt8* row = t.rowPtr(v);
         // Patterns are aligned to the pixel map's top-left pixel.

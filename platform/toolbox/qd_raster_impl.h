@@ -61,6 +61,8 @@ Shape lineShape(Point from, Point to, Point pen, const IRect& window);
 Shape maskShape(const IRect& box, const std::function<bool(int h, int v)>& inside);
 
 Runs intersectRuns(const Runs& a, const Runs& b);
+// The same into out (cleared first; not a or b), reusing its memory.
+void intersectRunsInto(const Runs& a, const Runs& b, Runs& out);
 Runs subtractRuns(const Runs& a, const Runs& b);
 
 // What a shape is drawn with.

@@ -1,10 +1,16 @@
 // Turning one object: the exact centre snapping, the rotation flag, the size check, the mask.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "model/objects/obj_memory.h"
 #include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/obj_rolls.h"
+#include "platform/qd/region_masks.h"
 #include "platform/toolbox/regions.h"
 
 namespace {
@@ -269,6 +275,106 @@ TEST_F(ObjRoll, FourQuarterTurnsGiveBackTheRectangleAndThePicturePixels) {
         ASSERT_TRUE(after);
         EXPECT_EQ(after->pixels, before->pixels);
     }
+}
+
+std::vector<std::uint8_t> rollRgnBytes(RgnHandle r) {
+    if (!r) return {};
+    const auto* p = reinterpret_cast<const std::uint8_t*>(*reinterpret_cast<Handle>(r));
+    return {p, p + GetHandleSize(reinterpret_cast<Handle>(r))};
+}
+
+RgnHandle rollRectRgn(short l, short t, short r, short b) {
+    RgnHandle g = NewRgn();
+    SetRectRgn(g, l, t, r, b);
+    return g;
+}
+
+RgnHandle rollOutlineRgn(std::initializer_list<Point> corners) {
+    std::vector<q7n::rgn::Edge> edges;
+    const std::vector<Point> c(corners);
+    for (std::size_t i = 0; i < c.size(); ++i) edges.push_back({c[i], c[(i + 1) % c.size()]});
+    RgnHandle g = NewRgn();
+    q7n::rgn::setFromOutline(g, edges);
+    return g;
+}
+
+// A mask as drawn over a noisy picture: ragged spans, holes and stray pixels, seeded.
+RgnHandle rollNoisyRgn(const Rect& r, unsigned seed) {
+    std::vector<std::pair<short, std::vector<q7n::rgn::Span>>> rows;
+    for (short v = r.top; v < r.bottom; ++v) {
+        std::vector<q7n::rgn::Span> spans;
+        short h = r.left;
+        while (h < r.right) {
+            seed = seed * 1103515245u + 12345u;
+            const short gap = short((seed >> 16) % 5), run = short(1 + (seed >> 8) % 9);
+            const short h0 = short(h + gap), h1 = std::min<short>(short(h0 + run), r.right);
+            if (h0 < h1) spans.push_back({h0, h1});
+            h = short(h1 + 1);
+        }
+        rows.emplace_back(v, std::move(spans));
+    }
+    RgnHandle g = NewRgn();
+    q7n::rgn::setFromRows(g, rows);
+    return g;
+}
+
+// Quarter and half turns are taken on the region's spans: they must give the very bytes the turn
+// by painting gives, for every kind of mask, at every angle, also at odd and negative places.
+TEST_F(ObjRoll, SpanTurnsGiveThePaintedRegionsByteForByte) {
+    struct Case {
+        const char* name;
+        RgnHandle region;
+    };
+    RgnHandle ring = NewRgn(), hole = rollRectRgn(14, 14, 26, 23);
+    {
+        const Rect o{10, 10, 31, 40};
+        RgnHandle oval = ovale2rgn_mm(&o);
+        ASSERT_NE(oval, nullptr);
+        DiffRgn(oval, hole, ring);
+        DisposeRgn(oval);
+    }
+    const Rect ovalR{-7, -13, 20, 4}, tallOvalR{3, 5, 64, 18};
+    RgnHandle bigRing = rollRectRgn(-40, 5, 1060, 1105);
+    {
+        const Rect inner{100, 30, 900, 1001};
+        RgnHandle oval = ovale2rgn_mm(&inner);
+        ASSERT_NE(oval, nullptr);
+        DiffRgn(bigRing, oval, bigRing);
+        DisposeRgn(oval);
+    }
+    const Case cases[] = {
+        {"rectangle", rollRectRgn(10, 20, 50, 30)},
+        {"odd rectangle at negative places", rollRectRgn(-17, -9, -4, 14)},
+        {"one pixel", rollRectRgn(5, 7, 6, 8)},
+        {"one row", rollRectRgn(3, 4, 40, 5)},
+        {"one column", rollRectRgn(3, 4, 4, 41)},
+        {"oval", ovale2rgn_mm(&ovalR)},
+        {"tall oval", ovale2rgn_mm(&tallOvalR)},
+        {"oval ring with a hole", ring},
+        {"triangle", rollOutlineRgn({{0, 0}, {37, 5}, {21, 40}})},
+        {"diamond at odd places", rollOutlineRgn({{-3, 10}, {8, 25}, {19, 10}, {8, -5}})},
+        {"noisy mask", rollNoisyRgn(Rect{11, 23, 60, 90}, 7)},
+        {"noisy odd mask", rollNoisyRgn(Rect{-30, -1, -2, 32}, 99)},
+        {"mask larger than the kept scratch", bigRing},
+        {"small mask after a large one", rollOutlineRgn({{2, 2}, {9, 4}, {5, 13}})},
+    };
+    DisposeRgn(hole);
+    for (const Case& c : cases) {
+        ASSERT_NE(c.region, nullptr) << c.name;
+        ASSERT_FALSE(EmptyRgn(c.region)) << c.name;
+        for (long a : {90L, 180L, 270L, -90L, -180L, 450L, 45L}) {
+            RgnHandle spans = doRollRgn(c.region, a), painted = paintedRollRgn(c.region, a);
+            ASSERT_NE(painted, nullptr) << c.name << " " << a;
+            EXPECT_EQ(rollRgnBytes(spans), rollRgnBytes(painted)) << c.name << " turned by " << a;
+            if (spans) DisposeRgn(spans);
+            DisposeRgn(painted);
+        }
+        DisposeRgn(c.region);
+    }
+    // Nothing to turn stays nothing.
+    RgnHandle empty = NewRgn();
+    EXPECT_EQ(doRollRgn(empty, 180), nullptr);
+    DisposeRgn(empty);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 
 using q7n::test::inRect;
@@ -486,6 +488,52 @@ TEST_P(QDDraw, TextDrawsWithTheForeColourAndAdvancesThePen) {
     const unsigned char bad[] = "\x03\xFF\xC3\x28";
     EXPECT_GT(StringWidth(bad), 0);
     DrawString(bad);
+}
+
+// A ragged region (holes, single pixels, rows that change on every line) painted through a
+// ragged clip: exactly the pixels in both, also where the clip changes between rows the region
+// keeps; then erased through the same clip, which leaves exactly the black outside it.
+TEST_P(QDDraw, RaggedRegionPaintsThroughARaggedClipExactly) {
+    const Rect& b = GetParam().bounds;
+    auto ragged = [&](unsigned seed, int gapMax, int runMax) {
+        std::vector<std::pair<short, std::vector<q7n::rgn::Span>>> rows;
+        for (int v = b.top - 2; v < b.bottom + 2; ++v) {
+            std::vector<q7n::rgn::Span> spans;
+            int h = b.left - 3;
+            while (h < b.right + 3) {
+                seed = seed * 1103515245u + 12345u;
+                const int h0 = h + int((seed >> 16) % unsigned(gapMax)),
+                          h1 = h0 + 1 + int((seed >> 8) % unsigned(runMax));
+                spans.push_back({short(h0), short(h1)});
+                h = h1 + 1;
+            }
+            rows.emplace_back(short(v), std::move(spans));
+        }
+        RgnHandle g = NewRgn();
+        EXPECT_EQ(q7n::rgn::setFromRows(g, rows), noErr);
+        return g;
+    };
+    RgnHandle shape = ragged(3, 4, 6), clip = ragged(11, 3, 9);
+    SetClip(clip);
+    PaintRgn(shape);
+    w().forEach([&](int h, int v) {
+        const Point p{short(v), short(h)};
+        const bool in = PtInRgn(p, shape) && PtInRgn(p, clip);
+        EXPECT_EQ(w().px(h, v), in ? w().black() : w().white()) << h << "," << v;
+    });
+    Rect wide{-32767, -32767, 32767, 32767};
+    ClipRect(&wide);
+    Rect all = b;
+    PaintRect(&all);
+    SetClip(clip);
+    EraseRect(&all);
+    w().forEach([&](int h, int v) {
+        const bool in = PtInRgn(Point{short(v), short(h)}, clip);
+        EXPECT_EQ(w().px(h, v), in ? w().white() : w().black()) << h << "," << v;
+    });
+    ClipRect(&wide);
+    DisposeRgn(shape);
+    DisposeRgn(clip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
