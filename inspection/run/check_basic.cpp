@@ -926,19 +926,33 @@ struct AheadRun {
     std::atomic<std::size_t> next{0};
 };
 
-// A pool task takes the next object not yet taken until none is left.
+// A pool task takes the next object not yet taken until none is left. Each object's record and the
+// field are touched by its own task only, and the field is not written while the tasks run: what
+// the turn will compare is kept here, and the record is put back as the judgement starts from it.
 SInt32 computeAheadTask(MPTaskRec* rec) {
     auto* run = static_cast<AheadRun*>(rec->ptrParam);
     for (std::size_t i = run->next++; i < run->entries.size(); i = run->next++) {
         AheadEntry& e = *run->entries[i];
         const std::uint64_t start = q7n::time::microseconds();
+        e.original = recordBytes(e.obj);
+        q7n::inspection::clearBeforeJudgement(e.obj);
+        e.cleared = recordBytes(e.obj);
+        e.place = checkPlace(e.obj, e.world).rect;
+        e.margin = readMargin(e.obj, e.place);
+        e.area = areaPixels(e.world, e.place, e.margin);
         auto j = std::make_unique<BasicJudgement>();
         j->ahead = true;
         if (computeBasic(nullptr, e.world, e.obj, *j)) {
             j->cells = nullptr; // the task's own grid, which its next object lays out again
-            j->computedMicros = UInt32(q7n::time::microseconds() - start);
+            e.computed = recordBytes(e.obj);
             e.judgement = std::move(j);
+        } else {
+            // given up: its worlds go here, the axis range is not written back over the record
+            j->rangeBack.obj = nullptr;
+            j.reset();
         }
+        putRecord(e.obj, e.cleared);
+        if (e.judgement) e.judgement->computedMicros = UInt32(q7n::time::microseconds() - start);
     }
     return 0;
 }
@@ -994,12 +1008,6 @@ std::size_t judgeAhead(std::span<const FieldObject> objects) {
         // A stamp's turned pictures are made on first use: here, on this thread.
         e->pictures = picturesOf(f.obj);
         if (std::find(e->pictures.begin(), e->pictures.end(), nullptr) != e->pictures.end()) break;
-        e->original = recordBytes(f.obj);
-        q7n::inspection::clearBeforeJudgement(f.obj);
-        e->cleared = recordBytes(f.obj);
-        e->place = checkPlace(f.obj, f.world).rect;
-        e->margin = readMargin(f.obj, e->place);
-        e->area = areaPixels(f.world, e->place, e->margin);
         run.entries.push_back(e.get());
         entries.emplace(f.obj, std::move(e));
     }
@@ -1011,16 +1019,12 @@ std::size_t judgeAhead(std::span<const FieldObject> objects) {
         rec.callback = computeAheadTask;
         rec.ptrParam = &run;
     });
-    std::size_t computed = 0;
-    for (AheadEntry* e : run.entries) {
-        if (e->judgement) {
-            e->computed = recordBytes(e->obj);
-            ++computed;
-        }
-        putRecord(e->obj, e->cleared);
+    if (!pooled) {
+        dropAhead();
+        return 0;
     }
-    if (!pooled) dropAhead();
-    return pooled ? computed : 0;
+    return std::size_t(std::count_if(run.entries.begin(), run.entries.end(),
+                                     [](const AheadEntry* e) { return e->judgement != nullptr; }));
 }
 
 std::size_t takenAhead() {
@@ -1031,7 +1035,8 @@ void dropAhead() {
     auto& entries = aheadEntries();
     for (auto& [obj, e] : entries) {
         e->discard();
-        if (recordIs(obj, e->cleared)) putRecord(obj, e->original);
+        // an entry no task reached changed nothing
+        if (!e->cleared.empty() && recordIs(obj, e->cleared)) putRecord(obj, e->original);
     }
     entries.clear();
 }
