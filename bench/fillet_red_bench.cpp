@@ -54,18 +54,29 @@ cv::Mat redPlane(GWorldPtr w) {
     return m;
 }
 
+// The 64 x 34 cells of 32 x 32 pixels over the field.
+struct Grid {
+    Grid() {
+        cells.diff = diff.data();
+        cells.pixelCount = counts.data();
+        cells.pictureRGB = rgb.data();
+        cells.captureRGB = rgb.data();
+        cells.columns = 64;
+        cells.rows = 34;
+        cells.count = 64 * 34;
+        cells.cellWidth = cells.cellHeight = 32;
+    }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+    std::vector<SInt32> diff = std::vector<SInt32>(64 * 34), counts = std::vector<SInt32>(64 * 34, 32 * 32),
+                        rgb = std::vector<SInt32>(3 * 64 * 34);
+    DiffCell cells{};
+};
+
 void BM_Ours_SubRedBits(benchmark::State& s) {
     GWorldPtr a = field16(1), b = field16(2), keep = field16(2);
-    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
-    DiffCell cells{};
-    cells.diff = diff.data();
-    cells.pixelCount = counts.data();
-    cells.pictureRGB = rgb.data();
-    cells.captureRGB = rgb.data();
-    cells.columns = 64;
-    cells.rows = 34;
-    cells.count = 64 * 34;
-    cells.cellWidth = cells.cellHeight = 32;
+    Grid grid;
+    DiffCell& cells = grid.cells;
     const Rect all{0, 0, kH, kW};
     for (auto _ : s) {
         s.PauseTiming();
@@ -81,16 +92,8 @@ void BM_Ours_SubRedBits(benchmark::State& s) {
 
 void BM_Ours_SubRedBitsHot(benchmark::State& s) {
     GWorldPtr a = field16(1), b = field16(2);
-    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
-    DiffCell cells{};
-    cells.diff = diff.data();
-    cells.pixelCount = counts.data();
-    cells.pictureRGB = rgb.data();
-    cells.captureRGB = rgb.data();
-    cells.columns = 64;
-    cells.rows = 34;
-    cells.count = 64 * 34;
-    cells.cellWidth = cells.cellHeight = 32;
+    Grid grid;
+    DiffCell& cells = grid.cells;
     for (auto _ : s) benchmark::DoNotOptimize(SubRedBits(a, b, nullptr, &cells, 1));
     DisposeGWorld(a);
     DisposeGWorld(b);
@@ -137,21 +140,13 @@ bool subRedTwinsAgree() {
     for (int plain = 0; plain < 2; ++plain) {
         gHasSSE = plain ? 0 : saved;
         GWorldPtr a = field16(1), b = field16(2);
-        std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
-        DiffCell cells{};
-        cells.diff = diff.data();
-        cells.pixelCount = counts.data();
-        cells.pictureRGB = rgb.data();
-        cells.captureRGB = rgb.data();
-        cells.columns = 64;
-        cells.rows = 34;
-        cells.count = 64 * 34;
-        cells.cellWidth = cells.cellHeight = 32;
+        Grid grid;
+        DiffCell& cells = grid.cells;
         totals[plain] = SubRedBits(a, b, nullptr, &cells, 1);
         PixMapHandle pm = GetGWorldPixMap(b);
         const auto* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
         fields[plain].assign(p, p + std::size_t(GetPixRowBytes(pm)) * kH);
-        cellSums[plain] = diff;
+        cellSums[plain] = grid.diff;
         DisposeGWorld(a);
         DisposeGWorld(b);
     }
@@ -170,21 +165,13 @@ bool subRedEqualsOpenCV() {
     cv::Mat widen(1, 256, CV_8UC1, cv::Scalar(0));
     for (int v = 0; v < 32; ++v) widen.at<UInt8>(0, v) = UInt8((v << 3) | (v >> 2));
     cv::LUT(d, widen, wide);
-    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
-    DiffCell cells{};
-    cells.diff = diff.data();
-    cells.pixelCount = counts.data();
-    cells.pictureRGB = rgb.data();
-    cells.captureRGB = rgb.data();
-    cells.columns = 64;
-    cells.rows = 34;
-    cells.count = 64 * 34;
-    cells.cellWidth = cells.cellHeight = 32;
+    Grid grid;
+    DiffCell& cells = grid.cells;
     const long total = SubRedBits(a, b, nullptr, &cells, 1);
     bool same = total == long(cv::sum(wide)[0]) && cv::countNonZero(redPlane(b) != d) == 0;
     for (int row = 0; row < 34; ++row)
         for (int col = 0; col < 64; ++col)
-            same = same && diff[std::size_t(row * 64 + col)] ==
+            same = same && grid.diff[std::size_t(row * 64 + col)] ==
                                SInt32(cv::sum(wide(cv::Rect(col * 32, row * 32, 32, 32)))[0]);
     DisposeGWorld(a);
     DisposeGWorld(b);

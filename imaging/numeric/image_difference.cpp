@@ -154,6 +154,39 @@ private:
     std::vector<SInt32> planes_;
 };
 
+// One group of 16 bytes of a row of each picture, from a and into b: whole loads and a whole store
+// inside the rectangle; the last, shorter group goes through buffers whose lanes past the rectangle
+// are zero, so that nothing past it is read or written.
+class PixelGroup {
+public:
+    PixelGroup(const UInt8* from, UInt8* into, std::size_t bytes) : into_(into), bytes_(bytes) {
+        if (bytes_ == 16) {
+            a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into));
+            return;
+        }
+        std::memcpy(ta_, from, bytes_);
+        std::memcpy(tb_, into, bytes_);
+        a = _mm_load_si128(reinterpret_cast<const __m128i*>(ta_));
+        b = _mm_load_si128(reinterpret_cast<const __m128i*>(tb_));
+    }
+    void store(__m128i v) {
+        if (bytes_ == 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into_), v);
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(tb_), v);
+        std::memcpy(into_, tb_, bytes_);
+    }
+    __m128i a, b;
+
+private:
+    UInt8* into_;
+    std::size_t bytes_;
+    alignas(16) UInt8 ta_[16] = {};
+    alignas(16) UInt8 tb_[16] = {};
+};
+
 // The vector pass of the 16-bit absolute mode.
 long subVector16(const Pair& p, DiffCell* cells) {
     const int w = p.width;
@@ -178,21 +211,8 @@ long subVector16(const Pair& p, DiffCell* cells) {
         const UInt8* s = p.a.at(p.left, p.top + i);
         UInt8* d = p.b.at(p.left2, p.top2 + i);
         for (int j = 0; j < w; j += 8) {
-            const int n = std::min(8, w - j);
-            __m128i va, vb;
-            alignas(16) UInt8 ta[16] = {}, tb[16] = {};
-            if (n == 8) {
-                va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * j));
-                vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * j));
-            } else {
-                // The last group: lanes past the rectangle are zero, and nothing past it is read.
-                std::memcpy(ta, s + 2 * j, std::size_t(n) * 2);
-                std::memcpy(tb, d + 2 * j, std::size_t(n) * 2);
-                va = _mm_load_si128(reinterpret_cast<const __m128i*>(ta));
-                vb = _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
-            }
-            va = swap16(va);
-            vb = swap16(vb);
+            PixelGroup group(s + 2 * j, d + 2 * j, std::size_t(std::min(8, w - j)) * 2);
+            const __m128i va = swap16(group.a), vb = swap16(group.b);
             const __m128i r1 = _mm_and_si128(_mm_srli_epi16(va, 10), m31),
                           g1 = _mm_and_si128(_mm_srli_epi16(va, 5), m31), b1 = _mm_and_si128(va, m31);
             const __m128i r2 = _mm_and_si128(_mm_srli_epi16(vb, 10), m31),
@@ -208,12 +228,7 @@ long subVector16(const Pair& p, DiffCell* cells) {
             lanes = _mm_add_epi32(lanes, addPlane(plane[6] + j, dsum));
             const __m128i pix =
                 swap16(_mm_or_si128(_mm_or_si128(_mm_slli_epi16(dr, 10), _mm_slli_epi16(dg, 5)), db));
-            if (n == 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * j), pix);
-            } else {
-                _mm_store_si128(reinterpret_cast<__m128i*>(tb), pix);
-                std::memcpy(d + 2 * j, tb, std::size_t(n) * 2);
-            }
+            group.store(pix);
         }
         sums.endRow(cells, i, p.height, k5BitScale);
     }
@@ -240,19 +255,8 @@ long subVector32(const Pair& p, DiffCell* cells) {
         const UInt8* s = p.a.at(p.left, p.top + i);
         UInt8* d = p.b.at(p.left2, p.top2 + i);
         for (int j = 0; j < w; j += 4) {
-            const int n = std::min(4, w - j);
-            __m128i va, vb;
-            alignas(16) UInt8 ta[16] = {}, tb[16] = {};
-            if (n == 4) {
-                va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
-                vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * j));
-            } else {
-                // The last group: lanes past the rectangle are zero, and nothing past it is read.
-                std::memcpy(ta, s + 4 * j, std::size_t(n) * 4);
-                std::memcpy(tb, d + 4 * j, std::size_t(n) * 4);
-                va = _mm_load_si128(reinterpret_cast<const __m128i*>(ta));
-                vb = _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
-            }
+            PixelGroup group(s + 4 * j, d + 4 * j, std::size_t(std::min(4, w - j)) * 4);
+            const __m128i va = group.a, vb = group.b;
             // Byte-wise absolute differences; the alpha byte of the second picture is kept.
             const __m128i diff = _mm_or_si128(_mm_subs_epu8(va, vb), _mm_subs_epu8(vb, va));
             const __m128i pix = _mm_or_si128(_mm_and_si128(vb, m255), _mm_andnot_si128(m255, diff));
@@ -270,12 +274,7 @@ long subVector32(const Pair& p, DiffCell* cells) {
             addPlane(plane[4] + j, g2);
             addPlane(plane[5] + j, b2);
             addPlane(plane[6] + j, dsum);
-            if (n == 4) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), pix);
-            } else {
-                _mm_store_si128(reinterpret_cast<__m128i*>(tb), pix);
-                std::memcpy(d + 4 * j, tb, std::size_t(n) * 4);
-            }
+            group.store(pix);
         }
         total += sums.endRow(cells, i, p.height, k8BitScale);
     }

@@ -982,10 +982,6 @@ std::unique_ptr<BasicJudgement> takeAhead(GWorldPtr world, OBJ** obj) {
 
 } // namespace
 
-bool computableAhead(GWorldPtr world, OBJ** obj) {
-    return computableHere(world, obj);
-}
-
 bool computedAhead(OBJ** obj) {
     return aheadEntries().count(obj) != 0;
 }

@@ -483,18 +483,13 @@ AheadField fieldForAhead(OBJ** o, GWorldPtr world, LongPoint cell, short zoomNot
     return f;
 }
 
-// At o's turn, when nothing was computed ahead for it: the objects from o on up to the first that
-// cannot be computed ahead (after such an object's own judgement, what it changed is seen by the
-// objects after it).
+// At o's turn, when nothing was computed ahead for it: the objects from o on, as far as they can be
+// computed ahead (after the judgement of one that cannot, what it changed is seen by the objects
+// after it).
 void judgeAheadFrom(AheadField& f, OBJ** o) {
     if (q7n::inspection::basic::computedAhead(o)) return;
     while (f.next < f.objects.size() && f.objects[f.next].obj != o) ++f.next;
-    std::size_t end = f.next;
-    while (end < f.objects.size() &&
-           q7n::inspection::basic::computableAhead(f.objects[end].world, f.objects[end].obj))
-        ++end;
-    if (end - f.next >= 2)
-        q7n::inspection::basic::judgeAhead(std::span(f.objects).subspan(f.next, end - f.next));
+    if (f.next < f.objects.size()) q7n::inspection::basic::judgeAhead(std::span(f.objects).subspan(f.next));
 }
 
 // One pass over the objects of the side for the field at cell.
