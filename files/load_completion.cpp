@@ -1,6 +1,7 @@
 // The completion of a program load.
 #include "files/load_completion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/pack_geometry.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_merge.h"
@@ -35,6 +37,7 @@
 #include "platform/log/message_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/ui/alerts.h"
 
 using namespace q7n::obj;
@@ -223,6 +226,10 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     // the stamps per child.
     std::optional<StampNameBatch> names;
     if (!notes || notes->packs) names.emplace();
+    // The instances (each a copy of its stamp) and whatever else the walk makes are carved
+    // together, as the records were read, instead of a heap block each.
+    constexpr std::size_t kInstanceBytes = 2048; // a record and the blocks a stamp copy takes
+    q7n::HandleArena made(notes ? notes->packChildren * kInstanceBytes : 0);
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if (!notes) repairTurnedPicture(o);
@@ -261,6 +268,8 @@ void LoadNotes::note(OBJ** o, long side) {
         }
         if (picturesLookTurned(o)) lookTurned.push_back(o);
         if (!getObjInfoHandle(o)) undated.push_back(o);
+        if ((**o).kind == kKindPACK)
+            packChildren += std::size_t(std::max(0L, q7n::pack::packEntries(q7n::pack::record(o))));
     }
     if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
     packs = packs || packRepairsConcern(o);

@@ -39,6 +39,8 @@ struct LoadNotes {
     bool grouped[3] = {};
     // Whether any object is a pack or holds a pack edit reference (packRepairsConcern).
     bool packs = false;
+    // The entries of the packs of sides A and B: the instances the centring will make.
+    std::size_t packChildren = 0;
     // The objects of sides A and B whose pictures looked turned (picturesLookTurned), and those
     // without an information record, in file order.
     std::vector<OBJ**> lookTurned;

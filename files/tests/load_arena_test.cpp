@@ -10,6 +10,7 @@
 #include "files/tests/save_generator.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_record.h"
 #include "platform/toolbox/handle_arena.h"
 
 namespace q7n::test {
@@ -77,6 +78,35 @@ TEST_F(LoadArena, RecordsLieOneAfterAnotherWhateverTheirPictures) {
         }
     }
     for (int n : byPictures) EXPECT_GT(n, 0) << "records with 0, 1 and 2 pictures are all loaded";
+    clearProgram();
+    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+}
+
+// The instances the load makes for its packs (each a copy of its stamp, with room for the
+// stamp's picture slots) are carved together and stay there; clearing the program frees them
+// with their chunk.
+TEST_F(LoadArena, PackInstancesStayWhereTheLoadCarvedThem) {
+    FSSpec spec = writeFile("whole", whole, kProgramTypeQ7D5);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    int instances = 0;
+    for (long side : {kSideA, kSideB}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
+            if ((**o).kind != kKindPACK) continue;
+            SymbolObjUni** rec = pack::record(o);
+            ASSERT_NE(rec, nullptr);
+            for (long i = 0, n = pack::packEntries(rec); i < n; ++i) {
+                OBJ** child = pack::instance(rec, i);
+                ASSERT_NE(child, nullptr) << "every entry has its instance after the load";
+                ++instances;
+                EXPECT_NE(detail::liveSlot(reinterpret_cast<Handle>(child))->arena, 0)
+                    << "an instance with " << (**child).picNum << " picture slots left the arena";
+                EXPECT_GE(GetHandleSize(reinterpret_cast<Handle>(child)),
+                          objSizeForPictures((**child).picNum));
+            }
+        }
+    }
+    EXPECT_GT(instances, 5);
     clearProgram();
     EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
     EXPECT_EQ(HandleArena::heldBytes(), heldBefore);

@@ -7,6 +7,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"
 #include "platform/ui/alert_services.h"
@@ -38,7 +39,10 @@ Boolean memOverCheck(long size) {
         return true;
     }
     const long freeMem = FreeMem();
-    const long left = freeMem - size - kMemoryReserve;
+    long left = freeMem - size - kMemoryReserve;
+    if (left >= 0) return true;
+    // The arenas' spare chunks are resident but free for the asking: let go, they are the room.
+    left += long(q7n::HandleArena::releaseSpares());
     if (left >= 0) return true;
     DebugPrintfWithTime("leftsize:%ld freeMem:%ld addsize:%ld", left, freeMem, size);
     memLessMsg();

@@ -28,6 +28,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -149,10 +150,12 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     fMoveRect(&r, p.h, p.v);
 
     // A copy of the stamp without its pictures: the instance draws and judges with the stamp's.
-    OBJ** copy = newDefaultObj(kObjBaseSize);
-    if (!copy) return nullptr;
     SInt16 n = (**stamp).picNum;
     SInt16 pictures = SInt16(n < 0 ? -n : n);
+    // Made with room for the stamp's picture slots, so that in an arena it stays where it is.
+    q7n::HandleArena::roomForNext(std::size_t(objSizeForPictures(pictures)));
+    OBJ** copy = newDefaultObj(kObjBaseSize);
+    if (!copy) return nullptr;
     (**stamp).picNum = 0;
     bool copied = copyObj(stamp, copy);
     (**stamp).picNum = pictures;

@@ -18,8 +18,7 @@ std::string_view stampNameText(OBJ** stamp) {
 
 OBJ** findPackStamp(std::string_view name) {
     if (name.empty()) return nullptr;
-    std::string key(name);
-    return findStampName_fromTable(key.c_str());
+    return findStampName_fromTable(name);
 }
 
 } // namespace q7n::pack

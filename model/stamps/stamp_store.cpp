@@ -268,6 +268,12 @@ OBJ** findStampName_fromTable(const char* name) {
     return lookupTable(keyOf(name));
 }
 
+OBJ** findStampName_fromTable(std::string_view name) {
+    name = name.substr(0, std::min(name.find('\0'), kStampNameBufferSize));
+    if (sFindStampNameTableCount == 0) return findStampName(std::string(name).c_str());
+    return lookupTable(name);
+}
+
 OBJ** getStampWithNameNoSetNowStamp_fromTable(const char* name) {
     return findStampName_fromTable(name);
 }

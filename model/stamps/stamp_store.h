@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "model/objects/obj_record.h"
 
@@ -69,6 +70,8 @@ OBJ** getStampWithNameNoSetNowStamp(const char* name);
 // The stamp of that name through the sorted name table while one exists, else findStampName.
 // With repeated names it gives the first in list order, as findStampName does.
 OBJ** findStampName_fromTable(const char* name);
+// The same for a name that ends at its first zero byte or at the view's end.
+OBJ** findStampName_fromTable(std::string_view name);
 OBJ** getStampWithNameNoSetNowStamp_fromTable(const char* name);
 // The first stamp after the given one in list order with the same name; null when none.
 OBJ** findSameStampName(OBJ** stamp);

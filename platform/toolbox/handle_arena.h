@@ -40,6 +40,10 @@ public:
 
     // Bytes of arena chunks not yet freed, in the whole process.
     static std::size_t heldBytes();
+    // The memory of freed chunks kept for the next arenas (resident, though no handle uses it),
+    // and letting it go; the bytes let go.
+    static std::size_t spareBytes();
+    static std::size_t releaseSpares();
     // The next block the thread's arena carves can grow in place to at least `bytes` (a record
     // that takes a slot for each of its pictures as they are read). Nothing without an arena.
     static void roomForNext(std::size_t bytes);

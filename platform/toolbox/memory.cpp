@@ -204,23 +204,27 @@ struct Chunk {
 // The chunks by their 16-bit number (a slot's `arena`). A chunk is freed once it is closed and
 // holds no block; both are decided under the lock, so exactly one of the two events frees it.
 //
-// The last two chunks freed are kept as spares for the next arenas that fit in them: a program
-// that replaces another is read into memory whose pages are already there, instead of faulting
-// in and clearing tens of megabytes afresh (which cost as much as reading the file). Two, because
-// a load carves its records and their parts from two arenas; they do not count in heldBytes().
+// The chunks freed last are kept as spares for the next arenas that fit in them, up to
+// kSpareBytes together: a program that replaces another is read into memory whose pages are
+// already there, instead of faulting in and clearing every chunk of it afresh (which cost as much
+// as reading the file). They do not count in heldBytes(); the store lets them go when it runs
+// short of memory (releaseSpares).
 class Chunks {
 public:
     std::uint16_t open(std::size_t size) {
         char* base = nullptr;
         {
             std::lock_guard lock(mu_);
-            // The smallest spare that fits.
+            // The smallest spare that fits, and not twice as large: a small arena does not take
+            // the room a program's next reading needs.
             Spare* best = nullptr;
             for (Spare& sp : spares_)
-                if (sp.base && sp.size >= size && (!best || sp.size < best->size)) best = &sp;
+                if (sp.base && sp.size >= size && sp.size / 2 <= size && (!best || sp.size < best->size))
+                    best = &sp;
             if (best) {
                 base = best->base;
                 size = best->size;
+                spareBytes_ -= size;
                 *best = Spare{};
             }
         }
@@ -271,10 +275,29 @@ public:
         std::lock_guard lock(mu_);
         return held_;
     }
+    std::size_t spare() {
+        std::lock_guard lock(mu_);
+        return spareBytes_;
+    }
+    std::size_t releaseSpares() {
+        std::lock_guard lock(mu_);
+        const std::size_t released = spareBytes_;
+        for (Spare& sp : spares_)
+            if (sp.base) freeSpare(sp);
+        return released;
+    }
 
 private:
     static constexpr std::uint16_t kChunkCount = 0xFFFF;
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    // Four full chunks: the records and parts of a program of 100,000 objects take three.
+    static constexpr std::size_t kSpareBytes = std::size_t(256) << 20;
+    static constexpr int kSpareCount = 8;
+    struct Spare {
+        char* base = nullptr;
+        std::size_t size = 0;
+        std::uint64_t age = 0; // the order in which the spares were kept
+    };
 
     // A chunk's memory. A large one is laid on whole huge pages where the system offers them:
     // the walks of a loaded program step through tens of megabytes of records, and with small
@@ -297,23 +320,38 @@ private:
         chunks_[index] = nullptr;
         freeIndices_.push_back(index);
     }
-    // Under the lock: the memory of a chunk no longer used becomes a spare, in an empty place or
-    // in that of the oldest spare, which is freed.
+    // Under the lock: the memory of a chunk no longer used becomes a spare, in an empty place,
+    // the oldest spares freed as long as the spares would be more than kSpareBytes or no place is
+    // empty. A chunk larger than kSpareBytes is freed at once.
     void keepOrFree(char* base, std::size_t size) {
         Q7N_POISON(base, size);
-        Spare* place = &spares_[0];
-        for (Spare& sp : spares_) {
-            if (!sp.base) {
-                place = &sp;
-                break;
+        if (size > kSpareBytes) {
+            Q7N_UNPOISON(base, size);
+            std::free(base);
+            return;
+        }
+        for (;;) {
+            Spare* empty = nullptr;
+            Spare* oldest = nullptr;
+            for (Spare& sp : spares_) {
+                if (!sp.base)
+                    empty = empty ? empty : &sp;
+                else if (!oldest || sp.age < oldest->age)
+                    oldest = &sp;
             }
-            if (sp.age < place->age) place = &sp;
+            if (empty && spareBytes_ + size <= kSpareBytes) {
+                *empty = Spare{base, size, ++spareAge_};
+                spareBytes_ += size;
+                return;
+            }
+            freeSpare(*oldest);
         }
-        if (place->base) {
-            Q7N_UNPOISON(place->base, place->size);
-            std::free(place->base);
-        }
-        *place = Spare{base, size, ++spareAge_};
+    }
+    void freeSpare(Spare& sp) {
+        Q7N_UNPOISON(sp.base, sp.size);
+        std::free(sp.base);
+        spareBytes_ -= sp.size;
+        sp = Spare{};
     }
 
     std::mutex mu_;
@@ -321,13 +359,9 @@ private:
     std::uint16_t next_ = 1; // 0 is "no chunk"
     std::vector<std::uint16_t> freeIndices_;
     std::size_t held_ = 0;
-    struct Spare {
-        char* base = nullptr;
-        std::size_t size = 0;
-        std::uint64_t age = 0; // the order in which the spares were kept
-    };
-    Spare spares_[2];
+    std::size_t spareBytes_ = 0;
     std::uint64_t spareAge_ = 0;
+    Spare spares_[kSpareCount];
 };
 
 Chunks& chunks() {
@@ -431,6 +465,14 @@ HandleArena::~HandleArena() {
 
 std::size_t HandleArena::heldBytes() {
     return chunks().held();
+}
+
+std::size_t HandleArena::spareBytes() {
+    return chunks().spare();
+}
+
+std::size_t HandleArena::releaseSpares() {
+    return chunks().releaseSpares();
 }
 
 void HandleArena::roomForNext(std::size_t bytes) {

@@ -303,6 +303,27 @@ TEST_F(Allocators, RefuseAnAllocationIntoTheReserve) {
     EXPECT_EQ(getLeftMemorySize(), 123456789 - kMemoryReserve);
 }
 
+// The arenas' spare chunks are room: short of memory, the guard lets them go and grants what
+// they cover, once; then it refuses as before.
+TEST_F(Allocators, ShortOfMemoryTheSpareChunksAreLetGoFirst) {
+    {
+        std::vector<Handle> hs;
+        {
+            q7n::HandleArena arena(1 << 20);
+            for (int i = 0; i < 8; ++i) hs.push_back(NewHandle(1 << 16));
+        }
+        for (Handle h : hs) DisposeHandle(h);
+    }
+    const std::size_t spare = q7n::HandleArena::spareBytes();
+    ASSERT_GT(spare, std::size_t(1) << 19);
+    setFreeMemory(kMemoryReserve);
+    gQuit = 1; // keep the stop quiet
+    EXPECT_TRUE(memOverCheck(long(spare) - 1));
+    EXPECT_EQ(q7n::HandleArena::spareBytes(), 0u);
+    EXPECT_FALSE(memOverCheck(1)) << "nothing spare left";
+    gQuit = 0;
+}
+
 TEST_F(Allocators, NegativeSizeIsAStopAlertNotTheLowMemoryStop) {
     EXPECT_FALSE(memOverCheck(-1));
     EXPECT_EQ(alerts("minus allocation memory error"), 1);

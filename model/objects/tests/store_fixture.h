@@ -13,6 +13,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_presenter.h"
 #include "tests/support/test_support.h"
@@ -45,6 +46,8 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Debug_Close();
+        // Spare arena chunks left by an earlier test would be room for this one's refusals.
+        HandleArena::releaseSpares();
         setFreeMemory(std::int64_t(1) << 40);
         model::resetProgramState();
         // The main screen's device lives as long as the process, made by whoever first asks for

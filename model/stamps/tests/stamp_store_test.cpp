@@ -1,6 +1,7 @@
 // Numbering, naming, finding, listing and counting stamps.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/stamps/tests/stamp_fixture.h"
@@ -178,6 +179,9 @@ TEST_F(StampStore, LookupsFollowRenamesAndTakeTheFirstOfRepeatedNumbersAndNames)
     EXPECT_EQ(findStampName_fromTable("LIB/R0402"), c);
     EXPECT_EQ(getStampWithNameNoSetNowStamp_fromTable("LIB/C0603"), b);
     EXPECT_EQ(findStampName_fromTable("LIB/NONE"), nullptr);
+    // A pack entry's name field: the name ends at its first zero byte, whatever follows.
+    EXPECT_EQ(findStampName_fromTable(std::string_view("LIB/C0603\0\0junk", 15)), b);
+    EXPECT_EQ(findStampName_fromTable(std::string_view("LIB/C0603", 7)), nullptr) << "a prefix is no name";
 
     setName(c, "LIB/R0402X");
     findStampName_makeTable(kSideStamp);
@@ -186,6 +190,7 @@ TEST_F(StampStore, LookupsFollowRenamesAndTakeTheFirstOfRepeatedNumbersAndNames)
     findStampName_clearTable();
     EXPECT_EQ(sFindStampNameTableCount, 0);
     EXPECT_EQ(findStampName_fromTable("LIB/C0603"), b) << "no table: the linear search";
+    EXPECT_EQ(findStampName_fromTable(std::string_view("LIB/C0603\0x", 11)), b);
     EXPECT_EQ(gSide, kSideA);
 }
 

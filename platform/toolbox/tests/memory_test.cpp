@@ -361,6 +361,60 @@ TEST(HandleArena, OnlyItsOwnThreadCarves) {
     DisposeHandle(theirs);
 }
 
+// The chunks of arenas that ended are kept for the next arenas: a program read after another is
+// carved from the memory the first one left, until the store lets the spares go.
+TEST(HandleArena, FreedChunksAreReusedUntilLetGo) {
+    q7n::HandleArena::releaseSpares();
+    // Chunks of about 5 MB, five blocks of a megabyte each.
+    constexpr std::size_t kExpected = std::size_t(4) << 20;
+    constexpr Size kBlock = Size(1) << 20;
+    std::vector<std::pair<char*, char*>> ranges; // the blocks of the first arena
+    {
+        std::vector<Handle> hs;
+        {
+            q7n::HandleArena arena(kExpected);
+            for (int i = 0; i < 12; ++i) hs.push_back(NewHandle(kBlock));
+        }
+        for (Handle h : hs) ranges.emplace_back(*h, *h + kBlock);
+        EXPECT_EQ(q7n::HandleArena::spareBytes(), 0u) << "nothing spare while blocks live";
+        for (Handle h : hs) DisposeHandle(h);
+    }
+    const std::size_t kept = q7n::HandleArena::spareBytes();
+    EXPECT_GE(kept, std::size_t(12) * std::size_t(kBlock)) << "every chunk kept";
+    {
+        q7n::HandleArena arena(kExpected);
+        Handle h = NewHandle(kBlock);
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return *h == r.first; }))
+            << "carved where a block of the first arena lay";
+        EXPECT_LT(q7n::HandleArena::spareBytes(), kept);
+        DisposeHandle(h);
+    }
+    EXPECT_EQ(q7n::HandleArena::spareBytes(), kept);
+    EXPECT_EQ(q7n::HandleArena::releaseSpares(), kept);
+    EXPECT_EQ(q7n::HandleArena::spareBytes(), 0u);
+    EXPECT_EQ(q7n::HandleArena::releaseSpares(), 0u);
+}
+
+// However large the programs freed, the spares stay within 256 MB: five full chunks of 64 MB
+// leave four.
+TEST(HandleArena, SparesStayWithinTheirBound) {
+    q7n::HandleArena::releaseSpares();
+    constexpr std::size_t kBound = std::size_t(256) << 20;
+    constexpr Size kQuarter = Size(16) << 20;
+    std::vector<Handle> hs;
+    {
+        q7n::HandleArena arena(std::size_t(64) << 20);
+        for (int i = 0; i < 20; ++i) {
+            hs.push_back(NewHandle(kQuarter)); // never touched: address space, not memory
+            ASSERT_NE(hs.back(), nullptr);
+        }
+    }
+    for (Handle h : hs) DisposeHandle(h);
+    EXPECT_EQ(q7n::HandleArena::spareBytes(), kBound);
+    EXPECT_EQ(q7n::HandleArena::releaseSpares(), kBound);
+}
+
 #ifdef ARENA_TEST_ASAN
 // The sanitizer still sees an overrun of one arena block into the next and a read of a disposed
 // block.
