@@ -6,6 +6,7 @@
 #include "model/objects/store_hooks.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/memory_budget.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
@@ -41,9 +42,13 @@ Boolean memOverCheck(long size) {
     const long freeMem = FreeMem();
     long left = freeMem - size - kMemoryReserve;
     if (left >= 0) return true;
-    // The arenas' spare chunks are resident but free for the asking: let go, they are the room.
-    left += long(q7n::HandleArena::releaseSpares());
-    if (left >= 0) return true;
+    // The arenas' spare chunks are resident but free for the asking: let go, they are the room,
+    // and the figures after this one count the process without them.
+    if (const std::size_t released = q7n::HandleArena::releaseSpares(); released > 0) {
+        q7n::memory::forgetReadings();
+        left += long(released);
+        if (left >= 0) return true;
+    }
     DebugPrintfWithTime("leftsize:%ld freeMem:%ld addsize:%ld", left, freeMem, size);
     memLessMsg();
     return false;

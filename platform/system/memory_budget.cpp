@@ -126,10 +126,18 @@ private:
     std::uint64_t ticksPerMs_ = 0;
 };
 
+// Bumped by forgetReadings: a thread whose reading is older reads afresh.
+std::atomic<std::uint64_t> gReadingGeneration{0};
+
 // Each thread keeps its own reading (and learns the counter's rate itself): no lock on a question.
 Reading readStatm() {
     thread_local Reading last;
     thread_local bool read = false;
+    thread_local std::uint64_t generation = 0;
+    if (const std::uint64_t g = gReadingGeneration.load(std::memory_order_relaxed); g != generation) {
+        generation = g;
+        read = false;
+    }
     thread_local std::int64_t lastAt = 0;
     thread_local std::uint64_t lastTicks = 0;
     thread_local CycleCounter counter;
@@ -189,6 +197,10 @@ std::optional<ProcessMemory> processMemory() {
     const std::optional<ProcessMemory> m = (*tSource)();
     --asking;
     return m;
+}
+
+void forgetReadings() {
+    gReadingGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::int64_t freeBytes() {

@@ -37,5 +37,8 @@ std::optional<ProcessMemory> processMemory();
 // Negative once the process has grown past the budget. Without an installed source, the resident
 // size and $Q7N_MEMORY_BUDGET are read together at most once a millisecond.
 std::int64_t freeBytes();
+// The process gave memory back at once (or took it): the next figure on every thread reads the
+// resident size afresh instead of the one kept for the millisecond.
+void forgetReadings();
 
 } // namespace q7n::memory

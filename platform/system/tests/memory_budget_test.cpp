@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/system/clock.h"
 #include "platform/system/memory_budget.h"
 
 namespace {
@@ -91,6 +92,26 @@ TEST_F(MemoryBudgetTest, AReplacedSourceIsAskedNextOnEveryThread) {
     });
     EXPECT_EQ(q7n::memory::freeBytes(), 999'600);
     EXPECT_EQ(q7n::memory::freeBytes(), 999'500);
+}
+
+// A reading is kept for a millisecond of the clock (here one that stands still), unless the
+// process's memory changed at once and said so: then the next figure is new.
+TEST_F(MemoryBudgetTest, AForgottenReadingIsReadAfresh) {
+    struct StillClock final : q7n::time::Clock {
+        std::int64_t wallMicros() override { return 1'000'000; }
+        std::int64_t monotonicMicros() override { return 1'000'000; }
+        std::int32_t utcOffsetSeconds(std::int64_t) override { return 0; }
+        void sleepMicros(std::int64_t) override {}
+    } still;
+    q7n::time::setClock(&still);
+    setenv("Q7N_MEMORY_BUDGET", "4000000000", 1);
+    q7n::memory::forgetReadings();
+    const std::int64_t before = q7n::memory::freeBytes();
+    setenv("Q7N_MEMORY_BUDGET", "6000000000", 1);
+    EXPECT_EQ(q7n::memory::freeBytes(), before) << "kept while the clock stands still";
+    q7n::memory::forgetReadings();
+    EXPECT_NEAR(double(q7n::memory::freeBytes() - before), 2e9, 64e6);
+    q7n::time::setClock(nullptr);
 }
 
 TEST_F(MemoryBudgetTest, ProcSelfStatmIsRead) {
