@@ -224,7 +224,8 @@ struct EditingFileHooks {
 
 // The model's pack repairs after a load; a program whose packs were turned to an angle becomes
 // untitled with "(AnglePack)" in the main window's title, so that the next save asks for a file.
-void plainPackHaveToZoom(std::uint32_t featureWord);
+// Without `editReferences` the reader found no object holding an edit reference.
+void plainPackHaveToZoom(std::uint32_t featureWord, bool editReferences = true);
 // False when a pack is open and the user did not choose to complete the edit.
 bool plainSymbolEditingAllowsSave();
 

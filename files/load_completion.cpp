@@ -272,7 +272,11 @@ void LoadNotes::note(OBJ** o, long side) {
             packChildren += std::size_t(std::max(0L, q7n::pack::packEntries(q7n::pack::record(o))));
     }
     if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
-    packs = packs || packRepairsConcern(o);
+    // What packRepairsConcern asks, with the edit references apart: a program with packs and no
+    // edit reference has none to drop from each of its objects.
+    const bool editReference = getUniversalHandle(o, SymbolEdiRefTypeUniversal) != nullptr;
+    editReferences = editReferences || editReference;
+    packs = packs || editReference || (**o).kind == kKindPACK;
 }
 
 namespace {
@@ -309,7 +313,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     // nothing for the pack repairs, unless its angles are to be converted.
     const LoadNotes* notes = success ? currentNotes(outcome) : nullptr;
     const bool packRepairs = !notes || notes->packs || packAngleConversion(long(outcome.featureWord));
-    if (packRepairs) plainPackHaveToZoom(outcome.featureWord);
+    if (packRepairs) plainPackHaveToZoom(outcome.featureWord, !notes || notes->editReferences);
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 

@@ -37,8 +37,10 @@ struct LoadNotes {
     bool boardFalseMask = false;
     // Per side, whether an object has a group number, sub-number or names block.
     bool grouped[3] = {};
-    // Whether any object is a pack or holds a pack edit reference (packRepairsConcern).
+    // Whether any object is a pack or holds a pack edit reference (packRepairsConcern), and
+    // whether any holds an edit reference.
     bool packs = false;
+    bool editReferences = false;
     // The entries of the packs of sides A and B: the instances the centring will make.
     std::size_t packChildren = 0;
     // The objects of sides A and B whose pictures looked turned (picturesLookTurned), and those

@@ -11,9 +11,9 @@
 
 namespace q7n::files {
 
-void plainPackHaveToZoom(std::uint32_t featureWord) {
+void plainPackHaveToZoom(std::uint32_t featureWord, bool editReferences) {
     long converted = 0;
-    PackHaveToZoom(long(featureWord), &converted);
+    PackHaveToZoom(long(featureWord), &converted, editReferences);
     if (converted == 0) return;
     auto& window = q7n::hooks::Hooks<MainWindowFileHooks>::get();
     WindowRef main = gMainWin;

@@ -7,6 +7,7 @@
 
 #include "files/program_save.h"
 #include "files/tests/program_fixture.h"
+#include "files/tests/save_generator.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/pictures.h"
@@ -223,6 +224,48 @@ TEST_F(LoadCompletion, UpDownCameraReportAfterThePackRepairs) {
     EXPECT_NE((**a[1]).flags & kObjFlagZoomed, 0u) << "the pack repairs ran";
     ASSERT_FALSE(upDown.empty());
     EXPECT_EQ(upDown.back(), 3);
+}
+
+// Objects lose their pack edit references in the load's pack repairs, wherever a reference was
+// stored (board or stamp), also in a program whose packs alone would have asked for the repairs.
+TEST_F(LoadCompletion, EditReferencesAreDroppedWhereverTheyWereStored) {
+    usePreferenceRecord();
+    struct Case {
+        const char* what;
+        bool onBoard;
+        bool onStamp;
+    };
+    for (const Case& c : {Case{"none", false, false}, Case{"board", true, false}, Case{"stamp", false, true},
+                          Case{"both", true, true}}) {
+        SCOPED_TRACE(c.what);
+        generateProgram(150);
+        OBJ** board = getHeadObjSide(kSideA);
+        while (board && (**board).kind == kKindPACK) board = obj::next(board);
+        ASSERT_NE(board, nullptr);
+        OBJ** stamp = getHeadObjSide(kSideStamp);
+        if (c.onBoard) {
+            ASSERT_NE(newUniversalHandleTypes(board, SymbolEdiRefTypeUniversal), nullptr);
+        }
+        if (c.onStamp) {
+            ASSERT_NE(newUniversalHandleTypes(stamp, SymbolEdiRefTypeUniversal), nullptr);
+        }
+        FSSpec spec{};
+        q7n::fm::makeSpec(dir() / "refs", &spec);
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        clearProgram();
+        ASSERT_EQ(doLoad(nullptr, &spec), 1);
+        long packs = 0;
+        for (long side : {kSideA, kSideB, kSideStamp}) {
+            for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
+                EXPECT_EQ(getUniversalHandle(o, SymbolEdiRefTypeUniversal), nullptr) << "side " << side;
+                if ((**o).kind != kKindPACK) continue;
+                ++packs;
+                EXPECT_NE((**o).flags & kObjFlagZoomed, 0u) << "the pack repairs ran";
+            }
+        }
+        EXPECT_GT(packs, 5);
+        clearProgram();
+    }
 }
 
 TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {

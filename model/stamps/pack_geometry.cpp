@@ -316,7 +316,7 @@ bool packRepairsConcern(OBJ** o) {
     return (**o).kind == kKindPACK || getUniversalHandle(o, SymbolEdiRefTypeUniversal) != nullptr;
 }
 
-long PackHaveToZoom(long formatFlags, long* convertedOut) {
+long PackHaveToZoom(long formatFlags, long* convertedOut, bool editReferences) {
     const bool conversion = packAngleConversion(formatFlags);
     if (conversion)
         for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) (**s).kindByte219 = 0;
@@ -328,7 +328,7 @@ long PackHaveToZoom(long formatFlags, long* convertedOut) {
                 (**o).flags |= kObjFlagZoomed;
                 ++zoomed;
             }
-            disposeUniversalType(o, SymbolEdiRefTypeUniversal);
+            if (editReferences) disposeUniversalType(o, SymbolEdiRefTypeUniversal);
         }
 
     long converted = 0;

@@ -28,8 +28,9 @@ void resizePackOffset(OBJ** pack, Rect from, Rect to);
 // reader found: packs get the zoom flag, objects lose their edit references, packs inside packs
 // are removed, and with the angle-pack conversion (flags & 0x1800 = 0x800) packs take the angle
 // of their first turned histogram child. Returns the number of packs that got the zoom flag;
-// `converted`, when given, receives the number of packs converted to an angle.
-long PackHaveToZoom(long formatFlags, long* converted = nullptr);
+// `converted`, when given, receives the number of packs converted to an angle. Without
+// `editReferences` the caller knows that no object holds an edit reference.
+long PackHaveToZoom(long formatFlags, long* converted = nullptr, bool editReferences = true);
 // Whether those flags ask for the angle-pack conversion.
 bool packAngleConversion(long formatFlags);
 // Whether those repairs can change an object: it is a pack or holds an edit reference.
