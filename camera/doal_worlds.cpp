@@ -33,6 +33,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/vimage_buffer.h"
 
 Q7N_HOOK_BAG(q7n::camera::DOALHooks)
@@ -191,11 +192,6 @@ __attribute__((target("avx2"))) int mixRowAVX2(const std::uint8_t* a, const std:
                             _mm256_or_si256(_mm256_adds_epu8(va, vb), alpha));
     }
     return x;
-}
-
-bool hasAVX2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 void mixPixelPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out) {

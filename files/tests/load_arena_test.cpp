@@ -32,6 +32,12 @@ protected:
         liveBefore = HandleTable::instance().liveCount();
     }
 
+    // Every handle and every chunk the program had is given back.
+    void expectNothingLeft() const {
+        EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+        EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    }
+
     std::vector<std::uint8_t> whole;
     std::size_t heldBefore = 0;
     std::size_t liveBefore = 0;
@@ -49,8 +55,7 @@ TEST_F(LoadArena, FilesCutAnywhereLeaveNothingBehindOnceCleared) {
             EXPECT_GT(count(kSideA), 50) << "the whole file loads";
         }
         clearProgram();
-        EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
-        EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+        expectNothingLeft();
     }
 }
 
@@ -79,8 +84,7 @@ TEST_F(LoadArena, RecordsLieOneAfterAnotherWhateverTheirPictures) {
     }
     for (int n : byPictures) EXPECT_GT(n, 0) << "records with 0, 1 and 2 pictures are all loaded";
     clearProgram();
-    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
-    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    expectNothingLeft();
 }
 
 // The instances the load makes for its packs (each a copy of its stamp, with room for the
@@ -108,8 +112,7 @@ TEST_F(LoadArena, PackInstancesStayWhereTheLoadCarvedThem) {
     }
     EXPECT_GT(instances, 5);
     clearProgram();
-    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
-    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    expectNothingLeft();
 }
 
 // The guard refuses memory after a number of questions: the load stops there, empties the
@@ -150,8 +153,7 @@ TEST_F(LoadArena, MemoryRefusedHalfwayEmptiesTheProgramAndFreesTheArena) {
         setFreeMemory(std::int64_t(1) << 40);
         EXPECT_GT(asked, questions);
         EXPECT_EQ(count(kSideA) + count(kSideB) + count(kSideStamp), 0);
-        EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
-        EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+        expectNothingLeft();
     }
 }
 
@@ -190,8 +192,7 @@ TEST_F(LoadArena, APictureReachingPastItsObjectIsStillGuarded) {
     setFreeMemory(std::int64_t(1) << 40);
     EXPECT_EQ(quit, 1) << "the guard refused the picture";
     clearProgram();
-    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
-    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    expectNothingLeft();
 }
 
 } // namespace

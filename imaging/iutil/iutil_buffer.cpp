@@ -162,14 +162,6 @@ __attribute__((target("avx2"))) void widen1555RowAVX2(const UInt8* s, UInt8* d, 
     widen1555RowSSE(s + 2 * x, d + 4 * x, n - x);
 }
 
-bool hasAVX2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 void widen1555Row(const UInt8* s, UInt8* d, std::size_t n) {
     if (gHasSSE && hasAVX2())
         widen1555RowAVX2(s, d, n);

@@ -191,14 +191,6 @@ __attribute__((target("avx2"))) UInt32 takeColumnsAVX2(UInt16* cols, int n) {
     return UInt32(_mm_cvtsi128_si32(half)) + takeColumnsSSE2(cols + x, n - x);
 }
 
-bool hasAVX2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // cols: one zeroed column sum per pixel column of the runs, left zeroed.
 template <bool Blue>
 void redBandVector(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, std::vector<long>& sums,

@@ -792,9 +792,9 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
 
 // Whether the object's computing part stays within the object: the ordinary check of a rectangle
 // or an oval of no group, upright, without a mask region, whose filter chain is the imaging
-// layer's own (edge, black and white, averaging contrast; the others call into other layers), without colour
-// replacement, picture ranking, search by pictures or with limits, fine search without vector support, or
-// volume check.
+// layer's own (edge, black and white, averaging contrast; the others call into other layers),
+// without colour replacement, picture ranking, search by pictures or with limits, fine search
+// without vector support, or volume check.
 bool computableHere(GWorldPtr world, OBJ** obj) {
     if (!q7n::inspection::judgedByBasicCheck(world, obj)) return false;
     const OBJ& o = **obj;

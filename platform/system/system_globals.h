@@ -38,3 +38,5 @@ inline bool OSVersionAtLeast(SInt32 threshold) {
 // has a plain twin giving the same bytes, chosen when this is 0.
 extern UInt8 gHasSSE;
 UInt8 detectSSE();
+// Whether the processor has 256-bit integer vectors (AVX2), asked once.
+bool hasAVX2();

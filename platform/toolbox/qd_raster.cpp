@@ -627,23 +627,20 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
     const Runs windowRun{Run{window.left, window.right}};
     // Kept over the rows: a call allocates its buffers once, not on every row.
     Runs shapeRuns, runs, cut, limit;
+    // The runs cut to a region's row v.
+    const auto cutTo = [&](rgn::RowCursor& region, int v) {
+        limit.clear();
+        appendRegionRow(region, v, limit);
+        intersectRunsInto(runs, limit, cut);
+        runs.swap(cut);
+    };
     for (int v = window.top; v < window.bottom; ++v) {
         shapeRuns.clear();
         shape.row(v, shapeRuns);
         if (shapeRuns.empty()) continue;
         intersectRunsInto(shapeRuns, windowRun, runs);
-        if (port->visRgn) {
-            limit.clear();
-            appendRegionRow(vis, v, limit);
-            intersectRunsInto(runs, limit, cut);
-            runs.swap(cut);
-        }
-        if (port->clipRgn) {
-            limit.clear();
-            appendRegionRow(clip, v, limit);
-            intersectRunsInto(runs, limit, cut);
-            runs.swap(cut);
-        }
+        if (port->visRgn) cutTo(vis, v);
+        if (port->clipRgn) cutTo(clip, v);
         if (runs.empty()) continue;
         UInt8* row = t.rowPtr(v);
         // Patterns are aligned to the pixel map's top-left pixel.
