@@ -402,9 +402,15 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         if (skipped > 0) {
             (**obj).kindByte219 |= kObjFalseMaskFlag;
         } else {
-            std::vector<std::uint8_t> stored(len);
-            if (!in.read(stored.data(), len)) return false;
-            RgnHandle region = q7n::rgn::readStoredRegion(stored);
+            // Decoded where the bytes lie in the reader's buffer, copied out only when they do not.
+            std::vector<std::uint8_t> copied;
+            const std::uint8_t* stored = in.view(len);
+            if (!stored) {
+                copied.resize(len);
+                if (!in.read(copied.data(), len)) return false;
+                stored = copied.data();
+            }
+            RgnHandle region = q7n::rgn::readStoredRegion(std::span(stored, len));
             if (region) {
                 (**obj).maskRgn = HandleToId(reinterpret_cast<Handle>(region));
             } else {

@@ -127,8 +127,18 @@ void setFoundOffset(OBJ** obj, ByteOffset o) {
 
 // ---- Instances ----------------------------------------------------------------------------------
 
+namespace {
+OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp);
+} // namespace
+
 OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
-    SymbolObjUni** rec = record(pack);
+    return prepareCopyobj(pack, record(pack), entry, stamp);
+}
+
+namespace {
+
+// The instance of `entry` of the pack's record `rec`, which the caller has looked up already.
+OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp) {
     if (!rec || !stamp || entry < 0 || entry >= packEntries(rec)) return nullptr;
     if (OBJ** existing = instance(rec, entry)) return existing;
     auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
@@ -205,6 +215,8 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     return copy;
 }
 
+} // namespace
+
 // ---- Barcode packs and the last child -----------------------------------------------------------
 
 void setBarcodePackResult(OBJ** pack, OBJ** okChild) {
@@ -267,7 +279,7 @@ namespace {
 OBJ** makeInstance(OBJ** pack, SymbolObjUni** rec, long i) {
     OBJ** stamp = findPackStamp(stampName(rec, i));
     if (!stamp) return nullptr;
-    OBJ** child = PrepareCopyobj(pack, i, stamp);
+    OBJ** child = prepareCopyobj(pack, rec, i, stamp);
     if (!child) return nullptr;
     (**child).inspected = 0;
     Point placed = placedCenter(rec, i);

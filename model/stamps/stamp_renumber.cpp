@@ -346,11 +346,12 @@ long packPass(unsigned long progress, const std::vector<std::pair<OBJ**, long lo
             rec = q7n::pack::record(p);
         }
         for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
-            const std::string child(q7n::pack::stampName(rec, i));
-            OBJ** stamp = findStampName_fromTable(child.c_str());
+            const std::string_view child = q7n::pack::stampName(rec, i);
+            OBJ** stamp = findStampName_fromTable(child);
             if (!stamp) {
                 if (reported) continue;
                 reported = true;
+                const std::string childName(child.substr(0, child.find('\0')));
                 std::string packName;
                 if (Handle info = getObjInfoHandle(p))
                     packName.assign(*info + kInfoName, strnlen(*info + kInfoName, 32));
@@ -358,7 +359,7 @@ long packPass(unsigned long progress, const std::vector<std::pair<OBJ**, long lo
                     packName.assign(*data, strnlen(*data, std::size_t(GetHandleSize(data))));
                 const std::string title = q7n::hooks::Hooks<q7n::model::StampHooks>::get().mainWindowTitle();
                 DebugPrintfWithTime("%s wasn't found. / %s / %s", title.c_str(), packName.c_str(),
-                                    child.c_str());
+                                    childName.c_str());
                 continue;
             }
             const SInt16 number = (**stamp).stampNo;

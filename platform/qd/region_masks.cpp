@@ -784,11 +784,12 @@ RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes) {
     const UInt16 size = getBE16(bytes.data());
     if (size != 0 && (size < 10 || (size & 1) || size > bytes.size())) return nullptr;
     const std::size_t n = size == 0 ? 10 : size;
-    std::vector<UInt16> words(n / 2);
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = getBE16(bytes.data() + 2 * i);
     Handle raw = NewHandle(Size(n));
     if (!raw) return nullptr;
-    std::memcpy(*raw, words.data(), n);
+    for (std::size_t i = 0; i < n / 2; ++i) {
+        const UInt16 w = getBE16(bytes.data() + 2 * i);
+        std::memcpy(*raw + 2 * i, &w, 2);
+    }
     RgnHandle r = NewRgn();
     if (!r || HandleToRgn(raw, r) != noErr) {
         DisposeHandle(raw);
