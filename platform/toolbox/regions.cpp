@@ -270,7 +270,9 @@ enum class Read { ok, damaged };
 
 // The classic data of a handle (a region or any handle holding one) as normalised lines.
 Read readLines(Handle h, Lines& out) {
-    out = Lines{};
+    out.v.clear();
+    out.off.assign(1, 0);
+    out.pts.clear();
     if (!h) return Read::damaged;
     Size hs = GetHandleSize(h);
     if (hs < 2 || !*h) return Read::damaged;
@@ -289,7 +291,14 @@ Read readLines(Handle h, Lines& out) {
     auto word = [&](std::size_t i) { return short(readWord(data + 2 * i)); };
     std::size_t pos = 0;
     int prevV = INT_MIN;
-    std::vector<int> line;
+    // Every region operation reads its operands here: the scratch of a line and of the closing
+    // check stays with the thread instead of a fresh block for each read.
+    thread_local std::vector<int> line;
+    line.clear();
+    // n words hold at most n points and n / 2 rows.
+    out.v.reserve(n / 2);
+    out.off.reserve(n / 2 + 1);
+    out.pts.reserve(n);
     for (;;) {
         if (pos >= n) return Read::damaged; // no closing mark inside rgnSize
         short v = word(pos++);
@@ -309,7 +318,8 @@ Read readLines(Handle h, Lines& out) {
         if (!line.empty()) out.add(v, line);
     }
     // Every span must close: each column must toggle an even number of times in all.
-    std::vector<int> all = out.pts;
+    thread_local std::vector<int> all;
+    all.assign(out.pts.begin(), out.pts.end());
     std::ranges::sort(all);
     cancelPairs(all);
     if (!all.empty()) {
