@@ -95,8 +95,10 @@ TEST_F(ProgramFile, RoundTripKeepsEveryPart) {
     }
 }
 
-// A file of the given version built from the layout: one object per side, stamp 5 on side A.
-std::vector<std::uint8_t> versionFixture(std::uint32_t formatWord, short version) {
+// A file of the given version built from the layout: one object per side, stamp 5 on side A;
+// `sideAMask`: the stored mask of side A's object, none when empty.
+std::vector<std::uint8_t> versionFixture(std::uint32_t formatWord, short version,
+                                         const std::vector<std::uint8_t>& sideAMask = {}) {
     FileBytes f;
     f.u32(formatWord);
     const std::uint32_t configLength = version <= 2 ? 200 : 4296;
@@ -117,7 +119,12 @@ std::vector<std::uint8_t> versionFixture(std::uint32_t formatWord, short version
         putBE16At(rec, 16, 60);
         putBE16At(rec, 58, 5); // stamp number
         FileBytes body;
-        body.raw(rec).u32(0).u32(0); // no pictures; mask 0, data 0
+        if (s == 0 && !sideAMask.empty()) {
+            putBE16At(rec, 56, std::uint16_t(kKindRGN));
+            body.raw(rec).u32(std::uint32_t(sideAMask.size())).raw(sideAMask).u32(0); // data 0
+        } else {
+            body.raw(rec).u32(0).u32(0); // no pictures; mask 0, data 0
+        }
         if (version >= 2) {
             body.u32(0).u32(0).u32(0);      // polygon, block marker, past block
             body.u32(version <= 2 ? 0 : 0); // old trailer count or empty universal block
@@ -389,6 +396,61 @@ TEST_F(ProgramFile, LengthsPastTheEndStopTheReadingSafely) {
         EXPECT_EQ(doLoad(nullptr, &spec), 1);
         EXPECT_EQ(gFs.name[0], 0);
         EXPECT_EQ(count(kSideB), 0);
+    }
+}
+
+// A stored mask is decoded from the reader's buffer where it lies there, and from a copy where its
+// stored length is more than the buffer shows at once; either way the object keeps the same mask,
+// and bytes that are no region are dropped.
+TEST_F(ProgramFile, MasksAreReadWhereverTheirBytesLie) {
+    const auto classic = [](std::initializer_list<std::uint16_t> words, std::size_t storedLength) {
+        std::vector<std::uint8_t> b(std::max(storedLength, 2 * words.size()), 0);
+        std::size_t at = 0;
+        for (std::uint16_t w : words) {
+            putBE16At(b, at, w);
+            at += 2;
+        }
+        return b;
+    };
+    // The object's rectangle (10, 20)-(30, 60) as a rectangle region and as scan lines.
+    const auto rect = classic({10, 10, 20, 30, 60}, 0);
+    const auto lines = classic({28, 10, 20, 30, 60, 10, 20, 60, 0x7FFF, 30, 20, 60, 0x7FFF, 0x7FFF}, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> mask;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"rectangle", rect, true},
+        {"scan lines", lines, true},
+        {"scan lines stored in 200,000 bytes",
+         classic({28, 10, 20, 30, 60, 10, 20, 60, 0x7FFF, 30, 20, 60, 0x7FFF, 0x7FFF}, 200000), true},
+        {"odd size", classic({27, 10, 20, 30, 60, 10, 20, 60, 0x7FFF, 30, 20, 60, 0x7FFF, 0x7FFF}, 0), false},
+        {"no closing mark", classic({28, 10, 20, 30, 60, 10, 20, 60, 0x7FFF, 30, 20, 60, 0x7FFF, 30}, 0),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FSSpec spec = writeFile("masks", versionFixture(0x00040000, 4, c.mask), kProgramTypeQ7D5);
+        ASSERT_EQ(doLoad(nullptr, &spec), 1);
+        ASSERT_EQ(count(kSideA), 1);
+        OBJ** o = getHeadObjSide(kSideA);
+        // The objects after it were read from where the mask's stored length ends.
+        EXPECT_EQ(count(kSideB), 1);
+        EXPECT_EQ(count(kSideStamp), 1);
+        if (!c.kept) {
+            EXPECT_EQ(obj::maskRgn(o), nullptr);
+            EXPECT_EQ(+(**o).kind, kKindRECT);
+            continue;
+        }
+        ASSERT_NE(obj::maskRgn(o), nullptr);
+        EXPECT_EQ(+(**o).kind, kKindRGN);
+        Rect bounds{};
+        GetRegionBounds_mm(obj::maskRgn(o), &bounds);
+        EXPECT_EQ(+bounds.top, 10);
+        EXPECT_EQ(+bounds.left, 20);
+        EXPECT_EQ(+bounds.bottom, 30);
+        EXPECT_EQ(+bounds.right, 60);
     }
 }
 
