@@ -52,6 +52,14 @@ set(Q7N_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
 # four batches of eight compiled as one took a quarter less time than apart.
 set(Q7N_TEST_UNITY_BATCH 32 CACHE STRING "Sources per batch of a test program's unity build")
 
+# GCC collects its garbage first at 128 MB of heap, and the batches of the sanitized build grow
+# past that many times over: with the first collection at 512 MB a cold build on two cores took 5 %
+# less time, and the largest compile's peak grew by 35 MB (a compile holds at most 512 MB before
+# its first collection).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-heapsize=524288>)
+endif()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld Q7N_HAVE_LLD)
 if(Q7N_HAVE_LLD)
