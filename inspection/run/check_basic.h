@@ -75,10 +75,11 @@ struct FieldObject {
 // Computes ahead, on the worker pool, the ordinary checks of the objects a field's loop is about to
 // judge, in the loop's order, up to the first whose check reaches beyond the object (another kind,
 // a turned shape, filters of other layers, colour replacement, searches that are not the object's
-// own); each object's own turn then finishes its check in order as before, or judges it afresh where anything
-// the check read has changed. What an earlier call computed and no turn took is forgotten first. Nothing is
-// computed without a pool of two or more tasks, for fewer than two objects, in analysis or stamp
-// debugging, or with the image cache on. Main thread only; the number of objects computed ahead.
+// own); each object's own turn then finishes its check in order as before, or judges it afresh
+// where anything the check read has changed. What an earlier call computed and no turn took is
+// forgotten first. Nothing is computed without a pool of two or more tasks, for fewer than two
+// objects, in analysis or stamp debugging, or with the image cache on. Main thread only; the number
+// of objects computed ahead.
 std::size_t judgeAhead(std::span<const FieldObject> objects);
 // Whether a check computed ahead waits for obj's turn.
 bool computedAhead(OBJ** obj);

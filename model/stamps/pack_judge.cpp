@@ -128,14 +128,6 @@ void setFoundOffset(OBJ** obj, ByteOffset o) {
 // ---- Instances ----------------------------------------------------------------------------------
 
 namespace {
-OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp);
-} // namespace
-
-OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
-    return prepareCopyobj(pack, record(pack), entry, stamp);
-}
-
-namespace {
 
 // The instance of `entry` of the pack's record `rec`, which the caller has looked up already.
 OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp) {
@@ -216,6 +208,10 @@ OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp) {
 }
 
 } // namespace
+
+OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
+    return prepareCopyobj(pack, record(pack), entry, stamp);
+}
 
 // ---- Barcode packs and the last child -----------------------------------------------------------
 

@@ -351,7 +351,7 @@ long packPass(unsigned long progress, const std::vector<std::pair<OBJ**, long lo
             if (!stamp) {
                 if (reported) continue;
                 reported = true;
-                const std::string childName(child.substr(0, child.find('\0')));
+                const std::string childName(child);
                 std::string packName;
                 if (Handle info = getObjInfoHandle(p))
                     packName.assign(*info + kInfoName, strnlen(*info + kInfoName, 32));
