@@ -118,6 +118,26 @@ bool shiftMeasured() {
     return std::abs(ours.x - 5.0) < 0.25 && std::abs(ours.y) < 0.25;
 }
 
+// The wand's region at the click against OpenCV's 8-connected component of the same in-range
+// pixels, the one-pixel frame the wand never labels left out.
+bool wandRegionMeasured() {
+    WandWorld ww;
+    Iutil_BufferRec mask{};
+    const long count = MakeWandMask(ww.w, &mask, 800, 600, kMakeWandGun, 0.1f);
+    Iutil_DisposeImage(&mask);
+    const cv::Vec4b c = ww.rgb.at<cv::Vec4b>(600, 800);
+    cv::Mat inside, labels, stats, centroids;
+    cv::inRange(ww.rgb, cv::Scalar(0, c[1] - 25, c[2] - 25, c[3] - 25),
+                cv::Scalar(255, c[1] + 25, c[2] + 25, c[3] + 25), inside);
+    inside.row(0).setTo(0);
+    inside.row(inside.rows - 1).setTo(0);
+    inside.col(0).setTo(0);
+    inside.col(inside.cols - 1).setTo(0);
+    cv::connectedComponentsWithStats(inside, labels, stats, centroids, 8, CV_32S);
+    const int mine = labels.at<int>(600, 800);
+    return mine != 0 && count == stats.at<int>(mine, cv::CC_STAT_AREA);
+}
+
 BENCHMARK(BM_FFT2DComp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_phaseCorrelate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MakeWandMask)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -135,6 +155,8 @@ int main(int argc, char** argv) {
     std::printf(
         "MakeWandMask 1600 x 1200 / inRange + connectedComponents: %.2f (aim <= 3)\n",
         reporter.ratio("BM_MakeWandMask/min_time:1.000", "BM_inRangeConnectedComponents/min_time:1.000"));
+    std::printf("the wand's region %s OpenCV's component\n",
+                wandRegionMeasured() ? "equals" : "DIFFERS FROM");
     benchmark::Shutdown();
     return 0;
 }

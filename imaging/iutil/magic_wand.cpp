@@ -11,12 +11,19 @@ std::uint32_t* wandLabelRow(const vImage_Buffer* b, std::size_t y) {
     return reinterpret_cast<std::uint32_t*>(static_cast<UInt8*>(b->data) + y * b->rowBytes);
 }
 
-void wandExtend(MakeWand_LabelingRec& r, int row, int column) {
+// Extends r by the pixels first..last of one row. The pixels of a row are taken run by run: a
+// record grown once per pixel made each pixel wait for the previous one's store to the same record.
+void wandExtend(MakeWand_LabelingRec& r, int row, int first, int last) {
     r.top = static_cast<SInt16>(std::min<int>(r.top, row));
     r.bottom = static_cast<SInt16>(std::max<int>(r.bottom, row));
-    r.left = static_cast<SInt16>(std::min<int>(r.left, column));
-    r.right = static_cast<SInt16>(std::max<int>(r.right, column));
-    ++r.count;
+    r.left = static_cast<SInt16>(std::min<int>(r.left, first));
+    r.right = static_cast<SInt16>(std::max<int>(r.right, last));
+    r.count += last - first + 1;
+}
+
+bool wandSelected(const UInt8* p, const RGBColor& low, const RGBColor& high) {
+    return p[1] >= low.red && p[1] <= high.red && p[2] >= low.green && p[2] <= high.green &&
+           p[3] >= low.blue && p[3] <= high.blue;
 }
 
 } // namespace
@@ -53,16 +60,21 @@ UInt16 MakeWandMask_Labeling(const vImage_Buffer* src, const vImage_Buffer* labe
     const std::size_t height = std::min(src->height, labels->height);
     const std::size_t width = std::min(src->width, labels->width);
     if (height > 2 && width > 2 && limit >= 2) {
+        const std::size_t end = width - 1;
         for (std::size_t y = 1; y + 1 < height; ++y) {
             const UInt8* s = static_cast<const UInt8*>(src->data) + y * src->rowBytes;
             std::uint32_t* up = wandLabelRow(labels, y - 1);
             std::uint32_t* row = wandLabelRow(labels, y);
-            for (std::size_t x = 1; x + 1 < width; ++x) {
-                const UInt8* p = s + x * 4;
-                const bool selected = p[1] >= low.red && p[1] <= high.red && p[2] >= low.green &&
-                                      p[2] <= high.green && p[3] >= low.blue && p[3] <= high.blue;
-                UInt16 label = 0;
-                if (selected) {
+            std::size_t x = 1;
+            while (x < end) {
+                // Unselected pixels keep label 0.
+                const std::size_t clear = x;
+                while (x < end && !wandSelected(s + x * 4, low, high)) row[x++] = 0xFF000000u;
+                if (x > clear) wandExtend(records[0], int(y), int(clear), int(x - 1));
+                // Selected pixels, a record's extent taken once per run of one label.
+                UInt16 runLabel = 0;
+                std::size_t runStart = x;
+                while (x < end && wandSelected(s + x * 4, low, high)) {
                     const UInt16 nb[4] = {UInt16(up[x - 1] & 0xFFFFFF), UInt16(up[x] & 0xFFFFFF),
                                           UInt16(up[x + 1] & 0xFFFFFF), UInt16(row[x - 1] & 0xFFFFFF)};
                     UInt16 first = 0;
@@ -76,6 +88,7 @@ UInt16 MakeWandMask_Labeling(const vImage_Buffer* src, const vImage_Buffer* labe
                             differ = true;
                         m = std::min(m, table[l]);
                     }
+                    UInt16 label = 0;
                     if (!first) {
                         // The last record and table entry stay free for the end of the list.
                         if (UInt32(n) + 2 < limit) {
@@ -96,9 +109,14 @@ UInt16 MakeWandMask_Labeling(const vImage_Buffer* src, const vImage_Buffer* labe
                         }
                         label = m;
                     }
+                    if (label != runLabel && x > runStart) {
+                        wandExtend(records[runLabel], int(y), int(runStart), int(x - 1));
+                        runStart = x;
+                    }
+                    runLabel = label;
+                    row[x++] = 0xFF000000u | label;
                 }
-                row[x] = 0xFF000000u | label;
-                wandExtend(records[label], int(y), int(x));
+                if (x > runStart) wandExtend(records[runLabel], int(y), int(runStart), int(x - 1));
             }
         }
     }

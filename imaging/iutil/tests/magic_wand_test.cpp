@@ -1,8 +1,10 @@
 #include "imaging/iutil/magic_wand.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace q7n::wand_test {
@@ -130,6 +132,92 @@ TEST(MagicWand, ToleranceSpansTheChannelRange) {
     Mask none;
     EXPECT_EQ(MakeWandMask(world.w, &none.r, 1, 1, kMakeWandGradation, 0.0f), 0);
     EXPECT_EQ(none.r.type, 0);
+}
+
+TEST(MagicWand, RegionsAreOpenCvsComponentsOfTheSelection) {
+    // Blobs of two colours on a noisy grey board, touching one another and the frame; the clicked
+    // region's count and box must be those of OpenCV's 8-connected component of the in-range
+    // pixels inside the frame, and its label must cover exactly that component.
+    struct Case {
+        const char* name;
+        int width, height;
+        unsigned seed;
+        float tolerance;
+    } cases[] = {
+        {"few large blobs, exact colour", 320, 240, 1, 0.0f},
+        {"many small blobs, tolerant", 317, 203, 2, 0.1f},
+        {"noise crossing the range", 256, 256, 3, 0.04f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(c.seed);
+        cv::Mat bgr(c.height, c.width, CV_8UC3, cv::Scalar(128, 128, 128));
+        for (int i = 0; i < 60; ++i)
+            cv::circle(bgr, cv::Point(int(rng() % unsigned(c.width)), int(rng() % unsigned(c.height))),
+                       int(2 + rng() % (c.seed == 2 ? 6 : 30)),
+                       i % 2 ? cv::Scalar(40, 200, 60) : cv::Scalar(200, 40, 60), cv::FILLED);
+        cv::Mat noise(bgr.size(), CV_8UC3);
+        cv::randu(noise, 0, 9);
+        bgr += noise;
+        const Rect b{0, 0, SInt16(c.height), SInt16(c.width)};
+        GWorldPtr w = nullptr;
+        ASSERT_EQ(NewGWorld(&w, 32, &b, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+        const auto rb = std::size_t(GetPixRowBytes(pm));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
+                UInt8* d = base + std::size_t(y) * rb + std::size_t(x) * 4;
+                d[0] = 255, d[1] = p[2], d[2] = p[1], d[3] = p[0];
+            }
+        Iutil_BufferRec labels{};
+        ASSERT_EQ(Iutil_CreateImage(&labels, std::uint32_t(c.height), std::uint32_t(c.width), Iutil_ARGB8888),
+                  0);
+        cv::Mat rgb(c.height, c.width, CV_8UC3);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const UInt8* q = base + std::size_t(y) * rb + std::size_t(x) * 4;
+                rgb.at<cv::Vec3b>(y, x) = cv::Vec3b(q[1], q[2], q[3]);
+            }
+        // Clicks anywhere: on blobs, where they touch, and on the noisy board.
+        for (int k = 0; k < 12; ++k) {
+            const short h = short(1 + rng() % unsigned(c.width - 2)),
+                        v = short(1 + rng() % unsigned(c.height - 2));
+            const UInt8* at = base + std::size_t(v) * rb + std::size_t(h) * 4;
+            Rect box{};
+            const long count = MakeWandMask_Gun32(w, &labels, h, v, c.tolerance, &box);
+            const int t = std::min(255, int(double(c.tolerance) * 256.0));
+            cv::Mat inside;
+            cv::inRange(rgb, cv::Scalar(at[1] - t, at[2] - t, at[3] - t),
+                        cv::Scalar(at[1] + t, at[2] + t, at[3] + t), inside);
+            inside.row(0).setTo(0);
+            inside.row(c.height - 1).setTo(0);
+            inside.col(0).setTo(0);
+            inside.col(c.width - 1).setTo(0);
+            cv::Mat cc, stats, centroids;
+            cv::connectedComponentsWithStats(inside, cc, stats, centroids, 8, CV_32S);
+            const int mine = cc.at<int>(v, h);
+            ASSERT_NE(mine, 0);
+            EXPECT_EQ(count, stats.at<int>(mine, cv::CC_STAT_AREA)) << h << "," << v;
+            EXPECT_EQ(box.left, stats.at<int>(mine, cv::CC_STAT_LEFT));
+            EXPECT_EQ(box.top, stats.at<int>(mine, cv::CC_STAT_TOP));
+            EXPECT_EQ(box.right,
+                      stats.at<int>(mine, cv::CC_STAT_LEFT) + stats.at<int>(mine, cv::CC_STAT_WIDTH) - 1);
+            EXPECT_EQ(box.bottom,
+                      stats.at<int>(mine, cv::CC_STAT_TOP) + stats.at<int>(mine, cv::CC_STAT_HEIGHT) - 1);
+            const std::uint32_t label = Iutil_PickupValue32(&labels, h, v);
+            long differing = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if ((Iutil_PickupValue32(&labels, short(x), short(y)) == label) !=
+                        (cc.at<int>(y, x) == mine))
+                        ++differing;
+            EXPECT_EQ(differing, 0) << h << "," << v;
+        }
+        Iutil_DisposeImage(&labels);
+        DisposeGWorld(w);
+    }
 }
 
 TEST(MagicWand, LabelLimitNeverWritesPastTheRecords) {
