@@ -73,27 +73,29 @@ unsigned divSmall(unsigned x, unsigned d) {
     return unsigned((UInt64(x) * kReciprocals.m[d]) >> 32);
 }
 
+// Without branches: on a noisy image the sign of the deviation and whether it leaves its envelope
+// are a coin toss per channel, and mispredicted branches cost more than both sides computed.
 ByteStep twoSidedStep(UInt8& l, UInt8& t, UInt8& d, UInt8& d2, const UInt8* means, float limit,
                       unsigned weight, float w) {
     const int l0 = l, t0 = t;
     const int lNew = means[l0 << 8 | t0];
     const int dev = t0 - l0;
-    int value = 0, grown = -1;
+    // Envelopes are never negative: at most one of the two sides grows.
+    const bool up = dev > int(d), down = -dev > int(d2);
+    const bool grows = up || down;
+    const int envelope = up ? int(d) : int(d2);
+    const int size = up ? dev : -dev;
+    // The side's scale: what is left above the mean, or the mean itself (never 0 where it is used).
+    const unsigned room = unsigned(up ? 255 - l0 : l0);
     // The scaled value saturates: a wrapped byte would report a strong deviation as a weak one.
-    if (dev >= 0 && dev > d) {
-        if (float(dev) > float(d) * limit)
-            value = int(divSmall(unsigned(dev) * weight, unsigned(255 - l0)) + weight);
-        d = UInt8(d + int(float(dev - d) * w));
-        grown = d;
-    } else if (dev < 0 && -dev > d2) {
-        if (float(-dev) > float(d2) * limit)
-            value = int(divSmall(weight * unsigned(-dev), unsigned(l0)) + weight);
-        d2 = UInt8(d2 + int(float(-dev - d2) * w));
-        grown = d2;
-    }
+    const int scaled = int(divSmall(unsigned(size) * weight, room) + weight);
+    const int value = grows && float(size) > float(envelope) * limit ? scaled : 0;
+    const int widened = envelope + int(float(size - envelope) * w);
+    if (up) d = UInt8(widened);
+    if (down) d2 = UInt8(widened);
     t = UInt8(std::min(value, 255));
     l = UInt8(lNew);
-    return {l0, lNew, dev, grown};
+    return {l0, lNew, dev, grows ? widened & 0xFF : -1};
 }
 
 int meanShift(const ByteStep& s) {

@@ -290,6 +290,81 @@ TEST(LearnUpdate, BandedEqualsSingleThread) {
     }
 }
 
+// The two-sided rule on noisy worlds, every channel of every pixel against the rule written out
+// with plain divisions: the mean with its half term, the envelope a deviation leaves growing by the
+// step, the value scaled by the room beside the mean and held to a byte, and both envelopes moved
+// with the mean unless full.
+TEST(LearnUpdate, TwoSidedRuleOnNoiseFollowsItsFormulas) {
+    struct Case {
+        UInt32 n;
+        float w, limit;
+        UInt8 weight[3];
+    } cases[] = {
+        {1, 1.0f, 1.5f, {127, 127, 127}},
+        {50, 0.9f, 1.5f, {200, 31, 255}},
+        {3, 0.3f, 1.0f, {1, 90, 160}},
+        {1000, 0.5f, 3.0f, {255, 0, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::mt19937 rng(c.n);
+        constexpr int kSide = 61;
+        WorldSet s(kSide, kSide);
+        for (GWorldPtr w : {s.learned, s.target, s.difference, s.difference2}) fillNoise(w, rng);
+        // Small envelopes and deviations near the mean, as a learned board has them, among the noise.
+        for (int v = 0; v < kSide; v += 2)
+            for (int h = 0; h < kSide; ++h)
+                for (int k = 1; k <= 3; ++k) {
+                    px(s.target, h, v)[k] =
+                        UInt8(std::clamp(px(s.learned, h, v)[k] + int(rng() % 41) - 20, 0, 255));
+                    px(s.difference, h, v)[k] = UInt8(rng() % 16);
+                    px(s.difference2, h, v)[k] = h % 7 == 0 ? 255 : UInt8(rng() % 16);
+                }
+        const std::vector<UInt8> l0 = bytesOf(s.learned), t0 = bytesOf(s.target), d0 = bytesOf(s.difference),
+                                 e0 = bytesOf(s.difference2);
+        MakeLearnDiffParamRec p = s.params(c.n);
+        p.counter = nullptr;
+        p.appliedLearnWeight = c.w;
+        for (int k = 0; k < 3; ++k) p.limit[k] = c.limit, p.weight[k] = c.weight[k];
+        MakeLearnDiffWithRule(LearnDiffRule::TwoSided, p);
+        const std::vector<UInt8> l1 = bytesOf(s.learned), t1 = bytesOf(s.target), d1 = bytesOf(s.difference),
+                                 e1 = bytesOf(s.difference2);
+        long wrong = 0;
+        for (std::size_t px0 = 0; px0 < l0.size(); px0 += 4) {
+            EXPECT_EQ(d1[px0], 255);
+            EXPECT_EQ(e1[px0], 255);
+            for (int k = 1; k <= 3; ++k) {
+                const std::size_t i = px0 + std::size_t(k);
+                const int l = l0[i], t = t0[i];
+                int d = d0[i], e = e0[i], value = 0;
+                const int mean = int((UInt64(c.n + 1) / 2 + UInt64(l) * c.n + UInt64(t)) / (UInt64(c.n) + 1));
+                const int dev = t - l;
+                const unsigned weight = c.weight[k - 1];
+                if (dev > d) {
+                    if (float(dev) > float(d) * c.limit)
+                        value = int(unsigned(dev) * weight / unsigned(255 - l) + weight);
+                    d = UInt8(d + int(float(dev - d) * c.w));
+                } else if (-dev > e) {
+                    if (float(-dev) > float(e) * c.limit)
+                        value = int(unsigned(-dev) * weight / unsigned(l) + weight);
+                    e = UInt8(e + int(float(-dev - e) * c.w));
+                }
+                const int shift = SInt8(UInt8(l - mean));
+                if (d != 255) d = std::clamp(d + shift, 0, 255);
+                if (e != 255) e = std::clamp(e - shift, 0, 255);
+                if (l1[i] != mean || t1[i] != std::min(value, 255) || d1[i] != d || e1[i] != e) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << "byte " << i << " l " << l << " t " << t << " d " << int(d0[i])
+                                      << " d2 " << int(e0[i]) << ": got " << int(l1[i]) << "/" << int(t1[i])
+                                      << "/" << int(d1[i]) << "/" << int(e1[i]) << ", want " << mean << "/"
+                                      << std::min(value, 255) << "/" << d << "/" << e;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The six plane threads together give the counter rule of the world path, channel by channel,
 // over both halves of an odd height.
 TEST(LearnUpdate, PlanarThreadsMatchTheWorldCounterRule) {
