@@ -11,6 +11,12 @@
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "platform/system/clock.h"
+#include "platform/system/system_globals.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define Q7N_LEARN_AVX2 1
+#endif
 
 namespace q7n::learndiff {
 
@@ -117,6 +123,89 @@ void counterTail(const ByteStep& s, UInt8& d, UInt8& d2, unsigned& counter, UInt
     d2 = UInt8(d2 * percent / 100);
 }
 
+#ifdef Q7N_LEARN_AVX2
+__attribute__((target("avx2"))) __m256i loadBytes(const UInt8* at) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+__attribute__((target("avx2"))) void storeBytes(UInt8* at, __m256i v) {
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(words, words));
+}
+
+// floor(x / d) for |x| < 2^23 and d > 0.
+__attribute__((target("avx2"))) __m256i floorDiv(__m256i x, __m256i d) {
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i q =
+        _mm256_cvtps_epi32(_mm256_floor_ps(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(d))));
+    const __m256i rest = _mm256_sub_epi32(x, _mm256_mullo_epi32(q, d));
+    q = _mm256_sub_epi32(q, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rest), one));
+    return _mm256_add_epi32(q, _mm256_andnot_si256(_mm256_cmpgt_epi32(d, rest), one));
+}
+
+// The two-sided step of twoSidedStep and its mean shift, two pixels (eight bytes, alpha first) at
+// a time in 32-bit lanes. The new mean is l + floor((half + t - l) / (n + 1)), the table's value
+// without the table; both divisions are taken in floats and mended by one step, exact for these
+// small operands. Answers the pixels done, an even count; the rest is for the plain loop.
+__attribute__((target("avx2"))) int twoSidedRowAVX2(UInt8* lrow, UInt8* trow, UInt8* drow, UInt8* d2row,
+                                                    int cols, const MakeLearnDiffParamRec& p) {
+    const UInt64 n = p.learnCount;
+    // From 511 images on, half + t - l lies in 0 .. n: the mean does not move.
+    const bool moves = n < 511;
+    const int divisor = moves ? int(n) + 1 : 1, half = divisor / 2;
+    const __m256i vDivisor = _mm256_set1_epi32(divisor), vHalf = _mm256_set1_epi32(half);
+    const __m256i weight =
+        _mm256_setr_epi32(0, p.weight[0], p.weight[1], p.weight[2], 0, p.weight[0], p.weight[1], p.weight[2]);
+    const __m256 limit =
+        _mm256_setr_ps(0, p.limit[0], p.limit[1], p.limit[2], 0, p.limit[0], p.limit[1], p.limit[2]);
+    const __m256 w = _mm256_set1_ps(p.appliedLearnWeight);
+    const __m256i alpha = _mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    int x = 0;
+    for (; x + 2 <= cols; x += 2) {
+        const int at = 4 * x;
+        const __m256i l0 = loadBytes(lrow + at), t0 = loadBytes(trow + at), d = loadBytes(drow + at),
+                      d2 = loadBytes(d2row + at);
+        const __m256i lNew =
+            moves
+                ? _mm256_add_epi32(l0, floorDiv(_mm256_sub_epi32(_mm256_add_epi32(vHalf, t0), l0), vDivisor))
+                : l0;
+        const __m256i dev = _mm256_sub_epi32(t0, l0), negDev = _mm256_sub_epi32(zero, dev);
+        const __m256i up = _mm256_cmpgt_epi32(dev, d), down = _mm256_cmpgt_epi32(negDev, d2);
+        const __m256i grows = _mm256_andnot_si256(alpha, _mm256_or_si256(up, down));
+        const __m256i envelope = _mm256_blendv_epi8(d2, d, up);
+        const __m256i size = _mm256_blendv_epi8(negDev, dev, up);
+        const __m256i room = _mm256_blendv_epi8(l0, _mm256_sub_epi32(full, l0), up);
+        // Lanes that do not grow may divide anything by anything: their value is dropped.
+        const __m256i safeRoom = _mm256_max_epi32(room, one);
+        const __m256i safeSize = _mm256_max_epi32(size, zero);
+        const __m256i scaled =
+            _mm256_add_epi32(floorDiv(_mm256_mullo_epi32(safeSize, weight), safeRoom), weight);
+        const __m256i past = _mm256_castps_si256(_mm256_cmp_ps(
+            _mm256_cvtepi32_ps(size), _mm256_mul_ps(_mm256_cvtepi32_ps(envelope), limit), _CMP_GT_OQ));
+        const __m256i value = _mm256_and_si256(_mm256_and_si256(grows, past), _mm256_min_epi32(scaled, full));
+        const __m256i widened = _mm256_and_si256(
+            _mm256_add_epi32(envelope, _mm256_cvttps_epi32(_mm256_mul_ps(
+                                           _mm256_cvtepi32_ps(_mm256_sub_epi32(size, envelope)), w))),
+            byteMask);
+        __m256i dNew = _mm256_blendv_epi8(d, widened, up), d2New = _mm256_blendv_epi8(d2, widened, down);
+        // The tolerated band stays put in absolute brightness; a full envelope stays full.
+        const __m256i shift = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(l0, lNew), 24), 24);
+        const __m256i dMoved = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(dNew, shift), zero), full);
+        const __m256i d2Moved =
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(d2New, shift), zero), full);
+        dNew = _mm256_blendv_epi8(dMoved, dNew, _mm256_cmpeq_epi32(dNew, full));
+        d2New = _mm256_blendv_epi8(d2Moved, d2New, _mm256_cmpeq_epi32(d2New, full));
+        storeBytes(lrow + at, _mm256_blendv_epi8(lNew, l0, alpha));
+        storeBytes(trow + at, _mm256_blendv_epi8(value, t0, alpha));
+        storeBytes(drow + at, _mm256_or_si256(dNew, _mm256_and_si256(alpha, full)));
+        storeBytes(d2row + at, _mm256_or_si256(d2New, _mm256_and_si256(alpha, full)));
+    }
+    return x;
+}
+#endif
+
 // Channel byte offsets in a 32-bit pixel (alpha first).
 constexpr int kChannelByte[3] = {1, 2, 3};
 // Counter fields of a 16-bit counter pixel.
@@ -138,6 +227,7 @@ template <ByteRule rule> void byteRule(const MakeLearnDiffParamRec& p, Rect lb, 
     if (rows <= 0 || cols <= 0) return;
     const std::vector<UInt8> means = meanTable(p.learnCount, rule != ByteRule::Single);
     const float w = p.appliedLearnWeight;
+    [[maybe_unused]] const bool vector = gHasSSE != 0 && hasAVX2();
     for (int y = 0; y < rows; ++y) {
         UInt8* lrow = rowOf(p.learned, lb.top + y) + (lb.left - leftOf(p.learned)) * 4;
         UInt8* trow = rowOf(p.target, tb.top + y) + (tb.left - leftOf(p.target)) * 4;
@@ -148,7 +238,12 @@ template <ByteRule rule> void byteRule(const MakeLearnDiffParamRec& p, Rect lb, 
         UInt8* crow = rule == ByteRule::Counter
                           ? rowOf(p.counter, lb.top + y) + (lb.left - leftOf(p.counter)) * 2
                           : nullptr;
-        for (int x = 0; x < cols; ++x) {
+        int x = 0;
+#ifdef Q7N_LEARN_AVX2
+        if constexpr (rule == ByteRule::TwoSided)
+            if (vector) x = twoSidedRowAVX2(lrow, trow, drow, d2row, cols, p);
+#endif
+        for (; x < cols; ++x) {
             UInt8* lp = lrow + 4 * x;
             UInt8* tp = trow + 4 * x;
             UInt8* dp = drow + 4 * x;

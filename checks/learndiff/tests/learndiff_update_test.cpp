@@ -9,7 +9,9 @@
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/system/system_globals.h"
 #include "tests/support/pool_guard.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::learndiff {
 namespace {
@@ -305,64 +307,69 @@ TEST(LearnUpdate, TwoSidedRuleOnNoiseFollowsItsFormulas) {
         {3, 0.3f, 1.0f, {1, 90, 160}},
         {1000, 0.5f, 3.0f, {255, 0, 64}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.n);
-        std::mt19937 rng(c.n);
-        constexpr int kSide = 61;
-        WorldSet s(kSide, kSide);
-        for (GWorldPtr w : {s.learned, s.target, s.difference, s.difference2}) fillNoise(w, rng);
-        // Small envelopes and deviations near the mean, as a learned board has them, among the noise.
-        for (int v = 0; v < kSide; v += 2)
-            for (int h = 0; h < kSide; ++h)
+    // The vector rows where the processor has them, and their plain twin.
+    const UInt8 vector = gHasSSE;
+    for (UInt8 sse : {vector, UInt8(0)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "n " << c.n << (sse ? ", vector rows" : ", plain rows"));
+            q7n::test::ScopedValue vectorRows(gHasSSE, sse);
+            std::mt19937 rng(c.n);
+            constexpr int kSide = 61;
+            WorldSet s(kSide, kSide);
+            for (GWorldPtr w : {s.learned, s.target, s.difference, s.difference2}) fillNoise(w, rng);
+            // Small envelopes and deviations near the mean, as a learned board has them, among the noise.
+            for (int v = 0; v < kSide; v += 2)
+                for (int h = 0; h < kSide; ++h)
+                    for (int k = 1; k <= 3; ++k) {
+                        px(s.target, h, v)[k] =
+                            UInt8(std::clamp(px(s.learned, h, v)[k] + int(rng() % 41) - 20, 0, 255));
+                        px(s.difference, h, v)[k] = UInt8(rng() % 16);
+                        px(s.difference2, h, v)[k] = h % 7 == 0 ? 255 : UInt8(rng() % 16);
+                    }
+            const std::vector<UInt8> l0 = bytesOf(s.learned), t0 = bytesOf(s.target),
+                                     d0 = bytesOf(s.difference), e0 = bytesOf(s.difference2);
+            MakeLearnDiffParamRec p = s.params(c.n);
+            p.counter = nullptr;
+            p.appliedLearnWeight = c.w;
+            for (int k = 0; k < 3; ++k) p.limit[k] = c.limit, p.weight[k] = c.weight[k];
+            MakeLearnDiffWithRule(LearnDiffRule::TwoSided, p);
+            const std::vector<UInt8> l1 = bytesOf(s.learned), t1 = bytesOf(s.target),
+                                     d1 = bytesOf(s.difference), e1 = bytesOf(s.difference2);
+            long wrong = 0;
+            for (std::size_t px0 = 0; px0 < l0.size(); px0 += 4) {
+                EXPECT_EQ(d1[px0], 255);
+                EXPECT_EQ(e1[px0], 255);
                 for (int k = 1; k <= 3; ++k) {
-                    px(s.target, h, v)[k] =
-                        UInt8(std::clamp(px(s.learned, h, v)[k] + int(rng() % 41) - 20, 0, 255));
-                    px(s.difference, h, v)[k] = UInt8(rng() % 16);
-                    px(s.difference2, h, v)[k] = h % 7 == 0 ? 255 : UInt8(rng() % 16);
-                }
-        const std::vector<UInt8> l0 = bytesOf(s.learned), t0 = bytesOf(s.target), d0 = bytesOf(s.difference),
-                                 e0 = bytesOf(s.difference2);
-        MakeLearnDiffParamRec p = s.params(c.n);
-        p.counter = nullptr;
-        p.appliedLearnWeight = c.w;
-        for (int k = 0; k < 3; ++k) p.limit[k] = c.limit, p.weight[k] = c.weight[k];
-        MakeLearnDiffWithRule(LearnDiffRule::TwoSided, p);
-        const std::vector<UInt8> l1 = bytesOf(s.learned), t1 = bytesOf(s.target), d1 = bytesOf(s.difference),
-                                 e1 = bytesOf(s.difference2);
-        long wrong = 0;
-        for (std::size_t px0 = 0; px0 < l0.size(); px0 += 4) {
-            EXPECT_EQ(d1[px0], 255);
-            EXPECT_EQ(e1[px0], 255);
-            for (int k = 1; k <= 3; ++k) {
-                const std::size_t i = px0 + std::size_t(k);
-                const int l = l0[i], t = t0[i];
-                int d = d0[i], e = e0[i], value = 0;
-                const int mean = int((UInt64(c.n + 1) / 2 + UInt64(l) * c.n + UInt64(t)) / (UInt64(c.n) + 1));
-                const int dev = t - l;
-                const unsigned weight = c.weight[k - 1];
-                if (dev > d) {
-                    if (float(dev) > float(d) * c.limit)
-                        value = int(unsigned(dev) * weight / unsigned(255 - l) + weight);
-                    d = UInt8(d + int(float(dev - d) * c.w));
-                } else if (-dev > e) {
-                    if (float(-dev) > float(e) * c.limit)
-                        value = int(unsigned(-dev) * weight / unsigned(l) + weight);
-                    e = UInt8(e + int(float(-dev - e) * c.w));
-                }
-                const int shift = SInt8(UInt8(l - mean));
-                if (d != 255) d = std::clamp(d + shift, 0, 255);
-                if (e != 255) e = std::clamp(e - shift, 0, 255);
-                if (l1[i] != mean || t1[i] != std::min(value, 255) || d1[i] != d || e1[i] != e) {
-                    if (++wrong <= 5)
-                        ADD_FAILURE() << "byte " << i << " l " << l << " t " << t << " d " << int(d0[i])
-                                      << " d2 " << int(e0[i]) << ": got " << int(l1[i]) << "/" << int(t1[i])
-                                      << "/" << int(d1[i]) << "/" << int(e1[i]) << ", want " << mean << "/"
-                                      << std::min(value, 255) << "/" << d << "/" << e;
+                    const std::size_t i = px0 + std::size_t(k);
+                    const int l = l0[i], t = t0[i];
+                    int d = d0[i], e = e0[i], value = 0;
+                    const int mean =
+                        int((UInt64(c.n + 1) / 2 + UInt64(l) * c.n + UInt64(t)) / (UInt64(c.n) + 1));
+                    const int dev = t - l;
+                    const unsigned weight = c.weight[k - 1];
+                    if (dev > d) {
+                        if (float(dev) > float(d) * c.limit)
+                            value = int(unsigned(dev) * weight / unsigned(255 - l) + weight);
+                        d = UInt8(d + int(float(dev - d) * c.w));
+                    } else if (-dev > e) {
+                        if (float(-dev) > float(e) * c.limit)
+                            value = int(unsigned(-dev) * weight / unsigned(l) + weight);
+                        e = UInt8(e + int(float(-dev - e) * c.w));
+                    }
+                    const int shift = SInt8(UInt8(l - mean));
+                    if (d != 255) d = std::clamp(d + shift, 0, 255);
+                    if (e != 255) e = std::clamp(e - shift, 0, 255);
+                    if (l1[i] != mean || t1[i] != std::min(value, 255) || d1[i] != d || e1[i] != e) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << "byte " << i << " l " << l << " t " << t << " d " << int(d0[i])
+                                          << " d2 " << int(e0[i]) << ": got " << int(l1[i]) << "/"
+                                          << int(t1[i]) << "/" << int(d1[i]) << "/" << int(e1[i]) << ", want "
+                                          << mean << "/" << std::min(value, 255) << "/" << d << "/" << e;
+                    }
                 }
             }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(wrong, 0);
-    }
 }
 
 // The six plane threads together give the counter rule of the world path, channel by channel,
