@@ -461,7 +461,9 @@ void* mapSharedMemory(const char* name, unsigned long length) {
         setError(kShareMemOpenFailed + (fd & 0xFFFF));
         return nullptr;
     }
-    void* p = mmap(nullptr, wholePages(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // A world is mapped to be read or written whole, and every lock maps it afresh: its pages are
+    // entered in one call instead of one fault per page on the first touch of each.
+    void* p = mmap(nullptr, wholePages(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     close(fd);
     if (p == MAP_FAILED) {
         setError(kShareMemMapFailed);
