@@ -9,6 +9,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/pixels/pixels.h"
@@ -21,6 +25,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
 #include "platform/system/hooks.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -29,7 +34,6 @@
 namespace {
 
 constexpr double ptPi = 3.141592653589793;
-// Quarter turns go in square tiles, so that the column-wise writes stay in the cache.
 constexpr int ptTile = 32;
 
 bool ptDepthOk(PixMapHandle m) {
@@ -46,27 +50,70 @@ int ptCol(PixMapHandle m, int h) {
     return h - (**m).bounds.left;
 }
 
-// Source pixel (x, y) goes to target row rowOf(x), column colOf(y); ccw picks the direction.
+// Where source pixel (x, y) of sr (relative to its top-left) goes in dr: counter-clockwise the
+// source's top row becomes dr's left column read upwards, clockwise its right column read downwards.
+template <int BPP, bool CCW> UInt8* ptTurnedPixel(PixMapHandle t, const Rect& dr, int x, int y) {
+    if constexpr (CCW)
+        return ptRow(t, dr.bottom - 1 - x) + std::ptrdiff_t(ptCol(t, dr.left + y)) * BPP;
+    else
+        return ptRow(t, dr.top + x) + std::ptrdiff_t(ptCol(t, dr.right - 1 - y)) * BPP;
+}
+
+#if defined(__SSE2__)
+// Four source rows of four 32-bit pixels at (x, y) to four target rows, transposed in registers: a
+// pixel at a time, each of the four stores of a source row went to a row of its own.
+template <bool CCW>
+void ptQuarterBlock32(PixMapHandle s, PixMapHandle t, const Rect& sr, const Rect& dr, int x, int y) {
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ptRow(s, sr.top + y + i) +
+                                                                std::ptrdiff_t(ptCol(s, sr.left) + x) * 4));
+    const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpackhi_epi32(r[0], r[1]);
+    const __m128i c = _mm_unpacklo_epi32(r[2], r[3]), d = _mm_unpackhi_epi32(r[2], r[3]);
+    // Column j of the block, its pixels from rows y .. y + 3.
+    const __m128i column[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
+                               _mm_unpackhi_epi64(b, d)};
+    for (int j = 0; j < 4; ++j) {
+        if constexpr (CCW)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ptTurnedPixel<4, true>(t, dr, x + j, y)), column[j]);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ptTurnedPixel<4, false>(t, dr, x + j, y + 3)),
+                             _mm_shuffle_epi32(column[j], _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+}
+#endif
+
+template <int BPP, bool CCW>
+void ptQuarterPixels(PixMapHandle s, PixMapHandle t, const Rect& sr, const Rect& dr, int x0, int x1, int y) {
+    const UInt8* src = ptRow(s, sr.top + y) + std::ptrdiff_t(ptCol(s, sr.left) + x0) * BPP;
+    UInt8* dst = ptTurnedPixel<BPP, CCW>(t, dr, x0, y);
+    const std::ptrdiff_t step = CCW ? -(**t).rowBytes : (**t).rowBytes;
+    for (int x = x0; x < x1; ++x, src += BPP, dst += step) std::memcpy(dst, src, BPP);
+}
+
+// Quarter turns go in square tiles, so that the column-wise writes stay in the cache; 32-bit pixels
+// in blocks of four by four inside them where the processor has vectors.
 template <int BPP, bool CCW> void ptQuarter(PixMapHandle s, PixMapHandle t, const Rect& sr, const Rect& dr) {
     const int w = sr.right - sr.left, h = sr.bottom - sr.top;
-    const std::ptrdiff_t tRow = (**t).rowBytes;
+#if defined(__SSE2__)
+    [[maybe_unused]] const bool blocks = BPP == 4 && gHasSSE != 0;
+#else
+    [[maybe_unused]] const bool blocks = false;
+#endif
     for (int y0 = 0; y0 < h; y0 += ptTile) {
         const int y1 = std::min(h, y0 + ptTile);
         for (int x0 = 0; x0 < w; x0 += ptTile) {
             const int x1 = std::min(w, x0 + ptTile);
-            for (int y = y0; y < y1; ++y) {
-                const UInt8* src = ptRow(s, sr.top + y) + std::ptrdiff_t(ptCol(s, sr.left) + x0) * BPP;
-                UInt8* dst;
-                std::ptrdiff_t step;
-                if constexpr (CCW) {
-                    dst = ptRow(t, dr.bottom - 1 - x0) + std::ptrdiff_t(ptCol(t, dr.left + y)) * BPP;
-                    step = -tRow;
-                } else {
-                    dst = ptRow(t, dr.top + x0) + std::ptrdiff_t(ptCol(t, dr.right - 1 - y)) * BPP;
-                    step = tRow;
+            int y = y0;
+#if defined(__SSE2__)
+            if constexpr (BPP == 4)
+                for (; blocks && y + 4 <= y1; y += 4) {
+                    int x = x0;
+                    for (; x + 4 <= x1; x += 4) ptQuarterBlock32<CCW>(s, t, sr, dr, x, y);
+                    for (int i = 0; i < 4; ++i) ptQuarterPixels<BPP, CCW>(s, t, sr, dr, x, x1, y + i);
                 }
-                for (int x = x0; x < x1; ++x, src += BPP, dst += step) std::memcpy(dst, src, BPP);
-            }
+#endif
+            for (; y < y1; ++y) ptQuarterPixels<BPP, CCW>(s, t, sr, dr, x0, x1, y);
         }
     }
 }

@@ -16,7 +16,9 @@
 #include "platform/geometry/fixed_point.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/hooks.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -125,6 +127,49 @@ TEST(PixTurns, QuarterTurnsFollowTheirOwnDirections) {
     turnCW90Pix(s.map(), t.map(), &sr, &dr);
     // Top row becomes the right column read downwards.
     for (int x = 0; x < 4; ++x) EXPECT_EQ(t.px(2, x), s.px(x, 0)) << x;
+}
+
+// Every pixel of a quarter turn lands where its direction puts it, with vector blocks and with the
+// plain pixel loop, over areas that end inside a tile and inside a block, off the maps' corners,
+// and with the target's pixels outside the turned area left as they were.
+TEST(PixTurns, QuarterTurnsPutEveryPixelInItsPlaceWithAndWithoutVectors) {
+    const Rect areas[] = {{0, 0, 4, 4}, {1, 2, 70, 35}, {3, 5, 40, 70}, {0, 0, 65, 97}, {7, 3, 9, 100}};
+    const UInt8 vector = gHasSSE;
+    for (UInt8 sse : {vector, UInt8(0)})
+        for (short depth : {short(32), short(16), short(8)})
+            for (const Rect& sr : areas)
+                for (bool ccw : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << (sse ? "vector" : "plain") << " depth " << depth
+                                                    << " area " << sr.bottom - sr.top << " x "
+                                                    << sr.right - sr.left << (ccw ? " ccw" : " cw"));
+                    q7n::test::ScopedValue vectors(gHasSSE, sse);
+                    const Rect big{0, 0, 110, 110};
+                    PtMap a(depth, big, 3), b(depth, big, 4);
+                    const auto before = b.bytes;
+                    const Rect dr = ptExchanged(sr, 2, 1);
+                    (ccw ? turnCCW90Pix : turnCW90Pix)(a.map(), b.map(), &sr, &dr);
+                    const int w = sr.right - sr.left, h = sr.bottom - sr.top;
+                    long misplaced = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int tv = ccw ? dr.bottom - 1 - x : dr.top + x;
+                            const int th = ccw ? dr.left + y : dr.right - 1 - y;
+                            if (b.px(th, tv) != a.px(sr.left + x, sr.top + y)) ++misplaced;
+                        }
+                    EXPECT_EQ(misplaced, 0);
+                    long touched = 0;
+                    for (int v = big.top; v < big.bottom; ++v)
+                        for (int hh = big.left; hh < big.right; ++hh) {
+                            const Point pt{short(v), short(hh)};
+                            if (PtInRect(pt, &dr)) continue;
+                            const std::size_t at = std::size_t(v) * std::size_t(b.rowBytes) +
+                                                   std::size_t(hh) * std::size_t(depth / 8);
+                            if (std::memcmp(b.bytes.data() + at, before.data() + at,
+                                            std::size_t(depth / 8)) != 0)
+                                ++touched;
+                        }
+                    EXPECT_EQ(touched, 0);
+                }
 }
 
 TEST(PixTurns, QuarterTurnsCopyNothingForMixedOrOddDepthsOrNoRows) {
