@@ -10,6 +10,7 @@
 #include "checks/learndiff/learndiff_labelling.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,20 +106,31 @@ UInt32 labelPass(int height, int width, const Plane& labels, Store& store, Mark&
         for (int h = 1; h <= width - 2; ++h) {
             if (!marked(v, h)) continue;
             Entry* table = store.table();
-            const UInt32 nb[4] = {up[h - 1] & kLabelValueMask, up[h] & kLabelValueMask,
-                                  up[h + 1] & kLabelValueMask, row[h - 1] & kLabelValueMask};
-            UInt32 roots[4];
-            int nRoots = 0;
-            UInt32 m = UInt32(-1);
-            for (UInt32 n : nb) {
-                if (!n) continue;
+            auto rootOf = [table](UInt32 n) {
                 UInt32 r = n;
                 while (table[r] != r) r = table[r];
                 table[n] = Entry(r); // shorten the next walk
-                roots[nRoots++] = r;
-                m = std::min(m, r);
+                return r;
+            };
+            // Neighbours that touch one another were joined when the later of them was labelled:
+            // the one above joins all three others, and only the one above right can be apart from
+            // the one above left or the left one. The smallest root names the pixel as before.
+            const UInt32 a = up[h - 1] & kLabelValueMask, b = up[h] & kLabelValueMask,
+                         c = up[h + 1] & kLabelValueMask, d = row[h - 1] & kLabelValueMask;
+            UInt32 m = 0;
+            if (b) {
+                m = rootOf(b);
+            } else if (c) {
+                m = rootOf(c);
+                if (const UInt32 other = a ? a : d) {
+                    UInt32 r = rootOf(other);
+                    if (r < m) std::swap(r, m);
+                    if (r != m) table[r] = Entry(m);
+                }
+            } else if (a || d) {
+                m = rootOf(a ? a : d);
             }
-            if (nRoots == 0) {
+            if (m == 0) {
                 if (full || !store.make(count + 1)) {
                     full = true;
                     continue;
@@ -127,9 +139,6 @@ UInt32 labelPass(int height, int width, const Plane& labels, Store& store, Mark&
                 store.table()[m] = Entry(m);
                 LabelingRec& rec = store.list()[m];
                 rec = LabelingRec{SInt16(v), SInt16(h), SInt16(v), SInt16(h), 0, m};
-            } else {
-                for (int i = 0; i < nRoots; ++i)
-                    if (roots[i] != m) table[roots[i]] = Entry(m);
             }
             row[h] = kLabelPixelTop | m;
             LabelingRec& rec = store.list()[m];
