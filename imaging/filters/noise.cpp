@@ -330,19 +330,55 @@ void postering(PixMapHandle map, Rect* rect, short shift, short level) {
     int band[32];
     for (int c = 0; c < 32; ++c) band[c] = c > hi ? 31 : c > lo ? 16 : 0;
     if (a.depth() == 16) {
-        // Every stored word (as it lies in memory) straight to its stored result.
-        std::vector<UInt16> table(65536);
-        for (unsigned w = 0; w < 65536; ++w) {
-            UInt16 out;
-            const UInt16 host = UInt16(w);
-            UInt8 bytes[2];
-            std::memcpy(bytes, &host, 2);
-            const UInt16 value = UInt16(bytes[0] << 8 | bytes[1]); // the stored word, high byte first
+        // The stored word (high byte first) of one result.
+        auto storedResult = [&band](UInt16 value) {
             const UInt16 result =
                 UInt16(band[(value >> 10) & 31] << 10 | band[(value >> 5) & 31] << 5 | band[value & 31]);
             const UInt8 outBytes[2] = {UInt8(result >> 8), UInt8(result)};
+            UInt16 out;
             std::memcpy(&out, outBytes, 2);
-            table[w] = out;
+            return out;
+        };
+        auto storedValue = [](const UInt8* p) { return UInt16(p[0] << 8 | p[1]); };
+        if (gHasSSE) {
+            // Eight stored words at a time: each 5-bit field against the two limits.
+            const __m128i vLo = _mm_set1_epi16(short(std::clamp(lo, -1, 32))),
+                          vHi = _mm_set1_epi16(short(std::clamp(hi, -1, 32)));
+            const __m128i five = _mm_set1_epi16(31), sixteen = _mm_set1_epi16(16);
+            auto bandOf = [&](__m128i f) {
+                const __m128i isTop = _mm_cmpgt_epi16(f, vHi);
+                const __m128i isMid = _mm_andnot_si128(isTop, _mm_cmpgt_epi16(f, vLo));
+                return _mm_or_si128(_mm_and_si128(isTop, five), _mm_and_si128(isMid, sixteen));
+            };
+            auto swapBytes = [](__m128i w) {
+                return _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+            };
+            for (int v = a.r.top; v < a.r.bottom; ++v) {
+                UInt8* p = a.at(a.r.left, v);
+                int h = a.r.left;
+                for (; h + 8 <= a.r.right; h += 8, p += 16) {
+                    const __m128i value = swapBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                    const __m128i r = bandOf(_mm_and_si128(_mm_srli_epi16(value, 10), five));
+                    const __m128i g = bandOf(_mm_and_si128(_mm_srli_epi16(value, 5), five));
+                    const __m128i b = bandOf(_mm_and_si128(value, five));
+                    const __m128i result =
+                        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(g, 5)), b);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), swapBytes(result));
+                }
+                for (; h < a.r.right; ++h, p += 2) {
+                    const UInt16 w = storedResult(storedValue(p));
+                    std::memcpy(p, &w, 2);
+                }
+            }
+            return;
+        }
+        // Every stored word (as it lies in memory) straight to its stored result.
+        std::vector<UInt16> table(65536);
+        for (unsigned w = 0; w < 65536; ++w) {
+            const UInt16 host = UInt16(w);
+            UInt8 bytes[2];
+            std::memcpy(bytes, &host, 2);
+            table[w] = storedResult(storedValue(bytes));
         }
         for (int v = a.r.top; v < a.r.bottom; ++v) {
             UInt8* p = a.at(a.r.left, v);
@@ -357,9 +393,33 @@ void postering(PixMapHandle map, Rect* rect, short shift, short level) {
     }
     UInt8 byteTable[256];
     for (int c = 0; c < 256; ++c) byteTable[c] = _16to32Table[band[c >> 3]];
+    // A channel's band by two comparisons, sixteen bytes at a time: c >> 3 above a limit is c at or
+    // above eight times the next value (at 256 and over, never).
+    const int fromMid = std::clamp((lo + 1) * 8, 0, 256), fromTop = std::clamp((hi + 1) * 8, 0, 256);
+    const __m128i allOnes = _mm_set1_epi8(-1);
+    auto atOrAbove = [allOnes](__m128i c, int from) {
+        if (from >= 256) return _mm_setzero_si128();
+        if (from <= 0) return allOnes;
+        const __m128i k = _mm_set1_epi8(char(from));
+        return _mm_cmpeq_epi8(_mm_max_epu8(c, k), c);
+    };
+    const __m128i low = _mm_set1_epi8(char(_16to32Table[0])), mid = _mm_set1_epi8(char(_16to32Table[16])),
+                  top = _mm_set1_epi8(char(_16to32Table[31]));
+    const __m128i alpha = _mm_set1_epi32(0xFF);
     for (int v = a.r.top; v < a.r.bottom; ++v) {
         UInt8* p = a.at(a.r.left, v);
-        for (int h = a.r.left; h < a.r.right; ++h, p += 4) {
+        int h = a.r.left;
+        for (; gHasSSE && h + 4 <= a.r.right; h += 4, p += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i isTop = atOrAbove(c, fromTop),
+                          isMid = _mm_andnot_si128(isTop, atOrAbove(c, fromMid));
+            const __m128i isLow = _mm_andnot_si128(_mm_or_si128(isTop, isMid), allOnes);
+            const __m128i banded =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(isTop, top), _mm_and_si128(isMid, mid)),
+                             _mm_and_si128(isLow, low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(banded, alpha));
+        }
+        for (; h < a.r.right; ++h, p += 4) {
             p[0] = 255;
             p[1] = byteTable[p[1]];
             p[2] = byteTable[p[2]];

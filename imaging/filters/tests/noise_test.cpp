@@ -124,7 +124,9 @@ TEST_P(NoiseLevel, PosterisingBandsAreTheSameOnEveryPathAndDepth) {
             int lowTop, midTop; // 5-bit values up to lowTop become 0, up to midTop 16, above 31
         };
         for (const Case& c :
-             {Case{0, 0, 11, 22}, Case{2, 0, 13, 20}, Case{0, -3, 8, 19}, Case{0, 12, 23, 31}}) {
+             {Case{0, 0, 11, 22}, Case{2, 0, 13, 20}, Case{0, -3, 8, 19}, Case{0, 12, 23, 31},
+              // Limits crossed, and limits beyond the scale on either side.
+              Case{6, 0, 16, 16}, Case{-12, 0, -1, 31}, Case{0, -20, 0, 2}, Case{40, 0, -1, -1}}) {
             SCOPED_TRACE(testing::Message()
                          << "sse " << int(sse) << " shift " << c.shift << " level " << c.level);
             paint([&](int h, int v) { return noiseGrey(d, (v * 16 + h) % 32); });
