@@ -50,9 +50,15 @@ namespace {
 DoublePoint gravityOf(const PixelArea& a, Point* point, UInt32 c) {
     long n = 0;
     int lastH = 0, lastV = 0;
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h)
-            if (a.get(h, v) == c) ++n, lastH = h, lastV = v;
+    const bool sixteen = a.pb.depth == 16;
+    const std::ptrdiff_t step = a.pb.pixBytes;
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        const Ptr row = pixAddr(&a.pb, a.r.left, v);
+        for (int h = a.r.left; h < a.r.right; ++h) {
+            const Ptr p = row + std::ptrdiff_t(h - a.r.left) * step;
+            if ((sixteen ? load16(p) : load32(p)) == c) ++n, lastH = h, lastV = v;
+        }
+    }
     if (n == 0) return DoublePoint{0, 0};
     if (n == 1) {
         // A single pixel: the median walks would stop at the rectangle's corner.

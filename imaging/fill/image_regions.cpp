@@ -176,11 +176,16 @@ RgnHandle myBitMapToRegion(PixMapHandle pm, Rect rect, long selector) {
     for (int v = rect.top; v <= rect.bottom; ++v) {
         const bool closing = v == rect.bottom;
         if (!closing) {
-            for (int x = rect.left; x < rect.right; ++x) {
-                const bool s = v >= in.top && v < in.bottom && x >= in.left && x < in.right &&
-                               selected(pb, x, v, selector);
-                a[std::size_t(x - rect.left)] = c[std::size_t(x - rect.left)] = s ? 0xFF : 0;
+            // Only the part of the row inside the map is asked, from a copy of the bases: written
+            // bytes may alias anything the function's own bases were handed to.
+            std::fill(a.begin(), a.end(), UInt8(0));
+            const int x0 = std::max(rect.left, in.left), x1 = std::min(rect.right, in.right);
+            if (v >= in.top && v < in.bottom && x0 < x1) {
+                const PixBases bases = pb;
+                UInt8* out = a.data() + (x0 - rect.left);
+                for (int x = x0; x < x1; ++x) out[x - x0] = selected(bases, x, v, selector) ? 0xFF : 0;
             }
+            c = a;
         }
         bool any = false;
         for (int i = 0; i < w; ++i) {

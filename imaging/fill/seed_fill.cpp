@@ -676,7 +676,17 @@ void clearPaintedMark(const PixBases* pb, int h, int v) {
 
 void clearPaintedMarks(const PixBases* pb, const Rect& r) {
     const Rect c = sect(r, pb->bounds);
+    if (c.right <= c.left) return;
+    // Row by row from locals: a byte written through the pixels may alias the bases, and read
+    // back for every pixel the bases cost more than the marks.
+    const bool sixteen = pb->depth == 16;
+    const std::ptrdiff_t step = pb->pixBytes;
+    const int n = c.right - c.left;
     for (int v = c.top; v < c.bottom; ++v) {
-        for (int h = c.left; h < c.right; ++h) clearPaintedMark(pb, h, v);
+        auto* p = reinterpret_cast<UInt8*>(pixAddr(pb, c.left, v));
+        if (sixteen)
+            for (int i = 0; i < n; ++i) p[i * step] &= 0x7F;
+        else
+            for (int i = 0; i < n; ++i) p[i * step] = 0;
     }
 }
