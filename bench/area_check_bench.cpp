@@ -17,6 +17,7 @@
 #include "bench/fixed_memory.h"
 #include "bench/ratio_reporter.h"
 #include "camera/camera_kind.h"
+#include "checks/matching/pool_jobs.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
@@ -72,6 +73,8 @@ struct AreaSetUp {
         q7n::model::registerBlockFindingSettings();
         q7n::model::registerSolderPaintSettings();
         q7n::model::registerMeasureRejects();
+        // The vector kernels the checks reach through their hooks, filled as start-up fills them.
+        q7n::matching::registerPoolJobs();
         q7n::inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char) { return a * 5; };
         isFWVideo = 1;
         NewGWorld(&board, 32, &kField, nullptr, nullptr, 0);

@@ -58,18 +58,43 @@ RunColours runColours(const PixelArea& a, short key, short repl) {
     return {_16to32(key), repl < 2 ? 0xFF000000u : _16to32(repl)};
 }
 
+// One line of pixels from its first pixel's address: pixel i lies i steps on. Held in locals, the
+// line's reads are not repeated for each pixel written (written bytes may alias the area's bases).
+struct PixelLine {
+    Ptr first;
+    std::ptrdiff_t step;
+    bool sixteen;
+    PixelLine(const PixelArea& a, int h, int v, int dh, int dv)
+        : first(pixAddr(&a.pb, h, v)),
+          step(std::ptrdiff_t(dh) * a.pb.pixBytes + std::ptrdiff_t(dv) * a.pb.rowBytes),
+          sixteen(a.depth() == 16) {}
+    UInt32 get(int i) const {
+        const Ptr p = first + std::ptrdiff_t(i) * step;
+        return sixteen ? load16(p) : load32(p);
+    }
+    void set(int i, UInt32 value) const {
+        const Ptr p = first + std::ptrdiff_t(i) * step;
+        if (sixteen)
+            store16(p, UInt16(value));
+        else
+            store32(p, value);
+    }
+};
+
 // Replaces the short ended runs of one line of pixels; (h, v) walks by (dh, dv) for n pixels.
 long cutLine(const PixelArea& a, RunColours c, int h, int v, int dh, int dv, int n, long longest) {
+    if (n <= 0) return 0;
+    const PixelLine line(a, h, v, dh, dv);
     long replaced = 0;
     int runStart = -1;
     for (int i = 0; i < n; ++i) {
-        const bool isKey = a.get(h + i * dh, v + i * dv) == c.key;
+        const bool isKey = line.get(i) == c.key;
         if (isKey) {
             if (runStart < 0) runStart = i;
             continue;
         }
         if (runStart >= 0 && i - runStart <= longest) {
-            for (int k = runStart; k < i; ++k) a.set(h + k * dh, v + k * dv, c.repl);
+            for (int k = runStart; k < i; ++k) line.set(k, c.repl);
             replaced += i - runStart;
         }
         runStart = -1;
@@ -78,8 +103,10 @@ long cutLine(const PixelArea& a, RunColours c, int h, int v, int dh, int dv, int
 }
 
 bool lineHasKey(const PixelArea& a, UInt32 key, int h, int v, int dh, int dv, int n) {
+    if (n <= 0) return false;
+    const PixelLine line(a, h, v, dh, dv);
     for (int i = 0; i < n; ++i)
-        if (a.get(h + i * dh, v + i * dv) == key) return true;
+        if (line.get(i) == key) return true;
     return false;
 }
 
