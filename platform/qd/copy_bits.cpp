@@ -5,6 +5,7 @@
 #include "platform/cocoa/small_controls.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -658,8 +659,42 @@ void copyRow32(const UInt8* s, UInt8* d, long n, bool vector) {
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step in 256-bit lanes; answers the pixels done. The lanes unpack within their
+// halves, so each pair of stores takes the low halves, then the high ones.
+__attribute__((target("avx2"))) long widenRow16To32AVX2(const UInt8* s, UInt8* d, long n) {
+    const __m256i m31 = _mm256_set1_epi16(31);
+    const __m256i ff = _mm256_set1_epi16(0xFF);
+    long i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i));
+        v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8)); // stored big-endian
+        __m256i r = _mm256_and_si256(_mm256_srli_epi16(v, 10), m31);
+        __m256i g = _mm256_and_si256(_mm256_srli_epi16(v, 5), m31);
+        __m256i b = _mm256_and_si256(v, m31);
+        r = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+        g = _mm256_or_si256(_mm256_slli_epi16(g, 3), _mm256_srli_epi16(g, 2));
+        b = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+        const __m256i ar = _mm256_or_si256(ff, _mm256_slli_epi16(r, 8)); // bytes A, R
+        const __m256i gb = _mm256_or_si256(g, _mm256_slli_epi16(b, 8));  // bytes G, B
+        const __m256i lo = _mm256_unpacklo_epi16(ar, gb), hi = _mm256_unpackhi_epi16(ar, gb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void widenRow16To32(const UInt8* s, UInt8* d, long n, bool vector) {
     long i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (vector && hasAVX2()) i = widenRow16To32AVX2(s, d, n);
+#endif
     if (vector) {
         const __m128i m31 = _mm_set1_epi16(31);
         const __m128i ff = _mm_set1_epi16(0xFF);
