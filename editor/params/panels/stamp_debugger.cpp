@@ -132,10 +132,12 @@ void drawPicture(GWorldPtr world, const QImage& image, const Rect& where) {
     const SInt32 rowBytes = GetPixRowBytes(pm);
     const QImage rgb =
         image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
+    // The sizes asked once: the image's accessors are calls the row loop could not hoist.
+    const int width = rgb.width(), height = rgb.height();
+    for (int y = 0; y < height; ++y) {
         UInt8* d = base + std::ptrdiff_t(y) * rowBytes;
         const auto* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x, d += 4) {
+        for (int x = 0; x < width; ++x, d += 4) {
             d[0] = 0;
             d[1] = UInt8(qRed(s[x]));
             d[2] = UInt8(qGreen(s[x]));
