@@ -10,12 +10,12 @@
 #include "checks/learndiff/learndiff_labelling.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "checks/learndiff/learndiff_hooks.h"
 #include "imaging/quartz/quartz_drawing.h"
