@@ -219,6 +219,10 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
         mode == srcCopy && src.depth == dst.depth && src.depth >= 16 && !mask.present ? src.depth / 8 : 0;
     const long sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const long dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    // An unscaled plain copy between 16- and 32-bit maps converts whole runs: a picture is drawn
+    // through two of them, and the pixel walk spent most of its time finding each pixel again.
+    const bool convert = mode == srcCopy && !mask.present && sw == dw && sh == dh && src.depth != dst.depth &&
+                         src.depth >= 16 && dst.depth >= 16;
     std::vector<q7n::rgn::Span> full{q7n::rgn::Span{area.left, area.right}};
     for (int v = area.top; v < area.bottom; ++v) {
         std::span<const q7n::rgn::Span> spans =
@@ -226,6 +230,33 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
         const int sv = int(sr.top + long(v - dr.top) * sh / dh);
         for (const q7n::rgn::Span& span : spans) {
             const int h0 = std::max<int>(span.h0, area.left), h1 = std::min<int>(span.h1, area.right);
+            if (convert) {
+                if (sv < src.bounds.top || sv >= src.bounds.bottom) continue;
+                const int lo = std::max<int>(h0, int(src.bounds.left - sr.left + dr.left));
+                const int hi = std::min<int>(h1, int(src.bounds.right - sr.left + dr.left));
+                if (lo >= hi) continue;
+                const UInt8* in =
+                    rowAt(src, sv) + (sr.left + (lo - dr.left) - src.bounds.left) * (src.depth / 8);
+                UInt8* out = rowAt(dst, v) + long(lo - dst.bounds.left) * (dst.depth / 8);
+                const int n = hi - lo;
+                if (src.depth == 16) {
+                    for (int i = 0; i < n; ++i, in += 2, out += 4) {
+                        const unsigned w = unsigned(in[0] << 8) | in[1];
+                        out[0] = 255;
+                        out[1] = qdWiden5((w >> 10) & 31);
+                        out[2] = qdWiden5((w >> 5) & 31);
+                        out[3] = qdWiden5(w & 31);
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i, in += 4, out += 2) {
+                        const unsigned w =
+                            (unsigned(in[1] >> 3) << 10) | (unsigned(in[2] >> 3) << 5) | unsigned(in[3] >> 3);
+                        out[0] = UInt8(w >> 8);
+                        out[1] = UInt8(w);
+                    }
+                }
+                continue;
+            }
             if (runBytes && sw == dw) {
                 // An unscaled copy of such pixels is a run of bytes: the camera frames and the
                 // off-screen worlds go through here, row by row, many times a second.

@@ -372,34 +372,40 @@ TEST(ToolboxCopyBits, ScalesClipsAndCombines) {
     }
 }
 
-// An unscaled plain copy between maps of one depth moves whole rows: it must leave the same pixels
-// as the per-pixel walk, with a source rectangle partly off its map, a clip region with a hole, and
-// source and destination in one map.
+// An unscaled plain copy between maps of one depth moves whole rows, and between 16 and 32 bits
+// converts whole runs: it must leave the same pixels as the per-pixel walk, with a source rectangle
+// partly off its map, a clip region with a hole, and source and destination in one map.
 TEST(ToolboxCopyBits, UnscaledPlainCopyEqualsThePixelWalk) {
     struct Case {
         const char* what;
-        short depth;
+        short depth, dstDepth;
         Rect srcRect, dstRect;
         bool clipHole, sameMap;
     };
     const Case cases[] = {
-        {"16-bit inside", 16, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
-        {"32-bit inside", 32, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
-        {"16-bit partly off the source", 16, {-4, -3, 8, 9}, {0, 0, 12, 12}, false, false},
-        {"32-bit partly off the source", 32, {10, 12, 22, 24}, {2, 2, 14, 14}, false, false},
-        {"16-bit clip with a hole", 16, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
-        {"32-bit clip with a hole", 32, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
-        {"32-bit within one map", 32, {0, 0, 10, 10}, {3, 2, 13, 12}, false, true},
+        {"16-bit inside", 16, 16, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"32-bit inside", 32, 32, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"16-bit partly off the source", 16, 16, {-4, -3, 8, 9}, {0, 0, 12, 12}, false, false},
+        {"32-bit partly off the source", 32, 32, {10, 12, 22, 24}, {2, 2, 14, 14}, false, false},
+        {"16-bit clip with a hole", 16, 16, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
+        {"32-bit clip with a hole", 32, 32, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
+        {"32-bit within one map", 32, 32, {0, 0, 10, 10}, {3, 2, 13, 12}, false, true},
+        {"16 to 32 bits inside", 16, 32, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"32 to 16 bits inside", 32, 16, {2, 3, 12, 13}, {5, 1, 15, 11}, false, false},
+        {"16 to 32 bits partly off the source", 16, 32, {-4, -3, 8, 9}, {0, 0, 12, 12}, false, false},
+        {"32 to 16 bits partly off the source", 32, 16, {10, 12, 22, 24}, {2, 2, 14, 14}, false, false},
+        {"16 to 32 bits through a clip with a hole", 16, 32, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
+        {"32 to 16 bits through a clip with a hole", 32, 16, {0, 0, 16, 16}, {0, 0, 16, 16}, true, false},
     };
     std::mt19937 rng(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestWorld s(c.depth, Rect{0, 0, 16, 16}), fast(c.depth, Rect{0, 0, 16, 16}),
-            walk(c.depth, Rect{0, 0, 16, 16});
+        TestWorld s(c.depth, Rect{0, 0, 16, 16}), fast(c.dstDepth, Rect{0, 0, 16, 16}),
+            walk(c.dstDepth, Rect{0, 0, 16, 16});
         // Sixteen-bit sources carry their unused top bit now and then; it never comes over.
         s.forEach(
             [&](int h, int v) { s.setPx(h, v, c.depth == 16 ? rng() & 0xFFFFu : std::uint32_t(rng())); });
-        fast.forEach([&](int h, int v) { fast.setPx(h, v, c.depth == 16 ? 0x1234u : 0x80402010u); });
+        fast.forEach([&](int h, int v) { fast.setPx(h, v, c.dstDepth == 16 ? 0x1234u : 0x80402010u); });
         walk.forEach([&](int h, int v) { walk.setPx(h, v, fast.px(h, v)); });
         RgnHandle clip = nullptr;
         if (c.clipHole) {
@@ -417,7 +423,18 @@ TEST(ToolboxCopyBits, UnscaledPlainCopyEqualsThePixelWalk) {
         const TestWorld& from = c.sameMap ? fast : s;
         CopyBits(bitsOf(from), bitsOf(fast), &c.srcRect, &c.dstRect, srcCopy, clip);
         // The reference: every destination pixel inside the rectangle, the clip and the source's
-        // map takes its source pixel (top bit cleared at 16 bits); every other one stays.
+        // map takes its source pixel (top bit cleared at 16 bits; between depths each 5-bit channel
+        // widened by repeating its top bits, or each 8-bit one cut to its top five, alpha opaque);
+        // every other one stays.
+        auto converted = [&](std::uint32_t px) -> std::uint32_t {
+            if (c.depth == c.dstDepth) return c.depth == 16 ? px & 0x7FFFu : px;
+            if (c.depth == 16) {
+                auto widen = [](std::uint32_t f) { return (f << 3) | (f >> 2); };
+                return 0xFF000000u | widen((px >> 10) & 31) << 16 | widen((px >> 5) & 31) << 8 |
+                       widen(px & 31);
+            }
+            return ((px >> 19) & 31) << 10 | ((px >> 11) & 31) << 5 | ((px >> 3) & 31);
+        };
         walk.forEach([&](int h, int v) {
             const Point p{short(v), short(h)};
             if (h < c.dstRect.left || h >= c.dstRect.right || v < c.dstRect.top || v >= c.dstRect.bottom)
@@ -426,7 +443,7 @@ TEST(ToolboxCopyBits, UnscaledPlainCopyEqualsThePixelWalk) {
             const int su = c.srcRect.left + (h - c.dstRect.left), sv = c.srcRect.top + (v - c.dstRect.top);
             if (su < 0 || su >= 16 || sv < 0 || sv >= 16) return;
             const std::uint32_t px = s.px(su, sv);
-            walk.setPx(h, v, c.depth == 16 ? px & 0x7FFFu : px);
+            walk.setPx(h, v, converted(px));
         });
         int differ = 0;
         fast.forEach([&](int h, int v) { differ += fast.px(h, v) != walk.px(h, v); });
