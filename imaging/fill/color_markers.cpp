@@ -8,6 +8,7 @@
 #include "platform/base/not_yet.h"
 
 using q7n::px::PixelArea;
+using q7n::px::PixelLine;
 
 Q7N_HOOK_BAG(q7n::imaging::ImageInfoHooks)
 Q7N_HOOK_BAG(q7n::imaging::MarkerAnalysis)
@@ -50,14 +51,10 @@ namespace {
 DoublePoint gravityOf(const PixelArea& a, Point* point, UInt32 c) {
     long n = 0;
     int lastH = 0, lastV = 0;
-    const bool sixteen = a.pb.depth == 16;
-    const std::ptrdiff_t step = a.pb.pixBytes;
     for (int v = a.r.top; v < a.r.bottom; ++v) {
-        const Ptr row = pixAddr(&a.pb, a.r.left, v);
-        for (int h = a.r.left; h < a.r.right; ++h) {
-            const Ptr p = row + std::ptrdiff_t(h - a.r.left) * step;
-            if ((sixteen ? load16(p) : load32(p)) == c) ++n, lastH = h, lastV = v;
-        }
+        const PixelLine row(a, a.r.left, v, 1, 0);
+        for (int h = a.r.left; h < a.r.right; ++h)
+            if (row.get(h - a.r.left) == c) ++n, lastH = h, lastV = v;
     }
     if (n == 0) return DoublePoint{0, 0};
     if (n == 1) {

@@ -25,6 +25,7 @@ Q7N_HOOK_BAG(q7n::imaging::SolderPaintHooks)
 
 using q7n::px::Levels;
 using q7n::px::PixelArea;
+using q7n::px::PixelLine;
 
 void BandWhite(PixMapHandle map, Rect rect, short percent) {
     PixelArea a;
@@ -57,29 +58,6 @@ RunColours runColours(const PixelArea& a, short key, short repl) {
     if (a.depth() == 16) return {UInt32(UInt16(key)), UInt32(UInt16(repl))};
     return {_16to32(key), repl < 2 ? 0xFF000000u : _16to32(repl)};
 }
-
-// One line of pixels from its first pixel's address: pixel i lies i steps on. Held in locals, the
-// line's reads are not repeated for each pixel written (written bytes may alias the area's bases).
-struct PixelLine {
-    Ptr first;
-    std::ptrdiff_t step;
-    bool sixteen;
-    PixelLine(const PixelArea& a, int h, int v, int dh, int dv)
-        : first(pixAddr(&a.pb, h, v)),
-          step(std::ptrdiff_t(dh) * a.pb.pixBytes + std::ptrdiff_t(dv) * a.pb.rowBytes),
-          sixteen(a.depth() == 16) {}
-    UInt32 get(int i) const {
-        const Ptr p = first + std::ptrdiff_t(i) * step;
-        return sixteen ? load16(p) : load32(p);
-    }
-    void set(int i, UInt32 value) const {
-        const Ptr p = first + std::ptrdiff_t(i) * step;
-        if (sixteen)
-            store16(p, UInt16(value));
-        else
-            store32(p, value);
-    }
-};
 
 // Replaces the short ended runs of one line of pixels; (h, v) walks by (dh, dv) for n pixels.
 long cutLine(const PixelArea& a, RunColours c, int h, int v, int dh, int dv, int n, long longest) {

@@ -3,6 +3,8 @@
 // Every pixel loop over a clipped rectangle of a world reaches its pixels through this one view.
 #pragma once
 
+#include <cstddef>
+
 #include "imaging/pixels/pixels.h"
 
 namespace q7n::px {
@@ -36,6 +38,31 @@ struct PixelArea {
     UInt32 white() const { return pb.depth == 16 ? 0x7FFFu : 0xFFFFFFFFu; }
     UInt32 black() const { return pb.depth == 16 ? 0u : 0xFF000000u; }
     UInt32 fromColor16(long c) const { return pb.depth == 16 ? UInt32(c) & 0xFFFF : _16to32(short(c)); }
+};
+
+// One line of an area's pixels from its first pixel's address, pixel i lying i steps on, with the
+// area's host-order access. Held in locals, the address and step are not read back from the
+// area's bases for every pixel, as bytes written through the pixels could alias them.
+struct PixelLine {
+    Ptr first;
+    std::ptrdiff_t step;
+    bool sixteen;
+    // The line from (h, v) walking by (dh, dv).
+    PixelLine(const PixelArea& a, int h, int v, int dh, int dv)
+        : first(pixAddr(&a.pb, h, v)),
+          step(std::ptrdiff_t(dh) * a.pb.pixBytes + std::ptrdiff_t(dv) * a.pb.rowBytes),
+          sixteen(a.depth() == 16) {}
+    UInt32 get(int i) const {
+        const Ptr p = first + std::ptrdiff_t(i) * step;
+        return sixteen ? load16(p) : load32(p);
+    }
+    void set(int i, UInt32 value) const {
+        const Ptr p = first + std::ptrdiff_t(i) * step;
+        if (sixteen)
+            store16(p, UInt16(value));
+        else
+            store32(p, value);
+    }
 };
 
 // The red, green and blue levels of one pixel in the pixel's own range: 5 bits for a 16-bit pixel,

@@ -95,11 +95,6 @@ void ptQuarterPixels(PixMapHandle s, PixMapHandle t, const Rect& sr, const Rect&
 // in blocks of four by four inside them where the processor has vectors.
 template <int BPP, bool CCW> void ptQuarter(PixMapHandle s, PixMapHandle t, const Rect& sr, const Rect& dr) {
     const int w = sr.right - sr.left, h = sr.bottom - sr.top;
-#if defined(__SSE2__)
-    [[maybe_unused]] const bool blocks = BPP == 4 && gHasSSE != 0;
-#else
-    [[maybe_unused]] const bool blocks = false;
-#endif
     for (int y0 = 0; y0 < h; y0 += ptTile) {
         const int y1 = std::min(h, y0 + ptTile);
         for (int x0 = 0; x0 < w; x0 += ptTile) {
@@ -107,7 +102,7 @@ template <int BPP, bool CCW> void ptQuarter(PixMapHandle s, PixMapHandle t, cons
             int y = y0;
 #if defined(__SSE2__)
             if constexpr (BPP == 4)
-                for (; blocks && y + 4 <= y1; y += 4) {
+                for (; gHasSSE != 0 && y + 4 <= y1; y += 4) {
                     int x = x0;
                     for (; x + 4 <= x1; x += 4) ptQuarterBlock32<CCW>(s, t, sr, dr, x, y);
                     for (int i = 0; i < 4; ++i) ptQuarterPixels<BPP, CCW>(s, t, sr, dr, x, x1, y + i);

@@ -43,6 +43,18 @@ UInt8* rowAt(const Map& m, int v) {
     return m.base + long(v - m.bounds.top) * m.rowBytes;
 }
 
+// A stored 16-bit pixel (high byte first) widened, and a pixel narrowed to one.
+Px from16(const UInt8* p) {
+    const unsigned w = unsigned(p[0] << 8) | p[1];
+    return {255, qdWiden5((w >> 10) & 31), qdWiden5((w >> 5) & 31), qdWiden5(w & 31)};
+}
+
+void to16(Px c, UInt8* p) {
+    const unsigned w = (unsigned(c.r >> 3) << 10) | (unsigned(c.g >> 3) << 5) | unsigned(c.b >> 3);
+    p[0] = UInt8(w >> 8);
+    p[1] = UInt8(w);
+}
+
 Px get(const Map& m, int h, int v) {
     UInt8* row = rowAt(m, v);
     int x = h - m.bounds.left;
@@ -50,10 +62,7 @@ Px get(const Map& m, int h, int v) {
         const UInt8* p = row + x * 4;
         return {p[0], p[1], p[2], p[3]};
     }
-    if (m.depth == 16) {
-        unsigned w = unsigned(row[x * 2] << 8) | row[x * 2 + 1];
-        return {255, qdWiden5((w >> 10) & 31), qdWiden5((w >> 5) & 31), qdWiden5(w & 31)};
-    }
+    if (m.depth == 16) return from16(row + x * 2);
     bool black = (row[x >> 3] >> (7 - (x & 7))) & 1;
     UInt8 c = black ? 0 : 255;
     return {255, c, c, c};
@@ -69,9 +78,7 @@ void put(const Map& m, int h, int v, Px c, bool keepAlpha) {
         p[2] = c.g;
         p[3] = c.b;
     } else if (m.depth == 16) {
-        unsigned w = (unsigned(c.r >> 3) << 10) | (unsigned(c.g >> 3) << 5) | unsigned(c.b >> 3);
-        row[x * 2] = UInt8(w >> 8);
-        row[x * 2 + 1] = UInt8(w);
+        to16(c, row + x * 2);
     } else {
         bool black = (unsigned(c.r) + c.g + c.b) < 3u * 128u;
         UInt8 bit = UInt8(0x80 >> (x & 7));
@@ -221,8 +228,8 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
     const long dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     // An unscaled plain copy between 16- and 32-bit maps converts whole runs: a picture is drawn
     // through two of them, and the pixel walk spent most of its time finding each pixel again.
-    const bool convert = mode == srcCopy && !mask.present && sw == dw && sh == dh && src.depth != dst.depth &&
-                         src.depth >= 16 && dst.depth >= 16;
+    const bool convert =
+        mode == srcCopy && !mask.present && src.depth != dst.depth && src.depth >= 16 && dst.depth >= 16;
     std::vector<q7n::rgn::Span> full{q7n::rgn::Span{area.left, area.right}};
     for (int v = area.top; v < area.bottom; ++v) {
         std::span<const q7n::rgn::Span> spans =
@@ -230,47 +237,33 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
         const int sv = int(sr.top + long(v - dr.top) * sh / dh);
         for (const q7n::rgn::Span& span : spans) {
             const int h0 = std::max<int>(span.h0, area.left), h1 = std::min<int>(span.h1, area.right);
-            if (convert) {
-                if (sv < src.bounds.top || sv >= src.bounds.bottom) continue;
-                const int lo = std::max<int>(h0, int(src.bounds.left - sr.left + dr.left));
-                const int hi = std::min<int>(h1, int(src.bounds.right - sr.left + dr.left));
-                if (lo >= hi) continue;
-                const UInt8* in =
-                    rowAt(src, sv) + (sr.left + (lo - dr.left) - src.bounds.left) * (src.depth / 8);
-                UInt8* out = rowAt(dst, v) + long(lo - dst.bounds.left) * (dst.depth / 8);
-                const int n = hi - lo;
-                if (src.depth == 16) {
-                    for (int i = 0; i < n; ++i, in += 2, out += 4) {
-                        const unsigned w = unsigned(in[0] << 8) | in[1];
-                        out[0] = 255;
-                        out[1] = qdWiden5((w >> 10) & 31);
-                        out[2] = qdWiden5((w >> 5) & 31);
-                        out[3] = qdWiden5(w & 31);
-                    }
-                } else {
-                    for (int i = 0; i < n; ++i, in += 4, out += 2) {
-                        const unsigned w =
-                            (unsigned(in[1] >> 3) << 10) | (unsigned(in[2] >> 3) << 5) | unsigned(in[3] >> 3);
-                        out[0] = UInt8(w >> 8);
-                        out[1] = UInt8(w);
-                    }
-                }
-                continue;
-            }
-            if (runBytes && sw == dw) {
-                // An unscaled copy of such pixels is a run of bytes: the camera frames and the
-                // off-screen worlds go through here, row by row, many times a second.
+            if ((runBytes || convert) && sw == dw) {
+                // An unscaled copy of such pixels is a run of bytes, or a run converted pixel by
+                // pixel: the camera frames and the off-screen worlds go through here, row by row,
+                // many times a second.
                 if (sv < src.bounds.top || sv >= src.bounds.bottom) continue;
                 const int lo = std::max<int>(h0, int(src.bounds.left - sr.left + dr.left));
                 const int hi = std::min<int>(h1, int(src.bounds.right - sr.left + dr.left));
                 if (lo >= hi) continue;
                 const long su = sr.left + (lo - dr.left);
-                UInt8* out = rowAt(dst, v) + long(lo - dst.bounds.left) * runBytes;
-                std::memmove(out, rowAt(src, sv) + (su - src.bounds.left) * runBytes,
-                             std::size_t(hi - lo) * runBytes);
-                // Sixteen-bit pixels are written with their unused top bit clear.
-                if (runBytes == 2)
-                    for (int i = 0; i < hi - lo; ++i) out[2 * i] &= 0x7F;
+                const UInt8* in = rowAt(src, sv) + (su - src.bounds.left) * (src.depth / 8);
+                UInt8* out = rowAt(dst, v) + long(lo - dst.bounds.left) * (dst.depth / 8);
+                const int n = hi - lo;
+                if (src.depth == 16 && dst.depth == 32) {
+                    for (int i = 0; i < n; ++i) {
+                        const Px c = from16(in + 2 * i);
+                        UInt8* p = out + 4 * i;
+                        p[0] = 255, p[1] = c.r, p[2] = c.g, p[3] = c.b;
+                    }
+                } else if (src.depth == 32 && dst.depth == 16) {
+                    for (int i = 0; i < n; ++i)
+                        to16(Px{255, in[4 * i + 1], in[4 * i + 2], in[4 * i + 3]}, out + 2 * i);
+                } else {
+                    std::memmove(out, in, std::size_t(n) * runBytes);
+                    // Sixteen-bit pixels are written with their unused top bit clear.
+                    if (runBytes == 2)
+                        for (int i = 0; i < n; ++i) out[2 * i] &= 0x7F;
+                }
                 continue;
             }
             for (int h = h0; h < h1; ++h) {
