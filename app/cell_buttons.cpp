@@ -22,7 +22,7 @@
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "machine/loader_channel.h"
 #include "machine/panels/loader_panel_window.h"

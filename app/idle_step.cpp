@@ -10,7 +10,7 @@
 //  - the measurement companion starts at pass 29 and the deferred start-up runs at pass 30, once
 //    each per run of the application.
 #include "app/idle_step.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "machine/barcode_reader.h"
 
 #include <algorithm>
@@ -57,9 +57,9 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run_results.h"
 #include "machine/aging_test.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"

@@ -2,7 +2,7 @@
 // commands of the button row. The letter and the error report come from the machine layer's one
 // event-line reader.
 #include "app/machine_buttons.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"

@@ -34,7 +34,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"

@@ -24,7 +24,7 @@
 #include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/run/review_port.h"
+#include "inspection/review_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"

@@ -33,7 +33,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/params/same_filter_all.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"

@@ -9,7 +9,6 @@
 #include "editor/boardview/find_areas.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/marking/recheck_hooks.h"
-#include "inspection/run/checks_port.h"
 #include "machine/marker_services.h"
 
 namespace q7n::app {
@@ -33,10 +32,6 @@ void registerChipRecordPorts() {
 }
 
 void registerChipCheckPorts() {
-    // The run's per-object judgement of chip objects.
-    inspection::checksPort().CheckChipParts = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
-        return ::CheckChipParts(window, world, obj, analysis);
-    };
     // The capture set of a field grabs the chip's lighting worlds for every chip object.
     cellaid::cellAidWorldHooks().getCellAidWorldForChipType = [](OBJ** obj) {
         return ::getCellAidWorldForChipType(obj);

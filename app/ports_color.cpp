@@ -16,8 +16,7 @@
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/shell_state.h"
@@ -43,10 +42,6 @@ void registerColorCheckPorts() {
         return boardview::pixelToRealZoom(pixels, zoomed);
     };
     pick.Scratch_RectToViewRect = [](Rect* rect, OBJ** obj) { return ::RectToViewRect(rect, obj); };
-    inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                    int analysis) {
-        ::CheckSolderBridge(window, world, obj, analysis);
-    };
     auto& bridge = color::solderBridgeHooks();
     bridge.SolderBridge_setUniInspectionResultMessage = [](int slot, const char* text) {
         ::setUniInspectionResultMessage(slot, text);

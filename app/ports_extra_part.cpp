@@ -6,7 +6,6 @@
 #include "checks/learndiff/ep_check_hooks.h"
 #include "files/file_hooks.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/run/checks_port.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_file.h"
 #include "model/panels/stamp_dock.h"
@@ -14,14 +13,6 @@
 namespace q7n::app {
 
 void registerExtraPartPorts() {
-    auto& run = inspection::checksPort();
-    run.EPNoise = [](OBJ** obj, GWorldPtr world, Boolean defer) {
-        return learndiff::EPNoise(obj, world, UInt8(defer ? 1 : 0));
-    };
-    inspection::boardCountHooks().validLearn = [](OBJ** obj, short ask) {
-        return learndiff::validLearn(obj, UInt8(ask));
-    };
-
     auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
     store.extraPartSaveSize = [](UniObj** attachment) { return learndiff::extraPartSaveSize(attachment); };
     store.saveExtraPart = [](OBJ** obj, UniObj**, model::ByteSink& out) {

@@ -9,7 +9,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/globalview/global_view.h"
 #include "files/file_hooks.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"

@@ -17,7 +17,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"

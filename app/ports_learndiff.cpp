@@ -10,7 +10,6 @@
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/marking/recheck_hooks.h"
-#include "inspection/run/checks_port.h"
 #include "ui/open_panels.h"
 
 namespace q7n::app {
@@ -18,8 +17,6 @@ namespace q7n::app {
 void registerLearnDiffPorts() {
     learndiff::learnDiffHooks().framePensize = [] { boardview::framePensize(); };
 
-    auto& checks = inspection::checksPort();
-    checks.RegistEP_ErrorPic = [](OBJ** obj, GWorldPtr world) { learndiff::RegistEP_ErrorPic(obj, world); };
     marking::recheckHooks().EPEditView = [](CGrafPtr port, OBJ** obj) { learndiff::EPEditView(port, obj); };
     marking::recheckHooks().canValidLearn = learndiff::canValidLearn;
     marking::recheckHooks().GetTooManyEP_Error_Str = learndiff::GetTooManyEP_Error_Str;
@@ -28,7 +25,6 @@ void registerLearnDiffPorts() {
         learndiff::DrawEP_ErrorLavel(obj, port, src, dst);
     };
     hooks::Hooks<files::KeptProgramsFileHooks>::get().willCrash = [] { return learndiff::will_crash() != 0; };
-    learndiff::registerHistCheck();
     // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
     learndiff::registerHistRecordPorts([] { learndiff::hide_VuzoHistDe_window(); });
     hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = learndiff::rebuildHistMask;

@@ -1,5 +1,5 @@
 #include "app/ports_machine.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 
 #include <span>
 #include <string>
@@ -28,8 +28,8 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
 #include "inspection/run/service_tools_port.h"
+#include "inspection/run_results.h"
 #include "machine/aging_test.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/barcode_reader.h"

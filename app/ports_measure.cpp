@@ -28,7 +28,6 @@
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
 #include "model/objects/dup_hooks.h"
 #include "model/settings/settings_hooks.h"
@@ -63,39 +62,16 @@ void registerMeasurePorts() {
     measure::lengthDrawHooks().ArrowLine = [](float x1, float y1, float x2, float y2) {
         boardview::ArrowLine(x1, y1, x2, y2);
     };
-    // The solder-paste area check of the run, and the reset of its result for a passed object.
-    inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
-        ::InspectAreaMeasure(obj, world);
-    };
-    // The solder-ball check of the run, and the block arrangement it asks for before a run.
-    inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
-        ::SloderBallCheck(obj, mode);
-    };
-    // The corner reference: measured at the start of a side and by the run's judgement of the
-    // object; its stage offsets go when a program is created or loaded.
-    inspection::checksPort().CheckRazuRuv = [](OBJ** obj, WindowRef window, GWorldPtr world) {
-        return ::CheckRazuRuv(obj, window, world) != 0;
-    };
-    inspection::checksPort().RazuRuv_By_edge = [](OBJ** obj, GWorldPtr world, Rect r, unsigned char* good,
-                                                  unsigned char* vertical) {
-        return ::RazuRuv_By_edge(obj, world, r, good, vertical);
-    };
+    // The corner reference's stage offsets go when a program is created or loaded.
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset = [] { ::Razuruv_ClearOffset(); };
-    // The flexible-PCB pattern check of the run.
-    inspection::checksPort().FlexiPCBCheck = [](OBJ** obj) { ::FlexiPCBCheck(obj); };
-    inspection::armingHooks().arrangeForSloderBallType = [] { ::arrangeForSloderBallType(); };
+    // The block arrangement the solder-ball check asks for before a run.
     measure::solderBallHooks().GetMainMode = [] { return app::GetMainMode(); };
     measure::solderBallHooks().arrangeBlock = [] { return boardview::arrangeBlock(); };
     // The brightness band of the basic and fillet checks.
     inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
         return ::VolumeCheck(obj, world, area, score);
     };
-    // The pack judgement after a pack's children, the histogram check in place of the difference
-    // check, and the turn the cell aid straightens its area by, with its limit from the preferences.
-    inspection::checksPort().CheckPackJudgeVuzo = [](OBJ** pack) { return ::CheckPackJudgeVuzo(pack); };
-    inspection::checksPort().HistogramCheckObj = [](GWorldPtr world, OBJ** obj) {
-        ::HistogramCheckObj(world, obj);
-    };
+    // The turn the cell aid straightens its area by, with its limit from the preferences.
     inspection::measurePort().Turn2RightAngle = [](GWorldPtr world, Rect rect, short qualityOnly) {
         return ::Turn2RightAngle(world, rect, qualityOnly);
     };

@@ -17,7 +17,6 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/led_port.h"
 #include "inspection/shell_port.h"
 
 namespace q7n::app {
@@ -55,14 +54,6 @@ void registerRunBoardViewPort() {
     s.HasNoFinishObj = [] { return HasNoFinishObj(); };
 }
 
-// The LED line's lot: whether a board may start, its count and the automatic lot end.
-void registerLedPort() {
-    auto& led = inspection::ledPort();
-    led.TRXLW_canInspectionStart = [] { return bool(::TRXLW_canInspectionStart()); };
-    led.TRXLW_checkNumberOfNG = [] { ::TRXLW_checkNumberOfNG(); };
-    led.TRXLW_AutoLotEndAction = [] { ::TRXLW_AutoLotEndAction(); };
-}
-
 // The command row's step toggle and pause button (the message line and the cell buttons' analysis
 // are filled with the rest of the inspection layer's).
 void registerShellPort() {
@@ -76,7 +67,6 @@ void registerShellPort() {
 
 void registerRunPorts() {
     registerRunBoardViewPort();
-    registerLedPort();
     registerShellPort();
 }
 

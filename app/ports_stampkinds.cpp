@@ -12,31 +12,13 @@
 #include "checks/stampkinds/through_hole_check.h"
 #include "editor/boardview/find_areas.h"
 #include "imaging/labelling/bump_objects.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/shell_port.h"
 
 namespace q7n::app {
 
 void registerStampKindCheckPorts() {
-    inspection::checksPort().ThroughHole_Check = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                    int analysis) {
-        return ::ThroughHole_Check(window, world, obj, analysis);
-    };
-    inspection::checksPort().CheckDoughnut = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
-        return ::CheckDoughnut(window, world, obj, analysis);
-    };
-    inspection::checksPort().CheckMatrix = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
-        return ::CheckMatrix(window, world, obj, analysis);
-    };
-    inspection::checksPort().CheckScratch = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
-        return ::CheckScratch(window, world, obj, analysis);
-    };
-    inspection::checksPort().labeling_test = [](GWorldPtr world, OBJ** obj) { ::labeling_test(world, obj); };
     // The bump labelling shortens its analysis pause while the bump panel runs its trials.
     labelling::labellingHooks().openedC4Bump = [] { return stampkinds::Opened_C4Bump() ? 1 : 0; };
-    inspection::checksPort().CheckSlitWidth = [](WindowRef window, GWorldPtr world, OBJ** obj, int analysis) {
-        return ::CheckSlitWidth(window, world, obj, analysis);
-    };
     // The slit's measuring arrows are the board view's arrow.
     stampkinds::slitWidthHooks().ArrowLineAngle = [](float x1, float y1, float x2, float y2, float cx,
                                                      float cy, float angle) {

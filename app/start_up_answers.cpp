@@ -21,7 +21,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/run/cell_order.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"

@@ -25,7 +25,7 @@
 #include "imaging/filters/binarise.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/quartz/picture_handles.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"

@@ -42,7 +42,7 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/quartz/picture_handles.h"
 #include "inspection/cellaid/cell_aid2.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"

@@ -143,7 +143,6 @@ void registerStartUp() {
     registerHdImagePorts();
     registerProgramFolderPorts();
     stampkinds::registerICBodyPorts();
-    registerICCheckPorts();
     registerICDrawingPorts();
     registerICStorePorts();
     registerOCRCheckPorts();

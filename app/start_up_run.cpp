@@ -10,6 +10,7 @@
 #include "inspection/judge/group_checks.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/object_picture.h"
 #include "inspection/run/check_obj_one.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"

@@ -14,7 +14,7 @@
 #include "editor/params/filter_params.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/controller_flags.h"
 #include "model/objects/move_area.h"
 #include "model/panels/euro_stamp_list.h"

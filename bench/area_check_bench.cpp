@@ -24,7 +24,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "model/objects/measure_rejects.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"

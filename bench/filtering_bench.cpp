@@ -17,7 +17,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/imaging.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
 #include "platform/system/system_globals.h"

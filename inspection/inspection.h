@@ -1,6 +1,8 @@
 // The inspection run: the difference-cell grid, the result-message table, the pixel kernels and
 // colour analysis of markers, the marker records, the view and zoom conversions, real board
-// positions, the upright copy of turned objects and the per-object check of packs.
+// positions, the upright copy of turned objects, the per-object check of packs, and what the
+// checks share of a running judgement: its per-board state, the break poll, the filter chain, the
+// first picture of an object and the NG-picture attach.
 #pragma once
 
 #include "inspection/angle_world.h"
@@ -15,6 +17,7 @@
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/simple_cell_aid.h"
+#include "inspection/check_basic_verdict.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
@@ -27,6 +30,7 @@
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
+#include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
@@ -46,7 +50,12 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/measure_port.h"
+#include "inspection/ng_pictures.h"
+#include "inspection/object_picture.h"
 #include "inspection/object_shape.h"
+#include "inspection/review_port.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/trial_reuse.h"
 #include "inspection/view_placing.h"

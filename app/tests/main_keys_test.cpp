@@ -35,7 +35,7 @@
 #include "inspection/board_view_port.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"

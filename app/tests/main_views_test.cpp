@@ -22,7 +22,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_drawing.h"
 #include "inspection/marking/recheck_hooks.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/machine_events.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/poly_shaping.h"

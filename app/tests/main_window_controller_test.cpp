@@ -28,7 +28,7 @@
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
-#include "inspection/run/review_port.h"
+#include "inspection/review_port.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"

@@ -8,7 +8,6 @@
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/measure_port.h"
-#include "inspection/run/checks_port.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -48,7 +47,7 @@ TEST_F(MeasurePorts, TheRunsHistogramAndTurnQuestionsAreAnsweredByTheMeasurement
     obj::set<UInt8>(obj_, kObjHistogramRequired, 60);
     obj::set<SInt8>(obj_, kObjHistogramUpper, 100);
     obj::set<SInt8>(obj_, kObjHistogramLower, 50);
-    inspection::checksPort().HistogramCheckObj(field, obj_);
+    ::HistogramCheckObj(field, obj_);
     EXPECT_EQ((**obj_).ngCode, measure::kHistogramNgCode) << "half the squares are dark";
     EXPECT_EQ((**obj_).score, 50);
     disposeDCell();

@@ -8,7 +8,7 @@
 #include "calibration/fw_modes.h"
 #include "camera/tests/camera_fixture.h"
 #include "inspection/marking/bad_marking.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "machine/aging_test.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/calibration_port.h"

@@ -23,7 +23,7 @@
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/objects/undo.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"

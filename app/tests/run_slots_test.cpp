@@ -75,11 +75,10 @@
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/bad_mark_set.h"
@@ -174,7 +173,6 @@ const SlotList kNotBuiltYet = {
       "blockBarcode",
       "multiBarcodeCount",
       "isFW_GainOver",
-      "arrangeForSloderBallType",
       "resetStereoMatching",
       "prepareDLSFolder",
       "sideCameraInspection"}},
@@ -414,13 +412,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &chip::icStoreHooks().showICStoreProgress,
         &chip::icStoreHooks().setICStoreProgress,
         &chip::icStoreHooks().removeICStoreProgress,
-        // The solder-bridge check of the run, its result message and the place of its drawn result.
-        &inspection::checksPort().CheckSolderBridge,
+        // The solder-bridge check's result message and the place of its drawn result.
         &color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage,
         &color::solderBridgeHooks().SolderBridge_RectToViewRect,
-        // The through-hole and Doughnut checks of the run, and the Doughnut check's overlay.
-        &inspection::checksPort().ThroughHole_Check,
-        &inspection::checksPort().CheckDoughnut,
+        // The Doughnut check's overlay.
         &stampkinds::doughnutHooks().openOverLayTVWin,
         &stampkinds::doughnutHooks().drawOverLayTVWin,
         &stampkinds::doughnutHooks().overLayTVWinShown,
@@ -429,20 +424,16 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().hideOverlayTVWindow,
         // The path check that judges the IC body traps.
         &chip::icBodyHooks().PathCheck,
-        // The solder-paste area check of the run, the reset of a passed object's area result, and
-        // the overlay of the checks outside a run that the next live refresh closes.
-        &inspection::checksPort().InspectAreaMeasure,
-        // The flexible-PCB pattern check of the run.
-        &inspection::checksPort().FlexiPCBCheck,
+        // The reset of a passed object's area result, and the overlay of the checks outside a run
+        // that the next live refresh closes.
         &inspection::judgeHooks().resetSolderAreaResult,
         &hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow,
         &measure::areaCheckHooks().openOverlayWindow,
         &measure::areaCheckHooks().closeOverlayWindow,
         &measure::areaCheckHooks().paintOverlayRegion,
-        // The angle-measurement program: its replies on the system's port, the run's start that
-        // clears what it collected, and the main window brought back after starting it.
+        // The angle-measurement program: its replies on the system's port and the main window
+        // brought back after starting it.
         &review::messageHubHooks().angleAction,
-        &arming.Send_Angle_Measure_Clear,
         &measure::angleLinkHooks().mySetFrontProcess,
         // The board view's idle cursor: the tool's job cursor, the cell map and its zoom item.
         &boardview::navigationHooks().setJobCus,
@@ -693,11 +684,10 @@ TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
-// The chip check answers the run's judgement of chip objects, the capture set of a chip field (the
-// lighting worlds 1, 2 and 9) and the move-point adjustment's picture search.
-TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
+// The chip check answers the capture set of a chip field (the lighting worlds 1, 2 and 9) and the
+// move-point adjustment's picture search.
+TEST_F(RunSlots, TheChipCheckAnswersTheCaptureSetAndThePictureSearch) {
     const std::vector<const hooks::SlotBase*> filled = {
-        &inspection::checksPort().CheckChipParts,
         &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
         &machine::markerServices().FindChipPicture,
         &marking::recheckHooks().DrawChipParts_NGDisp,
@@ -736,15 +726,6 @@ TEST_F(RunSlots, TheICCheckDrawsTheReviewViewsICMarks) {
     EXPECT_TRUE(marking::recheckHooks().DrawICType.isSet());
     // Nothing to draw: no object.
     marking::recheckHooks().DrawICType(nullptr, Rect{0, 0, 10, 10}, 0, 0, 0, 1);
-}
-
-// The IC check answers the run's judgement of IC objects and clears its type store at every run
-// start.
-TEST_F(RunSlots, TheICCheckAnswersTheRunAndItsStart) {
-    EXPECT_TRUE(inspection::checksPort().Check_IC.isSet());
-    EXPECT_TRUE(inspection::armingHooks().startUp_IC_DB_Clear.isSet());
-    EXPECT_TRUE(inspection::checksPort().Check_IC(nullptr, nullptr, nullptr, 0))
-        << "nothing to judge: passes";
 }
 
 // The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the

@@ -27,7 +27,7 @@
 #include "imaging/pixels/pixels.h"
 #include "inspection/angle_world.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/step_machine.h"
+#include "inspection/ng_pictures.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/stamp_copy.h"

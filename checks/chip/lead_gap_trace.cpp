@@ -14,7 +14,7 @@
 #include "checks/chip/lead_gap.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 

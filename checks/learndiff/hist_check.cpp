@@ -25,9 +25,8 @@
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
@@ -726,10 +725,6 @@ void HistDeCheck(GWorldPtr world, OBJ** obj) {
         (**obj).rollAngle = pose.angle;
         (**obj).rollFlag = pose.rollFlag;
     }
-}
-
-void registerHistCheck() {
-    q7n::inspection::checksPort().HistDeCheck = [](GWorldPtr world, OBJ** obj) { HistDeCheck(world, obj); };
 }
 
 } // namespace q7n::learndiff

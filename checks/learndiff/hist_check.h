@@ -89,7 +89,4 @@ void HistDePreFilter(GWorldPtr world, Rect area);
 // Judges a histogram stamp object and stores its result in it.
 void HistDeCheck(GWorldPtr world, OBJ** obj);
 
-// Fills the run's histogram check with HistDeCheck.
-void registerHistCheck();
-
 } // namespace q7n::learndiff

@@ -21,7 +21,7 @@
 #include "imaging/fill/color_markers.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/shell_state.h"

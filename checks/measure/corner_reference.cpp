@@ -21,8 +21,8 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/run/check_obj_one.h"
-#include "inspection/run/run_results.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run_results.h"
 #include "machine/doors_signals.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
@@ -282,7 +282,7 @@ short CheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
     if (!q7n::camera::moveAndCaptre(window, world, LongPoint{(**obj).moveX, (**obj).moveY})) return 0;
     capture(2);
     doSGIdleIdle();
-    const Boolean judged = checkObjOne(window, world, obj);
+    const Boolean judged = q7n::inspection::judgeHooks().checkObjOneInWorld(window, world, obj);
     SwitchWorld(0);
     if (light != 0) capture(3);
     if (!judged) {

@@ -12,10 +12,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/stamps/pack_hooks.h"
 #include "review/message_port.h"
 
@@ -23,13 +20,9 @@ namespace q7n::measure {
 
 namespace {
 
-// The length measurement's questions of the run, the results, the run-start clearing and the
-// pack judgement.
+// The length measurement's questions of the results, the run-start clearing and the pack
+// judgement.
 void registerLengthMeasure() {
-    inspection::checksPort().hasLengthMeasureData = [](OBJ** obj) { return ::hasLengthMeasureData(obj); };
-    inspection::endOfBoardHooks().LengthMeasure_InspectionObjects = [] {
-        ::LengthMeasure_InspectionObjects();
-    };
     inspection::resultHooks().LengthMeasure_GetInspectionResultString =
         [](OBJ** obj, char* text, long capacity, unsigned char withMessage, unsigned char withDetail) {
             return ::LengthMeasure_GetInspectionResultString(obj, text, capacity, withMessage, withDetail);
@@ -52,8 +45,7 @@ void registerAngleCheck() {
     port.Send_Angle_Measure_Result = [] { ::Send_Angle_Measure_Result(); };
 }
 
-// The angle-measurement program's replies on the system's port, and the run's start, which
-// clears what the program collected.
+// The angle-measurement program's replies on the system's port.
 void registerAngleLink() {
     review::messageHubHooks().angleAction = [](std::vector<std::uint8_t>& message) {
         UInt32 command = angle::messageCode(message).value_or(0);
@@ -61,7 +53,6 @@ void registerAngleLink() {
         // Not one of the program's replies: the hub offers it elsewhere.
         if (command == 0 && message.size() >= 4) std::fill_n(message.begin(), 4, std::uint8_t(0));
     };
-    inspection::armingHooks().Send_Angle_Measure_Clear = [] { ::Send_Angle_Measure_Clear(); };
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "camera/doal_worlds.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/quartz/picture_handles.h"
-#include "inspection/run/check_obj_one.h"
+#include "inspection/object_picture.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"

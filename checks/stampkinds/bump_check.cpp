@@ -25,7 +25,7 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"

@@ -28,7 +28,7 @@
 #include "imaging/pixels/side_led.h"
 #include "inspection/angle_world.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/check_obj_one.h"
+#include "inspection/object_picture.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"

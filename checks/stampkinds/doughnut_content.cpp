@@ -27,7 +27,7 @@
 #include "imaging/pixels/pixels.h"
 #include "imaging/quartz/picture_handles.h"
 #include "inspection/angle_world.h"
-#include "inspection/run/check_basic_verdict.h"
+#include "inspection/check_basic_verdict.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/log/debug_log.h"

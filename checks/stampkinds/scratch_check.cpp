@@ -31,7 +31,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/step_machine.h"
+#include "inspection/ng_pictures.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/scratch_fields.h"

@@ -21,7 +21,7 @@
 #include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/barcode_reader.h"
 #include "machine/loader_hooks.h"
 #include "machine/robo_mk_edit.h"

@@ -29,7 +29,7 @@
 #include "editor/boardview/view_navigation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/machine_hooks.h"

@@ -65,7 +65,7 @@ struct DrawKindHooks {
         drawVariationObjectFrame{"drawVariationObjectFrame", [](CGrafPtr, Rect, OBJ**, Rect, int, int, int) {
                                      Q7N_NOT_YET("drawVariationObjectFrame");
                                  }};
-    // The edit view of an EP object is asked of the run's checks port (inspection/run/checks_port.h).
+    // The edit view of an EP object is asked of the re-check hooks (inspection/marking/recheck_hooks.h).
     // The marking offset line is the board view's own DrawBadMarkingLine (offset_line.h).
     // The slanted outline of an ANGLE object is the model's slantPoly (model/turns/poly_shaping.h),
     // the bump area of a CCCC object the labelling's getC4BumpArea (imaging/labelling/labelling.h).

@@ -2,7 +2,7 @@
 
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "platform/base/pascal_strings.h"

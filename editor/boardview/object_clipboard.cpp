@@ -30,7 +30,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"

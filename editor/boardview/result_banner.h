@@ -43,7 +43,7 @@ inline constexpr short kBannerTextSize = 144;
 // What the banner asks of the layers above it and of services not yet built. Unset, there is no
 // serial barcode, no LAN key, no delayed run button and no overlay window. The text is drawn in the
 // world by the Quartz string drawing. The continuous-run mode is the run's own
-// (inspection/run/run_state.h); the LAN link and the roll printer are asked of the loader's bag
+// (inspection/run_state.h); the LAN link and the roll printer are asked of the loader's bag
 // (machine/loader_hooks.h) and the service tools' port (inspection/run/service_tools_port.h).
 struct BannerHooks {
     static constexpr const char* kHookBag = "boardview.banner";

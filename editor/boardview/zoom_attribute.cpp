@@ -12,7 +12,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "inspection/view_placing.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"

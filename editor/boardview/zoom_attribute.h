@@ -23,7 +23,7 @@ extern GWorldPtr gWorldZoomUnzoomBuffer;
 namespace q7n::boardview {
 
 // A flip of the attribute clears the object's results with the run's own clearFinshInObj
-// (inspection/run/run_results.h), updates the main window's extension buttons through the run's
+// (inspection/run_results.h), updates the main window's extension buttons through the run's
 // board view port (inspection/board_view_port.h), converts a chip object's parameters to its new
 // size (changeChipParamZoom, checks/chip/chip_record.h) and takes the DOAL lighting picture's world
 // from the machine's bag (machine::AutoAdjustHooks::GetTargetWorld).

@@ -1,6 +1,7 @@
 // The board counts and the services of a board's end.
 #include "inspection/run/board_counts.h"
 
+#include "checks/learndiff/ep_check.h"
 #include "imaging/cache/sleep_queue.h"
 #include "machine/barcode_reader.h"
 #include "model/objects/obj_count_fields.h"
@@ -19,9 +20,9 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -291,7 +292,7 @@ short RemoveFlagsForInspectionEnd() {
             }
         } else if (kind == kKindEP) {
             if (second & kLearningPending) {
-                if (boardCountHooks().validLearn(o, 0))
+                if (q7n::learndiff::validLearn(o, 0))
                     (**o).ngCode = 0;
                 else
                     (**o).flags |= kFlagNG;

@@ -67,9 +67,6 @@ struct BoardCountHooks {
     Slot<void(short side)> SwitchSide{"SwitchSide", defaultSwitchSide};
     // The toolbar's run button lit.
     Slot<void()> lightRunButton{"lightRunButton", [] {}};
-    // The learning of an EP object after the board accepted: true when accepted. Without the
-    // extra-part check there is no learning to accept.
-    Slot<bool(OBJ** obj, short mode)> validLearn{"validLearn", [](OBJ**, short) { return true; }};
     // The past-result record of the board. Without the past records (the service tools) nothing is
     // registered: every board's end asks, so the answer is quiet.
     Slot<void()> registPast{"registPast", [] {}};

@@ -15,8 +15,6 @@
 
 SInt32 gSidePriorityFactor = 1;
 SInt32 gHasCellAid2 = 0;
-SInt32 gzFocusCount = 0;
-SInt32 gzAutoFocusCount = 0;
 UInt8 gHasKindOfWorldObj = 0;
 UInt8 gHasFilletObj = 0;
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -62,9 +62,6 @@ static_assert(sizeof(TSPEntry) == 20);
 extern SInt32 gSidePriorityFactor;
 // Cell-aid objects without a result in the next pipelined cell.
 extern SInt32 gHasCellAid2;
-// Objects deferred by the Z-focus and the autofocus checks of this board.
-extern SInt32 gzFocusCount;
-extern SInt32 gzAutoFocusCount;
 // The board has objects judged in another lighting world, or fillet objects: the fillet-light
 // outputs are set for every cell.
 extern UInt8 gHasKindOfWorldObj;

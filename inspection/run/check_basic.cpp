@@ -16,6 +16,7 @@
 #include "checks/color/color_hooks.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
+#include "checks/measure/length_measure.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/filters/color_stats.h"
 #include "imaging/filters/contrast.h"
@@ -27,16 +28,17 @@
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/measure_port.h"
+#include "inspection/ng_pictures.h"
 #include "inspection/run/check_basic_pictures.h"
 #include "inspection/run/check_basic_search.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/filtering.h"
-#include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/controller_flags.h"
 #include "model/objects/continuous_ng.h"
@@ -757,7 +759,7 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
     if (!j.search.decided && !takeTrialVerdict(obj, out, j.pics)) return false;
     j.saved.restore();
 
-    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
+    const bool lengthData = ::hasLengthMeasureData(obj) != 0;
     putMeasureOffset(obj, flags, out, j.place, lengthData);
     volumeCheckOfGood(obj, world, out);
     // The score text is that of the judgement as made, before an inversion.

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <span>
 
+#include "inspection/check_basic_verdict.h"
 #include "inspection/fillet/fillet_rules.h"
-#include "inspection/run/check_basic_verdict.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 

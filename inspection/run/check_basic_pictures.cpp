@@ -12,7 +12,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "imaging/quartz/picture_handles.h"
 #include "inspection/fillet/upright_picture.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"

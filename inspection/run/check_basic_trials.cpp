@@ -10,12 +10,12 @@
 #include "checks/color/fillet_red.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_pictures.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 
 #include "imaging/filters/hsl.h"
 #include "imaging/numeric/image_difference.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"
 

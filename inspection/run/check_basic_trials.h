@@ -14,7 +14,7 @@
 #include <span>
 
 #include "imaging/numeric/diff_cell.h"
-#include "inspection/run/check_basic_verdict.h"
+#include "inspection/check_basic_verdict.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 

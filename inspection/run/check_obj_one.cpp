@@ -11,8 +11,28 @@
 #include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
+#include "checks/chip/chip_check.h"
+#include "checks/chip/ic_check.h"
+#include "checks/chip/lead_gap.h"
+#include "checks/color/solder_bridge.h"
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_draw.h"
+#include "checks/learndiff/hist_check.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/template_diff.h"
+#include "checks/measure/area_check.h"
+#include "checks/measure/corner_reference.h"
+#include "checks/measure/flexi_pcb.h"
+#include "checks/measure/histogram_check.h"
+#include "checks/measure/length_measure.h"
+#include "checks/measure/pack_judge.h"
+#include "checks/measure/solder_ball_check.h"
+#include "checks/stampkinds/bump_check.h"
+#include "checks/stampkinds/doughnut_check.h"
+#include "checks/stampkinds/matrix_stamp.h"
+#include "checks/stampkinds/scratch_check.h"
+#include "checks/stampkinds/slit_width_check.h"
+#include "checks/stampkinds/through_hole_check.h"
 #include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
@@ -24,11 +44,12 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/measure_port.h"
-#include "inspection/run/checks_port.h"
+#include "inspection/ng_pictures.h"
+#include "inspection/object_picture.h"
 #include "inspection/run/line_port.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
@@ -55,9 +76,6 @@
 #include "platform/ui/alerts.h"
 #include "review/message_port.h"
 
-SInt32 gTTLInspectTime = 0;
-UInt8 gRechekStart = 0;
-
 // Everything below sits in a named namespace: the library is compiled in batches, where the
 // helpers of other files would meet these.
 namespace q7n::inspection::kind_dispatch {
@@ -65,7 +83,6 @@ namespace {
 
 using q7n::obj::get;
 using q7n::obj::set;
-namespace svc = q7n::services;
 namespace jf = q7n::obj::judge;
 
 // Flag bits the judgement reads beyond those named with the record.
@@ -232,24 +249,18 @@ Boolean judgeLeadGap(WindowRef window, GWorldPtr world, OBJ** obj, bool* runTail
     (**obj).score = 100;
     clearNG(obj);
     (**obj).ngCode = kCodeLeadGapChecked;
-    short answer = q7n::inspection::checksPort().checkLegShort(window, world, obj);
-    if (answer == kLeadGapBroken) {
-        if (q7n::inspection::shellPort().pauseButtonOn()) {
-            *runTail = false;
-            return false;
-        }
-        answer = kLeadGapUnmeasured;
+    const short answer = ::checkLegShort(window, world, obj);
+    if (answer == kLeadGapBroken && q7n::inspection::shellPort().pauseButtonOn()) {
+        *runTail = false;
+        return false;
     }
     Boolean result = true;
     if (answer != 0) {
         setNG(obj);
         result = registErrorPic(obj, world);
         (**obj).score = 0;
-        const SInt8 found = get<SInt8>(obj, jf::kLeadGapFound);
-        const UInt8 expected = get<UInt8>(obj, jf::kLeadGapExpected);
-        (**obj).ngCode =
-            found == 0 ? kCodeLeadGapNone : (found > expected ? kCodeLeadGapMore : kCodeLeadGapFewer);
-        if (answer == kLeadGapUnmeasured) (**obj).ngCode = kCodeLeadGapUnmeasured;
+        (**obj).ngCode = q7n::inspection::leadGapNGCode(answer, get<SInt8>(obj, jf::kLeadGapFound),
+                                                        get<UInt8>(obj, jf::kLeadGapExpected));
     }
     okPictureHook(obj, world);
     finish(obj);
@@ -290,7 +301,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
     clearNG(obj);
     (**obj).ngCode = 0;
     if (!GetObjectPicture(world, obj)) return false;
-    if ((**obj).kind == kKindSOLD) q7n::inspection::checksPort().InspectAreaMeasure(obj, world);
+    if ((**obj).kind == kKindSOLD) ::InspectAreaMeasure(obj, world);
     if (inspectBreak(window)) {
         *runTail = false;
         return false;
@@ -324,14 +335,12 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
     clearNG(obj);
     const SInt16 kind = (**obj).kind;
-    // The IC and character checks take the analysis state combined with the re-check flag, so that
-    // an analysis begun with the button down (2) reaches them as such.
-    const int mode = kind == kKindCHIP ? int(Analysis) : (int(Analysis) | int(gRechekStart));
+    const int mode = q7n::inspection::partCheckMode(kind, Analysis, gRechekStart);
     Boolean passed = false;
     if (kind == kKindCHIP)
-        passed = q7n::inspection::checksPort().CheckChipParts(window, world, obj, mode);
+        passed = ::CheckChipParts(window, world, obj, mode);
     else if (kind == kKindICType)
-        passed = q7n::inspection::checksPort().Check_IC(window, world, obj, mode);
+        passed = Boolean(::Check_IC(window, world, obj, mode) != 0);
     else
         passed = ::CheckOCR(window, world, obj, mode);
     finish(obj);
@@ -350,12 +359,11 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
 
 Boolean judgeSpecialStamp(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
-    auto& special = q7n::inspection::checksPort();
     start_timer();
     const SInt16 kind = (**obj).kind;
-    Boolean result = kind == kKindDONUT  ? special.CheckDoughnut(window, world, obj, Analysis)
-                     : kind == kKindSLIT ? special.CheckSlitWidth(window, world, obj, Analysis)
-                                         : special.CheckScratch(window, world, obj, Analysis);
+    Boolean result = kind == kKindDONUT  ? ::CheckDoughnut(window, world, obj, Analysis)
+                     : kind == kKindSLIT ? ::CheckSlitWidth(window, world, obj, Analysis)
+                                         : ::CheckScratch(window, world, obj, Analysis);
     storeTime(obj);
     finish(obj);
     if (kind == kKindDONUT && isNG(obj)) {
@@ -370,8 +378,7 @@ Boolean judgeCornerReference(GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
     start_timer();
     unsigned char good = 0, vertical = 0;
-    const long offset =
-        q7n::inspection::checksPort().RazuRuv_By_edge(obj, world, (**obj).rect, &good, &vertical);
+    const long offset = ::RazuRuv_By_edge(obj, world, (**obj).rect, &good, &vertical);
     storeTime(obj);
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
@@ -392,8 +399,7 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
     finish(obj);
     clearNG(obj);
     (**obj).flags &= ~kFlagFirstPhase;
-    auto& histogram = q7n::inspection::checksPort();
-    const short answer = histogram.EPNoise(obj, world, !analysingOrRechecking());
+    const short answer = q7n::learndiff::EPNoise(obj, world, UInt8(!analysingOrRechecking() ? 1 : 0));
     disposeErrPic(obj);
     storeTime(obj);
     if (answer == -1) {
@@ -403,7 +409,7 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
     } else {
         setNG(obj);
         (**obj).ngCode = kCodeExtraPartNG;
-        histogram.RegistEP_ErrorPic(obj, world);
+        q7n::learndiff::RegistEP_ErrorPic(obj, world);
         if (!analysingOrRechecking() && !isHiSpeedMode()) q7n::marking::recheckHooks().EPEditView(world, obj);
     }
     return true;
@@ -459,13 +465,13 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**obj).rollAngle = angle;
         if (measureOffset != 0) set<SInt16>(obj, kObjFoundOffset, measureOffset);
         finish(obj);
-        const Boolean accepted = q7n::inspection::checksPort().CheckPackJudgeVuzo(obj);
-        if (accepted && isNG(obj) && (**obj).ngCode != kCodeAngleLimit) {
-            clearNG(obj);
-            (**obj).ngCode = 0;
-        } else if (!accepted && (**obj).ngCode == kCodeShiftVertical) {
+        const auto verdict =
+            q7n::inspection::packVerdict(::CheckPackJudgeVuzo(obj) != 0, isNG(obj), (**obj).ngCode);
+        if (verdict.ng)
             setNG(obj);
-        }
+        else
+            clearNG(obj);
+        (**obj).ngCode = verdict.code;
     } else {
         finish(obj);
     }
@@ -474,8 +480,7 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         result = registErrorPic_angle(obj, world);
     } else {
         disposeErrPic(obj);
-        if (q7n::inspection::checksPort().hasLengthMeasureData(obj))
-            result = registErrorPic_angle(obj, world);
+        if (::hasLengthMeasureData(obj)) result = registErrorPic_angle(obj, world);
     }
     storeTimeSince(obj, start);
     okPictureHook(obj, world);
@@ -501,7 +506,7 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
     }
     if (get<UInt8>(obj, jf::kCheckOptions) & jf::kCheckHistogram) {
         start_timer();
-        q7n::inspection::checksPort().HistogramCheckObj(world, obj);
+        ::HistogramCheckObj(world, obj);
         storeTime(obj);
         finish(obj);
         const Boolean result = ngPictureOrFree(obj, world);
@@ -535,7 +540,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
     case kKindHISTs: {
         if (!GetObjectPicture(world, obj)) return false;
         start_timer();
-        q7n::inspection::checksPort().HistDeCheck(world, obj);
+        q7n::learndiff::HistDeCheck(world, obj);
         storeTime(obj);
         finish(obj);
         ngPictureOrFree(obj, world);
@@ -548,7 +553,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         return judgeSpecialStamp(window, world, obj);
     case kKindMatrix:
         start_timer();
-        q7n::inspection::checksPort().CheckMatrix(window, world, obj, Analysis);
+        ::CheckMatrix(window, world, obj, Analysis);
         storeTime(obj);
         finish(obj);
         return true;
@@ -565,7 +570,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
     case kKindCCCC: {
         start_timer();
         const Boolean result = GetObjectPicture(world, obj);
-        q7n::inspection::checksPort().labeling_test(world, obj);
+        ::labeling_test(world, obj);
         finish(obj);
         storeTime(obj);
         return result;
@@ -583,9 +588,9 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         clearNG(obj);
         start_timer();
         if ((**obj).kind == kKindSBRG)
-            q7n::inspection::checksPort().CheckSolderBridge(window, world, obj, Analysis);
+            ::CheckSolderBridge(window, world, obj, Analysis);
         else
-            q7n::inspection::checksPort().ThroughHole_Check(window, world, obj, Analysis);
+            ::ThroughHole_Check(window, world, obj, Analysis);
         storeTime(obj);
         finish(obj);
         return true;
@@ -609,9 +614,9 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         clearNG(obj);
         (**obj).flags &= ~kFlagFirstPhase;
         if ((**obj).kind == kKindSLBL)
-            q7n::inspection::checksPort().SloderBallCheck(obj, 0);
+            ::SloderBallCheck(obj, 0);
         else
-            q7n::inspection::checksPort().FlexiPCBCheck(obj);
+            ::FlexiPCBCheck(obj);
         storeTime(obj);
         return true;
     case kKindBCQR:
@@ -633,34 +638,10 @@ bool isCodeKind(SInt16 kind) {
 
 } // namespace
 
-Boolean objectPicture(GWorldPtr world, OBJ** obj);
 Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj);
 void clearMeasurements(OBJ** obj);
 void clearStoppedAlert(OBJ** obj);
 bool goesToBasicCheck(GWorldPtr world, OBJ** obj);
-
-Boolean objectPicture(GWorldPtr world, OBJ** obj) {
-    if ((**obj).picNum > 0) return true;
-    PortKeeper port;
-    Boolean answer = false;
-    bool learnt = false;
-    if ((**obj).stampNo != 0 && ((**obj).flags & kObjFlagStampPicLocked) && (**obj).kind != kKindCELLA) {
-        OBJ** stamp = getShapeObj2((**obj).stampNo);
-        if (!stamp) {
-            finish(obj);
-            (**obj).inspectTime = SInt32(stop_timer());
-            return true;
-        }
-        if ((**stamp).picNum > 0) {
-            answer = copyStampPic(obj);
-            learnt = true;
-        }
-    }
-    if (!learnt) answer = q7n::inspection::boardViewPort().addObjPicture(world, obj, false);
-    if (answer == 1) finish(obj);
-    (**obj).inspectTime = SInt32(stop_timer());
-    return answer;
-}
 
 // What a judgement measures starts from nothing; a retried pack keeps what its first pass measured.
 void clearMeasurements(OBJ** obj) {
@@ -731,10 +712,6 @@ Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj) {
 
 } // namespace q7n::inspection::kind_dispatch
 
-Boolean GetObjectPicture(GWorldPtr world, OBJ** obj) {
-    return q7n::inspection::kind_dispatch::objectPicture(world, obj);
-}
-
 Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj) {
     return q7n::inspection::kind_dispatch::judgeOne(window, world, obj);
 }
@@ -750,6 +727,25 @@ void clearBeforeJudgement(OBJ** obj) {
     kind_dispatch::clearMeasurements(obj);
 }
 
+SInt16 leadGapNGCode(short answer, SInt8 found, UInt8 expected) {
+    using namespace kind_dispatch;
+    if (answer == 0) return kCodeLeadGapChecked;
+    if (answer == kLeadGapUnmeasured || answer == kLeadGapBroken) return kCodeLeadGapUnmeasured;
+    if (found == 0) return kCodeLeadGapNone;
+    return found > expected ? kCodeLeadGapMore : kCodeLeadGapFewer;
+}
+
+int partCheckMode(SInt16 kind, SInt16 analysis, UInt8 recheck) {
+    return kind == kKindCHIP ? int(analysis) : (int(analysis) | int(recheck));
+}
+
+PackVerdict packVerdict(bool accepted, bool ng, SInt16 code) {
+    using namespace kind_dispatch;
+    if (accepted && ng && code != kCodeAngleLimit) return {false, 0};
+    if (!accepted && code == kCodeShiftVertical) return {true, code};
+    return {ng, code};
+}
+
 void registerObjectChecks() {
     judgeHooks().checkObjOneInWorld = [](WindowRef window, GWorldPtr world, OBJ** obj) {
         return ::checkObjOne(window, world, obj);
@@ -761,10 +757,3 @@ void registerObjectChecks() {
 }
 
 } // namespace q7n::inspection
-
-Boolean HideOverLayTVWin() {
-    auto& shell = q7n::inspection::shellPort();
-    if (!shell.overlayTVWindowShown() || shell.analyzeFromVuzo()) return false;
-    shell.hideOverlayTVWindow();
-    return true;
-}

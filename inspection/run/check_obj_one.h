@@ -8,9 +8,7 @@
 // its lighting world, that it learns a picture when it has none, that its time is measured, that
 // its NG picture is registered and that the continuous-NG rule is applied.
 //
-// The checks below the run are plain calls; those of subsystems not built yet go through the run's
-// checks port (checks_port.h), and one that is not configured leaves the object NG rather than
-// passing it unseen.
+// Every check family lies below the run, and the run calls each check plainly.
 // Main thread only, inside one idle step.
 #pragma once
 
@@ -18,23 +16,10 @@
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// Sum of the judgement times of the board, microseconds.
-extern SInt32 gTTLInspectTime;
-// A re-check of NG objects from the review editor is running.
-extern UInt8 gRechekStart;
-
 // Judges one object in the world. False when the check was broken off (stop, out of frame,
 // missing picture) or when the kind's check stops the run; good or NG stands in the object's NG
 // flag, NG code and score.
 Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj);
-
-// Gives the object its first picture when it has none: its stamp's pictures turned to the object,
-// or the capture itself (then the object is taught, not judged, and marked finished). False when
-// no picture could be had; the running stopwatch's time becomes the object's inspection time.
-Boolean GetObjectPicture(GWorldPtr world, OBJ** obj);
-// Hides the analysis overlay window when it is shown and the analysis was not started from the
-// stamp debugger panel (which keeps its overlay); true when it was hidden.
-Boolean HideOverLayTVWin();
 
 namespace q7n::inspection {
 // Whether checkObjOne hands obj, judged in world, straight to the ordinary object check: a
@@ -45,6 +30,22 @@ bool judgedByBasicCheck(GWorldPtr world, OBJ** obj);
 // The fields checkObjOne clears in an object before its kind's check (the stopped-alert run flag,
 // the found offset and the measured angle); clearing them twice leaves the same record.
 void clearBeforeJudgement(OBJ** obj);
+
+// The NG code of the IC lead-gap check's answer: 8 for 0 (checked), 10 when it could not measure
+// (32,767, or -1 when the break-off was not the operator's), else by the gaps found against those
+// expected: 9 none, 28 more, 29 fewer.
+SInt16 leadGapNGCode(short answer, SInt8 found, UInt8 expected);
+// The analysis state a part check receives: the chip check the analysis value alone, the IC and
+// character checks the analysis value combined with the re-check flag, so that an analysis begun
+// with the button down (2) reaches them as such.
+int partCheckMode(SInt16 kind, SInt16 analysis, UInt8 recheck);
+// A pack's NG after the pack judgement: an accepted pack loses its NG unless it is the angle NG;
+// a refused pack with the vertical-shift code becomes NG.
+struct PackVerdict {
+    bool ng;
+    SInt16 code;
+};
+PackVerdict packVerdict(bool accepted, bool ng, SInt16 code);
 
 // Puts checkObjOne into the judgement hooks, through which the libraries below the run reach it:
 // the one-object check (inspection/check_one.h), the group checks and the fillet leads. The run's

@@ -17,6 +17,8 @@
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
+#include "checks/led/lot_control.h"
+#include "checks/measure/length_measure.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
@@ -24,19 +26,17 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/measure_port.h"
+#include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/end_of_result_line.h"
-#include "inspection/run/led_port.h"
 #include "inspection/run/line_port.h"
-#include "inspection/run/review_port.h"
 #include "inspection/run/run_arming.h" // gSpentTime
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
@@ -282,7 +282,7 @@ void closeChecks() {
     q7n::inspection::measurePort().Send_Angle_Measure_Result();
     if (::getHasUpDownCam() != 3)
         q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
-    h.LengthMeasure_InspectionObjects();
+    ::LengthMeasure_InspectionObjects();
     const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
     if ((rules & kBarcodeRequired) == kBarcodeRequired)
         std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
@@ -711,7 +711,7 @@ void serialCodePrint() {
 // Lot end, barcode hand-over, the result line and the loader's message: the tail both results
 // share.
 void closeOutputs(const BoardEnd& b) {
-    q7n::inspection::ledPort().TRXLW_AutoLotEndAction();
+    ::TRXLW_AutoLotEndAction();
     std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
     setBarcodeNumber("");
     showResultLine(b);
@@ -941,7 +941,7 @@ Boolean endOfInspects(WindowRef window) {
     q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     doSGIdleIdle();
     h.showStampListTotals();
-    q7n::inspection::ledPort().TRXLW_checkNumberOfNG();
+    ::TRXLW_checkNumberOfNG();
     h.prepareABABBarcode();
     h.SwitchNextABAB();
     if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;

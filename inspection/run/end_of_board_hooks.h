@@ -33,9 +33,6 @@ struct EndOfBoardHooks {
     // The hold view's title (the board stays at the inspection position).
     Slot<void()> writeHoldViewTitle{"writeHoldViewTitle", [] {}};
 
-    // The checks that report at the end of a board: length measurement.
-    Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
-
     // NG review and marking (the review and marking sequences are inspection/marking's, called
     // directly): the review server's image buffers sent; the NG tendency count (true once it
     // reaches its limit); the false-NG window.

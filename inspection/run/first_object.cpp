@@ -16,21 +16,22 @@
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/code39.h"
+#include "checks/measure/corner_reference.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/ng_pictures.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "machine/barcode_reader.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -373,7 +374,7 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     case kKindMarker1:
         return masterMarker(start, window, world);
     case kKindKADO:
-        return q7n::inspection::checksPort().CheckRazuRuv(start, window, world) ? 1 : 0;
+        return ::CheckRazuRuv(start, window, world) != 0 ? 1 : 0;
     case kKindB_NB:
         return targetFramesPass(window, world);
     case kKindPTPCB:
@@ -427,7 +428,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         ::CleanUpStartTimeObjs();
         check = getHeadObj();
         if (check && (**check).kind == kKindKADO) {
-            if (!q7n::inspection::checksPort().CheckRazuRuv(check, window, world)) return 0;
+            if (::CheckRazuRuv(check, window, world) == 0) return 0;
             check = q7n::obj::next(check);
         }
         if (++passes >= 2) return sideCheckMessage(prefWord(1106) != 0 ? 7 : 6, startSide);

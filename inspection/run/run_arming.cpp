@@ -15,6 +15,10 @@
 #include "camera/doal_lighting.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
+#include "checks/chip/ic_check.h"
+#include "checks/led/lot_control.h"
+#include "checks/measure/angle_link.h"
+#include "checks/measure/solder_ball_check.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "files/variation_menu.h"
@@ -22,17 +26,16 @@
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
+#include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/led_port.h"
 #include "inspection/run/line_port.h"
-#include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
@@ -66,9 +69,6 @@ double debugstarttime = 0;
 SInt32 gSideCamTimeOut = 0;
 SInt32 gDOAL_Demo_Mode = 0;
 SInt32 gSpentTime = 0;
-UInt8 gSendSolderRate = 0;
-float gSolderAreaOrigin = 0;
-float gSolderAreaResult = 0;
 UInt8 gDrawCellByBlueAtLeastOneFinsh = 0;
 
 Q7N_HOOK_BAG(q7n::inspection::ArmingHooks)
@@ -482,11 +482,11 @@ bool arm_(short mode) {
         DebugPrintfWithTime("----->setContRun(%d)", int(mode));
     }
     clearDelayInspectionFlag();
-    if (!::PCBCheckAvailable(true) || !q7n::inspection::ledPort().TRXLW_canInspectionStart()) return false;
+    if (!::PCBCheckAvailable(true) || !::TRXLW_canInspectionStart()) return false;
     if (gTryTempCount != 0) return true;
     if (!(prefWord(1110) == 1 && gSide == 0)) h.clearBarcodeSheetString();
-    h.Send_Angle_Measure_Clear();
-    h.startUp_IC_DB_Clear();
+    ::Send_Angle_Measure_Clear();
+    ::startUp_IC_DB_Clear();
     if (time::ticks() < std::uint32_t(60 * h.gStartupWait())) {
         ::HS_AngleCamErrorAlert(6);
         return false;
@@ -546,7 +546,7 @@ bool arm_(short mode) {
         }
         return false;
     }
-    h.arrangeForSloderBallType();
+    ::arrangeForSloderBallType();
     ClearOffsets_for_start();
     if (!controllerEvent(25)) return false;
     controllerEvent(23);

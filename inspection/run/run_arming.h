@@ -33,11 +33,6 @@ extern SInt32 gSideCamTimeOut;
 extern SInt32 gDOAL_Demo_Mode;
 // A new board's working figures, reset when it is armed.
 extern SInt32 gSpentTime;
-// The solder-paste area totals: 1 once an area check ran, and the taught and found paste pixels of
-// every judgement (the area check adds to them).
-extern UInt8 gSendSolderRate;
-extern float gSolderAreaOrigin;
-extern float gSolderAreaResult;
 // The run's stop-and-clear sets it; a drawing pass reads it.
 extern UInt8 gDrawCellByBlueAtLeastOneFinsh;
 
@@ -107,13 +102,9 @@ struct ArmingHooks {
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
     Slot<void()> setABABPanelBarcode{"setABABPanelBarcode", [] {}};
     Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
-    // Other subsystems: the angle-measure results and the IC database of the start, the camera
-    // gain over its range, the solder-ball type, the stereo matching, the DLS data folder, the
-    // side camera's alerts (none: nothing to clear, no gain over).
-    Slot<void()> Send_Angle_Measure_Clear{"Send_Angle_Measure_Clear", [] {}};
-    Slot<void()> startUp_IC_DB_Clear{"startUp_IC_DB_Clear", [] {}};
+    // Other subsystems: the camera gain over its range, the stereo matching, the DLS data folder,
+    // the side camera's alerts (none: nothing to clear, no gain over).
     Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
-    Slot<void()> arrangeForSloderBallType{"arrangeForSloderBallType", [] {}};
     Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
     Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};

@@ -28,6 +28,8 @@
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/ng_pictures.h"
+#include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
@@ -35,10 +37,9 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/line_port.h"
-#include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
@@ -819,29 +820,4 @@ OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     OBJ** found = ::checkObjGroupFind(window, world, obj);
     if (found == obj) return ::checkObjGroup(window, world, obj);
     return found;
-}
-
-Boolean registErrorPic2(OBJ** obj, GWorldPtr world) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    PicHandle pic = world ? MakeErrPic(world, (**obj).rect) : nullptr;
-    const Boolean added = pic ? addErrPic(obj, pic) : Boolean(false);
-    SetGWorld(port, device);
-    return added;
-}
-
-Boolean registErrorPic(OBJ** obj, GWorldPtr world) {
-    if (myConfig[3] != 0 && !gNowReTry) return true;
-    return registErrorPic2(obj, world);
-}
-
-Boolean registErrorPic_angle(OBJ** obj, GWorldPtr world) {
-    if (myConfig[3] != 0 && !gNowReTry) return true;
-    if ((**obj).rollAngle == 0) return registErrorPic2(obj, world);
-    GWorldPtr upright = ForAngleWorld(obj, world, 0, 0);
-    if (!upright) return true;
-    const Boolean added = registErrorPic2(obj, upright);
-    DisposeGWorld(upright);
-    return added;
 }

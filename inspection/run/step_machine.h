@@ -2,7 +2,7 @@
 // steps after them, the deferred queues in their order and the end of the board.
 //
 // One tick (checkingObj, called by the central idle step with the toolbar's command) runs these
-// phases; the globals named are the run's (inspection/run/run_state.h unless said otherwise):
+// phases; the globals named are the run's (inspection/run_state.h unless said otherwise):
 //
 //  Pause end    command 8 (pause) or the last tick's NG stop, with no object, block, retry,
 //               gain or Brevander pass left: the board ends here (endOfInspects).
@@ -92,13 +92,6 @@ Boolean checkingObj(WindowRef window, short command);
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop);
 // Judges an object or its group: the object to carry on from, none when the run was broken.
 OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj);
-
-// Attaches the object's NG picture made from the world inside its rectangle.
-Boolean registErrorPic2(OBJ** obj, GWorldPtr world);
-// As registErrorPic2, but only when retries are off or the repeat pass runs (true otherwise).
-Boolean registErrorPic(OBJ** obj, GWorldPtr world);
-// As registErrorPic; a turned object's picture comes from an upright copy of the world.
-Boolean registErrorPic_angle(OBJ** obj, GWorldPtr world);
 
 // The NG cell list of the last field (kNGCellListMax entries at most, then a null entry).
 OBJ** const* ngCellList();

@@ -26,10 +26,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/stamp_hooks.h"
@@ -154,7 +151,7 @@ protected:
     // The run's steps: its start clears the program's images, each object is submitted as the
     // inspection step submits it, and the results are asked for at the end.
     void runOver(GWorldPtr world, const std::vector<OBJ**>& objects) {
-        inspection::armingHooks().Send_Angle_Measure_Clear();
+        ::Send_Angle_Measure_Clear();
         for (OBJ** o : objects) {
             EXPECT_EQ(inspection::measurePort().Send_Angle_Measure_Image(o, world, 0), 1);
             EXPECT_TRUE(obj::get<UInt16>(o, af::kFilterBits) & af::kPending);
@@ -165,11 +162,8 @@ protected:
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope_;
     hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope_;
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope_;
-    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope_;
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runScope_;
-    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeScope_;
     hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope_;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope_;

@@ -24,10 +24,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/pack_hooks.h"
@@ -127,11 +124,8 @@ protected:
     TempRoot root_;
     // Every bag the registration fills comes back as it was.
     hooks::Hooks<review::MessageHubHooks>::Scoped hub_;
-    hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope_;
     hooks::Hooks<AngleLinkHooks>::Scoped linkScope_;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope_;
-    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResultsScope_;
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope_;
@@ -184,9 +178,7 @@ TEST_F(AngleLinkTest, EveryMessageToTheProgramByteForByte) {
         {"front", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(2), 0); }, {angleWords({kLinkCodeT, 0})}},
         {"quit", [] { EXPECT_EQ(Send_Angle_Measure_WindowOrder(-1), 0); }, {angleWords({kLinkCodeE, 0})}},
         {"clear", [] { EXPECT_EQ(Send_Angle_Measure_Clear(), 0); }, {angleWords({kLinkCodeC, 0})}},
-        {"run start",
-         [] { inspection::armingHooks().Send_Angle_Measure_Clear(); },
-         {angleWords({kLinkCodeC, 0})}},
+        {"run start", [] { ::Send_Angle_Measure_Clear(); }, {angleWords({kLinkCodeC, 0})}},
         {"results", [] { EXPECT_EQ(Send_Angle_Measure_Result(), 0); }, {angleWords({kLinkCodeR, 0})}},
         {"filter bits", [] { EXPECT_EQ(Send_FilyerTempCustom(0xB), 0); }, {angleWords({kLinkCodeF, 4, 0xB})}},
         {"image, whole world",

@@ -41,10 +41,7 @@
 #include "checks/measure/tests/measurement_program_process.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
@@ -724,11 +721,8 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     test::TempRoot root;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope;
     hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
-    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runScope;
-    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
     measure::registerMeasureChecks();

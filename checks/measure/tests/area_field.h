@@ -21,7 +21,7 @@
 #include "imaging/filters/hsl.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"

@@ -11,7 +11,7 @@
 
 #include "checks/measure/corner_reference.h"
 #include "imaging/pixels/pixel_area.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"

@@ -17,9 +17,7 @@
 #include "imaging/numeric/image_debug.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
@@ -602,8 +600,6 @@ TEST_F(LengthMeasureTest, ResultTextsByResultAndMode) {
 // ---- The slots ---------------------------------------------------------------------------------
 
 TEST_F(LengthMeasureTest, TheRunTheResultsAndThePackJudgementReachTheMeasurement) {
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
-    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runScope;
     hooks::Hooks<model::PackHooks>::Scoped packScope;
@@ -612,9 +608,9 @@ TEST_F(LengthMeasureTest, TheRunTheResultsAndThePackJudgementReachTheMeasurement
     OBJ** f = part(kFiducialRect);
     OBJ** t = part(kTargetRect);
     link(f, t, setting(0, 0, 0, 0));
-    EXPECT_TRUE(inspection::checksPort().hasLengthMeasureData(t));
+    EXPECT_TRUE(::hasLengthMeasureData(t));
     found(t, 0, 2);
-    inspection::endOfBoardHooks().LengthMeasure_InspectionObjects();
+    ::LengthMeasure_InspectionObjects();
     EXPECT_EQ(resultOf(t), kLMOutsideY);
     char buffer[64]{};
     EXPECT_TRUE(inspection::resultHooks().LengthMeasure_GetInspectionResultString(t, buffer, 64, 1, 0));

@@ -31,7 +31,7 @@
 #include "files/stamp_identity.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/check_obj_one.h"
+#include "inspection/object_picture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"

@@ -23,7 +23,7 @@
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/imaging_access.h"

@@ -22,7 +22,7 @@
 #include "imaging/pixels/side_led.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/check_obj_one.h"
+#include "inspection/object_picture.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/doughnut_fields.h"

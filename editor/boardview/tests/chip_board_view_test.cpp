@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "checks/chip/chip_drawing.h"
-#include "checks/chip/tests/chip_board_scene.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_shapes.h"
 #include "imaging/quartz/port_painter.h"
+#include "inspection/run/tests/chip/chip_board_scene.h"
 
 namespace q7n::test::chipboard {
 namespace {

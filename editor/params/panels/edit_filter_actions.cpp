@@ -47,6 +47,7 @@
 #include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/volume_setting.h"
 #include "inspection/board_view_port.h"
+#include "inspection/object_picture.h"
 #include "inspection/run/check_obj_one.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"

@@ -17,10 +17,10 @@
 #include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "machine/barcode_reader.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -53,7 +53,6 @@ protected:
             gSide = side;
         };
         h.lightRunButton = [this] { calls.push_back("lightRunButton"); };
-        h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
     }
     void TearDown() override {
         DisposeHandle(gPreH);
@@ -112,7 +111,6 @@ protected:
     ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     std::vector<std::string> calls;
-    std::set<OBJ**> validLearning;
 };
 
 TEST_F(BoardCountsTest, WithoutCountedObjectsTheAnswerAndTheAverageAreZero) {
@@ -321,32 +319,28 @@ TEST_F(BoardCountsTest, RunMarksBecomeTheShownResults) {
         SInt16 kind;
         UInt16 second;
         SInt16 code;
-        bool validLearning;
         UInt16 secondAfter;
         bool ngAfter;
         SInt16 codeAfter;
         UInt8 finishedAfter;
     } cases[] = {
-        {kKindBADM, 0x10, 0, false, 0, true, 0, 1},       // a skipped bad mark shows as found
-        {kKindLBADM, 0x10, 0, false, 0, true, 0, 1},      //
-        {kKindB_NB, 0x10, 0, false, 0, true, 0, 1},       //
-        {kKindBADM, 0, 0, false, 0, false, 0, 1},         // a bad mark not found stays good
-        {kKindEP, 0x1000, 5, true, 0, false, 0, 1},       // valid learning
-        {kKindEP, 0x1000, 5, false, 0, true, 5, 1},       // invalid learning
-        {kKindB_FM, 0, 0, false, 0, false, 0, 0},         // frames and marks unfinished
-        {kKindMKNG, 0, 0, false, 0, false, 0, 0},         //
-        {kKindMKAW, 0, 0, false, 0, false, 0, 0},         //
-        {kKindRECT, 0x10, 255, false, 0, false, 0, 0},    // skipped inside a bad mark
-        {kKindRECT, 0x10, 0x01FF, false, 0, false, 0, 0}, // with a review category
-        {kKindRECT, 0x10, 1, false, 0x10, false, 1, 1},   // skipped with another code: kept
-        {kKindRECT, 0, 255, false, 0, false, 255, 1},     // code 255 without the skip flag: kept
+        {kKindBADM, 0x10, 0, 0, true, 0, 1},       // a skipped bad mark shows as found
+        {kKindLBADM, 0x10, 0, 0, true, 0, 1},      //
+        {kKindB_NB, 0x10, 0, 0, true, 0, 1},       //
+        {kKindBADM, 0, 0, 0, false, 0, 1},         // a bad mark not found stays good
+        {kKindEP, 0x1000, 5, 0, false, 0, 1},      // its learning accepted with the board
+        {kKindB_FM, 0, 0, 0, false, 0, 0},         // frames and marks unfinished
+        {kKindMKNG, 0, 0, 0, false, 0, 0},         //
+        {kKindMKAW, 0, 0, 0, false, 0, 0},         //
+        {kKindRECT, 0x10, 255, 0, false, 0, 0},    // skipped inside a bad mark
+        {kKindRECT, 0x10, 0x01FF, 0, false, 0, 0}, // with a review category
+        {kKindRECT, 0x10, 1, 0x10, false, 1, 1},   // skipped with another code: kept
+        {kKindRECT, 0, 255, 0, false, 255, 1},     // code 255 without the skip flag: kept
     };
     for (const Case& c : cases) {
         OBJ** o = add(c.kind, 0, true);
         (**o).flags204 = c.second;
         (**o).ngCode = c.code;
-        validLearning.clear();
-        if (c.validLearning) validLearning.insert(o);
         EXPECT_EQ(RemoveFlagsForInspectionEnd(), 0);
         EXPECT_EQ((**o).flags204, c.secondAfter) << "kind " << c.kind << " code " << c.code;
         EXPECT_EQ(bool((**o).flags & kNG), c.ngAfter) << "kind " << c.kind << " code " << c.code;

@@ -19,7 +19,7 @@
 #include "camera/tests/sim_camera_path.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/cell_order.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/machine_hooks.h"

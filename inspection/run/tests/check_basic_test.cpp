@@ -21,17 +21,16 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/measure_port.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/filtering.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_pictures.h"
@@ -160,7 +159,6 @@ protected:
     OBJ** obj = nullptr;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped matchingScopePort;
 };
 
 TEST_F(CheckBasicTest, GeneratedBoards) {
@@ -739,7 +737,6 @@ protected:
     std::vector<bool> frames;
     std::vector<Rect> collected;
     bool stampDebug = false;
-    hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
     hooks::Hooks<inspection::MeasurePort>::Scoped measurePortScope;
 };
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "inspection/check_basic_verdict.h"
 #include "inspection/fillet/fillet_rules.h"
-#include "inspection/run/check_basic_verdict.h"
 
 namespace q7n::test {
 namespace {

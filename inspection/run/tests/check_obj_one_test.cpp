@@ -15,11 +15,11 @@
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/measure_port.h"
+#include "inspection/object_picture.h"
+#include "inspection/review_port.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/review_port.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
 #include "model/objects/angle_fields.h"
@@ -70,10 +70,6 @@ protected:
         review::messageHubHooks().SendNGCellImage = [this](review::MessageHubHooks::Bytes) { ++drained; };
         inspection::shellPort().runMode = [this] { return runMode; };
         inspection::shellPort().pauseButtonOn = [this] { return pauseOn; };
-        inspection::checksPort().SloderBallCheck = [this](OBJ** o, unsigned char) {
-            checked.push_back(o);
-            if (packUnderJudgement) anglesSeen.push_back((**packUnderJudgement).rollAngle);
-        };
     }
     void TearDown() override {
         gWorld = savedWorld;
@@ -84,6 +80,11 @@ protected:
         PackTest::TearDown();
         std::memcpy(myConfig, savedConfig, sizeof myConfig);
     }
+
+    // An angle object without a limit is judged NG (code 26) by the dispatch itself: the probe of
+    // the tests that only ask whether, and how often, an object reached its kind's judgement.
+    static constexpr SInt16 kProbe = kKindANGLE;
+    static constexpr SInt16 kProbeCode = 26;
 
     OBJ** object(SInt16 kind, Rect r = R(100, 100, 140, 160)) {
         OBJ** o = newObj();
@@ -111,7 +112,6 @@ protected:
     SInt32 runMode = 0;
     bool pauseOn = false;
     Boolean ncAnswer = true;
-    OBJ** packUnderJudgement = nullptr;
     std::vector<OBJ**> ncPlaced;
     std::vector<OBJ**> checked;
     std::vector<SInt16> anglesSeen;
@@ -122,7 +122,6 @@ protected:
     hooks::Hooks<review::MessageHubHooks>::Scoped messageHubScope;
     hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
     hooks::Hooks<inspection::MeasurePort>::Scoped measurePortScope;
 };
 
@@ -145,31 +144,33 @@ TEST_F(CheckObjOneTest, KindsJudgedElsewhereChangeNothing) {
 TEST_F(CheckObjOneTest, EmptyRectangleGoesToNCPlacement) {
     for (Boolean answer : {Boolean(true), Boolean(false)}) {
         ncAnswer = answer;
-        OBJ** o = object(kKindSLBL, R(50, 50, 50, 90));
+        OBJ** o = object(kProbe, R(50, 50, 50, 90));
         EXPECT_EQ(checkObjOne(nullptr, world, o), answer);
         EXPECT_TRUE((**o).flags & kObjFlagPlacementPoint);
         EXPECT_EQ((**o).inspected, 0);
         EXPECT_EQ(counter(o), 0);
     }
     EXPECT_EQ(ncPlaced.size(), 2u);
-    EXPECT_TRUE(checked.empty());
 }
 
 TEST_F(CheckObjOneTest, AnObjectIsJudgedOncePerBoard) {
-    OBJ** o = object(kKindSLBL);
+    OBJ** o = object(kProbe);
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_EQ((**o).ngCode, kProbeCode);
+    (**o).ngCode = 0;
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
-    EXPECT_EQ(checked.size(), 1u);
+    EXPECT_EQ((**o).ngCode, 0) << "judged again";
     EXPECT_EQ((**o).inspected, 1);
     EXPECT_EQ(counter(o), 1);
 }
 
 // A turned object whose rectangle sticks out but whose turned outline lies inside is judged.
 TEST_F(CheckObjOneTest, TurnedOutlineInsideTheWorldIsJudged) {
-    OBJ** o = object(kKindSLBL, R(200, -20, 220, 100));
+    OBJ** o = object(kProbe, R(200, -20, 220, 100));
     (**o).rollAngle = 90;
     EXPECT_TRUE(checkObjOne(nullptr, world, o));
-    EXPECT_EQ(checked.size(), 1u);
+    EXPECT_EQ((**o).ngCode, kProbeCode);
+    EXPECT_EQ(counter(o), 1);
     EXPECT_TRUE(presenter.messages.empty());
 }
 
@@ -195,7 +196,7 @@ TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
         presenter.answer = c.answer;
         presenter.messages.clear();
         moved.clear();
-        OBJ** o = object(kKindSLBL, R(460, 600, 500, 660));
+        OBJ** o = object(kProbe, R(460, 600, 500, 660));
         EXPECT_FALSE(checkObjOne(nullptr, world, o));
         EXPECT_EQ(alerts("Do you put it in a screen?"), c.putQuestions) << c.runMode << "/" << c.answer;
         EXPECT_EQ(alerts("outside the picture"), 1) << c.runMode << "/" << c.answer;
@@ -206,41 +207,28 @@ TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
         EXPECT_FALSE((**o).flags & kObjFlagSelected);
         EXPECT_FALSE(obj::get<UInt8>(o, jf::kRunFlags) & jf::kRunFlagStoppedAlert);
         EXPECT_EQ((**o).inspected, 0);
+        EXPECT_EQ((**o).ngCode, 0);
         EXPECT_EQ(counter(o), 0);
     }
-    EXPECT_TRUE(checked.empty());
 }
 
 // The lead-gap check's answers: codes from the counts it leaves, 10 when it could not measure
-// (also -1 with the pause button off); -1 with the pause button on breaks off without the tail.
-TEST_F(CheckObjOneTest, LeadGapAnswers) {
+// (also -1 when the operator did not break it off). Clean, bridged, surplus and unmeasurable rows
+// are judged end to end on drawn boards in the lead-gap run tests.
+TEST(LeadGapNGCode, FromTheAnswerAndTheCounts) {
     struct Case {
         short answer;
-        bool pause;
         SInt8 found;
         UInt8 expected;
-        Boolean result;
-        bool ng;
         SInt16 code;
-        UInt8 counted;
     };
     const Case cases[] = {
-        {0, false, 3, 3, true, false, 8, 1},     {5, false, 0, 3, true, true, 9, 1},
-        {5, false, 4, 3, true, true, 28, 1},     {5, false, 2, 3, true, true, 29, 1},
-        {32767, false, 2, 3, true, true, 10, 1}, {-1, false, 2, 3, true, true, 10, 1},
-        {-1, true, 2, 3, false, false, 8, 0},
+        {0, 3, 3, 8},      {5, 0, 3, 9},   {5, 4, 3, 28},     {5, 2, 3, 29},
+        {32767, 2, 3, 10}, {-1, 2, 3, 10}, {32767, 0, 3, 10},
     };
-    for (const Case& c : cases) {
-        inspection::checksPort().checkLegShort = [&](WindowRef, GWorldPtr, OBJ**) { return c.answer; };
-        pauseOn = c.pause;
-        OBJ** o = object(kKindICGAP);
-        obj::set<SInt8>(o, jf::kLeadGapFound, c.found);
-        obj::set<UInt8>(o, jf::kLeadGapExpected, c.expected);
-        EXPECT_EQ(checkObjOne(nullptr, world, o), c.result) << c.answer;
-        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng) << c.answer;
-        EXPECT_EQ((**o).ngCode, c.code) << c.answer;
-        EXPECT_EQ(counter(o), c.counted) << c.answer;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(inspection::leadGapNGCode(c.answer, c.found, c.expected), c.code)
+            << c.answer << " " << int(c.found) << "/" << int(c.expected);
 }
 
 // The tail's continuous-NG rule: with the rule on, an NG counts only on the board that reaches the
@@ -258,15 +246,16 @@ TEST_F(CheckObjOneTest, ContinuousNGCountsFromTheLimit) {
         {0, 3, {true, true}, {true, true}},
         {1, 0, {true}, {true}},
     };
+    // An angle object is NG without a limit (code 26) and good with one when the measurement
+    // finds nothing wrong.
+    inspection::measurePort().Send_Angle_Measure_Image = [](OBJ**, GWorldPtr, int) { return short(0); };
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefContinuousNGShown, c.ruleOn);
-        OBJ** o = object(kKindSLBL);
+        OBJ** o = object(kProbe);
         (**o).ngLimit = c.limit;
         for (std::size_t board = 0; board < c.ngBoards.size(); ++board) {
-            const bool ng = c.ngBoards[board];
-            inspection::checksPort().SloderBallCheck = [ng](OBJ** x, unsigned char) {
-                if (ng) (**x).flags |= kObjFlagNG;
-            };
+            obj::set<SInt16>(o, jf::kAngleMeasureSetting, c.ngBoards[board] ? 0 : 1);
+            (**o).flags &= ~kObjFlagNG;
             (**o).inspected = 0;
             EXPECT_TRUE(checkObjOne(nullptr, world, o));
             EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ngCounted[board])
@@ -328,35 +317,21 @@ TEST_F(CheckObjOneTest, CharacterReadingWithoutTheReaderAndTheBarcodeHandOver) {
     }
 }
 
-// The analysis state each check receives: the chip check the analysis value alone, the IC check
-// the analysis value combined with the re-check flag (so an analysis begun with the button down
-// reaches it as 2).
-TEST_F(CheckObjOneTest, ChecksReceiveTheAnalysisState) {
+// The analysis state each part check receives: the chip check the analysis value alone, the IC
+// and character checks the analysis value combined with the re-check flag (so an analysis begun
+// with the button down reaches them as 2).
+TEST(PartCheckMode, ChipTakesTheAnalysisAloneTheOthersWithTheRecheck) {
     struct Case {
         SInt16 analysis;
         UInt8 recheck;
         int chipMode, icMode;
     };
     const Case cases[] = {{0, 0, 0, 0}, {1, 0, 1, 1}, {2, 0, 2, 2}, {0, 1, 0, 1}, {2, 1, 2, 3}};
-    auto& checks = inspection::checksPort();
-    int seen = -1;
-    checks.CheckChipParts = [&](WindowRef, GWorldPtr, OBJ**, int mode) {
-        seen = mode;
-        return Boolean(true);
-    };
-    checks.Check_IC = checks.CheckChipParts;
-    const UInt8 savedRecheck = gRechekStart;
-    for (const Case& c : cases) {
-        Analysis = c.analysis;
-        gRechekStart = c.recheck;
-        for (SInt16 kind : {SInt16(kKindCHIP), SInt16(kKindICType)}) {
-            seen = -1;
-            EXPECT_TRUE(checkObjOne(nullptr, world, object(kind)));
-            EXPECT_EQ(seen, kind == kKindCHIP ? c.chipMode : c.icMode)
+    for (const Case& c : cases)
+        for (SInt16 kind : {SInt16(kKindCHIP), SInt16(kKindICType), SInt16(kKindOCR)})
+            EXPECT_EQ(inspection::partCheckMode(kind, c.analysis, c.recheck),
+                      kind == kKindCHIP ? c.chipMode : c.icMode)
                 << "kind " << kind << " analysis " << c.analysis << " re-check " << int(c.recheck);
-        }
-    }
-    gRechekStart = savedRecheck;
 }
 
 TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
@@ -377,34 +352,40 @@ TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
 }
 
 // The pack judgement's acceptance clears an NG, except an angle NG; a pack it refuses with a
-// vertical shift becomes NG. The NG the angle measurement left is the pack's.
-TEST_F(CheckObjOneTest, AcceptedPackLosesNGUnlessAngle) {
+// vertical shift becomes NG.
+TEST(PackVerdict, AcceptedPackLosesNGUnlessAngle) {
     struct Case {
         bool ngBefore;
         SInt16 code;
-        Boolean accepted;
+        bool accepted;
         bool ngAfter;
         SInt16 codeAfter;
     };
     const Case cases[] = {
         {true, 21, true, false, 0},   {true, 26, true, true, 26},   {true, 21, false, true, 21},
-        {false, 22, false, true, 22}, {false, 22, true, false, 22},
+        {false, 22, false, true, 22}, {false, 22, true, false, 22}, {false, 0, false, false, 0},
     };
     for (const Case& c : cases) {
-        auto& measure = inspection::checksPort();
-        inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
-            if (c.ngBefore) (**o).flags |= kObjFlagNG;
-            (**o).ngCode = c.code;
-            return short(0);
-        };
-        measure.CheckPackJudgeVuzo = [&](OBJ**) { return c.accepted; };
-        OBJ** pack = object(kKindPACK);
-        obj::set<SInt16>(pack, jf::kAngleMeasureWords, 1);
-        EXPECT_TRUE(checkObjOne(nullptr, world, pack));
-        EXPECT_EQ(((**pack).flags & kObjFlagNG) != 0, c.ngAfter) << c.code << "/" << int(c.accepted);
-        EXPECT_EQ((**pack).ngCode, c.codeAfter) << c.code << "/" << int(c.accepted);
-        EXPECT_EQ((**pack).inspected, 1);
+        const auto v = inspection::packVerdict(c.accepted, c.ngBefore, c.code);
+        EXPECT_EQ(v.ng, c.ngAfter) << c.code << "/" << c.accepted;
+        EXPECT_EQ(v.code, c.codeAfter) << c.code << "/" << c.accepted;
     }
+}
+
+// A pack without members is refused by the pack judgement: the NG its angle measurement left
+// stays the pack's.
+TEST_F(CheckObjOneTest, ThePackKeepsTheNGOfItsMeasurement) {
+    inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+        (**o).flags |= kObjFlagNG;
+        (**o).ngCode = 21;
+        return short(0);
+    };
+    OBJ** pack = object(kKindPACK);
+    obj::set<SInt16>(pack, jf::kAngleMeasureWords, 1);
+    EXPECT_TRUE(checkObjOne(nullptr, world, pack));
+    EXPECT_TRUE((**pack).flags & kObjFlagNG);
+    EXPECT_EQ((**pack).ngCode, 21);
+    EXPECT_EQ((**pack).inspected, 1);
 }
 
 // A pack is submitted when any of its measurement words asks for it: the limit, the filter word,
@@ -428,7 +409,6 @@ TEST_F(CheckObjOneTest, AnyMeasurementWordSubmitsTheObject) {
             ++submissions;
             return short(0);
         };
-        inspection::checksPort().CheckPackJudgeVuzo = [](OBJ**) { return Boolean(true); };
         OBJ** o = object(c.kind);
         if (c.at != 0) obj::set<SInt16>(o, c.at, 1);
         EXPECT_TRUE(checkObjOne(nullptr, world, o));
@@ -441,8 +421,11 @@ TEST_F(CheckObjOneTest, AnyMeasurementWordSubmitsTheObject) {
 // and put back afterwards.
 TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
     inspection::registerPackChecks();
-    OBJ** a = makeStamp("A", R(0, 0, 10, 10), kKindSLBL);
-    OBJ** b = makeStamp("B", R(0, 0, 10, 10), kKindSLBL);
+    OBJ** a = makeStamp("A", R(0, 0, 10, 10), kProbe);
+    OBJ** b = makeStamp("B", R(0, 0, 10, 10), kProbe);
+    // The members are angle objects with a limit: their measurement shows each one judged, and how
+    // far the pack is turned meanwhile.
+    for (OBJ** stamp : {a, b}) obj::set<SInt16>(stamp, jf::kAngleMeasureSetting, 1);
     struct Case {
         SInt16 measured;
         SInt16 angle;
@@ -452,14 +435,17 @@ TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
         SymObject(pack, kSymMake, nullptr);
         obj::set<SInt16>(pack, jf::kAngleMeasureSetting, jf::kAngleRelative);
         inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+            if (o != pack) {
+                checked.push_back(o);
+                anglesSeen.push_back((**pack).rollAngle);
+                return short(0);
+            }
             obj::set<SInt16>(o, jf::kMeasuredAngle, c.measured);
             return short(c.measured != 0);
         };
         checked.clear();
         anglesSeen.clear();
-        packUnderJudgement = pack;
         EXPECT_TRUE(checkObjOne(nullptr, world, pack));
-        packUnderJudgement = nullptr;
         ASSERT_EQ(checked.size(), 2u) << c.measured;
         EXPECT_EQ(checked[0], child(pack, 0));
         EXPECT_EQ(checked[1], child(pack, 1));

@@ -36,7 +36,6 @@
 #include "imaging/pixels/pixels.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/controller_flags.h"
@@ -237,7 +236,6 @@ protected:
         std::filesystem::temp_directory_path() / ("q7n-doal-code-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped readingScope;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;

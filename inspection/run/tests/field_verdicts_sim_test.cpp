@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "camera/field_capture.h"
+#include "inspection/filtering.h"
 #include "inspection/run/check_basic.h"
-#include "inspection/run/filtering.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/taught_board.h"
 #include "model/objects/obj_judge_fields.h"

@@ -19,7 +19,7 @@
 #include "imaging/filters/edges.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_memory.h"

@@ -28,13 +28,12 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/taught_board.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "machine/barcode_reader.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -80,10 +79,6 @@ protected:
         };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
             rec("message " + std::string(t));
-        };
-        inspection::checksPort().CheckRazuRuv = [this, rec](OBJ**, WindowRef, GWorldPtr) {
-            rec("CheckRazuRuv");
-            return cornerFound;
         };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
         auto& bv = inspection::boardViewPort();
@@ -146,7 +141,6 @@ protected:
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReaderScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
     ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
@@ -169,7 +163,6 @@ protected:
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
     long lampState = 0, sideCamera = 0;
-    bool cornerFound = true;
 };
 
 TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
@@ -202,24 +195,24 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         int grabs;      // frames the camera gave
         bool outOfHome; // the controller was told the board leaves the put position
     } cases[] = {
-        {"pending prompt awaited", kKindKADO, '>', true, 0, 0, 0, 1, {"CheckRazuRuv"}, 0, 0, false},
-        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {}, '>', 0, false},
+        {"pending prompt awaited", kKindB_NB, '>', true, 0, 0, 0, 1, {}, 0, 0, false},
+        {"prompt never came", kKindB_NB, '>', false, 0, 0, 0, 0, {}, '>', 0, false},
         // Awaited, the prompt that never comes would stop the tick.
-        {"another prompt is not awaited", kKindKADO, 'E', false, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E', 0, false},
+        {"another prompt is not awaited", kKindB_NB, 'E', false, 1, 0, 0, 1, {}, 'E', 0, false},
         {"lamp on: off, two grabs, a live-view step",
-         kKindKADO,
+         kKindB_NB,
          0,
          true,
          2,
          0,
          0,
          1,
-         {"setSideLamp 0", "CheckRazuRuv"},
+         {"setSideLamp 0"},
          0,
          3, // the live-view step grabs a frame of its own
          false},
-        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0, 0, false},
-        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"CheckRazuRuv"}, 0, 0, true},
+        {"the RGB board keeps its lamp", kKindB_NB, 0, true, 1, 1, 0, 1, {}, 0, 0, false},
+        {"put position left", kKindB_NB, 0, true, 0, 0, 4, 1, {}, 0, 0, true},
         {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0, false},
     };
     // The camera path open in front of a scripted digitiser that counts its grabs, in place of the
@@ -243,6 +236,8 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         gMMCBIs198_RGB = c.rgbBoard;
         gMyPosition = c.position;
         OBJ** o = add(c.kind);
+        // A target-frame judge switched on but in no group: the prelude, then nothing to judge.
+        if (c.kind == kKindB_NB) targetFrame(o, 0, 1);
         EXPECT_EQ(first(o), c.answer) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(dig->grabs - grabsBefore, c.grabs) << c.name;
@@ -455,13 +450,6 @@ TEST_F(FirstObjectTest, BadMarksWaitForTheirBlockUnlessAskedOrMarkerFollows) {
     }
 }
 
-TEST_F(FirstObjectTest, CornerReference) {
-    OBJ** corner = add(kKindKADO);
-    EXPECT_EQ(first(corner), 1);
-    cornerFound = false;
-    EXPECT_EQ(first(corner), 0);
-}
-
 class SideCheckTest : public FirstObjectTest {
 protected:
     // Side A: its side check, an object; side B the same.
@@ -592,17 +580,17 @@ TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
     EXPECT_EQ(up.alerts, std::vector<std::string>{"error: The board does not show side B."});
 }
 
+// A corner reference that cannot be measured (its field out of the stage's reach) stops the side
+// before the side check behind it. (A measured corner and its offsets are the corner-reference
+// tests on the simulated machine.)
 TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
-    struct Case {
-        bool found;
-        unsigned char answer;
-        std::size_t judgedCount;
-    } cases[] = {{true, 1, 2}, {false, 0, 1}};
     OBJ** corner = nullptr;
     {
         SideScope b(kSideB);
         corner = newObj();
         (**corner).kind = kKindKADO;
+        (**corner).rect = place(2);
+        unreachable(corner);
         // The corner reference heads the side: corner, side check, object.
         obj::setNext(objB, nullptr);
         obj::setNext(corner, checkB);
@@ -610,19 +598,13 @@ TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
         updatePrevious();
     }
     showBoard({checkA});
-    for (const Case& c : cases) {
-        calls.clear();
-        const long judgedBefore = judgedNow(), checkBBefore = judgements(checkB);
-        gSide = kSideA;
-        (**checkA).inspected = (**checkB).inspected = 0;
-        cornerFound = c.found;
-        EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), c.answer) << c.found;
-        EXPECT_EQ(count("CheckRazuRuv"), 1) << c.found;
-        EXPECT_EQ(std::size_t(judgedNow() - judgedBefore), c.judgedCount) << c.found;
-        if (c.found) {
-            EXPECT_EQ(judgements(checkB), checkBBefore + 1) << "the side check after the corner reference";
-        }
-    }
+    const long judgedBefore = judgedNow(), checkBBefore = judgements(checkB);
+    gSide = kSideA;
+    (**checkA).inspected = (**checkB).inspected = 0;
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 0);
+    EXPECT_EQ(judgedNow() - judgedBefore, 1) << "only side A's check";
+    EXPECT_EQ(judgements(checkB), checkBBefore) << "the side check behind the corner waits";
+    EXPECT_EQ((**corner).inspected, 0);
 }
 
 TEST_F(SideCheckTest, MessagesAreNeverUsedAsFormats) {

@@ -28,7 +28,6 @@
 #include "checks/matching/ocr_param.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/stage_moves.h"
@@ -219,7 +218,6 @@ protected:
     StandInAddin addin;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<matching::OCRRunHooks>::Scoped ocrRunScope;
 };
 

@@ -22,9 +22,8 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
@@ -73,10 +72,6 @@ protected:
         inspection::registerObjectChecks();
         inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         // The run reaches the check as the application registers it.
-        inspection::checksPort().CheckSolderBridge = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                        int analysis) {
-            ::CheckSolderBridge(window, world, obj, analysis);
-        };
         color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage =
             [](int slot, const char* text) { ::setUniInspectionResultMessage(slot, text); };
         // The result-message table, as the start-up makes it.
@@ -154,7 +149,6 @@ protected:
 
     // The bags this fixture fills go back as they were.
     hooks::Hooks<color::SolderBridgeHooks>::Scoped keepBridge;
-    hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     GWorldPtr board = nullptr;
     q7n::test::LightingWorldsKeep lighting;

@@ -17,7 +17,6 @@
 #include "imaging/filters/grade.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/run/checks_port.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_file.h"
 #include "platform/base/not_yet.h"
@@ -39,14 +38,6 @@ protected:
         if (HasFatalFailure()) return;
         gLogLines.clear();
         setLineSink([](std::string_view line) { gLogLines += std::string(line) + "\n"; });
-        auto& run = inspection::checksPort();
-        run.EPNoise = [](OBJ** o, GWorldPtr world, Boolean defer) {
-            return learndiff::EPNoise(o, world, UInt8(defer ? 1 : 0));
-        };
-        run.RegistEP_ErrorPic = [](OBJ** o, GWorldPtr world) { learndiff::RegistEP_ErrorPic(o, world); };
-        inspection::boardCountHooks().validLearn = [](OBJ** o, short ask) {
-            return learndiff::validLearn(o, UInt8(ask));
-        };
         auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
         store.extraPartSaveSize = [](UniObj** u) { return learndiff::extraPartSaveSize(u); };
         store.saveExtraPart = [](OBJ** o, UniObj**, model::ByteSink& out) {
@@ -146,7 +137,6 @@ protected:
     const DemoPart* blob = nullptr;
     OBJ** ep = nullptr;
     UInt16 judged = 0;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
     hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped filesScope;

@@ -15,7 +15,7 @@
 #include "checks/chip/panels/line_graph.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/chip/panels/tests/fake_path_editor.h"
-#include "checks/chip/tests/ic_board_scene.h"
+#include "inspection/run/tests/chip/ic_board_scene.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/chip/panels/tests/fake_path_editor.h"
-#include "checks/chip/tests/ic_board_scene.h"
+#include "inspection/run/tests/chip/ic_board_scene.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"

@@ -15,7 +15,7 @@
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/result_banner.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "ui/panels/tests/panels_test_support.h"

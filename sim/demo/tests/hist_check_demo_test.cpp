@@ -18,7 +18,6 @@
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/step_machine.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/stamp_life.h"
@@ -49,7 +48,6 @@ protected:
     void SetUp() override {
         DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
-        learndiff::registerHistCheck();
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
@@ -202,7 +200,6 @@ protected:
 
     const DemoPart* part = nullptr;
     std::vector<std::string> alerts;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped fileScope;
 };

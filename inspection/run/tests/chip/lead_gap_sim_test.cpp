@@ -22,7 +22,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "inspection/shell_port.h"
@@ -54,9 +53,6 @@ protected:
         RunOnSimulatorTest::SetUp();
         iniSysConfig();
         prepareRunJudgement();
-        inspection::checksPort().checkLegShort = [](WindowRef w, GWorldPtr world, OBJ** obj) {
-            return ::checkLegShort(w, world, obj);
-        };
         inspection::shellPort().pauseButtonOn = [] { return false; };
         myConfig[3] = 1; // retries on: no NG picture outside a repeat pass
 
@@ -124,7 +120,6 @@ protected:
         std::filesystem::temp_directory_path() / ("q7n-leadgap-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 

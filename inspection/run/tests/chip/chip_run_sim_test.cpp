@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "checks/chip/tests/chip_board_scene.h"
+#include "inspection/run/tests/chip/chip_board_scene.h"
 
 namespace q7n::test::chipboard {
 namespace {

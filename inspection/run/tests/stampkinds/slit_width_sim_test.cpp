@@ -16,9 +16,8 @@
 
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
-#include "checks/stampkinds/tests/stamp_kind_sim_fixture.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
+#include "inspection/run/tests/stampkinds/stamp_kind_sim_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/slit_width_fields.h"
 
@@ -38,10 +37,6 @@ protected:
     void SetUp() override {
         StampKindOnSimulator::SetUp();
         // The run reaches the check as the application registers it.
-        inspection::checksPort().CheckSlitWidth = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                     int analysis) {
-            return ::CheckSlitWidth(window, world, obj, analysis);
-        };
         cv::Mat board = solderMaskBoard(6);
         slots = {{kCentreX - 150, kCentreY, 40, false},
                  {kCentreX, kCentreY, 16, true},

@@ -18,11 +18,10 @@
 #include "camera/live_capture.h"
 #include "checks/measure/corner_reference.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/first_object.h"
-#include "inspection/run/run_results.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
@@ -54,13 +53,6 @@ protected:
         prepareRunJudgement();
         // The run reaches the measurement as the application registers it; the resolution
         // preference is 0, which counts as 200: a board-world pixel is 5 stage units.
-        inspection::checksPort().CheckRazuRuv = [](OBJ** obj, WindowRef window, GWorldPtr world) {
-            return ::CheckRazuRuv(obj, window, world) != 0;
-        };
-        inspection::checksPort().RazuRuv_By_edge = [](OBJ** obj, GWorldPtr world, Rect r, unsigned char* good,
-                                                      unsigned char* vertical) {
-            return ::RazuRuv_By_edge(obj, world, r, good, vertical);
-        };
         inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
             return a * (zoomed ? 500 : 1000) / 200;
         };
@@ -149,7 +141,6 @@ protected:
     ScopedValue<long> pendProm{gPendProm, 0};
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 

@@ -15,9 +15,8 @@
 #include "checks/stampkinds/matrix_stamp.h"
 #include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/scratch_stamp.h"
-#include "checks/stampkinds/tests/stamp_kind_sim_fixture.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
+#include "inspection/run/tests/stampkinds/stamp_kind_sim_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/scratch_fields.h"
 
@@ -31,14 +30,6 @@ protected:
     void SetUp() override {
         StampKindOnSimulator::SetUp();
         // The run reaches the checks as the application registers them.
-        inspection::checksPort().CheckScratch = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                   int analysis) {
-            return ::CheckScratch(window, world, obj, analysis);
-        };
-        inspection::checksPort().CheckMatrix = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                  int analysis) {
-            return ::CheckMatrix(window, world, obj, analysis);
-        };
         cv::Mat board = solderMaskBoard(5);
         // A copper scratch, a little ragged, through the left area.
         const int sx = kCentreX - 150, sy = kCentreY;

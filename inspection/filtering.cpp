@@ -1,5 +1,5 @@
 // The object filter chain of the run.
-#include "inspection/run/filtering.h"
+#include "inspection/filtering.h"
 
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"

@@ -1,5 +1,5 @@
 // The run state shared by the step machine and the steps of the run around it.
-#include "inspection/run/run_state.h"
+#include "inspection/run_state.h"
 
 SInt16 runContFlag = 0;
 SInt16 gTryCount = 0;
@@ -19,6 +19,13 @@ UInt8 lastCellIsBrevanderBlock = 0;
 UInt32 gWorkingTick = 0;
 UInt32 gWorkingTick2 = 0;
 UInt8 gMoreMoreSlowCapture = 0;
+SInt32 gzFocusCount = 0;
+SInt32 gzAutoFocusCount = 0;
+SInt32 gTTLInspectTime = 0;
+UInt8 gRechekStart = 0;
+UInt8 gSendSolderRate = 0;
+float gSolderAreaOrigin = 0;
+float gSolderAreaResult = 0;
 
 SInt16 getContRun() {
     return runContFlag;

@@ -20,7 +20,6 @@
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/tests/taught_board.h"
 #include "model/objects/measure_rejects.h"
@@ -48,9 +47,6 @@ protected:
         model::registerMeasureRejects();
         // As the application wires the run to the area check, and the board view converts on this
         // machine: a board-world pixel is 5 board units.
-        inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
-            ::InspectAreaMeasure(obj, world);
-        };
         inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
             return zoomed ? a * 5 / 2 : a * 5;
         };
@@ -136,7 +132,6 @@ protected:
 
     std::filesystem::path printedPath =
         std::filesystem::temp_directory_path() / ("q7n-printed-paste-" + std::to_string(::getpid()) + ".bmp");
-    hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks;
     hooks::Hooks<imaging::BlockFindingHooks>::Scoped keepFinder;
     hooks::Hooks<imaging::SolderPaintHooks>::Scoped keepPaint;
 };

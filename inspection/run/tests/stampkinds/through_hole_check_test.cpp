@@ -23,9 +23,8 @@
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "machine/lighting_state.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/universal_handle.h"
@@ -86,10 +85,6 @@ protected:
         inspection::registerObjectChecks();
         inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         // The run reaches the check as the application registers it; the board view converts.
-        inspection::checksPort().ThroughHole_Check = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                        int analysis) {
-            return ::ThroughHole_Check(window, world, obj, analysis);
-        };
         model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
         model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
     }
@@ -165,7 +160,6 @@ protected:
         return v;
     }
 
-    hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     q7n::test::LightingWorldsKeep lighting;

@@ -1,6 +1,6 @@
 // Clearing results, the retry setting, offsets, the inspect rectangle, the world flush and the
 // break poll of the run.
-#include "inspection/run/run_results.h"
+#include "inspection/run_results.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,10 +15,8 @@
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/cell_order.h"
-#include "inspection/run/line_port.h"
-#include "inspection/run/review_port.h"
-#include "inspection/run/run_state.h"
+#include "inspection/review_port.h"
+#include "inspection/run_state.h"
 #include "machine/command_channel.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"

@@ -22,7 +22,6 @@
 #include "imaging/pixels/pixels.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -57,9 +56,6 @@ protected:
         iniSysConfig();
         iniDiffCell(); // the result message table
         prepareRunJudgement();
-        inspection::checksPort().Check_IC = [](WindowRef w, GWorldPtr world, OBJ** obj, int mode) {
-            return Boolean(::Check_IC(w, world, obj, mode) != 0);
-        };
         for (int slot = 20; slot <= 26; ++slot) setUniInspectionResultMessage(slot, "");
 
         cv::Mat clean(3072, 4096, CV_8UC3, cv::Scalar(40, 70, 30));
@@ -143,7 +139,6 @@ protected:
         std::filesystem::temp_directory_path() / ("q7n-icsim-faulty-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
 };
 
 } // namespace q7n::test

@@ -15,7 +15,6 @@
 
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "inspection/shell_port.h"
@@ -84,7 +83,6 @@ protected:
                                       ("q7n-stamp-kind-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 

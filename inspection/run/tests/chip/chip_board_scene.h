@@ -33,7 +33,6 @@
 #include "checks/chip/tests/chip_images.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
@@ -202,10 +201,6 @@ protected:
         gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = 0;
         for (int slot = 15; slot <= 19; ++slot) setUniInspectionResultMessage(slot, "");
         // The run reaches the chip check as the application registers it.
-        inspection::checksPort().CheckChipParts = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                     int analysis) {
-            return ::CheckChipParts(window, world, obj, analysis);
-        };
         good = chipFieldImages(false, 11);
         faulty = chipFieldImages(true, 12);
         ASSERT_TRUE(cv::imwrite(goodPath.string(), chipBoardPicture(good[0])));
@@ -337,7 +332,6 @@ protected:
                                        ("q7n-chipboard-faulty-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     long savedSide = 0;
     SInt32 savedDOAL = 0, savedDOAL2 = 0, saved198 = 0;
 };

@@ -14,9 +14,8 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
-#include "inspection/run/run_results.h"
-#include "inspection/run/run_state.h"
+#include "inspection/run_results.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -44,9 +43,6 @@ protected:
         Analysis = 0;
         q7n::inspection::registerObjectChecks();
         // the run's judgement reaches the check as the application registers it
-        q7n::inspection::checksPort().checkLegShort = [](WindowRef w, GWorldPtr world, OBJ** obj) {
-            return ::checkLegShort(w, world, obj);
-        };
         q7n::inspection::shellPort().pauseButtonOn = [] { return false; };
         // The run keeps its working state from the first judgement to the end of the process; made
         // here, it is not counted against the test that happens to judge first.

@@ -1,4 +1,4 @@
-#include "inspection/run/check_basic_verdict.h"
+#include "inspection/check_basic_verdict.h"
 
 #include <cstdlib>
 

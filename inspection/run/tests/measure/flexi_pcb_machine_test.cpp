@@ -14,7 +14,6 @@
 #include "checks/measure/tests/flexi_wiring.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "model/objects/obj_lists.h"
 
 namespace q7n::test {
@@ -30,10 +29,7 @@ protected:
     void SetUp() override {
         DOALSimulatorTest::SetUp();
         stage = std::make_unique<sim::SimStage>(*board, kField);
-        inspection::checksPort().FlexiPCBCheck = [](OBJ** obj) { ::FlexiPCBCheck(obj); };
     }
-
-    hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks_;
 };
 
 TEST_F(FlexiPCBOnSimulatedMachine, ASplashAndANickInTheFieldMakeTheObjectNG) {

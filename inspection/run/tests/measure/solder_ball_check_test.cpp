@@ -17,7 +17,6 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_text.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 
 #include <unistd.h>
 
@@ -140,10 +139,6 @@ TEST_F(SolderBallCheckTest, TwoBallsMakeTheBlockAndTheResultName) {
 // The run's own judgement of the object, wired to the check as the application wires it: two balls
 // in the object's field make it NG 130 with the ball count appended to its result name.
 TEST_F(SolderBallCheckTest, TheRunJudgesTheObjectByTheCheck) {
-    hooks::Hooks<inspection::ChecksPort>::Scoped keep;
-    inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
-        ::SloderBallCheck(obj, mode);
-    };
     const BallScene s{{{120, 380, 26}, {520, 110, 40}}, {kChipAcross, kOval}, 17};
     placeParts(s);
     OBJ** o = ballObject();

@@ -18,7 +18,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/results/result_text.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -66,13 +65,9 @@ protected:
         set_DOAL_PWM(255);
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(77);
         hooks::Hooks<model::DupHooks>::get().toPixel = [](long units, UInt8) { return units; };
-        inspection::checksPort().SloderBallCheck = [](OBJ** obj, unsigned char mode) {
-            ::SloderBallCheck(obj, mode);
-        };
     }
 
     hooks::Hooks<model::DupHooks>::Scoped keepDup_;
-    hooks::Hooks<inspection::ChecksPort>::Scoped keepChecks_;
 };
 
 TEST_F(SolderBallOnDOALMachine, TwoBallsInTheFieldMakeTheObjectNG) {

@@ -1,3 +1,3 @@
-#include "inspection/run/review_port.h"
+#include "inspection/review_port.h"
 
 Q7N_HOOK_BAG(q7n::inspection::ReviewPort)

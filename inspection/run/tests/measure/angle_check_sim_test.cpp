@@ -30,12 +30,11 @@
 #include "inspection/measure_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
-#include "inspection/run/run_results.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/angle_fields.h"
@@ -145,7 +144,6 @@ protected:
         std::filesystem::temp_directory_path() / ("q7n-angle-board-" + std::to_string(::getpid()) + ".bmp");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
@@ -182,7 +180,7 @@ TEST_F(AngleCheckOnSimulator, AnglesArriveAtTheEndOfTheRun) {
     program = std::make_unique<MeasurementProgramProcess>(std::filesystem::path{}, root.path() / "proc");
     ASSERT_EQ(find_measurementq7n_app(), 1);
 
-    inspection::armingHooks().Send_Angle_Measure_Clear(); // the run's start
+    ::Send_Angle_Measure_Clear(); // the run's start
     std::vector<OBJ**> objects;
     for (const BoardChip& c : chips) objects.push_back(angleObjectOver(c, dx, dy, 5));
     for (OBJ** o : objects) {

@@ -15,9 +15,8 @@
 
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/doughnut_stamp.h"
-#include "checks/stampkinds/tests/stamp_kind_sim_fixture.h"
 #include "inspection/run/check_obj_one.h"
-#include "inspection/run/checks_port.h"
+#include "inspection/run/tests/stampkinds/stamp_kind_sim_fixture.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_lists.h"
 
@@ -38,10 +37,6 @@ protected:
     void SetUp() override {
         StampKindOnSimulator::SetUp();
         // The run reaches the check as the application registers it.
-        inspection::checksPort().CheckDoughnut = [](WindowRef window, GWorldPtr world, OBJ** obj,
-                                                    int analysis) {
-            return ::CheckDoughnut(window, world, obj, analysis);
-        };
         cv::Mat board = solderMaskBoard(0);
         lands = {
             {kCentreX - 150, kCentreY, false}, {kCentreX, kCentreY, true}, {kCentreX + 150, kCentreY, false}};

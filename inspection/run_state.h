@@ -46,6 +46,19 @@ extern UInt32 gWorkingTick2;
 // Forces pipelining off for the board (slow capture).
 extern UInt8 gMoreMoreSlowCapture;
 
+// Objects deferred by the Z-focus and the autofocus checks of this board.
+extern SInt32 gzFocusCount;
+extern SInt32 gzAutoFocusCount;
+// Sum of the judgement times of the board, microseconds.
+extern SInt32 gTTLInspectTime;
+// A re-check of NG objects from the review editor is running.
+extern UInt8 gRechekStart;
+// The solder-paste area totals: 1 once an area check ran, and the taught and found paste pixels of
+// every judgement (the area check adds to them; arming a board resets them).
+extern UInt8 gSendSolderRate;
+extern float gSolderAreaOrigin;
+extern float gSolderAreaResult;
+
 SInt16 getContRun();
 void resetContRun();
 UInt32 getWorkingTick();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "checks/chip/tests/ic_board_scene.h"
 #include "inspection/board_position.h"
+#include "inspection/run/tests/chip/ic_board_scene.h"
 #include "machine/stage_moves.h"
 
 namespace q7n::test {
