@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "inspection/shell_port.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::app {
 
@@ -35,6 +37,20 @@ void writeOut(const std::string& text) {
 
 } // namespace
 
+std::string slotCallsText(const hooks::SlotCallCounts& counts) {
+    auto list = [](const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
+        std::string out;
+        for (const auto& [name, n] : entries)
+            out += (out.empty() ? "" : ", ") + name + " " + std::to_string(n);
+        return out;
+    };
+    return "slot calls from the start button to the verdict: " + std::to_string(counts.calls) + " through " +
+           std::to_string(counts.bySlot.size()) + " slots; judgements: " + std::to_string(counts.judgements) +
+           " with " + std::to_string(counts.judgementCalls) + " slot calls inside them\n" +
+           "slot calls of the board: " + list(counts.bySlot) + "\n" +
+           "slot calls inside judgements: " + list(counts.judgementBySlot) + "\n";
+}
+
 std::string messageLineText(std::string_view text) {
     return "message: " + std::string(text) + "\n";
 }
@@ -43,6 +59,14 @@ void registerHeadlessResults(bool noDisplay) {
     if (!noDisplay) return;
     inspection::shellPort().showBoardEnd = [](const inspection::BoardResult& result) {
         writeOut(boardEndText(result));
+        if constexpr (hooks::kSlotCounting) {
+            // One log line each: the totals, the board's slots, the slots asked inside judgements.
+            const std::string text = slotCallsText(hooks::slotCallCounts());
+            for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+                end = text.find('\n', at);
+                Write2Log(text.substr(at, end - at).c_str());
+            }
+        }
     };
     // The run's message line still goes to the screen's line, and is written out as well.
     auto& messageLine = inspection::shellPort().runMessageLine;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "inspection/run/board_result.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::app {
 
@@ -22,6 +23,10 @@ std::string boardEndText(const inspection::BoardResult& result);
 
 // The line written for one text of the run's message line.
 std::string messageLineText(std::string_view text);
+// The counting build's account of a board, three lines: the slot calls from the start button to
+// the verdict with the slots they went through and the judgements, then every slot of the board
+// with its calls, then those asked inside judgements.
+std::string slotCallsText(const hooks::SlotCallCounts& counts);
 
 // Whether the Qt application runs on a platform without a screen (offscreen, minimal); only once
 // the application object exists.

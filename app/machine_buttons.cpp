@@ -173,6 +173,8 @@ short startKey(short command) {
         return command;
     }
     if (running) return findCommandJob();
+    // The counting build counts the board's slot calls from here to its verdict.
+    hooks::resetSlotCallCounts();
     activeRunButton();
     if (command == kButtonPause && (!barcodeNumberCheck() || inspectedMarksDiffer())) {
         // The paused run goes on where it stopped.

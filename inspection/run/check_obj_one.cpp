@@ -672,6 +672,7 @@ bool goesToBasicCheck(GWorldPtr world, OBJ** obj) {
 
 Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!obj || !*obj || !world) return false;
+    const q7n::hooks::JudgementCalls counted;
     const SInt16 kind = (**obj).kind;
     if (!isCodeKind(kind) && !(kind == kKindPACK && packNoFlash(obj))) q7n::review::arrival_OLWQ7N_Flash();
     if (kind == kKindV45 || kind == kKindV45C) return true;

@@ -1,7 +1,9 @@
 // The registry of hook bags: which slots each bag has, for the start-up list of unset slots.
 #include "platform/system/hooks.h"
 
+#include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 namespace q7n::hooks {
 namespace {
@@ -51,6 +53,96 @@ std::vector<std::string> unsetHookSlots() {
         for (const SlotBase* slot : bag.slots)
             if (!slot->isSet()) out.push_back(std::string(bag.name) + "." + slot->name());
     return out;
+}
+
+} // namespace q7n::hooks
+
+namespace q7n::hooks {
+namespace {
+
+struct CallCounts {
+    std::mutex mu;
+    std::unordered_map<const SlotBase*, std::uint64_t> all;
+    std::unordered_map<const SlotBase*, std::uint64_t> inJudgement;
+    std::uint64_t judgements = 0;
+    int depth = 0;
+};
+
+CallCounts& callCounts() {
+    static CallCounts counts;
+    return counts;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>>
+named(const std::unordered_map<const SlotBase*, std::uint64_t>& counts) {
+    std::unordered_map<const SlotBase*, std::string> names;
+    {
+        std::lock_guard lock(registryMutex());
+        for (const Bag& bag : registry())
+            for (const SlotBase* slot : bag.slots) names[slot] = std::string(bag.name) + "." + slot->name();
+    }
+    std::unordered_map<std::string, std::uint64_t> byName;
+    for (const auto& [slot, n] : counts) {
+        const auto found = names.find(slot);
+        byName[found != names.end() ? found->second : std::string("?")] += n;
+    }
+    std::vector<std::pair<std::string, std::uint64_t>> out(byName.begin(), byName.end());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return out;
+}
+
+} // namespace
+
+namespace detail {
+
+void countSlotCall(const SlotBase* slot) {
+    CallCounts& c = callCounts();
+    std::lock_guard lock(c.mu);
+    ++c.all[slot];
+    if (c.depth > 0) ++c.inJudgement[slot];
+}
+
+} // namespace detail
+
+SlotCallCounts slotCallCounts() {
+    CallCounts& c = callCounts();
+    std::unordered_map<const SlotBase*, std::uint64_t> all, inJudgement;
+    SlotCallCounts out;
+    {
+        std::lock_guard lock(c.mu);
+        all = c.all;
+        inJudgement = c.inJudgement;
+        out.judgements = c.judgements;
+    }
+    for (const auto& [slot, n] : all) out.calls += n;
+    for (const auto& [slot, n] : inJudgement) out.judgementCalls += n;
+    out.bySlot = named(all);
+    out.judgementBySlot = named(inJudgement);
+    return out;
+}
+
+void resetSlotCallCounts() {
+    CallCounts& c = callCounts();
+    std::lock_guard lock(c.mu);
+    c.all.clear();
+    c.inJudgement.clear();
+    c.judgements = 0;
+}
+
+JudgementCalls::JudgementCalls() {
+    if constexpr (!kSlotCounting) return;
+    CallCounts& c = callCounts();
+    std::lock_guard lock(c.mu);
+    if (c.depth++ == 0) ++c.judgements;
+}
+
+JudgementCalls::~JudgementCalls() {
+    if constexpr (!kSlotCounting) return;
+    CallCounts& c = callCounts();
+    std::lock_guard lock(c.mu);
+    --c.depth;
 }
 
 } // namespace q7n::hooks

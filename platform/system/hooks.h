@@ -22,13 +22,28 @@
 // is as thread-safe as the function it holds.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+// The counting build (CMake option Q7N_SLOT_COUNTS, off by default): every slot call is counted,
+// so that a run can say how often it asked upward and through which slots.
+#ifndef Q7N_SLOT_COUNTS
+#define Q7N_SLOT_COUNTS 0
+#endif
+
 namespace q7n::hooks {
+
+class SlotBase;
+
+inline constexpr bool kSlotCounting = Q7N_SLOT_COUNTS != 0;
+
+namespace detail {
+void countSlotCall(const SlotBase* slot);
+} // namespace detail
 
 class SlotBase {
 public:
@@ -87,7 +102,10 @@ public:
         fn_ = std::move(f);
     }
 
-    R operator()(A... args) const { return fn_(std::forward<A>(args)...); }
+    R operator()(A... args) const {
+        if constexpr (kSlotCounting) detail::countSlotCall(this);
+        return fn_(std::forward<A>(args)...);
+    }
 
 private:
     std::function<R(A...)> fn_;
@@ -134,6 +152,29 @@ template <class T> T& Hooks<T>::get() {
 
 // "bag.slot" for every registered slot that no owner filled, in registration order.
 std::vector<std::string> unsetHookSlots();
+
+// The slot calls counted since the last reset (the counting build; all zero in others). A call
+// through a copy of a bag rather than the bag itself is counted under "?".
+struct SlotCallCounts {
+    std::uint64_t calls = 0;
+    // The calls made while a judgement of one object ran (JudgementCalls), and how many ran.
+    std::uint64_t judgementCalls = 0;
+    std::uint64_t judgements = 0;
+    // "bag.slot" and its calls, most called first; the same for the calls inside judgements.
+    std::vector<std::pair<std::string, std::uint64_t>> bySlot;
+    std::vector<std::pair<std::string, std::uint64_t>> judgementBySlot;
+};
+SlotCallCounts slotCallCounts();
+void resetSlotCallCounts();
+// Marks the judgement of one object while it lasts; a judgement inside another counts as part of
+// the outer one.
+class JudgementCalls {
+public:
+    JudgementCalls();
+    ~JudgementCalls();
+    JudgementCalls(const JudgementCalls&) = delete;
+    JudgementCalls& operator=(const JudgementCalls&) = delete;
+};
 
 } // namespace q7n::hooks
 

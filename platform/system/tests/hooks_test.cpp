@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,45 @@ TEST(Hooks, ABetterDefaultLeavesTheSlotUnset) {
     h.twice.setNotConfigured([](int v) { return -v; });
     EXPECT_EQ(h.twice(3), -3);
     EXPECT_TRUE(listed("test.sample.twice"));
+}
+
+std::uint64_t callsOf(const std::vector<std::pair<std::string, std::uint64_t>>& counts,
+                      const std::string& slot) {
+    for (const auto& [name, n] : counts)
+        if (name == slot) return n;
+    return 0;
+}
+
+// The counting build counts every call by its bag and slot, apart the calls made while a judgement
+// runs (a nested judgement is part of the outer one); a reset starts from nothing.
+TEST(Hooks, TheCountingBuildCountsCallsByBagAndInsideJudgements) {
+    if (!hooks::kSlotCounting) GTEST_SKIP() << "not the counting build";
+    auto& h = hooks::Hooks<SampleHooks>::get();
+    hooks::resetSlotCallCounts();
+    h.twice(1);
+    h.ping();
+    {
+        hooks::JudgementCalls judgement;
+        h.ping();
+        {
+            hooks::JudgementCalls nested;
+            h.ping();
+        }
+    }
+    // A copy of the bag is no bag of the registry.
+    const SampleHooks copy = h;
+    copy.ping();
+    const hooks::SlotCallCounts counts = hooks::slotCallCounts();
+    EXPECT_EQ(counts.calls, 5u);
+    EXPECT_EQ(counts.judgements, 1u);
+    EXPECT_EQ(counts.judgementCalls, 2u);
+    EXPECT_EQ(callsOf(counts.bySlot, "test.sample.ping"), 3u);
+    EXPECT_EQ(callsOf(counts.bySlot, "test.sample.twice"), 1u);
+    EXPECT_EQ(callsOf(counts.bySlot, "?"), 1u);
+    EXPECT_EQ(callsOf(counts.judgementBySlot, "test.sample.ping"), 2u);
+    hooks::resetSlotCallCounts();
+    EXPECT_EQ(hooks::slotCallCounts().calls, 0u);
+    EXPECT_TRUE(hooks::slotCallCounts().bySlot.empty());
 }
 
 } // namespace

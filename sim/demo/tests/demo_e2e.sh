@@ -89,6 +89,20 @@ fi
 stray=$(grep -vE "^(message: .*|TTL .*|OK|NG|NG place .*)$" "$run/app.out" || true)
 [ -z "$stray" ] || fail "the application's standard output holds other lines:"$'\n'"$stray"
 
+# The counting build logs how often the board asked upward from the start button to the verdict
+# (slot calls), through how many slots, and how often inside the judgements of its objects.
+counts=$(grep -o "slot calls from the start button to the verdict: .*" "$log" | tail -n 1)
+if [ -n "$counts" ]; then
+    echo "$counts" >&2
+    pattern='^slot calls from the start button to the verdict: ([0-9]+) through ([0-9]+) slots; judgements: ([0-9]+) with ([0-9]+) slot calls inside them$'
+    [[ "$counts" =~ $pattern ]] || fail "the slot call counts \"$counts\" cannot be read"
+    judgements=${BASH_REMATCH[3]}
+    inside=${BASH_REMATCH[4]}
+    [ "$judgements" -gt 0 ] || fail "no judgement was counted"
+    [ "$inside" -le $((3 * judgements)) ] ||
+        fail "$inside slot calls inside $judgements judgements: more than 3 per judged object"
+fi
+
 # The run command's standard output is the end of the board and its time, nothing else: no line
 # of the log (an unbuilt feature, an unset slot) and no source path.
 stray=$(grep -vE "^(message: OFFSET .*|TTL .*|OK|NG|NG place .*|board time: .*)$" <<<"$out" || true)
