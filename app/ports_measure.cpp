@@ -84,7 +84,6 @@ void registerMeasurePorts() {
     };
     model::dupHooks().renumberDuplicateLM = [] { ::renumberingDuplicateLMObject(); };
     measure::lengthLinkHooks().GetMainMode = [] { return short(app::GetMainMode()); };
-    inspection::judgeHooks().resetSolderAreaResult = [](OBJ** obj) { measure::resetSolderAreaResult(obj); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {
         ::ifNeedCloseOverlayWindow();

@@ -426,7 +426,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &chip::icBodyHooks().PathCheck,
         // The reset of a passed object's area result, and the overlay of the checks outside a run
         // that the next live refresh closes.
-        &inspection::judgeHooks().resetSolderAreaResult,
         &hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow,
         &measure::areaCheckHooks().openOverlayWindow,
         &measure::areaCheckHooks().closeOverlayWindow,

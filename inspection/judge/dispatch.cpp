@@ -28,8 +28,4 @@ bool packNoFlash(OBJ** pack) {
            q7n::obj::get<SInt16>(pack, q7n::obj::count::kPackNoFlash) != 0;
 }
 
-void resetSolderAreaResult(OBJ** obj) {
-    if (obj) q7n::inspection::judgeHooks().resetSolderAreaResult(obj);
-}
-
 Q7N_HOOK_BAG(q7n::inspection::JudgeHooks)

@@ -18,9 +18,6 @@ OBJ** linkedObjectOf(OBJ** obj);
 long HideObj(OBJ** obj);
 // Whether a pack is judged without flash (its no-flash word).
 bool packNoFlash(OBJ** pack);
-// A solder-area object's area result back to its start (level 100, no counts, the middle of its
-// limits), as for an object passed without inspection.
-void resetSolderAreaResult(OBJ** obj);
 
 namespace q7n::inspection {
 
@@ -35,9 +32,6 @@ struct JudgeHooks {
     // checkObjOne judges in the current image world).
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneInWorld{
         "checkObjOneInWorld", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
-    // A solder-area object's area result back to its start; the area check above owns the
-    // record's meaning. Not configured, there is no area result to reset.
-    Slot<void(OBJ** obj)> resetSolderAreaResult{"resetSolderAreaResult", [](OBJ**) {}};
 };
 
 inline JudgeHooks& judgeHooks() {

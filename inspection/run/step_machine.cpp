@@ -17,6 +17,7 @@
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
 #include "checks/matching/ocr_check.h"
+#include "checks/measure/area_check.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/picture_handles.h"
@@ -213,7 +214,7 @@ void passWithoutInspection() {
         (**o).runWords220[0] = 0;
         (**o).runWords220[1] = 0;
         (**o).flags |= kFlagPassed;
-        if ((**o).kind == kKindSOLD) resetSolderAreaResult(o);
+        if ((**o).kind == kKindSOLD) q7n::measure::resetSolderAreaResult(o);
     }
     if (prefWord(1686) & 0x4) {
         q7n::prefs::write<SInt16>(874, 0);
