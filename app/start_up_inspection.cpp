@@ -94,7 +94,6 @@
 #include "machine/machine_hooks.h"
 #include "machine/mmcb_panel.h"
 #include "machine/modem_line.h"
-#include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_record.h"
@@ -159,7 +158,6 @@ void registerInspectionRunServices() {
     arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
     arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
     arming.gEjectTool = [] { return gEjectTool; };
-    arming.gotoOrigin = [](long) { ::gotoOrigin(true); };
     arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };

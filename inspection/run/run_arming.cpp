@@ -48,6 +48,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
 #include "model/objects/obj_lists.h"
@@ -715,7 +716,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             break;
         case 3:
             q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 90);
-            if (!line.IsRemoteControl_ClientConnected()) h.gotoOrigin(1);
+            if (!line.IsRemoteControl_ClientConnected()) ::gotoOrigin(true);
             break;
         case 5:
             if (!gotoPCBWithSetPos()) DebugPrintfWithTime("no gotoPCBWithSetPos");

@@ -55,7 +55,6 @@ struct ArmingHooks {
     Slot<void()> clearScreenButtonIsStop{"clearScreenButtonIsStop", [] {}};
     Slot<long()> runButtonTimer{"runButtonTimer", [] { return 1L; }};
     Slot<SInt32()> gEjectTool{"gEjectTool", [] { return SInt32(0); }};
-    Slot<void(long mode)> gotoOrigin{"gotoOrigin", [](long) {}};
     Slot<void()> switchForUseShutter{"switchForUseShutter", [] {}};
     // Editors and panels closed when a board is armed (none open: nothing).
     Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};

@@ -34,6 +34,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/origin_return.h"
 #include "machine/serial_driver.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -331,32 +332,36 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
 }
 
 // Eject moves the stage out by the eject tool; the partner machine is told where the board goes.
+// The origin return is the machine's own, on the simulated controller board.
 TEST_F(ArmingTest, EjectByTool) {
     struct Case {
         SInt32 tool;
         bool partner;
         std::vector<std::string> expected;
-        bool atPut; // the stage went to the put position
+        bool atPut;  // the stage went to the put position
+        bool origin; // the stage returned to its origin
     };
     const Case cases[] = {
-        {0, false, {"packet 3,80", "eject unlit"}, true}, // by modifier: no Option, put position
-        {1, false, {"packet 3,80", "eject unlit"}, true},
-        {3, false, {"packet 3,90", "origin", "eject unlit"}, false},
-        {3, true, {"packet 3,90", "eject unlit"}, false}, // the partner takes the board to the origin
+        {0, false, {"packet 3,80", "eject unlit"}, true, false}, // by modifier: no Option, put position
+        {1, false, {"packet 3,80", "eject unlit"}, true, false},
+        {3, false, {"packet 3,90", "eject unlit"}, false, true},
+        {3, true, {"packet 3,90", "eject unlit"}, false, false}, // the partner takes the board to the origin
     };
     auto& h = inspection::armingHooks();
-    h.gotoOrigin = [this](long) { calls.push_back("origin"); };
     h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
+    ScopedValue<UInt8> originWanted{needGotoOrigin, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool * 10 + c.partner);
         calls.clear();
         gMyPosition = 0;
+        needGotoOrigin = 1;
         h.gEjectTool = [&] { return c.tool; };
         inspection::linePort().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
         EXPECT_EQ(calls, c.expected);
         EXPECT_EQ(gMyPosition, c.atPut ? 4 : 0);
+        EXPECT_EQ(needGotoOrigin == 0, c.origin);
     }
     EXPECT_EQ(CommandOperationStopRunEject(5, 0), 0) << "no other command";
 }
