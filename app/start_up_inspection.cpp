@@ -359,9 +359,6 @@ void registerBarcodeInput() {
     in.openKeyboardPanel = [] { return linePort().Open_BarCodeKeyboard(); };
 
     machine::loaderHooks().getBarCode_Keyboard = [] { return ::getBarCode_Keyboard(); };
-    boardview::bannerHooks().SetBarCodeKeyCode = [](const EventRecord& event) {
-        ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
-    };
     inspection::boardCountHooks().doOpenFileFromBarcode = [] { return doOpenFileFromBarcode(nullptr); };
     // A code object's text checked against the loaded program's barcode number.
     auto& code = inspection::codeReadingHooks();

@@ -257,8 +257,6 @@ void registerStampCursor() {
     model::registerStampPaletteCalls();
     // The board view draws the cursor outlines itself; it asks for the current stamp through the
     // cursor.
-    boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
-    boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
     // A stamp picked in the stamp dock takes the stamp tool.
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }

@@ -632,7 +632,7 @@ void stampSelect(OBJ** obj, SInt16 stampNumber) {
             }
         if (!obj) return;
     }
-    selectionHooks().sendStampPaletteObj(obj);
+    sendStampPaletteObj(obj);
     char name[256] = {};
     searchShapeName((**obj).stampNo, name);
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(name);

@@ -112,7 +112,7 @@ void showTool() {
         line = getCStrings(kShapeNamesList, 5);
         break;
     case 3:
-        if (OBJ** stamp = selectionHooks().currentStamp()) {
+        if (OBJ** stamp = getShapeObj(1)) {
             char name[256]{};
             searchShapeName((**stamp).stampNo, name);
             line = name;
@@ -159,7 +159,7 @@ void selObj(OBJ** obj) {
     } else {
         showTool();
     }
-    selectionHooks().sendStampPaletteObj(toPalette);
+    sendStampPaletteObj(toPalette);
     ::disposeExpHandleGroup(sel);
 }
 

@@ -10,30 +10,9 @@
 #include "imaging/cache/cache_world.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/stamp_cursor.h"
-#include "platform/base/not_yet.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview {
-
-// What the selection tells the parts above it. Until an owner registers, the picture number is
-// left alone and there is no current stamp.
-struct SelectionHooks {
-    static constexpr const char* kHookBag = "editor.selection";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // A new selection shows its picture 0: the selection sets the preview strip's gSelPicNum
-    // (preview_strip.h) itself.
-    // Application shell: the current stamp of the stamp tool (null: none).
-    Slot<OBJ**()> currentStamp{"getShapeObj", []() -> OBJ** { return nullptr; }};
-    // Stamp palette: the selected object (null: nothing selected); without a palette nothing.
-    Slot<void(OBJ** obj)> sendStampPaletteObj{"sendStampPaletteObj",
-                                              [](OBJ** obj) { ::sendStampPaletteObj(obj); }};
-};
-
-inline SelectionHooks& selectionHooks() {
-    return hooks::Hooks<SelectionHooks>::get();
-}
 
 // One entry of the selection list, 32 bytes; the list ends with an entry whose object is 0.
 #pragma pack(push, 2)

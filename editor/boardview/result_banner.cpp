@@ -9,6 +9,7 @@
 #include "camera/live_view_step.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_coords.h"
+#include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/run/run_arming.h"
@@ -294,7 +295,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
                 if (event.modifiers & cmdKey) break; // Command-T replays the animation
             }
             if ((prefs::read<SInt32>(kPrefBarcodePort) & 0x9) == 0x9) {
-                up.SetBarCodeKeyCode(event);
+                ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
                 result = kBannerBarcode;
             } else {
                 result = kBannerKey;

@@ -44,13 +44,12 @@ inline constexpr short kBannerTextSize = 144;
 // serial barcode, no LAN key, no delayed run button and no overlay window. The text is drawn in the
 // world by the Quartz string drawing. The continuous-run mode is the run's own
 // (inspection/run_state.h); the LAN link and the roll printer are asked of the loader's bag
-// (machine/loader_hooks.h) and the service tools' port (inspection/run/service_tools_port.h).
+// (machine/loader_hooks.h) and the service tools' port (inspection/run/service_tools_port.h); the
+// keyboard barcode reader is the program files' own (files/barcode_change.h).
 struct BannerHooks {
     static constexpr const char* kHookBag = "boardview.banner";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Hands a key to the keyboard barcode reader.
-    Slot<void(const EventRecord& event)> SetBarCodeKeyCode{"SetBarCodeKeyCode", [](const EventRecord&) {}};
     // The shell's run flag and LAN key.
     Slot<void()> clearNowRun{"clearNowRun", [] {}};
     Slot<void(SInt16 key)> setLanCommandKey{"setLanCommandKey", [](SInt16) {}};

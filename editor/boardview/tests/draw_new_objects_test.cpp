@@ -81,6 +81,15 @@ protected:
         BoardViewTest::TearDown();
     }
 
+    // The stamp palette window, through its port: shown is the object it was last handed.
+    static void showsInPalette(OBJ**& shown) {
+        auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+        palette.exists = [] { return true; };
+        palette.select = [&shown](OBJ** obj) {
+            shown = obj;
+            return short(1);
+        };
+    }
     // The button goes down at `at` now.
     void press(Point at) {
         input::inputState().mouseMoved(at);
@@ -137,7 +146,7 @@ protected:
     hooks::Hooks<model::StampCursorHooks>::Scoped savedCursor;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped savedZoom;
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardPort;
-    hooks::Hooks<SelectionHooks>::Scoped savedSelection;
+    hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;
 };
 
@@ -420,7 +429,7 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
     gObjHitPart = kPartBand;
     gHitObj = o;
     OBJ** shown = nullptr;
-    selectionHooks().sendStampPaletteObj = [&](OBJ** obj) { shown = obj; };
+    showsInPalette(shown);
     EXPECT_FALSE(putBlanceRect(nullptr, Point{100, 130}));
     EXPECT_EQ(shown, o);
     EXPECT_EQ(objectCount(), 1);
@@ -438,7 +447,7 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
 
 TEST_F(DrawNewObjectsTest, StampSelectFindsTheFirstObjectOfTheStampNumber) {
     OBJ** shown = nullptr;
-    selectionHooks().sendStampPaletteObj = [&](OBJ** obj) { shown = obj; };
+    showsInPalette(shown);
     OBJ** a = newObj();
     (**a).stampNo = 3;
     OBJ** b = newObj();

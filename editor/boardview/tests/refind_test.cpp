@@ -359,7 +359,6 @@ protected:
         camera(0);
         liveWorldOfItsOwn(false);
         realPos = LongPoint{1500, 2000};
-        selectionHooks().sendStampPaletteObj = [](OBJ**) {};
     }
     void TearDown() override {
         realPos = LongPoint{0, 0};
@@ -376,7 +375,6 @@ protected:
         (**o).moveY = move.v;
         return o;
     }
-    hooks::Hooks<SelectionHooks>::Scoped savedSelection;
 };
 
 TEST_F(IncludeAndSelectTest, NeighbourObjectsInsideTheBandTakeTheStagePosition) {

@@ -14,6 +14,7 @@
 #include "checks/led/lot_control.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz.h"
 #include "inspection/run/run_arming.h"
@@ -241,8 +242,8 @@ TEST_F(ResultBannerTest, WhatEndsTheWait) {
         {"a key of the keyboard barcode reader", keyDown, '7', 0, 0x9, kBannerBarcode},
         {"a click", mouseDown, 0, 0, 0, kBannerClick},
     };
-    std::vector<UInt32> barcodeKeys;
-    bannerHooks().SetBarCodeKeyCode = [&](const EventRecord& e) { barcodeKeys.push_back(e.message); };
+    // The keyboard barcode reader's own buffer takes the keys handed on.
+    files::resetBarcodeKeyboard();
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefBarcodePort, c.barcodeBits);
         events.start = time::ticks();
@@ -250,7 +251,9 @@ TEST_F(ResultBannerTest, WhatEndsTheWait) {
         EXPECT_EQ(banner(1, 120), c.result) << c.name;
         events.items.clear();
     }
-    EXPECT_EQ(barcodeKeys, std::vector<UInt32>{'7'});
+    EXPECT_EQ(BarCodeKeyCount(), 1);
+    EXPECT_STREQ(gGetBarCodeKeyUSBStr_(), "7");
+    files::resetBarcodeKeyboard();
     prefs::write<SInt32>(kPrefBarcodePort, 0);
 
     // Without events: the abort flag and quitting.

@@ -28,7 +28,13 @@ class SelectionTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        selectionHooks().sendStampPaletteObj = [this](OBJ** o) { palette.push_back(o); };
+        // The stamp palette window hears of every selection through its port.
+        auto& stampPalette = hooks::Hooks<model::StampPaletteHooks>::get();
+        stampPalette.exists = [] { return true; };
+        stampPalette.select = [this](OBJ** o) {
+            palette.push_back(o);
+            return short(1);
+        };
         auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
         edit.updateDropFrame = [this](bool) { ++refreshes; };
         edit.drawMsg = [this](std::string_view t) { lines.emplace_back(t); };
@@ -50,7 +56,7 @@ protected:
     std::vector<std::string> lines;
     std::vector<OBJ**> palette;
     int refreshes = 0;
-    hooks::Hooks<SelectionHooks>::Scoped savedSelection;
+    hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
 };
 
