@@ -41,18 +41,12 @@
 
 namespace q7n::app {
 
-// The board view's drawing pass reads the shell's state and draws into the main window's layers.
+// The board view's drawing pass reads the shell's state.
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
     pass.GetMainMode = [] { return short(GetMainMode()); };
     pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
-    pass.layerContext = [](int layer, CGRect* clip) -> CGContextRef {
-        CGContextRef c = getCGImageContext(layer);
-        if (c && clip) *clip = CGContextGetClipBoundingBox(c);
-        return c;
-    };
-    pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
 }
 
 void registerRefinding() {

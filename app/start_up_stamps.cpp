@@ -60,14 +60,6 @@ void registerStampListStartUp() {
     };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
-    // The code picture editor shows the gold-stamp icon of an object it set apart from its stamp.
-    matching::barCodeGrayPanelHooks().ShowGoldStamp = [] { boardview::ShowGoldStamp(); };
-    // A new lighting world for a code picture asks for a new picture of the object.
-    matching::barCodeGrayPanelHooks().TakeNewPicture2 = [](OBJ** obj) {
-        return params::TakeNewPicture2(obj);
-    };
-    // The board view draws an object's continuous-NG count.
-    boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
 }
 
 } // namespace q7n::app

@@ -2,15 +2,14 @@
 // object, and of the main window it draws into.
 //
 // Shapes of other subsystems (IC, histogram, solder ball, flexible PCB,
-// stereo, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
+// stereo ...) come through DrawKindHooks, one slot per
 // function, each filled by the subsystem that inspects that kind. Until an owner registers, a
 // shape slot frames the object as a plain rectangle in the current colour and pen and logs its
 // debt once; an overlay slot (drawn over a frame already drawn) only logs its debt.
 //
-// DrawPassHooks holds the main window's part: view layers 2 (array preview) and 4 (preview
-// strip), the invalidations, the shell's small states the marks read. Until the main window
-// registers there are no layers (nothing is drawn into them), nothing is invalidated, and every
-// state reads as "off".
+// DrawPassHooks holds the main window's part: the invalidations, the shell's small states the
+// marks read. Until the main window registers nothing is invalidated, and every state reads as
+// "off".
 #pragma once
 
 #include "model/objects/group_frame.h"
@@ -53,9 +52,8 @@ struct DrawKindHooks {
     // library's own OCR_DrawObject.
     Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",
                                             OverlayDebt{"StereoMatching_DrawObject"}};
-    // Model: the continuous-NG counter. A pack's members and the group frame are drawn by the
-    // model's own DrawSymbolObj and DrawGroupFrame.
-    Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
+    // The continuous-NG counter, a pack's members and the group frame are drawn by the model's
+    // own drawContinuousNG, DrawSymbolObj and DrawGroupFrame.
     // The length-measurement links of an object of the current field are the measurement
     // checks' own LengthMeasure_DrawLinkObject.
     // The base line of a judged pack of the current field is the measurement checks' own
@@ -111,11 +109,8 @@ struct DrawPassHooks {
     // Main window: invalidate a rectangle of the main window (window coordinates) so that it is
     // redrawn.
     Slot<void(Rect r)> invalMainRect{"invalMainRect", [](Rect) {}};
-    // Main window: the drawing context of view layer n and its clip box (null: no layer), and its
-    // push to the screen.
-    Slot<CGContextRef(int layer, CGRect* clip)> layerContext{
-        "getCGImageContext", [](int, CGRect*) -> CGContextRef { return nullptr; }};
-    Slot<void(int layer)> drawLayerItem{"drawLayerItem", [](int) {}};
+    // The drawing context of view layer n and its push to the screen are the toolkit's own
+    // getCGImageContext and drawLayerItem (platform/qd/snapshot_files.h).
     // Window toolkit: the frame colour settings window (without a window toolkit nothing opens).
     Slot<void()> setMyFrameColor{"setMyFrameColor", [] {}};
 };

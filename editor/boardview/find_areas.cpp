@@ -19,6 +19,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
@@ -28,6 +29,13 @@ namespace q7n::boardview {
 namespace {
 
 using namespace draw;
+
+// The drawing context of main view layer n (null: no such layer) and its clip box.
+CGContextRef layerContext(int layer, CGRect* clip) {
+    CGContextRef c = getCGImageContext(layer);
+    if (c && clip) *clip = CGContextGetClipBoundingBox(c);
+    return c;
+}
 
 struct XY {
     double x, y;
@@ -253,7 +261,7 @@ void drawFindArea(OBJ** o, Rect* rp) {
 void drawObjFrameForArrayPreview(OBJ** o, Rect* rp) {
     if (!o || !rp) return;
     CGRect clip{};
-    CGContextRef c = passHooks().layerContext(2, &clip);
+    CGContextRef c = layerContext(2, &clip);
     if (!c) return;
     Rect r = *rp;
     const Rect tv = currentTvRect();
@@ -301,7 +309,7 @@ void drawObjFrameForArrayPreview(OBJ** o, Rect* rp) {
     } else {
         CGContextStrokeRect(c, cr);
     }
-    passHooks().drawLayerItem(2);
+    ::drawLayerItem(2);
     CGContextFlush(c);
     CGContextRelease(c);
 }
@@ -364,7 +372,7 @@ void drawGoldStampIcon(CGrafPtr port, Rect r) {
         SetPort(saved);
     } else {
         CGRect clip{};
-        if (CGContextRef c = passHooks().layerContext(4, &clip)) {
+        if (CGContextRef c = layerContext(4, &clip)) {
             char name[32];
             std::snprintf(name, sizeof name, "images/%d_.png", number);
             if (auto bytes = draw::resourceBytes(name)) {
@@ -382,7 +390,7 @@ void drawGoldStampIcon(CGrafPtr port, Rect r) {
                         }
                 }
             }
-            passHooks().drawLayerItem(4);
+            ::drawLayerItem(4);
             CGContextRelease(c);
         }
     }

@@ -20,6 +20,7 @@
 #include "model/objects/group_frame.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/toolbox/memory.h"
@@ -277,7 +278,7 @@ void drawSharedMarks(CGrafPtr, OBJ** o, Rect r, unsigned char mode, int angle, i
         SetPenState(&pen);
         (**o).refCon = 0;
     }
-    drawKinds().drawContinuousNG(o, r);
+    ::drawContinuousNG(o, r);
 }
 
 void drawConer(OBJ** o, Rect* r, short style) {

@@ -23,6 +23,8 @@
 #include "camera/live_view_step.h"
 #include "camera/panels/select_doal_item.h"
 #include "checks/matching/barcode_gray.h"
+#include "editor/boardview/stamp_paste.h"
+#include "editor/params/filter_params.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
@@ -381,7 +383,7 @@ void BarCodeGray::myAction(SInt32 tag) {
         if (chosen != kindOfWorld_) {
             kindOfWorld_ = chosen;
             (**selobj_).worldNo = kindOfWorld_;
-            barCodeGrayPanelHooks().TakeNewPicture2(selobj_);
+            params::TakeNewPicture2(selobj_);
             (**selobj_).worldNo = kindOfWorld2_;
         }
         UpdateSelectWorldItem(kBarCodeGrayLighting, kindOfWorld_);
@@ -435,7 +437,7 @@ bool BarCodeGray::okJob() {
         obj::set<UInt16>(o, kObjCodeOptions, hue_);
         if ((**o).stampNo != 0) {
             (**o).changeBits = SInt16((**o).changeBits | 0x2);
-            barCodeGrayPanelHooks().ShowGoldStamp();
+            boardview::ShowGoldStamp();
         }
     }
     UInt8 number = sheet_.useForIndivisualSheet ? UInt8(sheet_.blockSheetNo & 0xFF) : UInt8(0);

@@ -56,16 +56,15 @@ struct BarCodeGraySheet {
 };
 
 // The windows the panel opens that belong to subsystems not built yet; each answers as the
-// machine without it: the camera and lighting set window is cancelled (-1), no new picture is
-// taken, no stamp icon is redrawn.
+// machine without it: the camera and lighting set window is cancelled (-1). The new picture and
+// the stamp icon's redraw are the filter parameters' TakeNewPicture2 (editor/params/filter_params.h)
+// and the board view's ShowGoldStamp (editor/boardview/stamp_paste.h).
 struct BarCodeGrayPanelHooks {
     static constexpr const char* kHookBag = "matching.barcodeGray";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     Slot<int(QWidget* parent, int set, short dialog)> Open_TempCalibVuzo{
         "Open_TempCalibVuzo", [](QWidget*, int, short) { return -1; }};
-    Slot<bool(OBJ** obj)> TakeNewPicture2{"TakeNewPicture2", [](OBJ**) { return false; }};
-    Slot<void()> ShowGoldStamp{"ShowGoldStamp", [] {}};
 };
 
 inline BarCodeGrayPanelHooks& barCodeGrayPanelHooks() {

@@ -19,6 +19,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
 #include "platform/qd/gport.h"
+#include "platform/qd/view_ports.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -549,10 +550,19 @@ TEST_F(DrawMarksTest, ArrowsScaleOnlyAboveSizeOne) {
 }
 
 TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
-    std::vector<int> pushed;
     CGImageRef image = createBitMapCGImage(640, 480);
     ASSERT_NE(image, nullptr);
-    passHooks().drawLayerItem = [&](int layer) { pushed.push_back(layer); };
+    // The main window's view 2, through the toolkit's port: its image and the layer it shows.
+    hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
+    int viewAnchor = 0;
+    MainMyView* const view = reinterpret_cast<MainMyView*>(&viewAnchor);
+    bool layerTwo = false;
+    std::vector<MainMyView*> pushed;
+    main.mainView = [&](int n) { return n == 2 && layerTwo ? view : nullptr; };
+    main.viewImage = [&](MainMyView*) { return image; };
+    main.viewHasLayer = [](MainMyView*) { return true; };
+    main.setLayerContents = [&](MainMyView* v, CGImageRef) { pushed.push_back(v); };
     const Rect frame{100, 100, 160, 200};
     for (SInt16 kind : {kKindRECT, kKindOVAL, kKindRGN, kKindPOLY}) {
         SCOPED_TRACE(kind);
@@ -560,16 +570,12 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
         pushed.clear();
         OBJ** o = object(kind, frame);
         Rect r = frame;
-        passHooks().layerContext = [](int, CGRect*) -> CGContextRef { return nullptr; };
+        layerTwo = false;
         drawObjFrameForArrayPreview(o, &r);
         EXPECT_TRUE(pushed.empty());
-        passHooks().layerContext = [&](int layer, CGRect* clip) -> CGContextRef {
-            EXPECT_EQ(layer, 2);
-            *clip = CGRect{{0, 0}, {640, 480}};
-            return getCGImageContext(image);
-        };
+        layerTwo = true;
         drawObjFrameForArrayPreview(o, &r);
-        EXPECT_EQ(pushed, std::vector<int>{2});
+        EXPECT_EQ(pushed, std::vector<MainMyView*>{view});
     }
     CGImageRelease(image);
 }
