@@ -2,7 +2,6 @@
 
 #include "app/command_row.h"
 #include "app/main_window_functions.h"
-#include "editor/boardview/editor_dispatch.h"
 #include "editor/params/panels/edit_filter.h"
 #include "model/shell_state.h"
 #include "teach/candidacy_search_hooks.h"
@@ -12,12 +11,8 @@ namespace q7n::app {
 
 void registerTeachPorts() {
     teach::candidacySearchHooks().changeToTool = [](short tool) { return changeToTool(tool); };
-    // A new object that the candidates window left to its parameter editor, in the main window,
-    // the object alone.
+    // The candidates window hides the object filter editor and lights the main window's buttons.
     auto& teach = teach::teachHooks();
-    teach.editObjectFilterOfNew = [](OBJ** obj) {
-        return boardview::editObjectFilter(obj, gMainWin, boardview::kEditThisObjectOnly) != 0;
-    };
     teach.closeFilterEditor = [] { params::EditFilter_Close(2); };
     teach.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
     teach.invalMainWindow = [] { invalidateMainWindow(); };

@@ -8,6 +8,7 @@
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
 #include "checks/chip/ic_check.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/stamp_paste.h"
@@ -166,7 +167,8 @@ long CandidancySelectionSub(Rect& r, int nc, const char* name, SInt32 zData, int
         return kCandidacyNothing;
     }
     const long r2 = c > kCandidacyWithoutPack ? c - kCandidacyWithoutPack : c;
-    if (r2 == kCandidacyNewType && !teachHooks().editObjectFilterOfNew(obj)) {
+    if (r2 == kCandidacyNewType &&
+        !boardview::editObjectFilter(obj, gMainWin, boardview::kEditThisObjectOnly)) {
         disposeObj(obj);
         return kCandidacyNothing;
     }

@@ -20,9 +20,8 @@ struct TeachHooks {
     // number for a new stamp, kNoZData for none; ncMode non-zero in NC teaching). Its result code.
     Slot<long(OBJ** obj, const char* name, SInt32 zData, long ncMode)> Open_CandidacyObj_Win{
         "Open_CandidacyObj_Win", [](OBJ**, const char*, SInt32, long) { return 0L; }};
-    // The object's parameter editor (editObjectFilter with the main window and 1): false when it
-    // was refused.
-    Slot<bool(OBJ** obj)> editObjectFilterOfNew{"editObjectFilter", [](OBJ**) { return false; }};
+    // The object's parameter editor is the board view's own editObjectFilter
+    // (editor/boardview/editor_dispatch.h).
     // Hides the object filter editor (EditFilter_Close with 2).
     Slot<void()> closeFilterEditor{"EditFilter_Close", [] {}};
     // Marks that solder-ball objects must be arranged into blocks.
