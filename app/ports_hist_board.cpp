@@ -7,7 +7,6 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/result_banner.h"
-#include "editor/params/histogram_services_hooks.h"
 #include "files/file_hooks.h"
 #include "model/turns/turn_hooks.h"
 
@@ -25,10 +24,6 @@ void registerHistBoardPorts() {
 
     hooks::Hooks<files::LearnedDifferenceFileHooks>::get().clearHistDeAnalyze = [] {
         learndiff::clear_HistDeAnalyze();
-    };
-    params::histogramServicesHooks().VuzoDeJump2Obj = [](std::uint64_t objNum, short kind, OBJ*** child,
-                                                         unsigned char move) {
-        return learndiff::VuzoDeJump2Obj(objNum, kind, child, move);
     };
 
     // The histogram editor redraws the main window's message line.

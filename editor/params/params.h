@@ -4,7 +4,6 @@
 
 #include "editor/params/filter_params.h"
 #include "editor/params/filter_params_hooks.h"
-#include "editor/params/histogram_services_hooks.h"
 #include "editor/params/params_registration.h"
 #include "editor/params/same_filter_all.h"
 #include "editor/params/stamp_sharing.h"

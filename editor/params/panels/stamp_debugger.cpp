@@ -13,6 +13,7 @@
 // Long runs turn the event loop (and with it the idle step) for 0.001 s at a time; nothing waits
 // by spinning.
 #include "editor/params/panels/stamp_debugger.h"
+#include "checks/learndiff/hist_board.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -31,7 +32,6 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/params/filter_params.h"
-#include "editor/params/histogram_services_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/fillet/fillet_judge.h"
@@ -721,7 +721,7 @@ void EditFilter::jump2obj() {
     if (number == 0) return;
     packInObj = nullptr;
     OBJ** member = nullptr;
-    OBJ** found = histogramServicesHooks().VuzoDeJump2Obj(number, 0, &member, 1);
+    OBJ** found = learndiff::VuzoDeJump2Obj(number, 0, &member, 1);
     if (!found) return;
     jumpSelObj = found;
     packInObj = member;

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/params/histogram_services_hooks.h"
+#include "checks/learndiff/hist_board.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/stamp_debugger.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
 #include "model/objects/edit_hooks.h"
@@ -26,6 +27,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
 #include "sim/demo/tests/demo_judgement_fixture.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -204,7 +206,6 @@ protected:
     EditFilter panel;
     std::unique_ptr<QProgressBar> progressBar;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
-    hooks::Hooks<params::HistogramServicesHooks>::Scoped histogramScope;
 };
 
 TEST_F(StampDebuggerBoard, ARunFillsThePoolAndAnotherRunReplacesItsPictures) {
@@ -437,23 +438,26 @@ TEST_F(StampDebuggerBoard, AVisitFindsTheObjectThroughTheBoardOrNothing) {
     run(drawBoard(board, BoardForm::Good));
     panel.selectStampRows({0});
     panel.selectPictRows({0});
-    // No histogram services: nothing is found and nothing changes.
-    panel.jump2obj();
-    EXPECT_EQ(panel.jumpSelObj, nullptr);
-
+    // The visit asks the histogram board's own search, which names a part by its histogram number.
     const std::uint64_t wanted = panel.pictsController.front().objNum;
     OBJ** target = nullptr;
     for (OBJ** o : parts)
         if (params::objNum(o) == wanted) target = o;
     ASSERT_NE(target, nullptr);
-    params::histogramServicesHooks().VuzoDeJump2Obj = [&](std::uint64_t number, short kind, OBJ*** member,
-                                                          unsigned char move) -> OBJ** {
-        EXPECT_EQ(kind, 0);
-        EXPECT_EQ(move, 1);
-        *member = nullptr;
-        return number == wanted ? target : nullptr;
-    };
+    const std::uint64_t number = learndiff::HistObjNum(target);
+    // A number no part of the board has: nothing is found and nothing changes (during a bad
+    // marking the stage does not go to the number's position either).
+    {
+        const std::uint64_t missing = number + 1;
+        for (OBJ** o : parts) ASSERT_NE(learndiff::HistObjNum(o), missing);
+        ScopedValue<UInt8> marking{nowDoBadMarking, 1};
+        panel.pictsController.front().objNum = missing;
+        panel.jump2obj();
+        EXPECT_EQ(panel.jumpSelObj, nullptr);
+    }
+    panel.pictsController.front().objNum = number;
     panel.jump2obj();
+    panel.pictsController.front().objNum = wanted;
     EXPECT_EQ(panel.jumpSelObj, target);
     EXPECT_EQ(gSelObj, target);
     EXPECT_EQ(panel.get("takePic"), 0);
