@@ -280,7 +280,6 @@ void redrawCameraViewLayer3() {
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 void registerMarkingServices() {
-    boardview::passHooks().getMarkingEdit = [] { return ::getMarkingEdit() != 0; };
     hooks::Hooks<machine::MachineEventHooks>::get().getWaitBadMarkingTime = [] {
         return ::getWaitBadMarkingTime();
     };
@@ -289,7 +288,6 @@ void registerMarkingServices() {
     };
     auto& marking = marking::markingHooks();
     marking.getContRun = [] { return short(::getContRun()); };
-    marking.previewObject = [](OBJ** obj) { inspection::shellPort().preViewPicWdPic(obj); };
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
     // A remote-control key read during the marking goes to the machine-button handling.
     marking.machineButton = [](const char* line) { serialButton(line, -1); };
@@ -373,7 +371,6 @@ void registerBarcodeInput() {
     // buttons a refused code presses.
     code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };
     code.isTorva = [] { return gIsTorva == 1; };
-    inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
     auto& display = hooks::Hooks<files::CustomerDisplayHooks>::get();
     display.draw = [](WindowRef, const std::string& message, bool centred) {
         drawCustomerDisplay(message, centred);

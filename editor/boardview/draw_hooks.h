@@ -86,10 +86,9 @@ struct DrawPassHooks {
     // Service tools: the sensor adjustment mode (false: off). The up-down camera button over the
     // TV picture is drawn by the camera layer (camera/up_down_button.h).
     Slot<bool()> isSensorAdjustmentMode{"isSensorAdjustmentMode", [] { return false; }};
-    // Inspection run: the bad-marking position edit. Whether a marker's position correction is in
-    // use and the theta checking by cell aid are the run's own (inspection/markers/position_aid.h,
-    // inspection/cellaid/cell_aid_judge.h).
-    Slot<bool()> getMarkingEdit{"getMarkingEdit", [] { return false; }};
+    // The bad-marking position edit, whether a marker's position correction is in use and the
+    // theta checking by cell aid are the inspection's own (inspection/marking/bad_marking.h,
+    // inspection/markers/position_aid.h, inspection/cellaid/cell_aid_judge.h).
     // The lot auto-preservation option is asked of the code reading's bag
     // (inspection/judge/code_reading.h).
     // Whether a side camera is fitted is asked of the machine's camera bag

@@ -18,6 +18,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
@@ -211,7 +212,7 @@ bool drawObj(CGrafPtr port) {
     const short sh = short(tc.h - zc.h), sv = short(tc.v - zc.v);
     const bool liveWorld = boardWorldIsLiveFrame();
     const bool lotAuto = ::isLotAutoPreservationAvailable();
-    const bool markingEdit = passHooks().getMarkingEdit();
+    const bool markingEdit = (::getMarkingEdit() != 0);
     long count = 0;
     struct FieldShift {
         bool valid = false;
@@ -364,7 +365,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
     } else {
         if (((**o).flags & kFlagGreyPen) && kind >= 5) PenPat(&kQDGray);
         if (nearDiagonal((**o).rollAngle)) PenPat(&draw::systemPattern(25));
-        if ((passHooks().getMarkingEdit() || kind == kKindBC39) && ((**o).badMarkX || (**o).badMarkY)) {
+        if (((::getMarkingEdit() != 0) || kind == kKindBC39) && ((**o).badMarkX || (**o).badMarkY)) {
             if (kind == kKindBC39) PenMode(patXor);
             DrawBadMarkingLine(o, r);
             if (kind == kKindBC39) PenMode(patCopy);

@@ -13,6 +13,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/stage_moves.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/obj_lists.h"
@@ -401,7 +402,7 @@ OBJ** findObjSub(Point pt, short* part) {
     const LongPoint stage = getRealPos();
     const LongRect window = fieldWindow(stage);
     const bool live = boardWorldIsLiveFrame();
-    const bool markingEdit = passHooks().getMarkingEdit();
+    const bool markingEdit = (::getMarkingEdit() != 0);
     const bool mode3 = passHooks().GetMainMode() == 3;
     const bool linkEdit = isLinkEditMode();
     OBJ** remembered = nullptr;

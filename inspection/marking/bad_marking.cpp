@@ -15,6 +15,7 @@
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/results/result_text.h"
+#include "inspection/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_identity.h"
@@ -241,7 +242,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
                     actualObj = list->currentObject;
                 } else if (list->currentObject != previewed) {
                     previewed = list->currentObject;
-                    markingHooks().previewObject(previewed);
+                    q7n::inspection::shellPort().preViewPicWdPic(previewed);
                 }
             }
             if (pictureUpdated) {

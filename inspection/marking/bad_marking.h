@@ -109,8 +109,8 @@ struct MarkingHooks {
     Slot<UInt16(badNGList* list)> reviewCommand{"getCommandFlaseReportEditor", getCommandFlaseReportEditor};
     // Restarts the blinking of the solder-ball spots (no solder-ball drawing: nothing).
     Slot<void()> SolderBall_InitDrawResult{"SolderBall_InitDrawResult", [] {}};
-    // Previews an object in the board view.
-    Slot<void(OBJ** obj)> previewObject{"previewObject", [](OBJ**) {}};
+    // An object is previewed in the board view through the inspection's shell port
+    // (inspection/shell_port.h).
     // The 3D review view: its return point, opening it for an object, closing it.
     Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
     Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};

@@ -18,6 +18,7 @@
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/recheck_drawing.h"
 #include "inspection/results/result_text.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
@@ -234,7 +235,7 @@ void redrawEditor(badNGList* list) {
         if (c) Draw1Control(c);
     blendControlButton(list->goodButton);
     blendControlButton(list->ngButton);
-    markingHooks().previewObject(list->currentObject);
+    q7n::inspection::shellPort().preViewPicWdPic(list->currentObject);
 }
 
 // A judgement key or Good click that comes sooner than the interval after the last judgement

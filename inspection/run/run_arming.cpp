@@ -528,7 +528,7 @@ bool arm_(short mode) {
 
     if (!barcodeReady()) return false;
 
-    h.resetCustomerDisplay();
+    ::ResetFerrodineDisplay();
     runResultHooks().PopTempHide();
     if (prefWord(1574) == 2) runResultHooks().eraseImageBuffer();
     h.SwitchABAB();

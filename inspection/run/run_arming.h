@@ -59,8 +59,8 @@ struct ArmingHooks {
     // Editors and panels closed when a board is armed (none open: nothing).
     Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};
     Slot<void()> closeEditorsAfterEvents{"closeEditorsAfterEvents", [] {}};
-    // The customer result display reset, the inspection-area window hidden (none: nothing).
-    Slot<void()> resetCustomerDisplay{"resetCustomerDisplay", [] {}};
+    // The inspection-area window hidden (none: nothing). The customer result display is reset by
+    // the program files' own ResetFerrodineDisplay (files/barcode_change.h).
     Slot<void()> GetInspect_AT_hide{"GetInspect_AT_hide", [] {}};
 
     // Lighting at eject: the white LED is to be switched off (not switched off: the plain world
