@@ -112,8 +112,6 @@ void registerRecentFiles() {
         WriteNoteLot2myConfig2(window, mode != 0);
     };
     hooks::Hooks<files::BarcodeFileHooks>::get().hasNumberOfFile = [] { return ::hasNumberOfFile(); };
-    // A new program starts with no half-typed keyboard barcode.
-    hooks::Hooks<files::BarcodeFileHooks>::get().barcodeReadingReset = [] { ClearBarCodeBuffer(); };
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
     line.inlineConveyor = [] { return ::GetVelkoraInlineType() != 0; };
@@ -208,9 +206,6 @@ void registerPackServices() {
     hooks::Hooks<model::ObjectEditHooks>::get().packJudgeValue = [](OBJ** pack, int request) {
         long param = 0;
         return SymObject(pack, request, &param);
-    };
-    hooks::Hooks<model::StampLifeHooks>::get().drawSymbolObj = [](OBJ** pack) {
-        DrawSymbolObj(nullptr, pack, 0);
     };
     auto& pack = hooks::Hooks<model::PackHooks>::get();
     pack.mainMode = [] { return GetMainMode(); };

@@ -315,7 +315,6 @@ struct MeasurementFileHooks {
 struct BarcodeFileHooks {
     static constexpr const char* kHookBag = "files.barcode";
     Slot<bool()> hasNumberOfFile{"hasNumberOfFile", [] { return true; }};
-    Slot<void()> barcodeReadingReset{"barcodeReadingReset", [] {}};
     Slot<void(WindowRef window, short mode)> writeNoteLot{"writeNoteLot", [](WindowRef, short) {}};
     Slot<void()> clearRollPrinterSheet{"clearRollPrinterSheet", [] {}};
     Slot<void()> clearRollPrinterBarcode{"clearRollPrinterBarcode", [] {}};

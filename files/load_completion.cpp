@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_records.h"
@@ -366,7 +367,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     DebugPrintfWithTime("[File Operation] Revision=%d", int(q7n::config::get<SInt16>(kConfigRevision)));
 
     if (success) Hooks<LineLinkFileHooks>::get().voskEvent(3);
-    Hooks<BarcodeFileHooks>::get().barcodeReadingReset();
+    ::ClearBarCodeBuffer();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
@@ -587,7 +588,7 @@ long set_referStampPics_all(long showProgress) {
             InsetRect(&united, -4, -4);
             const Rect own = (**o).rect;
             if (EqualRect(&united, &own)) continue;
-            q7n::hooks::Hooks<q7n::model::StampLifeHooks>::get().drawSymbolObj(o);
+            DrawSymbolObj(nullptr, o, 0);
             const Rect now = (**o).rect;
             (**o).originalCentreX = float((double(now.left) + now.right) * 0.5);
             (**o).originalCentreY = float((double(now.top) + now.bottom) * 0.5);

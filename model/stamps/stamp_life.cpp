@@ -12,6 +12,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
@@ -402,7 +403,6 @@ void ClearTempNewStamp() {
 void delOneStamp(OBJ** stamp, short deleteObjects) {
     if (!stamp) return;
     const SInt16 n = (**stamp).stampNo;
-    auto& life = Hooks<StampLifeHooks>::get();
     SideScope scope(kSideStamp);
     for (long side = kSideA; side <= kSideScratch; ++side) {
         for (OBJ** r = getHeadObjSide(side); r; r = next(r)) {
@@ -421,7 +421,7 @@ void delOneStamp(OBJ** stamp, short deleteObjects) {
             if ((**r).stampNo > n) (**r).stampNo = SInt16((**r).stampNo - 1);
             if ((**r).kind == kKindPACK && packNamesNumber(r, n)) {
                 RemovePackInPack(r, stamp);
-                life.drawSymbolObj(r);
+                DrawSymbolObj(nullptr, r, 0);
             }
             if ((**r).srcStampNo == n)
                 (**r).srcStampNo = 0;

@@ -46,8 +46,8 @@ struct StampLifeHooks {
     // Recognition: a recommended stamp name for the object in name (256 bytes); whether one was.
     Slot<bool(OBJ** obj, char* name)> ocrRecommendStampName{"ocrRecommendStampName",
                                                             [](OBJ**, char*) { return false; }};
-    // Board view: a pack laid out again without a drawing port.
-    Slot<void(OBJ** pack)> drawSymbolObj{"drawSymbolObj", [](OBJ**) {}};
+    // A pack is laid out again without a drawing port by the model's own DrawSymbolObj
+    // (model/stamps/pack_drawing.h).
     // Board view: the pixel length of 100 length units at full zoom. The selected object is the
     // model's gSelObj (model/objects/obj_lists.h).
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};

@@ -11,6 +11,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
@@ -328,10 +329,9 @@ OBJ** doEqualToStamp(OBJ** stamp, OBJ** obj, unsigned char* inside) {
 }
 
 void doAllPackStampToDrawSymbolObj() {
-    auto& life = Hooks<q7n::model::StampLifeHooks>::get();
     for (long side = kSideA; side <= kSideB; ++side)
         for (OBJ** r = getHeadObjSide(side); r; r = next(r))
-            if ((**r).kind == kKindPACK && mergePackRectIsZero(r)) life.drawSymbolObj(r);
+            if ((**r).kind == kKindPACK && mergePackRectIsZero(r)) DrawSymbolObj(nullptr, r, 0);
 }
 
 // ---- The merge ---------------------------------------------------------------------------------
