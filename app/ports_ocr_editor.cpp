@@ -29,9 +29,6 @@ void registerOCREditorPorts() {
         if (OCRSetting* e = OCRSetting::shared()) e->showDebugLog(results);
     };
     // The general filter editor the setting editor opens is the stamp editors' one.
-    matching::ocrSettingPanelHooks().openFilterEditor = [](OBJ** obj, short mode) {
-        params::filterParamsHooks().Open_EidtFilter(obj, mode);
-    };
     // A new lighting world or camera set of the edited object (the OCR setting editor, the
     // histogram editor and its extra settings) takes a new picture at once; it was taken when the
     // object holds one.

@@ -38,6 +38,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/picture_port.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/params/filter_params_hooks.h"
 #include "files/stamp_identity.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
@@ -935,7 +936,7 @@ void OCRSetting::myAction(SInt32 tag) {
         window_->hide();
         isFiltering_ = true;
         const SInt16 kind = (**o).kind;
-        ocrSettingPanelHooks().openFilterEditor(o, kOcrsFilterEditorMode);
+        params::filterParamsHooks().Open_EidtFilter(o, kOcrsFilterEditorMode);
         (**o).kind = kind;
         isFiltering_ = false;
         window_->show();

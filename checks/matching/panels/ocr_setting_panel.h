@@ -73,8 +73,8 @@ struct OCRSettingPanelHooks {
     Slot<int(QWidget* parent, int kindOfWorld, Rect rect, bool zoomed, bool wantNone, short angle)>
         openLightingSelection{"LightingSelection_openEditor",
                               [](QWidget*, int, Rect, bool, bool, short) { return -1; }};
-    // The general filter editor on the object in a mode; returns when it is closed.
-    Slot<void(OBJ** obj, short mode)> openFilterEditor{"OCRSetting_Open_EidtFilter", [](OBJ**, short) {}};
+    // The general filter editor is asked of the filter parameters' bag
+    // (editor/params/filter_params_hooks.h).
 };
 
 inline OCRSettingPanelHooks& ocrSettingPanelHooks() {
