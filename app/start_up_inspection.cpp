@@ -287,7 +287,6 @@ void registerMarkingServices() {
         updateBadMarkingOffset(obj, &oldRect);
     };
     auto& marking = marking::markingHooks();
-    marking.getContRun = [] { return short(::getContRun()); };
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
     // A remote-control key read during the marking goes to the machine-button handling.
     marking.machineButton = [](const char* line) { serialButton(line, -1); };

@@ -15,6 +15,7 @@
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/results/result_text.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
@@ -126,7 +127,7 @@ struct AutoReview {
     void pass(badNGList* list) {
         if ((pref(kPrefAutoReviewMode) & 0xFF) == 0) return;
         const UInt32 now = q7n::time::ticks();
-        const bool hold = (markingHooks().getContRun() == 2 && now - lastTick < 120) ||
+        const bool hold = (::getContRun() == 2 && now - lastTick < 120) ||
                           (isDemoDe3DView(list->currentObject) && now - lastTick < 300);
         rounds = hold ? 0 : rounds + 1;
         if (rounds >= 4 && screenButton == kScreenButtonNone) {

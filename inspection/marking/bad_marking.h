@@ -101,8 +101,8 @@ struct MarkingHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<MarkingOptions()> options{"markingOptions", [] { return MarkingOptions{}; }};
-    // The run's start mode (2: a repeat run).
-    Slot<short()> getContRun{"getContRun", [] { return short(0); }};
+    // The run's start mode (2: a repeat run) is the run state's own getContRun
+    // (inspection/run_state.h).
     // The review editor: opening it over the window, and the operator's command since the last
     // call (0 none); the scripted-command tests answer in its place.
     Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};

@@ -12,6 +12,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/review_editor.h"
+#include "inspection/run_state.h"
 #include "machine/loader_panel.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
@@ -379,8 +380,7 @@ bool isOpening3DView(OBJ**) {
 
 bool isDemoDe3DView(OBJ** obj) {
     if (!obj || (**obj).kind != kKind3D || hidden(obj)) return false;
-    const auto& h = q7n::hooks::Hooks<q7n::marking::MarkingHooks>::get();
-    return isLoaderDemoMode() || h.getContRun() == 2;
+    return isLoaderDemoMode() || ::getContRun() == 2;
 }
 
 badNGList* newBadNGList(WindowRef window, int count) {

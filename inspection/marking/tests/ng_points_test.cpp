@@ -9,8 +9,10 @@
 #include "camera/up_down_cam.h"
 #include "inspection/marking/ng_points.h"
 #include "inspection/marking/tests/marking_fixture.h"
+#include "inspection/run_state.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -72,7 +74,7 @@ TEST_F(NgPointsTest, WhichObjectsArePlaces) {
     place(5000, 1000, true, kKindMarker1);               // NG marker
     EXPECT_EQ(getBadMarkingNum(), 2);
     // In a repeat run a 3D object is a place whatever its result.
-    hooks::Hooks<marking::MarkingHooks>::get().getContRun = [] { return short(2); };
+    ScopedValue<SInt16> repeatRun{runContFlag, 2};
     EXPECT_EQ(getBadMarkingNum(), 3);
     EXPECT_TRUE(isDemoDe3DView(threeD));
     (**threeD).flags |= kObjFlagHidden;
