@@ -30,6 +30,7 @@
 #include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
+#include "files/recent_files.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
@@ -329,7 +330,7 @@ void doFlush(WindowRef window) {
     hiliteButton(kSideButton, short(gSide));
     SwitchSideMain(0);
     ui::host::windowDrawn(window);
-    hooks::Hooks<files::BarcodeFileHooks>::get().writeNoteLot(window, 0);
+    WriteNoteLot2myConfig2(window, false);
     GetFerrodineDisplayMessage(window);
     reviewPort().resetReviewSentFlags();
     prefs::write<SInt32>(kPrefConfigWord2074, config::get<SInt32>(kConfigPrefWord2074));
@@ -440,7 +441,7 @@ bool OpenFromRecentList(FSSpec* file) {
 
     const FSSpec before = gFs;
     const FSSpec requested = *file;
-    hooks::Hooks<files::KeptProgramsFileHooks>::get().deleteProgNode(requested);
+    DeleteProgNode(&requested);
     bool opened = false;
     // A file that is not there is offered to be searched for; the loader is not asked, so that
     // no disk error is shown besides the offer. A file that is there and was refused has been

@@ -108,9 +108,6 @@ void registerRecentFiles() {
     hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
         AddRecentList(&file);
     };
-    hooks::Hooks<files::BarcodeFileHooks>::get().writeNoteLot = [](WindowRef window, short mode) {
-        WriteNoteLot2myConfig2(window, mode != 0);
-    };
     hooks::Hooks<files::BarcodeFileHooks>::get().hasNumberOfFile = [] { return ::hasNumberOfFile(); };
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
@@ -127,20 +124,9 @@ void registerRecentFiles() {
     settings.saveRecentFiles = [] { SaveRecentList(); };
 }
 
-// Programs kept in memory: the loader asks whether a file is kept and drops its kept copy, the
-// recent list hands on barcode numbers and makes the list at start-up, the information line
-// counts their memory, the programs menu is built from them, and their switches flush the main
-// window, beep and ask the shell's save questions.
+// Programs kept in memory: the information line counts their memory, the programs menu is built
+// from them, and their switches flush the main window, beep and ask the shell's save questions.
 void registerKeptPrograms() {
-    auto& kept = hooks::Hooks<files::KeptProgramsFileHooks>::get();
-    kept.findProgNode = [](const FSSpec& file) {
-        return FindProgNode(fromPascal(file.name).c_str()) != nullptr;
-    };
-    kept.deleteProgNode = [](const FSSpec& file) { DeleteProgNode(&file); };
-    kept.attendBarCodeNumber = [](const std::string& name, const std::string& number) {
-        AttendBarCodeNumber(name.c_str(), number.c_str());
-    };
-    kept.openPLList = [] { OpenProgListClass(true); };
     hooks::Hooks<model::ObjectEditHooks>::get().keptProgramsSize = [] {
         return std::int64_t(GetProgKeepSize());
     };
@@ -229,10 +215,6 @@ void registerStampIdentity() {
         SetTimeStamp(stamp, 0);
     };
     auto& db = hooks::Hooks<files::StampDatabaseHooks>::get();
-    db.refreshStampUuids = [](const FSSpec& file) {
-        updateUUIDFromDictFSSpec(&file, getHeadObjSide(kSideStamp));
-    };
-    db.deleteDictFile = [](const FSSpec& file) { deleteDictFSSpec(&file); };
     db.pickupStamp = [](sqlite3_stmt* statement, plist::Dict& row) {
         return sql_pickup_stamp(statement, row, false, false);
     };

@@ -187,17 +187,11 @@ struct InspectionFileHooks {
     Slot<long()> nowRun{"nowRun", [] { return 0L; }};
 };
 
-// Programs kept in memory: the memory guard, lookup and removal.
+// Programs kept in memory: the memory guard. Their lookup, removal, barcode numbers and list are
+// the program list's own (files/program_list.h).
 struct KeptProgramsFileHooks {
     static constexpr const char* kHookBag = "files.keptPrograms";
     Slot<bool()> willCrash{"willCrash", [] { return false; }};
-    Slot<bool(const FSSpec&)> findProgNode{"findProgNode", [](const FSSpec&) { return false; }};
-    Slot<void(const FSSpec&)> deleteProgNode{"deleteProgNode", [](const FSSpec&) {}};
-    // A program's barcode number pattern handed to its kept copy (file name, number).
-    Slot<void(const std::string& name, const std::string& number)> attendBarCodeNumber{
-        "attendBarCodeNumber", [](const std::string&, const std::string&) {}};
-    // Opens the list of kept programs at start-up.
-    Slot<void()> openPLList{"openPLList", [] {}};
 };
 
 // Model variations: whether a file is a variation (and of which program), loading and closing
@@ -315,7 +309,6 @@ struct MeasurementFileHooks {
 struct BarcodeFileHooks {
     static constexpr const char* kHookBag = "files.barcode";
     Slot<bool()> hasNumberOfFile{"hasNumberOfFile", [] { return true; }};
-    Slot<void(WindowRef window, short mode)> writeNoteLot{"writeNoteLot", [](WindowRef, short) {}};
     Slot<void()> clearRollPrinterSheet{"clearRollPrinterSheet", [] {}};
     Slot<void()> clearRollPrinterBarcode{"clearRollPrinterBarcode", [] {}};
 };
@@ -342,9 +335,8 @@ struct StampDatabaseHooks {
     // a database.
     Slot<std::optional<StampDatabaseState>()> stampDatabaseState{
         "stampDatabaseState", []() -> std::optional<StampDatabaseState> { return std::nullopt; }};
-    // Refreshes the stamps' uuids from the program's dictionary file; deletes that file.
-    Slot<void(const FSSpec& file)> refreshStampUuids{"refreshStampUuids", [](const FSSpec&) {}};
-    Slot<void(const FSSpec& file)> deleteDictFile{"deleteDictFile", [](const FSSpec&) {}};
+    // The stamps' uuids refreshed from the program's dictionary file and that file's deletion are
+    // the dictionary file's own (files/uuid_dict_file.h).
     // The stamp database's client panel.
     Slot<void()> openClientPanel{"openClientPanel", [] {}};
     Slot<void()> closeClientPanel{"closeClientPanel", [] {}};

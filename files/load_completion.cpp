@@ -12,6 +12,7 @@
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/program_save.h"
+#include "files/uuid_dict_file.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
@@ -315,7 +316,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     const LoadNotes* notes = success ? currentNotes(outcome) : nullptr;
     const bool packRepairs = !notes || notes->packs || packAngleConversion(long(outcome.featureWord));
     if (packRepairs) plainPackHaveToZoom(outcome.featureWord, !notes || notes->editReferences);
-    Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
+    ::updateUUIDFromDictFSSpec(&outcome.file, getHeadObjSide(kSideStamp));
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 
     if (outcome.dbStarted) {

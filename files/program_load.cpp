@@ -13,10 +13,12 @@
 #include "files/file_hooks.h"
 #include "files/load_completion.h"
 #include "files/open_panel.h"
+#include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/record_convert.h"
 #include "files/stamp_library.h"
+#include "files/uuid_dict_file.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
 #include "model/objects/group_numbers.h"
@@ -1124,7 +1126,7 @@ long doLoadShape(WindowRef /*window*/) {
         JointGroupStampNameToZ();
         checkAndRejointEachObj();
     }
-    Hooks<StampDatabaseHooks>::get().refreshStampUuids(spec);
+    ::updateUUIDFromDictFSSpec(&spec, getHeadObjSide(kSideStamp));
     Hooks<q7n::model::StampHooks>::get().setReferStampPicsAll(0);
     return imported;
 }
@@ -1166,7 +1168,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     if (chosen != 1 || loadedVariation) return chosen;
 
     if (keptInMemory &&
-        (Hooks<KeptProgramsFileHooks>::get().findProgNode(*spec) || sameAsTitle(window, *spec))) {
+        (::FindProgNode(q7n::fromPascal(spec->name).c_str()) != nullptr || sameAsTitle(window, *spec))) {
         showText("That file has already existed in RAM_File.");
         return 0;
     }
@@ -1190,7 +1192,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     Hooks<VariationFileHooks>::get().closeVariation();
     Hooks<BoardViewFileHooks>::get().hideZoomObjects();
     clearProgramObjects();
-    if (fromDialog) Hooks<KeptProgramsFileHooks>::get().deleteProgNode(*spec);
+    if (fromDialog) ::DeleteProgNode(spec);
     // The program that gFs named is gone from memory: until this load succeeds the program is
     // untitled, so that a save cannot write an empty or partial program over that file.
     gFs = FSSpec{};

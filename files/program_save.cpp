@@ -31,6 +31,8 @@
 #include "files/open_panel.h"
 #include "files/program_records.h"
 #include "files/program_writer.h"
+#include "files/recent_files.h"
+#include "files/uuid_dict_file.h"
 #include "files/version_resource.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -787,7 +789,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     auto putTextsBack = [&] {
         std::memcpy(q7n::config::bytes() + kConfigTextsFirst, texts.data(), texts.size());
     };
-    Hooks<BarcodeFileHooks>::get().writeNoteLot(window, 1);
+    ::WriteNoteLot2myConfig2(window, true);
     Hooks<BoardViewFileHooks>::get().refreshGoldStampPictures();
 
     // The file type (programFileType) is judged in the walks of the save itself: the stamps' here,
@@ -902,7 +904,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, saved);
     if (!walked) hideMarkedObjectsAgain();
     if (success) {
-        Hooks<StampDatabaseHooks>::get().deleteDictFile(saved);
+        ::deleteDictFSSpec(&saved);
     }
     if (!inner) {
         if (success) Hooks<ShellFileHooks>::get().addRecentFile(saved);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "files/file_hooks.h"
+#include "files/program_list.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/prefers_convert.h"
@@ -220,8 +221,8 @@ void AddRecentList(const RecentParamStruct* incoming) {
     std::memset(record.noteB, 0, sizeof record.noteB);
     node->param = record;
     gRecentChanged = true;
-    Hooks<q7n::files::KeptProgramsFileHooks>::get().attendBarCodeNumber(
-        FilenameFromFullPath(record.fullPath), std::string(q7n::fieldText(record.number)));
+    ::AttendBarCodeNumber(FilenameFromFullPath(record.fullPath).c_str(),
+                          std::string(q7n::fieldText(record.number)).c_str());
 }
 
 void DeleteRecentList(const char* name) {
@@ -294,8 +295,7 @@ void OpenRecentList() {
         for (auto it = records.rbegin(); it != records.rend(); ++it) AddRecentList(&*it);
         gRecentChanged = repaired;
     }
-    if (q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0)
-        Hooks<q7n::files::KeptProgramsFileHooks>::get().openPLList();
+    if (q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0) ::OpenProgListClass(true);
 }
 
 Boolean SaveRecentList() {

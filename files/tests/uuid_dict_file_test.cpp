@@ -115,10 +115,6 @@ TEST_F(UuidDictFileTest, DeletingRemovesTheCompanionOnce) {
 }
 
 TEST_F(UuidDictFileTest, ASaveRemovesTheCompanionFile) {
-    hooks::Hooks<files::StampDatabaseHooks>::Scoped scope;
-    hooks::Hooks<files::StampDatabaseHooks>::get().deleteDictFile = [](const FSSpec& f) {
-        deleteDictFSSpec(&f);
-    };
     const bool ownPrefs = !gPreH;
     if (ownPrefs) gPreH = NewHandleClear(kPrefersSize);
     namedStamp("A", 1);
