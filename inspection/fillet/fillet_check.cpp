@@ -36,6 +36,8 @@
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
 #include "inspection/measure_port.h"
+#include "inspection/ng_pictures.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/trial_reuse.h"
 #include "machine/run_port.h"
@@ -526,7 +528,7 @@ Boolean FilletCheck::judgeWithoutPictures() {
     (**obj).score = 0;
     (**obj).inspected = 1;
     addInspectTime();
-    return hooks.registErrorPic(obj, source);
+    return ::registErrorPic(obj, source);
 }
 
 // A picture made ready for comparing: its red counted, the filter applied (the cache's are ready).
@@ -874,7 +876,7 @@ Boolean FilletCheck::showNG(bool ng) {
         std::snprintf(text, sizeof text, "%ld%%", long((**obj).score));
         view.drawScoreText(obj, text);
     }
-    const Boolean result = hooks.registErrorPic(obj, source);
+    const Boolean result = ::registErrorPic(obj, source);
     if ((q7n::prefs::read<UInt8>(kPrefNGCellsToOverlay) & 2) &&
         (q7n::prefs::read<UInt8>(kPrefFilletReview) & 4) && gWorld != gVDWorld) {
         Rect r = (**obj).rect;
@@ -923,7 +925,7 @@ bool FilletCheck::storeInCache() {
 void FilletCheck::addInspectTime() {
     const UInt32 elapsed = stop_timer();
     (**obj).inspectTime = SInt32(elapsed);
-    hooks.addInspectTime(elapsed);
+    gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
 }
 
 Boolean FilletCheck::run() {

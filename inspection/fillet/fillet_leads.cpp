@@ -11,6 +11,7 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/ng_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
 #include "model/objects/dup_hooks.h"
@@ -581,7 +582,7 @@ Boolean MaskObjToEachFrame(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (anyNG) {
         (**obj).flags |= kFlagNG;
         (**obj).ngCode = kLeadNG;
-        q7n::inspection::fillet::filletHooks().registErrorPic(obj, world);
+        ::registErrorPic(obj, world);
     }
     return true;
 }

@@ -234,15 +234,12 @@ TEST_F(FilletLeadsTest, MaskPartsAreJudgedOneByOne) {
         (**o).maskRgn = obj::toId(mask);
         if (c.changed.bottom > c.changed.top) paint(c.changed, 0);
 
-        int registered = 0; // NG pictures of the object itself (an NG part registers its own)
-        inspection::fillet::filletHooks().registErrorPic = [&](OBJ** ng, GWorldPtr) {
-            registered += ng == o;
-            return Boolean(true);
-        };
+        disposeErrPic(o);
         EXPECT_TRUE(MaskObjToEachFrame(nullptr, world, o)) << c.what;
         EXPECT_EQ(((**o).flags & kNG) != 0, c.expectNG) << c.what;
         EXPECT_EQ((**o).ngCode, c.expectNG ? 19 : 0) << c.what;
-        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        // Its own NG picture (an NG part registers its own).
+        EXPECT_EQ((**o).errPic != 0, c.expectNG) << c.what;
         EXPECT_EQ((**o).inspected, 1) << c.what;
     }
 }
