@@ -5,7 +5,6 @@
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_record.h"
 #include "checks/matching/inspection_port.h"
-#include "checks/stampkinds/image_utilities.h"
 #include "editor/boardview/find_areas.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/marking/recheck_hooks.h"
@@ -44,11 +43,6 @@ void registerChipCheckPorts() {
     // The move-point adjustment searches a member's pictures as the chip check does.
     machine::markerServices().FindChipPicture = [](GWorldPtr world, OBJ** obj, long* score) {
         return ::FindChipPicture(world, obj, score);
-    };
-    // The stored electrodes are found again by the stamp kinds' integral-image search.
-    chip::chipHooks().IntegralImageSearch = [](vImage_Buffer* image, Rect* rects, int count, int rangeH,
-                                               int rangeV, int stride, int offset) {
-        return ::IntegralImageSearch(image, rects, count, rangeH, rangeV, stride, offset);
     };
 }
 

@@ -24,6 +24,7 @@
 #include "checks/matching/inspection_port.h"
 #include "checks/matching/integral_image.h"
 #include "checks/matching/integral_image_match.h"
+#include "checks/matching/integral_search.h"
 #include "checks/matching/intensity_profiles.h"
 #include "checks/matching/joint_tv.h"
 #include "checks/matching/led_port.h"
