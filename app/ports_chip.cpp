@@ -4,7 +4,6 @@
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_record.h"
-#include "checks/matching/inspection_port.h"
 #include "editor/boardview/find_areas.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/marking/recheck_hooks.h"
@@ -14,11 +13,6 @@
 namespace q7n::app {
 
 void registerChipRecordPorts() {
-    // The colour replacement paints over a chip's further body colours.
-    matching::inspectionPort().getBody_Color = [](OBJ** obj, UInt8* red, UInt8* green, UInt8* blue,
-                                                  short index) {
-        return ::getBody_Color(obj, red, green, blue, index);
-    };
     // The review view of an NG chip shows its failing regions, angle line and shift arrow.
     marking::recheckHooks().DrawChipParts_NGDisp = [](OBJ** obj, CGrafPtr port, const Rect* viewRect,
                                                       int angle, int dh, int dv, UInt16 shifted) {

@@ -46,7 +46,6 @@
 #include "checks/led/led_port.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
-#include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
@@ -613,20 +612,8 @@ TEST_F(RunSlots, EditingAnICObjectRunsTheLeadEditor) {
     disposeObj(o);
 }
 
-// The colour replacement reads a chip's further body colours from the chip record, and an NG chip's
-// shift arrow is the board view's.
-TEST_F(RunSlots, TheMatchingReadsAChipsBodyColoursAndTheChipDrawsTheBoardViewsArrow) {
-    OBJ** o = newObj();
-    (**o).kind = kKindCHIP;
-    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
-    (**u).type = kChipDataTypeUniversal;
-    addUniversalHandleTypes(o, u);
-    ASSERT_TRUE(addBody_Color(o, 10, 20, 30));
-    UInt8 r = 0, g = 0, b = 0;
-    EXPECT_TRUE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 0));
-    EXPECT_EQ(r + 256 * g + 65536 * b, 10 + 256 * 20 + 65536 * 30);
-    EXPECT_FALSE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 1));
-    disposeObj(o);
+// An NG chip's shift arrow is the board view's.
+TEST_F(RunSlots, TheChipDrawsTheBoardViewsArrow) {
     EXPECT_TRUE(chip::chipDrawingHooks().ArrowLineAngle.isSet());
 }
 

@@ -21,7 +21,6 @@
 #include "checks/matching/find_pic.h"
 #include "checks/matching/focus_view.h"
 #include "checks/matching/ic_image_ops.h"
-#include "checks/matching/inspection_port.h"
 #include "checks/matching/integral_image.h"
 #include "checks/matching/integral_image_match.h"
 #include "checks/matching/integral_search.h"
