@@ -3,6 +3,7 @@
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "camera/live_hooks.h"
+#include "checks/matching/right_angle_turn.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
@@ -14,7 +15,6 @@
 #include "checks/measure/length_drawing.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/pack_judge.h"
-#include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/measure/volume_check.h"
@@ -91,13 +91,10 @@ void registerMeasurePorts() {
         return ::VolumeCheck(obj, world, area, score);
     };
     // The pack judgement after a pack's children, the histogram check in place of the difference
-    // check, and the turn the cell aid straightens its area by, with its limit from the preferences.
+    // check, and the limit from the preferences of the turn the cell aid straightens its area by.
     inspection::checksPort().CheckPackJudgeVuzo = [](OBJ** pack) { return ::CheckPackJudgeVuzo(pack); };
     inspection::checksPort().HistogramCheckObj = [](GWorldPtr world, OBJ** obj) {
         ::HistogramCheckObj(world, obj);
-    };
-    inspection::measurePort().Turn2RightAngle = [](GWorldPtr world, Rect rect, short qualityOnly) {
-        return ::Turn2RightAngle(world, rect, qualityOnly);
     };
     hooks::Hooks<model::SettingsHooks>::get().setTurn2RightAngleLimit = [](float limit) {
         ::setTurn2RightAngleLimit(limit);

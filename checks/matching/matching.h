@@ -41,6 +41,7 @@
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/replace_color.h"
+#include "checks/matching/right_angle_turn.h"
 #include "checks/matching/segment.h"
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_class.h"
