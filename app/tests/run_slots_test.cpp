@@ -64,7 +64,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
-#include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"
@@ -680,17 +679,15 @@ TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
-// The chip check answers the run's judgement of chip objects, the capture set of a chip field (the
-// lighting worlds 1, 2 and 9) and the move-point adjustment's picture search.
-TEST_F(RunSlots, TheChipCheckAnswersTheRunTheCaptureSetAndThePictureSearch) {
+// The chip check answers the run's judgement of chip objects and the move-point adjustment's
+// picture search.
+TEST_F(RunSlots, TheChipCheckAnswersTheRunAndThePictureSearch) {
     const std::vector<const hooks::SlotBase*> filled = {
         &inspection::checksPort().CheckChipParts,
-        &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
         &machine::markerServices().FindChipPicture,
         &marking::recheckHooks().DrawChipParts_NGDisp,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
-    EXPECT_EQ(cellaid::cellAidWorldHooks().getCellAidWorldForChipType(nullptr), 0x206);
     long score = 30;
     EXPECT_EQ(machine::markerServices().FindChipPicture(nullptr, nullptr, &score), 0);
     EXPECT_EQ(score, 30) << "no world: nothing searched";
