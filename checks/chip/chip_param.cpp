@@ -14,6 +14,7 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/integral_search.h"
 #include "checks/matching/intensity_profiles.h"
 #include "checks/matching/point_ops.h"
 #include "inspection/board_view_port.h"
@@ -492,8 +493,7 @@ bool cpStoredStep(CpSearch& s, CpPair& pair) {
     vImage_Equalization(eq2.get(), 200, 1.0);
     const int rangeH = std::min<int>(u.left, s.width - u.right);
     const int rangeV = std::min<int>(u.top, s.height - u.bottom);
-    const SInt32 found =
-        q7n::chip::chipHooks().IntegralImageSearch(eq3.get(), rects, 2, rangeH, rangeV, 4, 1);
+    const SInt32 found = IntegralImageSearch(eq3.get(), rects, 2, rangeH, rangeV, 4, 1);
     const SInt16 dh = SInt16(UInt32(found) >> 16), dv = SInt16(found & 0xFFFF);
     if (dh == -32768 || dv == -32768) return false;
     for (Rect& r : rects) OffsetRect(&r, dh, dv);

@@ -7,9 +7,9 @@
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
-#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/view_zoom.h"
@@ -388,7 +388,8 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         from = to = centreOf(upright);
     }
 
-    const std::vector<Rect> leads = q7n::inspection::fillet::chipPort().leadRects();
+    std::vector<Rect> leads;
+    if (gleadRectList) leads.assign(gleadRectList, gleadRectList + gleadCount);
     const Rect bounds = boundsOf(judged);
     Boolean answer = true;
     long timeSum = 0;
@@ -435,7 +436,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
                 record.type = kPointNG;
                 ++ngLeads;
             }
-            if (!q7n::inspection::fillet::chipPort().addShortPoint(gap, record)) {
+            if (!addShortPoint(gap, record)) {
                 answer = false;
                 break;
             }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "inspection/diff_cell_grid.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
