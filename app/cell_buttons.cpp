@@ -21,6 +21,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/globalview/global_view.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
@@ -522,7 +523,12 @@ void drawOverviewMap() {
     ClipRect(&inner);
 
     LongRect inspected{};
-    if (getInspectRect(&inspected, 1, true) > 0) boardMapPort().drawGlobalViewInMap(board, stampBlendLevel());
+    if (getInspectRect(&inspected, 1, true) > 0) {
+        // The picture covers the inspected area; the drawing narrows its rectangle to the picture,
+        // which the cells below must not follow.
+        Rect picture = board;
+        ::drawScalingGV(mapWorld.world, &inspected, &picture, stampBlendLevel());
+    }
     boardview::drawCellPoint(&board, where);
 
     SetPenState(&pen);

@@ -18,12 +18,15 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "app/ports_board_map.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/color/replace_colour_edit.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/globalview/real_pos.h"
+#include "editor/globalview/vr_screen.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -241,7 +244,7 @@ void doNew(WindowRef window) {
     gVmem2G = false;
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
-    reviewPort().clearCellImagePositions();
+    if (isClellImageBindFileLoaded()) clearCellRecords();
     inspection::armingHooks().clearBlockBarcodes();
     serviceToolsPort().freeMultiBlockBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
@@ -367,8 +370,10 @@ void openFromFinder(WindowRef window, const FSSpec* file) {
         if (GetMainMode() == 3) SetMainMode(0);
         doOpen(window != nullptr ? window : gMainWin, &spec);
     } else if (type == kProgramTypeQ7VR) {
-        boardMapPort().disposeVirtualScreen();
-        boardMapPort().loadVirtualScreen(spec);
+        // The map is loaded alone, without the making machine's values.
+        ::DisposeVRWorlds();
+        FSSpec copy = spec;
+        ::loadVirtualScreen(&copy);
     }
 }
 

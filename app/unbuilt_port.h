@@ -57,30 +57,17 @@ struct BoardMapPort {
     Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
     // Keeps the stamp list window on screen and answers it; null when there is none.
     Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
-    // Dispose of the large global-view world, close the global display, dispose of the
-    // whole-board worlds (none made: nothing to do).
-    Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
+    // Closes the global view window and its NG list, and opens it (no such window yet: nothing
+    // to close or open).
     Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
-    // Opens the global view (no global views: nothing to do).
     Slot<void()> openGlobalView{"openGlobalView", [] {}};
-    Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
-    // Draws the current side's global view image scaled into area of the current port with the
-    // stamp blend level; without global views nothing.
-    Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
-    // Forgets the global view's remembered positions (no global views: nothing to forget).
+    // Forgets the global view window's working flags (no such window yet: nothing to forget).
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
-    // The virtual screen opened from the Finder: its image worlds disposed of, the file loaded.
-    Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
-    Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Every object's don't-delete flag cleared (opening from the programs kept in memory).
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-    // The menu commands of the whole-board map: the current side's data exported (1 information
-    // file, 2 position data, 3 past results, 4 stamp information), a virtual-screen file chosen
-    // and loaded (mode 0), the joined-screen window; without global views nothing happens.
-    Slot<void(short kind)> ExportDatas{"ExportDatas", [](short) {}};
-    Slot<void(short mode)> LoadVirtualScreen{"LoadVirtualScreen", [](short) {}};
+    // The joined-screen window of the whole-board map's menu (without it nothing opens).
     Slot<void()> OpenJointScreenClass{"OpenJointScreenClass", [] {}};
 };
 
@@ -363,9 +350,6 @@ struct ReviewPort {
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
     // The overlay application: its flashing of objects stopped (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
-    // A new program: the whole-board map's loaded cell-image set (its folder, record, stage
-    // positions and cached cell) forgotten.
-    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
     // The NG-kind show/hide window open, opened, hidden (no review: never open).
     Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
     Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};

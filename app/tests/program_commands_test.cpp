@@ -19,6 +19,7 @@
 #include "app/unbuilt_port.h"
 #include "checks/color/replace_colour_edit.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/vr_screen.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
@@ -59,13 +60,11 @@ protected:
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
             return std::string("current");
         };
-        app::boardMapPort().loadVirtualScreen = [this](const FSSpec& file) {
-            calls.push_back("virtual " + q7n::fromPascal(file.name));
-        };
         gIsDoubleSideModel = 0;
         gSide = 0;
     }
     void TearDown() override {
+        DisposeVRWorlds();
         gMainWindowClass = nullptr;
         mainWindow.reset();
         ProgramTest::TearDown();
@@ -269,11 +268,14 @@ TEST_F(ProgramCommandsTest, FinderDocumentsByCreatorAndType) {
         info.fdType = code(c.type);
         ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
         mainWindow->setMainMode(3);
+        DisposeVRWorlds();
         app::openFromFinder(nullptr, &spec);
         EXPECT_EQ(count(kSideA), c.opens ? 1 : 0) << c.creator << "/" << c.type;
         EXPECT_EQ(q7n::fromPascal(gFs.name), c.opens ? "finder" : "") << c.creator << "/" << c.type;
         EXPECT_EQ(mainWindow->mainMode(), c.opens ? 0 : 3) << c.creator << "/" << c.type;
-        EXPECT_EQ(called("virtual finder"), c.virtualScreen) << c.creator << "/" << c.type;
+        // The map loader took the file: a program's bytes are no map, so the current map it
+        // leaves holds no picture.
+        EXPECT_EQ(GetVRScreenPtr() != nullptr, c.virtualScreen) << c.creator << "/" << c.type;
     }
 }
 
