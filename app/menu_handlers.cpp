@@ -290,7 +290,7 @@ void importDataFile(MenuItem&) {
 void saveProgram(MenuItem&) {
     UpdateProg(&gFs);
     doSave(gMainWin, &gFs);
-    boardViewPort().refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
 }
 
 void saveProgramAs(MenuItem&) {
@@ -305,7 +305,7 @@ void saveProgramAs(MenuItem&) {
                             "");
     }
     mainWindowTitle();
-    boardViewPort().refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
 }
 
 // The exports of the current side: the position data is the board view's; the information,

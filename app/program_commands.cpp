@@ -21,9 +21,11 @@
 #include "app/ports_board_map.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/color/replace_colour_edit.h"
+#include "checks/measure/area_display.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
@@ -34,6 +36,7 @@
 #include "files/program_load.h"
 #include "files/program_save.h"
 #include "inspection/markers/editor_port.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/service_tools_port.h"
@@ -236,7 +239,6 @@ void doNew(WindowRef window) {
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
     boardview::clearAllObj();
-    boardViewPort().resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;
     setWindowTitle(window, getCStrings(131, 1));
@@ -246,7 +248,7 @@ void doNew(WindowRef window) {
     SetMainWindowProxy(window, nullptr);
     if (isClellImageBindFileLoaded()) clearCellRecords();
     inspection::armingHooks().clearBlockBarcodes();
-    serviceToolsPort().freeMultiBlockBarcode();
+    clearMultiBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
 }
 
@@ -290,7 +292,7 @@ short doOpen(WindowRef window, FSSpec* file) {
     if (result == 1) {
         if (GetMainMode() == 3) SetMainMode(0);
         doFlush(window);
-        serviceToolsPort().freeMultiBlockBarcode();
+        clearMultiBarcode();
         if (gSide == 0) {
             checkPCBsize(gContType);
             processUpdateEvents();
@@ -315,7 +317,6 @@ void openInlineOptionsAfterOpen() {
 }
 
 void doFlush(WindowRef window) {
-    auto& view = boardViewPort();
     gSelObj = nullptr;
     gHitObj = nullptr;
     upeddata = 0;
@@ -324,9 +325,10 @@ void doFlush(WindowRef window) {
     clearUndo(nullptr);
     selectTool(0);
     boardMapPort().resetGlobalViewMemories();
-    view.refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
-    view.closeProgramEditors();
+    // The world-list editor has nothing to close in this system; the area measurement closes.
+    ::CloseAreaMeasureClass();
     color::CloseReplaceColorEditClass();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));
@@ -465,7 +467,7 @@ bool OpenFromRecentList(FSSpec* file) {
             opened = searchMovedProgram(window, requested, before);
     }
     *file = gFs;
-    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) serviceToolsPort().freeMultiBlockBarcode();
+    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) clearMultiBarcode();
     if (bothSidesOneProgram) SwitchSide(1);
     return opened;
 }
@@ -475,7 +477,7 @@ short doOpenFileFromBarcode(short* command) {
 }
 
 short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
-    const bool signalMode = linePort().barcodeSignalMode();
+    const bool signalMode = gBarcodeReceivedSignal != 0;
     std::int64_t start = 0;
     if (signalMode) {
         MMCBReadySignal(false);
@@ -542,7 +544,7 @@ void SwitchSideMain(short flag) {
     const short shown = sideShown();
     const long side = shown > 1 ? 0 : shown;
     gSide = side;
-    boardViewPort().selectMarkerSet(side);
+    switchMarker(side);
     ui::host::windowDrawn(gMainWin);
     boardMapPort().resetGlobalViewMemories();
     updateMap();
@@ -633,7 +635,7 @@ void OpenStampListPanel(Rect frame) {
 void doUpdate(WindowRef window) {
     drawButton();
     boardViewPort().redrawMarkers();
-    cameraPort().redrawCaptureBuffer();
+    doSGUpdate();
     doSGIdle(gMainWin, findCommandJob());
     (void)window;
 }

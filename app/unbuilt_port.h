@@ -67,6 +67,9 @@ struct BoardMapPort {
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
     // Every object's don't-delete flag cleared (opening from the programs kept in memory).
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
+    // The object-type list (the show/hide panel by kind) marked for a refresh (no such panel yet:
+    // nothing to mark).
+    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
     // The joined-screen window of the whole-board map's menu (without it nothing opens).
     Slot<void()> OpenJointScreenClass{"OpenJointScreenClass", [] {}};
 };
@@ -86,14 +89,7 @@ struct BoardViewPort {
     // Clicks on the board by tool are the board view's own: the mouse-down dispatch moveRect, the
     // move areas, the hand drag, the placing tools and the jump to the cell under the point (walker,
     // walkRound, putBlanceRect and jumpToCell).
-    // Program state around a change: the board view's program state reset with all objects, the
-    // editors that close with the program (world list, area measure), the object-type list marked
-    // for refresh.
-    Slot<void()> resetProgramState{"resetProgramState", [] {}};
-    Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
-    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
-    // The fiducial marker set of a side selected, and the markers drawn again.
-    Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
+    // The fiducial markers drawn again (not built yet: nothing drawn).
     Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
     // The board image world the NC-import message is drawn into.
     Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
@@ -133,8 +129,6 @@ struct CameraPort {
     // row's own buttons do not follow off screen; until the main window's click knows the button
     // the row already served, it stops nothing (stopping it there halts the board).
     Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
-    // The capture screen buffer drawn again.
-    Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
 };
@@ -276,11 +270,9 @@ struct LinePort {
                                          Q7N_NOT_YET("Open_BarCodeKeyboard");
                                          return 0;
                                      }};
-    // The program change by barcode: whether the line waits on the ready signal around it; the
-    // partner machine's client link (the barcode handed over, true when it took it; its open
-    // state, the wait for it); the board flow told of the change; the customer line system's
-    // automatic set-up mode.
-    Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
+    // The program change by barcode: the partner machine's client link (the barcode handed over,
+    // true when it took it; its open state, the wait for it); the board flow told of the change;
+    // the customer line system's automatic set-up mode.
     Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
                                                               [](std::string_view) { return false; }};
     Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
@@ -302,8 +294,6 @@ struct MachinePort {
     static constexpr const char* kHookBag = "app.machine";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Whether the barcode reader's offset editor is open.
-    Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
     // A robot-type controller is connected (none configured: no).
     Slot<bool()> robotController{"robotController", [] { return false; }};
 };
@@ -393,8 +383,6 @@ struct ServiceToolsPort {
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
     // Refreshes the robot layout's step table (no robot layout: nothing).
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
-    // Frees the block barcodes a multi-barcode board brought (none held: nothing to do).
-    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
     // Printing and the service tools of the menus: the page set-up, the NG pictures of a window's
     // objects printed, the hour-meter window open and opened, the acceptance-test configuration
     // and the acceptance test. Without them nothing prints or opens.

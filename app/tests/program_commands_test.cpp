@@ -12,19 +12,23 @@
 #include "app/command_row.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
+#include "app/main_window_shell_steps.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "checks/color/replace_colour_edit.h"
+#include "checks/measure/area_editor_bag.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/globalview/vr_screen.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run/run_results.h"
+#include "machine/barcode_reader.h"
 #include "model/objects/undo.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"
@@ -134,7 +138,10 @@ TEST_F(ProgramCommandsTest, NewWithoutChangesAsksNothingAndWithChangesTheSecondA
         ASSERT_EQ(q7n::fm::makeSpec(dir() / "unsaved", &gFs), fnfErr);
         upeddata = changed ? 1 : 0;
         presenter.answer = 2;
+        // A multi-block barcode read for the program left does not carry over.
+        setMultiBarcodeToBuffer("PCB-1;PCB-2");
         app::doNew(nullptr);
+        EXPECT_FALSE(hasMultiBarcode());
         EXPECT_EQ(presenter.messages.size(), changed ? 1u : 0u);
         EXPECT_FALSE(std::filesystem::exists(dir() / "unsaved"));
         EXPECT_EQ(gFs.name[0], 0);
@@ -206,6 +213,10 @@ TEST_F(ProgramCommandsTest, AFailedLoadGivesThePreviousFileBack) {
 
 TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStampDatabaseChange) {
     hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    // The area measurement window, as its panel closes it.
+    hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditor;
+    int areaClosed = 0;
+    measure::areaEditorHooks().CloseAreaMeasureClass = [&] { ++areaClosed; };
     // Without the stamp database nothing changed the stamps; with it, as it says.
     struct Case {
         bool registered;
@@ -233,6 +244,8 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         color::gReplaceColorEditClass = new color::CReplaceColorEdit();
         app::doFlush(nullptr);
         EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
+        EXPECT_EQ(areaClosed, 1);
+        areaClosed = 0;
         EXPECT_EQ(upedconfig, 0);
         EXPECT_EQ(upeddata, databaseChanged ? 1 : 0);
         EXPECT_EQ(cleared, databaseChanged);
@@ -353,6 +366,16 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     EXPECT_TRUE(paletteVisible);
     EXPECT_EQ(gSide, 1);
     app::mainMenus().reset();
+}
+
+TEST_F(ProgramCommandsTest, ASideSwitchMakesThatSidesMarkersCurrent) {
+    ScopedValue<MarkerRec*> current{mkp, mkp};
+    for (short side : {1, 0, 1}) {
+        gSide = side;
+        app::SwitchSide2(side, 0);
+        EXPECT_EQ(mkp, &::marker[2 * side]) << side;
+    }
+    gSide = 0;
 }
 
 TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangement) {
