@@ -57,6 +57,7 @@
 #include "model/stamps/pack_editing.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/find_program_file.h"
@@ -534,7 +535,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
 
 void SwitchSideMain(short flag) {
     if (gEditMode == 1) {
-        stampEditorPort().clearShowOnlyStampMarks();
+        doResetShowShape();
         stampEditorPort().disposeHiddenObjects();
         gEditMode = 0;
         mainMenus().SetMenuBar_Vuzo(0);
@@ -599,7 +600,7 @@ long openStampFile() {
 }
 
 void doDelStamp(short a, short b) {
-    if (stampEditorPort().deleteStamp(a, b) != 0) {
+    if (doDelShape(gSelObj, UInt8(a), UInt8(b)) != 0) {
         updateShapeMenu();
         selectTool(0);
         drawButton();
@@ -610,7 +611,7 @@ void doDelStamp(short a, short b) {
 
 bool ShowOneStamp(OBJ** object) {
     if (GetMainMode() == 3) return false;
-    if (!stampEditorPort().showOnlyStamp(object != nullptr ? object : gSelObj)) {
+    if (doSetShowShape(object != nullptr ? object : gSelObj) == 0) {
         ::sysbeep();
         return false;
     }

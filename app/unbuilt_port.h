@@ -407,16 +407,9 @@ struct StampEditorPort {
                                                  [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
-    // A new stamp from the selected object: from an instance of a stamp that was changed, or
-    // from the object itself (the stamp button).
-    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
-    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
-    // The stamp deletion (its result: 0 nothing deleted; 3 also cleared the selected object).
-    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
-    // The one-stamp view: the objects of the object's stamp alone shown (false: none to show),
-    // and at its end the marks cleared and the hidden objects given back.
-    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
-    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
+    // At the end of the one-stamp view, the hidden objects of the current side disposed of. The
+    // object store's disposeHideObj deletes every hidden object of the side, those the operator
+    // hid before the view included; until the view keeps what it hid apart, nothing is disposed.
     Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
 };
 

@@ -330,15 +330,12 @@ TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
 
 TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     bool paletteVisible = true;
-    bool showable = false;
     // The palette window as the stamps see it.
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindow;
     hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().visible = [&] { return paletteVisible; };
     hooks::Hooks<model::StampPaletteHooks>::get().show = [&] { paletteVisible = true; };
     hooks::Hooks<model::StampPaletteHooks>::get().hide = [&] { paletteVisible = false; };
-    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
-    app::stampEditorPort().showOnlyStamp = [&](OBJ**) { return showable; };
     hooks::Hooks<SoundHooks>::Scoped sound;
     hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { calls.push_back("beep"); };
     std::string error;
@@ -346,22 +343,45 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     ASSERT_TRUE(definitions) << error;
     app::mainMenus().install(std::move(*definitions));
     Menu* full = app::mainMenus().menuBar();
-    // Nothing to show: a beep and nothing changes.
+    // Nothing to show (no stamp): a beep and nothing changes.
+    gSelObj = nullptr;
     EXPECT_FALSE(app::ShowOneStamp(nullptr));
     EXPECT_TRUE(called("beep"));
     EXPECT_EQ(gEditMode, 0);
-    showable = true;
+    // Stamp 1 with an instance on side A and another object beside it; the view shows the
+    // instance alone.
+    {
+        SideScope side(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).kind = kKindRECT;
+        (**stamp).stampNo = 1;
+    }
+    OBJ** instance = nullptr;
+    OBJ** other = nullptr;
+    {
+        SideScope side(kSideA);
+        instance = newObj();
+        (**instance).kind = kKindRECT;
+        (**instance).stampNo = 1;
+        other = newObj();
+        (**other).kind = kKindRECT;
+    }
+    gSelObj = instance;
     openMainWindow();
     mainWindow->setMainMode(3); // pack editing refuses it
     EXPECT_FALSE(app::ShowOneStamp(nullptr));
     mainWindow->setMainMode(0);
     ASSERT_TRUE(app::ShowOneStamp(nullptr));
+    auto hidden = [](OBJ** o) { return ((**o).flags & kObjFlagHidden) != 0; };
+    EXPECT_FALSE(hidden(instance));
+    EXPECT_TRUE(hidden(other));
     EXPECT_EQ(gEditMode, 1);
     EXPECT_EQ(app::mainMenus().menuBar(), app::mainMenus().mainMenu2());
     EXPECT_FALSE(paletteVisible);
     gSide = 1;
     app::SwitchSide();
     EXPECT_EQ(gEditMode, 0);
+    EXPECT_FALSE(hidden(other)) << "the view's marks are cleared";
     EXPECT_EQ(app::mainMenus().menuBar(), full);
     EXPECT_TRUE(paletteVisible);
     EXPECT_EQ(gSide, 1);
