@@ -22,6 +22,7 @@
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/globalview/global_view.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
@@ -373,7 +374,7 @@ namespace {
 
 void arrangeAllCells() {
     auto& s = cellEditPort();
-    if (!s.canArrangeCells()) {
+    if (!files::possibleAutoDeal()) {
         errorText(kUndecidedLimit);
         return;
     }

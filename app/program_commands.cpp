@@ -35,6 +35,7 @@
 #include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
+#include "files/variation_menu.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/run/line_port.h"
@@ -580,7 +581,7 @@ bool can_openStampFile() {
         doError_vuzo(128, 69);
         return false;
     }
-    if (cellEditPort().canArrangeCells()) return true;
+    if (files::possibleAutoDeal()) return true;
     const std::string text =
         res::localizedString("Loading stamp is not possible").value_or("Loading stamp is not possible");
     Str255 message{};
@@ -656,7 +657,7 @@ void resetAutoDeal() {
 }
 
 void messageAutoDeal_InTV() {
-    if (myConfig[kConfigNCImport] != 1 || !cellEditPort().canArrangeCells()) return;
+    if (myConfig[kConfigNCImport] != 1 || !files::possibleAutoDeal()) return;
     boardViewPort().drawIntoBoardImage(
         res::localizedString("Please optimize it.", "MainWinQ7N").value_or("Please optimize it."));
 }

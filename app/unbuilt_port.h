@@ -145,10 +145,9 @@ struct CellEditPort {
     Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
     // The cell edits, the check of every cell and the cell-edit pop-up are the board view's own
     // (editor/boardview/cell_map.h: doCellEditItem, checkAllCell, doEditCell).
-    // Automatic cell arrangement: whether possible, a pass (method 1 or 2, mode 1 counts, 0
-    // arranges; -1 out of memory), its out-of-memory report, and the follow-up (lead fillets,
-    // stamp assignment, centres).
-    Slot<bool()> canArrangeCells{"canArrangeCells", [] { return false; }};
+    // Automatic cell arrangement (whether it is possible is the program's possibleAutoDeal): a
+    // pass (method 1 or 2, mode 1 counts, 0 arranges; -1 out of memory), its out-of-memory report,
+    // and the follow-up (lead fillets, stamp assignment, centres).
     Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
     Slot<void()> outOfMemory{"outOfMemory", [] {}};
     Slot<void()> afterArrangement{"afterArrangement", [] {}};

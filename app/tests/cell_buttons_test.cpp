@@ -496,6 +496,8 @@ TEST_F(CellButtonsTest, CellOptimization) {
         {"second method with the option key", true, true, 4, 4, {"arrange 2,1", "after"}, nullptr, 0, 1},
     };
     auto& s = cellEditPort();
+    // The arrangement is possible while every visible object is placed.
+    OBJ** o = newObj();
     for (const auto& c : cases) {
         calls.clear();
         test::ScriptedAlertPresenter presenter(clock);
@@ -505,7 +507,7 @@ TEST_F(CellButtonsTest, CellOptimization) {
             input::inputState().keyPressed(kOptionKeyCode);
         else
             input::inputState().keyReleased(kOptionKeyCode);
-        s.canArrangeCells = [&] { return c.possible; };
+        (**o).rect = c.possible ? Rect{10, 10, 20, 20} : Rect{0, 0, 0, 0};
         s.arrangeCells = [&](int method, int mode) {
             note("arrange " + std::to_string(method) + "," + std::to_string(mode));
             return mode == 1 && method == 1 ? c.count : c.second;

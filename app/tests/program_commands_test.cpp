@@ -408,7 +408,12 @@ TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangeme
         *convert = false;
         return true;
     };
-    hooks::Hooks<app::CellEditPort>::Scoped cells;
+    // An object not placed yet leaves the arrangement impossible.
+    OBJ** unplaced = nullptr;
+    {
+        SideScope side(kSideA);
+        unplaced = newObj();
+    }
     openMainWindow();
     mainWindow->setMainMode(3);
     EXPECT_EQ(app::openStampFile(), 0);
@@ -419,7 +424,7 @@ TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangeme
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_NE(presenter.messages[1].find("Loading stamp is not possible"), std::string::npos);
     EXPECT_EQ(dialogs, 0);
-    app::cellEditPort().canArrangeCells = [] { return true; };
+    (**unplaced).rect = Rect{10, 10, 20, 20};
     upeddata = 0;
     EXPECT_EQ(app::openStampFile(), 1);
     EXPECT_EQ(dialogs, 1);
