@@ -548,7 +548,7 @@ void updateDropFrame(short) {
     if (pushPopButtonFlag()) return;
     updateMap();
     OBJ** object = gSelObj;
-    cellEditPort().updateCellButtons(object);
+    boardview::updateCellEditButton(object);
     if (!object || !*object) {
         cameraPort().drawScreenMap();
     } else if (((*object)->flags & 1u) == 0) {

@@ -141,8 +141,6 @@ struct CellEditPort {
     static constexpr const char* kHookBag = "app.cellEdit";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The cell buttons of the selected object.
-    Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
     // The cell edits, the check of every cell and the cell-edit pop-up are the board view's own
     // (editor/boardview/cell_map.h: doCellEditItem, checkAllCell, doEditCell).
     // Automatic cell arrangement (whether it is possible is the program's possibleAutoDeal): a

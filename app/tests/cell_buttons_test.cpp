@@ -74,7 +74,8 @@ protected:
         savedMouse = input::inputState().mouse();
 
         auto& cells = cellEditPort();
-        cells.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
+        // The board view's update of the cell buttons ends in the edit group's refresh.
+        boardview::cellMapHooks().updateCellEditGroupButton = [this] { note("updateCellEditGroupButton"); };
         cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
@@ -373,7 +374,7 @@ TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
     gSelObj = nullptr;
     updateDropFrame(1);
     EXPECT_TRUE(mapDrawn());
-    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellButtons", "drawScreenMap"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellEditGroupButton", "drawScreenMap"}));
     releaseButtons();
 }
 
