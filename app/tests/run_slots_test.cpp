@@ -443,7 +443,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<files::WholeBoardFileHooks>::get().existFileForDoubleSide,
         // The global view: its picture as the program file's store, an object's grid point, the
         // start moved with a duplicated board, the view's size, reset and copy, the current
-        // picture and its overlay on the board overview map.
+        // picture.
         &hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().worldData,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld,
@@ -453,10 +453,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::viewHooks().iniGlobalView,
         &boardview::viewHooks().copyGView,
         &boardview::viewHooks().getGVGWorldPtr,
-        &app::boardMapPort().drawGlobalViewInMap,
-        // The position data export with its save panel, and a program fitted to the TV picture
-        // when loaded.
-        &app::boardMapPort().ExportDatas,
+        // The position data export's save panel, and a program fitted to the TV picture when
+        // loaded.
         &boardview::positionExportHooks().getSaveOutportNCNameVuzo,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen,
     };
