@@ -13,7 +13,6 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
-#include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/board_view_port.h"
@@ -29,18 +28,9 @@ namespace {
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
-    s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
-    s.popBlock = [] { return popBlock(); };
-    s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
-    s.getRemainBlock = [] { return getRemainBlock(); };
-    s.pushNGBlock = [] { pushNGBlock(); };
-    s.popNGBlock = [](short block) { return popNGBlock(block); };
-    s.ignoreThisBlock = [](short block, unsigned char on) { return ignoreThisBlock(block, on); };
-    s.blockInMark = [](OBJ** mark) { return blockInMark(mark); };
-    s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
     s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
     s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
     s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };

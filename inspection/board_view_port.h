@@ -120,8 +120,6 @@ struct BoardViewPort {
     Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
     // Moves every selected object onto its found place; false when stopped.
     Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
-    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
-    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
     // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
     // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
     // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
@@ -138,20 +136,8 @@ struct BoardViewPort {
               Boolean unused)>
         doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
     // The gradation step of an object is asked of the colour checks' bag (checks/color/color_hooks.h).
-    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
     // The view map's rectangle in the main window (empty without a main window).
     Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
-                                                               [](short, unsigned char) { return short(0); }};
-    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
-    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
-    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
-    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
-    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
-    // is skipped and no block test applies.
-    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
-                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
-    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
     // Hides the NG area-type objects for a re-check after the board: how many were hidden
     // (none without the board view).
     Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};

@@ -21,6 +21,7 @@
 #include "checks/matching/ocr_check.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
@@ -112,9 +113,8 @@ void popDeferredFocus(long* count, SInt32 pending, UInt8 kind) {
 
 // The sub-aid of the block that follows: the next pending block, else the next Z-focus block.
 void registerNextBlock() {
-    auto& bv = q7n::inspection::boardViewPort();
-    OBJ** b = bv.popBlock();
-    if (!b) b = bv.popZFocusWithBlock();
+    OBJ** b = q7n::inspection::popBlock();
+    if (!b) b = q7n::inspection::popZFocusWithBlock();
     if (b) ::registSubAid((**b).blockNo);
 }
 
@@ -202,9 +202,9 @@ long retryStep() {
     if (count == 0) return 0;
     gNowReTry = 1;
     ::enableSubAid(0);
-    bv.pushNGBlock();
+    q7n::inspection::pushNGBlock();
     if (const short block = (**first).blockNo; block != 0) {
-        bv.popNGBlock(block);
+        q7n::inspection::popNGBlock(block);
         ::registSubAid(block);
     }
     forSide([](OBJ** o) {

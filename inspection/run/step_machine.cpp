@@ -22,6 +22,7 @@
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
@@ -380,7 +381,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         markSkipped(o, 0);
         registErrorPic2(o, world);
         const short block = kind == kKindB_NB ? frameGroup : (**o).blockNo;
-        if (block != 0 && bv.ignoreThisBlock(block, 1) && gPendProm != 0) {
+        if (block != 0 && q7n::inspection::ignoreThisBlock(block, 1) && gPendProm != 0) {
             // The skipped block needs a settled stage: the pending move is awaited now.
             ModemLine line;
             const short arrived = waitPromptOnly(line, getAptpWiatTime(), nullptr);
@@ -627,7 +628,8 @@ Boolean checkingObj(WindowRef window, short command) {
     if (command == kCmdPause || sNgStop) {
         // Nothing left, nothing pending: the paused board is ended.
         const bool noObject = ::getNoInspectArea() == nullptr;
-        const bool noBlock = noObject && (boardView().popBlock() == nullptr || gBrevanderblockRunCount != 0);
+        const bool noBlock =
+            noObject && (q7n::inspection::popBlock() == nullptr || gBrevanderblockRunCount != 0);
         if (noObject && noBlock && ::popRetryObj() == 0) {
             long pending = 0;
             if (gBrevanderblockRunCount == 0) ::CheckFwGainIndexPendeing(&pending, 1);
@@ -661,7 +663,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (!head) return 0;
 
     OBJ** start = ::getNoInspectArea();
-    if (!start) start = bv.popBlock();
+    if (!start) start = q7n::inspection::popBlock();
     if (start) {
         for (OBJ** o = start; o; o = q7n::obj::next(o)) {
             if (!q7n::obj::isHidden(o) && !finished(o) && (**o).blockNo == 0) {
@@ -779,8 +781,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     long pending = 0;
     ::popZfocusObj(&pending);
     if (!pending) ::popZAutofocusObj(&pending);
-    if (!pending) pending = takeBlock(bv.popBlock());
-    if (!pending) pending = takeBlock(bv.popZFocusWithBlock());
+    if (!pending) pending = takeBlock(q7n::inspection::popBlock());
+    if (!pending) pending = takeBlock(q7n::inspection::popZFocusWithBlock());
     if (gTryCount != 0 && !pending) {
         gPendProm = 0;
         pending = ::popRetryObj();

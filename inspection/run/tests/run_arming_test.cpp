@@ -93,8 +93,6 @@ protected:
                 if (!(**o).inspected) return o;
             return nullptr;
         };
-        bv.pushBlock = [](long, unsigned char) -> OBJ** { return getHeadObj(); };
-        bv.popBlock = []() -> OBJ** { return nullptr; };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };

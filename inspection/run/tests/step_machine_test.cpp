@@ -56,18 +56,6 @@ protected:
             calls.push_back("board end");
         };
         auto& bv = inspection::boardViewPort();
-        bv.popBlock = [this]() -> OBJ** {
-            calls.push_back("popBlock");
-            return nullptr;
-        };
-        bv.popZFocusWithBlock = [this]() -> OBJ** {
-            calls.push_back("popZFocusWithBlock");
-            return nullptr;
-        };
-        bv.ignoreThisBlock = [this](short block, unsigned char) {
-            calls.push_back("ignoreThisBlock " + std::to_string(block));
-            return short(1);
-        };
         // Each field captured, where the capture shows it on the board view.
         bv.CaptreZoomUnZoom = [this](LongPoint field, CGrafPtr) {
             fields.push_back(field);
@@ -450,7 +438,7 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
     tick();
     tick();
 
-    EXPECT_EQ(count("ignoreThisBlock 3"), 1);
+    EXPECT_NE((**objs[1]).blockFlags & kObjBlockSkipped, 0) << "its block is skipped";
     for (OBJ** mark : {objs[1], objs[4]}) {
         EXPECT_EQ(+(**mark).flags & kStepNG, 0u);
         EXPECT_EQ(+(**mark).ngCode, 0);
@@ -481,7 +469,7 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         // picture: it is missing.
         bool lastOfNGGroup;
         bool skipped; // it leaves no NG
-        long blockSkips;
+        bool blockSkips;
         bool enclosedJudged;
     };
     const Case cases[] = {
@@ -515,6 +503,10 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         obj::set<SInt16>(frame, kObjBadBlockLink, 3);
         obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
         teach();
+        // An object of block 3 out of the run shows whether the block was skipped.
+        OBJ** ofBlock = newObj();
+        (**ofBlock).blockNo = 3;
+        (**ofBlock).flags |= kObjFlagHidden;
         showBoard({c.lastOfNGGroup ? objs[0] : marked});
         // One field per tick: the first field, then the frame's.
         tick();
@@ -522,7 +514,7 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
 
         EXPECT_EQ(((**marked).flags & kStepNG) == 0, c.skipped) << c.name;
         EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
-        EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
+        EXPECT_EQ(((**ofBlock).blockFlags & kObjBlockSkipped) != 0, c.blockSkips) << c.name;
         EXPECT_EQ(judgements(enclosed), c.enclosedJudged ? 1 : 0) << c.name;
         EXPECT_EQ(+(**enclosed).inspected, 1) << c.name;
         if (!c.enclosedJudged) {
