@@ -37,12 +37,6 @@ void registerBoardViewPort() {
     view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         boardview::drawCrossLine(port, area, atCentre);
     };
-    view.ClearObjRefcon = [] { boardview::ClearObjRefcon(); };
-    view.OffsetObj = [](OBJ** obj, long dh, long dv) { boardview::OffsetObj(obj, dh, dv); };
-    view.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) {
-        boardview::OffsetObjExceptCash(obj, dh, dv);
-    };
-    view.SetMovePoint = [](OBJ** obj, long x, long y) { boardview::SetMovePoint(obj, x, y); };
     view.manualAdjustMarker = [](WindowRef window, Point* where) {
         return boardview::manualAdjustMarker(window, where);
     };

@@ -44,13 +44,6 @@ struct BoardViewPort {
     Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
         "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
 
-    // Object geometry.
-    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
-                                                                [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
-
     // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
     // centre), 7 cancelled; cancelled until the board view registers.
     Slot<short(WindowRef window, Point* where)> manualAdjustMarker{

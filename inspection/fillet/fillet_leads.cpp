@@ -13,6 +13,7 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
+#include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
@@ -464,7 +465,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 
 long ICLeadInFilletAdjust() {
     auto& view = q7n::inspection::boardViewPort();
-    view.ClearObjRefcon();
+    q7n::model::ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);
     const long w = view.pixelToRealZoomLong(width(live), 0);
@@ -486,8 +487,8 @@ long ICLeadInFilletAdjust() {
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;
-            view.OffsetObj(o, dh, dv);
-            view.SetMovePoint(o, x, y);
+            q7n::model::OffsetObj(o, dh, dv);
+            q7n::model::SetMovePoint(o, x, y);
             (**o).refCon = -1;
             ++moved;
             break;

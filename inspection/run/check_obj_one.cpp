@@ -33,6 +33,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
+#include "model/obj_moves.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_info.h"
@@ -201,7 +202,7 @@ void reportOutOfFrame(OBJ** obj, const Rect& bounds) {
                                        PascalText("OK").get(), PascalText("Cancel").get()) == 1) {
                 Rect inside = r;
                 putInRectInRect(&bounds, &inside);
-                q7n::inspection::boardViewPort().OffsetObj(obj, inside.left - r.left, inside.top - r.top);
+                q7n::model::OffsetObj(obj, inside.left - r.left, inside.top - r.top);
             }
         }
         (**obj).flags &= ~kObjFlagSelected;

@@ -31,6 +31,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
+#include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -180,8 +181,7 @@ void autofocusStep(long* count) {
 }
 
 long retryStep() {
-    auto& bv = q7n::inspection::boardViewPort();
-    bv.ClearObjRefcon();
+    q7n::model::ClearObjRefcon();
     if (gTryCount == 0) return 0;
     --gTryCount;
     long count = 0;

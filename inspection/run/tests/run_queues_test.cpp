@@ -48,7 +48,6 @@ protected:
             calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
         };
         auto& bv = inspection::boardViewPort();
-        bv.ClearObjRefcon = [this] { calls.push_back("ClearObjRefcon"); };
         bv.RepositionSelectObjs = [this] {
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
                 if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
@@ -215,8 +214,9 @@ TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
     (**ng).groupFlags = 0x180 | 0x2;
 
     gTryCount = 0;
+    (**good).refCon = 5; // left over from an earlier pass
     EXPECT_EQ(popRetryObj(), 0);
-    EXPECT_TRUE(called("ClearObjRefcon"));
+    EXPECT_EQ((**good).refCon, 0) << "the reference values are cleared first";
     EXPECT_FALSE(open(ng));
 
     gTryCount = 2;
@@ -231,8 +231,7 @@ TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
     EXPECT_EQ((**ng).flags & kBit22, 0u);
     EXPECT_EQ((**ng).groupFlags, 0x2);
     EXPECT_NE((**ng).flags & kNG, 0u) << "an ordinary object stays NG until judged again";
-    const std::vector<std::string> expected{"ClearObjRefcon"};
-    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(pending(ngInBlock)) << "the first NG block is taken at once";
     EXPECT_TRUE(pending(ngLaterBlock)) << "the later NG block waits in the queue";
     // The block's own sub aid replaces the board's.
