@@ -30,10 +30,6 @@ namespace {
 // The board view answers with its own conversions, geometry, frames and selection.
 void registerBoardViewPort() {
     auto& view = inspection::boardViewPort();
-    view.pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-        return boardview::pixelToRealZoom(a, zoomed);
-    };
-    view.SwitchZoomUnZoomV3 = [](OBJ** obj) { return boardview::SwitchZoomUnZoomV3(obj); };
     view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         boardview::drawCrossLine(port, area, atCentre);
     };

@@ -3,6 +3,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_keys.h"
+#include "camera/digital_zoom.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -28,12 +29,11 @@ namespace {
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
+    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return camera::CaptreZoomUnZoom(field, port); };
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
     s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
-    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
-    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
     s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
         return GetInTvObjeFrame(obj, r, toZoomed);
     };

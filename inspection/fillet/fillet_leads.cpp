@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -340,8 +341,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
     OBJ** pack = nullptr;
     OBJ** c = CheckIncudeFilletRect(gap, &pack);
     if (!c) return true;
-    GWorldPtr judged =
-        ((**c).flags & kObjFlagFillet) ? q7n::inspection::boardViewPort().GetRedWorldPtr(c) : world;
+    GWorldPtr judged = ((**c).flags & kObjFlagFillet) ? q7n::camera::GetRedWorldPtr(c) : world;
     if (!judged) return false;
 
     if ((**c).picNum <= 0) {
@@ -464,12 +464,11 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 }
 
 long ICLeadInFilletAdjust() {
-    auto& view = q7n::inspection::boardViewPort();
     q7n::model::ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);
-    const long w = view.pixelToRealZoomLong(width(live), 0);
-    const long h = view.pixelToRealZoomLong(height(live), 0);
+    const long w = q7n::camera::pixelToRealZoom(long(width(live)), 0);
+    const long h = q7n::camera::pixelToRealZoom(long(height(live)), 0);
     long moved = 0;
     for (OBJ** gap = getHeadObj(); gap; gap = q7n::obj::next(gap)) {
         if ((**gap).kind != kKindICGAP || !((**gap).flags & kFlagAskInclusion) ||

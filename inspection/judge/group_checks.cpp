@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
@@ -100,7 +101,7 @@ bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
 GWorldPtr memberWorld(GWorldPtr current, OBJ** o) {
     if (!gHasDOAL) return current;
     if (!(gVDWorld && gVDWorld == gWorld))
-        if (GWorldPtr zoomed = inspection::boardViewPort().SwitchZoomUnZoomV3(o)) current = zoomed;
+        if (GWorldPtr zoomed = q7n::camera::SwitchZoomUnZoomV3(o)) current = zoomed;
     if ((**o).worldNo != gWantsWorld)
         if (GWorldPtr lit = GetTargetWorld((**o).worldNo, ((**o).flags & kObjFlagZoomed) ? 1 : 0))
             current = lit;

@@ -377,7 +377,7 @@ Boolean judgeCornerReference(GWorldPtr world, OBJ** obj) {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     if (offset != 0 && !analysingOrRechecking()) {
-        const long real = q7n::inspection::boardViewPort().pixelToRealZoomLong(offset, zoomFlag(obj));
+        const long real = q7n::camera::pixelToRealZoom(offset, zoomFlag(obj));
         if (vertical)
             gRazuRuvOffsetY = real;
         else
@@ -492,7 +492,7 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
         start_timer();
         GWorldPtr source = world;
         if (fillet) {
-            if (GWorldPtr red = q7n::inspection::boardViewPort().GetRedWorldPtr(obj)) source = red;
+            if (GWorldPtr red = q7n::camera::GetRedWorldPtr(obj)) source = red;
         }
         GetObjectPicture(source, obj);
         stampTaught(obj);

@@ -73,7 +73,7 @@ void refreshWindow() {
 }
 // The world a zoomed object is judged in (the board world when it has none of its own).
 GWorldPtr zoomedWorld(OBJ** obj, GWorldPtr world) {
-    GWorldPtr own = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj);
+    GWorldPtr own = q7n::camera::SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
 // An error alert that is logged too.

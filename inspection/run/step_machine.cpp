@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/bulk_trigger.h"
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
@@ -478,7 +479,7 @@ AheadField fieldForAhead(OBJ** o, GWorldPtr world, LongPoint cell, short zoomNot
             continue;
         GWorldPtr judged = world;
         if (ownWorlds)
-            if (GWorldPtr z = boardView().SwitchZoomUnZoomV3(c)) judged = z;
+            if (GWorldPtr z = q7n::camera::SwitchZoomUnZoomV3(c)) judged = z;
         f.objects.push_back({c, judged});
     }
     return f;
@@ -497,7 +498,6 @@ void judgeAheadFrom(AheadField& f, OBJ** o) {
 LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned long loopCount,
                    UInt32 changeClass, short zoomNoted, long* remaining, unsigned char* ngStop,
                    FieldPass& pass, unsigned char* answer) {
-    auto& bv = boardView();
     FieldClip clip(window);
     // What was computed ahead and not taken when the loop ends, early or not, is forgotten.
     struct AheadDropped {
@@ -524,9 +524,9 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         pass.viewRect = (**o).viewRect;
         GWorldPtr judgeWorld = world;
         if (gWorld != gVDWorld) {
-            if (GWorldPtr z = bv.SwitchZoomUnZoomV3(o)) judgeWorld = z;
+            if (GWorldPtr z = q7n::camera::SwitchZoomUnZoomV3(o)) judgeWorld = z;
         } else if (zoomNoted >= 0) {
-            const bool switched = bv.SwitchZoomUnZoom(o, world);
+            const bool switched = q7n::camera::SwitchZoomUnZoom(o, world);
             if (window && switched && !turboSw) gWorld2gMainWin(world); // the live frame into the live view
         }
         ++pass.inspected;
@@ -763,7 +763,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                     if (!turboSw) {
                         drawFieldOnViewMap(pass.viewRect, pass.ng != 0, pass.brevander);
                         if (gWorld == gVDWorld) {
-                            if (pass.firstJudged) bv.SwitchZoomUnZoom(pass.firstJudged, world);
+                            if (pass.firstJudged) q7n::camera::SwitchZoomUnZoom(pass.firstJudged, world);
                             q7n::matching::boardViewPort().drawObj(world);
                             if (window) gWorld2gMainWin(world);
                         }

@@ -11,6 +11,8 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/tests/chip_images.h"
 #include "inspection/board_view_port.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -312,10 +314,9 @@ TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
         {25, false, 0, 0},                 // no search: the step fails
         {25, true, SInt32(0x00008000), 1}, // vertical part -32768
     };
+    ClearedPreferenceRecord preferences;
     for (const Case& c : cases) {
-        q7n::inspection::boardViewPort().pixelToRealZoomLong = [&](long a, unsigned char) {
-            return a * c.unitsPerPixel;
-        };
+        prefs::write<SInt32>(kPrefResolution, c.unitsPerPixel ? 1000 / c.unitsPerPixel : 0);
         int calls = 0;
         int count = 0, rangeH = -1, step = 0, mode = 0;
         if (c.registered)

@@ -26,6 +26,7 @@
 #include "model/objects/measure_rejects.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/prefers.h"
 
 namespace q7n::test {
 namespace {
@@ -51,9 +52,7 @@ protected:
         inspection::checksPort().InspectAreaMeasure = [](OBJ** obj, GWorldPtr world) {
             ::InspectAreaMeasure(obj, world);
         };
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-            return zoomed ? a * 5 / 2 : a * 5;
-        };
+        prefs::write<SInt32>(kPrefResolution, 200);
     }
     void TearDown() override {
         disposeAreaCheckState();

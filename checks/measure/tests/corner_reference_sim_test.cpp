@@ -27,6 +27,7 @@
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/ui/alert_services.h"
@@ -61,9 +62,7 @@ protected:
                                                       unsigned char* vertical) {
             return ::RazuRuv_By_edge(obj, world, r, good, vertical);
         };
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-            return a * (zoomed ? 500 : 1000) / 200;
-        };
+        prefs::write<SInt32>(kPrefResolution, 200);
         inspection::shellPort().pauseButtonOn = [] { return false; };
     }
     void TearDown() override {

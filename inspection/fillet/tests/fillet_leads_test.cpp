@@ -256,10 +256,9 @@ namespace {
 // A covering object taught in a neighbouring field is brought into its lead-gap object's field:
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
-    auto& view = inspection::boardViewPort();
-    view.pixelToRealZoomLong = [](long a, unsigned char) { return a * 10; };
+    ClearedPreferenceRecord preferences;
+    prefs::write<SInt32>(kPrefResolution, 100); // ten board units a pixel
     model::dupHooks().toPixel = [](long a, UInt8) { return a / 10; };
     GWorldPtr savedFrame = gVDWorld;
     gVDWorld = world; // 640 x 480: the window is 6,400 by 4,800 board units each way

@@ -16,6 +16,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -56,7 +57,7 @@ protected:
             calls.push_back("board end");
         };
         auto& bv = inspection::boardViewPort();
-        // Each field captured, where the capture shows it on the board view.
+        // Each field captured, where its buffer pictures are taken.
         bv.CaptreZoomUnZoom = [this](LongPoint field, CGrafPtr) {
             fields.push_back(field);
             // A DOAL camera that asks for its check by picture again once the field is captured.
@@ -568,21 +569,33 @@ TEST_F(StepMachineTest, AnNGPictureIsAttachedOnlyWhenRetriesAreOffOrTheRepeatPas
 
 TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedWorld) {
     GWorldPtr live = reinterpret_cast<GWorldPtr>(0x1000), board = reinterpret_cast<GWorldPtr>(0x2000),
-              zoomed = reinterpret_cast<GWorldPtr>(0x3000);
+              redLive = reinterpret_cast<GWorldPtr>(0x3000), redBoard = reinterpret_cast<GWorldPtr>(0x4000);
     struct Case {
         GWorldPtr boardWorld;
-        GWorldPtr zoomWorld;
+        bool zoomedObject, redInUse;
         GWorldPtr expected;
     };
-    const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    const Case cases[] = {
+        {live, true, false, live},      // the board world is the live frame: judged there
+        {board, true, false, live},     // a zoomed object in the zoomed picture
+        {board, false, false, board},   // an unzoomed one in the board world
+        {board, true, true, redLive},   // with the red copies in use, in theirs
+        {board, false, true, redBoard}, //
+    };
     // Stand-ins for the camera's worlds, given back before the camera closes.
     ScopedValue<GWorldPtr> liveFrame{gVDWorld, live};
     ScopedValue<GWorldPtr> boardFrame{gWorld, nullptr};
+    ScopedValue<GWorldPtr> liveRed{gVDWorld2, redLive};
+    ScopedValue<GWorldPtr> boardRed{gWorld2, redBoard};
+    ScopedValue<GWorldPtr> red{gRedWorldPtr, nullptr};
     OBJ** o = newObj();
     for (const Case& c : cases) {
         gWorld = c.boardWorld;
-        inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        gRedWorldPtr = c.redInUse ? redBoard : nullptr;
+        if (c.zoomedObject)
+            (**o).flags |= kObjFlagZoomed;
+        else
+            (**o).flags &= ~kObjFlagZoomed;
         GWorldPtr seen = nullptr;
         inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;
