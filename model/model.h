@@ -4,6 +4,7 @@
 
 #include "model/imaging_access.h"
 #include "model/markers/marker_record.h"
+#include "model/obj_moves.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/base_line_fields.h"
 #include "model/objects/cell_pictures.h"

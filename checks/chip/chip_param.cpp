@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
@@ -483,7 +484,7 @@ bool cpStoredStep(CpSearch& s, CpPair& pair) {
     Rect rects[2] = {s.stored.parts[kChipLeftElectrode].rect, s.stored.parts[kChipRightElectrode].rect};
     const Rect u = q7n::chip::chipUnion(rects[0], rects[1]);
     const unsigned char zoomed = ((**s.obj).flags & kObjFlagZoomed) ? 1 : 0;
-    if (q7n::inspection::boardViewPort().pixelToRealZoomLong(cpWidth(u), zoomed) < 80) return false;
+    if (q7n::camera::pixelToRealZoom(long(cpWidth(u)), zoomed) < 80) return false;
     const vImage_Buffer* w3 = s.world(3);
     const vImage_Buffer* w2 = s.world(2);
     if (!w3 || !w2) return false;

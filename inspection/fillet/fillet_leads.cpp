@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -14,6 +15,7 @@
 #include "inspection/ng_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
+#include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
@@ -340,8 +342,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
     OBJ** pack = nullptr;
     OBJ** c = CheckIncudeFilletRect(gap, &pack);
     if (!c) return true;
-    GWorldPtr judged =
-        ((**c).flags & kObjFlagFillet) ? q7n::inspection::boardViewPort().GetRedWorldPtr(c) : world;
+    GWorldPtr judged = ((**c).flags & kObjFlagFillet) ? q7n::camera::GetRedWorldPtr(c) : world;
     if (!judged) return false;
 
     if ((**c).picNum <= 0) {
@@ -465,12 +466,11 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 }
 
 long ICLeadInFilletAdjust() {
-    auto& view = q7n::inspection::boardViewPort();
-    view.ClearObjRefcon();
+    q7n::model::ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);
-    const long w = view.pixelToRealZoomLong(width(live), 0);
-    const long h = view.pixelToRealZoomLong(height(live), 0);
+    const long w = q7n::camera::pixelToRealZoom(long(width(live)), 0);
+    const long h = q7n::camera::pixelToRealZoom(long(height(live)), 0);
     long moved = 0;
     for (OBJ** gap = getHeadObj(); gap; gap = q7n::obj::next(gap)) {
         if ((**gap).kind != kKindICGAP || !((**gap).flags & kFlagAskInclusion) ||
@@ -488,8 +488,8 @@ long ICLeadInFilletAdjust() {
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;
-            view.OffsetObj(o, dh, dv);
-            view.SetMovePoint(o, x, y);
+            q7n::model::OffsetObj(o, dh, dv);
+            q7n::model::SetMovePoint(o, x, y);
             (**o).refCon = -1;
             ++moved;
             break;

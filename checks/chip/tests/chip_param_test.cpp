@@ -11,6 +11,8 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/tests/chip_images.h"
 #include "inspection/board_view_port.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -312,10 +314,9 @@ TEST(ChipParam, StoredRecordSearchFindsThePairAgain) {
         {"moved pair", 25, s1, true},
         {"past the edge", 25, past, false},
     };
+    ClearedPreferenceRecord preferences;
     for (const Case& c : cases) {
-        q7n::inspection::boardViewPort().pixelToRealZoomLong = [&](long a, unsigned char) {
-            return a * c.unitsPerPixel;
-        };
+        prefs::write<SInt32>(kPrefResolution, c.unitsPerPixel ? 1000 / c.unitsPerPixel : 0);
         stored = getChipPartsPtr(worlds.obj());
         ASSERT_NE(stored, nullptr);
         stored->parts[kChipLeftElectrode].rect = c.left;

@@ -376,16 +376,12 @@ protected:
         savedLive = gVDWorld;
         savedBoard = gWorld;
         gVDWorld = gWorld = world;
-        Hooks<q7n::inspection::BoardViewPort>::get().OffsetObj = [](OBJ** o, long dh, long dv) {
-            q7n::model::plainOffsetObj(o, dh, dv);
-        };
     }
     void TearDown() override {
         gVDWorld = savedLive;
         gWorld = savedBoard;
         AreaDisplayTest::TearDown();
     }
-    Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     GWorldPtr savedLive = nullptr, savedBoard = nullptr;
 };
 

@@ -5,10 +5,10 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/marker_adjustment.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
-#include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
@@ -66,8 +66,8 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     EXPECT_EQ((**plain).rect.left, 3);
 
     // What the run asks of the blocks, the zoom and the selection over the arranged list.
-    EXPECT_EQ(boardview::pushBlock(0, 1), nullptr) << "every object lies in a block";
-    EXPECT_EQ(boardview::popBlock(), blocked);
+    EXPECT_EQ(inspection::pushBlock(0, 1), nullptr) << "every object lies in a block";
+    EXPECT_EQ(inspection::popBlock(), blocked);
     EXPECT_EQ(boardview::getMarkerInBlock(kKindRECT, plain), plain);
     camera(1);
     EXPECT_EQ(boardview::getNowDZoom2(), 1);

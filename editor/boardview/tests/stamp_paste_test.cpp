@@ -437,8 +437,6 @@ TEST_F(StampPasteTest, TheGroupEditReplacesTheOtherInstances) {
     }
     (**edited[1]).rect = Rect{100, 140, 110, 150};
 
-    // The group edit moves the pasted members through the port, as the application fills it.
-    inspection::boardViewPort().OffsetObj = [](OBJ** o, long dh, long dv) { OffsetObj(o, dh, dv); };
     ASSERT_EQ(::ModifyGroup2(edited[0]), 2);
     const std::string failedNote = getCStrings(129, 62);
     for (const std::string& m : alerts.messages) EXPECT_EQ(m.find(failedNote), std::string::npos) << m;

@@ -267,18 +267,10 @@ namespace {
 // A covering object taught in a neighbouring field is brought into its lead-gap object's field:
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
-    auto& view = inspection::boardViewPort();
-    int cleared = 0;
-    view.ClearObjRefcon = [&] { ++cleared; };
-    view.pixelToRealZoomLong = [](long a, unsigned char) { return a * 10; };
+    ClearedPreferenceRecord preferences;
+    prefs::write<SInt32>(kPrefResolution, 100); // ten board units a pixel
     model::dupHooks().toPixel = [](long a, UInt8) { return a / 10; };
-    view.OffsetObj = [](OBJ** o, long dh, long dv) { OffsetRect(&(**o).rect, short(dh), short(dv)); };
-    view.SetMovePoint = [](OBJ** o, long x, long y) {
-        (**o).moveX = SInt32(x);
-        (**o).moveY = SInt32(y);
-    };
     GWorldPtr savedFrame = gVDWorld;
     gVDWorld = world; // 640 x 480: the window is 6,400 by 4,800 board units each way
 
@@ -288,8 +280,9 @@ TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
     OBJ** first = add(kKindRECT, Rect{150, 154, 160, 166}, 1500); // 50 px right of the gap object
     OBJ** second = add(kKindRECT, Rect{150, 154, 160, 166}, 1500);
     OBJ** far = add(kKindRECT, Rect{150, 754, 160, 766}, 7500);
+    (**far).refCon = 7; // left over from an earlier pass
     EXPECT_EQ(ICLeadInFilletAdjust(), 1);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(SInt32{(**far).refCon}, 0);
     EXPECT_EQ((**first).rect.left, 104);
     EXPECT_EQ(SInt32{(**first).moveX}, 1000);
     EXPECT_EQ(SInt32{(**first).refCon}, -1);
