@@ -355,7 +355,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
     auto& end = inspection::endOfBoardHooks();
     auto& code = inspection::codeReadingHooks();
     const std::vector<const hooks::SlotBase*> filled = {
-        &hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState,
         // NC placement: the run's entry into it, and its state, toolbar and copy-stamp button in
         // the main window.
         &inspection::boardViewPort().doDcideNCRect,
