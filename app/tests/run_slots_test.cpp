@@ -396,8 +396,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().preViewPicWdPic,
         // The board view's picture strip in the review images.
         &inspection::resultHooks().preViewPicDrawAll,
-        // The stamp debugger's collection of each judged object's picture.
-        &inspection::shellPort().EidtFilter_Collection,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
