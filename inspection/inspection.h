@@ -36,6 +36,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/judge/group_checks.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/centre_finders.h"

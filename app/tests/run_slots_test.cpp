@@ -353,7 +353,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
     auto& end = inspection::endOfBoardHooks();
     auto& code = inspection::codeReadingHooks();
     const std::vector<const hooks::SlotBase*> filled = {
-        &hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState,
         // NC placement: the run's entry into it, and its state, toolbar and copy-stamp button in
         // the main window.
         &inspection::boardViewPort().doDcideNCRect,
@@ -395,8 +394,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().preViewPicWdPic,
         // The board view's picture strip in the review images.
         &inspection::resultHooks().preViewPicDrawAll,
-        // The stamp debugger's collection of each judged object's picture.
-        &inspection::shellPort().EidtFilter_Collection,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,

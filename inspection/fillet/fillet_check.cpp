@@ -35,6 +35,7 @@
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/measure_port.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/run_state.h"
@@ -868,7 +869,7 @@ Boolean FilletCheck::showNG(bool ng) {
         disposeErrPic(obj);
         return true;
     }
-    if (shell.debuggingStamp()) return true;
+    if (q7n::inspection::debuggingStamp()) return true;
     if (myConfig[kConfigHiSpeed] != 0) {
         view.frameHighSpeedNG(obj);
     } else {
@@ -898,7 +899,7 @@ Boolean FilletCheck::showNG(bool ng) {
 // The result framed: a rotated shape only from the stamp debugger, and not for a spectrum
 // analysis; the stamp debugger sees the cells of the best trial.
 void FilletCheck::frameResult(bool ng) {
-    if (myConfig[kConfigHiSpeed] != 0 || shell.debuggingStamp() || (rotated && !vuzo) ||
+    if (myConfig[kConfigHiSpeed] != 0 || q7n::inspection::debuggingStamp() || (rotated && !vuzo) ||
         (spectrum && analysis))
         return;
     if (vuzo && w.keptCells)
@@ -950,7 +951,7 @@ Boolean FilletCheck::run() {
     Boolean result = showNG(ng);
     frameResult(ng);
     (**obj).inspected = 1;
-    shell.EidtFilter_Collection(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
+    q7n::inspection::tellJudged(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
     if (!storeInCache()) result = false;
     addInspectTime();
     return result;

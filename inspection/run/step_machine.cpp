@@ -30,6 +30,7 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/review_port.h"
@@ -197,7 +198,7 @@ void afterBoardEnded() {
         review.pushFlags();
         review.SendMessagePort_PCBDatas();
     }
-    runShell().EidtFilter_Collection(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
+    q7n::inspection::tellJudged(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
 }
 
 Boolean endBoard(WindowRef window) {

@@ -15,7 +15,7 @@
 #include "files/file_hooks.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
@@ -155,13 +155,11 @@ TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
 }
 
 TEST_F(RegistrationTest, PackChildrenDrawnInTheirPacksViewTakeNoZoomShift) {
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped savedZoom;
     boardview::registerServices();
     // The zoomed view shows the part (0, 0, 100, 200) of a live view (0, 0, 200, 400): the board
     // view moves a zoomed rectangle by the difference of their centres, (100, 50).
-    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        return inspection::ViewZoomState{Rect{0, 0, 200, 400}, Rect{0, 0, 100, 200}, 1, true};
-    };
+    ScopedLiveView view{Rect{0, 0, 200, 400}, 1, Rect{0, 0, 100, 200}};
+    view.setTwoWorlds(true);
     OBJ** child = newObj();
     (**child).flags = kObjFlagZoomed;
     auto& packs = hooks::Hooks<model::PackHooks>::get();

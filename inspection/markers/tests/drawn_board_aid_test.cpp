@@ -18,7 +18,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/sub_aid.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
@@ -55,11 +55,7 @@ protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kView;
-            return s;
-        };
+        zoomScope.set(kView);
         // The live view is the camera's frame: the board world the run judges is the frame world.
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
@@ -131,7 +127,7 @@ protected:
         return n;
     }
 
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
