@@ -40,7 +40,6 @@
 #include "app/ports_hist_board.h"
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
-#include "app/ports_lead_gap.h"
 #include "app/ports_learndiff.h"
 #include "app/ports_led.h"
 #include "app/ports_machine.h"

@@ -21,6 +21,8 @@
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/globalview/global_view.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run_results.h"
 #include "inspection/shell_port.h"
@@ -372,7 +374,7 @@ namespace {
 
 void arrangeAllCells() {
     auto& s = cellEditPort();
-    if (!s.canArrangeCells()) {
+    if (!files::possibleAutoDeal()) {
         errorText(kUndecidedLimit);
         return;
     }
@@ -522,7 +524,12 @@ void drawOverviewMap() {
     ClipRect(&inner);
 
     LongRect inspected{};
-    if (getInspectRect(&inspected, 1, true) > 0) boardMapPort().drawGlobalViewInMap(board, stampBlendLevel());
+    if (getInspectRect(&inspected, 1, true) > 0) {
+        // The picture covers the inspected area; the drawing narrows its rectangle to the picture,
+        // which the cells below must not follow.
+        Rect picture = board;
+        ::drawScalingGV(mapWorld.world, &inspected, &picture, stampBlendLevel());
+    }
     boardview::drawCellPoint(&board, where);
 
     SetPenState(&pen);
@@ -541,7 +548,7 @@ void updateDropFrame(short) {
     if (pushPopButtonFlag()) return;
     updateMap();
     OBJ** object = gSelObj;
-    cellEditPort().updateCellButtons(object);
+    boardview::updateCellEditButton(object);
     if (!object || !*object) {
         cameraPort().drawScreenMap();
     } else if (((*object)->flags & 1u) == 0) {

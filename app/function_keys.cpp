@@ -30,6 +30,7 @@
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/text_encoding.h"
@@ -193,7 +194,7 @@ void functionKeyJob(short code) {
         break;
     case kF2:
         if (selected != nullptr && (**selected).stampNo != 0 && (**selected).changeBits != 0)
-            stampEditorPort().newStampFromInstance(selected);
+            newShapeObj(selected);
         break;
     case kF3:
         if (selected != nullptr && (**selected).stampNo == 0) {
@@ -201,7 +202,7 @@ void functionKeyJob(short code) {
             if (std::find(kNoStampPictureKinds.begin(), kNoStampPictureKinds.end(), kind) ==
                 kNoStampPictureKinds.end())
                 (**selected).flags |= kObjFlagStampPicLocked;
-            stampEditorPort().newStampButtonAction(selected);
+            StampNewButtonPush(selected);
         }
         break;
     case kF4:

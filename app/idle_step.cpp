@@ -289,7 +289,6 @@ void checkBarcodeWithMES(const char* barcode) {
 
 // The barcode steps; true when a program was opened and the rest of the pass is skipped.
 bool barcodeStep(short& job) {
-    auto& machine = machinePort();
     const SInt32 bits = prefWord(kPrefBarcodePort);
     const bool bits01 = (bits & 0x3) == 0x3;
     const bool bits02 = (bits & 0x5) == 0x5;
@@ -298,7 +297,7 @@ bool barcodeStep(short& job) {
         const auto& in = input::inputState();
         if (bits02 || (in.keyDown(kKeyCommand) && in.keyDown(kKeyOption))) {
             programChange = true;
-        } else if ((bits & 0x8) == 0 && !machine.isOpenBarcodeReaderOffsetEdit()) {
+        } else if ((bits & 0x8) == 0 && !isOpenBarcodeReaderOffsetEdit()) {
             char barcode[257] = {};
             if (readBarcode(barcode)) {
                 barcode[256] = 0;
@@ -313,7 +312,7 @@ bool barcodeStep(short& job) {
         programChange = true;
     }
     if (programChange) {
-        if (machine.isOpenBarcodeReaderOffsetEdit()) return false;
+        if (isOpenBarcodeReaderOffsetEdit()) return false;
         char barcode[257] = {};
         if (!readBarcode(barcode)) return false;
         return doOpenFileFromBarcodeWithPcbWidth(&job, 0) == 1;

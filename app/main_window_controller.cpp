@@ -328,14 +328,6 @@ void WinQ7NController::registerWindowHooks() {
     // Top-level windows stack only by bringing one in front of all the others, which puts the
     // toolbox window above the other window too.
     hooks.orderWindowAbove = [](WindowRef toolboxWindow, NSWindow*) { SelectWindow(toolboxWindow); };
-    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        inspection::ViewZoomState state;
-        state.tvRect = tvRect;
-        state.zoomRect = gZoomRect;
-        state.zoomState = gNowDZoom2 < 0 ? short(-1) : short(gNowDZoom2 == 1 ? 1 : 0);
-        state.twoWorlds = !boardWorldIsLiveFrame();
-        return state;
-    };
     registerViewSeams(this);
 }
 
@@ -466,6 +458,8 @@ void WinQ7NController::mainWinInit() {
             if (resolution <= 0) resolution = 200;
             gXWinmm = SInt32(width) * 1000 / resolution;
             gYWinmm = SInt32(height) * 1000 / resolution;
+            // The view state follows every layout, also one that finds tvRect already in place.
+            inspection::setLiveViewRect(area);
             if (std::memcmp(&area, &tvRect, sizeof(Rect)) == 0) break;
             tvRect = area;
             // The camera owns its worlds: it makes them again around the new live view.

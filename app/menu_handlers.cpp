@@ -47,8 +47,10 @@
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/boardview/position_export.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/map_sets.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "files/barcode_change.h"
@@ -288,7 +290,7 @@ void importDataFile(MenuItem&) {
 void saveProgram(MenuItem&) {
     UpdateProg(&gFs);
     doSave(gMainWin, &gFs);
-    boardViewPort().refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
 }
 
 void saveProgramAs(MenuItem&) {
@@ -303,20 +305,22 @@ void saveProgramAs(MenuItem&) {
                             "");
     }
     mainWindowTitle();
-    boardViewPort().refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
 }
 
+// The exports of the current side: the position data is the board view's; the information,
+// past-results and stamp information files are not built yet.
 void exportInformation(MenuItem&) {
-    boardMapPort().ExportDatas(1);
+    Q7N_NOT_YET("doSaveInfoData");
 }
 void exportPositions(MenuItem&) {
-    boardMapPort().ExportDatas(2);
+    boardview::doSavePositionData(gMainWin);
 }
 void exportPastResults(MenuItem&) {
-    boardMapPort().ExportDatas(3);
+    Q7N_NOT_YET("WritePastFile");
 }
 void exportStampInformation(MenuItem&) {
-    boardMapPort().ExportDatas(4);
+    Q7N_NOT_YET("ExportStampInfo");
 }
 
 void saveImage(MenuItem&) {
@@ -361,7 +365,7 @@ void blendImage(MenuItem&) {
 }
 
 void openVirtualPCB(MenuItem&) {
-    boardMapPort().LoadVirtualScreen(0);
+    ::LoadVirtualScreen(0);
 }
 
 bool variationValidation(MenuItem& item) {

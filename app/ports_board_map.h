@@ -14,4 +14,8 @@ void registerGlobalViewScanPorts();
 void registerHdImagePorts();
 void registerProgramFolderPorts();
 
+// Forgets the loaded cell-image set: its folder, its record, the stage-position table and the
+// cached cell.
+void clearCellRecords();
+
 } // namespace q7n::app

@@ -3,7 +3,6 @@
 // under a new name takes along the archives of the sides not scanned again.
 #include "app/ports_board_map.h"
 
-#include "app/unbuilt_port.h"
 #include "editor/globalview/hd_image.h"
 #include "files/file_hooks.h"
 #include "platform/system/hooks.h"
@@ -21,7 +20,6 @@ void registerHdImagePorts() {
         FSSpec from = before, to = now;
         return short(::Copy_BigGVFiler(&from, &to));
     };
-    boardMapPort().ClearBigGVWD = [] { ::ClearBigGVWD(); };
 }
 
 } // namespace q7n::app

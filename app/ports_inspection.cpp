@@ -8,9 +8,9 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/marker_adjustment.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
-#include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/board_view_port.h"
@@ -30,19 +30,9 @@ namespace {
 // The board view answers with its own conversions, geometry, frames and selection.
 void registerBoardViewPort() {
     auto& view = inspection::boardViewPort();
-    view.pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-        return boardview::pixelToRealZoom(a, zoomed);
-    };
-    view.SwitchZoomUnZoomV3 = [](OBJ** obj) { return boardview::SwitchZoomUnZoomV3(obj); };
     view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         boardview::drawCrossLine(port, area, atCentre);
     };
-    view.ClearObjRefcon = [] { boardview::ClearObjRefcon(); };
-    view.OffsetObj = [](OBJ** obj, long dh, long dv) { boardview::OffsetObj(obj, dh, dv); };
-    view.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) {
-        boardview::OffsetObjExceptCash(obj, dh, dv);
-    };
-    view.SetMovePoint = [](OBJ** obj, long x, long y) { boardview::SetMovePoint(obj, x, y); };
     view.manualAdjustMarker = [](WindowRef window, Point* where) {
         return boardview::manualAdjustMarker(window, where);
     };

@@ -22,8 +22,8 @@
 #include "camera/up_down_cam.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/find_areas.h"
-#include "editor/boardview/run_blocks.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/block_queue.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
@@ -125,7 +125,7 @@ void registerLoaderAnswers() {
 // run and the windows read), and an "EMPTY" block code skips that block of the run.
 void registerBarcodeReaderAnswers() {
     auto& reader = machine::barcodeReaderHooks();
-    reader.ignoreBlock = [](short block, bool on) { boardview::ignoreBlock(block, on ? 1 : 0); };
+    reader.ignoreBlock = [](short block, bool on) { inspection::ignoreBlock(block, on ? 1 : 0); };
 }
 
 // The move-point adjustment: the field's move and grab into the board world, the picture of an

@@ -3,6 +3,7 @@
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "camera/live_hooks.h"
+#include "checks/matching/right_angle_turn.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
@@ -14,7 +15,6 @@
 #include "checks/measure/length_drawing.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/pack_judge.h"
-#include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"
 #include "checks/measure/volume_check.h"
@@ -71,10 +71,7 @@ void registerMeasurePorts() {
     inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
         return ::VolumeCheck(obj, world, area, score);
     };
-    // The turn the cell aid straightens its area by, with its limit from the preferences.
-    inspection::measurePort().Turn2RightAngle = [](GWorldPtr world, Rect rect, short qualityOnly) {
-        return ::Turn2RightAngle(world, rect, qualityOnly);
-    };
+    // The limit from the preferences of the turn the cell aid straightens its area by.
     hooks::Hooks<model::SettingsHooks>::get().setTurn2RightAngleLimit = [](float limit) {
         ::setTurn2RightAngleLimit(limit);
     };

@@ -3,6 +3,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_keys.h"
+#include "camera/digital_zoom.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -13,7 +14,6 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
-#include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/board_view_port.h"
@@ -28,21 +28,11 @@ namespace {
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
-    s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
+    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return camera::CaptreZoomUnZoom(field, port); };
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
-    s.popBlock = [] { return popBlock(); };
-    s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
-    s.getRemainBlock = [] { return getRemainBlock(); };
-    s.pushNGBlock = [] { pushNGBlock(); };
-    s.popNGBlock = [](short block) { return popNGBlock(block); };
-    s.ignoreThisBlock = [](short block, unsigned char on) { return ignoreThisBlock(block, on); };
-    s.blockInMark = [](OBJ** mark) { return blockInMark(mark); };
-    s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
     s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
-    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
-    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
     s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
         return GetInTvObjeFrame(obj, r, toZoomed);
     };

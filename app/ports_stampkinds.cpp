@@ -1,10 +1,8 @@
 #include "app/ports_stampkinds.h"
 
-#include "checks/matching/marker_shape.h"
 #include "checks/stampkinds/bump_area.h"
 #include "checks/stampkinds/bump_check.h"
 #include "checks/stampkinds/doughnut_check.h"
-#include "checks/stampkinds/labeling.h"
 #include "checks/stampkinds/matrix_stamp.h"
 #include "checks/stampkinds/scratch_check.h"
 #include "checks/stampkinds/slit_width_check.h"
@@ -30,24 +28,6 @@ void registerStampKindCheckPorts() {
         return stampkinds::doughnutHooks().overLayTVWinShown();
     };
     inspection::shellPort().hideOverlayTVWindow = [] { stampkinds::doughnutHooks().hideOverLayTVWin(); };
-    // The marker shape check asks for ranges (255 +- 1 for its white mark), never for an exact
-    // colour; its map's words are the labeller's 16-bit labels.
-    matching::markerShapeHooks().labeling_Group = [](vImage_Buffer* buffer, matching::LabelRange red,
-                                                     matching::LabelRange green, matching::LabelRange blue,
-                                                     UInt8* marker, int sizeLimit, int upperLimit,
-                                                     float* sums, short* labelMap) {
-        auto range = [](matching::LabelRange r) {
-            return stampkinds::LabelChannelRange{r.value, r.tolerance};
-        };
-        const stampkinds::LabelGroups groups = stampkinds::labeling_Group(
-            buffer, range(red), range(green), range(blue), marker, sizeLimit, upperLimit, sums,
-            reinterpret_cast<UInt16*>(labelMap), stampkinds::LabelColourTest::Ranges);
-        matching::LabelRegionList list;
-        list.reserve(groups.size());
-        for (const stampkinds::LabelGroup& g : groups)
-            list.push_back(matching::LabelRegion{stampkinds::labelGroupRect(g.rect), g.count, g.labelNum});
-        return list;
-    };
 }
 
 } // namespace q7n::app

@@ -18,12 +18,17 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "app/ports_board_map.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/color/replace_colour_edit.h"
+#include "checks/measure/area_display.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/globalview/real_pos.h"
+#include "editor/globalview/vr_screen.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -31,7 +36,9 @@
 #include "files/program_load.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
+#include "files/variation_menu.h"
 #include "inspection/markers/editor_port.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/service_tools_port.h"
@@ -52,6 +59,7 @@
 #include "model/stamps/pack_editing.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/find_program_file.h"
@@ -234,7 +242,6 @@ void doNew(WindowRef window) {
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
     boardview::clearAllObj();
-    boardViewPort().resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;
     setWindowTitle(window, getCStrings(131, 1));
@@ -242,9 +249,9 @@ void doNew(WindowRef window) {
     gVmem2G = false;
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
-    reviewPort().clearCellImagePositions();
+    if (isClellImageBindFileLoaded()) clearCellRecords();
     inspection::armingHooks().clearBlockBarcodes();
-    serviceToolsPort().freeMultiBlockBarcode();
+    clearMultiBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
 }
 
@@ -288,7 +295,7 @@ short doOpen(WindowRef window, FSSpec* file) {
     if (result == 1) {
         if (GetMainMode() == 3) SetMainMode(0);
         doFlush(window);
-        serviceToolsPort().freeMultiBlockBarcode();
+        clearMultiBarcode();
         if (gSide == 0) {
             checkPCBsize(gContType);
             processUpdateEvents();
@@ -313,7 +320,6 @@ void openInlineOptionsAfterOpen() {
 }
 
 void doFlush(WindowRef window) {
-    auto& view = boardViewPort();
     gSelObj = nullptr;
     gHitObj = nullptr;
     upeddata = 0;
@@ -322,9 +328,10 @@ void doFlush(WindowRef window) {
     clearUndo(nullptr);
     selectTool(0);
     boardMapPort().resetGlobalViewMemories();
-    view.refreshObjectTypeList();
+    boardMapPort().refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
-    view.closeProgramEditors();
+    // The world-list editor has nothing to close in this system; the area measurement closes.
+    ::CloseAreaMeasureClass();
     color::CloseReplaceColorEditClass();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));
@@ -368,8 +375,10 @@ void openFromFinder(WindowRef window, const FSSpec* file) {
         if (GetMainMode() == 3) SetMainMode(0);
         doOpen(window != nullptr ? window : gMainWin, &spec);
     } else if (type == kProgramTypeQ7VR) {
-        boardMapPort().disposeVirtualScreen();
-        boardMapPort().loadVirtualScreen(spec);
+        // The map is loaded alone, without the making machine's values.
+        ::DisposeVRWorlds();
+        FSSpec copy = spec;
+        ::loadVirtualScreen(&copy);
     }
 }
 
@@ -461,7 +470,7 @@ bool OpenFromRecentList(FSSpec* file) {
             opened = searchMovedProgram(window, requested, before);
     }
     *file = gFs;
-    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) serviceToolsPort().freeMultiBlockBarcode();
+    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) clearMultiBarcode();
     if (bothSidesOneProgram) SwitchSide(1);
     return opened;
 }
@@ -471,7 +480,7 @@ short doOpenFileFromBarcode(short* command) {
 }
 
 short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
-    const bool signalMode = linePort().barcodeSignalMode();
+    const bool signalMode = gBarcodeReceivedSignal != 0;
     std::int64_t start = 0;
     if (signalMode) {
         MMCBReadySignal(false);
@@ -528,7 +537,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
 
 void SwitchSideMain(short flag) {
     if (gEditMode == 1) {
-        stampEditorPort().clearShowOnlyStampMarks();
+        doResetShowShape();
         stampEditorPort().disposeHiddenObjects();
         gEditMode = 0;
         mainMenus().SetMenuBar_Vuzo(0);
@@ -538,7 +547,7 @@ void SwitchSideMain(short flag) {
     const short shown = sideShown();
     const long side = shown > 1 ? 0 : shown;
     gSide = side;
-    boardViewPort().selectMarkerSet(side);
+    switchMarker(side);
     ui::host::windowDrawn(gMainWin);
     boardMapPort().resetGlobalViewMemories();
     updateMap();
@@ -573,7 +582,7 @@ bool can_openStampFile() {
         doError_vuzo(128, 69);
         return false;
     }
-    if (cellEditPort().canArrangeCells()) return true;
+    if (files::possibleAutoDeal()) return true;
     const std::string text =
         res::localizedString("Loading stamp is not possible").value_or("Loading stamp is not possible");
     Str255 message{};
@@ -593,7 +602,7 @@ long openStampFile() {
 }
 
 void doDelStamp(short a, short b) {
-    if (stampEditorPort().deleteStamp(a, b) != 0) {
+    if (doDelShape(gSelObj, UInt8(a), UInt8(b)) != 0) {
         updateShapeMenu();
         selectTool(0);
         drawButton();
@@ -604,7 +613,7 @@ void doDelStamp(short a, short b) {
 
 bool ShowOneStamp(OBJ** object) {
     if (GetMainMode() == 3) return false;
-    if (!stampEditorPort().showOnlyStamp(object != nullptr ? object : gSelObj)) {
+    if (doSetShowShape(object != nullptr ? object : gSelObj) == 0) {
         ::sysbeep();
         return false;
     }
@@ -629,7 +638,7 @@ void OpenStampListPanel(Rect frame) {
 void doUpdate(WindowRef window) {
     drawButton();
     boardViewPort().redrawMarkers();
-    cameraPort().redrawCaptureBuffer();
+    doSGUpdate();
     doSGIdle(gMainWin, findCommandJob());
     (void)window;
 }
@@ -649,7 +658,7 @@ void resetAutoDeal() {
 }
 
 void messageAutoDeal_InTV() {
-    if (myConfig[kConfigNCImport] != 1 || !cellEditPort().canArrangeCells()) return;
+    if (myConfig[kConfigNCImport] != 1 || !files::possibleAutoDeal()) return;
     boardViewPort().drawIntoBoardImage(
         res::localizedString("Please optimize it.", "MainWinQ7N").value_or("Please optimize it."));
 }

@@ -17,6 +17,8 @@
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/globalview/hd_image.h"
+#include "editor/globalview/vr_screen.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/file_hooks.h"
@@ -135,7 +137,7 @@ void exitAppl() {
     color::CloseReplaceColorEditClass();
     reviewPort().CloseOverLayWinQ7N();
     params::EditFilter_Close(0);
-    boardMapPort().ClearBigGVWD();
+    ::ClearBigGVWD();
     boardMapPort().closeGlobalDp();
     learndiff::clear_HistDeAnalyze();
     serviceToolsPort().disposeBlockBarCodeNumber();
@@ -143,7 +145,7 @@ void exitAppl() {
     RemoveSleepQ();
 
     // 3.
-    boardMapPort().DisposeVRWorlds();
+    ::DisposeVRWorlds();
     ::DisposeAreaMeasureClass();
 
     // 4.

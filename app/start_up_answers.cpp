@@ -80,7 +80,6 @@ void registerUpperAnswersStartUp() {
     // The loader lights the main window's group buttons.
     machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
     // The run takes the red world of the board view's zoom.
-    inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
     // The shaping and the duplicates map an object's rectangle into the view through the run's zoom.
     auto& dup = model::dupHooks();
     dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };

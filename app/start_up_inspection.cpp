@@ -71,7 +71,6 @@
 #include "inspection/marking/recheck_drawing.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/marking/review_editor.h"
-#include "inspection/ng_pictures.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
@@ -200,13 +199,11 @@ void registerInspectionRunServices() {
     // The marker search: the run's button after a marker failure.
     auto& markerSearch = markers::markerSearchHooks();
     markerSearch.activeRunButton = [] { activeRunButton(); };
-    // The fillet judgement: the NG picture of the run (its filter chain is filled with the colour
-    // checks', app/ports_color.cpp).
+    // The fillet judgement: the plain world and the DOAL demonstration (its filter chain is filled
+    // with the colour checks', app/ports_color.cpp).
     auto& fillet = inspection::fillet::filletHooks();
-    fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
     fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
     fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
-    fillet.addInspectTime = [](UInt32 micros) { gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + micros); };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;
     };

@@ -13,7 +13,6 @@
 #include "app/ports_hist_board.h"
 #include "app/ports_ic.h"
 #include "app/ports_inspection.h"
-#include "app/ports_lead_gap.h"
 #include "app/ports_learndiff.h"
 #include "app/ports_led.h"
 #include "app/ports_machine.h"
@@ -122,7 +121,6 @@ void registerStartUp() {
     chip::registerChipPanels();
     color::registerColorPanels();
     stampkinds::registerStampKindPanels();
-    registerLeadGapPorts();
     registerColorCheckPorts();
     registerLearnDiffPorts();
     registerExtraPartPorts();

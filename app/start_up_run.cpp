@@ -10,7 +10,6 @@
 #include "inspection/judge/group_checks.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
-#include "inspection/object_picture.h"
 #include "inspection/run/check_obj_one.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -35,10 +34,6 @@ void registerJudgementStartUp() {
     };
     // Closing the member edit of a group instance rebuilds the group.
     hooks::Hooks<model::ObjectEditHooks>::get().modifyGroup2 = [](OBJ** obj) { ModifyGroup2(obj); };
-    // The code reading learns an object's first picture with the run's picture service.
-    inspection::codeReadingHooks().GetObjectPicture = [](GWorldPtr world, OBJ** obj) {
-        return ::GetObjectPicture(world, obj);
-    };
     // The hardest contrast curve is the run's band binarisation.
     filters::contrastHooks().toBandWhite = toBandWhite;
     // The colour-marker search's analysis is the run's.

@@ -57,30 +57,20 @@ struct BoardMapPort {
     Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
     // Keeps the stamp list window on screen and answers it; null when there is none.
     Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
-    // Dispose of the large global-view world, close the global display, dispose of the
-    // whole-board worlds (none made: nothing to do).
-    Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
+    // Closes the global view window and its NG list, and opens it (no such window yet: nothing
+    // to close or open).
     Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
-    // Opens the global view (no global views: nothing to do).
     Slot<void()> openGlobalView{"openGlobalView", [] {}};
-    Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
-    // Draws the current side's global view image scaled into area of the current port with the
-    // stamp blend level; without global views nothing.
-    Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
-    // Forgets the global view's remembered positions (no global views: nothing to forget).
+    // Forgets the global view window's working flags (no such window yet: nothing to forget).
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
-    // The virtual screen opened from the Finder: its image worlds disposed of, the file loaded.
-    Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
-    Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Every object's don't-delete flag cleared (opening from the programs kept in memory).
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-    // The menu commands of the whole-board map: the current side's data exported (1 information
-    // file, 2 position data, 3 past results, 4 stamp information), a virtual-screen file chosen
-    // and loaded (mode 0), the joined-screen window; without global views nothing happens.
-    Slot<void(short kind)> ExportDatas{"ExportDatas", [](short) {}};
-    Slot<void(short mode)> LoadVirtualScreen{"LoadVirtualScreen", [](short) {}};
+    // The object-type list (the show/hide panel by kind) marked for a refresh (no such panel yet:
+    // nothing to mark).
+    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
+    // The joined-screen window of the whole-board map's menu (without it nothing opens).
     Slot<void()> OpenJointScreenClass{"OpenJointScreenClass", [] {}};
 };
 
@@ -99,14 +89,7 @@ struct BoardViewPort {
     // Clicks on the board by tool are the board view's own: the mouse-down dispatch moveRect, the
     // move areas, the hand drag, the placing tools and the jump to the cell under the point (walker,
     // walkRound, putBlanceRect and jumpToCell).
-    // Program state around a change: the board view's program state reset with all objects, the
-    // editors that close with the program (world list, area measure), the object-type list marked
-    // for refresh.
-    Slot<void()> resetProgramState{"resetProgramState", [] {}};
-    Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
-    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
-    // The fiducial marker set of a side selected, and the markers drawn again.
-    Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
+    // The fiducial markers drawn again (not built yet: nothing drawn).
     Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
     // The board image world the NC-import message is drawn into.
     Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
@@ -146,8 +129,6 @@ struct CameraPort {
     // row's own buttons do not follow off screen; until the main window's click knows the button
     // the row already served, it stops nothing (stopping it there halts the board).
     Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
-    // The capture screen buffer drawn again.
-    Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     // After a load: the temporary gain sets cleared; true when any was in use.
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
 };
@@ -160,14 +141,11 @@ struct CellEditPort {
     static constexpr const char* kHookBag = "app.cellEdit";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The cell buttons of the selected object.
-    Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
     // The cell edits, the check of every cell and the cell-edit pop-up are the board view's own
     // (editor/boardview/cell_map.h: doCellEditItem, checkAllCell, doEditCell).
-    // Automatic cell arrangement: whether possible, a pass (method 1 or 2, mode 1 counts, 0
-    // arranges; -1 out of memory), its out-of-memory report, and the follow-up (lead fillets,
-    // stamp assignment, centres).
-    Slot<bool()> canArrangeCells{"canArrangeCells", [] { return false; }};
+    // Automatic cell arrangement (whether it is possible is the program's possibleAutoDeal): a
+    // pass (method 1 or 2, mode 1 counts, 0 arranges; -1 out of memory), its out-of-memory report,
+    // and the follow-up (lead fillets, stamp assignment, centres).
     Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
     Slot<void()> outOfMemory{"outOfMemory", [] {}};
     Slot<void()> afterArrangement{"afterArrangement", [] {}};
@@ -289,11 +267,9 @@ struct LinePort {
                                          Q7N_NOT_YET("Open_BarCodeKeyboard");
                                          return 0;
                                      }};
-    // The program change by barcode: whether the line waits on the ready signal around it; the
-    // partner machine's client link (the barcode handed over, true when it took it; its open
-    // state, the wait for it); the board flow told of the change; the customer line system's
-    // automatic set-up mode.
-    Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
+    // The program change by barcode: the partner machine's client link (the barcode handed over,
+    // true when it took it; its open state, the wait for it); the board flow told of the change;
+    // the customer line system's automatic set-up mode.
     Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
                                                               [](std::string_view) { return false; }};
     Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
@@ -315,8 +291,6 @@ struct MachinePort {
     static constexpr const char* kHookBag = "app.machine";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Whether the barcode reader's offset editor is open.
-    Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
     // A robot-type controller is connected (none configured: no).
     Slot<bool()> robotController{"robotController", [] { return false; }};
 };
@@ -363,9 +337,6 @@ struct ReviewPort {
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
     // The overlay application: its flashing of objects stopped (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
-    // A new program: the whole-board map's loaded cell-image set (its folder, record, stage
-    // positions and cached cell) forgotten.
-    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
     // The NG-kind show/hide window open, opened, hidden (no review: never open).
     Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
     Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};
@@ -409,8 +380,6 @@ struct ServiceToolsPort {
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
     // Refreshes the robot layout's step table (no robot layout: nothing).
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
-    // Frees the block barcodes a multi-barcode board brought (none held: nothing to do).
-    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
     // Printing and the service tools of the menus: the page set-up, the NG pictures of a window's
     // objects printed, the hour-meter window open and opened, the acceptance-test configuration
     // and the acceptance test. Without them nothing prints or opens.
@@ -435,16 +404,9 @@ struct StampEditorPort {
                                                  [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
-    // A new stamp from the selected object: from an instance of a stamp that was changed, or
-    // from the object itself (the stamp button).
-    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
-    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
-    // The stamp deletion (its result: 0 nothing deleted; 3 also cleared the selected object).
-    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
-    // The one-stamp view: the objects of the object's stamp alone shown (false: none to show),
-    // and at its end the marks cleared and the hidden objects given back.
-    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
-    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
+    // At the end of the one-stamp view, the hidden objects of the current side disposed of. The
+    // object store's disposeHideObj deletes every hidden object of the side, those the operator
+    // hid before the view included; until the view keeps what it hid apart, nothing is disposed.
     Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
 };
 

@@ -75,7 +75,7 @@ struct AreaSetUp {
         q7n::model::registerMeasureRejects();
         // The vector kernels the checks reach through their hooks, filled as start-up fills them.
         q7n::matching::registerPoolJobs();
-        q7n::inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char) { return a * 5; };
+        q7n::prefs::write<SInt32>(kPrefResolution, 200); // five board units a pixel
         isFWVideo = 1;
         NewGWorld(&board, 32, &kField, nullptr, nullptr, 0);
         gWorld = gVDWorld = board;

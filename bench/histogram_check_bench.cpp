@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "checks/matching/right_angle_turn.h"
 #include "checks/measure/histogram_check.h"
-#include "checks/measure/right_angle_turn.h"
 #include "inspection/diff_cell_grid.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"

@@ -15,7 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
-#include "checks/stampkinds/image_utilities.h"
+#include "checks/matching/integral_search.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ GroupPicture& picture() {
 
 void BM_labeling_Group(benchmark::State& state) {
     GroupPicture& p = picture();
-    const q7n::stampkinds::LabelChannelRange white{255, 0};
+    const q7n::labelling::LabelChannelRange white{255, 0};
     std::size_t groups = 0;
     for (auto _ : state) {
         const auto list =
-            q7n::stampkinds::labeling_Group(&p.buffer, white, white, white, nullptr, 0, 0, nullptr, nullptr);
+            q7n::labelling::labeling_Group(&p.buffer, white, white, white, nullptr, 0, 0, nullptr, nullptr);
         groups = list.size();
         benchmark::DoNotOptimize(list.data());
     }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/pixels/live_view_worlds.h"
 #include "inspection/results/result_pictures.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_record.h"
@@ -84,9 +85,8 @@ BENCHMARK(BM_cvResizeImencode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 } // namespace
 
 int main(int argc, char** argv) {
-    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        return q7n::inspection::ViewZoomState{kView, Rect{}, 0, false};
-    };
+    q7n::inspection::setLiveViewRect(kView);
+    gNowDZoom2 = 0;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,7 +2,6 @@
 
 #include "camera/vd_video.h"
 
-UInt8 isFWVideo = 0;
 UInt8 isIIDC = 0;
 UInt8 isCSFS20CC2 = 0;
 SInt32 isPCIVideo = 0;

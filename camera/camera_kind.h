@@ -3,14 +3,15 @@
 // them; only the camera layer writes them.
 #pragma once
 
+#include "machine/camera_kind_flag.h"
 #include "machine/lighting_state.h"
 #include "platform/base/mac_types.h"
 
 class VDVideo;
 
-// FireWire digitiser kind: 0 none; 1 a camera of IIDC format 0 (640 x 480 class); 3 a camera of
-// IIDC format 1; 4 a camera of IIDC format 2 (also used by the large display modes).
-extern UInt8 isFWVideo;
+// The FireWire digitiser kind (isFWVideo) is kept in machine/camera_kind_flag.h, which the
+// controller's waits read; the camera layer is its one writer.
+
 // The grabber's device is the IIDC FireWire digitiser: picture controls go through IIDC features.
 extern UInt8 isIIDC;
 // A format-2 camera of the CS-FS20CC2 type: shutter writes also set bit 25 of the shutter register.

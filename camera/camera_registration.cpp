@@ -42,7 +42,6 @@ long liveHeight() {
 
 void registerServices() {
     auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
-    kinds.isFWVideo = [] { return isFWVideo != 0; };
     kinds.isUSB3Video = [] { return long(isUSB3Video); };
     kinds.isPCIVideo = [] { return long(isPCIVideo); };
     kinds.isHITACHI = [] { return gIsHITACHI != 0; };

@@ -1,8 +1,27 @@
 #include "camera/digital_zoom.h"
 
+#include <cstdint>
+
 #include "camera/camera_kind.h"
 #include "camera/camera_worlds.h"
+#include "camera/live_view_step.h"
 #include "camera/vd_video.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/world_copies.h"
+#include "machine/auto_adjust_move_point.h"
+#include "machine/lighting_state.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+
+SInt16 subBufferMode = -1;
+SInt16 gLastZoom = -1;
+GWorldPtr gWorldNoZoomBuffer = nullptr;
+GWorldPtr gWorldZoomedBuffer = nullptr;
+GWorldPtr gWorldZoomUnzoomBuffer = nullptr;
 
 namespace q7n::camera {
 
@@ -20,6 +39,199 @@ short DZoom2(unsigned char level) {
     if (!video) return -1;
     video->DZoom2(level);
     return getNowDZoom2();
+}
+
+// ---- board units and pixels ---------------------------------------------------------------------
+
+namespace {
+
+// The division of the pixel side: a resolution of 0 gives 0 instead of a division fault.
+long divideBy(std::int32_t num, std::int32_t r) {
+    return r == 0 ? 0 : long(num / r);
+}
+
+bool zoomedNow() {
+    return getNowDZoom2() == 1;
+}
+
+} // namespace
+
+SInt32 resolution() {
+    return q7n::prefs::read<SInt32>(kPrefResolution);
+}
+SInt32 distResolution() {
+    return q7n::prefs::read<SInt32>(kPrefDistResolution);
+}
+
+// The integer forms keep the 32-bit arithmetic of the board units: the callers keep |a x R|
+// within 32 bits, and the wrap is the same on every machine.
+static std::int32_t mul32(long a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(std::int32_t(a)) * std::uint32_t(b));
+}
+
+long realToPixel(long a) {
+    return long(mul32(a, resolution()) / 1000);
+}
+long realToPixelZoom(long a, unsigned char zoomed) {
+    return long(mul32(a, resolution()) / (zoomed == 1 ? 500 : 1000));
+}
+long realToPixelZoom(long a) {
+    return realToPixelZoom(a, zoomedNow() ? 1 : 0);
+}
+double realToPixelDouble(double x) {
+    return double(resolution()) * x / 1000.0;
+}
+double realToPixelZoomDouble(double x, unsigned char zoomed) {
+    return double(resolution()) * x / (zoomed == 1 ? 500.0 : 1000.0);
+}
+double realToPixelZoomDouble(double x) {
+    return realToPixelZoomDouble(x, zoomedNow() ? 1 : 0);
+}
+long pixelToReal(long a) {
+    return divideBy(mul32(a, 1000), resolution());
+}
+long pixelToRealZoom(long a, unsigned char zoomed) {
+    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), resolution());
+}
+long pixelToRealZoom(long a) {
+    return pixelToRealZoom(a, zoomedNow() ? 1 : 0);
+}
+long pixelToRealForDist(long a) {
+    return divideBy(mul32(a, 1000), distResolution());
+}
+long pixelToRealForDistZoom(long a, unsigned char zoomed) {
+    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), distResolution());
+}
+double pixelToReal(double x) {
+    SInt32 r = resolution();
+    return r == 0 ? 0.0 : x * 1000.0 / double(r);
+}
+double pixelToRealZoom(double x, unsigned char zoomed) {
+    SInt32 r = resolution();
+    return r == 0 ? 0.0 : x * (zoomed == 1 ? 500.0 : 1000.0) / double(r);
+}
+double pixelToRealZoom(double x) {
+    return pixelToRealZoom(x, zoomedNow() ? 1 : 0);
+}
+
+// ---- the buffer pictures of a field and the world an object is judged in -------------------------
+
+namespace {
+
+// An object hidden, pending or skipped in the run's block flags is left out.
+constexpr UInt16 kBlockOutOfRun = 0x7;
+
+bool zoomAttr(OBJ** o) {
+    return ((**o).flags & kObjFlagZoomed) != 0;
+}
+
+Rect tvRect() {
+    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+}
+
+const BitMap* zoomBits(GWorldPtr w) {
+    return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
+}
+
+// The port's tvRect area into the buffer (or back); nothing without both.
+void zoomCopy(GWorldPtr from, GWorldPtr to) {
+    if (!from || !to) return;
+    const Rect tv = tvRect();
+    CopyBits(zoomBits(from), zoomBits(to), &tv, &tv, srcCopy, nullptr);
+}
+
+GWorldPtr zoomWorld(Rect bounds) {
+    GWorldPtr w = nullptr;
+    if (EmptyRect(&bounds) || NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+    LockPixels(GetGWorldPixMap(w));
+    return w;
+}
+
+} // namespace
+
+bool makeZoomUnzoomWorld() {
+    if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(worldBounds(gWorld));
+    if (!gWorldZoomedBuffer && gVDWorld) gWorldZoomedBuffer = zoomWorld(worldBounds(gVDWorld));
+    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(tvRect());
+    return gWorldNoZoomBuffer && gWorldZoomedBuffer && gWorldZoomUnzoomBuffer;
+}
+
+short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
+    const bool live = boardWorldIsLiveFrame();
+    if (live) makeZoomUnzoomWorld();
+    subBufferMode = -1;
+    const short z = getNowDZoom2();
+    if (z == -1) return -1;
+    if (!live) {
+        subBufferMode = z;
+        setZoomRect(tvRect());
+        VDWorld2World();
+        return z;
+    }
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if ((**o).moveX != field.h && (**o).moveY != field.v) continue;
+        if (q7n::obj::get<UInt8>(o, kObjResultByte) || ((**o).flags & kObjFlagHidden)) continue;
+        if (UInt16((**o).blockFlags) & kBlockOutOfRun) continue;
+        if (z == 0 && zoomAttr(o)) {
+            zoomCopy(port, gWorldNoZoomBuffer);
+            DZoom2(1);
+            doSGIdleIdle();
+            zoomCopy(port, gWorldZoomedBuffer);
+            DZoom2(0);
+            // The port gets back the unzoomed grab that subBufferMode names.
+            zoomCopy(gWorldNoZoomBuffer, port);
+            subBufferMode = 0;
+            break;
+        }
+        if (z == 1 && !zoomAttr(o)) {
+            zoomCopy(port, gWorldZoomedBuffer);
+            DZoom2(0);
+            doSGIdleIdle();
+            zoomCopy(port, gWorldNoZoomBuffer);
+            DZoom2(1);
+            zoomCopy(gWorldZoomedBuffer, port);
+            subBufferMode = 1;
+            break;
+        }
+    }
+    return subBufferMode;
+}
+
+bool SwitchZoomUnZoom(OBJ** obj, CGrafPtr port) {
+    if (subBufferMode == -1 || !obj) return false;
+    makeZoomUnzoomWorld();
+    if (zoomAttr(obj)) {
+        if (subBufferMode != 0) return false;
+        zoomCopy(gWorldZoomedBuffer, port);
+        subBufferMode = gLastZoom = 1;
+        return true;
+    }
+    if (subBufferMode != 1) return false;
+    zoomCopy(gWorldNoZoomBuffer, port);
+    subBufferMode = gLastZoom = 0;
+    return true;
+}
+
+GWorldPtr SwitchZoomUnZoomV3(OBJ** obj) {
+    const bool zoomed = obj && zoomAttr(obj);
+    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
+}
+
+GWorldPtr GetRedWorldPtr(OBJ** obj) {
+    return GetRedWorldPtr(long(obj && zoomAttr(obj)));
+}
+
+GWorldPtr GetRedWorldPtr(long zoomed) {
+    if (gRedWorldPtr == gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
+}
+
+GWorldPtr GetNoRedWorldPtr(long zoomed) {
+    if (gHasDOAL && gDOAL_FF_Stat)
+        if (GWorldPtr w = machine::autoAdjustHooks().GetTargetWorld(0, UInt8(zoomed != 0))) return w;
+    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
 }
 
 } // namespace q7n::camera

@@ -1,11 +1,74 @@
-// The digital-zoom front end over the camera object: the level the front camera reports (kept in
-// gNowDZoom2 too, where the frame-to-board copy reads it) and setting it. Only level 1 is zoomed;
-// -1 means no open camera object.
+// The digital zoom of the camera and what follows from it for the board:
+//
+// - The front end over the camera object: the level the front camera reports (kept in gNowDZoom2
+//   too, where the frame-to-board copy reads it) and setting it. Only level 1 is zoomed; -1 means
+//   no open camera object.
+// - The conversions between 32-bit board units (10 um) and pixels of the TV picture, by the
+//   resolution of the preference record (pixels per centimetre). Each does at most one camera
+//   query and 32-bit integer arithmetic (product first, truncated toward zero) and allocates
+//   nothing; -1 (no camera, not open, no digital zoom) behaves like 0, and the forms with an
+//   explicit flag take exactly 1 as zoomed. A resolution of 0 never divides: the pixel-to-board
+//   conversions then answer 0.
+// - The pair of buffer pictures of one field (the zoomed and the unzoomed grab) and the world an
+//   object is judged in, also with a red-filtered copy in use. subBufferMode says which buffer
+//   picture the board image world holds: -1 none (no pair belongs to the current field), 0 the
+//   unzoomed grab, 1 the zoomed grab. The camera is the one writer of the buffers and of
+//   subBufferMode and gLastZoom (the zoom last switched to for an object).
 #pragma once
+
+#include <cstddef>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Preference offset of the distance resolution (pixels per centimetre of the TV picture).
+constexpr std::size_t kPrefDistResolution = 690;
+
+extern SInt16 subBufferMode;
+extern SInt16 gLastZoom;
+extern GWorldPtr gWorldNoZoomBuffer;
+extern GWorldPtr gWorldZoomedBuffer;
+extern GWorldPtr gWorldZoomUnzoomBuffer;
 
 namespace q7n::camera {
 
 short getNowDZoom2();
 short DZoom2(unsigned char level);
+
+SInt32 resolution();
+SInt32 distResolution();
+
+long realToPixel(long a);
+long realToPixelZoom(long a);
+long realToPixelZoom(long a, unsigned char zoomed);
+double realToPixelDouble(double x);
+double realToPixelZoomDouble(double x);
+double realToPixelZoomDouble(double x, unsigned char zoomed);
+long pixelToReal(long a);
+long pixelToRealZoom(long a);
+long pixelToRealZoom(long a, unsigned char zoomed);
+long pixelToRealForDist(long a);
+long pixelToRealForDistZoom(long a, unsigned char zoomed);
+double pixelToReal(double x);
+double pixelToRealZoom(double x);
+double pixelToRealZoom(double x, unsigned char zoomed);
+
+// Makes the three buffer worlds that are missing; false when one cannot be made.
+bool makeZoomUnzoomWorld();
+// Grabs the other picture of a field whose objects need both (the port keeps the one the camera
+// was at); the buffer picture the port holds, -1 without a camera or a pair.
+short CaptreZoomUnZoom(LongPoint field, CGrafPtr port);
+// Copies the buffer picture that matches the object's zoom into port; false when the port holds it
+// already or no pair belongs to the field.
+bool SwitchZoomUnZoom(OBJ** obj, CGrafPtr port);
+// The world an object is judged in.
+GWorldPtr SwitchZoomUnZoomV3(OBJ** obj);
+// The red (fillet) world that fits the object's zoom, or the zoom flag.
+GWorldPtr GetRedWorldPtr(OBJ** obj);
+GWorldPtr GetRedWorldPtr(long zoomed);
+// The world without the red filter (the DOAL lighting picture's while its check is on).
+GWorldPtr GetNoRedWorldPtr(long zoomed);
 
 } // namespace q7n::camera

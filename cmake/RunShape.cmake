@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when the inspection run and its checks lose their shape: a check family (its code or its
-# tests) that includes the run's own headers, or a port through which the run asks a check family
-# what it could call plainly. Prints the figures, so that a failing run shows where the shape broke.
+# tests) that includes the run's own headers, a port through which the run asks a check family
+# what it could call plainly, or a fact of the inspected board (blocks, offsets, zoom) asked of the
+# board view. Prints the figures, so that a failing run shows where the shape broke.
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "RunShape needs SOURCE_DIR")
 endif()
@@ -70,6 +71,19 @@ foreach(f ${appFiles})
     endforeach()
 endforeach()
 message("slots of the run's ports (${runBags}) filled with a check function: ${checkFills}")
+
+# What the inspection layer still asks of the board view: drawing and view questions only (the
+# block queue, offsets, move points and zoom are plain calls below the run). A printed figure.
+file(READ ${SOURCE_DIR}/inspection/board_view_port.h boardView)
+string(REGEX MATCHALL ">[ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*{[ \t\r\n]*\"" boardViewSlots "${boardView}")
+list(LENGTH boardViewSlots boardViewCount)
+message("slots of inspection.boardView: ${boardViewCount}")
+foreach(name popBlock pushBlock popNGBlock pushNGBlock getRemainBlock ignoreThisBlock popZFocusWithBlock OffsetObj
+             OffsetObjExceptCash SetMovePoint SwitchZoomUnZoom SwitchZoomUnZoomV3 pixelToRealZoomLong)
+    if(boardView MATCHES "{[ \t\r\n]*\"${name}\"")
+        list(APPEND faults "inspection/board_view_port.h asks the board view for ${name}, a fact of the board below the run")
+    endif()
+endforeach()
 
 # The checks' former port of the run is gone for good.
 file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/inspection/*.h ${SOURCE_DIR}/checks/*.h)

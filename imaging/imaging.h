@@ -6,6 +6,7 @@
 #include "imaging/filters/filters.h"
 #include "imaging/formats/formats.h"
 #include "imaging/iutil/iutil.h"
+#include "imaging/labelling/colour_groups.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/labelling/labelling.h"
 #include "imaging/numeric/numeric.h"

@@ -23,33 +23,21 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "inspection.boardView";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The board conversions (no conversion: 0). The digital zoom is the camera's
-    // (camera/digital_zoom.h); board units to pixels are asked of the matching layer's port
-    // (checks/matching/boardview_port.h), which the board view fills for both layers.
-    // In whole board units, as the board view's integer conversion rounds them (the image debug
-    // window's pixelToRealZoom answers in fractions).
-    Slot<long(long a, unsigned char zoomed)> pixelToRealZoomLong{"pixelToRealZoomLong",
-                                                                 [](long, unsigned char) { return 0L; }};
-    // A distance in pixels as stage units is asked of the machine's bag
-    // (machine::RoboMKEditHooks::pixelToRealForDistZoom), which the robot marker editor shares.
-
-    // The world an object is judged in (null until the board view registers). Selecting an object
-    // is asked of the variation menu's port (files/variation_menu.h), the frame colour of the
-    // group port (model/objects/group_hooks.h), arranging the blocks of the duplicates port
+    // The digital zoom, the world an object is judged in and the conversions between board units
+    // and pixels are the camera's (camera/digital_zoom.h). Selecting an object is asked of the
+    // variation menu's port (files/variation_menu.h), the frame colour of the group port
+    // (model/objects/group_hooks.h), arranging the blocks of the duplicates port
     // (model/objects/dup_hooks.h): lower ports the board view fills.
-    Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
-                                                  [](OBJ**) -> GWorldPtr { return nullptr; }};
+
+    // The buffer pictures of a field grabbed where its objects need both zooms (0: none needed);
+    // none until the application registers. The camera grabs them (camera/digital_zoom.h), which
+    // the application fills in; the run's tests still watch the field loop's captures here.
+    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
+        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
 
     // The cross lines over an area of a port.
     Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
         "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
-
-    // Object geometry.
-    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
-                                                                [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
 
     // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
     // centre), 7 cancelled; cancelled until the board view registers.
@@ -61,7 +49,6 @@ struct BoardViewPort {
     Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
         "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
-    Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
 
     // The drawing of the ordinary object check. In analysis the overlay window is placed over the
     // live view (opened when there is none) and cleared; the found frame (corners curved, turned
@@ -112,16 +99,12 @@ struct BoardViewPort {
     // needed). The buffer matching an object copied into port (SwitchZoomUnZoom, false: none) and
     // the world an object is judged in (SwitchZoomUnZoomV3, null) follow below; until the board
     // view registers there are none.
-    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
-        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
     Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
         "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
     // The first object of the current side still to inspect, or none.
     Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
     // Moves every selected object onto its found place; false when stopped.
     Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
-    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
-    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
     // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
     // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
     // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
@@ -138,25 +121,11 @@ struct BoardViewPort {
               Boolean unused)>
         doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
     // The gradation step of an object is asked of the colour checks' bag (checks/color/color_hooks.h).
-    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
     // The view map's rectangle in the main window (empty without a main window).
     Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
-    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
-                                                               [](short, unsigned char) { return short(0); }};
-    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
-    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
-    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
-    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
-    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
-    // is skipped and no block test applies.
-    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
-                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
-    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
     // Hides the NG area-type objects for a re-check after the board: how many were hidden
     // (none without the board view).
     Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
-    Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
-                                                          [](OBJ**, CGrafPtr) { return false; }};
     // The enclosing bad mark's rectangle (the drawing pass over the TV picture is asked of the
     // matching layer's port). Until the board view registers nothing is drawn.
     Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "camera/digital_zoom.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
@@ -20,7 +21,7 @@ long checkObjOne(OBJ** obj) {
     // The board world when it is the live frame, else the world that fits the object's zoom.
     GWorldPtr world = gWorld;
     if (gWorld != gVDWorld) {
-        if (GWorldPtr zoomed = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj)) world = zoomed;
+        if (GWorldPtr zoomed = q7n::camera::SwitchZoomUnZoomV3(obj)) world = zoomed;
     }
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;

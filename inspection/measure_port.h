@@ -1,5 +1,6 @@
 // What the cell aid and the fillet judgement ask of the measurement checks, which are built on
-// the inspection layer: the angle measure and the brightness band of an area.
+// the inspection layer: the angle measure and the brightness band of an area (the turn of a
+// picture is the matching checks': checks/matching/right_angle_turn.h).
 //
 // Each question is a slot here that the measurement's owner fills at start-up. Until then no angle
 // is measured and the brightness band is not measured: the area counts as below it, so that an
@@ -22,11 +23,6 @@ struct MeasurePort {
     Slot<short(OBJ** obj, GWorldPtr world, int analysis)> Send_Angle_Measure_Image{
         "Send_Angle_Measure_Image", [](OBJ**, GWorldPtr, int) { return short(0); }};
     Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
-    // The turn of the picture in rect of world from its dominant edges, in degrees, 0 when there is
-    // no clear result (with qualityOnly the coarse edge ratio instead). Without the measurement
-    // checks no turn is measured.
-    Slot<float(GWorldPtr world, Rect rect, short qualityOnly)> Turn2RightAngle{
-        "Turn2RightAngle", [](GWorldPtr, Rect, short) { return 0.0f; }};
     // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
     // only then). Without the measurement checks the band is not measured: below it, so that the
     // object is not passed unseen.

@@ -11,8 +11,8 @@
 #include "checks/matching/ocr_texts.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_position.h"
-#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/review_port.h"
@@ -235,8 +235,8 @@ long clearFinsh() {
     gNowReTry = 0;
     invalTv = 1;
     gBarcodeCheckCount = 0;
-    auto& view = q7n::inspection::boardViewPort();
-    if (view.pushBlock(0, 1) == nullptr) view.popBlock(); // every visible object is in a block
+    if (q7n::inspection::pushBlock(0, 1) == nullptr)
+        q7n::inspection::popBlock(); // every visible object is in a block
     h.UpdateTTLEuroStampList();
     if (review) h.eraseImageBuffer();
     q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);

@@ -1,13 +1,15 @@
 // What the per-object checks, the markers and the run ask of the application shell and its panels
 // above the inspection layer: the main window's message line, the robot-type image, the analysis
-// overlay and the stamp debugger, the filter editor's statistics, the cell-aid area editor, the
+// overlay and whether the stamp debugger started an analysis, the cell-aid area editor, the
 // command row's step toggle and pause button, the preview and overlay windows, and the end of a
 // board as one BoardResult (the headless writer prints it; the window shows the board through
 // its banner and message line).
 //
 // The shell sits above the inspection layer, so each question is a slot here that it fills at
 // start-up. Until then each slot answers as a machine without that window or panel: nothing is
-// shown, told or hidden, no debugger runs and no editor opens.
+// shown, told or hidden, no debugger runs and no editor opens. The stamp debugger's collection
+// and its stamp trials are not asked here: it registers as a watcher of the judgements while it
+// is on (inspection/judgement_watchers.h).
 #pragma once
 
 #include "inspection/board_result.h"
@@ -27,16 +29,10 @@ struct ShellPort {
     Slot<void(const char* text)> runMessageLine{"runMessageLine", [](const char*) {}};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
-    // The filter editor's statistics: after each object's judgement with the world and the
-    // judged rectangle (no filter editor open: nothing).
-    Slot<void(OBJ** obj, GWorldPtr world, Rect rect)> EidtFilter_Collection{"EidtFilter_Collection",
-                                                                            [](OBJ**, GWorldPtr, Rect) {}};
     // The analysis overlay window over the TV picture hidden; whether the analysis was started
     // from the stamp debugger panel. Without the window there is nothing to hide.
     Slot<void()> hideOverlayTVWindow{"hideOverlayTVWindow", [] {}};
     Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
-    // A stamp is being debugged in the stamp debugger (no debugger: never).
-    Slot<bool()> debuggingStamp{"debuggingStamp", [] { return false; }};
     // Opens the cell-aid area editor for a cell-aid object: the editor's answer (no editor: none
     // opens, 0).
     Slot<long(OBJ** obj)> Open_EditCellAidArea{"Open_EditCellAidArea", [](OBJ**) { return 0L; }};

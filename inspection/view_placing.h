@@ -2,10 +2,10 @@
 // conversions, the way back from the view to an object's coordinates, the clip of the live view
 // and the zoom window moved so that an object can be seen.
 //
-// Like the rectangle conversions of view_zoom.h, these read the main window's view state
-// (ViewZoomHooks). While the board world is the live frame (one world) the zoom window plays no
-// part: the placing, the view-to-object conversions, GetVDClip and ShowZoomObjFrame then leave
-// their input as it is. The zoom window itself belongs to the camera, which is asked to move it.
+// Like the rectangle conversions of view_zoom.h, these read the view state (viewZoomState()).
+// While the board world is the live frame (one world) the zoom window plays no part: the placing,
+// the view-to-object conversions, GetVDClip and ShowZoomObjFrame then leave their input as it is.
+// The zoom window itself belongs to the camera, which is asked to move it.
 #pragma once
 
 #include "model/objects/obj_record.h"

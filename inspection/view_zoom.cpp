@@ -1,18 +1,31 @@
 // View and zoom conversions.
 #include "inspection/view_zoom.h"
 
+#include "imaging/pixels/live_view_worlds.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::inspection {
+namespace {
+
+Rect gLiveViewRect{0, 0, 0, 0};
+
+} // namespace
+
+void setLiveViewRect(const Rect& tv) {
+    gLiveViewRect = tv;
+}
 
 ViewZoomState viewZoomState() {
-    return q7n::hooks::Hooks<ViewZoomHooks>::get().viewZoomState();
+    ViewZoomState state;
+    state.tvRect = gLiveViewRect;
+    state.zoomRect = gZoomRect;
+    state.zoomState = gNowDZoom2 < 0 ? short(-1) : short(gNowDZoom2 == 1 ? 1 : 0);
+    state.twoWorlds = !boardWorldIsLiveFrame();
+    return state;
 }
 
 } // namespace q7n::inspection
-
-Q7N_HOOK_BAG(q7n::inspection::ViewZoomHooks)
 
 using q7n::inspection::viewZoomState;
 

@@ -1,16 +1,17 @@
 // View and zoom conversions: rectangles between an object's picture, the un-zoomed and the
 // twice-zoomed live view.
 //
-// The live view belongs to the main window (the live-view rectangle tvRect, the zoom window
-// gZoomRect, the digital zoom state and whether the board world differs from the live frame).
-// The main window registers where these are read (ViewZoomHooks); until it does, the view is
-// "not configured": no zoom state (-1), an empty tvRect and one world, so RectToViewRect changes
-// nothing and the zoom conversions work about the point (0, 0).
+// The view changes rarely, so it is told where it changes rather than asked for every object. The
+// live-view rectangle (tvRect) is the main window's: it sets it here whenever it lays out its live
+// view. The zoom window (gZoomRect), the digital zoom (gNowDZoom2) and whether the board world is
+// the live frame are the camera path's, kept in imaging/pixels/live_view_worlds.h and read there.
+// Until the main window lays out and a camera reports, the view is "not configured": an empty
+// tvRect, no zoom state (-1) and one world, so RectToViewRect changes nothing and the zoom
+// conversions work about the point (0, 0).
 #pragma once
 
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::inspection {
@@ -22,17 +23,16 @@ struct ViewZoomState {
     bool twoWorlds = false;    // the board world is not the live frame
 };
 
-// Where the view state is read: the main window fills the slot.
-struct ViewZoomHooks {
-    static constexpr const char* kHookBag = "inspection.viewZoom";
-    q7n::hooks::Slot<ViewZoomState()> viewZoomState{"viewZoomState", [] { return ViewZoomState{}; }};
-};
+// The live-view rectangle, window coordinates. One writer: the main window (app/), each time it
+// lays out its live view.
+void setLiveViewRect(const Rect& tv);
 
+// The view as it stands: the live-view rectangle last set, the camera's zoom window, its zoom
+// state (-1 before a camera reports, 1 for the 1:1 crop, 0 otherwise) and whether the board world
+// is a world of its own.
 ViewZoomState viewZoomState();
 
 } // namespace q7n::inspection
-
-extern template class q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>;
 
 // Zoomed picture to un-zoomed: the rectangle halved about its centre c and moved so that its
 // centre is c - (c - t) x 0.5, t the centre of tvRect (to whole pixels, ties to even). Returns

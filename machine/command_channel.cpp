@@ -5,6 +5,7 @@
 
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/filters/red_world.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -169,7 +170,7 @@ short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
     gLastWaitEnd = WaitEnd::TimedOut;
     if (ticks <= 0) return 0;
     while (std::uint32_t(q7n::time::ticks() - start) < std::uint32_t(ticks)) {
-        const bool fireWire = camera().isFWVideo();
+        const bool fireWire = isFWVideo != 0;
         if (idle && !fireWire) idle();
         const bool complete = GetModemLine(line);
         const bool prompt = std::strchr(line.c_str(), '>') != nullptr;

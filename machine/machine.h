@@ -9,6 +9,7 @@
 #include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"
 #include "machine/calibration_port.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/camera_link_port.h"
 #include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"

@@ -23,7 +23,6 @@ struct CameraKindHooks {
     static constexpr const char* kHookBag = "machine.camera";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool()> isFWVideo{"isFWVideo", [] { return false; }};      // a FireWire camera
     Slot<long()> isUSB3Video{"isUSB3Video", [] { return 0L; }};     // non-zero: a USB3 camera
     Slot<long()> isPCIVideo{"isPCIVideo", [] { return 0L; }};       // capture back end (8, 16 ...)
     Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};      // a Hitachi camera

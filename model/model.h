@@ -4,9 +4,11 @@
 
 #include "model/imaging_access.h"
 #include "model/markers/marker_record.h"
+#include "model/obj_moves.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/base_line_fields.h"
 #include "model/objects/cell_pictures.h"
+#include "model/objects/chip_record.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/dup_array.h"

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "app/program_commands.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "editor/globalview/vr_screen.h"
 #include "files/program_file.h"
 #include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
@@ -45,6 +49,51 @@ namespace fs = std::filesystem;
 using namespace q7n::app;
 using Bytes = std::vector<std::uint8_t>;
 
+// The documents opened, in order, as the file system saw them: their folders are watched, and
+// the opens of one document in a row (its Finder information and its contents) count once.
+class OpenedDocuments {
+public:
+    OpenedDocuments() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenedDocuments() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenedDocuments(const OpenedDocuments&) = delete;
+    OpenedDocuments& operator=(const OpenedDocuments&) = delete;
+
+    void watch(const fs::path& document) {
+        const fs::path file = fs::canonical(document);
+        const int wd = ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0) << std::strerror(errno);
+        folders_[wd] = file.parent_path();
+        documents_.insert(file.string());
+    }
+    // Forgets what was opened so far (the writing of the documents).
+    void forget() {
+        paths();
+        seen_.clear();
+    }
+    const std::vector<std::string>& paths() {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (const char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                p += sizeof(inotify_event) + e->len;
+                if (e->len == 0) continue;
+                const std::string path = (folders_[e->wd] / e->name).string();
+                if (documents_.count(path) != 0 && (seen_.empty() || seen_.back() != path))
+                    seen_.push_back(path);
+            }
+        }
+        return seen_;
+    }
+
+private:
+    int fd_;
+    std::map<int, fs::path> folders_;
+    std::set<std::string> documents_;
+    std::vector<std::string> seen_;
+};
+
 class AppleEvents : public ::testing::Test {
 protected:
     AppleEvents() {
@@ -52,6 +101,8 @@ protected:
         q7n::folders::reset();
     }
     ~AppleEvents() override {
+        // The documents were handed to the map loader: no map stays behind.
+        DisposeVRWorlds();
         closeEventTransport();
         for (auto [c, id] :
              {std::pair{kCoreEventClass, kAEOpenApplication}, std::pair{kCoreEventClass, kAEOpenDocuments},
@@ -67,19 +118,17 @@ protected:
         ASSERT_EQ(initAppleEvent(), 1);
         // What the handlers deliver, read where it lands: a posted command at the stamp palette it
         // opens (1) or hides (2) or at the global view it opens (4); an opened document, a virtual
-        // screen here, at the program commands that load it.
+        // screen here, where the program commands' map loader opens its file.
         auto& palette = q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get();
         palette.exists = [] { return true; };
         palette.show = [this] { posted.push_back(1); };
         palette.hide = [this] { posted.push_back(2); };
         boardMapPort().openGlobalView = [this] { posted.push_back(4); };
-        boardMapPort().loadVirtualScreen = [this](const FSSpec& f) {
-            opened.push_back(q7n::fm::pathOf(f).value_or(fs::path()).string());
-        };
     }
 
-    // A document the program opens from the Finder: a virtual screen by its Finder information.
-    static void writeDocument(const fs::path& file) {
+    // A document the program opens from the Finder: a virtual screen by its Finder information
+    // (its one byte is no map: the loader opens it and refuses it).
+    void writeDocument(const fs::path& file) {
         std::ofstream(file) << "x";
         FSSpec spec{};
         ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
@@ -87,6 +136,8 @@ protected:
         info.fdCreator = FOUR_CHAR_CODE("Q7N4");
         info.fdType = kProgramTypeQ7VR;
         ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
+        watched.watch(file);
+        watched.forget();
     }
 
     std::string logText() {
@@ -132,7 +183,8 @@ protected:
     q7n::hooks::Hooks<BoardMapPort>::Scoped map;
     q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
     std::vector<UInt32> posted; // the posted commands as they were carried out
-    std::vector<std::string> opened;
+    OpenedDocuments watched;
+    const std::vector<std::string>& opened() { return watched.paths(); }
 };
 
 TEST_F(AppleEvents, PostEventDatagramWithTwoHidesTheStampPalette) {
@@ -307,12 +359,12 @@ TEST_F(AppleEvents, OpenDocumentsOpensTheItemsThatResolveInOrder) {
     fs::create_symlink(third, dir / "link-to-third");
 
     postOpenDocuments({first.string(), (dir / "missing.q7n").string(), (dir / "link-to-third").string()});
-    EXPECT_TRUE(opened.empty()) << "delivered once the run loop runs";
+    EXPECT_TRUE(opened().empty()) << "delivered once the run loop runs";
     q7n::runloop::RunLoop::main().fireDueTimers();
 
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], fs::canonical(first).string());
-    EXPECT_EQ(opened[1], fs::canonical(third).string());
+    ASSERT_EQ(opened().size(), 2u);
+    EXPECT_EQ(opened()[0], fs::canonical(first).string());
+    EXPECT_EQ(opened()[1], fs::canonical(third).string());
     EXPECT_NE(logText().find("open documents: item 2 skipped"), std::string::npos) << logText();
 }
 
@@ -343,8 +395,8 @@ TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
     open.eventID = kAEOpenDocuments;
     open.documents = {beyond.string(), within.string()};
     EXPECT_EQ(AEProcessAppleEvent(open), noErr);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], within.string());
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0], within.string());
     EXPECT_NE(logText().find("open documents: item 1 skipped, path of 1024 bytes"), std::string::npos)
         << logText();
 }
@@ -357,8 +409,8 @@ TEST_F(AppleEvents, LaunchArgumentsAfterTheProgramNameAreOneOpenDocumentsEvent) 
     postLaunchArguments(2, argv);
     postLaunchArguments(1, argv); // no documents: no event
     q7n::runloop::RunLoop::main().fireDueTimers();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], fs::canonical(file).string());
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0], fs::canonical(file).string());
 }
 
 TEST_F(AppleEvents, OpenApplicationDoesNothing) {
@@ -367,7 +419,7 @@ TEST_F(AppleEvents, OpenApplicationDoesNothing) {
     e.eventID = kAEOpenApplication;
     EXPECT_EQ(AEProcessAppleEvent(e), noErr);
     EXPECT_TRUE(posted.empty());
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(AppleEvents, SigtermQuitsWithoutQuestionsAndEndsTheApplication) {

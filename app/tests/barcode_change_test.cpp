@@ -22,6 +22,7 @@
 #include "files/tests/program_fixture.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/barcode_reader.h"
+#include "machine/controller_flags.h"
 #include "machine/loader_panel.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -231,7 +232,8 @@ TEST_F(BarcodeChangeTest, RepliesByWhatTheBarcodeFoundAndByWidth) {
 }
 
 TEST_F(BarcodeChangeTest, SignalModeGivesTheReadySignalAfterATenthOfASecond) {
-    app::linePort().barcodeSignalMode = [] { return true; };
+    // The controller asks for the ready signal around barcode program changes.
+    ScopedValue<SInt32> signalMode{gBarcodeReceivedSignal, 1};
     // The ready signal is the controller's output 4 on the machine position that has it.
     ScopedValue<SInt16> position{gMyPosition, 4};
     struct Case {

@@ -74,7 +74,8 @@ protected:
         savedMouse = input::inputState().mouse();
 
         auto& cells = cellEditPort();
-        cells.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
+        // The board view's update of the cell buttons ends in the edit group's refresh.
+        boardview::cellMapHooks().updateCellEditGroupButton = [this] { note("updateCellEditGroupButton"); };
         cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
@@ -373,7 +374,7 @@ TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
     gSelObj = nullptr;
     updateDropFrame(1);
     EXPECT_TRUE(mapDrawn());
-    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellButtons", "drawScreenMap"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellEditGroupButton", "drawScreenMap"}));
     releaseButtons();
 }
 
@@ -496,6 +497,8 @@ TEST_F(CellButtonsTest, CellOptimization) {
         {"second method with the option key", true, true, 4, 4, {"arrange 2,1", "after"}, nullptr, 0, 1},
     };
     auto& s = cellEditPort();
+    // The arrangement is possible while every visible object is placed.
+    OBJ** o = newObj();
     for (const auto& c : cases) {
         calls.clear();
         test::ScriptedAlertPresenter presenter(clock);
@@ -505,7 +508,7 @@ TEST_F(CellButtonsTest, CellOptimization) {
             input::inputState().keyPressed(kOptionKeyCode);
         else
             input::inputState().keyReleased(kOptionKeyCode);
-        s.canArrangeCells = [&] { return c.possible; };
+        (**o).rect = c.possible ? Rect{10, 10, 20, 20} : Rect{0, 0, 0, 0};
         s.arrangeCells = [&](int method, int mode) {
             note("arrange " + std::to_string(method) + "," + std::to_string(mode));
             return mode == 1 && method == 1 ? c.count : c.second;

@@ -194,9 +194,15 @@ TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {
         bool flagged;
         bool newStamp;
     };
+    // The palette's new-stamp button is pressed for the object: the palette selects it.
     int newStamps = 0;
-    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
-    app::stampEditorPort().newStampButtonAction = [&](OBJ**) { ++newStamps; };
+    auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+    palette.exists = [] { return true; };
+    palette.select = [&](OBJ** object) {
+        EXPECT_EQ(object, gSelObj);
+        ++newStamps;
+        return short(1);
+    };
     for (Case c : {Case{1, 0, true, true}, Case{17, 0, false, true}, Case{205, 0, false, true},
                    Case{199, 0, true, true}, Case{1, 4, false, false}}) {
         newStamps = 0;

@@ -276,8 +276,8 @@ inline void IdleRecorder::recordAll() {
     hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
     hooks::Hooks<cache::SleepHooks>::get() = cache::SleepHooks{};
 
-    auto& m = app::machinePort();
-    record(m.isOpenBarcodeReaderOffsetEdit);
+    // The barcode reader's offset editor is asked whether it is open.
+    record(q7n::machine::barcodeReaderHooks().is_InLineBCReaderEdit);
     record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
     // Each turn of the roll printer asks first whether the network thread exists: that question
     // marks the turn (no print runs, so the turn answers false).

@@ -21,6 +21,7 @@
 #include "camera/live_view_step.h"
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/measure/tests/scripted_angle_program.h"
+#include "editor/boardview/cell_map.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "machine/modem_line.h"
@@ -481,8 +482,8 @@ TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
     const ScopedValue<UInt8> mark(gGoldStampDrawed, UInt8(0));
     // A refresh of the main window's drop frame brings the cell buttons up to date.
     int refreshes = 0;
-    hooks::Hooks<app::CellEditPort>::Scoped keptCellEdit;
-    app::cellEditPort().updateCellButtons = [&](OBJ**) { ++refreshes; };
+    hooks::Hooks<boardview::CellMapHooks>::Scoped keptCellMap;
+    boardview::cellMapHooks().updateCellEditGroupButton = [&] { ++refreshes; };
     app::CocoaMainWindowIdle();
     app::CocoaMainWindowIdle(); // drawn already: no second refresh
     EXPECT_EQ(refreshes, 1);

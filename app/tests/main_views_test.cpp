@@ -23,6 +23,7 @@
 #include "inspection/marking/recheck_drawing.h"
 #include "inspection/marking/recheck_hooks.h"
 #include "inspection/run_results.h"
+#include "inspection/view_zoom.h"
 #include "machine/machine_events.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/poly_shaping.h"
@@ -67,10 +68,12 @@ protected:
         // The camera's area is the live view's whole window rectangle here.
         savedTv_ = tvRect;
         tvRect = controller->NSRect2Rect(live());
+        inspection::setLiveViewRect(tvRect);
     }
     void TearDown() override {
         app::setGrayOverlayClock(nullptr);
         tvRect = savedTv_;
+        inspection::setLiveViewRect(tvRect);
         CommandRowFixture::TearDown();
     }
     MainMyView* live() { return controller->getMainMyView(2); }

@@ -82,6 +82,7 @@ protected:
         ensureApplication();
         input::inputState().reset();
         tvRect = Rect{0, 0, 0, 0};
+        inspection::setLiveViewRect(tvRect);
         disposeLiveWorlds();
     }
     void TearDown() override {
@@ -90,6 +91,7 @@ protected:
         input::inputState().reset();
         disposeLiveWorlds();
         tvRect = Rect{0, 0, 0, 0};
+        inspection::setLiveViewRect(tvRect);
     }
 
     app::WinQ7NController& load(const char* layout) {
@@ -486,6 +488,7 @@ TEST_F(ControllerTest, LiveViewAreaAndItsWorlds) {
     EXPECT_EQ(tvRect, (Rect{20, 20, 620, 820}));
     EXPECT_EQ(boundsOf(gWorld), tvRect);
     EXPECT_EQ(gVDWorld, nullptr);
+    EXPECT_EQ(inspection::viewZoomState().tvRect, tvRect) << "the run sees the new area";
 }
 
 TEST_F(ControllerTest, PortHooksSeeTheWindowAndItsViews) {
@@ -557,6 +560,7 @@ TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
     EXPECT_EQ(myMainWinQ7N, nullptr);
     disposeLiveWorlds();
     tvRect = Rect{0, 0, 0, 0};
+    inspection::setLiveViewRect(tvRect);
     StopMPTasks();
 }
 

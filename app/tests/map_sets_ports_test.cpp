@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_handlers.h"
+#include "app/menu_model.h"
 #include "app/ports_board_map.h"
 #include "app/program_commands.h"
-#include "app/unbuilt_port.h"
 #include "editor/globalview/globalview.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
@@ -100,7 +101,6 @@ protected:
         return b;
     }
 
-    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<files::WholeBoardFileHooks>::Scoped wholeBoardScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     std::vector<short> lists;
@@ -122,7 +122,8 @@ TEST_F(MapSetPortsTest, OpeningAProgramBringsItsMapSetAndTheExitPutsTheMachineBa
     EXPECT_EQ(firstByte(map->secondWorld), 0x22);
     EXPECT_EQ(prefs::read<SInt32>(kPrefResolution), kMakerResolution);
     EXPECT_EQ(prefs::read<SInt32>(kPrefStageTravelX), 90000);
-    app::boardMapPort().DisposeVRWorlds();
+    // What the application's exit does to the map.
+    DisposeVRWorlds();
     EXPECT_EQ(GetVRScreenPtr(), nullptr);
     EXPECT_EQ(changedOffsets(before), std::vector<std::size_t>{});
 }
@@ -147,7 +148,9 @@ TEST_F(MapSetPortsTest, OpenVirtualPCBLoadsTheChosenSetWithTheMakersValues) {
     FSSpec chosen{};
     fm::makeSpec(dir() / "board_vs1", &chosen);
     pick = chosen;
-    app::boardMapPort().LoadVirtualScreen(0);
+    app::MenuItem item;
+    item.represented = "Open virtual PCB";
+    EXPECT_TRUE(app::fileMenuAction(item));
     EXPECT_EQ(lists, std::vector<short>{302});
     ASSERT_NE(GetVRScreenPtr(), nullptr);
     EXPECT_EQ(firstByte(GetVRScreenPtr()->mainWorld), 0x44);

@@ -1,13 +1,12 @@
 // What the measurement checks answer to the run and the settings in the started application: the
-// histogram check judges, the turn is measured, and the preference's turn limit reaches it.
+// histogram check judges, and the preference's turn limit reaches the turn.
 #include <gtest/gtest.h>
 
 #include "app/tests/started_application_fixture.h"
+#include "checks/matching/right_angle_turn.h"
 #include "checks/measure/histogram_check.h"
-#include "checks/measure/right_angle_turn.h"
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/measure_port.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -39,7 +38,7 @@ protected:
     float keptLimit_ = getTurn2RightAngleLimit();
 };
 
-TEST_F(MeasurePorts, TheRunsHistogramAndTurnQuestionsAreAnsweredByTheMeasurementChecks) {
+TEST_F(MeasurePorts, TheRunsHistogramQuestionIsAnsweredByTheMeasurementChecks) {
     GWorldPtr field = stripes();
     iniDiffCell();
     obj_ = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
@@ -51,9 +50,6 @@ TEST_F(MeasurePorts, TheRunsHistogramAndTurnQuestionsAreAnsweredByTheMeasurement
     EXPECT_EQ((**obj_).ngCode, measure::kHistogramNgCode) << "half the squares are dark";
     EXPECT_EQ((**obj_).score, 50);
     disposeDCell();
-
-    EXPECT_GT(inspection::measurePort().Turn2RightAngle(field, Rect{4, 4, 60, 60}, 1), 0.0f)
-        << "the coarse ratio of an area with edges";
 }
 
 TEST_F(MeasurePorts, ThePreferencesTurnLimitReachesTheTurn) {

@@ -18,7 +18,7 @@
 #include "app/tests/qt_application.h"
 #include "editor/boardview/draw_pass.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/dup_array.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -49,18 +49,16 @@ protected:
     void SetUp() override {
         StampTest::SetUp();
         q7n::app::registerStartUp();
-        // The main window's live view: 100 by 100, no zoom view unless a case shows one.
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] { return view; };
     }
     void TearDown() override {
         input::inputState().reset();
         StampTest::TearDown();
     }
 
-    inspection::ViewZoomState view{Rect{0, 0, 100, 100}, Rect{0, 0, 100, 100}, -1, false};
+    // The main window's live view: 100 by 100, no zoom view unless a case shows one.
+    test::ScopedLiveView view{Rect{0, 0, 100, 100}, -1, Rect{0, 0, 100, 100}};
     hooks::Hooks<model::DupHooks>::Scoped restoreDup;
     hooks::Hooks<model::StampCursorHooks>::Scoped restoreCursor;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped restoreView;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped restoreControls;
     hooks::Hooks<model::SettingsHooks>::Scoped restoreSettings;
 };
@@ -101,8 +99,9 @@ TEST_F(ModelAnswers, AnObjectRebuiltFromItsStampIsPushedBackIntoTheLiveViewsClip
          {160, 160, 200, 200}},
     };
     for (const Case& c : cases) {
-        view.twoWorlds = c.zoomView;
-        view.zoomState = c.zoomView ? 0 : -1;
+        // Without a zoom view the board world is the live frame.
+        frameWorld.set(c.zoomView ? frame.get() : board.get());
+        view.setZoom(c.zoomView ? 0 : -1, Rect{0, 0, 100, 100});
         OBJ** obj = placed(kSideA, 1);
         OBJ** copy = placed(kSideA, 1);
         (**obj).rect = c.object;

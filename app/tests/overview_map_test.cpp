@@ -1,8 +1,9 @@
 // The board overview map drawn offscreen: the cells and the stage at their scaled places in the
-// map's world, the global view under them, the robot layout's step table instead of a map, and the
-// world made again for a new map rectangle.
+// map's world, the global view's picture blended under them, the robot layout's step table instead
+// of a map, and the world made again for a new map rectangle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/cell_buttons.h"
@@ -12,6 +13,9 @@
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
+#include "editor/globalview/global_view.h"
+#include "files/program_records.h"
+#include "imaging/pixels/pixels.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
@@ -44,15 +48,12 @@ protected:
         savedBlend = stampBlendLevel();
         setStampBlendLevel(5);
         serviceToolsPort().updateRoboTypeTable = [this] { ++tableRefreshes; };
-        boardMapPort().drawGlobalViewInMap = [this](Rect area, long level) {
-            globalViews.push_back(area);
-            blend = level;
-        };
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
     }
     void TearDown() override {
+        iniGlobalView(0);
         dropsPicFrame = savedFrame;
         setRealPos(savedStage);
         gSelObj = savedSelection;
@@ -78,6 +79,31 @@ protected:
                         (v - bounds.top) * GetPixRowBytes(pm) + 4 * (h - bounds.left);
         return UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
     }
+    // Side A's global view: a picture of 4 x 3 fields of 40 x 30 pixels over the board from (0, 0),
+    // every byte of it `fill`.
+    static void givePicture(std::uint8_t fill) {
+        iniGlobalView(0);
+        GlobalView& v = gGView[0];
+        v.cellRect = Rect{0, 0, 30, 40};
+        v.viewRect = Rect{0, 0, 90, 160};
+        v.columns = 4;
+        v.rows = 3;
+        v.stepX = 1280;
+        v.stepY = 960;
+        v.scale = 40.0 / 1280.0;
+        v.depth = 16;
+        GWorldPtr w = nullptr;
+        ASSERT_EQ(MyNewGWorld(&w, 16, &v.viewRect), noErr);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        std::memset(GetPixBaseAddr(pm), fill, std::size_t(GetPixRowBytes(pm)) * 90);
+        v.world = globalview::gvWorldId(w);
+    }
+    // The blend colour the map's world was last drawn with.
+    static unsigned short drawnBlend() {
+        RGBColor op{};
+        GetPortOpColor(overviewMapWorld(), &op);
+        return op.red;
+    }
     static Rect worldBounds() {
         Rect r{};
         if (GWorldPtr w = overviewMapWorld()) GetPortBounds(w, &r);
@@ -85,7 +111,6 @@ protected:
     }
 
     hooks::Hooks<ServiceToolsPort>::Scoped savedTools;
-    hooks::Hooks<BoardMapPort>::Scoped savedMapPort;
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<ui::AlertHooks>::Scoped savedAlerts;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
@@ -96,8 +121,6 @@ protected:
     OBJ** savedSelection = nullptr;
     long savedBlend = 0;
     int tableRefreshes = 0;
-    std::vector<Rect> globalViews;
-    long blend = 0;
 };
 
 TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
@@ -115,8 +138,6 @@ TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
     EXPECT_EQ(rgb(185, 97), 0xFFFFFFu) << "the other cell is outlined";
     EXPECT_EQ(rgb(169, 97), 0x000000u);
     EXPECT_EQ(rgb(20, 10), 0xFFFFFFu) << "the map is erased first";
-    EXPECT_EQ(globalViews, (std::vector<Rect>{Rect{11, 21, 109, 219}}));
-    EXPECT_EQ(blend, 5);
 
     // The stage moved: its new cell is filled, the old one outlined.
     setRealPos(LongPoint{0, 0});
@@ -137,7 +158,6 @@ TEST_F(OverviewMapTest, RobotLayoutOnlyRefreshesTheStepTable) {
     controller.assignMY_View();
     updateMap();
     EXPECT_EQ(tableRefreshes, 1);
-    EXPECT_TRUE(globalViews.empty());
     EXPECT_EQ((**getHeadObj()).kindRect, (Rect{0, 0, 0, 0})) << "no cell was drawn";
 }
 
@@ -152,10 +172,27 @@ TEST_F(OverviewMapTest, AChangedMapRectangleMakesTheWorldAgain) {
     dropsPicFrame = Rect{5, 5, 65, 125};
     updateMap();
     EXPECT_EQ(worldBounds(), dropsPicFrame);
-    EXPECT_EQ(globalViews.back(), (Rect{6, 6, 64, 124}));
     // The cell under the stage is drawn in the new world: inside the smaller map, top left.
     const Rect mark = (**obj::next(getHeadObj())).kindRect;
     EXPECT_EQ(rgb((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), 0x000000u);
+}
+
+// With a global view of the side, its picture is blended into the map at the stamp blend level,
+// whatever the map's rectangle; a black picture shows that it landed.
+TEST_F(OverviewMapTest, TheGlobalViewIsBlendedOverTheBoard) {
+    givePicture(0x00);
+    cell(4000, 2000);
+    cell(0, 0);
+    for (const Rect frame : {Rect{10, 20, 110, 220}, Rect{5, 5, 65, 125}}) {
+        dropsPicFrame = frame;
+        updateMap();
+        EXPECT_EQ(drawnBlend(), globalview::globalViewBlendLevel(5));
+        int blended = 0;
+        for (int v = frame.top; v < frame.bottom; ++v)
+            for (int h = frame.left; h < frame.right; ++h)
+                if (const UInt32 p = rgb(h, v); p != 0xFFFFFFu && p != 0x000000u) ++blended;
+        EXPECT_GT(blended, 0);
+    }
 }
 
 // Giving cells a machine number redraws the map the operator looks at, whichever way it was given.
@@ -178,10 +215,8 @@ TEST_F(OverviewMapTest, MachineNumbersGivenRedrawTheMap) {
         {"to the active cells", [] { setMachineNumberOfActiveCell(3); }},
     };
     for (const Case& c : cases) {
-        globalViews.clear();
         (**a).kindRect = (**b).kindRect = Rect{0, 0, 0, 0};
         c.give();
-        EXPECT_EQ(globalViews.size(), 1u) << c.name;
         EXPECT_EQ((**b).kindRect, (Rect{12, 22, 36, 54})) << c.name;
     }
 }

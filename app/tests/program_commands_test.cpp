@@ -12,18 +12,23 @@
 #include "app/command_row.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
+#include "app/main_window_shell_steps.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "checks/color/replace_colour_edit.h"
+#include "checks/measure/area_editor_bag.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/vr_screen.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run_results.h"
+#include "machine/barcode_reader.h"
 #include "model/objects/undo.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"
@@ -59,13 +64,11 @@ protected:
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
             return std::string("current");
         };
-        app::boardMapPort().loadVirtualScreen = [this](const FSSpec& file) {
-            calls.push_back("virtual " + q7n::fromPascal(file.name));
-        };
         gIsDoubleSideModel = 0;
         gSide = 0;
     }
     void TearDown() override {
+        DisposeVRWorlds();
         gMainWindowClass = nullptr;
         mainWindow.reset();
         ProgramTest::TearDown();
@@ -135,7 +138,10 @@ TEST_F(ProgramCommandsTest, NewWithoutChangesAsksNothingAndWithChangesTheSecondA
         ASSERT_EQ(q7n::fm::makeSpec(dir() / "unsaved", &gFs), fnfErr);
         upeddata = changed ? 1 : 0;
         presenter.answer = 2;
+        // A multi-block barcode read for the program left does not carry over.
+        setMultiBarcodeToBuffer("PCB-1;PCB-2");
         app::doNew(nullptr);
+        EXPECT_FALSE(hasMultiBarcode());
         EXPECT_EQ(presenter.messages.size(), changed ? 1u : 0u);
         EXPECT_FALSE(std::filesystem::exists(dir() / "unsaved"));
         EXPECT_EQ(gFs.name[0], 0);
@@ -207,6 +213,10 @@ TEST_F(ProgramCommandsTest, AFailedLoadGivesThePreviousFileBack) {
 
 TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStampDatabaseChange) {
     hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    // The area measurement window, as its panel closes it.
+    hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditor;
+    int areaClosed = 0;
+    measure::areaEditorHooks().CloseAreaMeasureClass = [&] { ++areaClosed; };
     // Without the stamp database nothing changed the stamps; with it, as it says.
     struct Case {
         bool registered;
@@ -234,6 +244,8 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         color::gReplaceColorEditClass = new color::CReplaceColorEdit();
         app::doFlush(nullptr);
         EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
+        EXPECT_EQ(areaClosed, 1);
+        areaClosed = 0;
         EXPECT_EQ(upedconfig, 0);
         EXPECT_EQ(upeddata, databaseChanged ? 1 : 0);
         EXPECT_EQ(cleared, databaseChanged);
@@ -269,11 +281,14 @@ TEST_F(ProgramCommandsTest, FinderDocumentsByCreatorAndType) {
         info.fdType = code(c.type);
         ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
         mainWindow->setMainMode(3);
+        DisposeVRWorlds();
         app::openFromFinder(nullptr, &spec);
         EXPECT_EQ(count(kSideA), c.opens ? 1 : 0) << c.creator << "/" << c.type;
         EXPECT_EQ(q7n::fromPascal(gFs.name), c.opens ? "finder" : "") << c.creator << "/" << c.type;
         EXPECT_EQ(mainWindow->mainMode(), c.opens ? 0 : 3) << c.creator << "/" << c.type;
-        EXPECT_EQ(called("virtual finder"), c.virtualScreen) << c.creator << "/" << c.type;
+        // The map loader took the file: a program's bytes are no map, so the current map it
+        // leaves holds no picture.
+        EXPECT_EQ(GetVRScreenPtr() != nullptr, c.virtualScreen) << c.creator << "/" << c.type;
     }
 }
 
@@ -315,15 +330,12 @@ TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
 
 TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     bool paletteVisible = true;
-    bool showable = false;
     // The palette window as the stamps see it.
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindow;
     hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().visible = [&] { return paletteVisible; };
     hooks::Hooks<model::StampPaletteHooks>::get().show = [&] { paletteVisible = true; };
     hooks::Hooks<model::StampPaletteHooks>::get().hide = [&] { paletteVisible = false; };
-    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
-    app::stampEditorPort().showOnlyStamp = [&](OBJ**) { return showable; };
     hooks::Hooks<SoundHooks>::Scoped sound;
     hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { calls.push_back("beep"); };
     std::string error;
@@ -331,26 +343,59 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     ASSERT_TRUE(definitions) << error;
     app::mainMenus().install(std::move(*definitions));
     Menu* full = app::mainMenus().menuBar();
-    // Nothing to show: a beep and nothing changes.
+    // Nothing to show (no stamp): a beep and nothing changes.
+    gSelObj = nullptr;
     EXPECT_FALSE(app::ShowOneStamp(nullptr));
     EXPECT_TRUE(called("beep"));
     EXPECT_EQ(gEditMode, 0);
-    showable = true;
+    // Stamp 1 with an instance on side A and another object beside it; the view shows the
+    // instance alone.
+    {
+        SideScope side(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).kind = kKindRECT;
+        (**stamp).stampNo = 1;
+    }
+    OBJ** instance = nullptr;
+    OBJ** other = nullptr;
+    {
+        SideScope side(kSideA);
+        instance = newObj();
+        (**instance).kind = kKindRECT;
+        (**instance).stampNo = 1;
+        other = newObj();
+        (**other).kind = kKindRECT;
+    }
+    gSelObj = instance;
     openMainWindow();
     mainWindow->setMainMode(3); // pack editing refuses it
     EXPECT_FALSE(app::ShowOneStamp(nullptr));
     mainWindow->setMainMode(0);
     ASSERT_TRUE(app::ShowOneStamp(nullptr));
+    auto hidden = [](OBJ** o) { return ((**o).flags & kObjFlagHidden) != 0; };
+    EXPECT_FALSE(hidden(instance));
+    EXPECT_TRUE(hidden(other));
     EXPECT_EQ(gEditMode, 1);
     EXPECT_EQ(app::mainMenus().menuBar(), app::mainMenus().mainMenu2());
     EXPECT_FALSE(paletteVisible);
     gSide = 1;
     app::SwitchSide();
     EXPECT_EQ(gEditMode, 0);
+    EXPECT_FALSE(hidden(other)) << "the view's marks are cleared";
     EXPECT_EQ(app::mainMenus().menuBar(), full);
     EXPECT_TRUE(paletteVisible);
     EXPECT_EQ(gSide, 1);
     app::mainMenus().reset();
+}
+
+TEST_F(ProgramCommandsTest, ASideSwitchMakesThatSidesMarkersCurrent) {
+    ScopedValue<MarkerRec*> current{mkp, mkp};
+    for (short side : {1, 0, 1}) {
+        gSide = side;
+        app::SwitchSide2(side, 0);
+        EXPECT_EQ(mkp, &::marker[2 * side]) << side;
+    }
+    gSide = 0;
 }
 
 TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangement) {
@@ -363,7 +408,12 @@ TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangeme
         *convert = false;
         return true;
     };
-    hooks::Hooks<app::CellEditPort>::Scoped cells;
+    // An object not placed yet leaves the arrangement impossible.
+    OBJ** unplaced = nullptr;
+    {
+        SideScope side(kSideA);
+        unplaced = newObj();
+    }
     openMainWindow();
     mainWindow->setMainMode(3);
     EXPECT_EQ(app::openStampFile(), 0);
@@ -374,7 +424,7 @@ TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangeme
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_NE(presenter.messages[1].find("Loading stamp is not possible"), std::string::npos);
     EXPECT_EQ(dialogs, 0);
-    app::cellEditPort().canArrangeCells = [] { return true; };
+    (**unplaced).rect = Rect{10, 10, 20, 20};
     upeddata = 0;
     EXPECT_EQ(app::openStampFile(), 1);
     EXPECT_EQ(dialogs, 1);

@@ -18,6 +18,8 @@
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/tests/scripted_angle_program.h"
+#include "editor/globalview/hd_image.h"
+#include "editor/globalview/vr_screen.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/tests/program_fixture.h"
@@ -130,9 +132,7 @@ protected:
         edit::paletteWindow().paletteVisible = [] { return true; };
         edit::paletteWindow().orderPaletteOut = [this] { record("disposeStampPallet_"); };
         auto& map = app::boardMapPort();
-        map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
-        map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
         // The histogram sample pool tells its list that it was emptied.
         learndiff::histSamplePool().reactions().changed = [this] { record("clear_HistDeAnalyze"); };
         machine::controllerToolHooks().SendAppleEventToSystemProcess = [this](OSType id) {
@@ -396,24 +396,26 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             gVDWorld = savedFrame;
         }
         ASSERT_NE(gAreaMeasureWorld9, nullptr);
+        // A side's full-size global view image and a current whole-board map, which leaving
+        // forgets.
+        gBigRect[1] = LongRect{0, 0, 960, 1280};
+        q7n::toPascal("board", gWindowName);
+        globalview::currentMap().vrscreenptr = &globalview::currentMap().vrscreen;
         app::exitAppl();
+        EXPECT_EQ(gBigRect[1].bottom, 0);
+        EXPECT_EQ(gBigRect[1].right, 0);
+        EXPECT_EQ(gWindowName[0], 0);
+        EXPECT_EQ(GetVRScreenPtr(), nullptr);
         for (GWorldPtr w : {gAreaMeasureWorld0, gAreaMeasureWorld1, gAreaMeasureWorld2, gAreaMeasureWorld9})
             EXPECT_EQ(w, nullptr);
         DisposeGWorld(board);
         EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
         Calls expected = {
-            "disposeStampPallet_",
-            "CloseReplaceColorEditClass",
-            "CloseOverLayWinQ7N",
-            "ClearBigGVWD",
-            "closeGlobalDp",
-            "clear_HistDeAnalyze",
-            "disposeBlockBarCodeNumber",
-            "DisposeHourMeterWindow",
-            "DisposeVRWorlds",
-            "DisposeAreaMeasureClass",
-            "doSavePrefer",
-            "RemoveLAN",
+            "disposeStampPallet_",    "CloseReplaceColorEditClass",
+            "CloseOverLayWinQ7N",     "closeGlobalDp",
+            "clear_HistDeAnalyze",    "disposeBlockBarCodeNumber",
+            "DisposeHourMeterWindow", "DisposeAreaMeasureClass",
+            "doSavePrefer",           "RemoveLAN",
             "ShareMem_CleanAll",
         };
         if (code == 2) expected.push_back("doShutDown");

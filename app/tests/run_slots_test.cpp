@@ -46,7 +46,6 @@
 #include "checks/led/led_port.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/barcode_gray_editor.h"
-#include "checks/matching/inspection_port.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
@@ -65,7 +64,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
-#include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"
@@ -355,7 +353,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
     auto& end = inspection::endOfBoardHooks();
     auto& code = inspection::codeReadingHooks();
     const std::vector<const hooks::SlotBase*> filled = {
-        &hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState,
         // NC placement: the run's entry into it, and its state, toolbar and copy-stamp button in
         // the main window.
         &inspection::boardViewPort().doDcideNCRect,
@@ -397,8 +394,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().preViewPicWdPic,
         // The board view's picture strip in the review images.
         &inspection::resultHooks().preViewPicDrawAll,
-        // The stamp debugger's collection of each judged object's picture.
-        &inspection::shellPort().EidtFilter_Collection,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
         &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
@@ -445,7 +440,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<files::WholeBoardFileHooks>::get().existFileForDoubleSide,
         // The global view: its picture as the program file's store, an object's grid point, the
         // start moved with a duplicated board, the view's size, reset and copy, the current
-        // picture and its overlay on the board overview map.
+        // picture.
         &hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().worldData,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld,
@@ -455,10 +450,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::viewHooks().iniGlobalView,
         &boardview::viewHooks().copyGView,
         &boardview::viewHooks().getGVGWorldPtr,
-        &app::boardMapPort().drawGlobalViewInMap,
-        // The position data export with its save panel, and a program fitted to the TV picture
-        // when loaded.
-        &app::boardMapPort().ExportDatas,
+        // The position data export's save panel, and a program fitted to the TV picture when
+        // loaded.
         &boardview::positionExportHooks().getSaveOutportNCNameVuzo,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen,
     };
@@ -603,20 +596,8 @@ TEST_F(RunSlots, EditingAnICObjectRunsTheLeadEditor) {
     disposeObj(o);
 }
 
-// The colour replacement reads a chip's further body colours from the chip record, and an NG chip's
-// shift arrow is the board view's.
-TEST_F(RunSlots, TheMatchingReadsAChipsBodyColoursAndTheChipDrawsTheBoardViewsArrow) {
-    OBJ** o = newObj();
-    (**o).kind = kKindCHIP;
-    auto** u = reinterpret_cast<UniObj**>(NewHandleClear(kChipHandleSize));
-    (**u).type = kChipDataTypeUniversal;
-    addUniversalHandleTypes(o, u);
-    ASSERT_TRUE(addBody_Color(o, 10, 20, 30));
-    UInt8 r = 0, g = 0, b = 0;
-    EXPECT_TRUE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 0));
-    EXPECT_EQ(r + 256 * g + 65536 * b, 10 + 256 * 20 + 65536 * 30);
-    EXPECT_FALSE(matching::inspectionPort().getBody_Color(o, &r, &g, &b, 1));
-    disposeObj(o);
+// An NG chip's shift arrow is the board view's.
+TEST_F(RunSlots, TheChipDrawsTheBoardViewsArrow) {
     EXPECT_TRUE(chip::chipDrawingHooks().ArrowLineAngle.isSet());
 }
 
@@ -683,16 +664,13 @@ TEST_F(RunSlots, TheMarkingPanelsOpenThroughTheMachinesWindows) {
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
-// The chip check answers the capture set of a chip field (the lighting worlds 1, 2 and 9) and the
-// move-point adjustment's picture search.
-TEST_F(RunSlots, TheChipCheckAnswersTheCaptureSetAndThePictureSearch) {
+// The chip check answers the move-point adjustment's picture search.
+TEST_F(RunSlots, TheChipCheckAnswersThePictureSearch) {
     const std::vector<const hooks::SlotBase*> filled = {
-        &cellaid::cellAidWorldHooks().getCellAidWorldForChipType,
         &machine::markerServices().FindChipPicture,
         &marking::recheckHooks().DrawChipParts_NGDisp,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
-    EXPECT_EQ(cellaid::cellAidWorldHooks().getCellAidWorldForChipType(nullptr), 0x206);
     long score = 30;
     EXPECT_EQ(machine::markerServices().FindChipPicture(nullptr, nullptr, &score), 0);
     EXPECT_EQ(score, 30) << "no world: nothing searched";

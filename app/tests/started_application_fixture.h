@@ -16,6 +16,7 @@
 #include "camera/live_capture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/view_zoom.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -46,6 +47,7 @@ protected:
         if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
         gWorld = gVDWorld = nullptr;
         tvRect = Rect{0, 0, 0, 0};
+        inspection::setLiveViewRect(tvRect);
         StopMPTasks();
     }
     virtual void releaseRunState() {}

@@ -44,8 +44,6 @@ using q7n::obj::set;
 constexpr UInt16 kChipDefaultMargins = (8 << 8) | 8;
 // How long the found place stays on the analysis overlay (half a second).
 constexpr unsigned long kChipFoundTicks = 30;
-// The world kinds the capture step adds for a chip field: 1, 2 and 9.
-constexpr long kChipAidWorlds = 0x206;
 // Paint-mode bit: hand the image to the editor even when the measurement failed.
 constexpr long kChipPaintAlways = 0x10;
 // Flag bits of a further body colour that make it an NG colour.
@@ -443,10 +441,6 @@ Boolean Check_RefColor_match(OBJ** a, OBJ** b, int region) {
         return Check_color_match_for_body(&measured, &stored, b, &entry);
     }
     return Check_color_match(&measured, &stored, region);
-}
-
-long getCellAidWorldForChipType(OBJ**) {
-    return kChipAidWorlds;
 }
 
 void SetChipCaptureDelay(OBJ**) {}

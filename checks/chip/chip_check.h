@@ -65,9 +65,6 @@ float ChipDeviation(OBJ** obj, const Chip* chip);
 Boolean Check_BodyColor_match(OBJ** a, OBJ** b);
 Boolean Check_RefColor_match(OBJ** a, OBJ** b, int region);
 
-// The lighting worlds (one bit per world number: 1, 2 and 9) the capture step grabs for every chip
-// object of a field besides the object's own.
-long getCellAidWorldForChipType(OBJ** obj);
 // Capture delays of the chip lighting: nothing to do in this system.
 void SetChipCaptureDelay(OBJ** obj);
 void ChipCaptureDelay(short worldKind);

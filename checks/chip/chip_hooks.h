@@ -1,7 +1,6 @@
 // What the chip check asks of the layers above it: the chip editor's state and the image hand-over
-// while the editor runs a test, the name check of its new stamps, and the special stamps'
-// integral-image search. Until the editor registers, it is never shown; without the search, the
-// search fails.
+// while the editor runs a test, and the name check of its new stamps. Until the editor registers,
+// it is never shown.
 #pragma once
 
 #include "checks/chip/chip_record.h"
@@ -30,13 +29,6 @@ struct ChipHooks {
     Slot<void(const vImage_Buffer& image)> copySampleImageFor3D{"copySampleImageFor3D",
                                                                 [](const vImage_Buffer&) {}};
     Slot<void(const Chip& chip)> setChipParam{"setChipParam", [](const Chip&) {}};
-    // Where the rectangles together fit the image best within the ranges, reading the byte at
-    // `offset` of pixels `stride` bytes apart: horizontal in the high 16 bits, vertical in the low;
-    // a part of -32768 marks failure.
-    Slot<SInt32(vImage_Buffer* image, Rect* rects, int count, int rangeH, int rangeV, int stride, int offset)>
-        IntegralImageSearch{"IntegralImageSearch", [](vImage_Buffer*, Rect*, int, int, int, int, int) {
-                                return SInt32(0x80008000);
-                            }};
 };
 
 ChipHooks& chipHooks();

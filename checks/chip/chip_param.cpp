@@ -8,12 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "checks/chip/chip_drawing.h"
 #include "checks/chip/chip_hooks.h"
 #include "checks/chip/chip_image.h"
 #include "checks/chip/chip_pixels.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/integral_search.h"
 #include "checks/matching/intensity_profiles.h"
 #include "checks/matching/point_ops.h"
 #include "inspection/board_view_port.h"
@@ -482,7 +484,7 @@ bool cpStoredStep(CpSearch& s, CpPair& pair) {
     Rect rects[2] = {s.stored.parts[kChipLeftElectrode].rect, s.stored.parts[kChipRightElectrode].rect};
     const Rect u = q7n::chip::chipUnion(rects[0], rects[1]);
     const unsigned char zoomed = ((**s.obj).flags & kObjFlagZoomed) ? 1 : 0;
-    if (q7n::inspection::boardViewPort().pixelToRealZoomLong(cpWidth(u), zoomed) < 80) return false;
+    if (q7n::camera::pixelToRealZoom(long(cpWidth(u)), zoomed) < 80) return false;
     const vImage_Buffer* w3 = s.world(3);
     const vImage_Buffer* w2 = s.world(2);
     if (!w3 || !w2) return false;
@@ -492,8 +494,7 @@ bool cpStoredStep(CpSearch& s, CpPair& pair) {
     vImage_Equalization(eq2.get(), 200, 1.0);
     const int rangeH = std::min<int>(u.left, s.width - u.right);
     const int rangeV = std::min<int>(u.top, s.height - u.bottom);
-    const SInt32 found =
-        q7n::chip::chipHooks().IntegralImageSearch(eq3.get(), rects, 2, rangeH, rangeV, 4, 1);
+    const SInt32 found = IntegralImageSearch(eq3.get(), rects, 2, rangeH, rangeV, 4, 1);
     const SInt16 dh = SInt16(UInt32(found) >> 16), dv = SInt16(found & 0xFFFF);
     if (dh == -32768 || dv == -32768) return false;
     for (Rect& r : rects) OffsetRect(&r, dh, dv);

@@ -9,12 +9,10 @@
 
 #include <vector>
 
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-using q7n::inspection::fillet::LegShortInfo;
 
 // Run rectangles and values of one scan: 512 entries, a value 0 after the last run.
 constexpr int kLeadGapRuns = 512;
@@ -110,14 +108,8 @@ public:
     SInt32 lineLength = 0;
 };
 
-// The lead list of the last filtering (one rectangle per column of the live picture at most).
-extern Rect* gleadRectList;
-extern long gleadCount;
-
 // The run's entry: the version the object names judges it.
 short checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj);
-// Appends an entry to the object's short-point list; the list, or null when it cannot grow.
-Handle addShortPoint(OBJ** obj, const LegShortInfo& entry);
 Boolean upDateNewGapLeadStamp(OBJ** obj);
 Boolean upDateSolShortType(OBJ** obj);
 

@@ -25,9 +25,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
-Rect* gleadRectList = nullptr;
-long gleadCount = 0;
-
 namespace {
 
 constexpr SInt32 kGapNoEntry = 0x7FFFFFFF;
@@ -278,23 +275,6 @@ short checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
     // the instance goes also when the check ends abnormally
     const std::unique_ptr<ICLeadGap1> gap = q7n::chip::makeLeadGap(q7n::obj::gapFlags(obj));
     return gap->checkLegShort(window, world, obj);
-}
-
-Handle addShortPoint(OBJ** obj, const LegShortInfo& entry) {
-    Handle list = q7n::obj::pointMem(obj);
-    const Size size = sizeof(LegShortInfo);
-    Size at = 0;
-    if (!list) {
-        list = NewHandleClear(size);
-        if (!list) return nullptr;
-        q7n::obj::setField(obj, kObjShortPoints, list);
-    } else {
-        at = GetHandleSize(list);
-        SetHandleSize(list, at + size);
-        if (MemError() != noErr || GetHandleSize(list) != at + size) return nullptr;
-    }
-    std::memcpy(*list + at, &entry, size);
-    return list;
 }
 
 Boolean upDateNewGapLeadStamp(OBJ** obj) {

@@ -28,7 +28,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/matching/fills_lbp.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "model/objects/dup_hooks.h"
 #include "platform/qd/cg_context.h"
 

@@ -16,7 +16,7 @@
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/matching/buffer_bridge.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "model/objects/obj_lists.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/resources/resources.h"

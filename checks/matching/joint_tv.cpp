@@ -9,7 +9,6 @@
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/find_pic.h"
-#include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"

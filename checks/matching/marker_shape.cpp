@@ -16,12 +16,11 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/ic_image_ops.h"
 #include "checks/matching/open_cv_utility.h"
+#include "imaging/labelling/colour_groups.h"
 #include "imaging/numeric/fft2d.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/quickdraw.h"
-
-Q7N_HOOK_BAG(q7n::matching::MarkerShapeHooks)
 
 DoublePoint gAutoCenter{0, 0};
 
@@ -258,12 +257,16 @@ std::optional<LabelRegion> blackArea(vImage_Buffer* buffer, int level, int noBlu
             mark ? mkWhite(p) : mkBlack(p);
         }
     std::vector<short> labels(buffer->width * buffer->height, 0);
-    const q7n::matching::LabelRange white{255, 1};
-    const auto regions = q7n::matching::markerShapeHooks().labeling_Group(
-        buffer, white, white, white, nullptr, q7n::matching::kMarkerNoiseLimit, 0, nullptr, labels.data());
-    const LabelRegion* best = nullptr;
-    for (const LabelRegion& r : regions)
-        if (mkInsideBorder(r.rect, *buffer) && (!best || r.count > best->count)) best = &r;
+    // Ranges (255 +- 1 for the white mark), never an exact colour.
+    const q7n::labelling::LabelChannelRange white{255, 1};
+    const q7n::labelling::LabelGroups groups = q7n::labelling::labeling_Group(
+        buffer, white, white, white, nullptr, q7n::matching::kMarkerNoiseLimit, 0, nullptr,
+        reinterpret_cast<UInt16*>(labels.data()), q7n::labelling::LabelColourTest::Ranges);
+    const q7n::labelling::LabelGroup* best = nullptr;
+    for (const q7n::labelling::LabelGroup& g : groups)
+        if (mkInsideBorder(q7n::labelling::labelGroupRect(g.rect), *buffer) &&
+            (!best || g.count > best->count))
+            best = &g;
     if (!best) return std::nullopt;
     if (count) *count = best->count;
     for (std::size_t y = 0; y < buffer->height; ++y)
@@ -271,7 +274,7 @@ std::optional<LabelRegion> blackArea(vImage_Buffer* buffer, int level, int noBlu
             UInt8* p = mkPixel(*buffer, x, y);
             labels[y * buffer->width + x] == best->labelNum ? mkWhite(p) : mkBlack(p);
         }
-    return *best;
+    return LabelRegion{q7n::labelling::labelGroupRect(best->rect), best->count, best->labelNum};
 }
 
 bool markerShapeOrderCheck(PixMapHandle map, Rect* area, long level, int noBlur, int round, int* count) {

@@ -4,17 +4,15 @@
 //
 // Every operation works on a 32-bit copy of the caller's area. Binary images hold white (all four
 // bytes 255) for the mark and opaque black for the rest; a failed search paints the mark red. The
-// regions of a binary image are labelled by the special stamp kinds' labeller (labeling_Group),
-// reached through MarkerShapeHooks: until it is registered no region is ever found.
+// regions of a binary image are labelled by the imaging layer's colour-group labeller
+// (imaging/labelling/colour_groups.h).
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "imaging/vimage/vimage.h"
 #include "model/markers/marker_record.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // The centre (vertical, horizontal) of the last mark found; (0, 0) when none. Written by the
@@ -31,39 +29,11 @@ struct LabelRegion {
     SInt32 count = 0;
     SInt32 labelNum = 0;
 };
-using LabelRegionList = std::vector<LabelRegion>;
-
-// A colour range of one channel: value ± tolerance.
-struct LabelRange {
-    int value = 0;
-    int tolerance = 0;
-};
-
-struct MarkerShapeHooks {
-    static constexpr const char* kHookBag = "matching.markerShape";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Labels the regions of the buffer whose pixels lie within the three ranges: a region of at
-    // most sizeLimit pixels is painted black and not listed, with a non-zero upperLimit so is one
-    // above it; every other one is listed, its pixels carrying its label in labelMap (one entry
-    // per pixel, row after row, 0 outside every listed region) when a map is given. mask and sums
-    // are the labeller's own extras (null here). Not configured: nothing is listed.
-    Slot<LabelRegionList(vImage_Buffer* buffer, LabelRange red, LabelRange green, LabelRange blue,
-                         UInt8* mask, int sizeLimit, int upperLimit, float* sums, short* labelMap)>
-        labeling_Group{"labeling_Group", [](vImage_Buffer*, LabelRange, LabelRange, LabelRange, UInt8*, int,
-                                            int, float*, short*) { return LabelRegionList{}; }};
-};
-
-inline MarkerShapeHooks& markerShapeHooks() {
-    return hooks::Hooks<MarkerShapeHooks>::get();
-}
 
 // The smallest region a mark may be: regions of this many pixels or fewer are noise.
 constexpr int kMarkerNoiseLimit = 324;
 
 } // namespace q7n::matching
-
-extern template class q7n::hooks::Hooks<q7n::matching::MarkerShapeHooks>;
 
 // The mark of a 32-bit buffer: without noBlur the buffer is blurred (3) and pixels at or above
 // the cut level (Otsu's level + (level - 50) / 2) become white (a bright mark); with noBlur the

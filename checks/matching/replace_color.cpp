@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "checks/matching/inspection_port.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "model/objects/chip_record.h"
 #include "model/objects/universal_handle.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
@@ -443,9 +443,8 @@ long DrawObjColorList(OBJ** obj, Rect r) {
     UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal);
     const bool chip = !list && (**obj).kind == kKindCHIP;
     if (!list && !chip) return 0;
-    auto& chipServices = q7n::matching::inspectionPort();
     UInt8 red = 0, green = 0, blue = 0;
-    if (chip && !chipServices.getBody_Color(obj, &red, &green, &blue, 0)) return 0;
+    if (chip && !getBody_Color(obj, &red, &green, &blue, 0)) return 0;
 
     RGBColor foreColour{};
     GetForeColor(&foreColour);
@@ -472,7 +471,7 @@ long DrawObjColorList(OBJ** obj, Rect r) {
         result = count;
     } else {
         for (short index = 0;; ++index) {
-            if (index > 0 && !chipServices.getBody_Color(obj, &red, &green, &blue, index)) break;
+            if (index > 0 && !getBody_Color(obj, &red, &green, &blue, index)) break;
             swatch = nextSwatch(swatch);
             if (index > 0 && !RectInRect(&swatch, &r)) break;
             paintDisc(swatch, RGBColor{UInt16(red * 256), UInt16(green * 256), UInt16(blue * 256)});

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "camera/camera_kind.h"
+#include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/measure/area_rendering.h"
@@ -458,9 +459,8 @@ Boolean inspectAreaVariant(AreaVariantState& st, UInt8& recheck, OBJ** obj, GWor
                 const long dy = found.centre.v - work.set.center.v;
                 if (q7n::prefs::read<UInt8>(kPrefAreaShiftByte) & 1)
                     (**obj).kindWord184 = SInt16(UInt16((dx << 8) | (dy & 0xFF)));
-                auto& view = q7n::inspection::boardViewPort();
-                const long x = view.pixelToRealZoomLong(dx, UInt8(flag));
-                const long y = view.pixelToRealZoomLong(dy, UInt8(flag));
+                const long x = q7n::camera::pixelToRealZoom(dx, UInt8(flag));
+                const long y = q7n::camera::pixelToRealZoom(dy, UInt8(flag));
                 work.result.posDiffX = SInt16(x);
                 work.result.posDiffY = SInt16(y);
                 if (std::labs(y) > work.set.posDiffY || std::labs(x) > work.set.posDiffX)

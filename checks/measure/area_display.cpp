@@ -26,6 +26,7 @@
 #include "inspection/results/result_display.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
+#include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -295,7 +296,7 @@ void SolPastePositionAid() {
         long dh = q7n::model::dupHooks().toPixel(p->result.posDiffX, zoomBit);
         long dv = q7n::model::dupHooks().toPixel(p->result.posDiffY, zoomBit);
         dispShiftInsideImage(o, &dh, &dv);
-        q7n::inspection::boardViewPort().OffsetObj(o, dh, dv);
+        q7n::model::OffsetObj(o, dh, dv);
         if (SolPasteParam* moved = solPasteParam(o)) {
             moved->result.posDiffX = 0;
             moved->result.posDiffY = 0;

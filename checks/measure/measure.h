@@ -25,7 +25,6 @@
 #include "checks/measure/object_picture.h"
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/picture_sharpen.h"
-#include "checks/measure/right_angle_turn.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_drawing.h"

@@ -27,7 +27,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/point_ops.h"
 #include "checks/measure/solder_ball_measures.h"
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/diff_cell_grid.h"
@@ -61,11 +61,11 @@ SolderBallHooks& solderBallHooks() {
 
 namespace {
 
-using stampkinds::LabelChannelRange;
-using stampkinds::LabelColourTest;
-using stampkinds::LabelGroup;
-using stampkinds::labelGroupRect;
-using stampkinds::LabelGroups;
+using labelling::LabelChannelRange;
+using labelling::LabelColourTest;
+using labelling::LabelGroup;
+using labelling::labelGroupRect;
+using labelling::LabelGroups;
 
 constexpr double kSqrt2 = 1.414213562373095;
 
@@ -468,11 +468,11 @@ public:
 
     void run() {
         const UInt8 ringMark[4] = {254, 0, 0, 0}, centreMark[4] = {253, 0, 0, 0};
-        rings_ = stampkinds::labeling_Group(&A_, {0, 1}, {0, 0}, {0, 0}, ringMark, 9, 0, nullptr,
-                                            ringMap_.data(), LabelColourTest::ExactColour);
-        centres_ = stampkinds::labeling_Group(&A_, {0, 0}, {0, 0}, {0, 1}, centreMark, 5,
-                                              std::max(p_.dMax * p_.dMax, 100), nullptr, centreMap_.data(),
-                                              LabelColourTest::ExactColour);
+        rings_ = labelling::labeling_Group(&A_, {0, 1}, {0, 0}, {0, 0}, ringMark, 9, 0, nullptr,
+                                           ringMap_.data(), LabelColourTest::ExactColour);
+        centres_ = labelling::labeling_Group(&A_, {0, 0}, {0, 0}, {0, 1}, centreMark, 5,
+                                             std::max(p_.dMax * p_.dMax, 100), nullptr, centreMap_.data(),
+                                             LabelColourTest::ExactColour);
         blobs_ = MainHighlightImage(&H_, p_.dMax, p_.whiteLevel, p_.highlightMode);
         if (!rings_.empty()) {
             firstPass();

@@ -62,7 +62,7 @@ bool sbIntersects(const NSRect& a, const NSRect& b) {
 }
 
 // Blacks out the blob's pixels that carry its label and clears their labels; the blob is removed.
-void sbRemoveBlob(q7n::stampkinds::LabelGroup& blob, vImage_Buffer& H, std::vector<UInt16>& labels) {
+void sbRemoveBlob(q7n::labelling::LabelGroup& blob, vImage_Buffer& H, std::vector<UInt16>& labels) {
     const SbSpan s = sbClip(H, blob.rect);
     const auto label = UInt16(blob.labelNum);
     for (long y = s.top; y < s.bottom; ++y)
@@ -77,7 +77,7 @@ void sbRemoveBlob(q7n::stampkinds::LabelGroup& blob, vImage_Buffer& H, std::vect
 }
 
 // Too big, out of proportion, or filling its ellipse too little or too much.
-bool sbFailsShape(const q7n::stampkinds::LabelGroup& blob, int dmax, int mode) {
+bool sbFailsShape(const q7n::labelling::LabelGroup& blob, int dmax, int mode) {
     const double w = blob.rect.size.width, h = blob.rect.size.height;
     if (w > dmax || h > dmax) return true;
     const HighlightTolerance t = highlightTolerance(mode, blob.count);
@@ -115,7 +115,7 @@ double sbMirror(const vImage_Buffer& H, const std::vector<UInt16>& labels, const
 }
 
 bool sbSymmetric(const vImage_Buffer& H, const std::vector<UInt16>& labels,
-                 const q7n::stampkinds::LabelGroup& blob, int mode) {
+                 const q7n::labelling::LabelGroup& blob, int mode) {
     const double S = mode == 1 ? 0.6 : 0.5;
     const SbSpan s = sbClip(H, blob.rect);
     const auto label = UInt16(blob.labelNum);
@@ -151,11 +151,11 @@ HighlightBlobs MainHighlightImage(vImage_Buffer* H, int dmax, int whiteLevel, in
     std::vector<UInt16> labels(H->width * H->height, 0);
     vimageBW(H, whiteLevel);
     const UInt8 mark[4] = {kHighlightAlpha, 0, 0, 0};
-    const q7n::stampkinds::LabelChannelRange white{255, 1};
+    const q7n::labelling::LabelChannelRange white{255, 1};
     const long largest = std::min(long(dmax) * long(dmax), long(std::numeric_limits<int>::max()));
-    HighlightBlobs blobs = q7n::stampkinds::labeling_Group(
-        H, white, white, white, mark, highlightMode == 1 ? 9 : 4, int(largest), nullptr, labels.data(),
-        q7n::stampkinds::LabelColourTest::ExactColour);
+    HighlightBlobs blobs =
+        q7n::labelling::labeling_Group(H, white, white, white, mark, highlightMode == 1 ? 9 : 4, int(largest),
+                                       nullptr, labels.data(), q7n::labelling::LabelColourTest::ExactColour);
     for (auto& blob : blobs)
         if (sbFailsShape(blob, dmax, highlightMode)) sbRemoveBlob(blob, *H, labels);
     for (auto& blob : blobs)

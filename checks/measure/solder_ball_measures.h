@@ -10,7 +10,7 @@
 // Rectangles are in image coordinates, rows counted from the top.
 #pragma once
 
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 #include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -18,7 +18,7 @@
 
 namespace q7n::measure {
 
-using HighlightBlobs = q7n::stampkinds::LabelGroups;
+using HighlightBlobs = q7n::labelling::LabelGroups;
 
 // Area and aspect tolerances of the highlight shape test for a blob of `count` pixels.
 struct HighlightTolerance {

@@ -41,6 +41,13 @@
 
 namespace q7n::stampkinds {
 
+using labelling::LabelChannelRange;
+using labelling::LabelColourTest;
+using labelling::LabelGroup;
+using labelling::labelGroupRect;
+using labelling::LabelGroups;
+using labelling::labeling_Group;
+
 namespace {
 
 constexpr UInt8 kReferenceAlpha = 254;

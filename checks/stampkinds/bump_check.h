@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
@@ -55,7 +55,7 @@ const char* bumpNGKey(BumpNGKind kind);
 // A group of the labelling with the judgement's "find" mark: 1 when it overlaps a group of the
 // other image, 0 when not.
 struct BumpGroup {
-    LabelGroup group;
+    labelling::LabelGroup group;
     int find = 0;
 };
 using BumpGroups = std::vector<BumpGroup>;

@@ -11,7 +11,6 @@
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/image_utilities.h"
-#include "checks/stampkinds/labeling.h"
 #include "checks/stampkinds/matrix_stamp.h"
 #include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/path_commands.h"

@@ -17,9 +17,9 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/integral_search.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
-#include "checks/stampkinds/image_utilities.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"

@@ -9,6 +9,7 @@
 
 #include <span>
 
+#include "inspection/block_queue.h"
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -16,7 +17,7 @@ namespace q7n::boardview {
 
 // Preference switches the blocks read.
 constexpr std::size_t kPrefBlockOrderOptions = 1826; // byte: bit 2 the bad mark before the markers
-constexpr std::size_t kPrefRunOptions2062 = 2062;    // word: bit 2 a skipped block keeps its code readers
+using inspection::kPrefRunOptions2062;               // the block queue's, inspection/block_queue.h
 
 // The order key of a kind inside a block (smaller first); badMarkFirst picks the second column.
 SInt16 blockOrderKey(SInt16 kind, UInt16 groupNo, bool badMarkFirst);

@@ -1,13 +1,8 @@
-// Board coordinates of the TV picture: the conversions between 32-bit board units (10 um) and
-// screen pixels, the digital-zoom front end, the frame transforms between the zoomed and the
-// unzoomed picture, the measuring grid, the scale line and the position meter.
-//
-// The conversions are called for every object on every redraw and mouse move: each does at most
-// one camera query and 32-bit integer arithmetic (product first, truncated toward zero) and
-// allocates nothing. Only zoom level 1 counts as zoomed; -1 (no camera, not open, no digital
-// zoom) behaves like 0. The forms with an explicit flag take exactly 1 as zoomed.
-//
-// A resolution of 0 never divides: the pixel-to-board conversions then answer 0.
+// Board coordinates of the TV picture: the frame transforms between the zoomed and the unzoomed
+// picture, the measuring grid, the scale line and the position meter. The conversions between
+// board units and pixels and the digital-zoom front end are the camera's (camera/digital_zoom.h),
+// which the board view uses under its own names; they are called for every object on every
+// redraw and mouse move.
 //
 // The zoom level is the camera facade's: these functions ask it and never write the cache
 // gNowDZoom2 themselves (the camera layer keeps it).
@@ -20,31 +15,21 @@
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// Preference offsets of the two resolutions (pixels per centimetre of the TV picture).
-constexpr std::size_t kPrefDistResolution = 690;
-
 // The measuring grid switch (bit 0), off at start.
 extern UInt8 gGridEnable;
 
 namespace q7n::boardview {
 
-SInt32 resolution();
-SInt32 distResolution();
-
-long realToPixel(long a);
-long realToPixelZoom(long a);
-long realToPixelZoom(long a, unsigned char zoomed);
-double realToPixelDouble(double x);
-double realToPixelZoomDouble(double x);
-double realToPixelZoomDouble(double x, unsigned char zoomed);
-long pixelToReal(long a);
-long pixelToRealZoom(long a);
-long pixelToRealZoom(long a, unsigned char zoomed);
-long pixelToRealForDist(long a);
-long pixelToRealForDistZoom(long a, unsigned char zoomed);
-double pixelToReal(double x);
-double pixelToRealZoom(double x);
-double pixelToRealZoom(double x, unsigned char zoomed);
+using camera::distResolution;
+using camera::pixelToReal;
+using camera::pixelToRealForDist;
+using camera::pixelToRealForDistZoom;
+using camera::pixelToRealZoom;
+using camera::realToPixel;
+using camera::realToPixelDouble;
+using camera::realToPixelZoom;
+using camera::realToPixelZoomDouble;
+using camera::resolution;
 
 // The digital-zoom front end over the camera facade: -1 without an open camera object.
 using camera::DZoom2;

@@ -1,4 +1,4 @@
-// Object offsets, move points, resizing, work marks and memory sizes.
+// Group offsets, resizing, work marks and memory sizes.
 #include "editor/boardview/obj_geometry.h"
 
 #include <algorithm>
@@ -9,14 +9,11 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/cache/cache_world.h"
-#include "inspection/markers/marker_objects.h"
-#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
-#include "model/stamps/pack_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/memory.h"
@@ -40,31 +37,6 @@ namespace {
 using q7n::obj::get;
 using q7n::obj::set;
 
-bool isMarkerKind(OBJ** obj) {
-    const SInt16 kind = (**obj).kind;
-    return kind == kKindMarker2 || kind == kKindMarker1;
-}
-
-bool isPack(OBJ** obj) {
-    return (**obj).kind == kKindPACK;
-}
-
-void clearCachedBoardPosition(OBJ** obj) {
-    set<SInt32>(obj, kObjRealCentreX, 0);
-    set<SInt32>(obj, kObjRealCentreY, 0);
-}
-
-void shiftGeometry(OBJ** obj, long dh, long dv) {
-    auto h = short(dh), v = short(dv);
-    OffsetRect(&(**obj).rect, h, v);
-    if (RgnHandle mask = q7n::obj::maskRgn(obj)) OffsetRgn(mask, h, v);
-    if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
-    if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
-    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) ::resizeMarker(obj);
-    // The record keeps the pack's placement and moves the children (by half in the unzoomed scale).
-    if (isPack(obj)) OffsetObjSymObj(obj, dh, dv);
-}
-
 // The polygon of a rotated rectangle: its four corners turned about its centre, closed.
 void rebuildRotatedPoly(PolyHandle poly, const Rect& r, short angle) {
     DoublePoint corners[4];
@@ -82,22 +54,6 @@ void rebuildRotatedPoly(PolyHandle poly, const Rect& r, short angle) {
     makePolyBBox(poly);
 }
 
-// A cell aid's position-adjustment list measures against the move point it was made at; a
-// shifted move point becomes its new reference.
-constexpr std::size_t kAdjustReferenceX = 24, kAdjustReferenceY = 28;
-
-void setCellAidReference(OBJ** obj) {
-    UniObj** cell = getUniversalHandle(obj, kCellAid2TypeUniversal);
-    if (!cell || GetHandleSize(reinterpret_cast<Handle>(cell)) < long(q7n::uni::kCellAidList + 4)) return;
-    UInt32 id = 0;
-    std::memcpy(&id, reinterpret_cast<const char*>(*cell) + q7n::uni::kCellAidList, 4);
-    Handle list = IdToHandle(id);
-    if (!list || GetHandleSize(list) < long(kAdjustReferenceY + 4)) return;
-    const SInt32 x = (**obj).moveX, y = (**obj).moveY;
-    std::memcpy(*list + kAdjustReferenceX, &x, 4);
-    std::memcpy(*list + kAdjustReferenceY, &y, 4);
-}
-
 } // namespace
 
 UInt16 scaleMarginWord(UInt16 word, float rh, float rv) {
@@ -108,18 +64,6 @@ UInt16 scaleMarginWord(UInt16 word, float rh, float rv) {
     };
     unsigned hi = scale(word >> 8, rv), lo = scale(word & 0xFF, rh);
     return UInt16((hi << 8) | lo);
-}
-
-void OffsetObj(OBJ** obj, long dh, long dv) {
-    if (!obj || (dh == 0 && dv == 0)) return;
-    clearCachedBoardPosition(obj);
-    shiftGeometry(obj, dh, dv);
-    ::disposeExpHandle(obj);
-}
-
-void OffsetObjExceptCash(OBJ** obj, long dh, long dv) {
-    if (!obj || (dh == 0 && dv == 0)) return;
-    shiftGeometry(obj, dh, dv);
 }
 
 void OffsetObjects(OBJ** obj, long dh, long dv) {
@@ -142,26 +86,6 @@ void OffsetObjects(OBJ** obj, long dh, long dv) {
         }
     }
     OffsetObj(obj, dh, dv);
-}
-
-void SetMovePoint(OBJ** obj, long x, long y) {
-    if (!obj) return;
-    (**obj).moveX = SInt32(x);
-    (**obj).moveY = SInt32(y);
-    if ((**obj).kind < 0) model::dupHooks().updateMarkerPosition(obj);
-    if (isPack(obj)) SetMovePointForSymbolObj(obj, x, y);
-}
-
-void OffsetMovePoint(OBJ** obj, long dx, long dy) {
-    if (!obj) return;
-    set<SInt32>(obj, kObjMoveCorrectionX, 0);
-    set<SInt32>(obj, kObjMoveCorrectionY, 0);
-    clearCachedBoardPosition(obj);
-    (**obj).moveX = SInt32((**obj).moveX + dx);
-    (**obj).moveY = SInt32((**obj).moveY + dy);
-    if ((**obj).kind < 0) model::dupHooks().updateMarkerPosition(obj);
-    if (isPack(obj)) OffsetMovePointForSymbolObj(obj, dx, dy);
-    setCellAidReference(obj);
 }
 
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint) {
@@ -246,10 +170,6 @@ Boolean ICFrameResized(OBJ** obj, Rect oldFrame) {
     if (::ICResizeBodyTrap(obj) != -1) return true;
     ReSizeObj(obj, oldFrame);
     return false;
-}
-
-void ClearObjRefcon() {
-    ::clearRefcon(getHeadObj());
 }
 
 long GetObjSize(OBJ** obj) {

@@ -1,6 +1,7 @@
-// Primitive edits of an object's geometry: shifting its drawn frame, mask and polygon, setting or
-// shifting its move point, resizing it with its size-dependent parameters, the work marks, and
-// the memory an object or a side holds.
+// Primitive edits of an object's geometry: shifting a group, resizing an object with its
+// size-dependent parameters, the work marks, and the memory an object or a side holds. The moves
+// of one object and of its move point are the model's (model/obj_moves.h), which the board view
+// uses under its own names.
 //
 // Invariant kept by the callers: the board position of an object's frame centre is its move point
 // plus the board equivalent of (TV centre - frame centre); every geometry edit here zeroes the
@@ -9,16 +10,19 @@
 
 #include <cstdint>
 
+#include "model/obj_moves.h"
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
 
 namespace q7n::boardview {
 
-void OffsetObj(OBJ** obj, long dh, long dv);
-void OffsetObjExceptCash(OBJ** obj, long dh, long dv);
+using model::ClearObjRefcon;
+using model::OffsetMovePoint;
+using model::OffsetObj;
+using model::OffsetObjExceptCash;
+using model::SetMovePoint;
+
 void OffsetObjects(OBJ** obj, long dh, long dv);
-void SetMovePoint(OBJ** obj, long x, long y);
-void OffsetMovePoint(OBJ** obj, long dx, long dy);
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint);
 Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams);
 Boolean ReSizeObj(OBJ** obj, Rect newFrame);
@@ -29,7 +33,6 @@ void recentreUnturnedRect(OBJ** obj);
 // traps of its stamp go (they no longer fit the new frame); on Cancel the object gets oldFrame
 // back. False when the resize was refused; true for every other object and answer.
 Boolean ICFrameResized(OBJ** obj, Rect oldFrame);
-void ClearObjRefcon();
 long GetObjSize(OBJ** obj);
 std::int64_t GetSideObjSize(long side);
 

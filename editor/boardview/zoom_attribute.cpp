@@ -29,18 +29,12 @@
 
 SInt32 gNumOfZoomObj = 0;
 SInt32 gNumOfUnZoomObj = 0;
-SInt16 subBufferMode = -1;
-SInt16 gLastZoom = -1;
-GWorldPtr gWorldNoZoomBuffer = nullptr;
-GWorldPtr gWorldZoomedBuffer = nullptr;
-GWorldPtr gWorldZoomUnzoomBuffer = nullptr;
 
 namespace q7n::boardview {
 
 namespace {
 
 constexpr UInt16 kFilterRenew = 0x80;
-constexpr UInt16 kBlockOutOfRun = 0x7;
 
 bool zoomAttr(OBJ** o) {
     return ((**o).flags & kObjFlagZoomed) != 0;
@@ -55,24 +49,6 @@ bool flipSkipsKind(SInt16 k) {
 UInt16 zoomScaleWord(UInt16 w, double f) {
     const long hi = std::min(255L, long((w >> 8) * f)), lo = std::min(255L, long((w & 0xFF) * f));
     return UInt16(hi * 256 + lo);
-}
-
-const BitMap* zoomBits(GWorldPtr w) {
-    return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
-}
-
-// The port's tvRect area into the buffer (or back); nothing without both.
-void zoomCopy(GWorldPtr from, GWorldPtr to) {
-    if (!from || !to) return;
-    const Rect tv = currentTvRect();
-    CopyBits(zoomBits(from), zoomBits(to), &tv, &tv, srcCopy, nullptr);
-}
-
-GWorldPtr zoomWorld(Rect bounds) {
-    GWorldPtr w = nullptr;
-    if (EmptyRect(&bounds) || NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
-    LockPixels(GetGWorldPixMap(w));
-    return w;
 }
 
 } // namespace
@@ -203,91 +179,6 @@ int GetHidUnZoomObjs() {
 }
 int GetHidZoomObjs() {
     return int(gNumOfZoomObj);
-}
-
-bool makeZoomUnzoomWorld() {
-    if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(camera::worldBounds(gWorld));
-    if (!gWorldZoomedBuffer && gVDWorld) gWorldZoomedBuffer = zoomWorld(camera::worldBounds(gVDWorld));
-    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(currentTvRect());
-    return gWorldNoZoomBuffer && gWorldZoomedBuffer && gWorldZoomUnzoomBuffer;
-}
-
-short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
-    const bool live = boardWorldIsLiveFrame();
-    if (live) makeZoomUnzoomWorld();
-    subBufferMode = -1;
-    const short z = getNowDZoom2();
-    if (z == -1) return -1;
-    if (!live) {
-        subBufferMode = z;
-        camera::setZoomRect(currentTvRect());
-        VDWorld2World();
-        return z;
-    }
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        if ((**o).moveX != field.h && (**o).moveY != field.v) continue;
-        if (obj::get<UInt8>(o, kObjResultByte) || ((**o).flags & kObjFlagHidden)) continue;
-        if (UInt16((**o).blockFlags) & kBlockOutOfRun) continue;
-        if (z == 0 && zoomAttr(o)) {
-            zoomCopy(port, gWorldNoZoomBuffer);
-            DZoom2(1);
-            doSGIdleIdle();
-            zoomCopy(port, gWorldZoomedBuffer);
-            DZoom2(0);
-            // The port gets back the unzoomed grab that subBufferMode names.
-            zoomCopy(gWorldNoZoomBuffer, port);
-            subBufferMode = 0;
-            break;
-        }
-        if (z == 1 && !zoomAttr(o)) {
-            zoomCopy(port, gWorldZoomedBuffer);
-            DZoom2(0);
-            doSGIdleIdle();
-            zoomCopy(port, gWorldNoZoomBuffer);
-            DZoom2(1);
-            zoomCopy(gWorldZoomedBuffer, port);
-            subBufferMode = 1;
-            break;
-        }
-    }
-    return subBufferMode;
-}
-
-bool SwitchZoomUnZoom(OBJ** obj, CGrafPtr port) {
-    if (subBufferMode == -1 || !obj) return false;
-    makeZoomUnzoomWorld();
-    if (zoomAttr(obj)) {
-        if (subBufferMode != 0) return false;
-        zoomCopy(gWorldZoomedBuffer, port);
-        subBufferMode = gLastZoom = 1;
-        return true;
-    }
-    if (subBufferMode != 1) return false;
-    zoomCopy(gWorldNoZoomBuffer, port);
-    subBufferMode = gLastZoom = 0;
-    return true;
-}
-
-GWorldPtr SwitchZoomUnZoomV3(OBJ** obj) {
-    const bool zoomed = obj && zoomAttr(obj);
-    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
-    return zoomed ? gVDWorld : gWorld;
-}
-
-GWorldPtr GetRedWorldPtr(OBJ** obj) {
-    return GetRedWorldPtr(long(obj && zoomAttr(obj)));
-}
-
-GWorldPtr GetRedWorldPtr(long zoomed) {
-    if (gRedWorldPtr == gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
-    return zoomed ? gVDWorld : gWorld;
-}
-
-GWorldPtr GetNoRedWorldPtr(long zoomed) {
-    if (gHasDOAL && gDOAL_FF_Stat)
-        if (GWorldPtr w = machine::autoAdjustHooks().GetTargetWorld(0, UInt8(zoomed != 0))) return w;
-    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
-    return zoomed ? gVDWorld : gWorld;
 }
 
 } // namespace q7n::boardview

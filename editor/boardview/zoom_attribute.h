@@ -1,12 +1,10 @@
-// The zoom attribute of objects (flag 0x100000: taught on the 2x digitally zoomed picture) and the
-// picture worlds that fit it: switching the attribute with the geometry, hiding and showing
-// objects by attribute, the pair of buffer pictures (zoomed and unzoomed grab of one field) and
-// the choice of the image world for an object, also with a red-filtered copy in use.
-//
-// subBufferMode says which buffer picture the board image world holds: -1 none (no pair belongs
-// to the current field), 0 the unzoomed grab, 1 the zoomed grab.
+// The zoom attribute of objects (flag 0x100000: taught on the 2x digitally zoomed picture):
+// switching the attribute with the geometry and hiding and showing objects by attribute. The
+// pair of buffer pictures of a field and the world an object is judged in are the camera's
+// (camera/digital_zoom.h).
 #pragma once
 
+#include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
@@ -14,11 +12,6 @@
 
 extern SInt32 gNumOfZoomObj;
 extern SInt32 gNumOfUnZoomObj;
-extern SInt16 subBufferMode;
-extern SInt16 gLastZoom;
-extern GWorldPtr gWorldNoZoomBuffer;
-extern GWorldPtr gWorldZoomedBuffer;
-extern GWorldPtr gWorldZoomUnzoomBuffer;
 
 namespace q7n::boardview {
 
@@ -36,13 +29,12 @@ int HideUnZoomObj(unsigned char hide);
 int HideZoomObj(unsigned char hide);
 int GetHidUnZoomObjs();
 int GetHidZoomObjs();
-// Makes the three buffer worlds that are missing; false when one cannot be made.
-bool makeZoomUnzoomWorld();
-short CaptreZoomUnZoom(LongPoint field, CGrafPtr port);
-bool SwitchZoomUnZoom(OBJ** obj, CGrafPtr port);
-GWorldPtr SwitchZoomUnZoomV3(OBJ** obj);
-GWorldPtr GetRedWorldPtr(OBJ** obj);
-GWorldPtr GetRedWorldPtr(long zoomed);
-GWorldPtr GetNoRedWorldPtr(long zoomed);
+// The buffer pictures of a field and the world an object is judged in are the camera's.
+using camera::CaptreZoomUnZoom;
+using camera::GetNoRedWorldPtr;
+using camera::GetRedWorldPtr;
+using camera::makeZoomUnzoomWorld;
+using camera::SwitchZoomUnZoom;
+using camera::SwitchZoomUnZoomV3;
 
 } // namespace q7n::boardview

@@ -12,6 +12,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
+#include "checks/matching/right_angle_turn.h"
 #include "checks/matching/template_diff.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
@@ -162,7 +163,7 @@ void turnBeforeMeasuring(OBJ** obj, UniObj** att, UInt32 flags, GWorldPtr world,
             angle = getFiducialAngleOf(obj);
         } else {
             const Rect bounds = (**GetGWorldPixMap(world)).bounds;
-            angle = q7n::inspection::measurePort().Turn2RightAngle(world, bounds, 0);
+            angle = Turn2RightAngle(world, bounds, 0);
         }
         setAttachWord(att, kAttachAngle, SInt32(angle * 100));
     }

@@ -23,17 +23,17 @@ UInt32 RotatItems20 = 0;
 UInt32 XY_Items10 = 0;
 UInt32 XY_Items20 = 0;
 
-Q7N_HOOK_BAG(q7n::cellaid::CellAidWorldHooks)
-
-q7n::cellaid::CellAidWorldHooks& q7n::cellaid::cellAidWorldHooks() {
-    return q7n::hooks::Hooks<CellAidWorldHooks>::get();
-}
-
 // A through-hole object reads the main, DOAL and side lightings (kinds 1, 3 and 4): its hole
 // image, the body's shadow and the body's brightness.
 long ThroughHole_getAidKind(OBJ** obj) {
     if (!obj || !*obj) return 0;
     return (1L << 1) | (1L << 3) | (1L << 4);
+}
+
+// A chip field adds the main lighting, the coaxial light and the side light of the chip check
+// (worlds 1, 2 and 9).
+long getCellAidWorldForChipType(OBJ**) {
+    return 0x206;
 }
 
 namespace {
@@ -58,7 +58,7 @@ UInt32 ownBits(OBJ** o) {
     UInt32 bits = get<SInt16>(o, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
     switch ((**o).kind) {
     case kKindCHIP:
-        bits = UInt32(q7n::cellaid::cellAidWorldHooks().getCellAidWorldForChipType(o));
+        bits = UInt32(getCellAidWorldForChipType(o));
         break;
     case kKindSBRG:
         bits = UInt32(SolderBridge_getAidKind(o));
@@ -108,8 +108,7 @@ void getSelectTargetWorlds(OBJ** cellAidObj, UInt32* unzoomed, UInt32* zoomed) {
                 OBJ** child = q7n::obj::fromId<OBJ>(id);
                 if (!child || (**child).inspected) continue;
                 UInt32 bits = get<SInt16>(child, kObjRedEye) != 0 ? kRedEyeWorlds : 0;
-                if ((**child).kind == kKindCHIP)
-                    bits = UInt32(q7n::cellaid::cellAidWorldHooks().getCellAidWorldForChipType(child));
+                if ((**child).kind == kKindCHIP) bits = UInt32(getCellAidWorldForChipType(child));
                 bits |= lightingBit(child);
                 (worldZoomed(child) ? z : u) |= bits;
             }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // World masks of the current cell, one bit per lighting-world number (bit 0 the board world or
@@ -33,18 +32,11 @@ SInt32 CellAid2ForRealCheckMode(OBJ** obj);
 // (26); 0 for a null object.
 // The solder-bridge object's (kind 30) come from its own check (checks/color/solder_bridge.h).
 long ThroughHole_getAidKind(OBJ** obj);
+// The lighting worlds (one bit per world number: 1, 2 and 9) the capture step grabs for every chip
+// object (kind 25) of a field besides the object's own.
+long getCellAidWorldForChipType(OBJ** obj);
 
 namespace q7n::cellaid {
-
-// What the capture set of a cell asks of the chip check, which sits above the inspection layer.
-struct CellAidWorldHooks {
-    static constexpr const char* kHookBag = "inspection.cellAidWorlds";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-    // The lighting worlds (mask as above) grabbed for every chip object (kind 25) besides its own;
-    // none until the chip check answers.
-    Slot<long(OBJ** obj)> getCellAidWorldForChipType{"getCellAidWorldForChipType", [](OBJ**) { return 0L; }};
-};
-CellAidWorldHooks& cellAidWorldHooks();
 
 // The turn (hundredths of a degree, 0 none), the turn switch and record 0's offset of a cell-aid
 // object's attachment; false when it has none.
@@ -56,5 +48,3 @@ struct StoredCorrection {
 };
 bool storedCorrection(OBJ** obj, StoredCorrection* out);
 } // namespace q7n::cellaid
-
-extern template class q7n::hooks::Hooks<q7n::cellaid::CellAidWorldHooks>;

@@ -13,6 +13,7 @@
 #include "imaging/pixels/pixels.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
+#include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/marker_picture.h"

@@ -35,7 +35,10 @@
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/measure_port.h"
+#include "inspection/ng_pictures.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/trial_reuse.h"
 #include "machine/run_port.h"
@@ -526,7 +529,7 @@ Boolean FilletCheck::judgeWithoutPictures() {
     (**obj).score = 0;
     (**obj).inspected = 1;
     addInspectTime();
-    return hooks.registErrorPic(obj, source);
+    return ::registErrorPic(obj, source);
 }
 
 // A picture made ready for comparing: its red counted, the filter applied (the cache's are ready).
@@ -866,7 +869,7 @@ Boolean FilletCheck::showNG(bool ng) {
         disposeErrPic(obj);
         return true;
     }
-    if (shell.debuggingStamp()) return true;
+    if (q7n::inspection::debuggingStamp()) return true;
     if (myConfig[kConfigHiSpeed] != 0) {
         view.frameHighSpeedNG(obj);
     } else {
@@ -874,7 +877,7 @@ Boolean FilletCheck::showNG(bool ng) {
         std::snprintf(text, sizeof text, "%ld%%", long((**obj).score));
         view.drawScoreText(obj, text);
     }
-    const Boolean result = hooks.registErrorPic(obj, source);
+    const Boolean result = ::registErrorPic(obj, source);
     if ((q7n::prefs::read<UInt8>(kPrefNGCellsToOverlay) & 2) &&
         (q7n::prefs::read<UInt8>(kPrefFilletReview) & 4) && gWorld != gVDWorld) {
         Rect r = (**obj).rect;
@@ -896,7 +899,7 @@ Boolean FilletCheck::showNG(bool ng) {
 // The result framed: a rotated shape only from the stamp debugger, and not for a spectrum
 // analysis; the stamp debugger sees the cells of the best trial.
 void FilletCheck::frameResult(bool ng) {
-    if (myConfig[kConfigHiSpeed] != 0 || shell.debuggingStamp() || (rotated && !vuzo) ||
+    if (myConfig[kConfigHiSpeed] != 0 || q7n::inspection::debuggingStamp() || (rotated && !vuzo) ||
         (spectrum && analysis))
         return;
     if (vuzo && w.keptCells)
@@ -923,7 +926,7 @@ bool FilletCheck::storeInCache() {
 void FilletCheck::addInspectTime() {
     const UInt32 elapsed = stop_timer();
     (**obj).inspectTime = SInt32(elapsed);
-    hooks.addInspectTime(elapsed);
+    gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
 }
 
 Boolean FilletCheck::run() {
@@ -948,7 +951,7 @@ Boolean FilletCheck::run() {
     Boolean result = showNG(ng);
     frameResult(ng);
     (**obj).inspected = 1;
-    shell.EidtFilter_Collection(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
+    q7n::inspection::tellJudged(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
     if (!storeInCache()) result = false;
     addInspectTime();
     return result;

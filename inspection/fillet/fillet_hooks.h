@@ -14,17 +14,12 @@ struct FilletHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The object's filter chain is asked of the colour checks' bag (checks/color/color_hooks.h).
-    // Registers the NG picture of an object; its answer is the check's result.
-    Slot<Boolean(OBJ** obj, GWorldPtr world)> registErrorPic{"registErrorPic",
-                                                             [](OBJ**, GWorldPtr) { return Boolean(true); }};
     // The camera field without the red emphasis (zoomed or not); none: no red rejection.
     Slot<GWorldPtr(bool zoomed)> plainWorld{"plainWorld", [](bool) { return GWorldPtr(nullptr); }};
     // The run's analysis mode (the operator steps through the working pictures) is asked of the
     // pack port (model/stamps/pack_hooks.h).
     // The DOAL demonstration of a repeat run: the live view shows stored DOAL targets.
     Slot<bool()> doalDemonstration{"doalDemonstration", [] { return false; }};
-    // Adds the microseconds of one judgement to the run's total inspection time.
-    Slot<void(UInt32 micros)> addInspectTime{"addInspectTime", [](UInt32) {}};
 };
 
 FilletHooks& filletHooks();

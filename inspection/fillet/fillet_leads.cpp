@@ -4,15 +4,18 @@
 #include <cstdlib>
 #include <deque>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
-#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/ng_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
+#include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
@@ -339,8 +342,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
     OBJ** pack = nullptr;
     OBJ** c = CheckIncudeFilletRect(gap, &pack);
     if (!c) return true;
-    GWorldPtr judged =
-        ((**c).flags & kObjFlagFillet) ? q7n::inspection::boardViewPort().GetRedWorldPtr(c) : world;
+    GWorldPtr judged = ((**c).flags & kObjFlagFillet) ? q7n::camera::GetRedWorldPtr(c) : world;
     if (!judged) return false;
 
     if ((**c).picNum <= 0) {
@@ -387,7 +389,8 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         from = to = centreOf(upright);
     }
 
-    const std::vector<Rect> leads = q7n::inspection::fillet::chipPort().leadRects();
+    std::vector<Rect> leads;
+    if (gleadRectList) leads.assign(gleadRectList, gleadRectList + gleadCount);
     const Rect bounds = boundsOf(judged);
     Boolean answer = true;
     long timeSum = 0;
@@ -434,7 +437,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
                 record.type = kPointNG;
                 ++ngLeads;
             }
-            if (!q7n::inspection::fillet::chipPort().addShortPoint(gap, record)) {
+            if (!addShortPoint(gap, record)) {
                 answer = false;
                 break;
             }
@@ -463,12 +466,11 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 }
 
 long ICLeadInFilletAdjust() {
-    auto& view = q7n::inspection::boardViewPort();
-    view.ClearObjRefcon();
+    q7n::model::ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);
-    const long w = view.pixelToRealZoomLong(width(live), 0);
-    const long h = view.pixelToRealZoomLong(height(live), 0);
+    const long w = q7n::camera::pixelToRealZoom(long(width(live)), 0);
+    const long h = q7n::camera::pixelToRealZoom(long(height(live)), 0);
     long moved = 0;
     for (OBJ** gap = getHeadObj(); gap; gap = q7n::obj::next(gap)) {
         if ((**gap).kind != kKindICGAP || !((**gap).flags & kFlagAskInclusion) ||
@@ -486,8 +488,8 @@ long ICLeadInFilletAdjust() {
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;
-            view.OffsetObj(o, dh, dv);
-            view.SetMovePoint(o, x, y);
+            q7n::model::OffsetObj(o, dh, dv);
+            q7n::model::SetMovePoint(o, x, y);
             (**o).refCon = -1;
             ++moved;
             break;
@@ -581,7 +583,7 @@ Boolean MaskObjToEachFrame(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (anyNG) {
         (**obj).flags |= kFlagNG;
         (**obj).ngCode = kLeadNG;
-        q7n::inspection::fillet::filletHooks().registErrorPic(obj, world);
+        ::registErrorPic(obj, world);
     }
     return true;
 }

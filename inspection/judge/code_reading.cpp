@@ -17,6 +17,7 @@
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/object_picture.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
@@ -174,7 +175,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     (**obj).inspected = 1;
     (**obj).flags &= ~kFlagJudgedFirst;
     // Learning a picture may move the record: it is reached through its handle from here on.
-    if (world) h.GetObjectPicture(world, obj);
+    if (world) ::GetObjectPicture(world, obj);
     const short kind = (**obj).kind;
     const bool lan = prefs::read<SInt32>(kPrefCodeLanSwitch) != 0 && gConnected == 1;
     const bool process = h.has_iQ7N();

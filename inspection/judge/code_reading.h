@@ -35,11 +35,6 @@ struct CodeReadingHooks {
     static constexpr const char* kHookBag = "inspection.codeReading";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Learns the object's picture when it has none (the run's picture service); until the run
-    // registers it, nothing is learnt and the reading goes on.
-    Slot<Boolean(GWorldPtr world, OBJ** obj)> GetObjectPicture{
-        "GetObjectPicture", [](GWorldPtr, OBJ**) { return Boolean(true); }};
-
     // The code-reading process: whether it runs; its reading of rect of world into text.
     Slot<bool()> has_iQ7N{"has_iQ7N", [] { return false; }};
     Slot<bool(GWorldPtr world, Rect rect, char* text)> iQ7NSendBarcodeImage_read{

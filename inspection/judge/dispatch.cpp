@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "model/objects/obj_count_fields.h"
 #include "platform/toolbox/memory.h"
 

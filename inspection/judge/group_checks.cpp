@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
@@ -19,6 +20,7 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
+#include "model/obj_moves.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/group_object.h"
 #include "model/objects/group_record.h"
@@ -78,13 +80,12 @@ Point foundOffset(OBJ** o) {
 
 // Judges one member shifted by its group's found offset; false when the check was broken off.
 bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
-    auto& view = inspection::boardViewPort();
     const bool shifted = (**o).groupNo != 0 && ((**o).groupFlags & kGroupFound);
     const Point off = shifted ? foundOffset(o) : Point{0, 0};
-    if (shifted) view.OffsetObjExceptCash(o, off.h, off.v);
+    if (shifted) q7n::model::OffsetObjExceptCash(o, off.h, off.v);
     const Boolean judged = judgeHooks().checkObjOneInWorld(window, world, o);
     if (shifted) {
-        view.OffsetObjExceptCash(o, -off.h, -off.v);
+        q7n::model::OffsetObjExceptCash(o, -off.h, -off.v);
         if ((prefs::read<UInt8>(kPrefGroupOffsetToMeasure) & 1) && !((**o).flags & kObjFlagSearchMargin182)) {
             auto m = obj::measureOffsetOf(o);
             m.h += off.h;
@@ -100,7 +101,7 @@ bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
 GWorldPtr memberWorld(GWorldPtr current, OBJ** o) {
     if (!gHasDOAL) return current;
     if (!(gVDWorld && gVDWorld == gWorld))
-        if (GWorldPtr zoomed = inspection::boardViewPort().SwitchZoomUnZoomV3(o)) current = zoomed;
+        if (GWorldPtr zoomed = q7n::camera::SwitchZoomUnZoomV3(o)) current = zoomed;
     if ((**o).worldNo != gWantsWorld)
         if (GWorldPtr lit = GetTargetWorld((**o).worldNo, ((**o).flags & kObjFlagZoomed) ? 1 : 0))
             current = lit;
@@ -485,7 +486,7 @@ bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const FindSettings&
         const DoublePoint now = centreOf(unionOf(made));
         const long dh = std::lround(centre.h - now.h), dv = std::lround(centre.v - now.v);
         if (dh != 0 || dv != 0)
-            for (OBJ** m : made) inspection::boardViewPort().OffsetObj(m, dh, dv);
+            for (OBJ** m : made) q7n::model::OffsetObj(m, dh, dv);
     }
     return true;
 }

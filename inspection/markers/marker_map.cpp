@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
@@ -332,10 +333,9 @@ short buildMarkerMap(OBJ** master, OBJ** second, OBJ** third, Point deviation) {
         m[i].h += aid.longs2[0];
         m[i].v += aid.longs2[1];
     }
-    auto& view = q7n::inspection::boardViewPort();
     const unsigned char zoomed = ((**second).flags & kObjFlagZoomed) ? 1 : 0;
-    const LongPoint d{SInt32(view.pixelToRealZoomLong(deviation.h, zoomed)),
-                      SInt32(view.pixelToRealZoomLong(deviation.v, zoomed))};
+    const LongPoint d{SInt32(q7n::camera::pixelToRealZoom(long(deviation.h), zoomed)),
+                      SInt32(q7n::camera::pixelToRealZoom(long(deviation.v), zoomed))};
     m[(b + 2) % 4].h += d.h;
     m[(b + 2) % 4].v += d.v;
 

@@ -27,6 +27,7 @@
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
+#include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/hooks.h"
@@ -584,7 +585,6 @@ short autoRePositionObj(WindowRef window) {
         master = q7n::obj::next(master);
     if (!master || !makePosAid(window, gWorld, master, 1)) return 0;
     const LongPoint stage = getRealPos();
-    auto& view = q7n::inspection::boardViewPort();
     const long savedSide = gSide;
     for (long side : {0L, 1L}) {
         gSide = side;
@@ -604,8 +604,8 @@ short autoRePositionObj(WindowRef window) {
                                      field<SInt32>(bm->marker, kMarkerY) + aided.v - old.v);
                 }
             } else {
-                view.OffsetObj(o, q7n::matching::boardViewPort().realToPixel(old.h - aided.h),
-                               q7n::matching::boardViewPort().realToPixel(old.v - aided.v));
+                q7n::model::OffsetObj(o, q7n::matching::boardViewPort().realToPixel(old.h - aided.h),
+                                      q7n::matching::boardViewPort().realToPixel(old.v - aided.v));
             }
         }
     }

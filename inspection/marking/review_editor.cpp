@@ -151,7 +151,7 @@ private:
 };
 
 Rect cameraRect() {
-    return q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState().tvRect;
+    return q7n::inspection::viewZoomState().tvRect;
 }
 
 void eraseIn(WindowRef w, const Rect& r) {

@@ -13,7 +13,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/board_view_port.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
 #include "inspection/view_zoom.h"

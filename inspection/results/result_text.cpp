@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/ocr_texts.h"
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
@@ -118,7 +119,7 @@ bool isCodeReading(OBJ** o) {
 
 std::string positionText(OBJ** from, int value) {
     const bool zoomed = (flagsOf(from) & kObjFlagZoomed) != 0;
-    const long real = q7n::inspection::boardViewPort().pixelToRealZoomLong(value, zoomed ? 1 : 0);
+    const long real = q7n::camera::pixelToRealZoom(long(value), zoomed ? 1 : 0);
     char buffer[kLengthTextSize] = {};
     robLong2Str(buffer, SInt32(real));
     return buffer;

@@ -22,6 +22,7 @@
 #include "camera/up_down_cam.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/markers/marker_buttons.h"
@@ -190,7 +191,7 @@ bool moveAndCapture(WindowRef window, GWorldPtr world, LongPoint position, OBJ**
 // The first unfinished, unhidden object of the next remaining block away from the present cell,
 // nearest to the start object; markers and bad marks of the block go first.
 OBJ** nextBlockObject(OBJ** start, LongPoint present) {
-    OBJ** block = q7n::inspection::boardViewPort().getRemainBlock();
+    OBJ** block = q7n::inspection::getRemainBlock();
     if (!block) return nullptr;
     const SInt16 number = (**block).blockNo;
     const LongPoint from = start ? LongPoint{(**start).moveX, (**start).moveY} : present;
@@ -261,7 +262,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
     if (found == kNoCell) {
         *cellPos = LongPoint{-1, -1};
         *cellObj = nullptr;
-        if (!q7n::inspection::boardViewPort().getRemainBlock()) {
+        if (!q7n::inspection::getRemainBlock()) {
             if (!stepMode()) return 0;
             for (OBJ** o = head; o; o = next(o))
                 if (((**o).flags & (kObjFlagSelected | kObjFlagNG)) == (kObjFlagSelected | kObjFlagNG))

@@ -30,6 +30,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/measure_port.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/run/check_basic_pictures.h"
@@ -763,7 +764,7 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
     putMeasureOffset(obj, flags, out, j.place, lengthData);
     volumeCheckOfGood(obj, world, out);
     // The score text is that of the judgement as made, before an inversion.
-    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
+    const bool stampDebug = q7n::inspection::debuggingStamp();
     char scoreText[24] = "";
     if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
     invertWhenAsked(obj, flags);
@@ -771,8 +772,7 @@ Boolean finishBasic(OBJ** obj, BasicJudgement& j) {
                 out.tried ? out.bestRect : j.place.rect, j.cells);
 
     (**obj).inspected = 1;
-    q7n::inspection::shellPort().EidtFilter_Collection(obj, world,
-                                                       out.tried ? out.bestRect : j.search.foundRect);
+    q7n::inspection::tellJudged(obj, world, out.tried ? out.bestRect : j.search.foundRect);
     const Boolean result = storePrepared(obj, j.pics);
     if (j.weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
     const UInt32 elapsed = stop_timer() + j.computedMicros;
@@ -992,7 +992,7 @@ std::size_t judgeAhead(std::span<const FieldObject> objects) {
     dropAhead();
     if (objects.size() < 2 || !q7n::tasks::poolReady() || numProcessors < 2) return 0;
     auto& shell = q7n::inspection::shellPort();
-    if (Analysis != 0 || shell.analyzeFromVuzo() || shell.debuggingStamp()) return 0;
+    if (Analysis != 0 || shell.analyzeFromVuzo() || q7n::inspection::debuggingStamp()) return 0;
     if (q7n::prefs::read<SInt32>(kPrefImageCache) != 0) return 0;
     // The contrast tables are made on first use: here, before the tasks read them.
     if (!makeCoustomOk) makeCoustomHiconTable(0);

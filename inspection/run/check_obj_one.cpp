@@ -54,6 +54,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
+#include "model/obj_moves.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_info.h"
@@ -218,7 +219,7 @@ void reportOutOfFrame(OBJ** obj, const Rect& bounds) {
                                        PascalText("OK").get(), PascalText("Cancel").get()) == 1) {
                 Rect inside = r;
                 putInRectInRect(&bounds, &inside);
-                q7n::inspection::boardViewPort().OffsetObj(obj, inside.left - r.left, inside.top - r.top);
+                q7n::model::OffsetObj(obj, inside.left - r.left, inside.top - r.top);
             }
         }
         (**obj).flags &= ~kObjFlagSelected;
@@ -383,7 +384,7 @@ Boolean judgeCornerReference(GWorldPtr world, OBJ** obj) {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     if (offset != 0 && !analysingOrRechecking()) {
-        const long real = q7n::inspection::boardViewPort().pixelToRealZoomLong(offset, zoomFlag(obj));
+        const long real = q7n::camera::pixelToRealZoom(offset, zoomFlag(obj));
         if (vertical)
             gRazuRuvOffsetY = real;
         else
@@ -496,7 +497,7 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
         start_timer();
         GWorldPtr source = world;
         if (fillet) {
-            if (GWorldPtr red = q7n::inspection::boardViewPort().GetRedWorldPtr(obj)) source = red;
+            if (GWorldPtr red = q7n::camera::GetRedWorldPtr(obj)) source = red;
         }
         GetObjectPicture(source, obj);
         stampTaught(obj);

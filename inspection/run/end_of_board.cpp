@@ -21,6 +21,7 @@
 #include "checks/measure/length_measure.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
@@ -425,7 +426,6 @@ bool review(BoardEnd& b) {
 // answered. markingOff: the pass of a machine whose marking is off (marks stay finished 2).
 Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
     const bool ngBoard = b.ng > 0;
-    auto& view = q7n::inspection::boardViewPort();
     long marked = 0;
     forSide([&](OBJ** o) {
         if (obj::isHidden(o)) return;
@@ -442,14 +442,14 @@ Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
         if (kind == kKindMKAW) {
             mark = true;
         } else if (kind == kKindMKOK) {
-            const short in = view.blockInMark(o);
+            const short in = q7n::inspection::blockInMark(o);
             mark = in == 1 || (in == 0 && !ngBoard);
         } else {
-            const short in = view.blockInMark(o);
+            const short in = q7n::inspection::blockInMark(o);
             if (in == -1) {
                 mark = true;
             } else if (in == 0 && ngBoard) {
-                const short in2 = view.blockInMark2(o);
+                const short in2 = q7n::inspection::blockInMark2(o);
                 mark = in2 == 0 || in2 == -1;
             }
         }

@@ -17,6 +17,7 @@
 #include "camera/up_down_cam.h"
 #include "checks/matching/code39.h"
 #include "checks/measure/corner_reference.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
@@ -73,7 +74,7 @@ void refreshWindow() {
 }
 // The world a zoomed object is judged in (the board world when it has none of its own).
 GWorldPtr zoomedWorld(OBJ** obj, GWorldPtr world) {
-    GWorldPtr own = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj);
+    GWorldPtr own = q7n::camera::SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
 // An error alert that is logged too.
@@ -211,7 +212,7 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
     ::SwitchWorld(0);
     if (isNG(mark)) {
         ::registErrorPic(mark, judged);
-        q7n::inspection::boardViewPort().ignoreThisBlock((**mark).blockNo, 1);
+        q7n::inspection::ignoreThisBlock((**mark).blockNo, 1);
         (**mark).flags204 = UInt16((**mark).flags204 | kSkippedByBadMark);
         (**mark).flags &= ~kFlagNG;
         (**mark).ngCode = 0;
@@ -227,14 +228,13 @@ unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
     ::registSubAid(block);
     OBJ** n = q7n::obj::next(marker);
     if (!n) return 3;
-    auto& bv = q7n::inspection::boardViewPort();
     if (block != 0) {
         if ((**n).kind == kKindMarker2) {
             n = q7n::obj::next(n);
             if (!n) return 3;
         }
         if ((**n).blockNo == block) return 1;
-        bv.popBlock();
+        q7n::inspection::popBlock();
         return 1;
     }
     while ((**n).kind == kKindMarker2 || (**n).kind == kKindMarker3) {
@@ -244,7 +244,7 @@ unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
     }
     for (OBJ** o = n; o; o = q7n::obj::next(o))
         if (!q7n::obj::isHidden(o) && !finished(o) && (**o).blockNo == 0) return 1;
-    bv.popBlock();
+    q7n::inspection::popBlock();
     return 1;
 }
 
@@ -290,7 +290,7 @@ unsigned char afterSideCheck(WindowRef window, GWorldPtr world) {
     OBJ** n = q7n::obj::next(head);
     if (!n) return 0;
     if ((**n).blockNo != 0) {
-        n = q7n::inspection::boardViewPort().popBlock();
+        n = q7n::inspection::popBlock();
         if (!n) return 0;
     }
     if ((**n).kind != kKindMarker1) return 1;

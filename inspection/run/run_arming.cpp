@@ -51,6 +51,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
+#include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
@@ -676,8 +677,8 @@ long CleanUpStartTimeObjs() {
                 if (!movedObject(o)) return;
                 const float h = float((**o).rect.left + (**o).rect.right) / 2;
                 const float v = float((**o).rect.top + (**o).rect.bottom) / 2;
-                view().OffsetObj(o, long(std::lround((**o).originalCentreX - h)),
-                                 long(std::lround((**o).originalCentreY - v)));
+                q7n::model::OffsetObj(o, long(std::lround((**o).originalCentreX - h)),
+                                      long(std::lround((**o).originalCentreY - v)));
             });
         }
     }

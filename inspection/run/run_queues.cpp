@@ -21,6 +21,7 @@
 #include "checks/matching/ocr_check.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
@@ -30,6 +31,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
+#include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -112,9 +114,8 @@ void popDeferredFocus(long* count, SInt32 pending, UInt8 kind) {
 
 // The sub-aid of the block that follows: the next pending block, else the next Z-focus block.
 void registerNextBlock() {
-    auto& bv = q7n::inspection::boardViewPort();
-    OBJ** b = bv.popBlock();
-    if (!b) b = bv.popZFocusWithBlock();
+    OBJ** b = q7n::inspection::popBlock();
+    if (!b) b = q7n::inspection::popZFocusWithBlock();
     if (b) ::registSubAid((**b).blockNo);
 }
 
@@ -180,8 +181,7 @@ void autofocusStep(long* count) {
 }
 
 long retryStep() {
-    auto& bv = q7n::inspection::boardViewPort();
-    bv.ClearObjRefcon();
+    q7n::model::ClearObjRefcon();
     if (gTryCount == 0) return 0;
     --gTryCount;
     long count = 0;
@@ -202,9 +202,9 @@ long retryStep() {
     if (count == 0) return 0;
     gNowReTry = 1;
     ::enableSubAid(0);
-    bv.pushNGBlock();
+    q7n::inspection::pushNGBlock();
     if (const short block = (**first).blockNo; block != 0) {
-        bv.popNGBlock(block);
+        q7n::inspection::popNGBlock(block);
         ::registSubAid(block);
     }
     forSide([](OBJ** o) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/bulk_trigger.h"
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
@@ -23,11 +24,13 @@
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
+#include "inspection/block_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/review_port.h"
@@ -195,7 +198,7 @@ void afterBoardEnded() {
         review.pushFlags();
         review.SendMessagePort_PCBDatas();
     }
-    runShell().EidtFilter_Collection(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
+    q7n::inspection::tellJudged(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
 }
 
 Boolean endBoard(WindowRef window) {
@@ -382,7 +385,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         markSkipped(o, 0);
         registErrorPic2(o, world);
         const short block = kind == kKindB_NB ? frameGroup : (**o).blockNo;
-        if (block != 0 && bv.ignoreThisBlock(block, 1) && gPendProm != 0) {
+        if (block != 0 && q7n::inspection::ignoreThisBlock(block, 1) && gPendProm != 0) {
             // The skipped block needs a settled stage: the pending move is awaited now.
             ModemLine line;
             const short arrived = waitPromptOnly(line, getAptpWiatTime(), nullptr);
@@ -479,7 +482,7 @@ AheadField fieldForAhead(OBJ** o, GWorldPtr world, LongPoint cell, short zoomNot
             continue;
         GWorldPtr judged = world;
         if (ownWorlds)
-            if (GWorldPtr z = boardView().SwitchZoomUnZoomV3(c)) judged = z;
+            if (GWorldPtr z = q7n::camera::SwitchZoomUnZoomV3(c)) judged = z;
         f.objects.push_back({c, judged});
     }
     return f;
@@ -498,7 +501,6 @@ void judgeAheadFrom(AheadField& f, OBJ** o) {
 LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned long loopCount,
                    UInt32 changeClass, short zoomNoted, long* remaining, unsigned char* ngStop,
                    FieldPass& pass, unsigned char* answer) {
-    auto& bv = boardView();
     FieldClip clip(window);
     // What was computed ahead and not taken when the loop ends, early or not, is forgotten.
     struct AheadDropped {
@@ -525,9 +527,9 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         pass.viewRect = (**o).viewRect;
         GWorldPtr judgeWorld = world;
         if (gWorld != gVDWorld) {
-            if (GWorldPtr z = bv.SwitchZoomUnZoomV3(o)) judgeWorld = z;
+            if (GWorldPtr z = q7n::camera::SwitchZoomUnZoomV3(o)) judgeWorld = z;
         } else if (zoomNoted >= 0) {
-            const bool switched = bv.SwitchZoomUnZoom(o, world);
+            const bool switched = q7n::camera::SwitchZoomUnZoom(o, world);
             if (window && switched && !turboSw) gWorld2gMainWin(world); // the live frame into the live view
         }
         ++pass.inspected;
@@ -629,7 +631,8 @@ Boolean checkingObj(WindowRef window, short command) {
     if (command == kCmdPause || sNgStop) {
         // Nothing left, nothing pending: the paused board is ended.
         const bool noObject = ::getNoInspectArea() == nullptr;
-        const bool noBlock = noObject && (boardView().popBlock() == nullptr || gBrevanderblockRunCount != 0);
+        const bool noBlock =
+            noObject && (q7n::inspection::popBlock() == nullptr || gBrevanderblockRunCount != 0);
         if (noObject && noBlock && ::popRetryObj() == 0) {
             long pending = 0;
             if (gBrevanderblockRunCount == 0) ::CheckFwGainIndexPendeing(&pending, 1);
@@ -663,7 +666,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (!head) return 0;
 
     OBJ** start = ::getNoInspectArea();
-    if (!start) start = bv.popBlock();
+    if (!start) start = q7n::inspection::popBlock();
     if (start) {
         for (OBJ** o = start; o; o = q7n::obj::next(o)) {
             if (!q7n::obj::isHidden(o) && !finished(o) && (**o).blockNo == 0) {
@@ -763,7 +766,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                     if (!turboSw) {
                         drawFieldOnViewMap(pass.viewRect, pass.ng != 0, pass.brevander);
                         if (gWorld == gVDWorld) {
-                            if (pass.firstJudged) bv.SwitchZoomUnZoom(pass.firstJudged, world);
+                            if (pass.firstJudged) q7n::camera::SwitchZoomUnZoom(pass.firstJudged, world);
                             q7n::matching::boardViewPort().drawObj(world);
                             if (window) gWorld2gMainWin(world);
                         }
@@ -781,8 +784,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     long pending = 0;
     ::popZfocusObj(&pending);
     if (!pending) ::popZAutofocusObj(&pending);
-    if (!pending) pending = takeBlock(bv.popBlock());
-    if (!pending) pending = takeBlock(bv.popZFocusWithBlock());
+    if (!pending) pending = takeBlock(q7n::inspection::popBlock());
+    if (!pending) pending = takeBlock(q7n::inspection::popZFocusWithBlock());
     if (gTryCount != 0 && !pending) {
         gPendProm = 0;
         pending = ::popRetryObj();

@@ -16,6 +16,7 @@
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -405,7 +406,9 @@ TEST(CodeReading, ThePictureIsLearntFirstAndTheLastBarcodeEmptied) {
     auto& h = codeReadingHooks();
     h.has_iQ7N = [] { return true; };
     std::vector<std::string> steps;
-    h.GetObjectPicture = [&](GWorldPtr w, OBJ** o) {
+    // An object without a picture learns it from the board view's capture first.
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    inspection::boardViewPort().addObjPicture = [&](GWorldPtr w, OBJ** o, Boolean) {
         EXPECT_EQ(w, b.world);
         EXPECT_EQ(o, b.obj);
         steps.push_back("learn");

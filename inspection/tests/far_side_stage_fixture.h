@@ -9,7 +9,7 @@
 
 #include "camera/live_hooks.h"
 #include "inspection/markers/marker_search.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
@@ -39,11 +39,7 @@ protected:
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
         live.tvRect2 = [tv] { return tv; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [tv] {
-            inspection::ViewZoomState s;
-            s.tvRect = tv;
-            return s;
-        };
+        zoomScope.set(tv);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         origin = std::make_unique<sim::SimOrigin>(*board);
         origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
@@ -101,7 +97,7 @@ protected:
     std::unique_ptr<sim::SimCamera> simCamera;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     LongPoint learntAt{0, 0};
     double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
 };

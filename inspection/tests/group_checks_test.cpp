@@ -202,13 +202,16 @@ TEST_F(GroupChecksTest, GroupJudgingOrderTable) {
 }
 
 TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keptView;
-    std::vector<std::string> moves;
-    inspection::boardViewPort().OffsetObjExceptCash = [&](OBJ** o, long dh, long dv) {
-        moves.push_back(std::to_string(o == members[0]   ? 0
-                                       : o == members[1] ? 1
-                                                         : 2) +
-                        ":" + std::to_string(dh) + "," + std::to_string(dv));
+    // Where each member stands while it is judged: its frame's shift from where it was taught.
+    std::vector<Rect> taught;
+    for (OBJ** m : members) taught.push_back((**m).rect);
+    std::vector<std::string> judgedAt;
+    const auto judge = inspection::judgeHooks().checkObjOneInWorld;
+    inspection::judgeHooks().checkObjOneInWorld = [&, judge](WindowRef w, GWorldPtr world, OBJ** o) {
+        const std::size_t i = std::size_t(std::find(members.begin(), members.end(), o) - members.begin());
+        judgedAt.push_back(std::to_string(i) + ":" + std::to_string((**o).rect.left - taught[i].left) + "," +
+                           std::to_string((**o).rect.top - taught[i].top));
+        return judge(w, world, o);
     };
     for (OBJ** m : members) {
         UniObj** record = NewGroupObjHandle(members[0], 1);
@@ -223,7 +226,9 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
     (**members[1]).flags |= kObjFlagSearchMargin182; // searched with limits: its own offset only
     setFlags(kBit6 | kBit7);
     ASSERT_EQ(checkObjGroup(nullptr, nullptr, members[0]), members.back());
-    EXPECT_EQ(moves, (std::vector<std::string>{"0:-2,3", "0:2,-3", "1:-2,3", "1:2,-3", "2:-2,3", "2:2,-3"}));
+    EXPECT_EQ(judgedAt, (std::vector<std::string>{"0:-2,3", "1:-2,3", "2:-2,3"}));
+    for (std::size_t i = 0; i < members.size(); ++i)
+        EXPECT_TRUE(EqualRect(&(**members[i]).rect, &taught[i])) << i << ": moved back after its judgement";
     EXPECT_EQ(obj::measureOffsetOf(members[0]).h, -1);
     EXPECT_EQ(obj::measureOffsetOf(members[0]).v, 4);
     EXPECT_EQ(obj::measureOffsetOf(members[1]).h, 1);

@@ -4,6 +4,7 @@
 
 #include "camera/camera_worlds.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_memory.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-using q7n::inspection::ViewZoomState;
-
 constexpr Rect kPlacingView{0, 0, 480, 640}; // centre (240, 320)
 constexpr Rect kZoom{60, 100, 300, 420};     // centre (180, 260)
 constexpr Rect kFrame{0, 0, 960, 1280};      // the live frame
@@ -21,26 +20,22 @@ constexpr Rect kFrame{0, 0, 960, 1280};      // the live frame
 class PlacingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        use(0, true);
         ASSERT_EQ(NewGWorld(&frame_, 32, &kFrame, nullptr, nullptr, 0), noErr);
         savedFrame_ = gVDWorld;
-        savedZoom_ = gZoomRect;
+        savedBoard_ = gWorld;
         gVDWorld = frame_;
-        gZoomRect = kZoom;
+        use(0, true);
     }
     void TearDown() override {
         gVDWorld = savedFrame_;
-        gZoomRect = savedZoom_;
+        gWorld = savedBoard_;
         if (frame_) DisposeGWorld(frame_);
         if (obj_) DisposeHandle(reinterpret_cast<Handle>(obj_));
     }
+    // The live frame is a world of its own (two worlds) unless the board world is the frame.
     void use(short state, bool twoWorlds) {
-        state_ = ViewZoomState{kPlacingView, kZoom, state, twoWorlds};
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-            ViewZoomState s = state_;
-            s.zoomRect = gZoomRect; // the camera's zoom window, as the main window reads it
-            return s;
-        };
+        view_.setZoom(state, kZoom);
+        gWorld = twoWorlds ? nullptr : frame_;
     }
     OBJ** object(Rect r, UInt32 flags) {
         obj_ = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
@@ -48,10 +43,8 @@ protected:
         (**obj_).flags = flags;
         return obj_;
     }
-    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped scope_;
-    ViewZoomState state_{};
-    GWorldPtr frame_ = nullptr, savedFrame_ = nullptr;
-    Rect savedZoom_{};
+    q7n::test::ScopedLiveView view_{kPlacingView};
+    GWorldPtr frame_ = nullptr, savedFrame_ = nullptr, savedBoard_ = nullptr;
     OBJ** obj_ = nullptr;
 };
 

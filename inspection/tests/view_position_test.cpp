@@ -7,6 +7,7 @@
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
 #include "inspection/check_one.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -22,17 +23,17 @@ using q7n::inspection::ViewZoomState;
 // The live view 640 x 480 at (0, 0): its centre is (320, 240).
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { use(state); }
     void TearDown() override {
         if (gPreH) DisposeHandle(gPreH);
         gPreH = nullptr;
     }
+    // The view told as the main window and the camera tell it.
     void use(ViewZoomState s) {
-        state = s;
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] { return state; };
+        view.set(s.tvRect);
+        view.setZoom(s.zoomState, s.zoomRect);
+        view.setTwoWorlds(s.twoWorlds);
     }
-    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
-    ViewZoomState state{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, 0, false};
+    q7n::test::ScopedLiveView view{Rect{0, 0, 480, 640}, 0, Rect{120, 160, 360, 480}};
 };
 
 TEST_F(ViewTest, ZoomConversionsAboutTheLiveViewCentre) {
@@ -113,7 +114,7 @@ TEST_F(ViewTest, RectToViewRectByZoomState) {
     RectToViewRect(&r, short(1));
     EXPECT_EQ(r, (Rect{330, 430, 390, 530}));
     // Not configured: nothing changes.
-    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] { return ViewZoomState{}; };
+    use(ViewZoomState{});
     r = in;
     EXPECT_DOUBLE_EQ(RectToViewRect(&r, short(1)), 1.0);
     EXPECT_EQ(r, in);

@@ -9,6 +9,7 @@
 
 #include "imaging/filters/red_world.h"
 #include "machine/board_parameters.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
@@ -240,6 +241,24 @@ TEST_F(ControllerLineTest, DataReplyThenShortWaitTakesThePrompt) {
     EXPECT_EQ(waitProm(line, 2, delayProm), 1);
     EXPECT_EQ(line.view(), ">");
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
+}
+
+int gIdleTurns = 0;
+void countIdleTurn() {
+    ++gIdleTurns;
+}
+
+// A wait turns the caller's idle step while it waits, except with a FireWire camera, whose live
+// video runs by itself: the camera's kind as the camera path left it decides.
+TEST_F(ControllerLineTest, WaitTurnsTheIdleStepUnlessAFireWireCameraRuns) {
+    for (const UInt8 kind : {UInt8(0), UInt8(1), UInt8(4)}) {
+        ScopedValue<UInt8> fireWire{isFWVideo, kind};
+        gIdleTurns = 0;
+        board.send("12,34\r>");
+        ModemLine line;
+        EXPECT_EQ(waitProm(line, 60, countIdleTurn), 1) << int(kind);
+        EXPECT_EQ(gIdleTurns > 0, kind == 0) << int(kind);
+    }
 }
 
 TEST_F(ControllerLineTest, WorkerThreadCommandStoresTheErrorAndClearsTheMark) {

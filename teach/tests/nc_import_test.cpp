@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -38,11 +38,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = Rect{0, 0, 480, 640};
-            return s;
-        };
+        zoomScope.set(Rect{0, 0, 480, 640});
         gNC_step90 = 0;
     }
     void TearDown() override {
@@ -91,7 +87,7 @@ protected:
     Handle records = nullptr;
     RecordingPresenter presenter;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
 };
 
 TEST_F(NCObjectsTest, AnglesRoundedToNinetyWithTheStepAndSplitIntoFineAnglesWithout) {

@@ -9,7 +9,7 @@
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "inspection/board_view_port.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_cursor.h"
@@ -34,12 +34,8 @@ protected:
         gPutNewScreen = 0;
         gShowStampPastePreview = 1;
         stampAngle = 0;
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-            inspection::ViewZoomState s;
-            s.tvRect = tv;
-            s.zoomState = 0;
-            return s;
-        };
+        keptZoom.set(tv);
+        keptZoom.setZoom(0);
         boardview::registerStampPaste();
         candidacySearchHooks().changeToTool = [this](short tool) {
             tools.push_back(tool);
@@ -83,7 +79,7 @@ protected:
     std::vector<short> tools;
     RecordingPresenter alerts;
     hooks::Hooks<SoundHooks>::Scoped keptSound;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped keptZoom;
+    q7n::test::ScopedLiveView keptZoom;
     hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
     hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;

@@ -549,9 +549,5 @@ TEST_F(ChipCheckTest, EntryGuardsAndAChipWithoutRecord) {
     EXPECT_EQ(shown.left, 0);
 }
 
-TEST(ChipCapture, ChipFieldsGrabWorldsOneTwoAndNine) {
-    EXPECT_EQ(getCellAidWorldForChipType(nullptr), (1 << 1) | (1 << 2) | (1 << 9));
-}
-
 } // namespace
 } // namespace q7n::test::chipcheck

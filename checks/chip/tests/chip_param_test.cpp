@@ -11,6 +11,8 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/tests/chip_images.h"
 #include "inspection/board_view_port.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -265,13 +267,13 @@ TEST(ChipParam, ResamplingSetsARegion) {
     EXPECT_EQ(makeChipParam(nullptr, &empty, &chip), 0);
 }
 
-// A stored pair whose gap the chip cannot have (electrodes far too long) refuses every profile
-// step; the stored-record search then decides: it needs a pair at least 80 board units wide and
-// the special stamps' search, which is asked for both electrodes together and fails while it is
-// not there (-32768).
-TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
+// A stored pair whose gap the chip cannot have (inner edges 19 pixels into the body) refuses every
+// profile step; the stored-record search then decides. It is tried only for a pair at least 80
+// board units wide; it finds the pair, stored 5 across and 3 down from the drawn chip, again by the
+// electrodes' outer edges, keeps the stored widths and takes the heights from the picture; a pair
+// reaching past the picture's edge cannot be placed and the step fails.
+TEST(ChipParam, StoredRecordSearchFindsThePairAgain) {
     ChipWorlds worlds;
-    ParamHooksGuard hooks;
     const q7n::inspection::BoardViewPort savedPort = q7n::inspection::boardViewPort();
     ChipScene scene;
     scene.size = ChipSize::C1206;
@@ -296,50 +298,48 @@ TEST(ChipParam, StoredRecordSearchNeedsTheIntegralSearch) {
         expectParamElectrode(chip.parts[kChipRightElectrode], t.rightElectrode, "stored right");
     }
     Rect s1 = t.leftElectrode, s3 = t.rightElectrode;
-    s1.left = short(s1.left - 19);
     s1.right = short(s1.right + 19);
     s3.left = short(s3.left - 19);
-    s3.right = short(s3.right + 19);
-    stored->parts[kChipLeftElectrode].rect = s1;
-    stored->parts[kChipRightElectrode].rect = s3;
+    OffsetRect(&s1, 5, 3);
+    OffsetRect(&s3, 5, 3);
+    Rect past = s1;
+    past.left = -5;
     struct Case {
+        const char* name;
         long unitsPerPixel;
-        bool registered;
-        SInt32 answer;
-        int calls;
+        Rect left;
+        bool found;
     } cases[] = {
-        {0, true, 0, 0},                   // narrower than 80 units: the search is not asked
-        {25, false, 0, 0},                 // no search: the step fails
-        {25, true, SInt32(0x00008000), 1}, // vertical part -32768
+        {"narrower than 80 units", 0, s1, false},
+        {"moved pair", 25, s1, true},
+        {"past the edge", 25, past, false},
     };
+    ClearedPreferenceRecord preferences;
     for (const Case& c : cases) {
-        q7n::inspection::boardViewPort().pixelToRealZoomLong = [&](long a, unsigned char) {
-            return a * c.unitsPerPixel;
-        };
-        int calls = 0;
-        int count = 0, rangeH = -1, step = 0, mode = 0;
-        if (c.registered)
-            q7n::chip::chipHooks().IntegralImageSearch = [&](vImage_Buffer*, Rect*, int n, int h, int, int st,
-                                                             int md) {
-                ++calls;
-                count = n;
-                rangeH = h;
-                step = st;
-                mode = md;
-                return c.answer;
-            };
-        else
-            q7n::chip::chipHooks().IntegralImageSearch = hooks.saved.IntegralImageSearch;
+        prefs::write<SInt32>(kPrefResolution, c.unitsPerPixel ? 1000 / c.unitsPerPixel : 0);
+        stored = getChipPartsPtr(worlds.obj());
+        ASSERT_NE(stored, nullptr);
+        stored->parts[kChipLeftElectrode].rect = c.left;
+        stored->parts[kChipRightElectrode].rect = s3;
         OwnedBuffer image;
         ASSERT_TRUE(GetTargetVimage(worlds.obj(), 1, image.out()));
         Chip chip{};
-        EXPECT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), 0) << c.unitsPerPixel;
-        EXPECT_EQ(calls, c.calls);
-        if (calls) {
-            EXPECT_EQ(count, 2);
-            EXPECT_EQ(rangeH, std::min<int>(s1.left, t.frameWidth - s3.right));
-            EXPECT_EQ(step, 4);
-            EXPECT_EQ(mode, 1);
+        ASSERT_EQ(makeChipParam(worlds.obj(), image.get(), &chip), c.found ? 1 : 0) << c.name;
+        const Rect& l = chip.parts[kChipLeftElectrode].rect;
+        const Rect& r = chip.parts[kChipRightElectrode].rect;
+        if (!c.found) {
+            const ChipPart zero{};
+            EXPECT_EQ(std::memcmp(&chip.parts[kChipLeftElectrode], &zero, sizeof zero), 0) << c.name;
+            EXPECT_EQ(std::memcmp(&chip.parts[kChipRightElectrode], &zero, sizeof zero), 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(l.left, t.leftElectrode.left) << c.name;
+        EXPECT_EQ(l.right - l.left, s1.right - s1.left) << c.name;
+        EXPECT_EQ(r.right, t.rightElectrode.right) << c.name;
+        EXPECT_EQ(r.right - r.left, s3.right - s3.left) << c.name;
+        for (const Rect* e : {&l, &r}) {
+            EXPECT_NEAR(e->top, t.leftElectrode.top, 1) << c.name;
+            EXPECT_NEAR(e->bottom, t.leftElectrode.bottom, 1) << c.name;
         }
     }
     q7n::inspection::boardViewPort() = savedPort;

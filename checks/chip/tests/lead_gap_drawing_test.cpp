@@ -10,7 +10,7 @@
 #include "checks/chip/chip.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/quartz/port_painter.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
@@ -81,12 +81,7 @@ TEST_F(LeadGapDrawing, AShortPointIsMarkedByOneArrowOnTheEdgeFacingTheViewCentre
                           {"view centre below the row", Rect{0, 0, 400, 300}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped restore;
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [&] {
-            q7n::inspection::ViewZoomState s;
-            s.tvRect = c.view;
-            return s;
-        };
+        q7n::test::ScopedLiveView view{c.view};
         const Rect all{0, 0, 200, 300};
         EraseRect(&all);
         OBJ** o = gapWithPoint(frame, point);

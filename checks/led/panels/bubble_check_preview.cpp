@@ -30,7 +30,7 @@
 #include "editor/boardview/board_coords.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "machine/calibration_port.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"

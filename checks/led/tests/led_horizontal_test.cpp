@@ -17,7 +17,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
 #include "checks/matching/buffer_bridge.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"

@@ -28,10 +28,10 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
-#include "machine/machine_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -219,7 +219,7 @@ bool BarCodeGray::setUp() {
         for (SInt32 tag = kBcgFirstControl; tag <= kBcgLastControl; ++tag) setEnableItem(w, tag, true);
         setHideItem(w, kBarCodeGrayRebuild, !bcgRebuildPossible(selobj_));
         setEnableItem(w, kBarCodeGrayLighting, gHasDOAL != 0);
-        setEnableItem(w, kBarCodeGrayCameraSet, hooks::Hooks<machine::CameraKindHooks>::get().isFWVideo());
+        setEnableItem(w, kBarCodeGrayCameraSet, isFWVideo != 0);
         satu_ = obj::get<UInt16>(selobj_, kObjCodeGrayFlags);
         for (const BcgFlagBox& box : kBcgFlagBoxes) setState(w, box.tag, (satu_ & box.bit) ? 1 : 0);
         // The rebuild box shows its bit too, so that a click always means what the box then shows.

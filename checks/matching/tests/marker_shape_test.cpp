@@ -1,9 +1,6 @@
 // The marker shape check and the automatic black level on generated marker areas: dark and bright
-// marks of known size in a 32-bit world, labelled by a connected-component labeller that stands in
-// for the special stamp kinds' one.
+// marks of known size in a 32-bit world.
 #include <gtest/gtest.h>
-
-#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <vector>
@@ -15,44 +12,6 @@
 
 namespace {
 
-using q7n::matching::LabelRange;
-using q7n::matching::LabelRegion;
-using q7n::matching::LabelRegionList;
-
-// The labeller as the special stamp kinds give it: 8-connected regions of pixels within the
-// ranges; small ones painted black, the rest listed with their labels in the map.
-LabelRegionList msLabel(vImage_Buffer* b, LabelRange r, LabelRange g, LabelRange bl, UInt8*, int sizeLimit,
-                        int upperLimit, float*, short* labelMap) {
-    const int w = int(b->width), h = int(b->height);
-    cv::Mat argb(h, w, CV_8UC4, b->data, b->rowBytes), mask(h, w, CV_8U);
-    auto within = [](int v, LabelRange range) { return std::abs(v - range.value) <= range.tolerance; };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const cv::Vec4b& p = argb.at<cv::Vec4b>(y, x);
-            mask.at<UInt8>(y, x) = within(p[1], r) && within(p[2], g) && within(p[3], bl) ? 255 : 0;
-        }
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    LabelRegionList list;
-    for (int i = 1; i < n; ++i) {
-        const int count = stats.at<int>(i, cv::CC_STAT_AREA);
-        const bool erased = count <= sizeLimit || (upperLimit != 0 && count > upperLimit);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                if (labels.at<int>(y, x) != i) continue;
-                if (erased) argb.at<cv::Vec4b>(y, x) = cv::Vec4b(255, 0, 0, 0);
-                if (labelMap) labelMap[y * w + x] = short(erased ? 0 : i);
-            }
-        if (erased) continue;
-        const int left = stats.at<int>(i, cv::CC_STAT_LEFT), top = stats.at<int>(i, cv::CC_STAT_TOP);
-        list.push_back(
-            LabelRegion{Rect{SInt16(top), SInt16(left), SInt16(top + stats.at<int>(i, cv::CC_STAT_HEIGHT)),
-                             SInt16(left + stats.at<int>(i, cv::CC_STAT_WIDTH))},
-                        count, i});
-    }
-    return list;
-}
-
 // The level of the clean marks below: five above Otsu's. Otsu's level of a two-tone picture is
 // its dark grey itself, which a dark mark must lie below.
 constexpr int kMsLevel = 60;
@@ -61,7 +20,6 @@ constexpr int kMsLevel = 60;
 class MarkerShapeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        q7n::matching::markerShapeHooks().labeling_Group = msLabel;
         const Rect bounds{0, 0, 100, 100};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
         GWorld2vImage_Buffer(world_, bounds, &pixels_);
@@ -105,7 +63,6 @@ protected:
         return n;
     }
 
-    q7n::hooks::Hooks<q7n::matching::MarkerShapeHooks>::Scoped hooks_;
     GWorldPtr world_ = nullptr;
     vImage_Buffer pixels_{nullptr, 0, 0, 0};
     Rect area_{10, 10, 70, 70};
@@ -179,18 +136,6 @@ TEST_F(MarkerShapeTest, WithoutTheFlagABrightMarkIsFound) {
     EXPECT_LE(count, 32 * 32);
     auto dark = areaCopy(&b);
     EXPECT_FALSE(blackArea(&b, kMsLevel, 1, &count).has_value());
-}
-
-// Without the special stamp kinds' labeller nothing is listed, so no mark is ever found.
-TEST_F(MarkerShapeTest, WithoutALabellerNoRegionIsFound) {
-    q7n::matching::markerShapeHooks() = q7n::matching::MarkerShapeHooks{};
-    fill(Rect{25, 25, 55, 55}, 40);
-    vImage_Buffer b;
-    auto bytes = areaCopy(&b);
-    int count = 0;
-    EXPECT_FALSE(blackArea(&b, kMsLevel, 1, &count).has_value());
-    Point centre{1, 1};
-    EXPECT_FALSE(autoBWLevel_ForBlack(nullptr, world_, &area_, kMsLevel, 1, 1, &count, &centre));
 }
 
 // The automatic black level for a square mark: a square gives its centre in the image's

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "checks/matching/inspection_port.h"
 #include "checks/matching/replace_color.h"
 #include "checks/matching/tests/block_texture_world.h"
+#include "model/objects/chip_record.h"
 #include "model/objects/universal_handle.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
@@ -48,6 +48,7 @@ struct ListObject {
     }
     ~ListObject() {
         disposeUniversalType(obj, ReplaceColorTypeUniversal);
+        disposeUniversalType(obj, kChipDataTypeUniversal);
         DisposeHandle(q7n::obj::asHandle(obj));
     }
     ListObject(const ListObject&) = delete;
@@ -406,7 +407,7 @@ TEST(ReplaceColor, ColourListSwatches) {
         short width;
         bool list;
         SInt16 kind;
-        int bodyColours; // offered by the chip inspection
+        int bodyColours; // in the object's chip record; -1: no record
         long result;
         std::vector<int>
             drawn; // the colours at the swatch centres 3, 8, 13, 18, 23: index into kColours, -1 none
@@ -414,25 +415,28 @@ TEST(ReplaceColor, ColourListSwatches) {
     // 0 master red; entries green, blue, yellow; body colours cyan, magenta
     const std::vector<UInt32> kColours{0xF80000, 0x00F800, 0x0000F8, 0xF8F800, 0x00F8F8, 0xF800F8};
     const Case cases[] = {
-        {"20 wide: master and two discs", 20, true, kKindRECT, 0, 3, {0, 1, 2, -1, -1}},
-        {"30 wide: all three", 30, true, kKindRECT, 0, 3, {0, 1, 2, 3, -1}},
-        {"10 wide: the first disc is always painted", 10, true, kKindRECT, 0, 3, {0, 1, -1, -1, -1}},
+        {"20 wide: master and two discs", 20, true, kKindRECT, -1, 3, {0, 1, 2, -1, -1}},
+        {"30 wide: all three", 30, true, kKindRECT, -1, 3, {0, 1, 2, 3, -1}},
+        {"10 wide: the first disc is always painted", 10, true, kKindRECT, -1, 3, {0, 1, -1, -1, -1}},
+        {"a list before the chip's body colours", 30, true, kKindCHIP, 2, 3, {0, 1, 2, 3, -1}},
         {"chip body colours", 30, false, kKindCHIP, 2, 1, {-1, 4, 5, -1, -1}},
         {"chip without body colours", 30, false, kKindCHIP, 0, 0, {-1, -1, -1, -1, -1}},
+        {"chip without a record", 30, false, kKindCHIP, -1, 0, {-1, -1, -1, -1, -1}},
         {"no list", 30, false, kKindRECT, 2, 0, {-1, -1, -1, -1, -1}},
     };
-    q7n::hooks::Hooks<q7n::matching::InspectionPort>::Scoped keep;
-    int offered = 0;
-    q7n::matching::inspectionPort().getBody_Color = [&](OBJ**, UInt8* r, UInt8* g, UInt8* b, short index) {
-        if (index >= offered) return Boolean(false);
-        const UInt32 c = kColours[std::size_t(4 + index)];
-        *r = UInt8(c >> 16), *g = UInt8(c >> 8), *b = UInt8(c);
-        return Boolean(true);
-    };
     for (const Case& c : cases) {
-        offered = c.bodyColours;
         ListObject o(Rect{0, 0, 12, c.width}, c.list);
         (**o.obj).kind = c.kind;
+        if (c.bodyColours >= 0) {
+            // the chip editor's record with the further body colours it picked
+            Chip record;
+            initChipParam(&record);
+            ASSERT_TRUE(addChipParamUniversal(o.obj, record));
+            for (int i = 0; i < c.bodyColours; ++i) {
+                const UInt32 colour = kColours[std::size_t(4 + i)];
+                ASSERT_TRUE(addBody_Color(o.obj, UInt8(colour >> 16), UInt8(colour >> 8), UInt8(colour)));
+            }
+        }
         if (c.list) {
             o.master(31, 0, 0);
             o.entries({{0, 31, 0}, {0, 0, 31}, {31, 31, 0}});

@@ -13,7 +13,6 @@
 #include "camera/live_hooks.h"
 #include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
-#include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
@@ -66,7 +65,6 @@ struct SimFrames {
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
     hooks::Hooks<model::DupHooks>::Scoped keptDuplicates;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped keptLiveView;
-    hooks::Hooks<matching::InspectionPort>::Scoped keptRun;
     hooks::Hooks<machine::RunPort>::Scoped keptMachineRun;
     LongPoint stage{0, 0}; // where the stage stands for the grab under way
     std::unique_ptr<PaintedCameraMachine> rig;

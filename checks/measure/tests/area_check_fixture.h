@@ -51,9 +51,7 @@ protected:
         model::registerBlockFindingSettings();
         model::registerSolderPaintSettings();
         model::registerMeasureRejects();
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-            return zoomed ? a * kUnitsPerPixel / 2 : a * kUnitsPerPixel;
-        };
+        prefs::write<SInt32>(kPrefResolution, SInt32(1000 / kUnitsPerPixel));
         clock.advanceSeconds(1000);
         resetRun();
     }

@@ -13,7 +13,7 @@
 #include "checks/measure/area_record.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
@@ -280,10 +280,7 @@ TEST_F(AreaDisplayTest, BoxNearTheEdgeMovesInside) {
 // The hover display draws into the world it is given, at the mouse, only for a judged area object
 // under the result cursor, and leaves the current port as it was.
 TEST_F(AreaDisplayTest, HoverBoxOnlyForAJudgedAreaObjectUnderTheResultCursor) {
-    Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
-    Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        return q7n::inspection::ViewZoomState{Rect{0, 0, 300, 400}, Rect{}, 0, false};
-    };
+    q7n::test::ScopedLiveView view{Rect{0, 0, 300, 400}, 0};
     ScopedValue<OBJ**> hit{gHitObj, nullptr};
     const short savedCursor = getCursorType();
     GWorldPtr hover = nullptr;
@@ -376,16 +373,12 @@ protected:
         savedLive = gVDWorld;
         savedBoard = gWorld;
         gVDWorld = gWorld = world;
-        Hooks<q7n::inspection::BoardViewPort>::get().OffsetObj = [](OBJ** o, long dh, long dv) {
-            q7n::model::plainOffsetObj(o, dh, dv);
-        };
     }
     void TearDown() override {
         gVDWorld = savedLive;
         gWorld = savedBoard;
         AreaDisplayTest::TearDown();
     }
-    Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     GWorldPtr savedLive = nullptr, savedBoard = nullptr;
 };
 

@@ -6,7 +6,7 @@
 
 #include "checks/measure/area_display.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -107,11 +107,8 @@ TEST_F(AreaServicesTest, ShapeFitReplacesTheMaskOnlyForAGoodFit) {
 // The object under a region, by where the view shows it: stage at (10000, 20000), a live view of
 // 640 x 480 pixels (3200 x 2400 board units at the resolution 200), ten board units a pixel.
 TEST_F(AreaServicesTest, ObjectUnderARegionByWhereTheViewShowsIt) {
-    Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
+    q7n::test::ScopedLiveView view{Rect{0, 0, 480, 640}, -1};
     Hooks<q7n::model::DupHooks>::Scoped dupScope;
-    Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        return q7n::inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{}, -1, false};
-    };
     q7n::model::dupHooks().toPixel = [](long b, UInt8) { return b / 10; };
     const LongPoint savedStage = getRealPos();
     setRealPos(LongPoint{10000, 20000});

@@ -19,7 +19,7 @@
 #include "files/model_variation.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/quartz/quartz_text.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -192,16 +192,9 @@ protected:
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
-        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-            q7n::inspection::ViewZoomState s;
-            s.tvRect = Rect{0, 0, kH, kW};
-            s.zoomState = camera_.level;
-            s.zoomRect = zoomRect_;
-            s.twoWorlds = twoWorlds_;
-            return s;
-        };
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, kH, kW}; };
         camera_.level = 0;
+        view_.setZoom(camera_.level, Rect{0, 0, kH, kW});
         gVideo = &camera_;
         setLinkEditMode(false);
         clear();
@@ -277,10 +270,8 @@ protected:
     CGrafPtr savedPort_ = nullptr;
     GDHandle savedDevice_ = nullptr;
     ZoomCamera camera_;
-    // The main window's zoom window and whether the live frame is a world of its own.
-    Rect zoomRect_{0, 0, kH, kW};
-    bool twoWorlds_ = false;
-    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomHooks_;
+    // The live view, the camera's zoom window and whether the live frame is a world of its own.
+    q7n::test::ScopedLiveView view_{Rect{0, 0, kH, kW}};
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvHooks_;
     q7n::hooks::Hooks<LengthDrawHooks>::Scoped drawHooks_;
 };
@@ -630,9 +621,10 @@ TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
         q7n::model::resetProgramState();
         clear();
         camera_.level = 1;
-        twoWorlds_ = c.ownLiveWorld;
         // The zoom window's centre lies (dh, dv) before the live view's.
-        zoomRect_ = Rect{short(60 - c.dv), short(80 - c.dh), short(180 - c.dv), short(240 - c.dh)};
+        view_.setZoom(camera_.level,
+                      Rect{short(60 - c.dv), short(80 - c.dh), short(180 - c.dv), short(240 - c.dh)});
+        view_.setTwoWorlds(c.ownLiveWorld);
         OBJ** f = object(kF);
         OBJ** t = object(kT);
         link(f, t);
@@ -649,6 +641,7 @@ TEST_F(LengthDrawing, ZoomedViewDoublesFramesAndMarks) {
         EXPECT_TRUE(
             any(160 + c.dh - 1, 130 + c.dv - 1, 160 + c.dh + 2, 130 + c.dv + 2, &LengthDrawing::magenta));
     }
+    view_.setTwoWorlds(false); // the worlds go before the store counts its handles
 }
 
 // A deviation entry marks the object itself, and leaves the caller its colour.

@@ -50,9 +50,12 @@ protected:
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
         gVideo = nullptr;
         savedLiveWorld = gVDWorld;
+        savedDZoom = gNowDZoom2;
     }
     void TearDown() override {
         gVDWorld = savedLiveWorld;
+        // Asking the camera in front for its zoom leaves the answer in the live view's state.
+        gNowDZoom2 = savedDZoom;
         ownLiveWorld.reset();
         gVideo = nullptr;
         DisposeHandle(gPreH);
@@ -76,6 +79,7 @@ protected:
     Rect tv{0, 0, 480, 640};
     ScriptedCamera cam;
     GWorldPtr savedLiveWorld = nullptr;
+    SInt16 savedDZoom = -1;
     std::unique_ptr<PixelWorld> ownLiveWorld;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvHooksTv;

@@ -14,7 +14,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_position.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
@@ -186,17 +186,12 @@ TEST_F(CellTest, TheOptimiserGathersTheActiveCellWithUndo) {
     hooks::Hooks<model::GroupHooks>::Scoped groupScope;
     hooks::Hooks<camera::CellOptimizeHooks>::Scoped optimiseScope;
     hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    ScopedLiveView zoomScope{tv};
     auto& dup = model::dupHooks();
     dup.toBoard = [](long pixels, UInt8 zoom) { return pixelToRealZoom(pixels, zoom); };
     dup.toPixel = [](long board, UInt8 zoom) { return realToPixelZoom(board, zoom); };
     dup.setMovePoint = [](OBJ** o, long x, long y) { SetMovePoint(o, x, y); };
     model::groupHooks().offsetObj = [](OBJ** o, long dh, long dv) { OffsetObj(o, dh, dv); };
-    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-        inspection::ViewZoomState state;
-        state.tvRect = tv;
-        return state;
-    };
     numeric::imageDebugHooks().getObjRealLongPoint = [](OBJ** o) { return ::getObjRealLongPoint(o); };
     auto& cells = camera::cellOptimizeHooks();
     cells.getRealLongPoint = [](LongPoint cell, const Rect* r, unsigned char zoomed) {

@@ -21,7 +21,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_navigation.h"
 #include "inspection/board_view_port.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -60,12 +60,6 @@ protected:
             messages.emplace_back(t);
         };
         hooks::Hooks<model::StampCursorHooks>::get().nowTool = [this] { return short(tool); };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-            inspection::ViewZoomState s;
-            s.tvRect = tv;
-            s.zoomState = 0;
-            return s;
-        };
         gSide = kSideA;
         // Drawn objects of any size up to the whole picture may be made.
         prefs::write<SInt32>(kPrefMinObjectArea, 0);
@@ -144,7 +138,7 @@ protected:
     hooks::Hooks<SoundHooks>::Scoped savedSound;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<model::StampCursorHooks>::Scoped savedCursor;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped savedZoom;
+    ScopedLiveView savedZoom{tv, 0};
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardPort;
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;

@@ -1,18 +1,21 @@
-// Object geometry: shifts with and without their side effects, markers and packs, move points,
-// resizing with the size-dependent parameters, and memory sizes.
+// Object geometry: the markers' records following a move, group shifts, the board position of a
+// frame centre, resizing with the size-dependent parameters, and memory sizes.
 #include <cstring>
 #include <vector>
 
 #include "checks/chip/ic_check.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "files/file_hooks.h"
 #include "imaging/cache/cache_world.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "model/imaging_access.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/universal_handle.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -65,39 +68,12 @@ protected:
     hooks::Hooks<ui::CellListHooks>::Scoped savedCellList;
 };
 
-TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
-    const Rect f{10, 20, 30, 60};
-    OBJ** o = shaped(kKindRECT, f);
-    (**o).rect2 = Rect{1, 2, 3, 4};
-    Rect polyMoved = polyBox(o);
-    OffsetRect(&polyMoved, 5, -3);
-    OffsetObj(o, 0, 0);
-    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 77) << "a shift by nothing touches nothing";
-    EXPECT_TRUE(cached(o));
-
-    OffsetObj(o, 5, -3);
-    const Rect moved{7, 25, 27, 65};
-    EXPECT_TRUE(EqualRect(&(**o).rect, &moved));
-    Rect m = maskBox(o), p = polyBox(o);
-    EXPECT_TRUE(EqualRect(&m, &moved));
-    EXPECT_TRUE(EqualRect(&p, &polyMoved));
-    const Rect r2{1, 2, 3, 4};
-    EXPECT_TRUE(EqualRect(&(**o).rect2, &r2)) << "not a rotated rectangle";
-    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 0);
-    EXPECT_EQ(get<SInt32>(o, kObjRealCentreY), 0);
-    EXPECT_FALSE(cached(o));
-
-    GetCacheWorld(o, nullptr);
-    (**o).rollRectFlag = 1;
-    set<SInt32>(o, kObjRealCentreX, 9);
-    OffsetObjExceptCash(o, 1, 1);
-    const Rect r2moved{2, 3, 4, 5};
-    EXPECT_TRUE(EqualRect(&(**o).rect2, &r2moved));
-    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 9) << "the caches stay";
-    EXPECT_TRUE(cached(o));
-}
-
+// The markers' records follow the model's moves once the markers are registered, as at start-up.
 TEST_F(GeometryTest, MarkerRecordFollowsOnlyWhenTheMarkerHasOne) {
+    hooks::Hooks<model::TurnHooks>::Scoped savedTurns;
+    hooks::Hooks<model::DupHooks>::Scoped savedDuplicates;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped savedFiles;
+    markers::registerMarkerObjects();
     OBJ** bare = shaped(-1, Rect{0, 0, 10, 10});
     OBJ** held = shaped(-2, Rect{0, 0, 10, 10});
     ASSERT_NE(newBlockMarker(held), nullptr);
@@ -129,18 +105,8 @@ TEST_F(GeometryTest, GroupMovesOnceAsAWhole) {
     EXPECT_EQ((**alone).rect.left, 2);
 }
 
-TEST_F(GeometryTest, MovePointsAndTheBoardPositionOfTheFrameCentre) {
+TEST_F(GeometryTest, TheBoardPositionOfTheFrameCentre) {
     OBJ** o = shaped(kKindRECT, Rect{100, 100, 120, 140}); // centre (120, 110); TV centre (320, 240)
-    set<SInt32>(o, kObjMoveCorrectionX, 5);
-    SetMovePoint(o, 1000, 2000);
-    EXPECT_EQ(get<SInt32>(o, kObjMoveCorrectionX), 5) << "setting keeps the correction";
-    OffsetMovePoint(o, 10, -20);
-    EXPECT_EQ(int((**o).moveX), 1010);
-    EXPECT_EQ(int((**o).moveY), 1980);
-    EXPECT_EQ(get<SInt32>(o, kObjMoveCorrectionX), 0);
-    EXPECT_EQ(get<SInt32>(o, kObjRealCentreY), 0);
-    EXPECT_TRUE(markerUpdates.empty());
-
     camera(1); // the object's own flag decides, not the view's level
     LongPoint p = GetAbsMovePoint(o, LongPoint{1000, 2000});
     EXPECT_EQ(p.h, 1400);
@@ -149,23 +115,6 @@ TEST_F(GeometryTest, MovePointsAndTheBoardPositionOfTheFrameCentre) {
     p = GetAbsMovePoint(o, LongPoint{1000, 2000});
     EXPECT_EQ(p.h, 1200);
     EXPECT_EQ(p.v, 2130);
-
-    // A cell aid's adjustment list takes the shifted move point as its reference.
-    UniObj** cell = newUniversalHandleTypes(o, kCellAid2TypeUniversal);
-    ASSERT_NE(cell, nullptr);
-    Handle list = NewHandleClear(long(q7n::uni::kAdjustListSize));
-    const UInt32 id = HandleToId(list);
-    std::memcpy(reinterpret_cast<char*>(*cell) + q7n::uni::kCellAidList, &id, 4);
-    OffsetMovePoint(o, 5, 6);
-    SInt32 ref[2];
-    std::memcpy(ref, *list + 24, 8);
-    EXPECT_EQ(ref[0], 1015);
-    EXPECT_EQ(ref[1], 1986);
-
-    OBJ** marker = shaped(-1, Rect{0, 0, 10, 10});
-    SetMovePoint(marker, 1, 1);
-    OffsetMovePoint(marker, 1, 1);
-    EXPECT_EQ(markerUpdates, (std::vector<OBJ**>{marker, marker}));
 }
 
 TEST_F(GeometryTest, ResizeCases) {
@@ -307,12 +256,6 @@ TEST_F(GeometryTest, MemorySizesOfAnObjectAndASide) {
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(GetSideObjSize(kSideB), 0);
     gSide = kSideA;
-
-    (**a).refCon = 5;
-    (**b).refCon = 6;
-    ClearObjRefcon();
-    EXPECT_EQ(int((**a).refCon), 0);
-    EXPECT_EQ(int((**b).refCon), 0);
 }
 
 } // namespace

@@ -5,17 +5,17 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/marker_adjustment.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
-#include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
@@ -66,8 +66,8 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     EXPECT_EQ((**plain).rect.left, 3);
 
     // What the run asks of the blocks, the zoom and the selection over the arranged list.
-    EXPECT_EQ(boardview::pushBlock(0, 1), nullptr) << "every object lies in a block";
-    EXPECT_EQ(boardview::popBlock(), blocked);
+    EXPECT_EQ(inspection::pushBlock(0, 1), nullptr) << "every object lies in a block";
+    EXPECT_EQ(inspection::popBlock(), blocked);
     EXPECT_EQ(boardview::getMarkerInBlock(kKindRECT, plain), plain);
     camera(1);
     EXPECT_EQ(boardview::getNowDZoom2(), 1);
@@ -155,13 +155,11 @@ TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
 }
 
 TEST_F(RegistrationTest, PackChildrenDrawnInTheirPacksViewTakeNoZoomShift) {
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped savedZoom;
     boardview::registerServices();
     // The zoomed view shows the part (0, 0, 100, 200) of a live view (0, 0, 200, 400): the board
     // view moves a zoomed rectangle by the difference of their centres, (100, 50).
-    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        return inspection::ViewZoomState{Rect{0, 0, 200, 400}, Rect{0, 0, 100, 200}, 1, true};
-    };
+    ScopedLiveView view{Rect{0, 0, 200, 400}, 1, Rect{0, 0, 100, 200}};
+    view.setTwoWorlds(true);
     OBJ** child = newObj();
     (**child).flags = kObjFlagZoomed;
     auto& packs = hooks::Hooks<model::PackHooks>::get();

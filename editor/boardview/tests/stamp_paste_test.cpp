@@ -22,7 +22,7 @@
 #include "files/model_variation.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/group_checks.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
@@ -53,12 +53,6 @@ protected:
         gShowStampPastePreview = 1;
         stampAngle = 0;
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [this] {
-            inspection::ViewZoomState s;
-            s.tvRect = tv;
-            s.zoomState = 0;
-            return s;
-        };
         registerStampPaste();
     }
     void TearDown() override {
@@ -131,7 +125,7 @@ protected:
     int beeps = 0;
     RecordingPresenter alerts;
     hooks::Hooks<SoundHooks>::Scoped keptSound;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped keptZoom;
+    ScopedLiveView keptZoom{tv, 0};
     hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
     hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
@@ -437,8 +431,6 @@ TEST_F(StampPasteTest, TheGroupEditReplacesTheOtherInstances) {
     }
     (**edited[1]).rect = Rect{100, 140, 110, 150};
 
-    // The group edit moves the pasted members through the port, as the application fills it.
-    inspection::boardViewPort().OffsetObj = [](OBJ** o, long dh, long dv) { OffsetObj(o, dh, dv); };
     ASSERT_EQ(::ModifyGroup2(edited[0]), 2);
     const std::string failedNote = getCStrings(129, 62);
     for (const std::string& m : alerts.messages) EXPECT_EQ(m.find(failedNote), std::string::npos) << m;

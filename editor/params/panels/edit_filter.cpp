@@ -326,6 +326,7 @@ EditFilter::EditFilter() : mFilterArray(1) {
 }
 
 EditFilter::~EditFilter() {
+    inspection::stopWatchingJudgements(&judgementWatch);
     if (gShared == this) gShared = nullptr;
     if (myoh2) EraseObj(myoh2);
     delete mWindow.data();
@@ -958,8 +959,7 @@ void EditFilter_Close(int code) {
 }
 
 long isEditFilter_debuggingMode() {
-    if (!gShared || !gShared->mWindow || !gShared->mWindow->isVisible()) return 0;
-    return gShared->debuggingModeValue;
+    return gShared ? gShared->debuggingModeShown() : 0;
 }
 
 } // namespace q7n::params

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "editor/params/panels/stamp_debugger.h"
+#include "inspection/judgement_watchers.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -138,7 +139,11 @@ public:
     void commonTail(int tag);
 
     // ---- Stamp debugger (Debugging and STAMP groups): the pool, trials, visits, apply. ----
+    // On, the panel watches the run's judgements (inspection/judgement_watchers.h) until it is
+    // switched off or goes.
     void swicth_debuggingMode(bool on, bool animate);
+    // The debugging mode while the window is shown; 0 while it is hidden.
+    long debuggingModeShown() const;
     int collection(OBJ** obj, GWorldPtr world, Rect rect);
     void updateWorldImage(const QString& stampName, GWorldPtr world, Rect rect, uint64_t objNum, long percent,
                           short angle, long flag);
@@ -225,6 +230,19 @@ public:
     // Actions: the camera button's mode, 1 "camera_add" (a picture is added), 0 "camera" (the
     // picture must be taken anew); the button's image follows it.
     SInt32 cameraButtonAdd = 1;
+
+    // Stamp debugger: what the run tells the panel while it watches. A stamp is being tried while
+    // the shown panel debugs; each judged object (and the board's end) is collected.
+    class JudgementWatch final : public inspection::JudgementWatcher {
+    public:
+        explicit JudgementWatch(EditFilter& panel) : panel_(panel) {}
+        bool debuggingStamp() override;
+        void judged(OBJ** obj, GWorldPtr world, Rect rect) override;
+
+    private:
+        EditFilter& panel_;
+    };
+    JudgementWatch judgementWatch{*this};
 };
 
 // Bits of the filter editor's preference word: the editor was used (its idle, collection and
@@ -254,7 +272,6 @@ void EditFilter_Close(int code);
 std::optional<std::filesystem::path> writeFilterWindowImage(QWidget& window, std::time_t now);
 std::string filterWindowImageName(std::time_t now);
 long isEditFilter_debuggingMode();
-void EidtFilter_Collection(OBJ** obj, GWorldPtr world, Rect rect);
 void EditFilter_DrawSelObj();
 
 // Previews and sample drawings.

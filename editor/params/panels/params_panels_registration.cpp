@@ -22,14 +22,9 @@ void registerFilterEditorPanels() {
             EditFilter_DrawSelObj();
     };
 
-    // The stamp debugger collects the picture of each object the inspection judges.
-    inspection::shellPort().EidtFilter_Collection = [](OBJ** obj, GWorldPtr world, Rect rect) {
-        EidtFilter_Collection(obj, world, rect);
-    };
-    // The checks ask whether the panel started the analysis, and whether a stamp is being tried in
-    // the debugger (its pictures are judged, not the board's).
+    // The checks ask whether the panel started the analysis. (The stamp debugger watches the
+    // judgements itself while it is on: EditFilter::swicth_debuggingMode.)
     inspection::shellPort().analyzeFromVuzo = [] { return analyzeFromVuzo != 0; };
-    inspection::shellPort().debuggingStamp = [] { return isEditFilter_debuggingMode() != 0; };
 }
 
 } // namespace q7n::params

@@ -352,6 +352,7 @@ void EditFilter::swicth_debuggingMode(bool on, bool /*animate*/) {
         if (mWindow && !debuggingModeValue) sizeOutsideDebugging = mWindow->size();
         if (mWindow) mWindow->resize(mWindow->maximumSize().boundedTo(QSize(4096, 4096)));
         debuggingModeValue = 1;
+        inspection::watchJudgements(&judgementWatch);
         if (mCancel) mCancel->hide();
         if (mMemoryView) mMemoryView->show();
         if (mOk) mOk->setText("apply");
@@ -363,6 +364,7 @@ void EditFilter::swicth_debuggingMode(bool on, bool /*animate*/) {
         if (mWindow && sizeOutsideDebugging.isValid() && !sizeOutsideDebugging.isEmpty())
             mWindow->resize(sizeOutsideDebugging);
         debuggingModeValue = 0;
+        inspection::stopWatchingJudgements(&judgementWatch);
         if (mCancel) mCancel->show();
         if (mMemoryView) mMemoryView->hide();
         if (mOk) mOk->setText("To stamp");
@@ -837,8 +839,16 @@ void collectForPanel(EditFilter* panel, OBJ** obj, GWorldPtr world, Rect rect) {
     if (!world || panel->mypossible(obj)) panel->collection(obj, world, rect);
 }
 
-void EidtFilter_Collection(OBJ** obj, GWorldPtr world, Rect rect) {
-    collectForPanel(EditFilter::getSharedController(), obj, world, rect);
+long EditFilter::debuggingModeShown() const {
+    return mWindow && mWindow->isVisible() ? debuggingModeValue : 0;
+}
+
+bool EditFilter::JudgementWatch::debuggingStamp() {
+    return panel_.debuggingModeShown() != 0;
+}
+
+void EditFilter::JudgementWatch::judged(OBJ** obj, GWorldPtr world, Rect rect) {
+    collectForPanel(&panel_, obj, world, rect);
 }
 
 void EditFilter_DrawSelObj() {

@@ -63,9 +63,9 @@ constexpr uint64_t kObjNumLeftMask = 0x7FFF, kObjNumTopMask = 0x7FFF, kObjNumMov
 // The number that tells an object apart across runs (0 for no object).
 uint64_t objNum(OBJ** obj);
 
-// The inspection's hand-over to a panel (EidtFilter_Collection gives it the shared one): once the
-// filter editor was used and while the panel debugs, the end of a board (no world) and every
-// judged object the editor can take are collected.
+// The inspection's hand-over to a panel (its judgement watcher gives it itself): once the filter
+// editor was used and while the panel debugs, the end of a board (no world) and every judged
+// object the editor can take are collected.
 void collectForPanel(EditFilter* panel, OBJ** obj, GWorldPtr world, Rect rect);
 
 // The table of stamp names and the table of the selected stamp's pictures. Each shows the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/tests/live_camera_fixture.h"
+#include "checks/matching/right_angle_turn.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
@@ -402,21 +403,40 @@ TEST_F(CellAid2Test, TheRetryTakesAPictureOffsetUnlessItIsFarOnBothAxes) {
     }
 }
 
+// The board's wiring: bright traces 12 pixels wide every 40 pixels in both directions, turned
+// counter-clockwise on the screen by `degrees` about the middle of the capture.
+auto tracesTurnedBy(double degrees) {
+    const double rad = degrees * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+    return [c, s](int h, int v) {
+        const double dx = h + 0.5 - 160, dy = v + 0.5 - 120;
+        const double u = dx * c - dy * s + 400, t = dx * s + dy * c + 400;
+        const bool trace = std::fmod(u, 40.0) < 12 || std::fmod(t, 40.0) < 12;
+        return grey(trace ? 190 : 50);
+    };
+}
+
+// The fiducial marks' turn, the turn measured on the picture itself (the edges of wiring turned by
+// a degree bring it back by a degree, to a quarter), or none.
 TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
-    q7n::hooks::Hooks<q7n::inspection::MeasurePort>::Scoped measureScope;
-    q7n::inspection::measurePort().Turn2RightAngle = [](GWorldPtr, Rect, short) { return 0.75f; };
+    const float keptLimit = getTurn2RightAngleLimit();
+    setTurn2RightAngleLimit(0.05f);
     struct Case {
         UInt32 flags;
         SInt32 rotationOn;
+        bool turnedWiring;
         SInt32 want; // hundredths of a degree
+        SInt32 tolerance;
     } cases[] = {
-        {kAidAngleFromMarks, 0, 150}, // the fiducial marks' turn
-        {0, 1, 75},                   // measured on the picture
-        {0, 0, 0},                    // no source: no turn
+        {kAidAngleFromMarks, 0, false, 150, 0}, // the fiducial marks' turn
+        {0, 1, true, -100, 25},                 // measured on the picture
+        {0, 0, true, 0, 0},                     // no source: no turn
     };
     for (const Case& c : cases) {
         draw(taught, board);
-        draw(capture, board);
+        if (c.turnedWiring)
+            draw(capture, tracesTurnedBy(1.0));
+        else
+            draw(capture, board);
         mainAid[0] = AidParam{};
         mainAid[0].doubles18[2] = 1.5 * M_PI / 180;
         OBJ** o = cellAidObject();
@@ -425,13 +445,14 @@ TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
         setAttachWord(o, 32, c.rotationOn);
         setAttachWord(o, 36, 999);
         CellAid2(o, capture.world(), nullptr);
-        EXPECT_EQ(attachWord(o, 36), c.want) << c.flags << "," << c.rotationOn;
+        EXPECT_NEAR(attachWord(o, 36), c.want, c.tolerance) << c.flags << "," << c.rotationOn;
         if (c.want != 0) {
             EXPECT_EQ(gCellAid2MoreOffset, 48);
             EXPECT_TRUE(RotatItems10 & 1) << "the board world was turned";
         }
         gCellAid2MoreOffset = 0;
     }
+    setTurn2RightAngleLimit(keptLimit);
 }
 
 TEST_F(CellAid2Test, TheAngleCheckObjectOfTheCellGivesTheTurnAfterTheShift) {

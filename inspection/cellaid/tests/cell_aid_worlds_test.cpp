@@ -205,19 +205,16 @@ TEST_F(CellAidWorlds, SelectionTakesTheUnfinishedObjectsOfTheCell) {
     for (OBJ** o : made) EraseObj(o);
 }
 
-// A chip object adds the lighting worlds the chip check names (none until it answers) to its own.
+// A chip object adds the chip check's lighting worlds 1, 2 and 9 to its own.
 TEST_F(CellAidWorlds, ChipObjectsAddTheChipChecksWorlds) {
+    EXPECT_EQ(getCellAidWorldForChipType(nullptr), (1 << 1) | (1 << 2) | (1 << 9));
     OBJ** savedHead = getHeadObj();
     OBJ** chip = newObj(&head);
     (**chip).kind = kKindCHIP;
     q7n::obj::set<UInt8>(chip, 195, 4);
     (**chip).moveX = 1;
     setHeadObj(head);
-    q7n::hooks::Hooks<q7n::cellaid::CellAidWorldHooks>::Scoped keep;
     UInt32 unzoomed = 0, zoomed = 0;
-    getSelectTargetWorlds(chip, &unzoomed, &zoomed);
-    EXPECT_EQ(unzoomed, 1u << 4);
-    q7n::cellaid::cellAidWorldHooks().getCellAidWorldForChipType = [](OBJ**) { return 0x206L; };
     getSelectTargetWorlds(chip, &unzoomed, &zoomed);
     EXPECT_EQ(unzoomed, (1u << 4) | (1u << 1) | (1u << 2) | (1u << 9));
     EXPECT_EQ(zoomed, 0u);

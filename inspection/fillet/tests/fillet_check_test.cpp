@@ -17,6 +17,7 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/measure_port.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "machine/run_port.h"
 #include "model/imaging_access.h"
@@ -202,15 +203,11 @@ TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
         field(c.red);
         long filtered = 0;
         color::colorHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) { ++filtered; };
-        long registered = 0;
-        inspection::fillet::filletHooks().registErrorPic = [&](OBJ**, GWorldPtr) {
-            ++registered;
-            return Boolean(true);
-        };
+        disposeErrPic(obj);
         EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
         EXPECT_EQ(ng(), c.expectNG) << c.what;
         EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
-        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        EXPECT_EQ((**obj).errPic != 0, c.expectNG) << c.what << ": the NG picture";
         EXPECT_EQ((**obj).inspected, 1) << c.what;
         // the NG sample decides in the search, before any picture or capture is filtered
         EXPECT_EQ(filtered == 0, c.ngSample) << c.what;
@@ -528,15 +525,11 @@ TEST_F(FilletCheckTest, ResultDrawing) {
     rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
     for (const Case& c : cases) {
         auto& v = inspection::boardViewPort();
-        long texts = 0, frames = 0, highSpeedFrames = 0, timed = 0;
+        long texts = 0, frames = 0, highSpeedFrames = 0;
         v.drawScoreText = [&](OBJ**, const char*) { ++texts; };
         v.frameResult = [&](OBJ**, Boolean) { ++frames; };
         v.frameHighSpeedNG = [&](OBJ**) { ++highSpeedFrames; };
-        UInt32 total = 0;
-        filletHooks().addInspectTime = [&](UInt32 micros) {
-            ++timed;
-            total += micros;
-        };
+        const SInt32 totalBefore = gTTLInspectTime;
         myConfig[kConfigHiSpeed] = c.highSpeed ? 1 : 0;
         (**obj).rollRectFlag = c.rotated ? 1 : 0;
         (**obj).rollAngle = c.rotated ? 90 : 0;
@@ -549,8 +542,8 @@ TEST_F(FilletCheckTest, ResultDrawing) {
         EXPECT_EQ(texts, c.texts) << c.what;
         EXPECT_EQ(frames, c.frames) << c.what;
         EXPECT_EQ(highSpeedFrames, c.highSpeedFrames) << c.what;
-        EXPECT_EQ(timed, 1) << c.what;
-        EXPECT_EQ(total, UInt32((**obj).inspectTime)) << c.what;
+        EXPECT_EQ(UInt32(gTTLInspectTime) - UInt32(totalBefore), UInt32((**obj).inspectTime))
+            << c.what << ": the judgement's time counts for the board";
     }
     (**obj).poly = 0;
     (**obj).rollRectFlag = 0;

@@ -3,16 +3,17 @@
 // field.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/judge/dispatch.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -22,6 +23,7 @@
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/qd/pictures.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -36,13 +38,6 @@ protected:
         model::resetProgramState();
         Rect bounds{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-        inspection::fillet::chipPort().leadRects = [this] { return leads; };
-        inspection::fillet::chipPort().addShortPoint = [this](OBJ** g,
-                                                              const inspection::fillet::LegShortInfo& r) {
-            EXPECT_EQ(g, gap);
-            points.push_back(r);
-            return Boolean(storeOK);
-        };
         inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             judgedAt.push_back((**o).rect);
             (**o).inspectTime = 100;
@@ -53,6 +48,23 @@ protected:
     void TearDown() override {
         model::resetProgramState();
         DisposeGWorld(world);
+        gleadRectList = savedLeads;
+        gleadCount = savedLeadCount;
+    }
+    // The fillet judgement of the lead-gap object over the leads the last lead-gap check found.
+    Boolean check() {
+        gleadRectList = leads.empty() ? nullptr : leads.data();
+        gleadCount = long(leads.size());
+        return CheckIncudeFilletObj(nullptr, world, gap);
+    }
+    // The point records the judgement stored in the lead-gap object.
+    std::vector<inspection::fillet::LegShortInfo> points() const {
+        Handle list = obj::pointMem(gap);
+        std::vector<inspection::fillet::LegShortInfo> out;
+        if (!list) return out;
+        out.resize(std::size_t(GetHandleSize(list)) / sizeof(inspection::fillet::LegShortInfo));
+        std::memcpy(out.data(), *list, out.size() * sizeof(inspection::fillet::LegShortInfo));
+        return out;
     }
     OBJ** add(SInt16 kind, Rect r, SInt32 x = 5) {
         OBJ** o = newObj();
@@ -75,11 +87,10 @@ protected:
     OBJ** gap = nullptr;
     OBJ** cover = nullptr;
     std::vector<Rect> leads;
-    std::vector<inspection::fillet::LegShortInfo> points;
     std::vector<Rect> judgedAt;
     std::vector<short> ngTops;
-    bool storeOK = true;
-    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
+    Rect* savedLeads = gleadRectList;
+    long savedLeadCount = gleadCount;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped filletScope;
 };
@@ -109,14 +120,14 @@ TEST_F(FilletLeadsTest, NoLeadsLeavesCoveringObjectGoodWithTimeZero) {
     leads.clear();
     (**cover).flags |= kNG;
     (**cover).ngCode = 4;
-    EXPECT_TRUE(CheckIncudeFilletObj(nullptr, world, gap));
+    EXPECT_TRUE(check());
     EXPECT_FALSE((**cover).flags & kNG);
     EXPECT_EQ((**cover).ngCode, 0);
     EXPECT_EQ(SInt32{(**cover).inspectTime}, 0);
     EXPECT_EQ((**cover).inspected, 1);
     EXPECT_EQ(UInt32{(**gap).flags}, 1u << 28);
     EXPECT_EQ((**gap).ngCode, 0);
-    EXPECT_TRUE(points.empty());
+    EXPECT_TRUE(points().empty());
 }
 
 TEST_F(FilletLeadsTest, TenLeadsTwoNG) {
@@ -127,17 +138,16 @@ TEST_F(FilletLeadsTest, TenLeadsTwoNG) {
     for (const Case& c : {Case{false, 19}, Case{true, 27}}) {
         model::resetProgramState();
         leads.clear();
-        points.clear();
         judgedAt.clear();
         tallGap();
         if (c.gapWasNG) (**gap).flags |= kNG;
         ngTops = {140, 220};
-        EXPECT_TRUE(CheckIncudeFilletObj(nullptr, world, gap));
+        EXPECT_TRUE(check());
         EXPECT_EQ((**gap).ngCode, c.code);
         EXPECT_TRUE((**gap).flags & kNG);
         EXPECT_TRUE((**cover).flags & kNG);
         int ng = 0, good = 0;
-        for (const inspection::fillet::LegShortInfo& p : points) {
+        for (const inspection::fillet::LegShortInfo& p : points()) {
             ng += p.type == 4;
             good += p.type == 8;
             EXPECT_EQ(p.obj, cover);
@@ -152,7 +162,7 @@ TEST_F(FilletLeadsTest, TenLeadsTwoNG) {
 // A tall lead-gap object moves its covering object only vertically, a wide one only horizontally.
 TEST_F(FilletLeadsTest, CoveringObjectFollowsOnlyTheLongerSide) {
     tallGap();
-    EXPECT_TRUE(CheckIncudeFilletObj(nullptr, world, gap));
+    EXPECT_TRUE(check());
     ASSERT_EQ(judgedAt.size(), 10u);
     for (std::size_t i = 0; i < judgedAt.size(); ++i) {
         EXPECT_EQ(judgedAt[i].left, 302) << i;
@@ -166,7 +176,7 @@ TEST_F(FilletLeadsTest, CoveringObjectFollowsOnlyTheLongerSide) {
     cover = add(kKindRECT, Rect{102, 100, 118, 110});
     (**cover).picNum = 1;
     leads = {Rect{101, 150, 119, 160}, Rect{}, Rect{101, 250, 119, 260}};
-    EXPECT_TRUE(CheckIncudeFilletObj(nullptr, world, gap));
+    EXPECT_TRUE(check());
     ASSERT_EQ(judgedAt.size(), 2u) << "an empty rectangle is a gap in the list";
     EXPECT_EQ(judgedAt[0].left, 150);
     EXPECT_EQ(judgedAt[1].left, 250);
@@ -176,8 +186,12 @@ TEST_F(FilletLeadsTest, CoveringObjectFollowsOnlyTheLongerSide) {
 
 TEST_F(FilletLeadsTest, PointThatCannotBeStoredEndsTheCheck) {
     tallGap();
-    storeOK = false;
-    EXPECT_FALSE(CheckIncudeFilletObj(nullptr, world, gap));
+    // a point list locked where it lies cannot grow
+    Handle full = NewHandleClear(sizeof(inspection::fillet::LegShortInfo));
+    ASSERT_NE(full, nullptr);
+    HLock(full);
+    obj::setField(gap, kObjShortPoints, full);
+    EXPECT_FALSE(check());
     EXPECT_EQ(judgedAt.size(), 1u);
     EXPECT_EQ((**cover).rect.top, 100);
     EXPECT_TRUE((**gap).flags & (1u << 28));
@@ -234,15 +248,12 @@ TEST_F(FilletLeadsTest, MaskPartsAreJudgedOneByOne) {
         (**o).maskRgn = obj::toId(mask);
         if (c.changed.bottom > c.changed.top) paint(c.changed, 0);
 
-        int registered = 0; // NG pictures of the object itself (an NG part registers its own)
-        inspection::fillet::filletHooks().registErrorPic = [&](OBJ** ng, GWorldPtr) {
-            registered += ng == o;
-            return Boolean(true);
-        };
+        disposeErrPic(o);
         EXPECT_TRUE(MaskObjToEachFrame(nullptr, world, o)) << c.what;
         EXPECT_EQ(((**o).flags & kNG) != 0, c.expectNG) << c.what;
         EXPECT_EQ((**o).ngCode, c.expectNG ? 19 : 0) << c.what;
-        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        // Its own NG picture (an NG part registers its own).
+        EXPECT_EQ((**o).errPic != 0, c.expectNG) << c.what;
         EXPECT_EQ((**o).inspected, 1) << c.what;
     }
 }
@@ -256,18 +267,10 @@ namespace {
 // A covering object taught in a neighbouring field is brought into its lead-gap object's field:
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
-    auto& view = inspection::boardViewPort();
-    int cleared = 0;
-    view.ClearObjRefcon = [&] { ++cleared; };
-    view.pixelToRealZoomLong = [](long a, unsigned char) { return a * 10; };
+    ClearedPreferenceRecord preferences;
+    prefs::write<SInt32>(kPrefResolution, 100); // ten board units a pixel
     model::dupHooks().toPixel = [](long a, UInt8) { return a / 10; };
-    view.OffsetObj = [](OBJ** o, long dh, long dv) { OffsetRect(&(**o).rect, short(dh), short(dv)); };
-    view.SetMovePoint = [](OBJ** o, long x, long y) {
-        (**o).moveX = SInt32(x);
-        (**o).moveY = SInt32(y);
-    };
     GWorldPtr savedFrame = gVDWorld;
     gVDWorld = world; // 640 x 480: the window is 6,400 by 4,800 board units each way
 
@@ -277,8 +280,9 @@ TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
     OBJ** first = add(kKindRECT, Rect{150, 154, 160, 166}, 1500); // 50 px right of the gap object
     OBJ** second = add(kKindRECT, Rect{150, 154, 160, 166}, 1500);
     OBJ** far = add(kKindRECT, Rect{150, 754, 160, 766}, 7500);
+    (**far).refCon = 7; // left over from an earlier pass
     EXPECT_EQ(ICLeadInFilletAdjust(), 1);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(SInt32{(**far).refCon}, 0);
     EXPECT_EQ((**first).rect.left, 104);
     EXPECT_EQ(SInt32{(**first).moveX}, 1000);
     EXPECT_EQ(SInt32{(**first).refCon}, -1);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/judge/dispatch.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -23,6 +23,22 @@
 
 namespace q7n::test {
 namespace {
+
+// The leads the last lead-gap check found, published for the fillet judgement while it lives.
+struct PublishedLeads {
+    explicit PublishedLeads(std::vector<Rect>& leads) {
+        gleadRectList = leads.data();
+        gleadCount = long(leads.size());
+    }
+    ~PublishedLeads() {
+        gleadRectList = savedList;
+        gleadCount = savedCount;
+    }
+    PublishedLeads(const PublishedLeads&) = delete;
+    PublishedLeads& operator=(const PublishedLeads&) = delete;
+    Rect* savedList = gleadRectList;
+    long savedCount = gleadCount;
+};
 
 class FilletPacksTest : public ::testing::Test {
 protected:
@@ -149,7 +165,6 @@ TEST_F(FilletPacksTest, JudgedMembersGoLast) {
 // the tall lead-gap object is judged turned back: the covering object follows the leads across
 // the field instead of down it. Both objects have their own geometry again afterwards.
 TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
-    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped filletScope;
     GWorldPtr world = nullptr;
@@ -162,10 +177,7 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
     OBJ** p = pack(Rect{100, 210, 300, 410}, {cover, gap}); // centred on the lead-gap object
     std::vector<Rect> leads;
     for (short i = 0; i < 5; ++i) leads.push_back(Rect{short(100 + 40 * i), 301, short(110 + 40 * i), 319});
-    inspection::fillet::chipPort().leadRects = [&] { return leads; };
-    inspection::fillet::chipPort().addShortPoint = [](OBJ**, const inspection::fillet::LegShortInfo&) {
-        return Boolean(true);
-    };
+    const PublishedLeads published(leads);
     std::vector<Rect> judgedAt;
     SInt16 packAngle = 0;
     inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
@@ -203,7 +215,6 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
 // A pack covering the leads judges its members where they stand: they go with it to every lead
 // and are back in their places afterwards.
 TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
-    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, 480, 640};
@@ -215,10 +226,7 @@ TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
     (**cover).picNum = 1;
     std::vector<Rect> leads;
     for (short i = 0; i < 3; ++i) leads.push_back(Rect{short(100 + 40 * i), 301, short(110 + 40 * i), 319});
-    inspection::fillet::chipPort().leadRects = [&] { return leads; };
-    inspection::fillet::chipPort().addShortPoint = [](OBJ**, const inspection::fillet::LegShortInfo&) {
-        return Boolean(true);
-    };
+    const PublishedLeads published(leads);
     std::vector<Rect> memberAt;
     inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         EXPECT_EQ(o, cover);

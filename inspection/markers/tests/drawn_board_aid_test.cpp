@@ -18,7 +18,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/sub_aid.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
@@ -55,11 +55,7 @@ protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kView;
-            return s;
-        };
+        zoomScope.set(kView);
         // The live view is the camera's frame: the board world the run judges is the frame world.
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
@@ -131,7 +127,7 @@ protected:
         return n;
     }
 
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
@@ -239,12 +235,8 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
     (**part).kind = 1;
     (**part).moveX = 22000;
     (**part).moveY = 19000;
-    std::vector<std::pair<long, long>> offsets;
-    auto& view = inspection::boardViewPort();
-    view.OffsetObj = [&](OBJ** o, long dh, long dv) {
-        EXPECT_EQ(o, part);
-        offsets.emplace_back(dh, dv);
-    };
+    (**part).rect = Rect{100, 100, 110, 110};
+    const Rect masterFrame = (**master).rect, secondFrame = (**second).rect;
     q7n::matching::boardViewPort().realToPixel = [](long a) { return a / 2; };
     ASSERT_EQ(autoRePositionObj(nullptr), 1);
     // Every marker object stands where it was measured; its record moved with it.
@@ -261,9 +253,11 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
     const SInt32 partX = (**part).moveX;
     EXPECT_EQ(partX, 22000);
     truePlace(LongPoint{22000, 19000}, x, y);
-    ASSERT_EQ(offsets.size(), 1u);
-    EXPECT_NEAR(double(offsets[0].first), (22000 - x) / 2, 5);
-    EXPECT_NEAR(double(offsets[0].second), (19000 - y) / 2, 5);
+    EXPECT_NEAR(double((**part).rect.left - 100), (22000 - x) / 2, 5);
+    EXPECT_NEAR(double((**part).rect.top - 100), (19000 - y) / 2, 5);
+    EXPECT_EQ((**part).rect.right - (**part).rect.left, 10);
+    EXPECT_TRUE(EqualRect(&(**master).rect, &masterFrame) && EqualRect(&(**second).rect, &secondFrame))
+        << "the markers' frames stay";
     // The aid is cleared afterwards.
     EXPECT_EQ(mainAid[0].word0, 0);
 }

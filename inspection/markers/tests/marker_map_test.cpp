@@ -12,6 +12,8 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
@@ -180,10 +182,11 @@ TEST(MarkerMapGeometry, MarkersCloserThan25mmOnAnAxisGiveNoTwoMarkerMap) {
 // Marker objects with block markers on side A, the master's aid turning (state 2).
 class MarkerMapBuild : public ::testing::Test {
 protected:
+    q7n::test::ClearedPreferenceRecord preferences;
     void SetUp() override {
         savedSide = gSide;
         noMoveArea();
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char) { return a * 5; };
+        q7n::prefs::write<SInt32>(kPrefResolution, 200); // five board units a pixel
         mainAid[0] = AidParam{};
         mainAid[0].word0 = 2;
         mainAid[0].longs2[0] = 30;

@@ -13,7 +13,7 @@
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
@@ -48,11 +48,7 @@ protected:
     void SetUp() override {
         savedSide = gSide;
         gSide = 0;
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kTv;
-            return s;
-        };
+        zoomScope.set(kTv);
         // Two plain objects at the corners span the side's move area.
         for (LongPoint corner : {LongPoint{0, 0}, LongPoint{40000, 30000}}) {
             OBJ** o = newObj(&head);
@@ -95,7 +91,7 @@ protected:
     OBJ** head = nullptr;
     long savedSide = 0;
     std::vector<std::string> alerts;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<markers::EditorPort>::Scoped editScope;
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;

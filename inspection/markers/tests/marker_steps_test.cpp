@@ -18,7 +18,7 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -61,11 +61,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(w.ok());
         gPreH = NewHandleClear(long(sizeof(Prefers)));
-        hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            q7n::inspection::ViewZoomState s;
-            s.tvRect = kView;
-            return s;
-        };
+        zoomScope.set(kView);
         // The search looks at the world it is given; the capture's frame goes to the camera's
         // worlds, so that only the move's outcome and the light of the grab matter here.
         auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
@@ -154,7 +150,7 @@ protected:
 
     q7n::test::FakeClock clock;
     TestWorld w{32, kView};
-    hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;

@@ -8,7 +8,7 @@
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/board_parameters.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -81,11 +81,7 @@ protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = Rect{0, 0, 480, 640}; // centre (320, 240)
-            return s;
-        };
+        zoomScope.set(Rect{0, 0, 480, 640});
         savedSide = gSide;
         gSide = 0;
         mainAid[0] = subAid[0] = AidParam{};
@@ -101,7 +97,7 @@ protected:
         mainAid[0] = subAid[0] = AidParam{};
         ovSubx = ovSuby = 0;
     }
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScope;
     q7n::test::ScopedValue<Boolean> microStep{gIsMicroStepMMCB, Boolean(false)};
     long savedSide = 0;

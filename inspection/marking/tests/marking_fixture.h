@@ -10,7 +10,7 @@
 
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -31,9 +31,8 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 100);
         std::memset(myConfig, 0, sizeof myConfig);
         g4ConerMaked = 0;
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            return inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, 0, false};
-        };
+        viewScope.set(Rect{0, 0, 480, 640});
+        viewScope.setZoom(0, Rect{120, 160, 360, 480});
     }
     void TearDown() override {
         model::resetProgramState();
@@ -61,7 +60,7 @@ protected:
     }
 
     TempRoot root;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
+    q7n::test::ScopedLiveView viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
 };
 

@@ -17,7 +17,7 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/run_port.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -93,9 +93,8 @@ protected:
         screenButton = 0;
         *get_threadEnd() = 0;
         myConfig[kConfigMarkingMode] = 1;
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            return inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, 0, false};
-        };
+        viewScope.set(Rect{0, 0, 480, 640});
+        viewScope.setZoom(0, Rect{120, 160, 360, 480});
         auto& m = marking::markingHooks();
         m.options = [this] { return options; };
         m.reviewCommand = [this](badNGList* list) { return editor(list); };
@@ -192,7 +191,7 @@ protected:
     SInt16 stopFlag = -1;
     std::vector<short> cursors;
     std::vector<std::string> runCommands;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
+    q7n::test::ScopedLiveView viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
     hooks::Hooks<machine::RunPort>::Scoped runScope;
 };

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "inspection/diff_cell_grid.h"
-#include "inspection/fillet/chip_port.h"
+#include "inspection/fillet/short_points.h"
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -41,9 +41,8 @@ protected:
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
         PaintRect(&bounds);
-        Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            return q7n::inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{}, 0, false};
-        };
+        viewScope.set(Rect{0, 0, 480, 640});
+        viewScope.setZoom(0);
         obj = newObj();
         (**obj).kind = kKindRECT;
         (**obj).rect = Rect{200, 300, 220, 340};
@@ -88,7 +87,7 @@ protected:
         return runs;
     }
 
-    Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
+    q7n::test::ScopedLiveView viewScope;
     Hooks<q7n::PortContextHooks>::Scoped contextScope;
     GWorldPtr world = nullptr;
     CGrafPtr savedPort = nullptr;

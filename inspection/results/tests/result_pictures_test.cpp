@@ -8,7 +8,7 @@
 #include "imaging/formats/jpeg_memory.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_pictures.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
@@ -36,9 +36,8 @@ class ResultPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gPreH = NewHandleClear(sizeof(Prefers));
-        Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            return q7n::inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{}, 0, false};
-        };
+        viewScope.set(Rect{0, 0, 480, 640});
+        viewScope.setZoom(0);
         Hooks<q7n::inspection::ResultHooks>::get().inspectionNameInForm = [](short mode) {
             return mode == 2 ? std::string("Board A") : std::string();
         };
@@ -87,7 +86,7 @@ protected:
     }
     bool isSource(int h, int v) const { return near(pixel(h, v), 0x20, 0xC0, 0x40); }
 
-    Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
+    q7n::test::ScopedLiveView viewScope;
     Hooks<q7n::inspection::ResultHooks>::Scoped resultScope;
     GWorldPtr source = nullptr;
     GWorldPtr decoded = nullptr;

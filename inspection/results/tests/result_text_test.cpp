@@ -42,7 +42,7 @@ protected:
         iniDiffCell(); // the result-message table
         obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
         // Board units: a pixel is 25 stage units, so 4 pixels are 1 mm.
-        Hooks<BoardViewPort>::get().pixelToRealZoomLong = [](long a, unsigned char) { return a * 25; };
+        q7n::prefs::write<SInt32>(kPrefResolution, 40);
     }
     void TearDown() override {
         DisposeHandle(reinterpret_cast<Handle>(obj));

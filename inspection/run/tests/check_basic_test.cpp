@@ -24,6 +24,7 @@
 #include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/measure_port.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_trials.h"
@@ -718,16 +719,23 @@ protected:
         auto& view = inspection::boardViewPort();
         view.drawScoreText = [this](OBJ**, const char* text) { scoreTexts.emplace_back(text); };
         view.frameResult = [this](OBJ**, Boolean isNG) { frames.push_back(isNG != 0); };
-        inspection::shellPort().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
-            EXPECT_EQ(o, obj);
-            collected.push_back(w == world ? r : Rect{-1, -1, -1, -1});
-        };
-        inspection::shellPort().debuggingStamp = [this] { return stampDebug; };
+        inspection::watchJudgements(&watcher);
     }
     void TearDown() override {
+        inspection::stopWatchingJudgements(&watcher);
         myConfig[kConfigHiSpeed] = 0;
         CheckBasicMoreTest::TearDown();
     }
+    // A window watching the judgements, as the stamp debugger does while it is on.
+    struct Watcher final : inspection::JudgementWatcher {
+        explicit Watcher(CheckBasicFinishTest& t) : test(t) {}
+        bool debuggingStamp() override { return test.stampDebug; }
+        void judged(OBJ** o, GWorldPtr w, Rect r) override {
+            EXPECT_EQ(o, test.obj);
+            test.collected.push_back(w == test.world ? r : Rect{-1, -1, -1, -1});
+        }
+        CheckBasicFinishTest& test;
+    };
     void clear() {
         scoreTexts.clear();
         frames.clear();
@@ -737,6 +745,7 @@ protected:
     std::vector<bool> frames;
     std::vector<Rect> collected;
     bool stampDebug = false;
+    Watcher watcher{*this};
     hooks::Hooks<inspection::MeasurePort>::Scoped measurePortScope;
 };
 

@@ -61,10 +61,6 @@ protected:
             ncPlaced.push_back(o);
             return ncAnswer;
         };
-        view.OffsetObj = [this](OBJ** o, long dh, long dv) {
-            moved.push_back({dh, dv});
-            OffsetRect(&(**o).rect, short(dh), short(dv));
-        };
         // The overlay's queue: each NG cell image waiting in it is handed on when it is drained.
         review::resetMessageRings();
         review::messageHubHooks().SendNGCellImage = [this](review::MessageHubHooks::Bytes) { ++drained; };
@@ -115,7 +111,6 @@ protected:
     std::vector<OBJ**> ncPlaced;
     std::vector<OBJ**> checked;
     std::vector<SInt16> anglesSeen;
-    std::vector<std::pair<long, long>> moved;
 
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
@@ -184,26 +179,26 @@ TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
         SInt32 runMode;
         int answer;
         int putQuestions;
-        std::size_t moves;
+        bool moves;
     };
     const Case cases[] = {
-        {1, 1, 1, 1}, // OK, then OK to "Do you put it in a screen?": moved inside
-        {1, 2, 0, 0}, // "Delete this.": no second question
-        {0, 1, 0, 0}, // no run: the error only
+        {1, 1, 1, true},  // OK, then OK to "Do you put it in a screen?": moved inside
+        {1, 2, 0, false}, // "Delete this.": no second question
+        {0, 1, 0, false}, // no run: the error only
     };
     for (const Case& c : cases) {
         runMode = c.runMode;
         presenter.answer = c.answer;
         presenter.messages.clear();
-        moved.clear();
-        OBJ** o = object(kProbe, R(460, 600, 500, 660));
+        const Rect outside = R(460, 600, 500, 660);
+        OBJ** o = object(kProbe, outside);
         EXPECT_FALSE(checkObjOne(nullptr, world, o));
         EXPECT_EQ(alerts("Do you put it in a screen?"), c.putQuestions) << c.runMode << "/" << c.answer;
         EXPECT_EQ(alerts("outside the picture"), 1) << c.runMode << "/" << c.answer;
-        ASSERT_EQ(moved.size(), c.moves);
-        if (c.moves) {
-            EXPECT_EQ(moved[0], (std::pair<long, long>{-20, -20}));
-        }
+        const short shift = c.moves ? -20 : 0;
+        EXPECT_EQ((**o).rect.left - outside.left, shift);
+        EXPECT_EQ((**o).rect.top - outside.top, shift);
+        EXPECT_EQ((**o).rect.right - (**o).rect.left, outside.right - outside.left);
         EXPECT_FALSE((**o).flags & kObjFlagSelected);
         EXPECT_FALSE(obj::get<UInt8>(o, jf::kRunFlags) & jf::kRunFlagStoppedAlert);
         EXPECT_EQ((**o).inspected, 0);

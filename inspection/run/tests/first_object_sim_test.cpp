@@ -53,20 +53,6 @@ protected:
         camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
             visited.push_back(target);
         };
-        auto& view = inspection::boardViewPort();
-        // The pending blocks: the first object of a block not skipped and not finished.
-        view.popBlock = []() -> OBJ** {
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-                if ((**o).blockNo != 0 && !(**o).inspected && !((**o).blockFlags & kObjBlockSkipped))
-                    return o;
-            return nullptr;
-        };
-        view.ignoreThisBlock = [this](short block, unsigned char) {
-            skippedBlocks.push_back(block);
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-                if ((**o).blockNo == block) (**o).blockFlags = SInt16((**o).blockFlags | kObjBlockSkipped);
-            return short(1);
-        };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     // A part of a side at its place k of the field (x, y).
@@ -116,7 +102,6 @@ protected:
     }
 
     std::vector<LongPoint> visited;
-    std::vector<short> skippedBlocks;
     int ends = 0;
 };
 
@@ -206,9 +191,11 @@ TEST_F(FirstObjectSimTest, ABadMarkFoundSkipsItsBlockWithoutNG) {
     teachBoard({mark});
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(skippedBlocks, (std::vector<short>{7}));
     EXPECT_EQ(judgements(mark), 1);
-    for (OBJ** o : block) EXPECT_EQ(judgements(o), 0) << "nothing of the block is judged";
+    for (OBJ** o : block) {
+        EXPECT_EQ(judgements(o), 0) << "nothing of the block is judged";
+        EXPECT_NE((**o).blockFlags & kObjBlockSkipped, 0) << "the block is skipped";
+    }
     EXPECT_EQ((**mark).ngCode, 0);
     // Once the board is over the mark found shows as NG again, and nothing else does.
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(((**o).flags & kFirstSimNG) != 0, o == mark);

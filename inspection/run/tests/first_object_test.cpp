@@ -81,15 +81,6 @@ protected:
             rec("message " + std::string(t));
         };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
-        auto& bv = inspection::boardViewPort();
-        bv.popBlock = [this, rec]() -> OBJ** {
-            rec("popBlock");
-            return pendingBlock;
-        };
-        bv.ignoreThisBlock = [rec](short block, unsigned char on) {
-            rec("ignoreThisBlock " + std::to_string(block) + " " + std::to_string(on));
-            return short(1);
-        };
     }
     // Puts an object's move point beyond the stage's travel.
     static void unreachable(OBJ** o) { (**o).moveX = (**o).moveY = kUnreachable; }
@@ -158,7 +149,6 @@ protected:
 
     std::vector<std::string> calls;
     std::vector<UInt8> capturedInWorld;
-    OBJ** pendingBlock = nullptr;
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
@@ -347,7 +337,8 @@ TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
             if (c.aid && c.kinds[i] < 0) (**objs.back()).inspected = 1;
             if (c.ng.count(int(i))) (**objs.back()).flags |= kFirstNG;
         }
-        pendingBlock = c.pending ? objs.back() : nullptr;
+        // The last object's block waits in the run's queue.
+        if (c.pending) (**objs.back()).blockFlags = kObjBlockPending;
         // A block master carries its block's sub aid; the sub aid of the side is on from the
         // board before.
         if (c.blocks[0] != 0) {
@@ -361,7 +352,10 @@ TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
         const bool registered = c.aid && c.ng.count(0) == 0 && c.blocks[0] != 0;
         EXPECT_EQ(subAid[markers::aidSide()].word0, registered ? 7 : 0) << c.name;
         EXPECT_EQ(myBlockNo, registered ? c.blocks[0] : 0) << c.name;
-        EXPECT_EQ(called("popBlock"), c.popsBlock) << c.name;
+        if (c.pending) {
+            EXPECT_EQ(((**objs.back()).blockFlags & kObjBlockPending) == 0, c.popsBlock)
+                << c.name << ": the waiting block taken up";
+        }
         for (OBJ** o : objs) disposeObj(o);
     }
 }
@@ -408,7 +402,9 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
         (**mark).worldNo = 1;
         // In the board world, as the step machine hands it over.
         EXPECT_EQ(CheckFirstObject(mark, nullptr, gWorld), c.answer) << c.name;
-        EXPECT_EQ(called("ignoreThisBlock 7 1"), c.skipped) << c.name;
+        // A block skipped before stays skipped.
+        EXPECT_EQ(((**mark).blockFlags & kObjBlockSkipped) != 0, c.skipped || c.exclusion == kObjBlockSkipped)
+            << c.name << ": the block skipped";
         EXPECT_FALSE((**mark).flags & kFirstNG) << c.name << ": a bad mark found leaves no NG";
         EXPECT_EQ(bool((**mark).flags204 & 0x10), c.skipped) << c.name;
         if (c.answer == 1) {

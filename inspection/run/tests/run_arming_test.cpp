@@ -94,8 +94,6 @@ protected:
                 if (!(**o).inspected) return o;
             return nullptr;
         };
-        bv.pushBlock = [](long, unsigned char) -> OBJ** { return getHeadObj(); };
-        bv.popBlock = []() -> OBJ** { return nullptr; };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };
@@ -425,14 +423,6 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
 // (they are NG and nothing is inspected) or stores their present places.
 TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
     prefs::write<UInt8>(1986, 0x2);
-    std::vector<std::string> offsets;
-    inspection::boardViewPort().OffsetObj = [&](OBJ** o, long dh, long dv) {
-        offsets.push_back(std::to_string(dh) + "," + std::to_string(dv));
-        (**o).rect.left = SInt16((**o).rect.left + dh);
-        (**o).rect.right = SInt16((**o).rect.right + dh);
-        (**o).rect.top = SInt16((**o).rect.top + dv);
-        (**o).rect.bottom = SInt16((**o).rect.bottom + dv);
-    };
     // The update raises the program's change counter.
     ScopedValue<short> counter{upeddata, short(0)};
     struct Case {
@@ -449,7 +439,6 @@ TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         model::resetProgramState();
-        offsets.clear();
         upeddata = 0;
         presenter.messages.clear();
         presenter.answer = c.answer;
@@ -459,13 +448,15 @@ TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
         (**moved).originalCentreY = 6;
         (**still).originalCentreX = 4;
         (**still).originalCentreY = 4.5f; // less than a whole pixel off
+        const Rect movedFrame = (**moved).rect, stillFrame = (**still).rect;
         EXPECT_EQ(CleanUpStartTimeObjs(), c.count);
         ASSERT_EQ(presenter.messages.size(), 1u);
         EXPECT_NE(presenter.messages[0].find("(1)"), std::string::npos) << presenter.messages[0];
-        EXPECT_EQ(offsets.size(), c.offset ? 1u : 0u);
-        if (c.offset && !offsets.empty()) {
-            EXPECT_EQ(offsets[0], c.offset);
-        }
+        EXPECT_EQ(std::to_string((**moved).rect.left - movedFrame.left) + "," +
+                      std::to_string((**moved).rect.top - movedFrame.top),
+                  c.offset ? c.offset : "0,0");
+        EXPECT_EQ((**moved).rect.right - (**moved).rect.left, movedFrame.right - movedFrame.left);
+        EXPECT_TRUE(EqualRect(&(**still).rect, &stillFrame));
         EXPECT_EQ(((**moved).flags & 0x8) != 0, c.movedNG);
         EXPECT_EQ(+(**still).inspected, 0);
         EXPECT_EQ(upeddata, c.stored ? 1 : 0);

@@ -63,23 +63,7 @@ protected:
         setHasUpDownCam(3);
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { note("board end"); };
-        // The board view's pending blocks as it keeps them: exclusion bit 1 marks a block's objects
-        // still to run; taking a block makes them walkable again. The plain block step takes
-        // blocks without Z-focus order, the Z-focus block step the others.
-        auto take = [this](bool zFocusOrder) -> OBJ** {
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-                if ((**o).blockNo == 0 || ((**o).blockFlags & 0x3) != kPendingBlock) continue;
-                if (!zFocusOrder && obj::get<UInt8>(o, kObjZFocusOrder) != 0) continue;
-                for (OBJ** m = getHeadObj(); m; m = obj::next(m))
-                    if ((**m).blockNo == (**o).blockNo) (**m).blockFlags &= ~kPendingBlock;
-                note("take block " + std::to_string((**o).blockNo));
-                return o;
-            }
-            return nullptr;
-        };
         auto& view = inspection::boardViewPort();
-        view.popBlock = [take] { return take(false); };
-        view.popZFocusWithBlock = [take] { return take(true); };
         // The area re-check hides every object but the NG area object for the board's last pass.
         view.PushTempHideForNGAreaType = [this] {
             if (!areaObj || areaTaken) return 0L;
@@ -238,17 +222,15 @@ TEST_F(QueueOrderSimTest, EachQueueStepReopensItsObjectsForTheNextTickInTheQueue
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ticks[i].size(), 1u) << i;
     EXPECT_EQ(std::count(devices.begin(), devices.end(), "board end"), 1);
     EXPECT_EQ(devices.back(), "board end");
-    // The devices and blocks the steps drive, in order: the pending block, the Z-focus block, the
-    // setups' calibrations, each Brevander block at its own height with its block taken, then the
-    // Brevander-block object's setup and block.
+    // The devices the steps drive, in order: the setups' calibrations, each Brevander block at its
+    // own height, then the Brevander-block object's setup.
     std::vector<std::string> driven;
     for (const auto& d : devices) {
         if (d == "board end") break;
         if (!d.starts_with("ResetTempCalibrate")) driven.push_back(d);
     }
-    const std::vector<std::string> expectedDriven{
-        "take block 1", "take block 2", "SetTempCalibrate 3", "SetTempCalibrate 6", "Z 500",
-        "take block 3", "Z 700",        "take block 4",       "SetTempCalibrate 2", "take block 3"};
+    const std::vector<std::string> expectedDriven{"SetTempCalibrate 3", "SetTempCalibrate 6", "Z 500",
+                                                  "Z 700", "SetTempCalibrate 2"};
     ASSERT_GE(driven.size(), expectedDriven.size());
     EXPECT_EQ(std::vector<std::string>(driven.begin(), driven.begin() + long(expectedDriven.size())),
               expectedDriven);

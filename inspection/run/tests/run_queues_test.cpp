@@ -48,14 +48,6 @@ protected:
             calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
         };
         auto& bv = inspection::boardViewPort();
-        bv.ClearObjRefcon = [this] { calls.push_back("ClearObjRefcon"); };
-        bv.pushNGBlock = [this] { calls.push_back("pushNGBlock"); };
-        bv.popNGBlock = [this](short b) -> OBJ** {
-            calls.push_back("popNGBlock " + std::to_string(b));
-            return nullptr;
-        };
-        bv.popBlock = [this]() -> OBJ** { return pendingBlock; };
-        bv.popZFocusWithBlock = []() -> OBJ** { return nullptr; };
         bv.RepositionSelectObjs = [this] {
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
                 if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
@@ -84,6 +76,7 @@ protected:
         obj::set<UInt8>(o, kObjZFocusFlag, deferral);
     }
     static bool open(OBJ** o) { return (**o).inspected == 0; }
+    static bool pending(OBJ** o) { return ((**o).blockFlags & kObjBlockPending) != 0; }
     // The master marker of a block, carrying the block's sub aid (its first word the block).
     OBJ** blockMaster(SInt16 block) {
         OBJ** o = add(-1);
@@ -125,7 +118,6 @@ protected:
     std::vector<std::string> calls;
     // The up-down camera fitted (3: the type whose Z-focus objects wait for the camera).
     ScopedValue<SInt32> upDownType{gHasUpDownCam, 0};
-    OBJ** pendingBlock = nullptr;
 };
 
 // Each focus queue takes back only what its own check deferred at the present camera setup, and
@@ -205,38 +197,43 @@ TEST_F(RunQueuesTest, RetrySettingLoad) {
     }
 }
 
-// A repeat re-opens the NG objects that no other pass holds, uses up one retry, and starts the
-// block of the first one again; with no retry left nothing is repeated.
+// A repeat re-opens the NG objects that no other pass holds, uses up one retry, queues every
+// block with an NG object again and starts the block of the first one at once; with no retry left
+// nothing is repeated.
 TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
     // An NG block object first in the list, so that its block is the one taken again.
     OBJ** ngInBlock = add();
     OBJ** ng = add();
     OBJ** good = add();
     blockMaster(4);
+    OBJ** ngLaterBlock = add();
     (**ngInBlock).blockNo = 4;
-    for (OBJ** o : {good, ng, ngInBlock}) (**o).inspected = 1;
-    for (OBJ** o : {ng, ngInBlock}) (**o).flags |= kNG | kBit22;
+    (**ngLaterBlock).blockNo = 5;
+    for (OBJ** o : {good, ng, ngInBlock, ngLaterBlock}) (**o).inspected = 1;
+    for (OBJ** o : {ng, ngInBlock, ngLaterBlock}) (**o).flags |= kNG | kBit22;
     (**ng).groupFlags = 0x180 | 0x2;
 
     gTryCount = 0;
+    (**good).refCon = 5; // left over from an earlier pass
     EXPECT_EQ(popRetryObj(), 0);
-    EXPECT_TRUE(called("ClearObjRefcon"));
+    EXPECT_EQ((**good).refCon, 0) << "the reference values are cleared first";
     EXPECT_FALSE(open(ng));
 
     gTryCount = 2;
     calls.clear();
     // The sub aid of the board before is on.
     subAid[markers::aidSide()].word0 = 1;
-    EXPECT_EQ(popRetryObj(), 2);
+    EXPECT_EQ(popRetryObj(), 3);
     EXPECT_EQ(gTryCount, 1);
     EXPECT_EQ(gNowReTry, 1);
-    EXPECT_TRUE(open(ng) && open(ngInBlock));
+    EXPECT_TRUE(open(ng) && open(ngInBlock) && open(ngLaterBlock));
     EXPECT_FALSE(open(good));
     EXPECT_EQ((**ng).flags & kBit22, 0u);
     EXPECT_EQ((**ng).groupFlags, 0x2);
     EXPECT_NE((**ng).flags & kNG, 0u) << "an ordinary object stays NG until judged again";
-    const std::vector<std::string> expected{"ClearObjRefcon", "pushNGBlock", "popNGBlock 4"};
-    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(pending(ngInBlock)) << "the first NG block is taken at once";
+    EXPECT_TRUE(pending(ngLaterBlock)) << "the later NG block waits in the queue";
     // The block's own sub aid replaces the board's.
     EXPECT_EQ(subAidBlock(), 4);
     EXPECT_EQ(subAidState(), 4);
@@ -262,6 +259,11 @@ TEST_F(RunQueuesTest, RetrySkipsDeferredExcludedAndHiddenNGObjects) {
 // The camera-setup step walks the indices upward and stops at the first that has objects: each
 // call re-opens one setup's objects and selects that setup's calibration.
 TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
+    // A block still waiting in the queue ahead of the blocks the passes re-open.
+    OBJ** blockHead = add();
+    (**blockHead).blockNo = 9;
+    (**blockHead).inspected = 1;
+    (**blockHead).blockFlags = kObjBlockPending;
     OBJ** normal = add();
     OBJ** five = add();
     OBJ** two = add();
@@ -279,10 +281,6 @@ TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
     (**twoKept).flags204 = 0x800;
     (**brevTwo).blockNo = 7;
     (**brevTwo).blockFlags = kBrevander;
-    OBJ** blockHead = add();
-    (**blockHead).blockNo = 9;
-    (**blockHead).inspected = 1;
-    pendingBlock = blockHead;
     blockMaster(9);
 
     long n = 0;
@@ -369,7 +367,10 @@ TEST_F(RunQueuesTest, BrevanderBlocks) {
     EXPECT_NE((**withSetup).flags & kDeferred, 0u);
     EXPECT_NE((**outside).flags & kDeferred, 0u);
     EXPECT_TRUE(open(a1) && open(a2));
-    EXPECT_EQ((**a1).blockFlags & kReopenedByBlock, kReopenedByBlock);
+    // Re-opened by block puts the blocks back in the run's queue; the first is taken up at once
+    // for its sub aid, the next waits.
+    EXPECT_EQ((**a1).blockFlags & kReopenedByBlock, 0);
+    EXPECT_EQ((**b1).blockFlags & kReopenedByBlock, kReopenedByBlock);
     EXPECT_TRUE(called("ResetTempCalibrate"));
     EXPECT_EQ(n, 3);
     EXPECT_TRUE(open(b1));

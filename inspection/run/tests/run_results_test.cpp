@@ -73,15 +73,6 @@ protected:
         };
         h.canFlushWorldListEdit = [this] { return allJudged; };
         h.FlushWorldListEdit = [this] { calls.push_back("FlushWorldListEdit"); };
-        auto& view = inspection::boardViewPort();
-        view.pushBlock = [this](long block, unsigned char on) -> OBJ** {
-            calls.push_back("pushBlock " + std::to_string(block) + "," + std::to_string(on));
-            return pushAnswer;
-        };
-        view.popBlock = [this]() -> OBJ** {
-            calls.push_back("popBlock");
-            return nullptr;
-        };
         hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long e, void*) {
             calls.push_back("VoskEvent " + std::to_string(e));
         };
@@ -120,7 +111,6 @@ protected:
     ScopedValue<SInt16> tryCount{gTryCount, 0};
     ScopedValue<SInt32> loopCapture{gLoopCapture, 0};
     std::vector<std::string> calls;
-    OBJ** pushAnswer = nullptr;
     bool stampListOnly = false, allJudged = true, stopPressed = false;
     int polls = 0;
 };
@@ -197,6 +187,10 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     obj::set<UInt8>(shownAgain, 219, 0x8);
     OBJ** corner = newObj();
     (**corner).kind = 131;
+    // Every object lies in a block, the corner reference's the second.
+    for (OBJ** o : {judged, cellAid, hidden, shownAgain}) (**o).blockNo = 1;
+    (**corner).blockNo = 2;
+    auto pending = [](OBJ** o) { return ((**o).blockFlags & kObjBlockPending) != 0; };
     ScopedValue<SInt16> edit{gEditMode, 0};
     stampListOnly = true;
     const SInt32 before = clearFinshed;
@@ -217,17 +211,20 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     // Hidden for the run only: shown again outside edit mode.
     EXPECT_EQ(UInt32((**shownAgain).flags & (kObjFlagHidden | kObjFlagHiddenForMoment)), 0u);
     EXPECT_EQ(getHeadObj(), corner);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"PopTempHide", "clearPosAid", "updateMap", "pushBlock 0,1",
-                                        "popBlock", "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
-    // With a block to take up at once the pending blocks are left alone; offsets kept by the
-    // preference stay.
+    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "clearPosAid", "updateMap",
+                                               "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+    // Every block is queued again, and the first of the list is taken up at once.
+    EXPECT_FALSE(pending(corner));
+    EXPECT_TRUE(pending(judged) && pending(cellAid) && pending(shownAgain));
+    // With an object outside the blocks to inspect first the pending blocks are left alone;
+    // offsets kept by the preference stay.
     calls.clear();
-    pushAnswer = judged;
+    (**judged).blockNo = 0;
     prefs::write<UInt8>(1986, 1);
     clearFinsh();
-    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "pushBlock 0,1",
-                                               "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "UpdateTTLEuroStampList",
+                                               "VoskEvent 6", "partner"}));
+    EXPECT_TRUE(pending(corner) && pending(cellAid) && pending(shownAgain));
 }
 
 // A board cleared while the position aid corrects the side drops the selection; without an aid

@@ -19,6 +19,7 @@
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
 #include "inspection/filtering.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/step_machine.h"
@@ -164,6 +165,43 @@ TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnc
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE(isNG(o)) << "the taught board is good";
     // After the last field the board ends once.
     EXPECT_EQ(calls, (std::vector<std::string>{"board end"}));
+}
+
+// A window that watches the judgements is told of every object the run judges, with the world it
+// was judged in, and of the board's end (the head object, no world), and is asked per object
+// whether a stamp is being tried. A window that stopped watching is told and asked nothing.
+TEST_F(StepMachineSimTest, AWatchingWindowIsToldOfEachJudgedObjectAndAStoppedOneOfNothing) {
+    struct Watcher final : inspection::JudgementWatcher {
+        bool debuggingStamp() override {
+            ++asked;
+            return false;
+        }
+        void judged(OBJ** obj, GWorldPtr world, Rect) override { told.emplace_back(obj, world != nullptr); }
+        std::vector<std::pair<OBJ**, bool>> told;
+        int asked = 0;
+    };
+    program();
+    Watcher open, closed;
+    inspection::watchJudgements(&closed);
+    inspection::stopWatchingJudgements(&closed);
+    inspection::watchJudgements(&open);
+    runToEnd();
+    inspection::stopWatchingJudgements(&open);
+    ASSERT_EQ(calls, (std::vector<std::string>{"board end"}));
+
+    std::vector<std::pair<OBJ**, bool>> expected;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+        if (judgements(o) > 0) expected.emplace_back(o, true);
+    ASSERT_EQ(expected.size(), 18u) << "nine fields of two parts";
+    ASSERT_FALSE(open.told.empty());
+    EXPECT_EQ(open.told.back(), std::make_pair(getHeadObj(), false)) << "the board's end comes last";
+    std::vector<std::pair<OBJ**, bool>> objects(open.told.begin(), open.told.end() - 1);
+    std::sort(objects.begin(), objects.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(objects, expected) << "each judged object once, with its world";
+    EXPECT_GE(open.asked, 18);
+    EXPECT_TRUE(closed.told.empty());
+    EXPECT_EQ(closed.asked, 0);
 }
 
 TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {

@@ -16,6 +16,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -57,19 +58,7 @@ protected:
             calls.push_back("board end");
         };
         auto& bv = inspection::boardViewPort();
-        bv.popBlock = [this]() -> OBJ** {
-            calls.push_back("popBlock");
-            return nullptr;
-        };
-        bv.popZFocusWithBlock = [this]() -> OBJ** {
-            calls.push_back("popZFocusWithBlock");
-            return nullptr;
-        };
-        bv.ignoreThisBlock = [this](short block, unsigned char) {
-            calls.push_back("ignoreThisBlock " + std::to_string(block));
-            return short(1);
-        };
-        // Each field captured, where the capture shows it on the board view.
+        // Each field captured, where its buffer pictures are taken.
         bv.CaptreZoomUnZoom = [this](LongPoint field, CGrafPtr) {
             fields.push_back(field);
             // A DOAL camera that asks for its check by picture again once the field is captured.
@@ -451,7 +440,7 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
     tick();
     tick();
 
-    EXPECT_EQ(count("ignoreThisBlock 3"), 1);
+    EXPECT_NE((**objs[1]).blockFlags & kObjBlockSkipped, 0) << "its block is skipped";
     for (OBJ** mark : {objs[1], objs[4]}) {
         EXPECT_EQ(+(**mark).flags & kStepNG, 0u);
         EXPECT_EQ(+(**mark).ngCode, 0);
@@ -482,7 +471,7 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         // picture: it is missing.
         bool lastOfNGGroup;
         bool skipped; // it leaves no NG
-        long blockSkips;
+        bool blockSkips;
         bool enclosedJudged;
     };
     const Case cases[] = {
@@ -516,6 +505,10 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
         obj::set<SInt16>(frame, kObjBadBlockLink, 3);
         obj::set<UInt8>(frame, kObjBadBlockLinkKept, 1);
         teach();
+        // An object of block 3 out of the run shows whether the block was skipped.
+        OBJ** ofBlock = newObj();
+        (**ofBlock).blockNo = 3;
+        (**ofBlock).flags |= kObjFlagHidden;
         showBoard({c.lastOfNGGroup ? objs[0] : marked});
         // One field per tick: the first field, then the frame's.
         tick();
@@ -523,7 +516,7 @@ TEST_F(StepMachineTest, AnNGTargetFrameJudgeSkipsWhatItsGroupMarksAndAnNGFrameCo
 
         EXPECT_EQ(((**marked).flags & kStepNG) == 0, c.skipped) << c.name;
         EXPECT_EQ(((**marked).flags204 & 0x10) != 0, c.skipped) << c.name;
-        EXPECT_EQ(count("ignoreThisBlock 3"), c.blockSkips) << c.name;
+        EXPECT_EQ(((**ofBlock).blockFlags & kObjBlockSkipped) != 0, c.blockSkips) << c.name;
         EXPECT_EQ(judgements(enclosed), c.enclosedJudged ? 1 : 0) << c.name;
         EXPECT_EQ(+(**enclosed).inspected, 1) << c.name;
         if (!c.enclosedJudged) {
@@ -577,21 +570,33 @@ TEST_F(StepMachineTest, AnNGPictureIsAttachedOnlyWhenRetriesAreOffOrTheRepeatPas
 
 TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedWorld) {
     GWorldPtr live = reinterpret_cast<GWorldPtr>(0x1000), board = reinterpret_cast<GWorldPtr>(0x2000),
-              zoomed = reinterpret_cast<GWorldPtr>(0x3000);
+              redLive = reinterpret_cast<GWorldPtr>(0x3000), redBoard = reinterpret_cast<GWorldPtr>(0x4000);
     struct Case {
         GWorldPtr boardWorld;
-        GWorldPtr zoomWorld;
+        bool zoomedObject, redInUse;
         GWorldPtr expected;
     };
-    const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    const Case cases[] = {
+        {live, true, false, live},      // the board world is the live frame: judged there
+        {board, true, false, live},     // a zoomed object in the zoomed picture
+        {board, false, false, board},   // an unzoomed one in the board world
+        {board, true, true, redLive},   // with the red copies in use, in theirs
+        {board, false, true, redBoard}, //
+    };
     // Stand-ins for the camera's worlds, given back before the camera closes.
     ScopedValue<GWorldPtr> liveFrame{gVDWorld, live};
     ScopedValue<GWorldPtr> boardFrame{gWorld, nullptr};
+    ScopedValue<GWorldPtr> liveRed{gVDWorld2, redLive};
+    ScopedValue<GWorldPtr> boardRed{gWorld2, redBoard};
+    ScopedValue<GWorldPtr> red{gRedWorldPtr, nullptr};
     OBJ** o = newObj();
     for (const Case& c : cases) {
         gWorld = c.boardWorld;
-        inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        gRedWorldPtr = c.redInUse ? redBoard : nullptr;
+        if (c.zoomedObject)
+            (**o).flags |= kObjFlagZoomed;
+        else
+            (**o).flags &= ~kObjFlagZoomed;
         GWorldPtr seen = nullptr;
         inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;

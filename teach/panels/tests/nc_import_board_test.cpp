@@ -27,7 +27,7 @@
 #include "files/program_load.h"
 #include "files/program_save.h"
 #include "files/program_state.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/origin_return.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -173,11 +173,7 @@ protected:
         start("MMCB-198");
         const Rect tv{0, 0, 480, 640};
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [tv] {
-            inspection::ViewZoomState s;
-            s.tvRect = tv;
-            return s;
-        };
+        liveView.set(tv);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         origin = std::make_unique<sim::SimOrigin>(*board);
         origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
@@ -307,6 +303,7 @@ protected:
     std::vector<Footprint> footprints, top, bottom;
     std::filesystem::path chosenFile;
     std::unique_ptr<QObject> owner;
+    ScopedLiveView liveView;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<TeachHooks>::Scoped teachScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped titleScope;

@@ -10,7 +10,7 @@
 #include "camera/live_hooks.h"
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/measure/tests/area_check_fixture.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/machine_hooks.h"
 #include "ui/panels/overlay_window.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -26,11 +26,6 @@ protected:
         ensureApplication();
         AreaFieldTest::SetUp();
         measure::registerMeasurePanels();
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kLiveView;
-            return s;
-        };
         hooks::Hooks<machine::ShellHooks>::get().isRunning = [this] { return running; };
     }
     void TearDown() override {
@@ -45,7 +40,7 @@ protected:
     }
 
     bool running = false;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped keepView;
+    ScopedLiveView keepView{kLiveView};
     hooks::Hooks<machine::ShellHooks>::Scoped keepShell;
 };
 

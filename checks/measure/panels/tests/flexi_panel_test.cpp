@@ -23,7 +23,7 @@
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/tests/flexi_wiring.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/view_zoom.h"
+#include "inspection/tests/scoped_live_view.h"
 #include "machine/controller_flags.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/view_ports.h"
@@ -410,12 +410,7 @@ TEST_F(FlexiPanelTest, MagnifierFollowsTheMouse) {
     hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [mainPort](WindowRef w) -> CGrafPtr {
         return w == gMainWin ? mainPort : nullptr;
     };
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped keepZoom;
-    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-        inspection::ViewZoomState s;
-        s.tvRect = Rect{0, 0, 300, 400};
-        return s;
-    };
+    test::ScopedLiveView keepZoom{Rect{0, 0, 300, 400}};
     OBJ** o = flexi();
     (**o).viewRect = Rect{100, 150, 200, 250};
     struct Case {

@@ -15,6 +15,7 @@
 #include "checks/learndiff/hist_board.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/stamp_debugger.h"
+#include "inspection/judgement_watchers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/shell_port.h"
@@ -120,6 +121,24 @@ TEST(StampDebuggerNumbers, TheMemoryBarsFillTheirShareAndWarnAtTheirLimits) {
     EXPECT_DOUBLE_EQ(View::virtualBar(4 * GiB).share, 1.0);
 }
 
+// A panel watches the run's judgements from the moment its debugging is switched on until it is
+// switched off or the panel goes; switched on twice it is told once.
+TEST(StampDebuggerWatch, APanelWatchesWhileItDebugsAndNoLonger) {
+    ensureApplication();
+    ASSERT_EQ(inspection::judgementWatcherCount(), 0);
+    {
+        EditFilter panel;
+        EXPECT_EQ(inspection::judgementWatcherCount(), 0);
+        panel.swicth_debuggingMode(true, false);
+        panel.swicth_debuggingMode(true, false);
+        EXPECT_EQ(inspection::judgementWatcherCount(), 1);
+        panel.swicth_debuggingMode(false, false);
+        EXPECT_EQ(inspection::judgementWatcherCount(), 0);
+        panel.swicth_debuggingMode(true, false);
+    }
+    EXPECT_EQ(inspection::judgementWatcherCount(), 0);
+}
+
 // ---- The debugger over the demo board ------------------------------------------------------------
 
 class StampDebuggerBoard : public DemoJudgementTest {
@@ -139,10 +158,7 @@ protected:
             parts.push_back(o);
         }
         prefs::write<SInt32>(kPrefFilterEditor, 1);
-        // The run hands its judged objects to the panel as the registration does for the shared one.
-        inspection::shellPort().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
-            params::collectForPanel(&panel, o, w, r);
-        };
+        // Debugging on: the panel watches the run's judgements.
         panel.swicth_debuggingMode(true, false);
         progressBar = std::make_unique<QProgressBar>();
         progressBar->hide();
@@ -181,7 +197,8 @@ protected:
             gWorld = gVDWorld = nullptr;
             DisposeGWorld(world);
         }
-        inspection::shellPort().EidtFilter_Collection(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
+        // The board's end as the step machine tells it.
+        inspection::tellJudged(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
         return ng;
     }
 
@@ -330,13 +347,26 @@ TEST_F(StampDebuggerBoard, NothingIsCollectedOutsideDebuggingOrBeforeTheEditorWa
     prefs::write<SInt32>(kPrefFilterEditor, 1);
     run(drawBoard(board, BoardForm::Defective));
     EXPECT_FALSE(panel.stampNameController.empty());
-    // Leaving debugging mode clears the pool; the next run collects nothing.
+    // Leaving debugging mode clears the pool and stops the watching: the next run tells no
+    // window and collects nothing.
+    EXPECT_EQ(inspection::judgementWatcherCount(), 1);
     panel.swicth_debuggingMode(false, false);
+    EXPECT_EQ(inspection::judgementWatcherCount(), 0);
     EXPECT_TRUE(panel.stampNameController.empty());
     EXPECT_EQ(panel.debuggingModeValue, 0);
     EXPECT_EQ(panel.get("takePic"), 0);
     run(drawBoard(board, BoardForm::Defective));
     EXPECT_TRUE(panel.stampNameController.empty());
+}
+
+// The run sees a stamp tried only while the debugging panel is shown.
+TEST_F(StampDebuggerBoard, TheRunSeesAStampTriedOnlyWhileTheDebuggingPanelIsShown) {
+    EXPECT_FALSE(inspection::debuggingStamp()) << "hidden";
+    panel.mWindow->show();
+    EXPECT_TRUE(inspection::debuggingStamp());
+    EXPECT_EQ(params::isEditFilter_debuggingMode(), 1);
+    panel.mWindow->hide();
+    EXPECT_FALSE(inspection::debuggingStamp());
 }
 
 TEST_F(StampDebuggerBoard, ABudgetBelowOneTrialStopsAfterTheFirstPicture) {

@@ -25,6 +25,7 @@
 #include "model/objects/measure_rejects.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/prefers.h"
 
 namespace q7n::test {
 namespace {
@@ -47,9 +48,7 @@ protected:
         model::registerMeasureRejects();
         // As the application wires the run to the area check, and the board view converts on this
         // machine: a board-world pixel is 5 board units.
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-            return zoomed ? a * 5 / 2 : a * 5;
-        };
+        prefs::write<SInt32>(kPrefResolution, 200);
     }
     void TearDown() override {
         disposeAreaCheckState();

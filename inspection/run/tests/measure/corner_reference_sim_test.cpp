@@ -26,6 +26,7 @@
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/ui/alert_services.h"
@@ -53,9 +54,7 @@ protected:
         prepareRunJudgement();
         // The run reaches the measurement as the application registers it; the resolution
         // preference is 0, which counts as 200: a board-world pixel is 5 stage units.
-        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char zoomed) {
-            return a * (zoomed ? 500 : 1000) / 200;
-        };
+        prefs::write<SInt32>(kPrefResolution, 200);
         inspection::shellPort().pauseButtonOn = [] { return false; };
     }
     void TearDown() override {

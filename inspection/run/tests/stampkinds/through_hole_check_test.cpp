@@ -14,7 +14,7 @@
 
 #include "camera/doal_worlds.h"
 #include "camera/tests/lighting_worlds_keep.h"
-#include "checks/stampkinds/image_utilities.h"
+#include "checks/matching/integral_search.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "imaging/numeric/image_debug.h"

@@ -30,7 +30,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
-namespace q7n::stampkinds {
+namespace q7n::labelling {
 
 // The most stretches the seed fill keeps pending.
 inline constexpr int kFillStackEntries = 49151;
@@ -83,4 +83,4 @@ NSRect vImage_Fill_Group(vImage_Buffer* image, UInt16* labelMap, UInt16 label, l
                          const UInt8* marker, long* count, bool* overflow, FillSums* sums = nullptr,
                          LabelColourTest test = LabelColourTest::Ranges);
 
-} // namespace q7n::stampkinds
+} // namespace q7n::labelling

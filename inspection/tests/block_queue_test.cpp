@@ -1,30 +1,26 @@
-// The blocks of the inspection run on scripted boards: the order in which the run takes blocks,
-// hidden blocks and Z-focus stages, skipping with and without the keep-codes option, the NG
-// repeats, the bad-mark tests, and the manual marker adjustment against the simulated stage.
+// The block queue of the inspection run on scripted boards: the order in which the run takes
+// blocks, hidden blocks and Z-focus stages, skipping with and without the keep-codes option, the NG
+// repeats and the bad-mark tests.
 #include <string>
 #include <vector>
 
-#include "camera/live_capture.h"
-#include "editor/boardview/board_blocks.h"
-#include "editor/boardview/run_blocks.h"
-#include "editor/boardview/tests/boardview_fixture.h"
-#include "inspection/marking/bad_marking.h"
-#include "machine/robo_mk_edit.h"
-#include "machine/tests/board_safety_fixture.h"
-#include "model/objects/obj_info.h"
-#include "platform/cocoa/small_controls.h"
-#include "platform/toolbox/input_state.h"
-#include "sim/stage_sim.h"
+#include "inspection/block_queue.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 
 namespace q7n::test {
 namespace {
 
-using namespace q7n::boardview;
+using namespace q7n::inspection;
 using q7n::obj::get;
 using q7n::obj::set;
 
-class RunBlocksTest : public BoardViewTest {
+class BlockQueueTest : public StoreTest {
 protected:
+    ClearedPreferenceRecord prefs_;
+
     OBJ** make(int label, SInt16 block, UInt8 zOrder = 0, SInt16 kind = kKindRECT) {
         OBJ** o = newObj();
         (**o).stampNo = SInt16(label);
@@ -53,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(RunBlocksTest, TheRunTakesEveryVisibleBlockOnceAndEachZStageInOrder) {
+TEST_F(BlockQueueTest, TheRunTakesEveryVisibleBlockOnceAndEachZStageInOrder) {
     make(1, 0);
     make(2, 1);
     make(3, 1);
@@ -82,7 +78,7 @@ TEST_F(RunBlocksTest, TheRunTakesEveryVisibleBlockOnceAndEachZStageInOrder) {
     EXPECT_EQ(getRemainBlock(), nullptr);
 }
 
-TEST_F(RunBlocksTest, ZStagesClearOnlyTheirOwnObjects) {
+TEST_F(BlockQueueTest, ZStagesClearOnlyTheirOwnObjects) {
     make(1, 3);
     OBJ** z1 = make(2, 3, 1);
     OBJ** z2 = make(3, 3, 2);
@@ -102,7 +98,7 @@ TEST_F(RunBlocksTest, ZStagesClearOnlyTheirOwnObjects) {
     EXPECT_EQ(popZFocusWithBlock(), nullptr);
 }
 
-TEST_F(RunBlocksTest, PushBlockAnswersAndMarks) {
+TEST_F(BlockQueueTest, PushBlockAnswersAndMarks) {
     EXPECT_EQ(pushBlock(0, true), nullptr) << "an empty list";
     OBJ** a = make(1, 1);
     OBJ** b = make(2, 2);
@@ -119,7 +115,7 @@ TEST_F(RunBlocksTest, PushBlockAnswersAndMarks) {
     EXPECT_EQ(popBlock(), nullptr);
 }
 
-TEST_F(RunBlocksTest, SeparatedInspectionTakesOnlyThisMachinesBlocks) {
+TEST_F(BlockQueueTest, SeparatedInspectionTakesOnlyThisMachinesBlocks) {
     prefs::write<UInt8>(kPrefSeparatedFlags, 0x2);
     prefs::write<UInt8>(kPrefMachineNumber, 2);
     OBJ** other = make(1, 1);
@@ -132,7 +128,7 @@ TEST_F(RunBlocksTest, SeparatedInspectionTakesOnlyThisMachinesBlocks) {
     EXPECT_EQ(label(popZFocusWithBlock()), 1) << "the Z-focus pass does not ask";
 }
 
-TEST_F(RunBlocksTest, SkippingABlockWithAndWithoutKeepingItsCodeReaders) {
+TEST_F(BlockQueueTest, SkippingABlockWithAndWithoutKeepingItsCodeReaders) {
     struct Case {
         const char* name;
         bool keepOption, on;
@@ -171,7 +167,7 @@ TEST_F(RunBlocksTest, SkippingABlockWithAndWithoutKeepingItsCodeReaders) {
     EXPECT_FALSE(isBlockIgnored(3) && ((**getHeadObj()).blockFlags & kObjBlockSkipped)) << "a new board";
 }
 
-TEST_F(RunBlocksTest, SkippedObjectsLoseTheirResultInTheZPass) {
+TEST_F(BlockQueueTest, SkippedObjectsLoseTheirResultInTheZPass) {
     OBJ** a = make(1, 1);
     OBJ** b = make(2, 2, 1);
     pushBlock(0, true);
@@ -182,7 +178,7 @@ TEST_F(RunBlocksTest, SkippedObjectsLoseTheirResultInTheZPass) {
     EXPECT_EQ(get<UInt8>(a, kObjResultByte), 0);
 }
 
-TEST_F(RunBlocksTest, NgBlocksAreTakenAgain) {
+TEST_F(BlockQueueTest, NgBlocksAreTakenAgain) {
     make(1, 1);
     OBJ** ng = make(2, 1);
     make(3, 1);
@@ -205,7 +201,7 @@ TEST_F(RunBlocksTest, NgBlocksAreTakenAgain) {
     EXPECT_EQ(popNGBlock(9), nullptr);
 }
 
-TEST_F(RunBlocksTest, BadMarkTests) {
+TEST_F(BlockQueueTest, BadMarkTests) {
     struct Case {
         const char* name;
         UInt32 flags;
@@ -235,7 +231,7 @@ TEST_F(RunBlocksTest, BadMarkTests) {
     }
 }
 
-TEST_F(RunBlocksTest, MarkOfADissolvedBlockLosesItsLink) {
+TEST_F(BlockQueueTest, MarkOfADissolvedBlockLosesItsLink) {
     make(1, 2);
     OBJ** mark = make(2, 0, 0, kKindMKNG);
     EXPECT_EQ(blockInMark2(mark), 0) << "no link";
@@ -244,96 +240,6 @@ TEST_F(RunBlocksTest, MarkOfADissolvedBlockLosesItsLink) {
     EXPECT_EQ(get<SInt16>(mark, kObjNgMarkLink), 0);
     model::resetProgramState();
     EXPECT_EQ(blockInMark2(nullptr), 0);
-}
-
-// The manual marker adjustment on a board with the simulated stage: the operator walks the stage
-// and then presses OK (6) or cancel (7).
-class MarkerAdjustmentTest : public BoardSafetyTest {
-protected:
-    void SetUp() override {
-        BoardSafetyTest::SetUp();
-        realPos = gRealRobotPos = {0, 0};
-        gContType = 2;
-        prefs::write<SInt32>(kPrefStageTravelX, 45000);
-        prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        prefs::write<SInt32>(kPrefResolution, 500);
-        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
-        auto& h = boardview::viewHooks();
-        machine::roboMKEditHooks().hiliteButton = [this](short button, short state) {
-            // The first highlight follows the live view's move on screen.
-            if (calls.empty()) calls.push_back("view " + std::to_string(nowScreen));
-            calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));
-        };
-        h.findButton = [](Point p) { return p.h == 700 ? short(p.v) : short(0); };
-        marking::markingHooks().walkRoundForNCEdit = [this](WindowRef, Point) {
-            if (!walked) {
-                EXPECT_TRUE(Aptp(getRealPos().h + 200, getRealPos().v - 100));
-            }
-            walked = true;
-        };
-        auto& input = input::inputState();
-        input.reset();
-        input.setPump([this] {
-            auto& in = input::inputState();
-            if (script.empty()) return;
-            Point p = script.front();
-            script.erase(script.begin());
-            in.mouseMoved(p);
-            if (p.v < 0)
-                in.buttonReleased(p);
-            else
-                in.buttonPressed(p);
-        });
-    }
-    void TearDown() override {
-        input::inputState().reset();
-        realPos = gRealRobotPos = {0, 0};
-        gContType = 0;
-        BoardSafetyTest::TearDown();
-    }
-
-    std::unique_ptr<sim::SimStage> stage;
-    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
-    hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
-    hooks::Hooks<marking::MarkingHooks>::Scoped savedMarking;
-    hooks::Hooks<machine::RoboMKEditHooks>::Scoped savedRobo;
-    std::vector<Point> script;
-    std::vector<std::string> calls;
-    bool walked = false;
-};
-
-TEST_F(MarkerAdjustmentTest, OkMovesThePointByTheStageChangeCancelKeepsTheCentre) {
-    ASSERT_TRUE(Aptp(1000, 2000));
-    struct Case {
-        short button;
-        Point expect;
-    } cases[] = {{6, Point{290, 220}}, {7, Point{240, 320}}};
-    for (const Case& c : cases) {
-        walked = false;
-        // Up, down away from the buttons (the stage follows), up, down on the button.
-        script = {Point{-1, 5}, Point{100, 100}, Point{-1, 100}, Point{c.button, 700}};
-        calls.clear();
-        const LongPoint before = getRealPos();
-        Point where{0, 0};
-        EXPECT_EQ(manualAdjustMarker(nullptr, &where), c.button);
-        EXPECT_TRUE(walked);
-        const LongPoint after = getRealPos();
-        EXPECT_EQ(after.h - before.h, 200);
-        EXPECT_EQ(after.v - before.v, -100);
-        EXPECT_EQ(stage->position().y, 2000 - 100 * (c.button == 6 ? 1 : 2)) << "the simulated stage moved";
-        EXPECT_EQ(where.v, c.expect.v);
-        EXPECT_EQ(where.h, c.expect.h);
-        const std::string ok = c.button == 6 ? "hilite 6 1" : "hilite 6 0";
-        const long okCount = c.button == 6 ? 1 : 2; // cancel unhighlights 6 again
-        EXPECT_EQ(calls.front(), "view 1");
-        EXPECT_EQ(nowScreen, 0) << "the live view went off screen again";
-        EXPECT_EQ(calls.back(), c.button == 6 ? "hilite 7 0" : "hilite 7 1");
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), ok), okCount);
-        EXPECT_EQ(input::inputState().shownCursor(), 0);
-        EXPECT_FALSE(input::inputState().hasButtonEvent());
-    }
 }
 
 } // namespace

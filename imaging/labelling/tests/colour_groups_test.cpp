@@ -13,13 +13,13 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 
 namespace {
 
-using q7n::stampkinds::LabelChannelRange;
-using q7n::stampkinds::LabelColourTest;
-using q7n::stampkinds::LabelGroups;
+using q7n::labelling::LabelChannelRange;
+using q7n::labelling::LabelColourTest;
+using q7n::labelling::LabelGroups;
 
 // An A, R, G, B picture, opaque black, whose rows are padded beyond their pixels so that a
 // labeller confusing row bytes with width shows.
@@ -58,8 +58,8 @@ constexpr LabelChannelRange kLgWhite{255, 0};
 
 LabelGroups lgWhiteGroups(LgPicture& p, int smallest, int largest, bool withMap = true,
                           float* sums = nullptr) {
-    return q7n::stampkinds::labeling_Group(&p.buffer, kLgWhite, kLgWhite, kLgWhite, nullptr, smallest,
-                                           largest, sums, withMap ? p.labels.data() : nullptr);
+    return q7n::labelling::labeling_Group(&p.buffer, kLgWhite, kLgWhite, kLgWhite, nullptr, smallest, largest,
+                                          sums, withMap ? p.labels.data() : nullptr);
 }
 
 // Size limits: the smallest kept size is exclusive, the largest inclusive, 0 is no upper limit.
@@ -93,7 +93,7 @@ TEST(Labeling, SizeLimitsDropKeepAndPaint) {
             EXPECT_EQ(groups[0].rect.origin.y, 4);
             EXPECT_EQ(groups[0].rect.size.width, c.w);
             EXPECT_EQ(groups[0].rect.size.height, c.h);
-            const Rect qd = q7n::stampkinds::labelGroupRect(groups[0].rect);
+            const Rect qd = q7n::labelling::labelGroupRect(groups[0].rect);
             EXPECT_EQ(qd.top, 4);
             EXPECT_EQ(qd.left, 3);
             EXPECT_EQ(qd.bottom, 4 + c.h);
@@ -189,8 +189,8 @@ TEST(Labeling, RangeAndExactColourTests) {
         const bool blackMatches = c.test == T::Ranges && c.r.location - c.r.length <= 0 &&
                                   c.g.location - c.g.length <= 0 && c.b.location - c.b.length <= 0;
         ASSERT_FALSE(blackMatches);
-        const LabelGroups groups = q7n::stampkinds::labeling_Group(&p.buffer, c.r, c.g, c.b, nullptr, 0, 0,
-                                                                   nullptr, p.labels.data(), c.test);
+        const LabelGroups groups = q7n::labelling::labeling_Group(&p.buffer, c.r, c.g, c.b, nullptr, 0, 0,
+                                                                  nullptr, p.labels.data(), c.test);
         ASSERT_EQ(groups.size(), c.matches ? 1u : 0u);
         if (c.matches) {
             EXPECT_EQ(groups[0].rect.origin.x, 2);
@@ -217,8 +217,8 @@ TEST(Labeling, MarkerAndSums) {
         for (int x = 10; x < 12; ++x) p.set(x, 7, 255, 199, 101, 50);
         p.set(15, 1, 255, 200, 100, 50); // dropped: not summed
         float sums[4] = {1, 0, 0, 0};
-        const LabelGroups groups = q7n::stampkinds::labeling_Group(&p.buffer, {200, 1}, {100, 1}, {50, 0},
-                                                                   c.marker, 1, 0, sums, nullptr);
+        const LabelGroups groups = q7n::labelling::labeling_Group(&p.buffer, {200, 1}, {100, 1}, {50, 0},
+                                                                  c.marker, 1, 0, sums, nullptr);
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(sums[0], 1 + 6);
         EXPECT_EQ(sums[1], 4 * 200 + 2 * 199);
@@ -236,14 +236,14 @@ TEST(Labeling, NoMatchLeavesEverythingAlone) {
         for (long x = 0; x < 33; ++x) p.set(x, y, UInt8(x * 7), UInt8(y * 11), UInt8(x + y), 3);
     const std::vector<UInt8> before = p.bytes;
     const UInt8 marker[4] = {255, 1, 2, 3};
-    EXPECT_TRUE(q7n::stampkinds::labeling_Group(&p.buffer, {255, 0}, {255, 0}, {255, 0}, marker, 0, 0,
-                                                nullptr, p.labels.data())
+    EXPECT_TRUE(q7n::labelling::labeling_Group(&p.buffer, {255, 0}, {255, 0}, {255, 0}, marker, 0, 0, nullptr,
+                                               p.labels.data())
                     .empty());
     EXPECT_EQ(p.bytes, before);
     EXPECT_EQ(std::count(p.labels.begin(), p.labels.end(), UInt16(0)), long(p.labels.size()));
     vImage_Buffer none{nullptr, 0, 0, 0};
     EXPECT_TRUE(
-        q7n::stampkinds::labeling_Group(&none, kLgWhite, kLgWhite, kLgWhite, nullptr, 0, 0, nullptr, nullptr)
+        q7n::labelling::labeling_Group(&none, kLgWhite, kLgWhite, kLgWhite, nullptr, 0, 0, nullptr, nullptr)
             .empty());
 }
 
@@ -253,7 +253,7 @@ TEST(Labeling, DroppedPixelsAreBlackForALaterPass) {
     p.whiteRect(2, 2, 2, 2);
     EXPECT_TRUE(lgWhiteGroups(p, 4, 0, false).empty());
     const LabelGroups again =
-        q7n::stampkinds::labeling_Group(&p.buffer, {0, 0}, {0, 0}, {0, 0}, nullptr, 0, 0, nullptr, nullptr);
+        q7n::labelling::labeling_Group(&p.buffer, {0, 0}, {0, 0}, {0, 0}, nullptr, 0, 0, nullptr, nullptr);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].count, 144);
 }
@@ -261,7 +261,7 @@ TEST(Labeling, DroppedPixelsAreBlackForALaterPass) {
 // A comb: a full row over a row of every other pixel. Filling the full row leaves one pending
 // stretch per tooth, so the width decides whether the seed stack suffices.
 TEST(Labeling, SeedStackLimit) {
-    constexpr long kTeethAtLimit = q7n::stampkinds::kFillStackEntries;
+    constexpr long kTeethAtLimit = q7n::labelling::kFillStackEntries;
     for (const long teeth : {kTeethAtLimit, kTeethAtLimit + 1}) {
         SCOPED_TRACE(teeth);
         const long w = 2 * teeth - 1;
@@ -274,8 +274,8 @@ TEST(Labeling, SeedStackLimit) {
         long count = 0;
         bool overflow = false;
         testing::internal::CaptureStderr();
-        const NSRect r = q7n::stampkinds::vImage_Fill_Group(&p.buffer, p.labels.data(), 7, 0, 0, kLgWhite,
-                                                            kLgWhite, kLgWhite, nullptr, &count, &overflow);
+        const NSRect r = q7n::labelling::vImage_Fill_Group(&p.buffer, p.labels.data(), 7, 0, 0, kLgWhite,
+                                                           kLgWhite, kLgWhite, nullptr, &count, &overflow);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(overflow, overflows);
         EXPECT_EQ(said, overflows ? "ColorFill StackOver\n" : "");
@@ -335,8 +335,8 @@ TEST(Labeling, SameGroupsAsOpenCvOnNoise) {
         for (long x = 0; x < w; ++x) mask.at<UInt8>(int(y), int(x)) = p.at(x, y)[1] >= 200 ? 255 : 0;
     cv::Mat cvLabels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(mask, cvLabels, stats, centroids, 8, CV_32S);
-    const LabelGroups groups = q7n::stampkinds::labeling_Group(&p.buffer, {220, 20}, {230, 0}, {10, 0},
-                                                               nullptr, 0, 0, nullptr, p.labels.data());
+    const LabelGroups groups = q7n::labelling::labeling_Group(&p.buffer, {220, 20}, {230, 0}, {10, 0},
+                                                              nullptr, 0, 0, nullptr, p.labels.data());
     ASSERT_EQ(int(groups.size()), n - 1);
     std::map<int, int> ours2cv;
     for (long y = 0; y < h; ++y)

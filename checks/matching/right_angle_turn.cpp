@@ -2,7 +2,7 @@
 // copy and two fine levels in the clearer direction on a larger copy.
 //
 // Buffers here are 32-bit ARGB blocks of std::malloc; each is owned by one Block and freed with it.
-#include "checks/measure/right_angle_turn.h"
+#include "checks/matching/right_angle_turn.h"
 
 #include <algorithm>
 #include <array>

@@ -10,14 +10,14 @@
 // reads no pixel (the marker and the sums wait for one pass in row order at the end: a fill jumps
 // from row to row, and reading the picture there cost more than all the rest). A lone fill
 // (vImage_Fill_Group) asks the label map and the colour test directly and marks as it goes.
-#include "checks/stampkinds/labeling.h"
+#include "imaging/labelling/colour_groups.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-namespace q7n::stampkinds {
+namespace q7n::labelling {
 namespace {
 
 constexpr UInt8 kBlack[4] = {255, 0, 0, 0};
@@ -209,7 +209,7 @@ NSRect rectOf(const FillResult& f) {
     return NSMakeRect(float(f.left), float(f.top), float(f.right - f.left + 1), float(f.bottom - f.top + 1));
 }
 
-bool usable(const vImage_Buffer* image) {
+bool labellable(const vImage_Buffer* image) {
     return image && image->data && image->width > 0 && image->height > 0 &&
            image->rowBytes >= image->width * 4 &&
            image->width <= vImagePixelCount(std::numeric_limits<SInt32>::max()) &&
@@ -340,7 +340,7 @@ Rect labelGroupRect(const NSRect& rect) {
 LabelGroups labeling_Group(vImage_Buffer* image, LabelChannelRange red, LabelChannelRange green,
                            LabelChannelRange blue, const UInt8* marker, int smallestKept, int largestKept,
                            float* sums, UInt16* labelMap, LabelColourTest test) {
-    if (!usable(image)) return {};
+    if (!labellable(image)) return {};
     std::vector<UInt16> own;
     if (!labelMap) {
         own.assign(image->width * image->height, 0);
@@ -360,7 +360,7 @@ NSRect vImage_Fill_Group(vImage_Buffer* image, UInt16* labelMap, UInt16 label, l
                          const UInt8* marker, long* count, bool* overflow, FillSums* sums,
                          LabelColourTest test) {
     FillResult f;
-    if (usable(image) && labelMap && label != 0) {
+    if (labellable(image) && labelMap && label != 0) {
         const FillTarget t = targetOf(image, labelMap, marker);
         std::vector<FillSeed> stack;
         UInt8 colour[4];
@@ -378,4 +378,4 @@ NSRect vImage_Fill_Group(vImage_Buffer* image, UInt16* labelMap, UInt16 label, l
     return rectOf(f);
 }
 
-} // namespace q7n::stampkinds
+} // namespace q7n::labelling

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/stampkinds/image_utilities.h"
+#include "checks/matching/integral_search.h"
 
 namespace {
 

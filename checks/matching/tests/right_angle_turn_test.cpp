@@ -1,7 +1,7 @@
 // The right-angle turn on generated camera fields: a grid of bright traces on a dark board, turned
 // by a known angle (the platform rotation's sense, counter-clockwise on the screen), with camera
 // noise; and fields of noise alone.
-#include "checks/measure/right_angle_turn.h"
+#include "checks/matching/right_angle_turn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,5 @@
-// The blocks of the inspection run: the pending and skipped marks through which the run takes a
-// divided panel one block at a time, the bad-mark tests at the end of a board, and the manual
-// marker adjustment.
-//
-// The marks live in the block flags of the objects of the current side; the object list is in
-// block order, so the objects of one block follow each other and several operations walk only the
-// consecutive objects of a block.
+// The manual marker adjustment: the operator brings the marker under the cross lines by walking
+// the stage, and accepts or cancels (the block queue of the run is inspection/block_queue.h).
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -12,18 +7,6 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview {
-
-OBJ** pushBlock(long block, Boolean on);
-OBJ** popBlock();
-OBJ** popZFocusWithBlock();
-OBJ** getRemainBlock();
-void pushNGBlock();
-OBJ** popNGBlock(short block);
-short ignoreThisBlock(short block, Boolean on);
-void ignoreBlock(int block, Boolean on);
-Boolean isBlockIgnored(int block);
-short blockInMark(OBJ** obj);
-short blockInMark2(OBJ** obj);
 
 // The manual marker adjustment as a state machine on the input-state service: start() sets the
 // live view up and puts where at the centre of the TV picture; each step() waits a tick, asks for

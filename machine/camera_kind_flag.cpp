@@ -1,0 +1,3 @@
+#include "machine/camera_kind_flag.h"
+
+UInt8 isFWVideo = 0;

@@ -1,0 +1,101 @@
+// Object offsets, move points and reference values.
+#include "model/obj_moves.h"
+
+#include <cstring>
+
+#include "imaging/cache/cache_world.h"
+#include "model/objects/dup_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
+#include "model/stamps/pack_geometry.h"
+#include "model/turns/turn_hooks.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+
+namespace q7n::model {
+
+namespace {
+
+using q7n::obj::set;
+
+bool isMarkerKind(OBJ** obj) {
+    const SInt16 kind = (**obj).kind;
+    return kind == kKindMarker2 || kind == kKindMarker1;
+}
+
+bool isPack(OBJ** obj) {
+    return (**obj).kind == kKindPACK;
+}
+
+void clearCachedBoardPosition(OBJ** obj) {
+    set<SInt32>(obj, kObjRealCentreX, 0);
+    set<SInt32>(obj, kObjRealCentreY, 0);
+}
+
+void shiftGeometry(OBJ** obj, long dh, long dv) {
+    auto h = short(dh), v = short(dv);
+    OffsetRect(&(**obj).rect, h, v);
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) OffsetRgn(mask, h, v);
+    if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
+    if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
+    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) turnHooks().resizeMarker(obj);
+    // The record keeps the pack's placement and moves the children (by half in the unzoomed scale).
+    if (isPack(obj)) OffsetObjSymObj(obj, dh, dv);
+}
+
+// A cell aid's position-adjustment list measures against the move point it was made at; a
+// shifted move point becomes its new reference.
+constexpr std::size_t kAdjustReferenceX = 24, kAdjustReferenceY = 28;
+
+void setCellAidReference(OBJ** obj) {
+    UniObj** cell = getUniversalHandle(obj, kCellAid2TypeUniversal);
+    if (!cell || GetHandleSize(reinterpret_cast<Handle>(cell)) < long(q7n::uni::kCellAidList + 4)) return;
+    UInt32 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(*cell) + q7n::uni::kCellAidList, 4);
+    Handle list = IdToHandle(id);
+    if (!list || GetHandleSize(list) < long(kAdjustReferenceY + 4)) return;
+    const SInt32 x = (**obj).moveX, y = (**obj).moveY;
+    std::memcpy(*list + kAdjustReferenceX, &x, 4);
+    std::memcpy(*list + kAdjustReferenceY, &y, 4);
+}
+
+} // namespace
+
+void OffsetObj(OBJ** obj, long dh, long dv) {
+    if (!obj || (dh == 0 && dv == 0)) return;
+    clearCachedBoardPosition(obj);
+    shiftGeometry(obj, dh, dv);
+    ::disposeExpHandle(obj);
+}
+
+void OffsetObjExceptCash(OBJ** obj, long dh, long dv) {
+    if (!obj || (dh == 0 && dv == 0)) return;
+    shiftGeometry(obj, dh, dv);
+}
+
+void SetMovePoint(OBJ** obj, long x, long y) {
+    if (!obj) return;
+    (**obj).moveX = SInt32(x);
+    (**obj).moveY = SInt32(y);
+    if ((**obj).kind < 0) dupHooks().updateMarkerPosition(obj);
+    if (isPack(obj)) SetMovePointForSymbolObj(obj, x, y);
+}
+
+void OffsetMovePoint(OBJ** obj, long dx, long dy) {
+    if (!obj) return;
+    set<SInt32>(obj, kObjMoveCorrectionX, 0);
+    set<SInt32>(obj, kObjMoveCorrectionY, 0);
+    clearCachedBoardPosition(obj);
+    (**obj).moveX = SInt32((**obj).moveX + dx);
+    (**obj).moveY = SInt32((**obj).moveY + dy);
+    if ((**obj).kind < 0) dupHooks().updateMarkerPosition(obj);
+    if (isPack(obj)) OffsetMovePointForSymbolObj(obj, dx, dy);
+    setCellAidReference(obj);
+}
+
+void ClearObjRefcon() {
+    ::clearRefcon(getHeadObj());
+}
+
+} // namespace q7n::model

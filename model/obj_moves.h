@@ -1,0 +1,25 @@
+// The moves of an object on the board: shifting its drawn frame, mask and polygon (with a pack's
+// children and a marker's search rectangle), setting or shifting its move point, and clearing the
+// reference values of the current side's objects.
+//
+// Invariant kept by the callers: the board position of an object's frame centre is its move point
+// plus the board equivalent of (TV centre - frame centre); every move here but OffsetObjExceptCash
+// and SetMovePoint zeroes the cached board position so that it is computed again.
+//
+// A marker's search rectangle follows through the marker records' own slots
+// (model::turnHooks().resizeMarker, model::dupHooks().updateMarkerPosition), which the
+// inspection's markers fill.
+#pragma once
+
+#include "model/objects/obj_record.h"
+
+namespace q7n::model {
+
+void OffsetObj(OBJ** obj, long dh, long dv);
+// The same move that keeps the object's cached images and board position.
+void OffsetObjExceptCash(OBJ** obj, long dh, long dv);
+void SetMovePoint(OBJ** obj, long x, long y);
+void OffsetMovePoint(OBJ** obj, long dx, long dy);
+void ClearObjRefcon();
+
+} // namespace q7n::model
