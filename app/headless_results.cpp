@@ -38,17 +38,31 @@ void writeOut(const std::string& text) {
 } // namespace
 
 std::string slotCallsText(const hooks::SlotCallCounts& counts) {
-    auto list = [](const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
-        std::string out;
-        for (const auto& [name, n] : entries)
-            out += (out.empty() ? "" : ", ") + name + " " + std::to_string(n);
-        return out;
+    // The log cuts a line at about a thousand characters: a long list goes on as many lines as it
+    // needs, each with the list's title.
+    auto list = [](const std::vector<std::pair<std::string, std::uint64_t>>& entries,
+                   const std::string& title) {
+        std::string out = title + ": ";
+        std::size_t lineStart = 0;
+        bool first = true;
+        for (const auto& [name, n] : entries) {
+            const std::string entry = name + " " + std::to_string(n);
+            if (!first && out.size() - lineStart + entry.size() > 900) {
+                out += "\n";
+                lineStart = out.size();
+                out += title + ": ";
+                first = true;
+            }
+            out += (first ? "" : ", ") + entry;
+            first = false;
+        }
+        return out + "\n";
     };
     return "slot calls from the start button to the verdict: " + std::to_string(counts.calls) + " through " +
            std::to_string(counts.bySlot.size()) + " slots; judgements: " + std::to_string(counts.judgements) +
            " with " + std::to_string(counts.judgementCalls) + " slot calls inside them\n" +
-           "slot calls of the board: " + list(counts.bySlot) + "\n" +
-           "slot calls inside judgements: " + list(counts.judgementBySlot) + "\n";
+           list(counts.bySlot, "slot calls of the board") +
+           list(counts.judgementBySlot, "slot calls inside judgements");
 }
 
 std::string messageLineText(std::string_view text) {
