@@ -17,6 +17,10 @@
 # LAP) within 5 seconds. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
 # the second board's.
+# In every mode but unopened the run's figures (the markers' offset, the result line without its
+# timings, the verdict and the NG places) must also be those recorded for the case in
+# recorded/<second_>BOARD_MODE.txt, lines starting with "#" being comments; a difference is shown
+# as a diff of the recorded figures against this run's.
 set -uo pipefail
 source=$1
 build=$2
@@ -124,6 +128,16 @@ lap=$(grep "^TTL " <<<"$out" | head -n 1 | sed -n 's/.* LAP \([0-9.]*\)sec.*/\1/
 [ -n "$board_time" ] && [ -n "$lap" ] || fail "no board time or no LAP in the output"
 awk -v t="$board_time" -v lap="$lap" 'BEGIN { exit !(t <= lap + 5) }' ||
     fail "the board took $board_time s from the start button, its own run $lap s"
+
+# The run's figures are the case's recorded ones, byte for byte. The mean judgement time and the
+# board's time (LAP) depend on the machine's load and are left out.
+recorded="$source/sim/demo/tests/recorded/${which:+${which}_}${board}_${mode}.txt"
+[ -f "$recorded" ] || fail "no recorded figures for this case: $recorded"
+figures=$(grep -E "^(message: OFFSET .*|TTL .*|OK|NG|NG place .*)$" <<<"$out" |
+    sed -E 's/^(TTL [0-9]+ NG [0-9]+) .*$/\1/')
+difference=$(diff -u --label "recorded: ${recorded#"$source/"} (its comments left out)" --label "this run" \
+    <(grep -v "^#" "$recorded") <(printf '%s\n' "$figures"))
+[ -z "$difference" ] || fail "the figures differ from the recorded ones:"$'\n'"$difference"
 
 verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
 places=$(grep "^NG place " <<<"$out" || true)
