@@ -100,7 +100,6 @@
 #include "ui/modal_state.h"
 #include "ui/shell_port.h"
 
-SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;
 SInt32 gPassRunIdle = 0;
 SInt32 gIdleCount = 0;
@@ -592,8 +591,7 @@ void deferredStartUp() {
 
 // Step 32: the start-up wait, the pass count and what follows it.
 void startUpWaitAndCount() {
-    if (st.hasartraycam < 0)
-        st.hasartraycam = hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() == 2 ? 1 : 0;
+    if (st.hasartraycam < 0) st.hasartraycam = gHasSideCamera == 2 ? 1 : 0;
     gStartupWait = (st.hasartraycam != 0 && gUseAngleCam != 0) ? 60 : 90;
 
     const UInt32 now = time::ticks();

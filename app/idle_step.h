@@ -14,11 +14,11 @@
 #include "editor/boardview/preview_strip.h" // gGoldStampDrawed: the preview's gold-stamp mark
 #include "imaging/cache/sleep_queue.h"      // gSleepWakeUp: the wake mark the idle step clears
 #include "machine/loader_channel.h"         // gExtraBarcodeEraceReserve
+#include "machine/run_flag.h"
 #include "platform/base/mac_types.h"
 
-// Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
-// the DOAL window); the timer's throttle reads it.
-extern SInt32 gNowRun;
+// gNowRun (machine/run_flag.h) is set while an inspection step ran in this pass; the timer's
+// throttle reads it.
 // Set while an inner event loop reads the controller line itself; the idle step leaves it alone.
 extern SInt32 gPassSerial;
 // Set while an inner event loop runs; no inspection step is started meanwhile.

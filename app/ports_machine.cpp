@@ -64,9 +64,11 @@ namespace {
 // The camera path: the live video around a stage move, the up-down camera and the lighting world.
 void registerCameraAnswers() {
     auto& camera = hooks::Hooks<machine::CameraKindHooks>::get();
-    camera.doSGPause = [] { doSGPause(); };
     camera.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
-    camera.FWPtpWait = [] { return FWPtpWait(); };
+    camera.stageArrived = [](short grabs) {
+        FWPtpWait();
+        doSGUnPause(grabs);
+    };
     camera.getHasUpDownCam = [] { return getHasUpDownCam(); };
     camera.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
     camera.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
@@ -94,8 +96,6 @@ void registerRunAnswers() {
     run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
     run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
     run.aidPosoition = [](LongPoint* p) { ::aidPosoition(p); };
-    run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
-    run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
     run.setContRun = [](short mode) { ::setContRun(mode); };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };

@@ -84,10 +84,6 @@ void registerLiveViewGeometry() {
 // idle step inside their waits, the live view after the Z axis's origin return.
 void registerUpDownCamera() {
     camera::registerUpDownCamHooks();
-    // The stage lowers the camera before it leaves the area where the camera may stand raised.
-    auto& origin = hooks::Hooks<machine::OriginHooks>::get();
-    origin.getCurrentMovePointZ = [] { return getCurrentMovePointZ(); };
-    origin.isUpDownCamCalibrationPosition = [] { return gIsUpDownCamCalibrationPosition != 0; };
     camera::registerCameraPanels();
     // The mesh choice of the Z axis panel follows the mouse over the main window only.
     camera::zAxisPanelHooks().PtInMainWin = [](Point p) { return PtInMainWin(p) != 0; };

@@ -231,7 +231,6 @@ void registerIdleStep() {
     // The older dialogs' filter runs the wait-loop idle and shows its error report.
     ui::shellPort().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
     auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
-    machineShell.isRunning = [] { return gNowRun != 0; };
     // The machine layer's waits read and set the button row as the idle step does.
     machineShell.findCommandJob = [] { return findCommandJob(); };
 }

@@ -6,8 +6,8 @@
 
 #include "camera/live_capture.h"
 #include "machine/loader_channel.h"
-#include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -66,7 +66,7 @@ short ABContinuousCheckSide() {
 }
 
 Boolean ABContinuousPutPCBPosition() {
-    if (q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().isRunning()) return false;
+    if (gNowRun != 0) return false;
     if (!IsABContinuousCheckMode() || gSide != 1) return false;
     q7n::camera::abSideButtonHooks().switchProgramSide(0);
     return true;

@@ -9,24 +9,19 @@
 
 class VDVideo;
 
-// The FireWire digitiser kind (isFWVideo) is kept in machine/camera_kind_flag.h, which the
-// controller's waits read; the camera layer is its one writer.
+// The FireWire digitiser kind (isFWVideo), the capture-board and USB 3 kinds (isPCIVideo,
+// isUSB3Video), the frame rate (gFrameRate) and the side camera (gHasSideCamera) are kept in
+// machine/camera_kind_flag.h, which the controller's commands and waits read; the camera layer
+// writes them.
 
 // The grabber's device is the IIDC FireWire digitiser: picture controls go through IIDC features.
 extern UInt8 isIIDC;
 // A format-2 camera of the CS-FS20CC2 type: shutter writes also set bit 25 of the shutter register.
 extern UInt8 isCSFS20CC2;
-// Capture-board kind: 0 none, 2, 4, 8 or 16. Set while the camera path opens from the kind the
-// configured back end declares (the user default "cameraCaptureKind", digitiser_config.h).
-extern SInt32 isPCIVideo;
-// USB 3 camera kind: 0 none, 4, 8, 17 or 18; declared like the capture-board kind.
-extern SInt32 isUSB3Video;
 // The FireWire camera was unplugged while running.
 extern UInt8 hotUnPlugFW;
 // The picture is turned by 180 degrees (by the camera or by the grab).
 extern UInt8 gRotate;
-// The camera's frame rate in frames per second; 30 until the mode chooser says otherwise.
-extern SInt32 gFrameRate;
 
 // The one camera object, from the opening of the camera path until it closes; null otherwise.
 extern VDVideo* gVideo;

@@ -42,10 +42,6 @@ long liveHeight() {
 
 void registerServices() {
     auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
-    kinds.isUSB3Video = [] { return long(isUSB3Video); };
-    kinds.isPCIVideo = [] { return long(isPCIVideo); };
-    kinds.isHITACHI = [] { return gIsHITACHI != 0; };
-    kinds.frameRate = [] { return long(gFrameRate); };
     kinds.sgIdleIdle2 = [] { doSGIdleIdle2(); };
     kinds.sgIdle = [] { SGIdleSonyDV(); };
 

@@ -165,7 +165,7 @@ static bool fullHDBoard() {
 }
 
 static long sideCameraType() {
-    return q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().hasSideCamera();
+    return gHasSideCamera;
 }
 
 static long scaled(long base, long level) {

@@ -62,7 +62,6 @@ constexpr long kMaxPtpWaitMs = 33;
 
 // The open path: the digitiser is open and the worlds are made.
 bool gPathOpen = false;
-bool gPaused = false;
 // Whether gSGIdleTime holds the time of a grab of this open path.
 bool gGrabbed = false;
 // The camera object of the open path (gVideo points at it).
@@ -362,7 +361,7 @@ short setUpRecode() {
     gVideo->setDZoomAvailable(gNowDZoom2 != -1);
     gPlayThru = 0;
     gPathOpen = true;
-    gPaused = false;
+    doSGUnPause();
     q7n::camera::openCameraControl(); // a camera on the control line is identified and set up
     return 1;
 }
@@ -490,7 +489,7 @@ void doCloseRecode() {
     gAfter_screen180 = false;
     gRotate = 0;
     gPathOpen = false;
-    gPaused = false;
+    doSGUnPause();
     invalTv = 1;
     nowScreen = 0;
 }
@@ -737,14 +736,6 @@ short CaptureCenter() {
     return r;
 }
 
-void doSGPause() {
-    gPaused = true;
-}
-
-void doSGUnPause() {
-    gPaused = false;
-}
-
 void doSGUnPause(short grabs) {
     doSGUnPause();
     capture(grabs);
@@ -817,7 +808,7 @@ void doSGUpdate2() {
 }
 
 void SGIdleSonyDV() {
-    if (isSonyDV == 0 || !gPathOpen || gPaused) return;
+    if (isSonyDV == 0 || !gPathOpen || gLiveVideoPaused) return;
     capture();
 }
 

@@ -90,9 +90,8 @@ short sgidle();
 // One grab, then the frame into the board world at the zoom centre.
 short CaptureCenter();
 
-// Pause and resume of the grabber; resume with up to `grabs` + 1 grabs.
-void doSGPause();
-void doSGUnPause();
+// Pause and resume of the grabber (doSGPause and doSGUnPause() are in machine/camera_kind_flag.h);
+// resume with up to `grabs` + 1 grabs.
 void doSGUnPause(short grabs);
 
 // After a stage move: waits until a fresh frame can be trusted; the milliseconds waited (<= 33).

@@ -28,9 +28,7 @@ Q7N_HOOK_BAG(q7n::camera::UpDownCamHooks)
 
 SInt32 gHasUpDownCam = 0;
 SInt32 gPosUpDownCam = 0;
-SInt32 gMovePointZ_Block = 0;
 SInt32 gUpDownCamHeightEdit = 0;
-UInt8 gIsUpDownCamCalibrationPosition = 0;
 SInt32 gZeroPointForDebug = 2800;
 
 namespace {

@@ -17,6 +17,7 @@
 // Main thread only; every move blocks until its command has been answered.
 #pragma once
 
+#include "machine/up_down_height.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -24,9 +25,9 @@
 
 extern SInt32 gHasUpDownCam;
 extern SInt32 gPosUpDownCam;
-extern SInt32 gMovePointZ_Block;
 extern SInt32 gUpDownCamHeightEdit;
-extern UInt8 gIsUpDownCamCalibrationPosition;
+// The current height (gMovePointZ_Block) and the calibration position mark
+// (gIsUpDownCamCalibrationPosition) are kept in machine/up_down_height.h; the moves here write them.
 // The zero point used when no extra-axis unit supplies one.
 extern SInt32 gZeroPointForDebug;
 // gZAxis_VirtualVelkoraInlineType (machine/loader_channel.h): the in-line type saved while a move

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "machine/board_parameters.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -23,6 +24,7 @@
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
+#include "machine/up_down_height.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
@@ -413,7 +415,7 @@ void CAgingPanel::moveAging() {
     if (zStroke_ != 0 && zInterval != 0 && zCountdown_-- <= 1) {
         auto& up = agingHooks();
         const long h = zZero_ - long(agingRandom(zStroke_ / 100)) * 100;
-        const long c = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().getCurrentMovePointZ();
+        const long c = gMovePointZ_Block;
         up.moveUpDownCam2(h, 1);
         agingPut(rec_, kAgingDistZ, agingGet<float>(rec_, kAgingDistZ) + float(std::labs(h - c)));
         agingPut<SInt32>(rec_, kAgingZMoves, agingGet<SInt32>(rec_, kAgingZMoves) + 1);
@@ -448,7 +450,7 @@ void CAgingPanel::moveAging() {
     }
     auto& cam = hooks::Hooks<CameraKindHooks>::get();
     cam.sgIdleIdle2();
-    if (cam.frameRate() == 15) cam.sgIdleIdle2();
+    if (gFrameRate == 15) cam.sgIdleIdle2();
 }
 
 void CAgingPanel::refreshLighting() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -129,7 +130,7 @@ void takePrompt(long ticks) {
 }
 
 long captureKind() {
-    return q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().isPCIVideo();
+    return isPCIVideo;
 }
 
 } // namespace

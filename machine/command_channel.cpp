@@ -9,10 +9,12 @@
 #include "machine/controller_errors.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_flag.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
@@ -86,7 +88,7 @@ KeyAction onEventLetter(char letter) {
         if (gMMCBIsMQ7NF == 1 && !inLine && (gMachineFlags & 0x10) == 0 && gFDesktopEject)
             return KeyAction::GoOn;
         // The remote-control partner is not told: this system has no such link.
-        const bool running = shell().isRunning();
+        const bool running = gNowRun != 0;
         if (inLine) {
             if (!running) {
                 errorEvent = 1;
@@ -101,7 +103,7 @@ KeyAction onEventLetter(char letter) {
         if (running) Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         return KeyAction::Stop;
     }
-    if (letter == 'P' && !inLine && shell().isRunning()) {
+    if (letter == 'P' && !inLine && gNowRun != 0) {
         errorEvent = 1;
         Hooks<q7n::ui::AlertServices>::get().activePauseButton();
     }
@@ -110,15 +112,14 @@ KeyAction onEventLetter(char letter) {
 
 // The trigger field a PWM command gets on the low-cost model and the MMCB-198 board.
 const char* pwmSuffix(int commas) {
-    auto& cam = camera();
-    const long pci = cam.isPCIVideo();
-    const bool usb3 = cam.isUSB3Video() != 0;
+    const long pci = isPCIVideo;
+    const bool usb3 = isUSB3Video != 0;
     if (pci == 8 || usb3) {
-        if (cam.hasSideCamera() == 2) return commas == 3 ? ",3\r" : ",0\r";
+        if (gHasSideCamera == 2) return commas == 3 ? ",3\r" : ",0\r";
         return commas == 3 ? ",2\r" : ",0\r";
     }
     if (pci == 16) return commas == 3 ? ",2\r" : ",0\r";
-    return cam.frameRate() == 15 ? ",1\r" : ",0\r";
+    return gFrameRate == 15 ? ",1\r" : ",0\r";
 }
 
 void applyPwmSuffix(char* cmd) {
@@ -296,10 +297,9 @@ void delayProm2() {
 
 void delayPromAndSGIdle() {
     ::systemTask();
-    auto& cam = camera();
-    if (cam.isPCIVideo() != 0 || cam.isUSB3Video() != 0) {
+    if (isPCIVideo != 0 || isUSB3Video != 0) {
         q7n::time::sleepMicros(8000);
-    } else if (cam.isHITACHI() && cam.frameRate() == 15) {
+    } else if (gIsHITACHI != 0 && gFrameRate == 15) {
         q7n::time::sleepMicros(4000);
     } else {
         Hooks<q7n::filters::RedWorldHooks>::get().capture();

@@ -10,6 +10,7 @@
 
 #include "files/file_hooks.h"
 #include "machine/board_parameters.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -41,10 +42,6 @@ constexpr std::size_t kLine = 256;
 
 q7n::machine::IdentificationHooks& upward() {
     return q7n::hooks::Hooks<q7n::machine::IdentificationHooks>::get();
-}
-
-q7n::machine::CameraKindHooks& cameraKind() {
-    return q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
 }
 
 void waitIdentTicks(long ticks) {
@@ -210,7 +207,7 @@ long mmcbSteps(const std::string& reply) {
     if (gHasMMCB_WPWM) {
         SetPWMParam(1, 90);
         SetPWMParam(2, 0);
-        if (CMMCB::singleton->getVers() >= 1.0f && cameraKind().isUSB3Video() == 18) SetPWMParam(3, 1);
+        if (CMMCB::singleton->getVers() >= 1.0f && isUSB3Video == 18) SetPWMParam(3, 1);
         if (CMMCB::singleton->isSupportCommand(CMMCB::kSupportTPWM)) {
             const unsigned zero[8] = {};
             CMMCB::singleton->setTPWMCommand(zero);

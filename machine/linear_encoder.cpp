@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/filters/red_world.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
@@ -49,8 +50,7 @@ void centreOffsets() {
 }
 
 bool captureBackEnd() {
-    auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
-    return camera.isPCIVideo() != 0 || camera.isUSB3Video() != 0;
+    return isPCIVideo != 0 || isUSB3Video != 0;
 }
 
 std::uint32_t ticksSince(std::uint32_t start) {

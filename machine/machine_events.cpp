@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "imaging/filters/red_world.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -135,7 +136,7 @@ void settleLevels() {
 }
 
 bool usb3WithoutDoal() {
-    return gHasDOAL == 0 && q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().isUSB3Video() != 0;
+    return gHasDOAL == 0 && isUSB3Video != 0;
 }
 
 // The operator stopped or paused: one of characters 1 to 3 of the last reply is 'C' or 'P'.
@@ -442,7 +443,7 @@ bool mmcbEvent(long event) {
 // ---- lighting sleep and wake -----------------------------------------------------------------
 
 void machineLightingSleep() {
-    if (gIsHeadFixedType && q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().isPCIVideo() == 4) return;
+    if (gIsHeadFixedType && isPCIVideo == 4) return;
     settleLevels();
     const bool rgb = gMMCBIs198_RGB != 0 && gHasDOAL2 == 0;
     if (rgb) {

@@ -1,13 +1,12 @@
-// Calls from the machine layer up to the layers built on it: the camera path (which kind of camera
-// runs, its live-video turn inside every controller wait, the pause around a stage move and the
-// lighting world), the application shell (the main window's command buttons, its menu, message
-// line, event pass and key reader) and the serial monitor window.
+// Calls from the machine layer up to the layers built on it: the camera path (its live-video turn
+// inside every controller wait, the resume after a stage move and the lighting world), the
+// application shell (the main window's command buttons, its menu, message line, event pass and key
+// reader) and the serial monitor window.
 //
 // The machine layer may not include those layers, so each call is a slot here that its owner fills
 // at start-up. Until then a slot answers as a machine without that part does: no camera (no live
-// video to keep running or pause, none of the camera kinds, no up-down camera, the plain lighting
-// world), no main window (no command is on, nothing to light or show, no key pressed), no monitor
-// window.
+// video to keep running or resume, no up-down camera, the plain lighting world), no main window (no command
+// is on, nothing to light or show, no key pressed), no monitor window.
 #pragma once
 
 #include "platform/base/not_yet.h"
@@ -17,26 +16,22 @@
 
 namespace q7n::machine {
 
-// The camera path: the capture back end and camera kind flags that decide command forms, how a wait
-// keeps the live video running, its pause around a stage move, the up-down camera and the lighting.
+// The camera path: how a wait keeps the live video running, its resume after a stage move, the
+// up-down camera and the lighting. The camera kind that decides command forms is read plainly
+// (machine/camera_kind_flag.h; gIsHITACHI in machine/lighting_state.h).
 struct CameraKindHooks {
     static constexpr const char* kHookBag = "machine.camera";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<long()> isUSB3Video{"isUSB3Video", [] { return 0L; }};     // non-zero: a USB3 camera
-    Slot<long()> isPCIVideo{"isPCIVideo", [] { return 0L; }};       // capture back end (8, 16 ...)
-    Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};      // a Hitachi camera
-    Slot<long()> hasSideCamera{"hasSideCamera", [] { return 0L; }}; // 2: the side camera is fitted
-    Slot<long()> frameRate{"frameRate", [] { return 0L; }};         // frames per second of the camera
     // One idle turn of the live video; one live view refresh. A frame grabbed is asked of the red
     // world's bag (imaging/filters/red_world.h).
     Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
     Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};
-    // The live video paused around a stage move and resumed with up to `grabs` grabs; after the
-    // move, the wait until a fresh frame can be trusted (milliseconds waited).
-    Slot<void()> doSGPause{"doSGPause", [] {}};
+    // The live video, paused around a stage move (machine/camera_kind_flag.h), resumed with up to
+    // `grabs` grabs when the move failed; when the stage arrived, the wait until a fresh frame can
+    // be trusted, then the same resume.
     Slot<void(short grabs)> doSGUnPause{"doSGUnPause", [](short) {}};
-    Slot<long()> FWPtpWait{"FWPtpWait", [] { return 0L; }};
+    Slot<void(short grabs)> stageArrived{"stageArrived", [](short) {}};
     // The up-down camera's type (1 the standard Z camera, 3 the Z axis of the extra-axis unit; 0
     // none) and its raised flag.
     Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
@@ -55,8 +50,8 @@ struct ShellHooks {
 
     // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
-    // An inspection runs. (Whether the aging run goes on is the machine's own gAgingRunning.)
-    Slot<bool()> isRunning{"gNowRun", [] { return false; }};
+    // Whether an inspection runs is read plainly (gNowRun, machine/run_flag.h); whether the aging
+    // run goes on is the machine's own gAgingRunning.
     // Lighting the Pause and Stop buttons is asked of the alert services
     // (platform/ui/alert_services.h) and the sleep notice (imaging/cache/sleep_queue.h).
     // The mouse button is down on the main window's Stop button.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_flags.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_hooks.h"
@@ -38,7 +39,7 @@ constexpr long kSpeedMin = 10;
 constexpr long kSpeedMax = 100;
 
 long captureBoardKind() {
-    return hooks::Hooks<CameraKindHooks>::get().isPCIVideo();
+    return isPCIVideo;
 }
 
 bool encoderBoard() {

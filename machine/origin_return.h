@@ -44,10 +44,6 @@ struct OriginHooks {
     Slot<void(bool shown)> preparationOverlay{"During the origin preparation", [](bool) {}};
     Slot<void()> forgetUpDownCamCalibration{"gIsUpDownCamCalibrationPosition", [] {}};
     Slot<bool(long height)> moveUpDownCamZeroPoint{"moveUpDownCamZeroPoint", [](long) { return true; }};
-    // The up-down camera's current height (0.01 mm above the side's standard height) and whether it
-    // stands at its calibration position; without a camera it stands at zero and never there.
-    Slot<long()> getCurrentMovePointZ{"getCurrentMovePointZ", [] { return 0L; }};
-    Slot<bool()> isUpDownCamCalibrationPosition{"isUpDownCamCalibrationPosition", [] { return false; }};
     // The titled number panel: 1 after OK with *value the number entered, 0 after Cancel with *value
     // untouched. Without a panel the operator cannot be asked, and the value shown stays: 1.
     Slot<int(float* value, const char* title)> inputFloatNumVuzoWithTitle{

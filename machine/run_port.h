@@ -1,9 +1,10 @@
 // What the machine asks of the inspection run above it: the marking unit's flag (which the
-// controller identification also sets), the position aid and the stage distortion correction of
-// every move, and the run's start when the loader reports a board in place.
+// controller identification also sets), the position aid of every move (its stage distortion
+// correction is the machine's own, machine/stage_distortion.h), and the run's start when the
+// loader reports a board in place.
 //
 // Until the run registers, each slot answers as a machine without that part: no marking unit, no
-// distortion correction known (a point stays where it is), no position aid set up, world flushes
+// position aid set up, world flushes
 // allowed, nothing to clear, start or break.
 #pragma once
 
@@ -24,9 +25,6 @@ struct RunPort {
 
     // Board position to machine position by the current position aid.
     Slot<void(LongPoint* p)> aidPosoition{"aidPosoition", [](LongPoint*) { Q7N_NOT_YET("aidPosoition"); }};
-    // The stage distortion correction by the robot markers' corner tables, applied and removed.
-    Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", [](LongPoint*) {}};
-    Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", [](LongPoint*) {}};
 
     // Whether the image worlds may be flushed for a run; starts a run (0: a new board); the
     // operator's break of a waiting run (0 go on). Clearing the finished results of the last board

@@ -13,6 +13,7 @@
 
 #include "files/program_file.h"
 #include "machine/board_parameters.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
@@ -193,9 +194,7 @@ bool gNewMarkingUnitChosen = false;
 
 bool newMarkingPrograms() {
     if (gForceOldMarkingPrograms) return false;
-    auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
-    return camera.isPCIVideo() != 0 || camera.isUSB3Video() != 0 || gHasNewMarkingUint != 0 ||
-           gNewMarkingUnitChosen;
+    return isPCIVideo != 0 || isUSB3Video != 0 || gHasNewMarkingUint != 0 || gNewMarkingUnitChosen;
 }
 
 const char* const kPen3Program[] = {"/@mcd3=10\r\n", "O -16\r\n", "O -15\r\n", "O -13\r\n",

@@ -8,6 +8,7 @@
 
 #include "machine/aging_test.h"
 #include "machine/board_parameters.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -18,9 +19,12 @@
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/run_flag.h"
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
+#include "machine/stage_distortion.h"
 #include "machine/stage_readback.h"
+#include "machine/up_down_height.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -100,7 +104,7 @@ void showText(const char* text) {
 
 MoveCommand buildMMCB(LongPoint t, short aidMode) {
     MoveCommand out;
-    if (aidMode == 1 || aidMode == 2) q7n::machine::runPort().aidDistortion(&t);
+    if (aidMode == 1 || aidMode == 2) ::aidDistortion(&t);
     const LongPoint r = mmcbOrientation(t);
     gRealRobotPos = r;
     const char letter = pref(kPrefUseDCommand) != 0 && boardTakesOptions() ? 'D' : 'J';
@@ -167,10 +171,10 @@ MoveCommand buildMMCB(LongPoint t, short aidMode) {
 // the controller's orientation, as the area is kept.
 void lowerCameraForMove(const LongPoint& robot) {
     auto& origin = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
-    const long height = origin.getCurrentMovePointZ();
+    const long height = gMovePointZ_Block;
     // The THT board counts its heights downward.
     const bool raised = gMMCBIsTHT ? height < 0 : height > 0;
-    if ((raised && !checkMovableZAxis(&robot)) || origin.isUpDownCamCalibrationPosition())
+    if ((raised && !checkMovableZAxis(&robot)) || gIsUpDownCamCalibrationPosition != 0)
         origin.moveUpDownCamZeroPoint(0);
 }
 
@@ -252,7 +256,7 @@ MoveCommand buildMoveCommand(LongPoint target, short aidMode) {
         return out;
     case 3: {
         LongPoint r = t;
-        q7n::machine::runPort().aidDistortion(&r);
+        ::aidDistortion(&r);
         r.v = SInt32(pref(kPrefStageTravelY) - r.v);
         if (gInlineOrigin == 1) r.h = SInt32(pref(kPrefStageTravelX) - r.h);
         gRealRobotPos = r;
@@ -362,8 +366,7 @@ std::string recordedMoveCommands() {
 }
 
 void couldNotMoved() {
-    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
-    if (shell.isRunning()) q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    if (gNowRun != 0) q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
     sysbeep();
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RRB\r\n");
     MMCBErrorSignal(true);
@@ -416,7 +419,7 @@ bool Aptp(long x, long y, short resume) {
         reportOutside();
         return false;
     }
-    camera.doSGPause();
+    doSGPause();
     gSerialEvent = 0;
     if (!moveToRobot(t, false, 1)) {
         camera.doSGUnPause(resume);
@@ -443,8 +446,7 @@ bool Aptp(long x, long y, short resume) {
             }
         }
     }
-    camera.FWPtpWait();
-    camera.doSGUnPause(resume);
+    camera.stageArrived(resume);
     return true;
 }
 

@@ -150,7 +150,7 @@ bool getRobotPosition(bool identify) {
         gRealRobotPos = saved;
         return false;
     }
-    if (gContType != 1) q7n::machine::runPort().UnAidDistortion(&p);
+    if (gContType != 1) ::UnAidDistortion(&p);
     ModemLine prompt;
     waitProm(prompt, 10, delayProm);
     p.h = SInt32(p.h - readbackPref(kOffsetX) - gRazuRuvOffsetX);

@@ -278,7 +278,6 @@ inline void IdleRecorder::recordAll() {
 
     // The barcode reader's offset editor is asked whether it is open.
     record(q7n::machine::barcodeReaderHooks().is_InLineBCReaderEdit);
-    record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
     // Each turn of the roll printer asks first whether the network thread exists: that question
     // marks the turn (no print runs, so the turn answers false).
     machine::resetRollPrinterForTest();

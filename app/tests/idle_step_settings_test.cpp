@@ -374,8 +374,7 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     EXPECT_EQ(q7n::fromPascal(gFs.name), "Board 7");
     // The opening takes the board's number; then only the pass's closing steps run.
     const Calls tail(opened, rec.calls.end());
-    EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-                           "hasSideCamera"}));
+    EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")"}));
     DisposeRecentListClass();
     // The opened program's objects would make a later test's Run inspect them.
     model::resetProgramState();

@@ -24,6 +24,7 @@
 #include "editor/boardview/cell_map.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -39,7 +40,7 @@
 namespace q7n::test {
 namespace {
 
-const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
+const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList"};
 const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl"};
 
 Calls join(std::initializer_list<Calls> parts) {
@@ -148,13 +149,11 @@ const TraceCase kTraces[] = {
      {app::kButtonSelect}},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
      join({{"Stamp_palette_event(0)", "RollPrintingThread"}}), 0, 1},
-    {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
-     join({{"Stamp_palette_event(0)", "hasSideCamera"}})},
+    {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; }, join({{"Stamp_palette_event(0)"}})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
     // camera itself.
-    {"MarkerEditing", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "hasSideCamera"}}), 0, 0, 2},
-    {"NCTeaching", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "NCIdle", "hasSideCamera"}}), 0, 0,
-     1},
+    {"MarkerEditing", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)"}}), 0, 0, 2},
+    {"NCTeaching", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "NCIdle"}}), 0, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),
@@ -402,7 +401,7 @@ protected:
 TEST_P(StartUpWait, PassesCountOnlyAfterTheWait) {
     const WaitCase& w = GetParam();
     clock.advanceSeconds(w.upSeconds);
-    rec.answer(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera, w.sideCamera ? 2L : 0L);
+    ScopedValue<SInt32> sideCamera{gHasSideCamera, w.sideCamera ? 2 : 0};
     gUseAngleCam = w.angleCam;
     rec.mainWindow();
     app::CocoaMainWindowIdle();

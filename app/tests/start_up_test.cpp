@@ -471,8 +471,7 @@ TEST(StartUpList, StageAndPlateMapQuestionsAreAnswered) {
     const auto& o = q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
     const auto& p = q7n::hooks::Hooks<q7n::machine::PlateSamplingHooks>::get();
     for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
-             &o.getCurrentMovePointZ, &o.isUpDownCamCalibrationPosition, &o.moveUpDownCamZeroPoint,
-             &o.inputFloatNumVuzoWithTitle, &p.adjust})
+             &o.moveUpDownCamZeroPoint, &o.inputFloatNumVuzoWithTitle, &p.adjust})
         EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 

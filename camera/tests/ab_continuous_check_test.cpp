@@ -11,6 +11,7 @@
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -48,7 +49,6 @@ protected:
             calls.push_back("SwitchSide " + std::to_string(side));
             gSide = side;
         };
-        Hooks<q7n::machine::ShellHooks>::get().isRunning = [this] { return running; };
         Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                             q7n::ui::ModalSession&) {
             questions.push_back(panel.message);
@@ -86,7 +86,7 @@ protected:
     std::vector<std::string> questions;
     std::string reply = "OK";
     short lit = 0;
-    bool running = false;
+    ScopedValue<SInt32> running{gNowRun, 0};
 };
 
 TEST_F(ABContinuousCheckTest, TheInlineLoaderRulesTheModeOutWhateverIsStored) {
@@ -206,7 +206,7 @@ TEST_F(ABContinuousCheckTest, ThePutPositionStartsTheNextBoardOnSideA) {
     };
     for (const auto& c : cases) {
         setFlagWord(c.mode ? kABTestModeBit : 0);
-        running = c.running;
+        gNowRun = c.running ? 1 : 0;
         gSide = c.side;
         calls.clear();
         EXPECT_EQ(bool(ABContinuousPutPCBPosition()), c.switched) << c.name;

@@ -19,7 +19,7 @@
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "inspection/view_zoom.h"
-#include "machine/machine_hooks.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -551,7 +551,7 @@ Boolean InspectAreaMeasure(OBJ** obj, GWorldPtr world) {
     const bool quiet = turboSw != 0 && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0;
     if (quiet || Analysis != 0) {
         gInspectAreaMeasure_OverLayWin = 0;
-    } else if (!q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().isRunning()) {
+    } else if (gNowRun == 0) {
         if (gInspectAreaMeasure_OverLayWin == 0) {
             // An overlay left from before is released, never lost.
             if (gOverLayTVWin) areaCheckHooks().closeOverlayWindow(gOverLayTVWin);

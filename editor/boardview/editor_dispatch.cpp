@@ -230,7 +230,7 @@ void editBump(OBJ** obj) {
 
 // The side camera's object takes a frame under the plain lighting.
 void sideCameraGrab() {
-    if (hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() != kSideCameraFitted) return;
+    if (gHasSideCamera != kSideCameraFitted) return;
     const bool angleCamera = (prefs::read<SInt32>(kPrefAngleCamera) & 1) != 0;
     if (angleCamera && !editorDispatchPort().HS_isReviewAlive2()) {
         ::HS_AngleCamErrorAlert(kAngleCamErrorReviewDown);

@@ -15,6 +15,7 @@
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/group_frame.h"
@@ -34,7 +35,7 @@ namespace {
 
 // The NG review's side camera is fitted.
 bool hasSideCamera() {
-    return hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() == 2;
+    return gHasSideCamera == 2;
 }
 
 using namespace draw;

@@ -3,14 +3,15 @@
 // Measuring them gives four measured corner positions against four nominal ones (the tables of
 // model/settings/robot_marker_prefs.h). A controller of type 1 corrects its own moves once it has
 // both tables ("M654" measured, "M655" nominal); on every other controller the system maps each
-// target itself (aidDistortion, nominal to machine; UnAidDistortion back). While no calibration is
-// valid both leave every point alone.
+// target itself (aidDistortion, nominal to machine; UnAidDistortion back, machine/stage_distortion.h).
+// While no calibration is valid both leave every point alone.
 //
 // A calibration either replaces the tables (the change counter raised) or restores the whole
 // preference record as it was before and resends its tables: a failed or cancelled calibration
 // loses nothing.
 #pragma once
 
+#include "machine/stage_distortion.h"
 #include "model/markers/marker_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -21,14 +22,13 @@ extern SInt16 editRobotEvent;
 
 namespace q7n::markers {
 
-struct FloatCorner {
-    float x = 0;
-    float y = 0;
-};
+// The corner tables are read and written with the stage's distortion correction
+// (machine/stage_distortion.h).
+using q7n::machine::FloatCorner;
+using q7n::machine::robotCorner;
+using q7n::machine::robotCorners;
+using q7n::machine::setRobotCorner;
 
-// Corner k of a table of the preference record (kPrefRobotMeasured or kPrefRobotNominal).
-FloatCorner robotCorner(std::size_t table, int k);
-void setRobotCorner(std::size_t table, int k, FloatCorner c);
 // The nominal corner k of a robot-marker rectangle.
 FloatCorner nominalCorner(long originX, long originY, long spanX, long spanY, int k);
 
@@ -59,6 +59,3 @@ Boolean moveToRoboMarker(short index);
 Boolean moveToRoboMarkerReal(short index);
 // Finds the four robot markers and returns their pixel centres (h, v); false on failure.
 Boolean getRobotMarkers(WindowRef window, float centres[4][2]);
-// Nominal to machine and machine to nominal by the corner tables; 1 when corrected.
-short aidDistortion(LongPoint* p);
-short UnAidDistortion(LongPoint* p);

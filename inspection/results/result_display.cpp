@@ -17,7 +17,7 @@
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
 #include "inspection/view_zoom.h"
-#include "machine/machine_hooks.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -119,7 +119,7 @@ short DispResult(Point at, OBJ** obj, short centred, Rect bounds, Rect* box) {
     GetResult_ResultStr(obj, r);
     GetResult_referenceStr(obj, f);
     std::string result = r, reference = f;
-    const bool running = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().isRunning();
+    const bool running = gNowRun != 0;
     if (running && q7n::prefs::read<SInt32>(kPrefVisualReview) != 0 && result.empty()) {
         result = reference;
         reference.clear();

@@ -150,7 +150,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
     if (*k == kKindBADM) {
         if (!badMarksFirst()) {
             *k = kKindRECT;
-        } else if (q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().hasSideCamera() != 2) {
+        } else if (gHasSideCamera != 2) {
             OBJ** following = q7n::obj::next(start);
             if (following && (**following).blockNo == (**start).blockNo)
                 *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(kKindRECT);

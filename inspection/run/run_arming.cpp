@@ -50,6 +50,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/run_flag.h"
 #include "machine/side_white_led.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
@@ -117,9 +118,6 @@ constexpr char kStopFrame[] = "\x02"
 
 ArmingHooks& arm() {
     return armingHooks();
-}
-machine::ShellHooks& machineShell() {
-    return hooks::Hooks<machine::ShellHooks>::get();
 }
 inspection::BoardViewPort& view() {
     return inspection::boardViewPort();
@@ -775,8 +773,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     case kCmdStop: {
         h.xc_printf("S");
         gDrawCellByBlueAtLeastOneFinsh = 0;
-        if (previous == kCmdRun || h.JobIsLastRun() || h.isScreenButtonIsStop() ||
-            machineShell().isRunning()) {
+        if (previous == kCmdRun || h.JobIsLastRun() || h.isScreenButtonIsStop() || gNowRun != 0) {
             const short screen = h.isScreenButtonIsStop();
             if (screen == 0) {
                 q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 67);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -124,7 +126,7 @@ TEST_F(BoardParametersTest, WrittenRecordLeavesItsCommandSequence) {
         start("MMCB-198");
         gMMCBIs198 = c.is198;
         gIsMicroStepMMCB = c.microStep;
-        hooks::Hooks<machine::CameraKindHooks>::get().isPCIVideo = [&] { return c.captureKind; };
+        ScopedValue<SInt32> kind{isPCIVideo, SInt32(c.captureKind)};
         EXPECT_TRUE(writeMMCBParam(&c.record));
         EXPECT_EQ(sent(), c.golden);
         EXPECT_EQ(board->parameter(2, 4), std::to_string(c.record.pps_y > 0 ? c.record.pps_y : c.record.pps));

@@ -10,6 +10,7 @@
 #include "imaging/filters/red_world.h"
 #include "machine/board_parameters.h"
 #include "machine/camera_kind_flag.h"
+#include "machine/run_flag.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
@@ -326,8 +327,7 @@ TEST_P(KeyTest, StopAndPauseKeysInsideAWait) {
     gMMCBIsMQ7NF = c.desktopEject ? 1 : 0;
     gFDesktopEject = c.desktopEject;
     int pauses = 0;
-    auto& s = hooks::Hooks<machine::ShellHooks>::get();
-    s.isRunning = [&] { return c.running; };
+    ScopedValue<SInt32> running{gNowRun, c.running ? 1 : 0};
     hooks::Hooks<ui::AlertServices>::get().activePauseButton = [&] { ++pauses; };
     board.send(c.bytes);
     ModemLine line;
@@ -376,11 +376,9 @@ TEST_P(PwmTest, TriggerFieldFollowsBoardAndCamera) {
     const PwmCase& c = GetParam();
     gIsLowCostModel = c.lowCost;
     gMMCBIs198 = c.is198;
+    ScopedValue<SInt32> usb3{isUSB3Video, SInt32(c.usb3)}, pci{isPCIVideo, SInt32(c.pci)};
+    ScopedValue<SInt32> side{gHasSideCamera, SInt32(c.side)}, fps{gFrameRate, SInt32(c.fps)};
     auto& cam = hooks::Hooks<machine::CameraKindHooks>::get();
-    cam.isUSB3Video = [&] { return c.usb3; };
-    cam.isPCIVideo = [&] { return c.pci; };
-    cam.hasSideCamera = [&] { return c.side; };
-    cam.frameRate = [&] { return c.fps; };
     // The board answers once the command is out (the wait's idle turn gives it the chance); a
     // prompt sent before the command would answer nothing.
     bool answered = false;
@@ -567,11 +565,9 @@ TEST_P(IdleTest, KeepsTheLiveVideoRunningForItsTime) {
     const IdleCase& c = GetParam();
     gMMCBIsP2 = c.p2;
     std::vector<std::string> calls;
+    ScopedValue<SInt32> pci{isPCIVideo, SInt32(c.pci)}, usb3{isUSB3Video, SInt32(c.usb3)};
+    ScopedValue<SInt32> hitachi{gIsHITACHI, c.hitachi ? 1 : 0}, fps{gFrameRate, SInt32(c.fps)};
     auto& cam = hooks::Hooks<machine::CameraKindHooks>::get();
-    cam.isPCIVideo = [&] { return c.pci; };
-    cam.isUSB3Video = [&] { return c.usb3; };
-    cam.isHITACHI = [&] { return c.hitachi; };
-    cam.frameRate = [&] { return c.fps; };
     cam.sgIdle = [&] { calls.push_back("sgIdle"); };
     cam.sgIdleIdle2 = [&] { calls.push_back("sgIdleIdle2"); };
     hooks::Hooks<filters::RedWorldHooks>::get().capture = [&] {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/tests/loader_fixture.h"
 #include "platform/log/message_strings.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -161,7 +163,7 @@ TEST_F(LoaderTest, EncoderSwitch) {
     EXPECT_FALSE(WriteEncoderCommand());
     EXPECT_EQ(gCamWidthOffset, 8) << "without encoder the window is centred";
     EXPECT_FALSE(linearEncoder(true)) << "no capture board or USB3 camera";
-    hooks::Hooks<machine::CameraKindHooks>::get().isUSB3Video = [] { return 1L; };
+    ScopedValue<SInt32> usb3{isUSB3Video, 1};
     prefs::write<SInt32>(1694, 1);
     EXPECT_TRUE(linearEncoder(true));
     EXPECT_EQ(isHasEncoder, 1);

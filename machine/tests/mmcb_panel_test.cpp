@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_events.h"
 #include "machine/linear_encoder.h"
 #include "machine/mmcb_panel.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "platform/system/clock.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -90,8 +92,7 @@ TEST_F(MMCBPanelTest, CancelAndBoardsUnderDevelopmentWriteNothingToTheBoard) {
 
 TEST_F(MMCBPanelTest, EncoderItemsFollowItem22OnTheEncodersCaptureBoards) {
     start("MMCB-T5");
-    long kind = 2;
-    hooks::Hooks<CameraKindHooks>::get().isPCIVideo = [&kind] { return kind; };
+    ScopedValue<SInt32> kind{isPCIVideo, 2};
     prefs::write<SInt32>(kPrefLinearEncoderBits, 1);
     MMCB& panel = openPanel();
     EXPECT_TRUE(panel.control(kMMCBEncoder).enabled);
@@ -110,7 +111,7 @@ TEST_F(MMCBPanelTest, EncoderItemsFollowItem22OnTheEncodersCaptureBoards) {
     EXPECT_EQ(isHasEncoder, 0);
     EXPECT_EQ(gCamWidthOffset, 8);
 
-    kind = 8; // another capture board: no encoder items
+    isPCIVideo = 8; // another capture board: no encoder items
     MMCB& other = openPanel();
     EXPECT_FALSE(other.control(kMMCBEncoder).enabled);
     EXPECT_FALSE(other.control(kMMCBEncoderScale).enabled);

@@ -112,8 +112,8 @@ TEST_F(StageOriginTest, CameraIsLoweredBeforeTheStageLeavesItsArea) {
     };
     for (const LowerCase& c : cases) {
         gMMCBIsTHT = c.tht ? 1 : 0;
-        cameraHeight = c.height;
-        cameraAtCalibration = c.atCalibration;
+        gMovePointZ_Block = SInt32(c.height);
+        gIsUpDownCamCalibrationPosition = c.atCalibration ? 1 : 0;
         cameraZeroedAtMove.clear();
         sim.clearRecord();
         ASSERT_TRUE(Aptp(c.x, 2000)) << c.name;

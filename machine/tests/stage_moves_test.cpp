@@ -12,10 +12,12 @@
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
 #include "machine/run_port.h"
+#include "machine/stage_distortion.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/robot_marker_prefs.h"
 #include "platform/toolbox/memory.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
@@ -420,10 +422,16 @@ TEST_F(StageOnBoardTest, AptpReturnsAfterTheStageArrivedAndReadsBack) {
 
 TEST_F(StageOnBoardTest, PositionAidAndDistortionCorrectionShiftTheTarget) {
     hooks::Hooks<machine::RunPort>::Scoped run;
-    auto& r = machine::runPort();
-    r.aidPosoition = [](LongPoint* p) { p->h += 100; };
-    r.aidDistortion = [](LongPoint* p) { p->v += 10; };
-    r.UnAidDistortion = [](LongPoint* p) { p->v -= 10; };
+    machine::runPort().aidPosoition = [](LongPoint* p) { p->h += 100; };
+    // Corner tables whose measured corners lie 10 further in y than the nominal ones: each target
+    // goes 10 further, each position read back comes 10 nearer. A side of 8192 keeps the tables'
+    // fractions exact.
+    const machine::FloatCorner nominal[4] = {{8192, 8192}, {0, 8192}, {0, 0}, {8192, 0}};
+    for (int k = 0; k < 4; ++k) {
+        machine::setRobotCorner(kPrefRobotNominal, k, nominal[k]);
+        machine::setRobotCorner(kPrefRobotMeasured, k, {nominal[k].x, nominal[k].y + 10});
+    }
+    setPref(kPrefDistortionValid, 1);
     ASSERT_TRUE(Aptp(1000, 2000));
     EXPECT_EQ(moveLines().back(), "J43900,2010");
     EXPECT_EQ(movePointBufferEntry(0).h, 1000); // the history keeps the board position

@@ -16,10 +16,12 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
+#include "machine/up_down_height.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -57,12 +59,10 @@ protected:
         origin = std::make_unique<sim::SimOrigin>(sim);
         origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
         auto& o = hooks::Hooks<machine::OriginHooks>::get();
-        o.getCurrentMovePointZ = [this] { return cameraHeight; };
-        o.isUpDownCamCalibrationPosition = [this] { return cameraAtCalibration; };
         o.moveUpDownCamZeroPoint = [this](long) {
             cameraZeroedAtMove.push_back(moveLines().size());
-            cameraHeight = 0;
-            cameraAtCalibration = false;
+            gMovePointZ_Block = 0;
+            gIsUpDownCamCalibrationPosition = 0;
             return true;
         };
     }
@@ -93,8 +93,9 @@ protected:
     hooks::Hooks<machine::OriginHooks>::Scoped originHooks;
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimOrigin> origin;
-    long cameraHeight = 0;
-    bool cameraAtCalibration = false;
+    // Where the up-down camera stands, as its moves leave it.
+    test::ScopedValue<SInt32> cameraHeight{gMovePointZ_Block, 0};
+    test::ScopedValue<UInt8> cameraAtCalibration{gIsUpDownCamCalibrationPosition, 0};
     // For each move of the camera to zero: how many stage moves had been sent by then.
     std::vector<std::size_t> cameraZeroedAtMove;
 };

@@ -12,6 +12,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
+#include "machine/camera_kind_flag.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
@@ -556,10 +557,10 @@ TEST_F(EditorDispatchTest, AMarkerOpensNoEditor) {
 // The side camera's object grabs a frame; with the angle camera in use the review application
 // must run, else the angle camera's alert 4. Without a side camera nothing happens.
 TEST_F(EditorDispatchTest, TheSideCameraObjectWantsTheAngleCamerasReview) {
-    hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
+    ScopedValue<SInt32> sideCamera{gHasSideCamera, 0};
     EXPECT_TRUE(edit(placed(kKindV45C)));
     EXPECT_TRUE(alerts.messages.empty());
-    hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera = [] { return 2L; };
+    gHasSideCamera = 2;
     prefs::write<SInt32>(kPrefAngleCamera, 1);
     EXPECT_TRUE(edit(placed(kKindV45C)));
     ASSERT_EQ(alerts.messages.size(), 1u);

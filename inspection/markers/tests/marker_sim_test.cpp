@@ -224,9 +224,8 @@ TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
     // The carriage runs 0.2 % too far in x; the robot markers are taught and measured on it.
     stage->setScaleError(0.002, 0);
     markers::registerRobotMarkers();
-    // The stage moves take the corner tables' correction, as the application wires it.
-    machine::runPort().aidDistortion = [](LongPoint* p) { aidDistortion(p); };
-    machine::runPort().UnAidDistortion = [](LongPoint* p) { UnAidDistortion(p); };
+    // The stage moves take the corner tables' correction themselves; the editor's pixel scale is
+    // as the application wires it.
     machine::roboMKEditHooks().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return a * 5 / (zoomed ? 2 : 1);
     };

@@ -10,7 +10,7 @@
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/tests/scoped_live_view.h"
-#include "machine/machine_hooks.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
@@ -20,10 +20,12 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
 using q7n::hooks::Hooks;
+using q7n::test::ScopedValue;
 
 struct RGB {
     int r, g, b;
@@ -255,8 +257,7 @@ TEST_F(ResultDisplayTest, DuringAVisualReviewRunAnEmptyResultShowsTheReferenceAl
     // Not running: nothing to show.
     EXPECT_EQ(DispResult(Point{100, 100}, obj, 0, bounds, &box), 100);
     EXPECT_EQ(litCount(), 0);
-    Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
-    Hooks<q7n::machine::ShellHooks>::get().isRunning = [] { return true; };
+    ScopedValue<SInt32> running{gNowRun, 1};
     EXPECT_EQ(DispResult(Point{100, 100}, obj, 0, bounds, &box), 100); // the review mode is off
     q7n::prefs::write<SInt32>(kPrefVisualReview, 1);
     DispResult(Point{100, 100}, obj, 0, bounds, &box);

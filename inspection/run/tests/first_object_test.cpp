@@ -66,7 +66,6 @@ protected:
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
             rec("setSideLamp " + std::to_string(m));
         };
-        hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera = [this] { return sideCamera; };
         // A field the stage reached, as the capture reports it, the lighting world wanted for it
         // and whether the Z focus stamp of the field was used by then.
         camera::shellPort().addPostionCorrespondence = [this, rec](LongPoint, LongPoint p) {
@@ -152,7 +151,8 @@ protected:
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
-    long lampState = 0, sideCamera = 0;
+    long lampState = 0;
+    ScopedValue<SInt32> sideCamera{gHasSideCamera, 0};
 };
 
 TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
@@ -435,7 +435,7 @@ TEST_F(FirstObjectTest, BadMarksWaitForTheirBlockUnlessAskedOrMarkerFollows) {
     };
     for (const Case& c : cases) {
         prefs::write<UInt8>(1826, c.pref);
-        sideCamera = c.sideCam;
+        gHasSideCamera = SInt32(c.sideCam);
         OBJ** mark = add(kKindBADM, 7);
         OBJ** next = add(c.nextKind, c.nextBlock, 0, 0, 1);
         teach();

@@ -35,6 +35,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
+#include "machine/run_flag.h"
 #include "machine/serial_driver.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -81,9 +82,7 @@ protected:
             barcode = typed;
             return 1;
         };
-        auto& shell = hooks::Hooks<machine::ShellHooks>::get();
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("stop lit"); };
-        shell.isRunning = [this] { return running; };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
         auto& results = inspection::runResultHooks();
         results.PopTempHide = [] {};
@@ -172,7 +171,7 @@ protected:
     ScopedValue<std::uint64_t> gate{ch2microsec, 0};
     std::vector<std::string> calls;
     long startupWait = 0;
-    bool running = false;
+    ScopedValue<SInt32> running{gNowRun, 0};
     std::string barcode, typed;
 };
 
@@ -305,7 +304,7 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
     OBJ** done = add(1000);
     (**done).inspected = 1;
     runContFlag = 2;
-    running = true;
+    gNowRun = 1;
     EXPECT_EQ(CommandOperationStopRunEject(7, 6), 7);
     EXPECT_TRUE(called("pause lit"));
     EXPECT_TRUE(called("packet 3,67"));
@@ -314,7 +313,7 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
     checkingObj(nullptr, 8);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 
-    running = false;
+    gNowRun = 0;
     calls.clear();
     gVelkoraInlineType = 1;
     clock.advanceMicros(1'000'000);

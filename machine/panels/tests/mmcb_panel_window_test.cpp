@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/mmcb_panel.h"
 #include "machine/panels/mmcb_panel_window.h"
 #include "machine/panels/service_setup_dialog.h"
 #include "machine/service_setup.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -38,8 +40,7 @@ protected:
 
 TEST_F(MMCBWindowTest, PanelRunsModallyAndOkStoresTheTypedRate) {
     registerMMCBPanel();
-    long kind = 4;
-    hooks::Hooks<CameraKindHooks>::get().isPCIVideo = [&kind] { return kind; };
+    ScopedValue<SInt32> kind{isPCIVideo, 4};
     // While the panel runs: type 200 into item 6, untick item 22, then press OK.
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

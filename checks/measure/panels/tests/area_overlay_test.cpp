@@ -11,7 +11,8 @@
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/measure/tests/area_check_fixture.h"
 #include "inspection/tests/scoped_live_view.h"
-#include "machine/machine_hooks.h"
+#include "machine/run_flag.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/overlay_window.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -26,7 +27,6 @@ protected:
         ensureApplication();
         AreaFieldTest::SetUp();
         measure::registerMeasurePanels();
-        hooks::Hooks<machine::ShellHooks>::get().isRunning = [this] { return running; };
     }
     void TearDown() override {
         ifNeedCloseOverlayWindow();
@@ -39,9 +39,8 @@ protected:
         return w->grab().toImage().pixelColor(h - kLiveView.left, v - kLiveView.top);
     }
 
-    bool running = false;
+    ScopedValue<SInt32> running{gNowRun, 0};
     ScopedLiveView keepView{kLiveView};
-    hooks::Hooks<machine::ShellHooks>::Scoped keepShell;
 };
 
 TEST_F(AreaOverlay, ChecksOutsideARunPaintOnOneOverlayThatTheNextRefreshCloses) {
@@ -94,13 +93,13 @@ TEST_F(AreaOverlay, TheFastModeWithoutTheOverlayAndARunOpenNoneAndLeaveNoneUp) {
         EXPECT_EQ(gOverLayTVWin, nullptr);
         EXPECT_EQ(gInspectAreaMeasure_OverLayWin, 0);
     }
-    running = true;
+    gNowRun = 1;
     judgeAgain(o);
     EXPECT_EQ(gOverLayTVWin, nullptr);
     EXPECT_FALSE(isNG(o));
 
     // An overlay up when a fast check zeroes the count still closes with the next refresh.
-    running = false;
+    gNowRun = 0;
     judgeAgain(o);
     WindowRef overlay = gOverLayTVWin;
     ASSERT_NE(overlay, nullptr);

@@ -1,0 +1,3 @@
+#include "machine/run_flag.h"
+
+SInt32 gNowRun = 0;
