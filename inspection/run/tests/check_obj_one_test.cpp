@@ -226,6 +226,40 @@ TEST(LeadGapNGCode, FromTheAnswerAndTheCounts) {
             << c.answer << " " << int(c.found) << "/" << int(c.expected);
 }
 
+// A lead-gap check without room for its work image answers -1. The run makes it an NG 10 it counts,
+// unless the operator has the pause button on: then the judgement breaks off and leaves the object
+// as the check found it, good with the checked code, unfinished (judged again when the run goes
+// on) and uncounted. Each version of the check makes its work image its own way.
+TEST_F(CheckObjOneTest, AnUnmeasurableLeadGapBreaksOffUnderThePauseButton) {
+    struct Case {
+        bool pause;
+        Boolean result;
+        bool ng;
+        SInt16 code;
+        SInt32 score;
+        UInt8 finished;
+        UInt8 counted;
+    };
+    const Case cases[] = {{false, true, true, 10, 0, 1, 1}, {true, false, false, 8, 100, 0, 0}};
+    for (UInt16 version : {UInt16(0x0000), UInt16(0x8005), UInt16(0xC005)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE("version " + std::to_string(version) + (c.pause ? ", pause on" : ", pause off"));
+            pauseOn = c.pause;
+            OBJ** o = object(kKindICGAP);
+            (**o).picNum = 1; // taught
+            obj::set<UInt16>(o, kObjGapFlags, version);
+            setFreeMemory(0);
+            const Boolean result = checkObjOne(nullptr, world, o);
+            setFreeMemory(std::int64_t(1) << 40);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng);
+            EXPECT_EQ((**o).ngCode, c.code);
+            EXPECT_EQ((**o).score, c.score);
+            EXPECT_EQ((**o).inspected, c.finished);
+            EXPECT_EQ(counter(o), c.counted);
+        }
+}
+
 // The tail's continuous-NG rule: with the rule on, an NG counts only on the board that reaches the
 // object's limit; a good board starts the count again.
 TEST_F(CheckObjOneTest, ContinuousNGCountsFromTheLimit) {

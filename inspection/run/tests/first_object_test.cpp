@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -448,6 +449,11 @@ TEST_F(FirstObjectTest, BadMarksWaitForTheirBlockUnlessAskedOrMarkerFollows) {
 
 class SideCheckTest : public FirstObjectTest {
 protected:
+    // The field whose middle the generated board's right edge (picture column 4096) runs down, the
+    // empty conveyor beyond it: the stage's X runs against the machine's (stage x = 45000 - moveX)
+    // and a field's centre is board picture pixel 0.4 times the stage position.
+    static constexpr LongPoint kBoardEdgeField{45000 - 4096 * 5 / 2, kBoardField.v};
+
     // Side A: its side check, an object; side B the same.
     void SetUp() override {
         FirstObjectTest::SetUp();
@@ -576,31 +582,78 @@ TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
     EXPECT_EQ(up.alerts, std::vector<std::string>{"error: The board does not show side B."});
 }
 
-// A corner reference that cannot be measured (its field out of the stage's reach) stops the side
-// before the side check behind it. (A measured corner and its offsets are the corner-reference
-// tests on the simulated machine.)
+// A corner reference heading the other side is measured before that side's check. Found, the side
+// check behind it is captured and judged after it and the board goes on with that side; one that
+// cannot be measured (its field beyond the stage's reach) stops the side before its check.
 TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
+    struct Case {
+        const char* name;
+        LongPoint field;
+        unsigned char answer;
+        int cornerJudged, checkBJudged;
+        std::vector<std::string> moves;
+    };
+    const std::string boardMove =
+        "move " + std::to_string(kBoardField.h) + "," + std::to_string(kBoardField.v);
+    const std::string edgeMove =
+        "move " + std::to_string(kBoardEdgeField.h) + "," + std::to_string(kBoardEdgeField.v);
+    const Case cases[] = {
+        {"found", kBoardEdgeField, 1, 1, 1, {boardMove, edgeMove, boardMove}},
+        {"out of reach", LongPoint{kUnreachable, kUnreachable}, 0, 0, 0, {boardMove}},
+    };
     OBJ** corner = nullptr;
     {
         SideScope b(kSideB);
         corner = newObj();
         (**corner).kind = kKindKADO;
-        (**corner).rect = place(2);
-        unreachable(corner);
+        // Across the middle of the board world, so that the board's edge runs down its middle.
+        (**corner).rect = Rect{90, 80, 190, 280};
         // The corner reference heads the side: corner, side check, object.
         obj::setNext(objB, nullptr);
         obj::setNext(corner, checkB);
         setHeadObj(corner);
         updatePrevious();
     }
+    // The board shows side B.
     showBoard({checkA});
-    const long judgedBefore = judgedNow(), checkBBefore = judgements(checkB);
-    gSide = kSideA;
-    (**checkA).inspected = (**checkB).inspected = 0;
-    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 0);
-    EXPECT_EQ(judgedNow() - judgedBefore, 1) << "only side A's check";
-    EXPECT_EQ(judgements(checkB), checkBBefore) << "the side check behind the corner waits";
-    EXPECT_EQ((**corner).inspected, 0);
+    ScopedValue<long> offsetX{gRazuRuvOffsetX, 0};
+    ScopedValue<long> offsetY{gRazuRuvOffsetY, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (**corner).moveX = c.field.h;
+        (**corner).moveY = c.field.v;
+        (**checkA).inspected = (**checkB).inspected = (**corner).inspected = 0;
+        gSide = kSideA;
+        mkp = &::marker[0];
+        runContFlag = 1;
+        gRazuRuvOffsetX = gRazuRuvOffsetY = 0;
+        calls.clear();
+        const int checkABefore = judgements(checkA), cornerBefore = judgements(corner),
+                  checkBBefore = judgements(checkB);
+        const long judgedBefore = judgedNow();
+        // In the board world, as the step machine hands it over.
+        EXPECT_EQ(sideCheck(nullptr, gWorld, checkA), c.answer);
+        EXPECT_EQ(judgements(checkA) - checkABefore, 1);
+        EXPECT_EQ(judgements(corner) - cornerBefore, c.cornerJudged);
+        EXPECT_EQ(judgements(checkB) - checkBBefore, c.checkBJudged);
+        EXPECT_EQ(judgedNow() - judgedBefore, 1 + c.cornerJudged + c.checkBJudged) << "nothing else";
+        // The fields in the order they were captured: side A's check, the corner, side B's check.
+        std::vector<std::string> moves;
+        for (const std::string& call : calls)
+            if (call.rfind("move ", 0) == 0) moves.push_back(call);
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(gSide, kSideB);
+        EXPECT_TRUE(called("sideButton 1"));
+        EXPECT_EQ((**corner).inspected, c.cornerJudged);
+        if (c.answer == 1) {
+            EXPECT_TRUE(markersOf(kSideB));
+            EXPECT_FALSE(isNG(checkB));
+            EXPECT_EQ((**checkB).inspected, 1);
+            // The edge was measured where it runs, down the middle of the field.
+            EXPECT_GT((**corner).score, 0);
+            EXPECT_LE(std::labs(obj::measureOffsetOf(corner).h), 2) << obj::measureOffsetOf(corner).h;
+        }
+    }
 }
 
 TEST_F(SideCheckTest, MessagesAreNeverUsedAsFormats) {
