@@ -20,9 +20,7 @@ set(accepted
     checks.chipPanels.gridCheckNG_Rect
     checks.chipPanels.gridDraw
     checks.chipPanels.gridGlobal_match
-    checks.color.Scratch_pixelToRealZoom
     checks.color.replaceColorEdit.cameraWindowPort
-    editor.boardView.existZFocusStamp
     editor.ncMode.mainWindowInFront
     files.barcode.hasNumberOfFile
     files.camera.getDOALSysRestrainLevel
@@ -39,7 +37,6 @@ set(accepted
     inspection.codeReading.MatchNumberOfFile
     inspection.codeReading.MatchNumberOfFile2
     inspection.codeReading.MatchNumberOfFile3
-    inspection.fillet.plainWorld
     machine.errorReport.SetLoaderButton
     machine.fixedPositions.UpDateLoaderButtons
     machine.loader.getBarCode_Keyboard
@@ -49,10 +46,7 @@ set(accepted
     model.pack.makeErrPic
     model.stampPalette.listSeparator
     model.store.pictureToJpeg
-    model.store.turnPicture
-    review.messageHub.mouseGlobal
-    review.messageHub.showMainWindow
-    ui.openPanels.UpdateHistDeMask)
+    model.store.turnPicture)
 
 # The layer order (bottom up) and the layer of a path: its longest layer folder.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)
