@@ -20,6 +20,7 @@ set(accepted
     checks.chipPanels.gridCheckNG_Rect
     checks.chipPanels.gridDraw
     checks.chipPanels.gridGlobal_match
+    checks.measure.flexiPCB.displayResult
     checks.color.replaceColorEdit.cameraWindowPort
     editor.ncMode.mainWindowInFront
     files.barcode.hasNumberOfFile
@@ -88,6 +89,7 @@ list(FILTER headers EXCLUDE REGEX "(^|/)tests/")
 # accessor `inline Struct& accessor() {`. The key of a bag is "type.<Struct>" or "acc.<accessor>";
 # each key holds the headers that declare it.
 set(declPattern "^[A-Za-z][A-Za-z0-9_:<>, *&]*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+set(classPattern "^(class|struct) ([A-Za-z_][A-Za-z0-9_]*)( final)?( : [^{;]*)? {")
 set(functions "")
 foreach(h ${headers})
     # The layer of each header, found once per folder.
@@ -121,6 +123,12 @@ foreach(h ${headers})
             endif()
         endforeach()
     endif()
+    # The classes the header defines, whose static members a fill may call (`Class::member(`).
+    file(STRINGS ${SOURCE_DIR}/${h} classes REGEX "${classPattern}")
+    foreach(c ${classes})
+        string(REGEX REPLACE "${classPattern}.*" "\\2" c "${c}")
+        list(APPEND classHeaders_${c} ${h})
+    endforeach()
     file(STRINGS ${SOURCE_DIR}/${h} decls REGEX "${declPattern}")
     foreach(d ${decls})
         string(REGEX REPLACE "${declPattern}.*" "\\1" fn "${d}")
@@ -370,11 +378,24 @@ foreach(f ${fillFiles})
             if(c MATCHES "std::")
                 continue()
             endif()
-            # A static member of a class (Qt's, a window's controller) cannot be placed; the fill
-            # may need what it belongs to.
-            if(c MATCHES "[A-Z][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*[ \t]*\\($")
-                set(above TRUE)
-                break()
+            # A static member of a class lies with the header that defines the class; one of a
+            # class defined in no header or in headers of several layers (Qt's, the application's)
+            # cannot be placed, and the fill may need what it belongs to.
+            if(c MATCHES "([A-Z][A-Za-z0-9_]*)::([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\($")
+                set(class ${CMAKE_MATCH_1})
+                set(member ${CMAKE_MATCH_2})
+                set(where "")
+                foreach(h ${classHeaders_${class}})
+                    list(APPEND where ${headerLayer_${h}})
+                endforeach()
+                list(REMOVE_DUPLICATES where)
+                list(LENGTH where n)
+                if(NOT n EQUAL 1 OR where GREATER bagLayer)
+                    set(above TRUE)
+                    break()
+                endif()
+                list(APPEND below ${class}::${member})
+                continue()
             endif()
             string(REGEX REPLACE "^.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\($" "\\1" c "${c}")
             if(c IN_LIST accessorNames OR c IN_LIST locals)
