@@ -22,7 +22,6 @@ set(accepted
     checks.chipPanels.gridGlobal_match
     checks.measure.flexiPCB.displayResult
     checks.color.replaceColorEdit.cameraWindowPort
-    editor.ncMode.mainWindowInFront
     files.barcode.hasNumberOfFile
     files.camera.getDOALSysRestrainLevel
     files.panels.saveImage

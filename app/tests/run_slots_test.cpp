@@ -363,7 +363,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::ncModeHooks().activeStopButton,
         &boardview::ncModeHooks().trackButton,
         &boardview::ncModeHooks().changeToTool,
-        &boardview::ncModeHooks().mainWindowInFront,
         &boardview::ncModeHooks().copyStampButton,
         &boardview::ncModeHooks().setCopyStampButton,
         &camera::boardPositionHooks().unAidPosition,
