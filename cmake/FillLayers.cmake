@@ -1,15 +1,16 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when the application fills a slot with a function the slot's own caller could call
-# plainly: a fill in app/ whose body calls only functions declared at or below the layer of the
-# header that declares the slot's bag (the layer order is Q7N_LAYERS in CMakeLists.txt). Such a
-# slot is a plain call in disguise, and a fill that also needs something of the application (a
-# function declared in app/, or a function of a layer above the bag) is left alone.
+# Fails when a slot is filled with a function the slot's own caller could call plainly: a fill
+# (`bag().slot = ...;` in app/, or in any other source outside the tests) whose body calls only
+# functions declared at or below the layer of the header that declares the slot's bag (the layer
+# order is Q7N_LAYERS in CMakeLists.txt). Such a slot is a plain call in disguise. A fill that also
+# needs something of an upper layer (a function or shared variable declared in app/ or in a layer
+# above the bag, a function the filling file defines itself) is left alone.
 #
 # A called name is placed by the headers outside app/ and tests that declare it at the start of a
-# line. A name declared in several headers of different layers is placed by the headers the fill's
-# file includes, and left unplaced when those do not settle it; a name the application declares or
-# defines itself counts as the application's. Member calls are never placed. The script rather
-# misses a fill than reports one that needs the application.
+# line, a static member call by the header that defines its class. A name declared in several
+# headers of different layers is placed by the headers the fill's file includes, and left unplaced
+# when those do not settle it. Member calls are never placed. The script rather misses a fill than
+# reports one that needs the upper layer.
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "FillLayers needs SOURCE_DIR")
 endif()
@@ -89,7 +90,6 @@ list(FILTER headers EXCLUDE REGEX "(^|/)tests/")
 # each key holds the headers that declare it.
 set(declPattern "^[A-Za-z][A-Za-z0-9_:<>, *&]*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
 set(classPattern "^(class|struct) ([A-Za-z_][A-Za-z0-9_]*)( final)?( : [^{;]*)? {")
-set(functions "")
 foreach(h ${headers})
     # The layer of each header, found once per folder.
     get_filename_component(dir ${h} DIRECTORY)
@@ -131,9 +131,6 @@ foreach(h ${headers})
     file(STRINGS ${SOURCE_DIR}/${h} decls REGEX "${declPattern}")
     foreach(d ${decls})
         string(REGEX REPLACE "${declPattern}.*" "\\1" fn "${d}")
-        if(NOT DEFINED fnHeaders_${fn})
-            list(APPEND functions ${fn})
-        endif()
         list(APPEND fnHeaders_${fn} ${h})
     endforeach()
 endforeach()
@@ -167,12 +164,11 @@ foreach(h ${headers} ${appHeaders})
         string(STRIP "${d}" d)
         string(REGEX REPLACE "^.*[^A-Za-z0-9_]" "" var "${d}")
         list(APPEND variableLayers_${var} ${layer})
-        list(APPEND variables ${var})
     endforeach()
 endforeach()
 
-# The layer of a called name seen from a file of app/ with the given includes: -1 when unplaced,
-# "app" when the application's.
+# The layer of a called name seen from a filling file with the given includes: -1 when unplaced,
+# "app" when the application's or the file's own.
 function(place fn includes out)
     if(appFunction_${fn} OR localFunction_${fn})
         set(${out} app PARENT_SCOPE)
@@ -204,8 +200,8 @@ function(place fn includes out)
     set(${out} ${where} PARENT_SCOPE)
 endfunction()
 
-# The header, layer and name of a bag key, seen from a file with the given includes (empty when the
-# key names several bags the includes do not settle).
+# The header and name of a bag key, seen from a file with the given includes (no header when the key
+# names several bags the includes do not settle).
 function(bag_of key includes outHeader outName)
     set(${outHeader} "" PARENT_SCOPE)
     set(candidates ${bagHeaders_${key}})
