@@ -19,7 +19,6 @@ endif()
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
     checks.chipPanels.gridCheckNG_Rect
-    checks.chipPanels.gridDraw
     checks.chipPanels.gridGlobal_match
     checks.measure.flexiPCB.displayResult
     checks.color.replaceColorEdit.cameraWindowPort
