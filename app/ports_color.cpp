@@ -36,11 +36,7 @@ void registerColorCheckPorts() {
     pick.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
         ::filtering(world, rect, work, obj, averaging);
     };
-    // The scratch detectors' board units, and the board view's frame of a scratch object with
-    // picked colour points.
-    pick.Scratch_pixelToRealZoom = [](long pixels, unsigned char zoomed) {
-        return boardview::pixelToRealZoom(pixels, zoomed);
-    };
+    // The board view's frame of a scratch object with picked colour points.
     pick.Scratch_RectToViewRect = [](Rect* rect, OBJ** obj) { return ::RectToViewRect(rect, obj); };
     auto& bridge = color::solderBridgeHooks();
     bridge.SolderBridge_setUniInspectionResultMessage = [](int slot, const char* text) {

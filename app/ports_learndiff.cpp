@@ -10,7 +10,6 @@
 #include "editor/boardview/frame_colors.h"
 #include "files/file_hooks.h"
 #include "inspection/marking/recheck_hooks.h"
-#include "ui/open_panels.h"
 
 namespace q7n::app {
 
@@ -27,7 +26,6 @@ void registerLearnDiffPorts() {
     hooks::Hooks<files::KeptProgramsFileHooks>::get().willCrash = [] { return learndiff::will_crash() != 0; };
     // The frame records of histogram stamps, rebuilt after loading and when an outline changes.
     learndiff::registerHistRecordPorts([] { learndiff::hide_VuzoHistDe_window(); });
-    hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = learndiff::rebuildHistMask;
 }
 
 } // namespace q7n::app

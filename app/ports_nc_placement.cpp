@@ -31,7 +31,6 @@ void registerNCPlacementPorts() {
     mode.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
     mode.trackButton = [](short number) { return trackButton(number); };
     mode.changeToTool = [](short tool) { changeToTool(tool); };
-    mode.mainWindowInFront = [] { return gMainWin == nullptr || FrontWindow() == gMainWin; };
     mode.selectClickedWindow = [](Point global) {
         WindowRef window = nullptr;
         FindWindow(global, &window);

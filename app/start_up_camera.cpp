@@ -87,7 +87,6 @@ void registerUpDownCamera() {
     camera::registerCameraPanels();
     // The mesh choice of the Z axis panel follows the mouse over the main window only.
     camera::zAxisPanelHooks().PtInMainWin = [](Point p) { return PtInMainWin(p) != 0; };
-    boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
     auto& extraAxis = machine::extraAxisHooks();
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };
     camera::upDownCamHooks().idleStep = [] { return Idling(0); };

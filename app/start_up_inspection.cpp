@@ -202,7 +202,6 @@ void registerInspectionRunServices() {
     // The fillet judgement: the plain world and the DOAL demonstration (its filter chain is filled
     // with the colour checks', app/ports_color.cpp).
     auto& fillet = inspection::fillet::filletHooks();
-    fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
     fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;

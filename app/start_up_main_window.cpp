@@ -70,11 +70,7 @@ void registerMainWindowStartUp() {
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };
-    hub.showMainWindow = [] {
-        if (gMainWin != nullptr) SelectWindow(gMainWin);
-    };
     hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
-    hub.mouseGlobal = [] { return input::inputState().mouse(); };
     hub.messageLine = [](const char* text) { drawMsg(text); };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };

@@ -16,12 +16,15 @@
 #include <string>
 
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
 #include "platform/system/run_loop.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/ui/dialog_items.h"
 
 Q7N_HOOK_BAG(q7n::review::MessageHubHooks)
 
@@ -114,7 +117,7 @@ void dispatchData(std::span<const std::uint8_t> data) {
         event.what = keyDown;
         event.message = payload[0];
         event.when = time::ticks();
-        event.where = up.mouseGlobal();
+        event.where = input::inputState().mouse();
         up.handleKeyDown(event);
         return;
     }
@@ -142,7 +145,7 @@ void dispatchData(std::span<const std::uint8_t> data) {
         if (!up.overlayOpen()) up.markOverlayOpen();
         return;
     case fourCC("show"):
-        up.showMainWindow();
+        if (gMainWin != nullptr) SelectWindow(gMainWin);
         return;
     default: {
         std::vector<std::uint8_t> message(data.begin(), data.end());

@@ -77,11 +77,9 @@ struct MessageHubHooks {
         }};
     Slot<void(Bytes message)> reviewAction{"HS_MessageAction",
                                            [](Bytes) { Q7N_NOT_YET("HS_MessageAction"); }};
-    // Main window: brought to the front and selected ('show'); its key handler ('char'); the
-    // global mouse position; its message line. Without a main window nothing happens.
-    Slot<void()> showMainWindow{"showMainWindow", [] {}};
+    // Main window (which 'show' brings to the front by a plain call): its key handler ('char')
+    // and its message line. Without a main window nothing happens.
     Slot<void(EventRecord& event)> handleKeyDown{"handleKeyDown", [](EventRecord&) {}};
-    Slot<Point()> mouseGlobal{"mouseGlobal", [] { return Point{}; }};
     Slot<void(const char* text)> messageLine{"drawMsg", [](const char*) {}};
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "checks/learndiff/hist_record_ports.h"
 #include "editor/boardview/obj_geometry.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -22,8 +23,6 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/file_manager.h"
 #include "ui/nav_file.h"
-
-Q7N_HOOK_BAG(q7n::ui::OpenPanelHooks)
 
 namespace q7n::ui {
 
@@ -90,7 +89,7 @@ void convertStamp(OBJ** stamp, double percent) {
     Rect frame = (**stamp).rect;
     InsetRectPercent(&frame, percent);
     q7n::boardview::ResizeObjParam(stamp, frame, true);
-    if ((**stamp).kind == kKindHISTs) hooks::Hooks<OpenPanelHooks>::get().UpdateHistDeMask(stamp);
+    if ((**stamp).kind == kKindHISTs) q7n::learndiff::rebuildHistMask(stamp);
 }
 
 std::string stampNameOf(OBJ** stamp) {

@@ -17,19 +17,10 @@
 #include <vector>
 
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 
 struct OBJ;
 
 namespace q7n::ui {
-
-// What the stamp rescaling asks of the histogram stamp check (above this layer): the trap-frame
-// masks of a histogram stamp rebuilt for its new frame. Unregistered, no such masks exist.
-struct OpenPanelHooks {
-    static constexpr const char* kHookBag = "ui.openPanels";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    Slot<void(OBJ** stamp)> UpdateHistDeMask{"UpdateHistDeMask", [](OBJ**) {}};
-};
 
 // The file's type: its Finder type, else judged from its content (a program by its format word,
 // a BMP, JPEG or PICT picture by its signature, text without control bytes as 'TEXT'); 0 when
@@ -118,5 +109,3 @@ void writeInfoDataOptions(const InfoDataOptions& options, int* optionWord, short
                           short* numbering, UInt32* preferenceWord);
 
 } // namespace q7n::ui
-
-extern template class q7n::hooks::Hooks<q7n::ui::OpenPanelHooks>;

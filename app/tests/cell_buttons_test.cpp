@@ -45,6 +45,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/dialog_items.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -84,18 +85,18 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
         mainWindow->setMainMode(1);
-        // The NC teaching asks first whether the main window is in front: here it is not, so the
-        // click goes on to the window under it, at the point the main window received it.
-        auto& nc = boardview::ncModeHooks();
-        nc.mainWindowInFront = [this] {
+        // The NC teaching asks first whether the main window is in front: here another window is
+        // (opened below), so the click goes on to the window under it, at the point the main
+        // window received it.
+        boardview::ncModeHooks().selectClickedWindow = [this](Point where) {
             note("mouseDown block " + std::to_string(full_block_timer_idle));
-            return false;
+            clickedAt = where;
         };
-        nc.selectClickedWindow = [this](Point where) { clickedAt = where; };
         savedUpeddata = upeddata;
         controller = std::make_unique<WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
         myMainWinQ7N = controller.get();
+        inFront.reset(ui::newWindow(Rect{300, 300, 400, 500}));
         initButtons2();
         // The map's world exists from here on; markMap() shows whether it is drawn again.
         updateMap();
@@ -105,6 +106,7 @@ protected:
     }
     void TearDown() override {
         releaseButtons2();
+        inFront.reset();
         controller.reset();
         myMainWinQ7N = nullptr;
         upeddata = savedUpeddata;
@@ -193,6 +195,8 @@ protected:
     test::FakeClock clock;
     // The main window's object, in NC teaching.
     std::unique_ptr<ui::CMainWindow> mainWindow;
+    // A window in front of the main window.
+    std::unique_ptr<OpaqueWindowPtr> inFront;
     ui::CMainWindow* savedMainWindow = nullptr;
     std::unique_ptr<WinQ7NController> controller;
     std::vector<std::string> calls;

@@ -32,6 +32,7 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -67,6 +68,7 @@ protected:
         app::initButtons1();
     }
     void TearDown() override {
+        inFront_.reset();
         if (teaching_) {
             gMainWindowClass = savedMainWindow_;
             teaching_.reset();
@@ -106,14 +108,10 @@ protected:
         teaching_ = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = teaching_.get();
         teaching_->setMainMode(1);
-        // The NC teaching's first question on a click: the main window is not in front here, so
-        // nothing more happens to the click.
-        auto& nc = boardview::ncModeHooks();
-        nc.mainWindowInFront = [noted] {
-            noted(0);
-            return false;
-        };
-        nc.selectClickedWindow = [](Point) {};
+        // The NC teaching's first question on a click: the main window is not in front here (a
+        // window is in front of it), so the click only brings the window under it forward.
+        inFront_.reset(ui::newWindow(Rect{300, 300, 400, 500}));
+        boardview::ncModeHooks().selectClickedWindow = [noted](Point) { noted(0); };
     }
     // A stamp of that name in the program, current for the stamp tool.
     void makeCurrentStamp(const std::string& name) {
@@ -138,6 +136,7 @@ protected:
     hooks::Hooks<app::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<boardview::NCModeHooks>::Scoped ncModeScope;
     std::unique_ptr<ui::CMainWindow> teaching_;
+    std::unique_ptr<OpaqueWindowPtr> inFront_;
     ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope;

@@ -363,7 +363,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::ncModeHooks().activeStopButton,
         &boardview::ncModeHooks().trackButton,
         &boardview::ncModeHooks().changeToTool,
-        &boardview::ncModeHooks().mainWindowInFront,
         &boardview::ncModeHooks().copyStampButton,
         &boardview::ncModeHooks().setCopyStampButton,
         &camera::boardPositionHooks().unAidPosition,
@@ -677,15 +676,13 @@ TEST_F(RunSlots, TheChipCheckAnswersThePictureSearch) {
 }
 
 // The IC lead editor draws its body traps in the stamp kinds' path editor, placed in the window it
-// is asked for, and adjusts them with the path check's grid.
+// is asked for, and compares them on the path check's grid.
 TEST_F(RunSlots, TheICLeadEditorGetsThePathEditorAndItsGrid) {
     auto& p = chip::chipPartsPorts();
     QWidget window;
     std::unique_ptr<ui::PathEditor> editor = p.makePathEditor(&window);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->view()->parentWidget(), &window);
-    // An 8-pixel square holds no grid finer than two cells a side.
-    EXPECT_EQ(p.gridDraw(nullptr, 40, CGRect{{0, 0}, {8, 8}}), 2);
     std::vector<std::uint8_t> black(16 * 16 * 4, 0), white(16 * 16 * 4, 255);
     const vImage_Buffer a{black.data(), 16, 16, 64}, b{white.data(), 16, 16, 64};
     Ptr cells = p.gridCheckNG_Rect(&a, &b, 2, 0.5f);

@@ -37,10 +37,6 @@ struct ColorHooks {
     Slot<bool()> isOpened_RorGorB{"isOpened_RorGorB", [] { return false; }};
     Slot<long(RorGorBValues* values)> getRorGorB_CocoaValues{"getRorGorB_CocoaValues",
                                                              [](RorGorBValues*) { return 0L; }};
-    // The board view: a length in pixels as board units for the zoom flag. Without the board view
-    // the length stays in pixels.
-    Slot<long(long pixels, unsigned char zoomed)> Scratch_pixelToRealZoom{
-        "Scratch_pixelToRealZoom", [](long pixels, unsigned char) { return pixels; }};
     // The board view: an object's rectangle in view coordinates, in place; answers the factor from
     // view lengths to object lengths. Without the board view the rectangle stays as it is.
     Slot<double(Rect* rect, OBJ** obj)> Scratch_RectToViewRect{"Scratch_RectToViewRect",

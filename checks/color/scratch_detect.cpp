@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "checks/color/color_hooks.h"
 #include "checks/color/scratch_points.h"
 #include "checks/matching/filters.h"
@@ -159,8 +160,8 @@ ScratchLimits limitsOf(OBJ** obj) {
 
 // Whether a region is large enough, its sides taken in board units.
 bool largeEnough(const Region& f, const ScratchLimits& l) {
-    const long w = colorHooks().Scratch_pixelToRealZoom(f.width(), l.zoomed);
-    const long h = colorHooks().Scratch_pixelToRealZoom(f.height(), l.zoomed);
+    const long w = camera::pixelToRealZoom(f.width(), l.zoomed);
+    const long h = camera::pixelToRealZoom(f.height(), l.zoomed);
     return f.count > 0 && std::max(w, h) >= l.minLong && std::min(w, h) >= l.minShort;
 }
 

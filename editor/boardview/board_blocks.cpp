@@ -298,7 +298,7 @@ Boolean doBlocking() {
 
     bool heightChosen = false;
     long height = 0;
-    if (viewHooks().existZFocusStamp()) {
+    if (existZFocusStamp() != 0) {
         Write2Log("existZfocusStamp:no z block");
     } else if (getHasUpDownCam() == 3) {
         heightChosen = true;

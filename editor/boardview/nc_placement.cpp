@@ -45,6 +45,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::boardview::NCModeHooks)
@@ -526,7 +527,8 @@ Boolean PutNCObj(WindowRef window, OBJ** nc) {
 
 void NCHandleMouseDown(Point where, int) {
     auto& h = ncModeHooks();
-    if (!h.mainWindowInFront()) {
+    // Another window in front only comes forward; the click places nothing.
+    if (gMainWin != nullptr && FrontWindow() != gMainWin) {
         h.selectClickedWindow(where);
         return;
     }

@@ -61,9 +61,7 @@ struct NCModeHooks {
     Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
     Slot<short(short number)> trackButton{"trackButton", [](short) { return short(0); }};
     Slot<void(short tool)> changeToTool{"changeToTool", [](short) {}};
-    // Whether the main window is the front window, and the window under a global point brought
-    // forward.
-    Slot<bool()> mainWindowInFront{"mainWindowInFront", [] { return true; }};
+    // The window under a global point brought forward (when the main window is not in front).
     Slot<void(Point global)> selectClickedWindow{"SelectReferencedWindow", [](Point) {}};
     // The stamp palette's copy-stamp button.
     Slot<bool()> copyStampButton{"GetCopyStampButtonStat_", [] { return false; }};

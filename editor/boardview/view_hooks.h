@@ -43,8 +43,6 @@ struct BoardViewHooks {
                                                      [](const char*) { return short(0); }};
     Slot<bool(const std::vector<long>& heights, long* chosen)> selectMovePointZ{
         "selectMovePointZ", [](const std::vector<long>&, long*) { return false; }};
-    // Whether a z-focus stamp exists (the block then gets no height of its own).
-    Slot<bool()> existZFocusStamp{"existZFocusStamp", [] { return false; }};
     // Program editing tools: the block order window (0: nothing changed).
     Slot<long(long maxBlock)> Open_OptimizeBlock_Win{"Open_OptimizeBlock_Win", [](long) {
                                                          Q7N_NOT_YET("Open_OptimizeBlock_Win");

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "checks/color/color_hooks.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/matching/picture_search.h"
@@ -31,7 +32,6 @@
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
@@ -299,7 +299,6 @@ private:
 
     GWorldPtr world;
     OBJ** obj;
-    FilletHooks& hooks = filletHooks();
     q7n::inspection::ShellPort& shell = q7n::inspection::shellPort();
     q7n::inspection::BoardViewPort& view = q7n::inspection::boardViewPort();
     bool vuzo = false;
@@ -361,7 +360,7 @@ void FilletCheck::begin() {
         view.placeAnalysisOverlay();
         w.overlay = true;
     }
-    plain = hooks.plainWorld(((**obj).flags & kObjFlagZoomed) != 0);
+    plain = q7n::camera::GetNoRedWorldPtr(((**obj).flags & kObjFlagZoomed) != 0 ? 1 : 0);
     // An object placed at an angle is judged on an upright copy of its neighbourhood.
     w.turned = ForAngleWorld(obj, world, 0, 0);
     source = w.turned ? w.turned : world;

@@ -14,8 +14,6 @@ struct FilletHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The object's filter chain is asked of the colour checks' bag (checks/color/color_hooks.h).
-    // The camera field without the red emphasis (zoomed or not); none: no red rejection.
-    Slot<GWorldPtr(bool zoomed)> plainWorld{"plainWorld", [](bool) { return GWorldPtr(nullptr); }};
     // The run's analysis mode (the operator steps through the working pictures) is asked of the
     // pack port (model/stamps/pack_hooks.h).
     // The DOAL demonstration of a repeat run: the live view shows stored DOAL targets.

@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/system/folders.h"
 #include "platform/system/message_port_client.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/dialog_items.h"
 #include "review/message_port.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -55,13 +59,15 @@ protected:
         };
         h.messageLine = [this](const char* text) { lines.emplace_back(text); };
         h.handleKeyDown = [this](EventRecord& e) { keys.push_back(e); };
-        h.mouseGlobal = [] { return Point{7, 9}; };
+        mouse = input::inputState().mouse();
+        input::inputState().mouseMoved(Point{7, 9});
     }
     void TearDown() override {
         closeMessagePort();
         DisposeHandle(gPreH);
         gPreH = nullptr;
         resetMessageRings();
+        input::inputState().mouseMoved(mouse);
     }
     static void send(UInt32 command, const Bytes& payload) {
         const Bytes m = dataMessage(command, payload);
@@ -73,6 +79,7 @@ protected:
     std::vector<int> ngImages, flushes;
     std::vector<std::string> lines;
     std::vector<EventRecord> keys;
+    Point mouse{};
 };
 
 // A companion's request over the port: one packet in, one empty packet back, and the socket open
@@ -167,16 +174,23 @@ TEST_F(MessageHubTest, OtherCommandsGoToTheAngleAndThenTheReviewHandler) {
         if (commandOf(m) != fourCC("angA")) std::fill_n(m.begin(), 4, 0);
     };
     h.reviewAction = [&](MessageHubHooks::Bytes) { calls.push_back("review"); };
-    h.showMainWindow = [&] { calls.push_back("show"); };
     h.overlayOpen = [] { return false; };
     h.markOverlayOpen = [&] { calls.push_back("open"); };
+    // 'show' brings the main window in front of the others and goes to neither handler.
+    WindowRef main = ui::newWindow(Rect{40, 0, 240, 320});
+    WindowRef other = ui::newWindow(Rect{60, 20, 160, 220});
+    ScopedValue<WindowRef> mainWindow{gMainWin, main};
     send(fourCC("angA"), {});
     send(fourCC("HSxx"), {});
+    EXPECT_EQ(FrontWindow(), other);
     send(fourCC("show"), {});
+    EXPECT_EQ(FrontWindow(), main);
     send(fourCC("open"), {});
     h.overlayOpen = [] { return true; };
     send(fourCC("open"), {});
-    EXPECT_EQ(calls, (std::vector<std::string>{"angle", "angle", "review", "show", "open"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"angle", "angle", "review", "open"}));
+    ui::disposeWindow(other);
+    ui::disposeWindow(main);
 }
 
 TEST_F(MessageHubTest, AStringIsPrintedUnchanged) {

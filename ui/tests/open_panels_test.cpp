@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_hooks.h"
@@ -16,6 +17,12 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/test_support.h"
 #include "ui/open_panels.h"
+// The histogram stamp record names a member "slots", which Qt keeps as a keyword.
+#pragma push_macro("slots")
+#undef slots
+#include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/tests/hist_frames.h"
+#pragma pop_macro("slots")
 
 namespace q7n::test {
 namespace {
@@ -207,8 +214,8 @@ TEST(StampConversion, KindsThatCannotBeRescaled) {
 }
 
 // A stamp library as an import leaves it: used stamps (user count 1), a pack of a plain stamp, a
-// pack holding a bar-code stamp, a histogram stamp, an unused group member and an unused plain
-// stamp.
+// pack holding a bar-code stamp, a histogram stamp with one trap frame, an unused group member and
+// an unused plain stamp.
 class StampRescaling : public StampTest {
 protected:
     void SetUp() override {
@@ -216,6 +223,8 @@ protected:
         chip = make(1, "chip", kKindRECT, Rect{100, 100, 130, 160});
         code = make(2, "code", kKindBCQR, Rect{10, 10, 50, 50});
         hist = make(3, "hist", kKindHISTs, Rect{0, 0, 40, 40});
+        ASSERT_NE(histtest::attachHistFrames(hist, plist::Array{histtest::rectFrame(0, 0, 50, 50)}), nullptr);
+        ASSERT_TRUE(MakeHistDeMask(hist));
         packOfChip = make(4, "pack chip", kKindPACK, Rect{200, 200, 260, 320});
         setPackChildren(packOfChip, {"chip"});
         packOfCode = make(5, "pack code", kKindPACK, Rect{300, 300, 360, 420});
@@ -229,15 +238,17 @@ protected:
         panels.showTextDocument = [this](std::string_view title, std::string_view text) {
             documents.emplace_back(std::string(title), std::string(text));
         };
-        hooks::Hooks<ui::OpenPanelHooks>::get().UpdateHistDeMask = [this](OBJ** s) {
-            masksDropped.push_back(s);
-        };
     }
     OBJ** make(short number, const char* name, SInt16 kind, Rect rect) {
         OBJ** s = stamp(number, name, kind);
         (**s).rect = rect;
         (**s).refCon = 1;
         return s;
+    }
+    // The size of the histogram stamp's trap-frame mask, which follows the frame it was built for.
+    static std::pair<vImagePixelCount, vImagePixelCount> maskSize(OBJ** s) {
+        const vImage_Buffer mask = histMaskView(histFramesOf(histAttachmentOf(s)));
+        return {mask.width, mask.height};
     }
     std::vector<std::string> names() {
         std::vector<std::string> v;
@@ -246,7 +257,6 @@ protected:
     }
 
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
-    hooks::Hooks<ui::OpenPanelHooks>::Scoped openScope;
     OBJ** chip = nullptr;
     OBJ** code = nullptr;
     OBJ** hist = nullptr;
@@ -255,7 +265,6 @@ protected:
     OBJ** member = nullptr;
     OBJ** spare = nullptr;
     std::vector<std::pair<std::string, std::string>> documents;
-    std::vector<OBJ**> masksDropped;
 };
 
 TEST_F(StampRescaling, From20To1875EveryConvertibleStampGrowsAndTheRestIsListed) {
@@ -276,7 +285,7 @@ TEST_F(StampRescaling, From20To1875EveryConvertibleStampGrowsAndTheRestIsListed)
         EXPECT_NEAR((r.top + r.bottom) / 2.0, (c.before.top + c.before.bottom) / 2.0, 1.0);
     }
     EXPECT_NEAR(double((**chip).rect.right - (**chip).rect.left) / 60.0, 1.0667, 0.01);
-    EXPECT_EQ(masksDropped, std::vector<OBJ**>{hist});
+    EXPECT_EQ(maskSize(hist), std::make_pair(vImagePixelCount(43), vImagePixelCount(43)));
     EXPECT_NE((**packOfChip).rect, (Rect{200, 200, 260, 320}));
     // The bar-code stamp and the pack holding it stay as they were.
     EXPECT_EQ((**code).rect, (Rect{10, 10, 50, 50}));
@@ -294,7 +303,7 @@ TEST_F(StampRescaling, EqualLensesChangeNothing) {
     EXPECT_EQ((**chip).rect, (Rect{100, 100, 130, 160}));
     EXPECT_EQ(names().size(), 7u);
     EXPECT_TRUE(documents.empty());
-    EXPECT_TRUE(masksDropped.empty());
+    EXPECT_EQ(maskSize(hist), std::make_pair(vImagePixelCount(40), vImagePixelCount(40)));
 }
 
 TEST_F(StampRescaling, AStartThatIsDeletedMovesTheWalkOnAndEarlierStampsStay) {

@@ -32,12 +32,10 @@ struct ChipPartsPorts {
     // A new path editor whose view is made in parent; null when none is registered.
     Slot<std::unique_ptr<ui::PathEditor>(QWidget* parent)> makePathEditor{
         "makePathEditor", [](QWidget*) { return std::unique_ptr<ui::PathEditor>(); }};
-    // The grid of a trap's cut: drawn into the buffer (the rectangle in the buffer's own
-    // coordinates, y upward), answering the cell count used; the cells in which b differs from a
-    // (a pointer block of 8-byte rectangles the caller disposes of, null for none); the global
-    // match of a in b. Unregistered: no grid is drawn, no cell differs, the match is perfect.
-    Slot<int(vImage_Buffer* buffer, int n, CGRect rect)> gridDraw{
-        "gridDraw", [](vImage_Buffer*, int n, CGRect) { return n; }};
+    // The grid of a trap's cut is drawn by a plain call of the path check (stampkinds::gridDraw).
+    // The cells in which b differs from a (a pointer block of 8-byte rectangles the caller disposes
+    // of, null for none); the global match of a in b. Unregistered: no cell differs, the match is
+    // perfect.
     Slot<Ptr(const vImage_Buffer* a, const vImage_Buffer* b, int n, float threshold)> gridCheckNG_Rect{
         "gridCheckNG_Rect", [](const vImage_Buffer*, const vImage_Buffer*, int, float) { return Ptr(); }};
     Slot<double(const vImage_Buffer* a, const vImage_Buffer* b)> gridGlobal_match{

@@ -30,6 +30,7 @@
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/ic_image_ops.h"
+#include "checks/stampkinds/path_check.h"
 #include "imaging/formats/argb_images.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/qd/cg_context.h"
@@ -351,7 +352,7 @@ void BodyAdjustTab::compareTrapArea(plist::Dict& trap, int row) {
 
     const int grid = int(numberIn(mBodyAdjustControl, kGrid, 0));
     const CGRect whole{{0, 0}, {float(cut.b.width), float(cut.b.height)}};
-    const int used = chipPartsPorts().gridDraw(&cut.b, grid, whole);
+    const int used = q7n::stampkinds::gridDraw(&cut.b, grid, whole);
     if (used != grid) {
         trap[kGrid] = used;
         mBodyAdjustControl[kGrid] = used;

@@ -70,8 +70,8 @@ class ScratchDetectors : public ::testing::Test {
 protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(kPrefersSize));
-        // Board units are pixels here.
-        q7n::color::colorHooks().Scratch_pixelToRealZoom = [](long pixels, unsigned char) { return pixels; };
+        // Board units are pixels here: 1000 pixels to the centimetre, none of the objects zoomed.
+        q7n::prefs::write<SInt32>(kPrefResolution, 1000);
     }
     void TearDown() override {
         DisposeHandle(gPreH);

@@ -9,6 +9,7 @@
 
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/hist_record_ports.h"
+#include "checks/learndiff/tests/hist_frames.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_impl.h"
@@ -20,37 +21,9 @@ namespace hist_object_test {
 namespace {
 
 using namespace q7n;
+using namespace q7n::histtest;
 namespace pl = q7n::plist;
 
-pl::Value paramSet(double lower, double upper, const char* item = "GRAY") {
-    pl::Dict d;
-    d["lower2"] = lower;
-    d["upper2"] = upper;
-    d["okpercent2"] = 50.0;
-    d["itemRGB2"] = item;
-    d["xx2"] = 0;
-    return d;
-}
-
-// A frame as the editor makes it: header bounds (0, 0, 100, 100), an outline of the kind.
-pl::Value frame(int kind, pl::Value outline, int inset = 0, int sets = 1, int number = 1) {
-    pl::Array header{0.0f, 0.0f, 100.0f, 100.0f, unsigned(kind), 1.0f, 0u, unsigned(inset)};
-    pl::Array params;
-    for (int i = 0; i < sets; ++i) params.push_back(paramSet(0.1, 0.9));
-    pl::Dict d;
-    d["frameArray"] = pl::Array{header, std::move(outline)};
-    d["paramArray"] = std::move(params);
-    d["xx"] = number;
-    d["gpNum"] = 0;
-    d["or_and"] = 0;
-    d["flag"] = 0;
-    d["offX"] = 0;
-    d["offY"] = 0;
-    return d;
-}
-pl::Value rectFrame(double x, double y, double w, double h, int inset = 0, int sets = 1) {
-    return frame(hist::kToolRect, pl::Array{x, y, w, h}, inset, sets);
-}
 pl::Value polyFrame(std::vector<std::pair<double, double>> pts) {
     pl::Array outline;
     for (auto [x, y] : pts) outline.push_back(pl::Array{x, y});
@@ -92,17 +65,8 @@ protected:
         objects.push_back(o);
         (**o).kind = kKindHISTs;
         (**o).rect = r;
-        UniObj** u = newUniversalHandleTypes(o, kHistDeChecksUniversal);
-        EXPECT_NE(u, nullptr);
-        setArchive(u, frames.empty() ? std::vector<std::uint8_t>{} : typedstream::archive(pl::Value(frames)));
+        EXPECT_NE(attachHistFrames(o, frames), nullptr);
         return o;
-    }
-    static void setArchive(UniObj** u, const std::vector<std::uint8_t>& bytes) {
-        uni::freeHandleAt(u, uni::kDataBlock);
-        Handle block = bytes.empty() ? nullptr : NewHandle(long(bytes.size()));
-        if (block) std::memcpy(*block, bytes.data(), bytes.size());
-        uni::put32(u, uni::kDataBlock, block ? HandleToId(block) : 0);
-        uni::put32(u, uni::kDataLength, UInt32(bytes.size()));
     }
     static HistFrames* record(OBJ** o) { return histFramesOf(histAttachmentOf(o)); }
     static long archiveLength(OBJ** o) { return SInt32(uni::get32(histAttachmentOf(o), uni::kDataLength)); }

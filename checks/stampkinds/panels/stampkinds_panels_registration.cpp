@@ -20,12 +20,11 @@ void registerStampKindPanels() {
     };
     // The board view's picture editing paints the object's mask.
     boardview::viewHooks().Open_MaskEdit_Win = ::Open_MaskEdit_Win;
-    // The IC lead editor draws its body traps in the path editor and adjusts them on its grid.
+    // The IC lead editor draws its body traps in the path editor and compares them on its grid.
     auto& chipPorts = chip::chipPartsPorts();
     chipPorts.makePathEditor = [](QWidget* parent) -> std::unique_ptr<ui::PathEditor> {
         return std::make_unique<PathEditorAdapter>(parent);
     };
-    chipPorts.gridDraw = gridDraw;
     chipPorts.gridCheckNG_Rect = gridCheckNG_Rect;
     chipPorts.gridGlobal_match = gridGlobal_match;
     // The Doughnut check shows a turned object's picture on its overlay over the camera view.

@@ -247,8 +247,8 @@ TEST_F(BlocksTest, BlockHeightIsChosenForAnUpDownCamera) {
     EXPECT_TRUE((**b).blockFlags & kObjBlockSpecial);
 
     // A z-focus stamp keeps the heights as they are.
-    boardview::viewHooks().existZFocusStamp = [] { return true; };
     model::resetProgramState();
+    make(5, kKindZFocus, 5);
     OBJ** c = active(4, 300);
     EXPECT_TRUE(doBlocking());
     EXPECT_EQ(get<SInt32>(c, kObjBlockHeight), 300);

@@ -45,6 +45,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/dialog_items.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/rect_compare.h"
@@ -112,7 +113,9 @@ protected:
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped markerScope;
     hooks::Hooks<SoundHooks>::Scoped soundScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped runScope;
-    ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
+    // The main window, which opens in front of the others.
+    std::unique_ptr<OpaqueWindowPtr> mainWindow{ui::newWindow(Rect{0, 0, 600, 800})};
+    ScopedValue<WindowRef> mainWin{gMainWin, mainWindow.get()};
     ScopedValue<OBJ**> savedStamp{gNowStampObj, nullptr};
     ScopedValue<short> savedAngle{stampAngle, 0};
 
@@ -535,7 +538,7 @@ TEST_F(NCPlacementOnSimulator, ButtonsOutsideThePicture) {
         EXPECT_TRUE((**a).flags & kObjFlagPlacementPoint);
     }
     // With another window in front the click only brings that one forward.
-    ncModeHooks().mainWindowInFront = [] { return false; };
+    std::unique_ptr<OpaqueWindowPtr> inFront{ui::newWindow(Rect{100, 100, 300, 400})};
     Point forwarded{};
     ncModeHooks().selectClickedWindow = [&](Point p) { forwarded = p; };
     calls.clear();

@@ -11,14 +11,16 @@
 
 #include "checks/color/color_hooks.h"
 #include "imaging/cache/cache_world.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
-#include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/measure_port.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "machine/lighting_state.h"
 #include "machine/run_port.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_lists.h"
@@ -33,11 +35,10 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
-
-using inspection::fillet::filletHooks;
 
 // The red of a 32-bit or 16-bit world over the task's rectangle (8-bit scale).
 SInt32 redSum(MPTaskRec* r) {
@@ -171,7 +172,6 @@ protected:
     OBJ** obj = nullptr;
     UInt8 savedSSE = 0;
     const Rect rect{40, 40, 72, 72};
-    hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
     hooks::Hooks<color::ColorHooks>::Scoped colorScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped view;
 };
@@ -636,7 +636,9 @@ TEST_F(FilletCheckTest, NoRejectionBit) {
     GWorldPtr plain = nullptr;
     const Rect bounds{0, 0, 120, 120};
     ASSERT_EQ(NewGWorld(&plain, 32, &bounds, nullptr, nullptr, 0), noErr);
-    filletHooks().plainWorld = [&](bool) { return plain; };
+    // The camera's field without the red emphasis, as the camera answers it without DOAL lighting.
+    ScopedValue<GWorldPtr> field{gWorld, plain}, red{gRedWorldPtr, nullptr};
+    ScopedValue<SInt32> doal{gHasDOAL, 0};
     static long rejections = 0;
     tasks::setJobKernel(kMPJobRejectRed, [](MPTaskRec*) {
         ++rejections;

@@ -360,13 +360,15 @@ TEST_F(BodyAdjust, ADifferingCellIsMarkedWhereItLies) {
     EXPECT_EQ(std::memcmp(px(0, 0), static_cast<const std::uint8_t*>(master.data), 4), 0);
 }
 
-// The grid the drawing used is kept by the trap and the controls.
+// The grid the drawing used is kept by the trap and the controls: 40 cells a side asked of the
+// 32 x 24 trap, whose 24 rows hold no cell narrower than 4 pixels, draw 6.
 TEST_F(BodyAdjust, TheGridTheDrawingUsedIsKept) {
-    chipPartsPorts().gridDraw = [](vImage_Buffer*, int n, CGRect) { return n < 2 ? 4 : n; };
-    showTrap(trapWith({referenceImage(32, 24)}));
-    EXPECT_EQ(numberOf(trap(), "grid"), 4);
-    EXPECT_EQ(numberOf(tab->bodyAdjustControl(), "grid"), 4);
-    EXPECT_EQ(static_cast<QSpinBox*>(tab->control(kBodyAdjustGrid))->value(), 4);
+    plist::Dict t = trapWith({referenceImage(32, 24)});
+    t["grid"] = 40;
+    showTrap(std::move(t));
+    EXPECT_EQ(numberOf(trap(), "grid"), 6);
+    EXPECT_EQ(numberOf(tab->bodyAdjustControl(), "grid"), 6);
+    EXPECT_EQ(static_cast<QSpinBox*>(tab->control(kBodyAdjustGrid))->value(), 6);
 }
 
 TEST_F(BodyAdjust, TheSameLightingAgainAsksNothingAndKeepsTheReferenceImages) {
