@@ -28,6 +28,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/measure_port.h"
 #include "inspection/review_port.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
 #include "inspection/run/check_obj_one.h"
@@ -943,7 +944,7 @@ Boolean endOfInspects(WindowRef window) {
     h.showStampListTotals();
     ::TRXLW_checkNumberOfNG();
     h.prepareABABBarcode();
-    h.SwitchNextABAB();
+    q7n::inspection::ab::SwitchNextABAB();
     if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
 
     if (!inLineResult(b)) return false;

@@ -27,6 +27,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/review_port.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
@@ -437,7 +438,7 @@ bool barcodeReady() {
         h.clearLastBarcodeNumber();
         h.clearBarcodeSheetString();
     }
-    h.setABABPanelBarcode();
+    ab::setABABPanelBarcode();
     if (const std::string code = barcodeNumber(); !code.empty()) blockBarcodes().addBlockBarcode(code);
 
     if ((prefs::read<UInt32>(2122) & 0x1) && (prefByte(1531) & 0x2)) {
@@ -532,7 +533,7 @@ bool arm_(short mode) {
     ::ResetFerrodineDisplay();
     runResultHooks().PopTempHide();
     if (prefWord(1574) == 2) runResultHooks().eraseImageBuffer();
-    h.SwitchABAB();
+    ab::SwitchABAB();
     resetRunState();
     h.prepareDLSFolder();
     h.GetInspect_AT_hide();

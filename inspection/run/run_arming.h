@@ -99,8 +99,6 @@ struct ArmingHooks {
     Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
                                                             [](short, std::string*) { return 0L; }};
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
-    Slot<void()> setABABPanelBarcode{"setABABPanelBarcode", [] {}};
-    Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
     // Other subsystems: the camera gain over its range, the stereo matching, the DLS data folder,
     // the side camera's alerts (none: nothing to clear, no gain over).
     Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
