@@ -25,9 +25,6 @@ extern SInt32 gPassSerial;
 extern SInt32 gPassRunIdle;
 // Passes since the start-up wait ended.
 extern SInt32 gIdleCount;
-// Seconds the computer must have been up before passes are counted (90, or 60 with a side camera
-// and the angle camera).
-extern SInt32 gStartupWait;
 // Message-line erase counter gExtraBarcodeEraceReserve (machine/loader_channel.h): set by the
 // loader channel when it shows a line reader's barcode, cleared by every message-line write;
 // counts passes while above 0, and from 6 on every pass clears the message line.

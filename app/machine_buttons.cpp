@@ -27,6 +27,7 @@
 #include "machine/controller_identity.h"
 #include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_events.h"
@@ -48,7 +49,7 @@ constexpr UInt16 kRemoteKeyPacket = 3;
 
 // Forwards a key letter to a connected remote-control client (packet 3, 0, letter).
 void forwardToRemoteClient(char letter) {
-    if (!inspection::linePort().IsRemoteControl_ClientConnected()) return;
+    if (!machine::lineLinks().remoteControlConnected) return;
     linePort().RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
 }
 

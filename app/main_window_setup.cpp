@@ -18,6 +18,7 @@
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/panels/loader_panel_window.h"
@@ -99,8 +100,9 @@ void openLineInterfaces() {
     auto& line = linePort();
     if (line.NeximInterface_isAvailable()) line.NeximInterface_openInterface();
 
-    const bool tamo = inspection::linePort().TamoInterface_getInstance() || line.TamoInterface_create();
-    if (tamo)
+    auto& links = machine::lineLinks();
+    links.tamoInterface = links.tamoInterface || line.TamoInterface_create();
+    if (links.tamoInterface)
         line.TamoInterface_serverOpen(q7n::prefs::read<UInt16>(kPrefResultServerPort),
                                       q7n::prefs::read<UInt8>(kPrefResultServerTimeout));
 

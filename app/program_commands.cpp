@@ -46,6 +46,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
@@ -487,7 +488,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
         start = std::int64_t(time::microseconds());
     }
     const std::string barcode = q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
-    if (inspection::linePort().IsRemoteControl_ClientConnected() && !barcode.empty()) {
+    if (machine::lineLinks().remoteControlConnected && !barcode.empty()) {
         linePort().setRemoteFileOpen(0);
         if (linePort().sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
             linePort().setRemoteFileOpen(1);

@@ -31,6 +31,7 @@
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "machine/controller_tools.h"
+#include "machine/line_links.h"
 #include "machine/modem_line.h"
 #include "machine/roll_printer.h"
 #include "model/objects/obj_copy.h"
@@ -111,7 +112,7 @@ Boolean preQuitProgram(SInt16 code) {
 void QuitProgram(SInt16 code) {
     if (isRoboType()) serviceToolsPort().Quit_Robot();
     auto& line = linePort();
-    if (gIsDoubleSideModel != 0 && inspection::linePort().IsRemoteControl_ClientConnected())
+    if (gIsDoubleSideModel != 0 && machine::lineLinks().remoteControlConnected)
         line.RemoteControl_SendPacketNoWait(kPartnerQuitPacket, code == 2 ? 4 : 2, nullptr, 0);
 
     serviceToolsPort().closeSupervisorWindow();

@@ -151,7 +151,6 @@ void registerInspectionRunServices() {
     // What arming a board asks of the shell.
     auto& arming = inspection::armingHooks();
     arming.xc_printf = [](const char* mark) { xc_printf("%s", mark); };
-    arming.gStartupWait = [] { return long(gStartupWait); };
     arming.JobIsLastRun = [] { return JobIsLastRun; };
     arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
     arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };

@@ -22,6 +22,7 @@ struct MeasurePort {
     // Measures the object's angle: not 0 when measured (the measured angle and offset are set).
     Slot<short(OBJ** obj, GWorldPtr world, int analysis)> Send_Angle_Measure_Image{
         "Send_Angle_Measure_Image", [](OBJ**, GWorldPtr, int) { return short(0); }};
+    // The results asked for at once (the run, above the measurement checks, asks with a plain call).
     Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
     // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
     // only then). Without the measurement checks the band is not measured: below it, so that the

@@ -10,6 +10,7 @@
 #include "machine/controller_errors.h"
 #include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/loader_sequencer.h"
@@ -199,7 +200,7 @@ void LoaderPanel::Idle() {
     if (gMyPosition == nowPosition_) return;
     nowPosition_ = gMyPosition;
     if (nowPosition_ == kLoaderPanelPutPosition) {
-        const bool jm = loaderPanelHooks().LoaderPanel_BTQ_isEnabledBTQJM();
+        const bool jm = lineLinks().btqJM;
         if (!jm) enable(3, true);
         if (at(3).state) {
             enable(4, false);

@@ -47,7 +47,6 @@ struct LoaderPanelHooks {
     // The floating warning of a loader stop, shown for ticks and marked as a serial stop.
     Slot<void(const std::string& text, long ticks)> LoaderPanel_OpenWarningMessage{
         "LoaderPanel::OpenWarningMessage", [](const std::string&, long) {}};
-    Slot<bool()> LoaderPanel_BTQ_isEnabledBTQJM{"LoaderPanel::BTQ_isEnabledBTQJM", [] { return false; }};
     Slot<bool()> LoaderPanel_NeximInterface_isAvailable{"LoaderPanel::NeximInterface::isAvailable",
                                                         [] { return false; }};
 };

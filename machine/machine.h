@@ -24,6 +24,7 @@
 #include "machine/extra_axis_window.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"

@@ -30,6 +30,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/loader_panel.h"
@@ -52,8 +53,8 @@ protected:
         auto& receiver = hooks::Hooks<ui::AlertServices>::get();
         receiver.RemoteControlReceiver_SerialButton = [this] { return short(remoteKey); };
         receiver.RemoteControlReceiver_ClearSerialButton = [this] { remoteKey = 0; };
-        // The remote-control client is connected: a key letter forwarded to it is noted.
-        inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
+        // The remote-control client is connected (partnerConnected): a key letter forwarded to it is
+        // noted.
         app::linePort().RemoteControl_SendPacketNoWait = [this](UInt16, SInt32, const void* data, SInt32 n) {
             note("forward " + std::string(static_cast<const char*>(data), std::size_t(n)));
             return OSErr(0);
@@ -124,6 +125,7 @@ protected:
     bool continuousRunCleared() const { return runContFlag == 0; }
 
     SimulatedLine line;
+    ScopedValue<bool> partnerConnected{machine::lineLinks().remoteControlConnected, true};
     char remoteKey = 0;
     ScopedValue<SInt32> loaderScope{gVelkoraInlineType, 0};
     SInt32& loader = gVelkoraInlineType;

@@ -20,6 +20,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/line_port.h"
 #include "machine/barcode_reader.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_events.h"
@@ -137,7 +138,6 @@ protected:
         auto& line = app::linePort();
         line.NeximInterface_isAvailable = [this] { return nexim; };
         line.NeximInterface_openInterface = step("placement link open");
-        inspection::linePort().TamoInterface_getInstance = [] { return false; };
         line.TamoInterface_create = [this] { return resultServer; };
         line.TamoInterface_serverOpen = [this](UInt16 port, UInt8 timeout) {
             lines.push_back("result server " + std::to_string(port) + " " + std::to_string(timeout));
@@ -167,6 +167,8 @@ protected:
     ScopedValue<SInt32> blue_{gSideLedIsBlue, 0};
     ScopedValue<long> contType_{gContType, 0L};
     ScopedValue<SInt32> doubleSide_{gIsDoubleSideModel, 0};
+    // No result server's interface before the set-up makes one.
+    ScopedValue<bool> tamo_{machine::lineLinks().tamoInterface, false};
     hooks::Hooks<boardview::BoardViewHooks>::Scoped viewHooks_;
     ScopedValue<SInt16> winHeight_{gWinHight, SInt16(0)};
     ScopedValue<SInt16> winHeight2_{gWinHight2, SInt16(0)};

@@ -29,6 +29,7 @@
 #include "inspection/run/line_port.h"
 #include "machine/controller_tools.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/roll_printer.h"
 #include "machine/serial_ports.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -314,7 +315,7 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
         }
     } closeLine;
     gIsDoubleSideModel = 1;
-    inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
+    ScopedValue<bool> partnerConnected{machine::lineLinks().remoteControlConnected, true};
     gHasDOAL = 1;
     // The angle-measurement program runs: it is told to quit.
     test::ScriptedAngleProgram angleProgram;

@@ -18,13 +18,12 @@
 #include "files/model_variation.h"
 #include "files/program_records.h"
 #include "files/variation_menu.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
 #include "inspection/run_results.h"
 #include "machine/barcode_reader.h"
 #include "machine/loader_hooks.h"
-#include "machine/robo_mk_edit.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -45,37 +44,21 @@ constexpr short kCautionStartSequence = 67;
 constexpr short kFirstButton = 1;
 constexpr short kArrowCursor = 0;
 constexpr short kBusyCursor = 4;
-// The main window's side button.
-constexpr short kSideButton = 11;
 // Bit of kPrefABContinuousFlags: the A/B continuous check is on, which takes the side button
 // from the alternating sequence.
 constexpr UInt32 kSequenceButtonDisabled = 0x2;
 // Work mark of an object to copy.
 constexpr SInt32 kCopyMark = 1;
-constexpr char kBarcodeSeparator = ',';
-
-enum SequenceMode : SInt32 { kSequenceOff = 0, kSequenceArmed = 1, kSequenceFromSideA = 2 };
-
-SInt32 sequenceMode() {
-    return prefs::read<SInt32>(kPrefABAlternating);
-}
-SInt32 wantedSide() {
-    return prefs::read<SInt32>(kPrefABABWantedSide);
-}
-void setWantedSide(SInt32 side) {
-    prefs::write<SInt32>(kPrefABABWantedSide, side);
-}
-
-short sideButtonHilite() {
-    return machine::roboMKEditHooks().getHilite(kSideButton);
-}
-void hiliteSideButton(short on) {
-    machine::roboMKEditHooks().hiliteButton(kSideButton, on);
-}
-
-long otherBoardSide(long side) {
-    return side == kSideA ? kSideB : kSideA;
-}
+using inspection::ab::hiliteSideButton;
+using inspection::ab::kBarcodeSeparator;
+using inspection::ab::kSequenceArmed;
+using inspection::ab::kSequenceFromSideA;
+using inspection::ab::kSequenceOff;
+using inspection::ab::otherBoardSide;
+using inspection::ab::sequenceMode;
+using inspection::ab::setWantedSide;
+using inspection::ab::sideButtonHilite;
+using inspection::ab::wantedSide;
 
 // The side-bound kind of a board side (128 for A, 129 for B).
 SInt16 sideBoundKind(long side) {
@@ -268,20 +251,6 @@ bool ABABsequenceButton() {
     return false;
 }
 
-void SwitchABAB() {
-    if (sequenceMode() == kSequenceOff) return;
-    const short shown = sideButtonHilite() != 0 ? 1 : 0;
-    if (shown == wantedSide()) return;
-    hiliteSideButton(shown ? 0 : 1);
-    inspection::boardCountHooks().SwitchSide(short(otherBoardSide(gSide)));
-    clearFinsh();
-}
-
-void SwitchNextABAB() {
-    if (sequenceMode() == kSequenceOff) return;
-    setWantedSide(wantedSide() ? 0 : 1);
-}
-
 void prepareABABBarcode() {
     if (sequenceMode() == kSequenceOff || gSide != kSideA) return;
     std::string text = viewHooks().GetBarcodeForInspectionResult();
@@ -294,26 +263,13 @@ void prepareABABBarcode() {
     setMultiBarcodeToBuffer(text.c_str());
 }
 
-void setABABPanelBarcode() {
-    if (sequenceMode() == kSequenceOff || wantedSide() != 1 || gSide != kSideA) return;
-    const char* buffer = getMultiBarcodeBuffer();
-    if (!buffer) return;
-    const std::string_view all(buffer);
-    const std::string board(all.substr(0, all.find(kBarcodeSeparator)));
-    if (!board.empty()) machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(board.c_str());
-}
-
 void DrawABABsequenceX(Rect r) {
     viewHooks().drawSideSequenceMark(r);
 }
 
 void registerBoardSides() {
-    auto& arming = inspection::armingHooks();
-    arming.SwitchABAB = [] { SwitchABAB(); };
-    arming.setABABPanelBarcode = [] { setABABPanelBarcode(); };
     auto& end = inspection::endOfBoardHooks();
     end.prepareABABBarcode = [] { prepareABABBarcode(); };
-    end.SwitchNextABAB = [] { SwitchNextABAB(); };
     hooks::Hooks<model::SettingsHooks>::get().initABABsequence = [] { InitABABsequence(); };
 }
 

@@ -24,15 +24,13 @@ std::int64_t SwapSideToSide(long a, long b);
 void SwapABSide();
 void CopyABSide();
 
-// The A/B alternating sequence: the side button's press (true when it took the press), a run
-// being armed, the end of a board, the main window opening, a new preference version.
+// The A/B alternating sequence (its steps at arming and at the end of a board are the run's,
+// inspection/run/ab_sequence.h): the side button's press (true when it took the press), the
+// barcodes of side A kept at the end of a board, the main window opening, a new preference version.
 bool ABABsequenceButton();
-void SwitchABAB();
-void SwitchNextABAB();
 void StartUpABAB();
 void InitABABsequence();
 void prepareABABBarcode();
-void setABABPanelBarcode();
 void DrawABABsequenceX(Rect r);
 
 // Fills the slots of the layers below that the side copies and the A/B sequence answer.

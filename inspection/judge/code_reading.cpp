@@ -20,6 +20,7 @@
 #include "inspection/object_picture.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -283,7 +284,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                     (**obj).flags |= kObjFlagNG;
                     (**obj).ngCode = 1;
                 }
-            } else if ((**obj).blockNo == 0 || h.BTQ_isEnabledBTQJM()) {
+            } else if ((**obj).blockNo == 0 || machine::lineLinks().btqJM) {
                 if (variantV) {
                     if (!(((**obj).flags & kObjFlagNG) && stopOnNG) && h.MatchNumberOfFile3(text, 1, 0) == -1)
                         refuse();

@@ -59,14 +59,14 @@ struct CodeReadingHooks {
     // message line is the object edit port's, model/objects/edit_hooks.h).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
     // The product-number checks of the loaded programme (plain, single-flag, trace-system V
-    // variant): -1 refuses. The JM variant of the trace system checks every block's code.
+    // variant): -1 refuses. (The JM variant of the trace system, which checks every block's code,
+    // is a line link, machine/line_links.h.)
     Slot<short(const char* text)> MatchNumberOfFile{"MatchNumberOfFile",
                                                     [](const char*) { return short(0); }};
     Slot<short(const char* text, short mode)> MatchNumberOfFile2{"MatchNumberOfFile2",
                                                                  [](const char*, short) { return short(0); }};
     Slot<short(const char* text, short a, short b)> MatchNumberOfFile3{
         "MatchNumberOfFile3", [](const char*, short, short) { return short(0); }};
-    Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
     // The point-of-production inquiry and the iTAC link's board entry (non-zero refuses), the
     // remote-control packet sent on a refusal of the latter; the MES protocol of the line.
     Slot<long(const char* barcode)> DOVA_InquirySerialCode{"DOVA_InquirySerialCode",

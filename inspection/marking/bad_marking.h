@@ -115,8 +115,9 @@ struct MarkingHooks {
     Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
     Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};
     Slot<void()> close3DReviewView{"close3DReviewView", [] {}};
-    // The OCR text input of the review closed with the NG list (none open without it).
-    Slot<void()> ReleaseOCRTextInput{"ReleaseOCRTextInput", [] {}};
+    // The NG list disposed: the 3D review view closed, then the review's OCR text input released
+    // (none open without them).
+    Slot<void()> ngListDisposed{"ngListDisposed", [] {}};
     // Records whether the last sequence ended with Stop (1) or not (0); the flag is the result
     // banner's, which lives above the inspection.
     Slot<void(SInt16 stop)> setScreenButtonIsStop{"setScreenButtonIsStop", [](SInt16) {}};

@@ -195,8 +195,7 @@ void disposeBadNGListPtr(badNGList* list) {
     if (list->overlayWorld) DisposeGWorld(list->overlayWorld);
     if (list->entries) DisposePtr(reinterpret_cast<Ptr>(list->entries));
     DisposePtr(reinterpret_cast<Ptr>(list));
-    q7n::marking::markingHooks().close3DReviewView();
-    q7n::marking::markingHooks().ReleaseOCRTextInput();
+    q7n::marking::markingHooks().ngListDisposed();
 }
 
 // ---- orders ---------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "checks/learndiff/hist_check.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/template_diff.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/flexi_pcb.h"
@@ -446,10 +447,10 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**obj).ngCode = 0;
         set<SInt16>(obj, kObjFoundOffset, 0);
         if (anyAngleMeasureWord(obj)) {
-            auto& measure = q7n::inspection::measurePort();
-            const short measured = measure.Send_Angle_Measure_Image(obj, world, Analysis);
+            const short measured =
+                q7n::inspection::measurePort().Send_Angle_Measure_Image(obj, world, Analysis);
             if (measured != 0 && (analysingOrRechecking() || setting == jf::kAngleRelative))
-                measure.Send_Angle_Measure_Result();
+                ::Send_Angle_Measure_Result();
         }
         showMeasureOffset(window, obj);
     }

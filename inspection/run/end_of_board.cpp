@@ -18,6 +18,7 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "checks/led/lot_control.h"
+#include "checks/measure/angle_link.h"
 #include "checks/measure/length_measure.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
@@ -26,8 +27,8 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
-#include "inspection/measure_port.h"
 #include "inspection/review_port.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
 #include "inspection/run/check_obj_one.h"
@@ -46,6 +47,7 @@
 #include "machine/controller_identity.h"
 #include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/loader_panel.h"
@@ -280,7 +282,7 @@ void closeChecks() {
     auto& h = endOfBoardHooks();
     CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
-    q7n::inspection::measurePort().Send_Angle_Measure_Result();
+    ::Send_Angle_Measure_Result();
     if (::getHasUpDownCam() != 3)
         q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
     ::LengthMeasure_InspectionObjects();
@@ -566,10 +568,7 @@ long resultEvent(bool ng) {
 void sendMES(bool ok) {
     auto& line = q7n::inspection::linePort();
     const std::string code = barcodeNumber();
-    if (line.usesTorvaProtocol())
-        line.sendTORVA(code.c_str(), ok ? 1 : 0);
-    else
-        line.sendMES(code.c_str(), ok ? 1 : 0);
+    line.sendMES(code.c_str(), ok ? 1 : 0);
 }
 
 // Step 20: the result handshake with the in-line conveyor; false when the trace system refused.
@@ -579,7 +578,7 @@ bool inLineResult(BoardEnd& b) {
     auto& line = q7n::inspection::linePort();
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     bool ok = b.ng == 0;
-    if (gIsDoubleSideModel && line.IsRemoteControl_ClientConnected() &&
+    if (gIsDoubleSideModel && q7n::machine::lineLinks().remoteControlConnected &&
         line.remotePartnerInspectionState() == 2)
         ok = false;
     if (line.BTQ_sendInspectionResult(ok) != 0 || line.BTQ_receiveInspectionResult() != 0 ||
@@ -650,8 +649,7 @@ void commonClosing(BoardEnd& b) {
             addBoardBarcode();
         }
     }
-    if (line.remotePartnerInspectionState() != 4) line.RemoteControl_BarcodeTransfer(barcodeNumber().c_str());
-    line.clearRemotePartnerInspectionState();
+    line.partnerBoardEnded(barcodeNumber().c_str());
     const std::string number = barcodeNumber();
     if (!number.empty()) {
         const std::string serial = q7n::machine::loaderHooks().BarcodeToSerialCode(number);
@@ -659,7 +657,7 @@ void commonClosing(BoardEnd& b) {
     }
     q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().xml_remove_autostart(0);
     if (prefBit(kPrefAutoStart, 7)) line.xml_write_autostart();
-    if (line.TamoInterface_getInstance()) line.TamoInterface_handleAction(b.ng > 0 ? 4 : 3, nullptr);
+    if (q7n::machine::lineLinks().tamoInterface) line.TamoInterface_handleAction(b.ng > 0 ? 4 : 3, nullptr);
     if (getExtraBarcodeError() && b.ng == 0) b.ng = 1;
 }
 
@@ -943,7 +941,7 @@ Boolean endOfInspects(WindowRef window) {
     h.showStampListTotals();
     ::TRXLW_checkNumberOfNG();
     h.prepareABABBarcode();
-    h.SwitchNextABAB();
+    q7n::inspection::ab::SwitchNextABAB();
     if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
 
     if (!inLineResult(b)) return false;

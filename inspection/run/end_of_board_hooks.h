@@ -41,10 +41,10 @@ struct EndOfBoardHooks {
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
 
     // The A/B alternating sequence at the end of a board: the barcodes read on side A kept for the
-    // side-B run of the same board, then the wanted side advanced (the A/B continuous check's side
-    // is the camera's ABContinuousCheckSide). Without the board view there is no sequence.
+    // side-B run of the same board (the wanted side is then advanced by the run itself,
+    // ab_sequence.h; the A/B continuous check's side is the camera's ABContinuousCheckSide).
+    // Without the board view nothing is kept.
     Slot<void()> prepareABABBarcode{"prepareABABBarcode", [] {}};
-    Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
     // Global view: shown with a text (whether it is shown, erasing and waking it are the board
     // counts' slots, board_counts.h).

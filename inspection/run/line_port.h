@@ -29,29 +29,23 @@ struct LinePort {
     // The Dova link takes the board's result (true ends the board's end here); none: false.
     Slot<bool(unsigned char ng)> DOVA_inputAOIResult{"DOVA_inputAOIResult",
                                                      [](unsigned char) { return false; }};
-    // Whether the remote-control client is connected to its partner.
-    Slot<Boolean()> IsRemoteControl_ClientConnected{"IsRemoteControl_ClientConnected",
-                                                    [] { return Boolean(false); }};
-    Slot<void(const char* barcode)> RemoteControl_BarcodeTransfer{"RemoteControl_BarcodeTransfer",
-                                                                  [](const char*) {}};
     // The end of a board. The partner machine of a double-sided model: waiting for its result
-    // (negative: refused), its inspection state (4: it takes no barcode), the barcode handed to it
-    // and its state cleared. Without a partner nothing waits and the state is 0.
+    // (negative: refused), its inspection state, and the board's barcode handed over: the partner
+    // link hands it to the partner unless the partner's state says it takes none (4), then clears
+    // that state. Without a partner nothing waits, the state is 0 and nothing is handed over.
     Slot<short(long ng, short mode)> RemoteControl_WaitInspection{"RemoteControl_WaitInspection",
                                                                   [](long, short) { return short(0); }};
+    Slot<void(const char* barcode)> partnerBoardEnded{"partnerBoardEnded", [](const char*) {}};
     // Closes the review-server LAN link.
     Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
     // Sends a whole world to the review server; nothing without the LAN link.
     Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
     Slot<short(short ng)> SetNewNGCellList{"SetNewNGCellList", [](short) { return short(0); }};
     Slot<void()> SetWorldListOK{"SetWorldListOK", [] {}};
-    // The customer result server's interface: whether its instance exists, made when it does
-    // not (true when there is one afterwards), and its server opened on a port with a time-out
-    // in seconds.
-    Slot<bool()> TamoInterface_getInstance{"TamoInterface_getInstance", [] { return false; }};
+    // The customer result server's interface takes an action (whether the interface exists is a
+    // line link, machine/line_links.h).
     Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",
                                                                     [](short, void*) {}};
-    Slot<void()> clearRemotePartnerInspectionState{"clearRemotePartnerInspectionState", [] {}};
     // The MES questions (enabled, its mode, the checks of a barcode and the order ID) are the code
     // reading's (inspection/judge/code_reading.h); the line controller's events are the machine's
     // (machine/machine_hooks.h, ErrorReportHooks::VoskEvent).
@@ -60,11 +54,9 @@ struct LinePort {
     Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};
     Slot<bool()> isWorldListEditEmpty{"isWorldListEditEmpty", [] { return true; }};
     Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};
+    // The MES gets the board's result (0 NG, 1 OK); the link sends it by the customer protocol
+    // when that is the one in use. Without an MES nothing is sent.
     Slot<void(const char* barcode, int ok)> sendMES{"sendMES", [](const char*, int) {}};
-    Slot<void(const char* barcode, int ok)> sendTORVA{"sendTORVA", [](const char*, int) {}};
-    // The MES gets the board's result (0 NG, 1 OK), by the customer protocol when it is the one in
-    // use. Without an MES nothing is sent.
-    Slot<bool()> usesTorvaProtocol{"usesTorvaProtocol", [] { return false; }};
     // The automatic start file written again.
     Slot<void()> xml_write_autostart{"xml_write_autostart", [] {}};
 };

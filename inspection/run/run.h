@@ -6,6 +6,7 @@
 #include "inspection/check_basic_verdict.h"
 #include "inspection/filtering.h"
 #include "inspection/review_port.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
 #include "inspection/run/cell_order.h"

@@ -27,6 +27,7 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/review_port.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
@@ -44,6 +45,7 @@
 #include "machine/controller_events.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
@@ -67,6 +69,7 @@
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
+SInt32 gStartupWait = 90;
 SInt32 lastReconnectedCount = 0;
 double debugstarttime = 0;
 SInt32 gSideCamTimeOut = 0;
@@ -364,7 +367,7 @@ bool barcodeReady() {
     if (gBarcodeCheckCount == 0) {
         if (prefWord(2046) & 0x2) DebugPrintfWithTime("btqv:gBarcodeCheckCount:%d", int(gBarcodeCheckCount));
         const std::string code = barcodeNumber();
-        if (h.BTQ_isEnabledBTQV() && fileMatchOn() && code.empty()) {
+        if (machine::lineLinks().btqV && fileMatchOn() && code.empty()) {
             if (!::MatchNumberOfFile(code.c_str())) {
                 setBarcodeNumber("");
                 DebugPrintfWithTime("SetRollPrinterBarCodeNumber:8b");
@@ -421,7 +424,7 @@ bool barcodeReady() {
         else
             refillBarcode();
     }
-    if (h.isQMBBarcodeReading()) {
+    if (machine::lineLinks().qmbBarcodeReading) {
         if (!h.BarcodeReading_CheckBarcode()) return false;
     } else {
         h.clearBlockBarcodes();
@@ -429,13 +432,13 @@ bool barcodeReady() {
     h.FlexFlow_InspectionStart(barcodeNumber().c_str());
     // The Dova link's own inquiry supplies the in-line barcode: after it answered, the numbers
     // read here are dropped. Without the link the board keeps the number it was armed with.
-    if (h.isDovaLinkEnabled()) {
+    if (machine::lineLinks().dovaLink) {
         if (!h.dovaInlineBarcodeInquiry()) return false;
         setBarcodeNumber("");
         h.clearLastBarcodeNumber();
         h.clearBarcodeSheetString();
     }
-    h.setABABPanelBarcode();
+    ab::setABABPanelBarcode();
     if (const std::string code = barcodeNumber(); !code.empty()) blockBarcodes().addBlockBarcode(code);
 
     if ((prefs::read<UInt32>(2122) & 0x1) && (prefByte(1531) & 0x2)) {
@@ -453,7 +456,7 @@ bool barcodeReady() {
     }
 
     ::addMultiBlockBarcode();
-    if (q7n::inspection::codeReadingHooks().BTQ_isEnabledBTQJM()) {
+    if (machine::lineLinks().btqJM) {
         if (h.multiBarcodeCount() > 1) {
             std::string last;
             for (short block = 1; block < 128; ++block) {
@@ -487,7 +490,7 @@ bool arm_(short mode) {
     if (!(prefWord(1110) == 1 && gSide == 0)) h.clearBarcodeSheetString();
     ::Send_Angle_Measure_Clear();
     ::startUp_IC_DB_Clear();
-    if (time::ticks() < std::uint32_t(60 * h.gStartupWait())) {
+    if (time::ticks() < std::uint32_t(60 * gStartupWait)) {
         ::HS_AngleCamErrorAlert(6);
         return false;
     }
@@ -530,17 +533,16 @@ bool arm_(short mode) {
     ::ResetFerrodineDisplay();
     runResultHooks().PopTempHide();
     if (prefWord(1574) == 2) runResultHooks().eraseImageBuffer();
-    h.SwitchABAB();
+    ab::SwitchABAB();
     resetRunState();
-    h.prepareDLSFolder();
-    h.GetInspect_AT_hide();
+    h.boardArming();
 
     const long count = CleanUpStartTimeObjs();
     if (prefWord(2046) & 0x2) DebugPrintfWithTime("      CleanUpStartTimeObjs(%d)", int(count));
     if (count == 0) {
         if (gIsDoubleSideModel == 0) {
             doError(140, 6);
-        } else if (line.IsRemoteControl_ClientConnected()) {
+        } else if (machine::lineLinks().remoteControlConnected) {
             time::sleepMicros(1000);
             q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(7, 4);
         }
@@ -686,7 +688,6 @@ long CleanUpStartTimeObjs() {
 short CommandOperationStopRunEject(short command, short previous) {
     using namespace q7n::inspection::arming;
     auto& h = arm();
-    auto& line = q7n::inspection::linePort();
     switch (command) {
     case kCmdEject: {
         q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
@@ -715,7 +716,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             break;
         case 3:
             q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 90);
-            if (!line.IsRemoteControl_ClientConnected()) ::gotoOrigin(true);
+            if (!q7n::machine::lineLinks().remoteControlConnected) ::gotoOrigin(true);
             break;
         case 5:
             if (!gotoPCBWithSetPos()) DebugPrintfWithTime("no gotoPCBWithSetPos");

@@ -24,6 +24,9 @@
 extern UInt8 setContRun_Busy;
 // Boards armed since start-up.
 extern SInt32 gRunCount;
+// Seconds the computer must have been up before a board is armed (90, or 60 with a side camera and
+// the angle camera). One writer: the application's idle step, once it knows the cameras.
+extern SInt32 gStartupWait;
 // The LAN link's reconnection count at the last arming.
 extern SInt32 lastReconnectedCount;
 // Absolute time (seconds) of the last arming; time-out of the side camera.
@@ -42,11 +45,10 @@ struct ArmingHooks {
     static constexpr const char* kHookBag = "inspection.arming";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The shell: the one-character trace mark, the start-up wait (seconds), the command buttons
+    // The shell: the one-character trace mark, the command buttons
     // (the run button is the marker search's slot, markers/marker_picture.h),
     // the last-run and screen-stop marks, the run button's timer, the eject tool and its move to the origin.
     Slot<void(const char* mark)> xc_printf{"xc_printf", [](const char*) {}};
-    Slot<long()> gStartupWait{"gStartupWait", [] { return 0L; }};
     Slot<void()> unlightEjectButton{"unlightEjectButton", [] {}};
     Slot<void(short command)> lightCommandButton{"lightCommandButton", [](short) {}};
     Slot<SInt32()> JobIsLastRun{"JobIsLastRun", [] { return SInt32(0); }};
@@ -59,9 +61,11 @@ struct ArmingHooks {
     // Editors and panels closed when a board is armed (none open: nothing).
     Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};
     Slot<void()> closeEditorsAfterEvents{"closeEditorsAfterEvents", [] {}};
-    // The inspection-area window hidden (none: nothing). The customer result display is reset by
-    // the program files' own ResetFerrodineDisplay (files/barcode_change.h).
-    Slot<void()> GetInspect_AT_hide{"GetInspect_AT_hide", [] {}};
+    // The run state of the new board reset, its objects not prepared yet: the DLS check's data
+    // folder made ready, then the inspection-area window hidden (neither built: nothing). The
+    // customer result display is reset before by the program files' own ResetFerrodineDisplay
+    // (files/barcode_change.h).
+    Slot<void()> boardArming{"boardArming", [] {}};
 
     // Lighting at eject: the white LED is to be switched off (not switched off: the plain world
     // is selected).
@@ -74,15 +78,12 @@ struct ArmingHooks {
     Slot<bool()> reviewLinkUp{"reviewLinkUp", [] { return false; }};
     Slot<long()> reviewReconnectedCount{"reviewReconnectedCount", [] { return 0L; }};
     Slot<void()> Send_013{"Send_013", [] {}};
-    // Barcode services of the line: BTQ variants V and JM with the reset request, the QMB reading
-    // check, the FlexFlow MES, the Dova link's in-line inquiry, the automatic start file (no
-    // such link: variants off, checks pass, no file).
-    Slot<bool()> BTQ_isEnabledBTQV{"BTQ_isEnabledBTQV", [] { return false; }};
+    // Barcode services of the line (which links the machine has is machine/line_links.h): the
+    // trace system's reset request, the QMB reading check, the FlexFlow MES, the Dova link's
+    // in-line inquiry, the automatic start file (no such link: checks pass, no file).
     Slot<long()> BTQ_resetRequest{"BTQ_resetRequest", [] { return 0L; }};
-    Slot<bool()> isQMBBarcodeReading{"isQMBBarcodeReading", [] { return false; }};
     Slot<bool()> BarcodeReading_CheckBarcode{"BarcodeReading_CheckBarcode", [] { return true; }};
     Slot<void(const char* code)> FlexFlow_InspectionStart{"FlexFlow_InspectionStart", [](const char*) {}};
-    Slot<bool()> isDovaLinkEnabled{"isDovaLinkEnabled", [] { return false; }};
     Slot<bool()> dovaInlineBarcodeInquiry{"dovaInlineBarcodeInquiry", [] { return true; }};
     Slot<long(std::string* code, std::string* fixtureId)> xml_read_autostart{
         "xml_read_autostart", [](std::string*, std::string*) { return -1L; }};
@@ -99,13 +100,10 @@ struct ArmingHooks {
     Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
                                                             [](short, std::string*) { return 0L; }};
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
-    Slot<void()> setABABPanelBarcode{"setABABPanelBarcode", [] {}};
-    Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
-    // Other subsystems: the camera gain over its range, the stereo matching, the DLS data folder,
-    // the side camera's alerts (none: nothing to clear, no gain over).
+    // Other subsystems: the camera gain over its range, the stereo matching, the side camera's
+    // alerts (none: nothing to clear, no gain over).
     Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
     Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
-    Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
 };
 

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "camera/live_capture.h"
-#include "inspection/judge/code_reading.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_hooks.h"
@@ -198,7 +197,6 @@ void registerLoaderPanel() {
         ui::SetStopMessageTick(ticks);
         ui::SetSerialStop();
     };
-    panel.LoaderPanel_BTQ_isEnabledBTQJM = [] { return inspection::codeReadingHooks().BTQ_isEnabledBTQJM(); };
 }
 
 } // namespace q7n::machine

@@ -11,9 +11,9 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_records.h"
+#include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board_hooks.h"
-#include "inspection/run/run_arming.h"
 #include "machine/barcode_reader.h"
 #include "machine/loader_hooks.h"
 #include "machine/robo_mk_edit.h"
@@ -89,7 +89,6 @@ protected:
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped savedRobo;
     hooks::Hooks<machine::LoaderHooks>::Scoped savedLoader;
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped savedReader;
-    hooks::Hooks<inspection::ArmingHooks>::Scoped savedArming;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped savedEnd;
     hooks::Hooks<model::SettingsHooks>::Scoped savedSettings;
 };
@@ -228,12 +227,12 @@ TEST_F(BoardSidesTest, SideABarcodesCarryOverToTheSideBRun) {
     sequence(1, 0);
 
     inspection::endOfBoardHooks().prepareABABBarcode();
-    inspection::endOfBoardHooks().SwitchNextABAB();
+    inspection::ab::SwitchNextABAB();
     ASSERT_NE(getMultiBarcodeBuffer(), nullptr);
     EXPECT_STREQ(getMultiBarcodeBuffer(), "B7,X1,");
     EXPECT_EQ(wanted(), 1);
 
-    inspection::armingHooks().setABABPanelBarcode();
+    inspection::ab::setABABPanelBarcode();
     EXPECT_EQ(printed, (std::vector<std::string>{"B7"}));
 }
 
@@ -244,10 +243,10 @@ TEST_F(BoardSidesTest, ModeOffLeavesWantedSideAndBufferUntouched) {
     setMultiBarcodeToBuffer("OLD,1");
     sideHilite = 0;
 
-    inspection::armingHooks().SwitchABAB();
-    inspection::armingHooks().setABABPanelBarcode();
+    inspection::ab::SwitchABAB();
+    inspection::ab::setABABPanelBarcode();
     inspection::endOfBoardHooks().prepareABABBarcode();
-    inspection::endOfBoardHooks().SwitchNextABAB();
+    inspection::ab::SwitchNextABAB();
 
     EXPECT_EQ(wanted(), 1);
     EXPECT_STREQ(getMultiBarcodeBuffer(), "OLD,1");
@@ -263,10 +262,10 @@ TEST_F(BoardSidesTest, ArmingSwitchesToTheWantedSide) {
     hooks::Hooks<inspection::BoardCountHooks>::Scoped savedCounts;
     inspection::boardCountHooks().SwitchSide = [&](short side) { switched.push_back(side); };
     gSide = kSideA;
-    inspection::armingHooks().SwitchABAB();
+    inspection::ab::SwitchABAB();
     EXPECT_EQ(sideHilite, 1);
     EXPECT_EQ(switched, (std::vector<short>{kSideB}));
-    inspection::armingHooks().SwitchABAB();
+    inspection::ab::SwitchABAB();
     EXPECT_EQ(switched.size(), 1u) << "the side shown is already the one wanted";
 }
 

@@ -414,8 +414,7 @@ TEST_F(ReviewOnSdxTest, EachStepRunsTheThreadToItsNextYield) {
 }
 
 // In the demonstration a 3D object is reviewed with the 3D view when its NG kind is one of the 3D
-// results (57 to 59); other places close the view, and so does the end of the review, which also
-// closes the OCR text input.
+// results (57 to 59); other places close the view; the end of the review disposes of the NG list.
 TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
     // The loader panel runs the loader in demonstration mode.
     struct DemoLoader {
@@ -427,7 +426,7 @@ TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
         views.push_back("open " + std::to_string((**o).moveX));
     };
     marking::markingHooks().close3DReviewView = [&views] { views.push_back("close"); };
-    marking::markingHooks().ReleaseOCRTextInput = [&views] { views.push_back("release text input"); };
+    marking::markingHooks().ngListDisposed = [&views] { views.push_back("list disposed"); };
     OBJ** withResult = ngPlace(5000, 6000, kKind3D);
     (**withResult).ngCode = 58;
     OBJ** other = ngPlace(8000, 6000, kKind3D);
@@ -436,7 +435,7 @@ TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
     script({kScreenButtonNG, kScreenButtonGood});
     EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewOnly));
     EXPECT_EQ(editor.positions, (std::vector<SInt32>{1, 2}));
-    EXPECT_EQ(views, (Lines{"open 5000", "close", "close", "release text input"}));
+    EXPECT_EQ(views, (Lines{"open 5000", "close", "list disposed"}));
 }
 
 // ---- the MMCB board: over-marking, short strokes, the reachable range ----------------------------

@@ -74,7 +74,6 @@ protected:
 
         auto& line = inspection::linePort();
         line.sendMES = [this](const char*, int ok) { rec("MES " + std::to_string(ok)); };
-        line.sendTORVA = [this](const char*, int ok) { rec("TORVA " + std::to_string(ok)); };
 
         auto& tools = inspection::serviceToolsPort();
         q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };

@@ -30,6 +30,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
@@ -60,7 +61,6 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = inspection::armingHooks();
         h.xc_printf = [this](const char* m) { calls.push_back(std::string("trace ") + m); };
-        h.gStartupWait = [this] { return startupWait; };
         // The controller events go to a simulated controller board.
         machine::resetSerialDriverForTest();
         configureControllerPort("usbserial-FXLINEUP", board.slavePath());
@@ -170,7 +170,8 @@ protected:
     ScopedValue<SInt32> inLine{gVelkoraInlineType, 0};
     ScopedValue<std::uint64_t> gate{ch2microsec, 0};
     std::vector<std::string> calls;
-    long startupWait = 0;
+    // Most cases arm at once; the start-up wait's own case sets it.
+    ScopedValue<SInt32> startupWait{gStartupWait, 0};
     ScopedValue<SInt32> running{gNowRun, 0};
     std::string barcode, typed;
 };
@@ -197,7 +198,7 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
         board.clearRecord();
         OBJ** o = add();
         (**o).ngCode = 3;
-        startupWait = c.startupWait;
+        gStartupWait = SInt32(c.startupWait);
         if (c.startRefused) board.failCommand("B06", 7);
         EXPECT_FALSE(setContRun(0));
         EXPECT_TRUE(called("stop lit"));
@@ -217,7 +218,7 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
     board.clearRecord();
     gRunCount = 0;
     add();
-    startupWait = 100;
+    gStartupWait = 100;
     clock.advanceSeconds(101);
     EXPECT_TRUE(setContRun(0));
     EXPECT_EQ(alerts("not ready to inspect"), 0);
@@ -348,13 +349,14 @@ TEST_F(ArmingTest, EjectByTool) {
     h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     ScopedValue<UInt8> originWanted{needGotoOrigin, 0};
+    ScopedValue<bool> partnerConnected{machine::lineLinks().remoteControlConnected, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool * 10 + c.partner);
         calls.clear();
         gMyPosition = 0;
         needGotoOrigin = 1;
         h.gEjectTool = [&] { return c.tool; };
-        inspection::linePort().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
+        machine::lineLinks().remoteControlConnected = c.partner;
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
         EXPECT_EQ(calls, c.expected);
         EXPECT_EQ(gMyPosition, c.atPut ? 4 : 0);

@@ -1,0 +1,69 @@
+#include "inspection/run/ab_sequence.h"
+
+#include <string>
+#include <string_view>
+
+#include "inspection/run/board_counts.h"
+#include "inspection/run_results.h"
+#include "machine/barcode_reader.h"
+#include "machine/robo_mk_edit.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+
+namespace q7n::inspection::ab {
+
+namespace {
+
+// The main window's side button.
+constexpr short kSideButton = 11;
+
+} // namespace
+
+SInt32 sequenceMode() {
+    return prefs::read<SInt32>(kPrefABAlternating);
+}
+
+SInt32 wantedSide() {
+    return prefs::read<SInt32>(kPrefABABWantedSide);
+}
+
+void setWantedSide(SInt32 side) {
+    prefs::write<SInt32>(kPrefABABWantedSide, side);
+}
+
+short sideButtonHilite() {
+    return machine::roboMKEditHooks().getHilite(kSideButton);
+}
+
+void hiliteSideButton(short on) {
+    machine::roboMKEditHooks().hiliteButton(kSideButton, on);
+}
+
+long otherBoardSide(long side) {
+    return side == kSideA ? kSideB : kSideA;
+}
+
+void SwitchABAB() {
+    if (sequenceMode() == kSequenceOff) return;
+    const short shown = sideButtonHilite() != 0 ? 1 : 0;
+    if (shown == wantedSide()) return;
+    hiliteSideButton(shown ? 0 : 1);
+    boardCountHooks().SwitchSide(short(otherBoardSide(gSide)));
+    ::clearFinsh();
+}
+
+void SwitchNextABAB() {
+    if (sequenceMode() == kSequenceOff) return;
+    setWantedSide(wantedSide() ? 0 : 1);
+}
+
+void setABABPanelBarcode() {
+    if (sequenceMode() == kSequenceOff || wantedSide() != 1 || gSide != kSideA) return;
+    const char* buffer = getMultiBarcodeBuffer();
+    if (!buffer) return;
+    const std::string_view all(buffer);
+    const std::string board(all.substr(0, all.find(kBarcodeSeparator)));
+    if (!board.empty()) machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(board.c_str());
+}
+
+} // namespace q7n::inspection::ab
