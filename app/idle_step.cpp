@@ -453,9 +453,7 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
 void mainPart() {
 
     if (gSleepWakeUp) gSleepWakeUp = false;
-    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
-        !hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib())
-        switchForUseShutter();
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 && !gFWCalibOpened) switchForUseShutter();
 
     MainWindowPort port;
     short cmd = findCommandJob();

@@ -57,7 +57,6 @@
 #include "ui_main_window_vga.h"
 
 Rect tvRect{0, 0, 0, 0};
-Rect tvRect2{0, 0, 0, 0};
 SInt16 gTVWidth = 0;
 SInt16 gTVHight = 0;
 double gTVWidthf = 0;
@@ -298,9 +297,7 @@ void WinQ7NController::loadWindow() {
 
 void WinQ7NController::registerWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
-    WindowRef window = window_.get();
-    GWorldPtr port = port_;
-    hooks.mainWindowPort = [window, port](WindowRef w) -> CGrafPtr { return w == window ? port : nullptr; };
+    qd::gMainWindowPort = qd::MainWindowPort{window_.get(), port_};
     hooks.mainView = [this](int n) -> MainMyView* { return getMainMyView(n); };
     // Frames with the origin at the bottom left of the content, as the port layer counts them.
     hooks.viewFrame = [this](MainMyView* view) {
@@ -333,7 +330,7 @@ void WinQ7NController::registerWindowHooks() {
 
 void WinQ7NController::clearWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
-    hooks.mainWindowPort = [](WindowRef) -> CGrafPtr { return nullptr; };
+    qd::gMainWindowPort = qd::MainWindowPort{};
     hooks.mainView = [](int) -> MainMyView* { return nullptr; };
     hooks.viewFrame = [](MainMyView*) { return CGRectZero; };
     hooks.contentBounds = [](MainMyView*) -> std::optional<CGRect> { return std::nullopt; };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_view_step.h" // tvRect2, which the layout writes
 #include "platform/base/mac_types.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
@@ -30,7 +31,6 @@ class QWidget;
 
 // The live-view area in window coordinates: top-left (20, 20), the size of the live view.
 extern Rect tvRect;
-extern Rect tvRect2;
 extern SInt16 gTVWidth;
 extern SInt16 gTVHight;
 extern double gTVWidthf;

@@ -76,8 +76,6 @@ namespace q7n::app {
 void registerLiveViewGeometry() {
     // The camera path opens its worlds before the main window controller exists.
     hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
-    auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-    live.tvRect2 = [] { return tvRect2; };
 }
 
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's

@@ -17,10 +17,6 @@ bool contains(const Rect& outer, const Rect& inner) {
            inner.right <= outer.right;
 }
 
-const BitMap* mainMap() {
-    return gMainWin == nullptr ? nullptr : unQDWinPix(gMainWin);
-}
-
 // The layer image of the copy: the view's base image, 32-bit rows over its window rectangle.
 bool findLayer(const Rect& r, qd::LayerImage* out) {
     CGImageRef image = nullptr;
@@ -98,13 +94,10 @@ void registerViewSeams(WinQ7NController* controller) {
         view->reSizeCGImageRef();
         return view->cgImageRef_;
     };
-    window.viewHasLayer = [](MainMyView* view) { return view != nullptr; };
     window.setLayerContents = [](MainMyView* view, CGImageRef image) {
         if (view != nullptr) view->setLayerContents(view->rootLayer(), image);
     };
     auto& copy = hooks::Hooks<qd::CopyBitsWindowHooks>::get();
-    copy.mainWindowPixMap = mainMap;
-    copy.isWindowPixMap = [](const BitMap* m) { return m != nullptr && m == mainMap(); };
     copy.findLayer = findLayer;
     copy.layerImageChanged = layerImageChanged;
     copy.redrawView = drawWinLayer;
@@ -116,11 +109,8 @@ void registerViewSeams(WinQ7NController* controller) {
 void clearViewSeams() {
     auto& window = hooks::Hooks<qd::MainWindowHooks>::get();
     window.viewImage = [](MainMyView*) -> CGImageRef { return nullptr; };
-    window.viewHasLayer = [](MainMyView*) { return false; };
     window.setLayerContents = [](MainMyView*, CGImageRef) {};
     auto& copy = hooks::Hooks<qd::CopyBitsWindowHooks>::get();
-    copy.mainWindowPixMap = []() -> const BitMap* { return nullptr; };
-    copy.isWindowPixMap = [](const BitMap*) { return false; };
     copy.findLayer = [](const Rect&, qd::LayerImage*) { return false; };
     copy.layerImageChanged = [](const qd::LayerImage&, bool) {};
     copy.redrawView = [](int) {};

@@ -51,6 +51,7 @@ UInt32 makeReductionWorld32_count = 0;
 GWorldPtr gWorldForIIDC = nullptr;
 GWorldPtr gCopyVDWorld = nullptr;
 SInt32 gShutterSpeedTempSheet = 0;
+bool gFWCalibOpened = false;
 namespace q7n::camera {
 
 namespace {
@@ -371,7 +372,7 @@ namespace {
 // The window around the live view, placed at the screen's left edge below the menu bar, must fit
 // the main screen below the menu bar; once per run the operator is told when it does not.
 void checkMonitorBounds() {
-    const Rect tv2 = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect2();
+    const Rect tv2 = tvRect2;
     const auto& ui = q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get();
     const Rect screen = ui.mainScreenRect();
     const short menuBar = ui.menuBarHeight();
@@ -623,7 +624,7 @@ GWorldPtr iidcWorld() {
 // While the camera calibration window is open every frame is darkened: by the preference record's
 // level unless it is 100, and by the calibration sheet's temporary level when it has one.
 void darkenForCalibration(GWorldPtr frame) {
-    if (!q7n::hooks::Hooks<LiveViewHooks>::get().IsOpenedFWCalib()) return;
+    if (!gFWCalibOpened) return;
     const SInt32 level = q7n::prefs::read<SInt32>(kPrefFWDarkLevel);
     if (level != 100) darkenWorld(frame, level);
     if (gShutterSpeedTempSheet != 0) darkenWorld(frame, gShutterSpeedTempSheet);

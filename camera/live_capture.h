@@ -62,6 +62,10 @@ extern GWorldPtr gCopyVDWorld;
 // The temporary darkening (percent) of the calibration sheet's shutter test while the camera
 // calibration window is open; 0 none. Written by the calibration.
 extern SInt32 gShutterSpeedTempSheet;
+// Whether the camera calibration window is open: every grab is then darkened by the level the
+// preference record gives. One writer: that window, as it opens and closes; it is not built yet,
+// so the window is never open.
+extern bool gFWCalibOpened;
 
 // Opens the camera path for the window; gCameraOpenError = 1 when it cannot be opened. A non-zero
 // test-picture flag (or Command and Option held) opens the test-picture mode without camera.

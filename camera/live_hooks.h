@@ -17,9 +17,9 @@ struct LiveViewHooks {
     static constexpr const char* kHookBag = "camera.liveView";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The rectangle of the board world shown in the main window's live view; the live-view
-    // rectangle itself is asked of the small controls' bag (platform/cocoa/small_controls.h).
-    Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
+    // The rectangle of the board world shown in the live view is tvRect2 (camera/live_view_step.h);
+    // the live-view rectangle itself is asked of the small controls' bag
+    // (platform/cocoa/small_controls.h).
     // The job of the active toolbar command is asked of the machine's shell bag
     // (machine/machine_hooks.h).
     // The customer display is asked of the program files (files/barcode_change.h).
@@ -41,9 +41,7 @@ struct LiveViewHooks {
     Slot<short()> swap2VRScreen{"swap2VRScreen", [] { return short(0); }};
     // Draws the program's objects into a world (the overlay left for morphing edits).
     Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
-    // Whether the camera calibration window is open (every grab is then darkened by the level the
-    // preference record gives). No calibration window: never open.
-    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
+    // Whether the camera calibration window is open is read of gFWCalibOpened (camera/live_capture.h).
     // Closes the overlay the area checks outside a run painted on, when it has served. No area
     // check: nothing to close.
     Slot<void()> ifNeedCloseOverlayWindow{"ifNeedCloseOverlayWindow", [] {}};

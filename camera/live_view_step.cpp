@@ -43,6 +43,7 @@ GWorldPtr testBlendMask = nullptr;
 SInt16 synthesize = 0;
 SInt32 gFullAngle = 0;
 SInt32 gNCAngle = 0;
+Rect tvRect2{0, 0, 0, 0};
 double tvRect2Scale = 1.0;
 
 using q7n::camera::LiveOverlayHooks;
@@ -280,7 +281,7 @@ void doSGIdleIdle2() {
 
 short adjustScaleTvRect2(Rect* rect) {
     if (!rect) return 0;
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect(), tv2 = view().tvRect2();
+    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect(), tv2 = tvRect2;
     if (tvRect2Scale == 1.0 || EqualRect(&tv, &tv2)) return 0;
     const double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
     const long w = long((rect->right - rect->left) * tvRect2Scale);
@@ -306,7 +307,7 @@ void gWorld2gMainWin(GWorldPtr world) {
         static const unsigned char kPassBannerText[] = {4, 'P', 'a', 's', 's'};
         drawInlinePassMode(reinterpret_cast<GrafPtr>(world), kPassBannerText);
     }
-    const Rect from = view().tvRect2(), to = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect from = tvRect2, to = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
     // A board drawn turned is shown turned back, through a temporary world.
     GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
     if (turned != nullptr) world = turned;

@@ -22,6 +22,9 @@ extern SInt16 synthesize;
 // Degrees the live frame is turned by (0 none), and the board world when shown.
 extern SInt32 gFullAngle;
 extern SInt32 gNCAngle;
+// The rectangle of the board world shown in the main window's live view. One writer: the main
+// window's controller (app/main_window_controller.cpp), as it lays out the live view.
+extern Rect tvRect2;
 // Scale between tvRect2 and tvRect (1.0 none).
 extern double tvRect2Scale;
 

@@ -2,7 +2,6 @@
 
 // gQuit is defined with the model's low-memory stop (model/objects/obj_memory.cpp), the lowest
 // layer that writes it.
-WindowRef gMainWin = nullptr;
 q7n::ui::CMainWindow* gMainWindowClass = nullptr;
 q7n::app::WinQ7NController* myMainWinQ7N = nullptr;
 q7n::app::MainWinQ7NAppDelegate* cocoaMainMain = nullptr;

@@ -9,6 +9,7 @@
 
 #include "model/objects/obj_lists.h"
 #include "platform/base/mac_types.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 
 namespace q7n::ui {
@@ -23,9 +24,8 @@ class MainWinQ7NAppDelegate;
 // down afterwards. Whoever asks for termination stores the code first.
 extern SInt16 gQuit;
 
-// The main window, its framework object, its controller and the application delegate: set once
-// at start-up, valid until exit, null before.
-extern WindowRef gMainWin;
+// The main window (declared with its port, platform/qd/view_ports.h), its framework object, its
+// controller and the application delegate: set once at start-up, valid until exit, null before.
 extern q7n::ui::CMainWindow* gMainWindowClass;
 extern q7n::app::WinQ7NController* myMainWinQ7N;
 extern q7n::app::MainWinQ7NAppDelegate* cocoaMainMain;

@@ -291,8 +291,6 @@ inline void IdleRecorder::recordAll() {
     auto& c = app::cameraPort();
     record(c.drawScreenMap);
 
-    record(hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib);
-
     // The NC teaching's idle asks the main window for the object being placed first.
     boardview::ncModeHooks().ncTeachObject = [this]() -> OBJ** {
         note("NCIdle");

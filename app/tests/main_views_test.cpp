@@ -29,6 +29,7 @@
 #include "model/turns/poly_shaping.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -306,6 +307,28 @@ TEST_F(MainViews, ClicksGoToTheMainWindowWithTheButtonLockRules) {
         if (c.locked) app::pop_ButtonForRealCheck(1);
         EXPECT_EQ(clicks_, c.handed) << c.item << " locked " << c.locked;
     }
+}
+
+TEST_F(MainViews, TheMainWindowsPortAndPixelMapLastAsLongAsTheControllerHoldsTheWindow) {
+    // Copies find the main window by its pixel map, that of the port its controller drew it into;
+    // no other window has a port.
+    WindowRef window = gMainWin;
+    ASSERT_NE(window, nullptr);
+    CGrafPtr port = GetWindowPort(window);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(qd::mainWindowPixMap(), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)));
+    EXPECT_EQ(GetWindowPort(reinterpret_cast<WindowRef>(this)), nullptr);
+    app::releaseButtons();
+    controller.reset();
+    myMainWinQ7N = nullptr;
+    EXPECT_EQ(GetWindowPort(window), nullptr);
+    EXPECT_EQ(qd::mainWindowPixMap(), nullptr);
+    // A window loaded again is known again.
+    controller = std::make_unique<app::WinQ7NController>("VGA");
+    ASSERT_TRUE(controller->loadWindowOnly());
+    EXPECT_NE(GetWindowPort(gMainWin), nullptr);
+    EXPECT_EQ(qd::mainWindowPixMap(),
+              reinterpret_cast<const BitMap*>(*GetPortPixMap(GetWindowPort(gMainWin))));
 }
 
 TEST_F(MainViews, TheMapAndPreviewFollowTheirViewsUnlessTheIdleIsBlocked) {

@@ -56,7 +56,7 @@ protected:
         usePortDepth(32);
         gMainWin = ui::newWindow(kPortBounds);
         window_ = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef) { return port_; };
+        qd::gMainWindowPort.window = window_;
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
@@ -81,6 +81,7 @@ protected:
         if (port_) DisposeGWorld(port_);
         port_ = nullptr;
         ASSERT_EQ(NewGWorld(&port_, depth, &kPortBounds, nullptr, nullptr, 0), QDErr(0));
+        qd::gMainWindowPort.port = port_;
     }
 
     // The controller line to a simulated board of the named profile.
@@ -177,6 +178,7 @@ protected:
 
 private:
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowBag_;
+    ScopedValue<qd::MainWindowPort> mainWindowPort_{qd::gMainWindowPort, qd::gMainWindowPort};
     hooks::Hooks<ui::AlertHooks>::Scoped alertBag_;
     hooks::Hooks<app::MachinePort>::Scoped machineBag_;
     hooks::Hooks<app::CameraPort>::Scoped cameraBag_;

@@ -291,6 +291,7 @@ protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
+    ScopedValue<qd::MainWindowPort> mainWindowPort{qd::gMainWindowPort, qd::gMainWindowPort};
     std::unique_ptr<RecordingPresenter> answers;
     std::optional<PreparedMenus> menus;
     long savedLevel = 0;
@@ -527,7 +528,7 @@ TEST_F(MenuActions, SaveImageWritesTheTVRectangleOfTheMainWindow) {
     store32(pixelAddress(pm, 30, 20), 0xFFFF0000u);
     char standIn = 0;
     const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [port](WindowRef) { return port; };
+    qd::gMainWindowPort = qd::MainWindowPort{gMainWin, port};
     std::vector<std::pair<int, int>> sizes;
     std::vector<UInt32> corners;
     hooks::Hooks<files::PanelFileHooks>::get().saveImage = [&](GWorldPtr world, const Rect& bounds, FSSpec*) {

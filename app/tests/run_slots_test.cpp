@@ -121,9 +121,8 @@ const SlotList kNotBuiltYet = {
     // editing view, which keeps the board world out of the window while a pack is edited (the
     // last overlay draws the filter editor's selection until then).
     {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed", "screenMap", "gPackInObj"}},
-    // The fillet system editor and the camera calibration window, whose open state darkens the
-    // grabs.
-    {"camera.liveView", {"isFilletSysEditOpened", "IsOpenedFWCalib"}},
+    // The fillet system editor.
+    {"camera.liveView", {"isFilletSysEditOpened"}},
     // The channel-pick window of the camera and lighting calibration.
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.

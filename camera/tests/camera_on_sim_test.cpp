@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "camera/camera.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
 #include "files/file_hooks.h"
 #include "machine/controller_identity.h"
@@ -75,6 +76,7 @@ protected:
     std::string socket = cameraSocket();
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
@@ -82,9 +84,8 @@ protected:
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
-        live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
+        tvRect2 = Rect{20, 20, 500, 660};
         // The camera path's failures reach the operator as stop alerts.
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
@@ -151,10 +152,10 @@ TEST_F(CameraOnSimulator, FramesAreTheBoardWhereTheStageStands) {
     GWorldPtr port = nullptr;
     ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     WindowRef window = reinterpret_cast<WindowRef>(this);
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, port](WindowRef w) -> CGrafPtr {
-        return w == window ? port : nullptr;
-    };
+    qd::gMainWindowPort = qd::MainWindowPort{window, port};
     ScopedValue<WindowRef> mainWin(gMainWin, window);
     doSGIdle(window, 1);
     cv::Mat shown = worldAs5Bits(port)(cv::Rect(20, 20, 640, 480));

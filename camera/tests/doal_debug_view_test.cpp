@@ -19,6 +19,8 @@ class DOALDebugView : public ::testing::Test {
 protected:
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     GWorldPtr port = nullptr;
     WindowRef window = reinterpret_cast<WindowRef>(this);
 
@@ -35,9 +37,7 @@ protected:
         Rect content{0, 0, 320, 320};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         fill16(port, 0x7FFF);
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == window ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, port};
     }
     void TearDown() override {
         camera::disposeDOALWorlds();

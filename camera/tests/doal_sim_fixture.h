@@ -23,6 +23,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/rgb_led.h"
 #include "camera/tests/sim_camera_path.h"
 #include "files/file_hooks.h"
@@ -36,6 +37,7 @@
 #include "platform/log/debug_log.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -119,6 +121,7 @@ protected:
     SideLampStandIn sideLamp;
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
@@ -128,9 +131,8 @@ protected:
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
-        live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
+        tvRect2 = Rect{20, 20, 500, 660};
         hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
             messages.emplace_back(t);
         };

@@ -66,10 +66,13 @@ protected:
     std::string socket = captureCameraSocket();
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     hooks::Hooks<ShellPort>::Scoped shellScope;
     std::vector<std::pair<LongPoint, LongPoint>> recorded;
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
@@ -82,16 +85,13 @@ protected:
         gMyPosition = 9;
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
-        live.tvRect2 = [] { return kCaptureTv; };
+        tvRect2 = kCaptureTv;
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, this](WindowRef w) -> CGrafPtr {
-            return w == window ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, port};
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{2000, 1500});
         sim::SimCameraOptions o;
         o.socketPath = socket;

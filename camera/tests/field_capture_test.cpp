@@ -9,6 +9,7 @@
 
 #include "camera/camera.h"
 #include "camera/field_capture.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
@@ -24,6 +25,7 @@ class FieldWaitTest : public ::testing::Test {
 protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
@@ -40,9 +42,8 @@ protected:
         dig->width = 640;
         dig->height = 480;
         camera::installDigitiser(std::move(owned));
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
-        live.tvRect2 = [] { return Rect{20, 20, 260, 340}; };
+        tvRect2 = Rect{20, 20, 260, 340};
         // Any overlay drawn would mean a step other than the grab-only one.
         auto& o = hooks::Hooks<camera::LiveOverlayHooks>::get();
         for (auto* slot : {&o.absorptionStamp, &o.idleExtras, &o.grid, &o.objects, &o.stereoArea,

@@ -11,6 +11,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -22,11 +23,10 @@ public:
         auto owned = std::make_unique<ScriptedDigitiser>();
         dig_ = owned.get();
         q7n::camera::installDigitiser(std::move(owned));
-        auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
             return Rect{20, 20, 492, 652};
         };
-        live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        tvRect2 = Rect{20, 20, 492, 652};
         gWorld = gVDWorld = gWorld2 = gVDWorld2 = nullptr;
         doSetUpRecode(nullptr, 0);
         cameraWorld_ = gWorld;
@@ -51,6 +51,7 @@ private:
     GWorldPtr board_, frame_, board2_, frame2_;
     GWorldPtr cameraWorld_ = nullptr;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope_;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2_{tvRect2, tvRect2};
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScope_Tv;
     ScriptedDigitiser* dig_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "camera/tests/sim_camera_path.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -89,6 +90,7 @@ protected:
     std::string socket = boardKindSocket();
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<ui::UiInputHooks>::Scoped screenScope;
@@ -128,7 +130,7 @@ protected:
         if (const auto* row = camera::captureKindRow(declared.captureBoardKind, declared.usb3Kind))
             view = camera::liveViewOfKind(*row);
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [view] { return view; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [view] { return view; };
+        tvRect2 = view;
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
@@ -244,8 +246,7 @@ TEST_F(BoardKindOnSim, EveryKindOpensWithItsRow) {
 // unless it is 100, and by the calibration sheet's temporary level; closed, nothing is darkened.
 TEST_F(BoardKindOnSim, CalibrationWindowDarkensTheFrame) {
     openAs("board8");
-    bool calibrationOpen = false;
-    hooks::Hooks<camera::LiveViewHooks>::get().IsOpenedFWCalib = [&] { return calibrationOpen; };
+    ScopedValue<bool> calibrationOpen(gFWCalibOpened, false);
     ASSERT_EQ(capture(), 1);
     const std::vector<UInt16> plain = frameWords(gVDWorld);
     std::vector<UInt16> half;
@@ -262,7 +263,7 @@ TEST_F(BoardKindOnSim, CalibrationWindowDarkensTheFrame) {
         {true, 50, 0, &half}, {true, 100, 0, &plain}, {false, 50, 0, &plain}, {true, 100, 50, &half}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " sheet " + std::to_string(c.sheet));
-        calibrationOpen = c.open;
+        calibrationOpen.set(c.open);
         prefs::write<SInt32>(kPrefFWDarkLevel, c.level);
         ScopedValue<SInt32> sheet(gShutterSpeedTempSheet, c.sheet);
         ASSERT_EQ(capture(), 1);
@@ -304,6 +305,7 @@ protected:
     TempRoot root;
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     ScriptedDigitiser* dig = nullptr;
@@ -315,7 +317,7 @@ protected:
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        tvRect2 = Rect{20, 20, 492, 652};
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             messages.push_back(panel.message);

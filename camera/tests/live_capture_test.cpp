@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
@@ -149,6 +150,7 @@ protected:
     q7n::test::TempRoot root;
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
@@ -161,13 +163,12 @@ protected:
         auto owned = std::make_unique<ScriptedDigitiser>();
         dig = owned.get();
         q7n::camera::installDigitiser(std::move(owned));
-        auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         // The SXGA live view (632 x 472): its frame world is 16 pixels narrower and lower than
         // the camera's 1280 x 960 frame.
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
             return Rect{20, 20, 492, 652};
         };
-        live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        tvRect2 = Rect{20, 20, 492, 652};
         // The camera path's failures reach the operator as stop alerts.
         q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                                         q7n::ui::ModalSession&) {
@@ -432,10 +433,10 @@ TEST(LiveViewState, ScaleMappingAndBlendState) {
     EXPECT_EQ(adjustScaleTvRect2(&r), 0);
     EXPECT_EQ(r, (Rect{10, 10, 30, 50}));
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped scope;
+    q7n::test::ScopedValue<Rect> scopeTvRect2{tvRect2, tvRect2};
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped scopeTv;
-    auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
-    live.tvRect2 = [] { return Rect{0, 0, 480, 640}; };
+    tvRect2 = Rect{0, 0, 480, 640};
     tvRect2Scale = 0.5;
     Rect s{100, 100, 140, 180};
     EXPECT_EQ(adjustScaleTvRect2(&s), 1);
@@ -472,9 +473,10 @@ TEST_F(LiveView, StepShowsTheBoardWorldInTheMainWindow) {
     PixMapHandle ppm = GetGWorldPixMap(port);
     std::memset(GetPixBaseAddr(ppm), 0x11, std::size_t(GetPixRowBytes(ppm)) * 600);
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     WindowRef window = reinterpret_cast<WindowRef>(this);
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort =
-        [window, port](WindowRef w) -> CGrafPtr { return w == window ? port : nullptr; };
+    q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{window, port};
     q7n::test::ScopedValue<WindowRef> mainWin(gMainWin, window);
     doSGIdle(window, 1);
     const Rect tv{20, 20, 492, 652};

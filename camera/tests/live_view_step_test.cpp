@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/doal_sim_fixture.h"
 #include "camera/tests/pixels16.h"
 #include "camera/tests/scripted_digitiser.h"
@@ -137,6 +138,7 @@ protected:
     TempRoot root;
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     ScriptedDigitiser* dig = nullptr;
@@ -148,7 +150,7 @@ protected:
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        tvRect2 = Rect{20, 20, 492, 652};
         doSetUpRecode(nullptr, 0);
         ASSERT_TRUE(cameraPathOpen());
         object = NewHandleClear(long(sizeof(OBJ)));
@@ -276,8 +278,11 @@ protected:
     TempRoot root;
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     GWorldPtr port = nullptr;
     WindowRef window = reinterpret_cast<WindowRef>(this);
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
@@ -285,13 +290,11 @@ protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(kPrefersSize));
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{0, 0, 240, 320}; };
+        tvRect2 = Rect{0, 0, 240, 320};
         ASSERT_TRUE(camera::makeLiveWorlds(Rect{0, 0, 240, 320}, Rect{0, 0, 240, 320}));
         Rect content{0, 0, 400, 500};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == window ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, port};
         fill16(port, 0x1111);
         fill16(gWorld, 0x4210);
     }

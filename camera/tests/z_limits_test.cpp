@@ -249,9 +249,7 @@ protected:
     void SetUp() override {
         const Rect content{0, 0, 200, 200};
         ASSERT_EQ(NewGWorld(&port, 32, &content, nullptr, nullptr, 0), noErr);
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == gMainWin ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{gMainWin, port};
         qd::registerPortContexts();
         clear();
     }
@@ -281,6 +279,8 @@ protected:
     GWorldPtr port = nullptr;
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowHooks;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowHooksPort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     hooks::Hooks<PortContextHooks>::Scoped contextHooks;
     OBJ obj{};
     OBJ* objPtr = &obj;

@@ -68,8 +68,7 @@ Rect handleInset(Rect r, short d) {
 
 Rect handlePortBounds(WindowPtr window) {
     Rect b = handleTvRect();
-    if (CGrafPtr port = hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort(window))
-        GetPortBounds(port, &b);
+    if (CGrafPtr port = GetWindowPort(window)) GetPortBounds(port, &b);
     return b;
 }
 

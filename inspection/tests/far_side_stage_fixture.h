@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/tests/scoped_live_view.h"
 #include "machine/controller_identity.h"
@@ -23,6 +24,7 @@
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -36,9 +38,8 @@ protected:
         sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
         profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
         start(profile);
-        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
-        live.tvRect2 = [tv] { return tv; };
+        tvRect2 = tv;
         zoomScope.set(tv);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         origin = std::make_unique<sim::SimOrigin>(*board);
@@ -96,6 +97,7 @@ protected:
     std::unique_ptr<sim::SimOrigin> origin;
     std::unique_ptr<sim::SimCamera> simCamera;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     q7n::test::ScopedLiveView zoomScope;
     LongPoint learntAt{0, 0};

@@ -473,7 +473,7 @@ void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, co
                 DisposeRgn(P);
             }
         }
-        const BitMap* main = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().mainWindowPixMap();
+        const BitMap* main = q7n::qd::mainWindowPixMap();
         if (main && main == reinterpret_cast<const BitMap*>(*target))
             CopyBits(reinterpret_cast<const BitMap*>(*tp), main, &K, &D, srcCopy, M);
         DisposeRgn(M);

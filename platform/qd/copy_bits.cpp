@@ -18,6 +18,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/qd_copy.h"
@@ -313,7 +314,7 @@ bool hasPixels(const BitMap* m) {
 bool isWindowMap(const BitMap* m) {
     if (!m) return false;
     if (!asPixMap(m)->baseAddr) return true;
-    return q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().isWindowPixMap(m);
+    return m == q7n::qd::mainWindowPixMap();
 }
 
 // The red cross of the camera view, one pixel wide, through the middle of the image.
@@ -336,7 +337,7 @@ void drawCrossLine(const q7n::qd::LayerImage& img, const Rect& box) {
 void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const Rect& dstRect, short mode,
                 UInt16 alpha) {
     auto* hooks = &q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-    const BitMap* mainMap = hooks->mainWindowPixMap();
+    const BitMap* mainMap = q7n::qd::mainWindowPixMap();
     if (!mainMap) {
         // No main window: the toolbox copies.
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);
@@ -492,7 +493,7 @@ void maskedCopy(const BitMap* src, const CopyBitsMap& d, const Rect& srcRect, co
 void maskedWindowCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect, const Rect& dstRect,
                       RgnHandle mask) {
     auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-    const BitMap* mainMap = hooks.mainWindowPixMap();
+    const BitMap* mainMap = q7n::qd::mainWindowPixMap();
     if (!mainMap || dst != mainMap) return;
     q7n::qd::LayerImage img;
     if (hooks.findLayer(dstRect, &img) && img.data) {
@@ -643,6 +644,10 @@ void QDCopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRec
 }
 
 namespace q7n::qd {
+
+const BitMap* mainWindowPixMap() {
+    return gMainWin == nullptr ? nullptr : unQDWinPix(gMainWin);
+}
 
 void copyRow32(const UInt8* s, UInt8* d, long n, bool vector) {
     long i = 0;

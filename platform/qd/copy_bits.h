@@ -100,17 +100,16 @@ struct LayerImage {
     int item = 0;    // the view's item number
 };
 
-// What the copy needs of the main window, its views and the inspection run. The window layer
-// fills the slots at start-up; without a main window (mainWindowPixMap null), window maps are
-// handed to the toolbox.
+// The main window's pixel map (that of gMainWin's port, as unQDWinPix gives it), compared by
+// address; null without a main window. Without one, window maps are handed to the toolbox.
+const BitMap* mainWindowPixMap();
+
+// What the copy needs of the main window's views and the inspection run. The window layer fills
+// the slots at start-up.
 struct CopyBitsWindowHooks {
     static constexpr const char* kHookBag = "platform.copyBitsWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Whether the map is a window's pixel map (from unQDWinPix or _unQDWinPix).
-    Slot<bool(const BitMap* map)> isWindowPixMap{"isWindowPixMap", [](const BitMap*) { return false; }};
-    // The main window's pixel map, compared by address; null without a main window.
-    Slot<const BitMap*()> mainWindowPixMap{"mainWindowPixMap", []() -> const BitMap* { return nullptr; }};
     // The bad-marking end flag: while set, copies into the main window do not redraw the view.
     Slot<bool()> threadEnd{"threadEnd", [] { return false; }};
     // The view layer whose view contains r, with its image; false without one.

@@ -188,7 +188,7 @@ CGContextRef getCGImageContext(int n) {
 void drawLayerItem(int n) {
     auto& main = q7n::hooks::Hooks<MainWindowHooks>::get();
     MainMyView* view = main.mainView(n);
-    if (view == nullptr || !main.viewHasLayer(view) || main.viewImage(view) == nullptr) return;
+    if (view == nullptr || main.viewImage(view) == nullptr) return;
     flashTvLayer(view);
 }
 

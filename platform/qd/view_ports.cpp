@@ -76,8 +76,15 @@ void registerPortContexts() {
 
 int g_unQDWinPix_count = 0;
 
+WindowRef gMainWin = nullptr;
+
+namespace q7n::qd {
+MainWindowPort gMainWindowPort;
+} // namespace q7n::qd
+
 CGrafPtr GetWindowPort(WindowRef window) {
-    return window ? mainWindow().mainWindowPort(window) : nullptr;
+    const q7n::qd::MainWindowPort& main = q7n::qd::gMainWindowPort;
+    return window != nullptr && window == main.window ? main.port : nullptr;
 }
 
 BitMap* unQDWinPix(WindowRef window) {
@@ -136,7 +143,7 @@ void setViewPortImageRef(GPortPtr port) {
     PortEntry* e = entryOf(port);
     if (!e || !port->view) return;
     CGImageRef image = mainWindow().viewImage(port->view);
-    if (!image || !mainWindow().viewHasLayer(port->view) || CGImageGetBitsPerPixel(image) != 32) return;
+    if (!image || CGImageGetBitsPerPixel(image) != 32) return;
     vImage_Buffer* h = e->header && port->image == e->header.get() ? port->image : ownHeader(e);
     *h = vImage_Buffer{q7n::cg::imagePixels(image), CGImageGetHeight(image), CGImageGetWidth(image),
                        CGImageGetBytesPerRow(image)};
@@ -157,7 +164,7 @@ GPortPtr viewPort2GPortPtr(int n) {
 }
 
 void flashTvLayer(MainMyView* view) {
-    if (!view || !mainWindow().viewHasLayer(view)) return;
+    if (!view) return;
     CGImageRef image = mainWindow().viewImage(view);
     if (!image) return;
     CGImageRef copy = CGImageCreateCopy(image);

@@ -33,15 +33,9 @@ struct MainWindowHooks {
     // The image that holds the view's content (not retained; null when it has none).
     Slot<CGImageRef(MainMyView* view)> viewImage{"viewImage",
                                                  [](MainMyView*) -> CGImageRef { return nullptr; }};
-    // Whether the view shows its image through a layer.
-    Slot<bool(MainMyView* view)> viewHasLayer{"viewHasLayer", [](MainMyView*) { return false; }};
     // Makes image the layer's contents (the layer retains what it keeps).
     Slot<void(MainMyView* view, CGImageRef image)> setLayerContents{"setLayerContents",
                                                                     [](MainMyView*, CGImageRef) {}};
-    // The toolbox port of a window as the main window's controller knows it: the main window's port,
-    // null for a window it does not hold.
-    Slot<CGrafPtr(WindowRef window)> mainWindowPort{"mainWindowPort",
-                                                    [](WindowRef) -> CGrafPtr { return nullptr; }};
     // The window's frame as the window server reports it (origin top left of the main screen,
     // y downwards); nothing when the server does not know the window.
     Slot<std::optional<CGRect>(NSWindow* window)> windowServerFrame{
@@ -53,11 +47,24 @@ struct MainWindowHooks {
                                                                    [](WindowRef, NSWindow*) {}};
 };
 
+// The main window's toolbox window and the port its controller drew it into. One writer: the main
+// window's controller (app/main_window_controller.cpp) sets both when it loads its window and
+// clears them when it lets the window go. Both null without a main window.
+struct MainWindowPort {
+    WindowRef window = nullptr;
+    CGrafPtr port = nullptr;
+};
+extern MainWindowPort gMainWindowPort;
+
 } // namespace q7n::qd
 
 extern template class q7n::hooks::Hooks<q7n::qd::MainWindowHooks>;
 
-// The toolbox port of a window (through the registered main window); null without one.
+// The main window. Its writers are the application's start-up and quit code (app/, and the main
+// window's quit in ui/main_window.cpp): set once at start-up, valid until exit, null before.
+extern WindowRef gMainWin;
+
+// The toolbox port of a window: the main window's port for the main window, null for any other.
 CGrafPtr GetWindowPort(WindowRef window);
 
 // View ports.
@@ -65,7 +72,8 @@ CGrafPtr GetWindowPort(WindowRef window);
 // its slot and its pen, colours and text settings but loses its context until the view's image is
 // attached again.
 GPortPtr _SetPortWindowPort(MainMyView* view);
-// Attaches the view's image to a view port (when the view has an image and a layer).
+// Attaches the view's image to a view port (when the view has a 32-bit image; every view shows
+// its image through a layer).
 void setViewPortImageRef(GPortPtr port);
 // The port of main view n with its image attached; null when the view or its image is missing.
 GPortPtr viewPort2GPortPtr(int n);

@@ -33,6 +33,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test::iccheck {
@@ -402,11 +403,8 @@ TEST_F(ICCheckTest, PositionSearchCutsTheImageWhereTheICLies) {
     GWorldPtr screen = nullptr;
     const Rect screenBounds{0, 0, 300, 400};
     ASSERT_EQ(NewGWorld(&screen, 32, &screenBounds, nullptr, nullptr, 0), noErr);
-    hooks::Hooks<qd::MainWindowHooks>::Scoped keepWindow;
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [screen](WindowRef) {
-        return CGrafPtr(screen);
-    };
     auto* window = reinterpret_cast<WindowRef>(&screen);
+    ScopedValue<qd::MainWindowPort> keepWindow{qd::gMainWindowPort, qd::MainWindowPort{window, screen}};
 
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);

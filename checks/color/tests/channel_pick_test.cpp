@@ -257,15 +257,13 @@ TEST_F(ChannelPick, SideLampFramesAreRejectedAndMerged) {
 // The main window's port for the live view's refresh, for as long as it lives.
 class CpMainWindow {
 public:
-    CpMainWindow() {
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == window() ? port_.w : nullptr;
-        };
-    }
+    CpMainWindow() { qd::gMainWindowPort = qd::MainWindowPort{window(), port_.w}; }
     WindowRef window() { return reinterpret_cast<WindowRef>(this); }
 
 private:
     hooks::Hooks<qd::MainWindowHooks>::Scoped scope_;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> scopePort_{q7n::qd::gMainWindowPort,
+                                                               q7n::qd::gMainWindowPort};
     NoiseWorld port_{16, Rect{0, 0, 600, 800}, 1};
 };
 
@@ -307,6 +305,7 @@ void cpExpectPickedRefreshes(CpChannelWindow& window, const std::function<void()
 
 TEST_F(ChannelPick, TheLiveRefreshShowsThePickedFrame) {
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     ScopedValue<GWorldPtr> noBoard{gWorld, nullptr};
     ScopedValue<GWorldPtr> noSecond{gWorld2, nullptr};
     LiveCamera camera;
@@ -317,13 +316,14 @@ TEST_F(ChannelPick, TheLiveRefreshShowsThePickedFrame) {
 // path; the stage stands still over the middle of the board, so every grab is the same picture.
 TEST_F(ChannelPick, TheLiveRefreshOnTheSimulatedCameraShowsThePickedFrame) {
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     ScopedValue<GWorldPtr> noBoard{gWorld, nullptr};
     ScopedValue<GWorldPtr> noFrame{gVDWorld, nullptr};
     ScopedValue<GWorldPtr> noSecond{gWorld2, nullptr};
     ScopedValue<GWorldPtr> noFrame2{gVDWorld2, nullptr};
     hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
-    hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 500, 660}; };
+    tvRect2 = Rect{20, 20, 500, 660};
     const std::string socket =
         (std::filesystem::temp_directory_path() / ("q7n-chpick-" + std::to_string(::getpid()) + ".sock"))
             .string();

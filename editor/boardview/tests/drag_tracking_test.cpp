@@ -137,9 +137,7 @@ protected:
     // A main window whose port shows the TV picture, over a board image with a pattern.
     void withWindow() {
         window = reinterpret_cast<WindowRef>(this);
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == window ? shownWorld.w : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, shownWorld.w};
         gWorld = boardWorld.w;
         liveWorldOfItsOwn(false);
     }
@@ -152,6 +150,8 @@ protected:
     ScopedValue<GWorldPtr> keptWorld{gWorld, gWorld};
     ScopedValue<GWorldPtr> keptWorld32{gWorld32, nullptr};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowPort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     Rect limit{0, 0, 480, 640};
     std::vector<std::string> lines;
     std::vector<bool> pixels;

@@ -561,7 +561,6 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
     std::vector<MainMyView*> pushed;
     main.mainView = [&](int n) { return n == 2 && layerTwo ? view : nullptr; };
     main.viewImage = [&](MainMyView*) { return image; };
-    main.viewHasLayer = [](MainMyView*) { return true; };
     main.setLayerContents = [&](MainMyView* v, CGImageRef) { pushed.push_back(v); };
     const Rect frame{100, 100, 160, 200};
     for (SInt16 kind : {kKindRECT, kKindOVAL, kKindRGN, kKindPOLY}) {

@@ -333,9 +333,7 @@ protected:
             screens.push_back(screen);
             return lighting.w;
         };
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == window ? shownLive.w : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, shownLive.w};
         gWorld = board.w;
     }
     void TearDown() override {
@@ -378,6 +376,8 @@ protected:
     hooks::Hooks<inspection::ShellPort>::Scoped savedInspectionShell;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowPort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     ScopedValue<GWorldPtr> savedBoardWorld{gWorld, nullptr};
 };
 

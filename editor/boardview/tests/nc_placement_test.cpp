@@ -102,9 +102,12 @@ protected:
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped copyScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     hooks::Hooks<NCModeHooks>::Scoped modeScope;
     hooks::Hooks<NCTeachServices>::Scoped teachScope;
     hooks::Hooks<BoardViewHooks>::Scoped viewScope;
@@ -130,17 +133,14 @@ protected:
         SimulatedBoardTest::SetUp();
         model::resetProgramState();
         start("MMCB-198");
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kNcTv; };
-        live.tvRect2 = [] { return kNcTv; };
+        tvRect2 = kNcTv;
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort, &savedDevice);
         SetGWorld(port, nullptr);
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, this](WindowRef w) -> CGrafPtr {
-            return w == window ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, port};
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{2000, 1500});
         sim::SimCameraOptions o;
         o.socketPath = socket;

@@ -63,9 +63,7 @@ protected:
         setUniInspectionResultMessage(5, "Colour OK");
         setUniInspectionResultMessage(27, "Length OK");
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this, window](WindowRef w) -> CGrafPtr {
-            return w == window ? mainPort.w : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, mainPort.w};
         // The message line takes the main window port's foreground colour as it draws.
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view text) {
             lines.push_back({std::string(text), foreColour()});
@@ -128,6 +126,8 @@ protected:
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
     ScopedValue<SInt16> scale{gScaleType, SInt16(0)}; // millimetres
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowPort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<inspection::ResultHooks>::Scoped savedResults;
 };

@@ -447,9 +447,7 @@ protected:
     void SetUp() override {
         BoardViewTest::SetUp();
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this, window](WindowRef w) -> CGrafPtr {
-            return w == window ? screen.w : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, screen.w};
         refindHooks().cellMapArea = [] { return Rect{100, 100, 200, 300}; };
     }
     OBJ** onMap(Rect r, UInt32 flags) {
@@ -462,6 +460,8 @@ protected:
     PixelWorld screen{Rect{0, 0, 240, 320}, [](int, int) { return kBackground; }};
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowPort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     hooks::Hooks<RefindHooks>::Scoped savedRefind;
 };
 
@@ -489,7 +489,7 @@ TEST_F(CellMapFramesTest, GoodObjectsAreFramedInsideTheMapOnly) {
     refindHooks().cellMapArea = [] { return Rect{0, 0, 0, 0}; };
     PixelWorld clean(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; });
     SetGWorld(clean.w, nullptr);
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [&](WindowRef) -> CGrafPtr { return clean.w; };
+    qd::gMainWindowPort = qd::MainWindowPort{gMainWin, clean.w};
     drawOKInckudeCell();
     EXPECT_EQ(clean.all(), PixelWorld(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; }).all())
         << "no cell map shown: nothing drawn";

@@ -76,10 +76,13 @@ protected:
     std::string socket = zoomCameraSocket();
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
+                                                                    q7n::qd::gMainWindowPort};
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
 
     void SetUp() override {
@@ -89,17 +92,14 @@ protected:
         subBufferMode = -1;
         gLastZoom = -1;
         start("MMCB-198");
-        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
-        live.tvRect2 = [] { return kTv; };
+        tvRect2 = kTv;
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
         // The main window's content: the live view shows at tvRect.
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, this](WindowRef w) -> CGrafPtr {
-            return w == window ? port : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{window, port};
         // The camera over the middle of a board picture that differs from place to place.
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{2000, 1500});
         sim::SimCameraOptions o;

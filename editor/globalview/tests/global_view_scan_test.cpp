@@ -17,6 +17,7 @@
 
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
 #include "camera/tests/up_down_fixture.h"
 #include "editor/globalview/global_view.h"
@@ -110,6 +111,7 @@ protected:
     std::unique_ptr<sim::SimCamera> camera;
     std::string socket = cameraSocket();
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<GlobalViewScanHooks>::Scoped scanScope;
     std::vector<Asked> asked;
@@ -132,7 +134,7 @@ protected:
             return code;
         };
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [this] { return tv; };
+        tvRect2 = tv;
         hooks::Hooks<GlobalViewScanHooks>::get().hiliteButton = [this](short n, short s) {
             released.emplace_back(n, s);
         };

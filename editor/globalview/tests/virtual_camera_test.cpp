@@ -17,6 +17,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/virtual_camera.h"
@@ -277,6 +278,7 @@ protected:
     std::unique_ptr<sim::SimCamera> camera;
     std::string socket = cameraSocket();
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
@@ -291,7 +293,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return kTv; };
+        tvRect2 = kTv;
         hooks::Hooks<camera::LiveViewHooks>::get().swap2VRScreen = [] { return short(swap2VRScreen()); };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         sim::SimCameraOptions o;

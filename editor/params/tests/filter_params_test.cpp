@@ -8,6 +8,7 @@
 
 #include "camera/camera.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "checks/matching/replace_color.h"
 #include "editor/boardview/tests/boardview_fixture.h"
@@ -401,7 +402,7 @@ protected:
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
-        hooks::Hooks<camera::LiveViewHooks>::get().tvRect2 = [] { return Rect{20, 20, 492, 652}; };
+        tvRect2 = Rect{20, 20, 492, 652};
         hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj = [this](OBJ**) {
             grabsAtSet = dig->grabs;
             return applies;
@@ -425,6 +426,7 @@ protected:
     int grabsAtSet = -1;
     RecordingSounds sounds;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -274,15 +275,15 @@ struct FakeTV {
     WindowRef window = reinterpret_cast<WindowRef>(0x3000);
     GWorldPtr world = nullptr;
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restoreWindow;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> restoreWindowPort{q7n::qd::gMainWindowPort,
+                                                                      q7n::qd::gMainWindowPort};
     q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restoreLabelling;
     FakeTV() {
         const Rect bounds{0, 0, 8, 8};
         EXPECT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
         auto& map = **GetGWorldPixMap(world);
         std::memset(map.baseAddr, 100, std::size_t(map.rowBytes) * 8);
-        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) {
-            return w == window ? world : nullptr;
-        };
+        q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{window, world};
         q7n::labelling::labellingHooks().mainWindow = [this] { return window; };
     }
     ~FakeTV() { DisposeGWorld(world); }

@@ -17,6 +17,7 @@
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/ui/dialog_items.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -294,9 +295,9 @@ TEST(PictureWorlds, DrawWorldFitsAndCentresTheSource) {
     static PicWorld* screen = nullptr;
     PicWorld port(32, 100, 60);
     screen = &port;
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped scoped;
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [](WindowRef) { return screen->w; };
     WindowRef window = q7n::ui::newWindow(Rect{0, 0, 60, 100});
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> scoped{q7n::qd::gMainWindowPort,
+                                                           q7n::qd::MainWindowPort{window, screen->w}};
     PicWorld src(32, 20, 10);
     src.fill(0xFF);
     struct Case {

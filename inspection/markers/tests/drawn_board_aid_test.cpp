@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -27,6 +28,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -57,9 +59,8 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 500);
         zoomScope.set(kView);
         // The live view is the camera's frame: the board world the run judges is the frame world.
-        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
-        live.tvRect2 = [] { return kView; };
+        tvRect2 = kView;
         // Every stage move goes through the aid, as the application wires it.
         q7n::machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         rig = std::make_unique<test::PaintedCameraMachine>();
@@ -129,6 +130,7 @@ protected:
 
     q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;

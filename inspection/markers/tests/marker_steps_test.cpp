@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/tests/painted_camera.h"
 #include "checks/color/color_hooks.h"
 #include "imaging/cache/sleep_queue.h"
@@ -34,6 +35,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace marker_steps {
@@ -64,9 +66,8 @@ protected:
         zoomScope.set(kView);
         // The search looks at the world it is given; the capture's frame goes to the camera's
         // worlds, so that only the move's outcome and the light of the grab matter here.
-        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
         hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
-        live.tvRect2 = [] { return kView; };
+        tvRect2 = kView;
         rig = std::make_unique<q7n::test::PaintedCameraMachine>();
         rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(lampLit); };
         q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
@@ -152,6 +153,7 @@ protected:
     TestWorld w{32, kView};
     q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;

@@ -15,6 +15,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/fixed_point.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
@@ -478,15 +479,15 @@ TEST(PixTurns, AngledCopyOntoAnOutlineDrawsOnlyIntoTheMainWindow) {
         GWorldPtr src = ptWorld(depth, b, 51), dst = ptWorld(depth, b, 52);
         PixMapHandle sp = GetGWorldPixMap(src), dp = GetGWorldPixMap(dst);
         const auto before = worldArea(dst, b);
-        auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-        const auto saved = hooks.mainWindowPixMap;
-        hooks.mainWindowPixMap = []() -> const BitMap* { return nullptr; };
+        WindowRef window = reinterpret_cast<WindowRef>(src);
+        q7n::test::ScopedValue<WindowRef> mainWin{gMainWin, nullptr};
+        q7n::test::ScopedValue<q7n::qd::MainWindowPort> mainPort{q7n::qd::gMainWindowPort,
+                                                                 q7n::qd::MainWindowPort{window, dst}};
         CopyBitsAngleB(sp, dp, &r, &r, 30, 0);
         EXPECT_EQ(worldArea(dst, b), before) << "not the main window: nothing drawn";
 
         // Into the main window at 0 degrees: the inside of r is copied in place.
-        const BitMap* mainMap = reinterpret_cast<const BitMap*>(*dp);
-        hooks.mainWindowPixMap = [mainMap] { return mainMap; };
+        mainWin.set(window);
         CopyBitsAngleB(sp, dp, &r, &r, 0, 0);
         const int bpp = depth / 8;
         for (int y = r.top + 1; y < r.bottom - 1; ++y)
@@ -495,7 +496,6 @@ TEST(PixTurns, AngledCopyOntoAnOutlineDrawsOnlyIntoTheMainWindow) {
                     << x << "," << y;
         // Outside the outline's box nothing changed.
         EXPECT_EQ(0, std::memcmp(pixelAddress(dp, 70, 50), before.data() + (50 * 80 + 70) * bpp, bpp));
-        hooks.mainWindowPixMap = saved;
         DisposeGWorld(src);
         DisposeGWorld(dst);
     }

@@ -13,10 +13,12 @@
 
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -268,28 +270,43 @@ TEST(CopyBits, RowKernelsVectorEqualsPlain) {
     }
 }
 
-// A window host that records what the copy asked of it.
+// A window host that records what the copy asked of it. The main window's port is a world whose
+// pixel map has no pixels of its own: its image lives in the view layer findLayer gives.
 class CopyFakeWindow {
 public:
     CopyFakeWindow() {
+        const Rect one{0, 0, 1, 1};
+        NewGWorld(&port, 32, &one, nullptr, nullptr, 0);
+        mainMap = *GetGWorldPixMap(port);
+        savedBase = mainMap->baseAddr;
+        mainMap->baseAddr = nullptr;
+        q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{window, port};
         auto& h = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-        h.isWindowPixMap = [this](const BitMap* m) { return isWindowPixMap(m); };
-        h.mainWindowPixMap = [this] { return mainWindowPixMap(); };
         h.threadEnd = [this] { return threadEnd(); };
         h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
         q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tvRect(); };
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
         h.redrawView = [this](int item) { redrawView(item); };
     }
+    ~CopyFakeWindow() {
+        mainMap->baseAddr = savedBase;
+        DisposeGWorld(port);
+    }
+    CopyFakeWindow(const CopyFakeWindow&) = delete;
+    CopyFakeWindow& operator=(const CopyFakeWindow&) = delete;
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restore;
     q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
-    PixMap mainMap{};
+    WindowRef window = reinterpret_cast<WindowRef>(this);
+    GWorldPtr port = nullptr;
+    q7n::test::ScopedValue<WindowRef> restoreMain{gMainWin, window};
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> restorePort{q7n::qd::gMainWindowPort,
+                                                                q7n::qd::MainWindowPort{}};
+    PixMap* mainMap = nullptr;
+    Ptr savedBase = nullptr;
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
     int changed = 0, redraws = 0;
     bool threadEndFlag = false;
 
-    bool isWindowPixMap(const BitMap* m) { return m == reinterpret_cast<const BitMap*>(&mainMap); }
-    const BitMap* mainWindowPixMap() { return reinterpret_cast<const BitMap*>(&mainMap); }
     bool threadEnd() { return threadEndFlag; }
     bool findLayer(const Rect&, q7n::qd::LayerImage* out) {
         out->data = pixels.data();
@@ -315,7 +332,7 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     s.forEach([&](int h, int v) { s.setPx(h, v, 0xFF102030u); });
     Rect sr{0, 0, 10, 16}, tv = win.tvRect();
     requestCrossLine();
-    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
+    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
     EXPECT_EQ(g_unQDWinPix_count, 0);
     EXPECT_EQ(win.px(8, 2), 0xFFFF0000u); // the vertical bar
     EXPECT_EQ(win.px(3, 5), 0xFFFF0000u); // the horizontal bar
@@ -325,13 +342,13 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     // Again with the bad-marking end flag set: no cross (the request was taken back), no redraw.
     win.threadEndFlag = true;
     g_unQDWinPix_count = 1;
-    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
+    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
     EXPECT_EQ(win.px(8, 2), 0xFF102030u);
     EXPECT_EQ(win.redraws, 1);
     // Out of the window into a world.
     g_unQDWinPix_count = 1;
     TestWorld d(16, Rect{0, 0, 10, 16});
-    copyBits(reinterpret_cast<const BitMap*>(&win.mainMap), bitsOf(d), &tv, &sr, 0, nullptr);
+    copyBits(reinterpret_cast<const BitMap*>(win.mainMap), bitsOf(d), &tv, &sr, 0, nullptr);
     EXPECT_EQ(d.count(0x0886u), 160);
 }
 

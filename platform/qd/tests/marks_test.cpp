@@ -11,6 +11,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::ScriptedInput;
 
@@ -433,15 +434,13 @@ public:
                 p[2] = UInt8(fill >> 8);
                 p[3] = UInt8(fill);
             }
-        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) {
-            return windowPort(w);
-        };
+        q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{window, port};
     }
     ~FakeWindow() { DisposeGWorld(port); }
     FakeWindow(const FakeWindow&) = delete;
     FakeWindow& operator=(const FakeWindow&) = delete;
-    CGrafPtr windowPort(WindowRef w) { return w == window ? port : nullptr; }
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore_;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> restore_{q7n::qd::gMainWindowPort,
+                                                             q7n::qd::gMainWindowPort};
     UInt32 rgb(int h, int v) const {
         const PixMap& pm = **GetGWorldPixMap(port);
         const auto* p = reinterpret_cast<const UInt8*>(pm.baseAddr) + v * pm.rowBytes + h * 4;

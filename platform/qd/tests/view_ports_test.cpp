@@ -7,6 +7,7 @@
 #include "platform/qd/tests/gport_test_world.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_wrappers.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -19,16 +20,13 @@ public:
         h.viewFrame = [this](MainMyView* v) { return viewFrame(v); };
         h.contentBounds = [this](MainMyView* v) { return contentBounds(v); };
         h.viewImage = [this](MainMyView* v) { return viewImage(v); };
-        h.viewHasLayer = [this](MainMyView* v) { return viewHasLayer(v); };
         h.setLayerContents = [this](MainMyView* v, CGImageRef image) { setLayerContents(v, image); };
-        h.mainWindowPort = [this](WindowRef w) { return windowPort(w); };
         h.windowServerFrame = [this](NSWindow* w) { return windowServerFrame(w); };
         h.mainScreenHeight = [this] { return mainScreenHeight(); };
     }
     struct View {
         CGRect frame;
         CGImageRef image = nullptr;
-        bool layer = true;
         CGImageRef contents = nullptr;
     };
     ~FakeMainWindow() {
@@ -50,12 +48,10 @@ public:
     CGRect viewFrame(MainMyView* v) { return of(v).frame; }
     std::optional<CGRect> contentBounds(MainMyView*) { return content; }
     CGImageRef viewImage(MainMyView* v) { return of(v).image; }
-    bool viewHasLayer(MainMyView* v) { return of(v).layer; }
     void setLayerContents(MainMyView* v, CGImageRef image) {
         CGImageRelease(of(v).contents);
         of(v).contents = CGImageRetain(image);
     }
-    CGrafPtr windowPort(WindowRef w) { return w == window ? windowWorld : nullptr; }
     std::optional<CGRect> windowServerFrame(NSWindow* w) {
         if (w != reinterpret_cast<NSWindow*>(this)) return std::nullopt;
         return CGRectMake(100, 50, 800, 600);
@@ -63,6 +59,8 @@ public:
     CGFloat mainScreenHeight() { return 1080; }
 
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> restorePort{q7n::qd::gMainWindowPort,
+                                                                q7n::qd::gMainWindowPort};
     std::map<int, View> views;
     std::optional<CGRect> content = CGRectMake(0, 0, 1000, 600);
     WindowRef window = reinterpret_cast<WindowRef>(0x1000);
@@ -164,15 +162,12 @@ TEST_F(ViewPortTest, PortKeepsDrawingSafelyWhenTheViewReplacesItsImage) {
     EXPECT_EQ(p->image->width, 30u);
 }
 
-TEST_F(ViewPortTest, MissingViewsImagesAndLayersGiveNull) {
+TEST_F(ViewPortTest, MissingViewsAndImagesGiveNull) {
     EXPECT_EQ(viewPort2GPortPtr(9), nullptr);
-    main.add(4, CGRectMake(0, 0, 10, 10), false);
+    MainMyView* v = main.add(4, CGRectMake(0, 0, 10, 10), false);
     EXPECT_EQ(viewPort2GPortPtr(4), nullptr);
-    MainMyView* v = main.add(5, CGRectMake(0, 0, 10, 10));
-    main.views[5].layer = false;
-    EXPECT_EQ(viewPort2GPortPtr(5), nullptr);
     flashTvLayer(v);
-    EXPECT_EQ(main.views[5].contents, nullptr);
+    EXPECT_EQ(main.views[4].contents, nullptr);
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get() = q7n::qd::MainWindowHooks{};
     EXPECT_EQ(viewPort2GPortPtr(2), nullptr);
     EXPECT_EQ(_SetPortWindowPort(nullptr)->portRect.top, -32767);
@@ -191,6 +186,7 @@ TEST_F(ViewPortTest, WindowServerFrameIsTurnedToTheBottomLeftOrigin) {
 TEST_F(ViewPortTest, WindowPixelsAreTheWindowPortsPixelMapAndCounted) {
     const Rect bounds{0, 0, 8, 8};
     ASSERT_EQ(NewGWorld(&main.windowWorld, 32, &bounds, nullptr, nullptr, 0), noErr);
+    q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{main.window, main.windowWorld};
     BitMap* bm = unQDWinPix(main.window);
     ASSERT_NE(bm, nullptr);
     EXPECT_EQ(bm, reinterpret_cast<BitMap*>(*GetGWorldPixMap(main.windowWorld)));

@@ -513,9 +513,7 @@ protected:
         ASSERT_EQ(NewGWorld(&board_, 32, &kBoard, nullptr, nullptr, 0), noErr);
         ASSERT_EQ(NewGWorld(&picture_, 32, &kBoard, nullptr, nullptr, 0), noErr);
         gMainWin = ui::newWindow(Rect{100, 100, 400, 500});
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == gMainWin ? mainPort_ : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{gMainWin, mainPort_};
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
         gWorld = gVDWorld = board_;
         testPic = picture_;
@@ -540,6 +538,8 @@ protected:
     ScopedValue<GWorldPtr> savedFrame_{gVDWorld, nullptr};
     ScopedValue<GWorldPtr> savedTestPic_{testPic, nullptr};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks_;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort_{q7n::qd::gMainWindowPort,
+                                                                          q7n::qd::gMainWindowPort};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls_;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped savedOverlays_;
 };

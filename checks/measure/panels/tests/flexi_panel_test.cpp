@@ -407,9 +407,9 @@ TEST_F(FlexiPanelTest, MagnifierFollowsTheMouse) {
     }
     test::ScopedValue<WindowRef> keepMain(gMainWin, ui::newWindow(Rect{100, 100, 400, 500}));
     hooks::Hooks<qd::MainWindowHooks>::Scoped keepWindowHooks;
-    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [mainPort](WindowRef w) -> CGrafPtr {
-        return w == gMainWin ? mainPort : nullptr;
-    };
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> keepWindowHooksPort{q7n::qd::gMainWindowPort,
+                                                                        q7n::qd::gMainWindowPort};
+    qd::gMainWindowPort = qd::MainWindowPort{gMainWin, mainPort};
     test::ScopedLiveView keepZoom{Rect{0, 0, 300, 400}};
     OBJ** o = flexi();
     (**o).viewRect = Rect{100, 150, 200, 250};

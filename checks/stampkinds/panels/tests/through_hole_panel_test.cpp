@@ -349,10 +349,9 @@ protected:
         const UInt8 black[4] = {255, 0, 0, 0};
         fill(mainPort_, black);
         gMainWin = ui::newWindow(Rect{100, 100, 400, 500});
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == gMainWin ? mainPort_ : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{gMainWin, mainPort_};
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        tvRect2 = kTv;
         gWorld = gVDWorld = board_;
         testPic = picture_;
         doSGIdle(); // the live view shows the field
@@ -389,7 +388,10 @@ protected:
     ScopedValue<GWorldPtr> savedWorld_{gWorld, nullptr};
     ScopedValue<GWorldPtr> savedFrame_{gVDWorld, nullptr};
     ScopedValue<GWorldPtr> savedTestPic_{testPic, nullptr};
+    ScopedValue<Rect> savedTvRect2_{tvRect2, tvRect2};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks_;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort_{q7n::qd::gMainWindowPort,
+                                                                          q7n::qd::gMainWindowPort};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls_;
 };
 

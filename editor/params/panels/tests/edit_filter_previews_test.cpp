@@ -52,14 +52,8 @@ protected:
         ensureApplication();
         model::resetProgramState();
         gMainWin = ui::newWindow(Rect{100, 100, 700, 900});
-        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
-            return w == gMainWin ? shown.w : nullptr;
-        };
+        qd::gMainWindowPort = qd::MainWindowPort{gMainWin, shown.w};
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
-        // The turned copies draw only into the main window's own pixels.
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().mainWindowPixMap = [this] {
-            return reinterpret_cast<const BitMap*>(*shown.pixels());
-        };
         gWorld = board.w;
         fill(shown, kBlack);
     }
@@ -91,6 +85,8 @@ protected:
     ScopedValue<WindowRef> savedMain{gMainWin, nullptr};
     ScopedValue<GWorldPtr> savedBoard{gWorld, nullptr};
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks;
+    q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort{q7n::qd::gMainWindowPort,
+                                                                         q7n::qd::gMainWindowPort};
     hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedCopyHooks;
     hooks::Hooks<boardview::DrawPassHooks>::Scoped savedPass;
