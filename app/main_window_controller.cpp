@@ -61,7 +61,6 @@ SInt16 gTVWidth = 0;
 SInt16 gTVHight = 0;
 double gTVWidthf = 0;
 double gTVHightf = 0;
-Rect dropsPicFrame{0, 0, 0, 0};
 
 namespace q7n::app {
 

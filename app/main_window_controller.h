@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "camera/live_view_step.h" // tvRect2, which the layout writes
+#include "model/shell_state.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
@@ -37,8 +38,8 @@ extern double gTVWidthf;
 extern double gTVHightf;
 // The live view's width and height in board units (pixels x 1000 / the machine resolution),
 // gXWinmm and gYWinmm, belong to the whole-board map's machine values (map_sets.h).
-// The preview picture's area and the board overview's picture frame, in window coordinates.
-extern Rect dropsPicFrame;
+// The preview picture's area and the board overview's picture frame is the shell's dropsPicFrame
+// (model/shell_state.h).
 
 namespace q7n::app {
 

@@ -690,7 +690,7 @@ void calibrate(MenuItem&) {
     // The idle step stays out while the stage moves and the camera calibrates.
     ++full_block_timer_idle;
     if (gotoCalib(gMainWin)) {
-        const Rect area = inspection::boardViewPort().getViewMapRect();
+        const Rect area = ::viewMapRect();
         if (eventOut(7)) {
             hiliteGpButton(kButtonSelect, 1);
             calibrationPort().Calibrate(gMainWin, area);

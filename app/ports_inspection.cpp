@@ -39,16 +39,7 @@ void registerBoardViewPort() {
     view.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
         return boardview::addObjPicture(world, obj, with180);
     };
-    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture (its
-    // extension buttons are the editing tools', not built yet).
-    view.resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
     // The command button under a point of the main window; the board and the views count as none.
-    // The area the overview map draws its cells in (inside the map's frame).
-    view.getViewMapRect = [] {
-        Rect r = dropsPicFrame;
-        InsetRect(&r, 1, 1);
-        return r;
-    };
     view.mainButtonAt = [](Point where) {
         const short button = findButton(where);
         return button == 0 ? short(-1) : button;

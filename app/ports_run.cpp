@@ -32,16 +32,7 @@ void registerRunBoardViewPort() {
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
-    s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
-    s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
-        return GetInTvObjeFrame(obj, r, toZoomed);
-    };
     s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
-    s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
-                     long halfWidth, Boolean unused) {
-        doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
-    };
-    s.HasNoFinishObj = [] { return HasNoFinishObj(); };
 }
 
 // The command row's step toggle and pause button (the message line and the cell buttons' analysis

@@ -11,12 +11,12 @@
 #include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
-#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_navigation.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "inspection/review_port.h"
 #include "inspection/run_results.h"
+#include "model/objects/temp_hide.h"
 #include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
 #include "model/turns/poly_shaping.h"
@@ -30,9 +30,9 @@ namespace q7n::app {
 
 void registerMainWindowStartUp() {
     // The board view shows again what the run hid for the moment.
-    inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
+    inspection::runResultHooks().PopTempHide = [] { ::PopTempHide(); };
     // So does a save, before it writes the objects.
-    hooks::Hooks<files::BoardViewFileHooks>::get().popTempHide = [] { boardview::PopTempHide(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().popTempHide = [] { ::PopTempHide(); };
     // Zoom and plain objects the view hid are shown again before a save writes them and before a
     // load replaces them, so that no count of hidden objects outlives its objects.
     hooks::Hooks<files::BoardViewFileHooks>::get().hideZoomObjects = [] {

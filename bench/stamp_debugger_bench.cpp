@@ -12,7 +12,6 @@
 
 #include "bench/ratio_reporter.h"
 #include "editor/boardview/obj_geometry.h"
-#include "editor/boardview/refind.h"
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -78,11 +77,6 @@ struct Setup {
         q7n::inspection::registerObjectChecks();
         q7n::inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) {
             return Boolean(true);
-        };
-        q7n::inspection::boardViewPort().doFindObj = [](GWorldPtr w, GWorldPtr ref, Rect* frame,
-                                                        Rect* refRect, long range, long halfWidth,
-                                                        Boolean unused) {
-            q7n::boardview::doFindObj(w, ref, frame, refRect, range, halfWidth, unused);
         };
         world = viewWorld();
         gWorld = gVDWorld = world;

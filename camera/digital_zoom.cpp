@@ -14,6 +14,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -148,6 +149,33 @@ GWorldPtr zoomWorld(Rect bounds) {
 }
 
 } // namespace
+
+void zoomRectUp(Rect* r, Point c) {
+    Point m = Rect2Center(r);
+    OffsetRect(r, short(m.h - c.h), short(m.v - c.v));
+    InsetRect21(r);
+}
+
+void zoomRectDown(Rect* r, Point c) {
+    Point m = Rect2Center(r);
+    OffsetRect(r, short(-((m.h - c.h) / 2)), short(-((m.v - c.v) / 2)));
+    InsetRect12(r);
+}
+
+short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
+    if (!obj || !r) return -1;
+    Rect tv = tvRect();
+    Point c = Rect2Center(&tv);
+    if (toZoomed == 1 && !zoomAttr(obj)) {
+        zoomRectUp(r, c);
+        return 0;
+    }
+    if (toZoomed == 0 && zoomAttr(obj)) {
+        zoomRectDown(r, c);
+        return 1;
+    }
+    return -1;
+}
 
 bool makeZoomUnzoomWorld() {
     if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(worldBounds(gWorld));

@@ -55,6 +55,14 @@ double pixelToReal(double x);
 double pixelToRealZoom(double x);
 double pixelToRealZoom(double x, unsigned char zoomed);
 
+// A frame of the unzoomed picture into the zoomed one about the centre c (twice the size, its
+// distance from c doubled), and back.
+void zoomRectUp(Rect* r, Point c);
+void zoomRectDown(Rect* r, Point c);
+// An object's frame r taken into the zoom toZoomed (1 zoomed, 0 not) about the TV picture's
+// centre: 0 when it was zoomed up, 1 when down, -1 when the object already has that zoom.
+short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed);
+
 // Makes the three buffer worlds that are missing; false when one cannot be made.
 bool makeZoomUnzoomWorld();
 // Grabs the other picture of a field whose objects need both (the port keeps the one the camera

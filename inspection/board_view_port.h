@@ -1,11 +1,16 @@
 // What the per-object checks, the markers, the results, the marking and the run ask of the board view above
-// them: its digital zoom and board conversions, object geometry and selection, the frames it draws
-// and the drawing of an ordinary check in analysis.
+// them: the frames it draws, the drawing of an ordinary check in analysis, the main window's
+// buttons and the operator's work in it.
 //
 // The board view sits above the inspection layer, so each question is a slot here that it fills at
-// start-up. Until then each slot answers as a machine without a board view: no zoom (level -1),
-// no conversion (0), nothing moved, selected, drawn or shown, and the operator never adjusts a
-// marker (cancelled).
+// start-up. Until then each slot answers as a machine without a board view: nothing moved,
+// pasted, drawn or shown, and the operator never adjusts a marker (cancelled). What the board
+// view's own functions answer from the board or the camera is called plainly where it lives: the
+// strip search (inspection/strip_search.h), an object's frame in the other zoom
+// (camera/digital_zoom.h) and its geometry converted for it (inspection/view_zoom.h), the first
+// object still to inspect (model/objects/universal_handle.h), the objects hidden for the area
+// re-check (model/objects/temp_hide.h), a bad mark's frame (model/objects/bad_mark_frame.h) and
+// the overview map's area (model/shell_state.h).
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -85,24 +90,14 @@ struct BoardViewPort {
     Slot<OBJ**(OBJ** stamp, DoublePoint where, Boolean inView)> StampPastes{
         "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** { return nullptr; }};
 
-    // Marker objects: the object's rectangle resized for the digital zoom, the main window's
-    // extension buttons updated for it (code 3: after a zoom flip), the main window's button under
-    // a point (-1 none), and the grey rubber-band
-    // rectangle dragged from a point (false: no drag). Without the board view nothing is resized or
-    // dragged.
-    Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
+    // Marker objects: the main window's extension buttons updated for a marker's new zoom (code 3:
+    // after a zoom flip), the main window's button under a point (-1 none), and the grey
+    // rubber-band rectangle dragged from a point (false: no drag). Without the board view nothing
+    // is updated or dragged.
     Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
     Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
     Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 
-    // Zoomed and un-zoomed pictures of a field: the buffer pictures grabbed at a field (0: none
-    // needed). The buffer matching an object copied into port (SwitchZoomUnZoom, false: none) and
-    // the world an object is judged in (SwitchZoomUnZoomV3, null) follow below; until the board
-    // view registers there are none.
-    Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
-        "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
-    // The first object of the current side still to inspect, or none.
-    Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
     // Moves every selected object onto its found place; false when stopped.
     Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
     // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
@@ -115,20 +110,7 @@ struct BoardViewPort {
     // state; false when there is no main window to take it.
     Slot<Boolean(WindowRef window, OBJ** obj)> doDcideNCRect{"doDcideNCRect",
                                                              [](WindowRef, OBJ**) { return Boolean(false); }};
-    // Refines the frame's place in the searched world against the reference; the frame is left
-    // where it was when there is no board view.
-    Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
-              Boolean unused)>
-        doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
     // The gradation step of an object is asked of the colour checks' bag (checks/color/color_hooks.h).
-    // The view map's rectangle in the main window (empty without a main window).
-    Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
-    // Hides the NG area-type objects for a re-check after the board: how many were hidden
-    // (none without the board view).
-    Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
-    // The enclosing bad mark's rectangle (the drawing pass over the TV picture is asked of the
-    // matching layer's port). Until the board view registers nothing is drawn.
-    Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
 };
 
 inline BoardViewPort& boardViewPort() {

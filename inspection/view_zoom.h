@@ -51,3 +51,6 @@ void adjustViewPosition(Rect* rect, short state);
 double RectToViewRect(Rect* rect, short zoomed);
 // The same with the object's zoom flag (flag bit 20); 1 without an object.
 double RectToViewRect(Rect* rect, OBJ** obj);
+// Converts an object's geometry for a zoom change: mode 1 to the zoomed picture, 0 to the
+// unzoomed one (frame, turned frame, search margins, mask and polygon; a marker's own sizes).
+void ReSizeObj(OBJ** obj, short mode);

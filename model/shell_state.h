@@ -1,7 +1,8 @@
 // The application shell's state that the window toolkit and the subsystems above it read.
 //
 // One writer each: the application's start-up and quit code (app/) writes gQuit, gMainWin,
-// gMainWindowClass, myMainWinQ7N and cocoaMainMain; the program commands write gEditMode. The side
+// gMainWindowClass, myMainWinQ7N and cocoaMainMain; the program commands write gEditMode; the
+// main window's picture views write dropsPicFrame when they are laid out. The side
 // shown (gSide) belongs to the program model and the idle gates to the event layer
 // (platform/toolbox/events.h); both are reached through this header so that the shell's readers
 // include one file.
@@ -32,6 +33,12 @@ extern q7n::app::MainWinQ7NAppDelegate* cocoaMainMain;
 
 // True when the preference record was created new at this start (the start-up writes it).
 extern Boolean gNewPrefer;
+
+// The preview picture's area and the board overview's picture frame, in window coordinates; empty
+// without a main window.
+extern Rect dropsPicFrame;
+// The area the overview map draws its cells in: inside the map's frame (dropsPicFrame).
+Rect viewMapRect();
 
 // The program view: 0 the board, 1 the one-stamp view.
 extern SInt16 gEditMode;

@@ -637,9 +637,6 @@ TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
 // The customer safety option is off, so a click on Run arms the run as the toolbar does: the finished board's
 // results are cleared and the run counted.
 TEST_F(MainKeysTest, RunArmsTheRunAsTheToolbarDoes) {
-    hooks::Hooks<inspection::BoardViewPort>::get().HasNoFinishObj = [] {
-        return boardview::HasNoFinishObj();
-    };
     {
         SideScope side(kSideA);
         (**newObj()).rect = Rect{100, 100, 140, 180};

@@ -34,7 +34,6 @@ int getMaxBlockNo();
 int getExistingBlockNo(std::span<int> counts);
 OBJ** getMarkerInBlock(short kind, OBJ** obj);
 void insertBlockObj(OBJ** obj, short block);
-void setEnclosedBadMark(OBJ** obj, Rect* frame);
 RGBColor blockBackground(short block, const Rect* frame);
 void enableBlockSel(Boolean on);
 Boolean getBlockCellFlag();

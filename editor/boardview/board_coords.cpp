@@ -42,18 +42,6 @@ short ffDZoom2() {
 
 // ---- frame transforms ---------------------------------------------------------------------------
 
-void zoomRectUp(Rect* r, Point c) {
-    Point m = Rect2Center(r);
-    OffsetRect(r, short(m.h - c.h), short(m.v - c.v));
-    InsetRect21(r);
-}
-
-void zoomRectDown(Rect* r, Point c) {
-    Point m = Rect2Center(r);
-    OffsetRect(r, short(-((m.h - c.h) / 2)), short(-((m.v - c.v) / 2)));
-    InsetRect12(r);
-}
-
 Rect currentTvRect() {
     return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
 }
@@ -73,21 +61,6 @@ void GetZoomUnZoomFrame(Rect* r, short zoomAttr) {
 
 static bool hasZoomAttr(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
-}
-
-short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
-    if (!obj || !r) return -1;
-    Rect tv = currentTvRect();
-    Point c = Rect2Center(&tv);
-    if (toZoomed == 1 && !hasZoomAttr(obj)) {
-        zoomRectUp(r, c);
-        return 0;
-    }
-    if (toZoomed == 0 && hasZoomAttr(obj)) {
-        zoomRectDown(r, c);
-        return 1;
-    }
-    return -1;
 }
 
 void AdjustZoomUnZoomFramePosition(OBJ** obj, Rect* r, short toZoomed) {

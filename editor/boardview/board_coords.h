@@ -36,12 +36,13 @@ using camera::DZoom2;
 using camera::getNowDZoom2;
 short ffDZoom2();
 
-// Frame transforms (zoomAttr: r is a frame of the zoomed picture).
-void zoomRectUp(Rect* r, Point c);
-void zoomRectDown(Rect* r, Point c);
+// Frame transforms (zoomAttr: r is a frame of the zoomed picture). Between the two zooms about a
+// centre, and an object's frame into the other zoom, are the camera's.
+using camera::GetInTvObjeFrame;
+using camera::zoomRectDown;
+using camera::zoomRectUp;
 void GetZoomUnZoomFrame(Rect* r, short zoomAttr, Point c);
 void GetZoomUnZoomFrame(Rect* r, short zoomAttr);
-short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed);
 void AdjustZoomUnZoomFramePosition(OBJ** obj, Rect* r, short toZoomed);
 
 // The TV picture's rectangle, as the main window reports it.

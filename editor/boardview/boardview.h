@@ -53,7 +53,6 @@
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
-#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"

@@ -180,7 +180,6 @@ void registerServices() {
     registerStampPaste();
     registerBoardSides();
     registerKeyMoves();
-    registerObjectState();
     // The program save makes the marked objects' pictures their stamps'.
     hooks::Hooks<files::BoardViewFileHooks>::get().refreshGoldStampPictures = [] { auto_gold_stamp_pic(); };
     // The extension buttons act in the main window.

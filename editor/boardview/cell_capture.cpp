@@ -199,16 +199,6 @@ LongPoint GetNearMovePoint() {
     return p;
 }
 
-OBJ** HasNoFinishObj() {
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        if ((**o).flags & kObjFlagHidden) continue;
-        if ((**o).blockFlags & 0x4) continue;
-        if (!((**o).flags & kObjFlagInspectAgain) && (**o).inspected != 0) continue;
-        if (isTargetObjectOfSeparatedInspection(o)) return o;
-    }
-    return nullptr;
-}
-
 short SwitchWorld(OBJ** obj, Point where) {
     static std::uint32_t lastTick = 0;
     auto& h = cellHooks();

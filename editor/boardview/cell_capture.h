@@ -37,7 +37,6 @@ inline CellCaptureHooks& cellHooks() {
 // Flag bits of this unit (the flag word at +50).
 constexpr UInt32 kObjFlagNeighbourField = 0x40;   // drawn as an object of a neighbouring field
 constexpr UInt32 kObjFlagOnStageField = 0x200000; // belongs to the field at the stage position
-constexpr UInt32 kObjFlagInspectAgain = 0x800000; // inspected again even when already judged
 
 // Gathers the objects of the active cell into shared move points: the number of objects moved,
 // 0 when nothing moved, -1 (with the edit undone) when an undo copy could not be made.
@@ -55,8 +54,6 @@ LongPoint stageBoardPoint();
 // stage position; unchanged when no candidate does.
 void FitAidPosoition(LongPoint* point, long range);
 
-// The first object of the current side still to inspect, or none.
-OBJ** HasNoFinishObj();
 // The lighting world for the object under the mouse (or none); the world set or kept, 0 when
 // nothing was done.
 short SwitchWorld(OBJ** obj, Point where);

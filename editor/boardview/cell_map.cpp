@@ -19,7 +19,6 @@
 #include "files/program_repair.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_leads.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/controller_flags.h"
@@ -572,7 +571,7 @@ void setMapScale(Rect* selection) {
 }
 
 Rect getViewMapRect() {
-    return inspection::boardViewPort().getViewMapRect();
+    return ::viewMapRect();
 }
 
 void getViewMapRect(Rect* out, Boolean zoomed) {

@@ -471,7 +471,7 @@ SInt16 getSelectRect(Point start, Rect* out, const Rect* limit, long divisor, SI
     if (!out || !limit) return kSelectNone;
     const UInt32 pressTick = time::ticks();
     const short startCursor = getCursorType();
-    const Rect map = inspection::boardViewPort().getViewMapRect();
+    const Rect map = ::viewMapRect();
     const Rect tv = currentTvRect();
     OverlayTarget target = OverlayTarget::kNone;
     if (!EmptyRect(&map) && sameSize(*limit, map))
@@ -606,7 +606,7 @@ Boolean putBlanceRect(WindowRef window, Point where) {
         if ((**o).kind == kKindCELLA && getUniversalHandle(o, kCellAid2TypeUniversal))
             CellAidFineTuningByCellAidPic(o, ((**o).flags & kObjFlagZoomed) ? gVDWorld : gWorld);
     } else {
-        const Rect map = inspection::boardViewPort().getViewMapRect();
+        const Rect map = ::viewMapRect();
         if (PtInRect(where, &map)) {
             drawNewObjectsHooks().hiliteGpButton(1, 1);
             SysBeep(1);

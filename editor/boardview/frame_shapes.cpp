@@ -33,6 +33,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/cellaid/cell_aid_display.h"
 #include "machine/machine_hooks.h"
+#include "model/objects/bad_mark_frame.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/stamp_copy.h"

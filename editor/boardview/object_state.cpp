@@ -4,10 +4,8 @@
 #include <cstdio>
 
 #include "editor/boardview/board_coords.h"
-#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
 #include "machine/linear_encoder.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -189,10 +187,6 @@ void DebugForCaptue() {
              reinterpret_cast<const BitMap*>(*GetPortPixMap(GetWindowPort(gMainWin))), &from, &to, srcCopy,
              nullptr);
     time::sleepTicks(120);
-}
-
-void registerObjectState() {
-    inspection::boardViewPort().PushTempHideForNGAreaType = [] { return long(PushTempHideForNGAreaType()); };
 }
 
 } // namespace q7n::boardview

@@ -57,7 +57,4 @@ void DebugForPicture(PicHandle pic);
 // Shows the whole live frame in the main window's TV frame for two seconds.
 void DebugForCaptue();
 
-// Fills the slots of the layers below that the object state utilities and debug aids answer.
-void registerObjectState();
-
 } // namespace q7n::boardview

@@ -1,12 +1,8 @@
 // Repositioning objects by finding them again: after a board or its fixture has shifted, each
 // selected object's reference picture is found in the current capture and the object is moved
-// onto it. Also the two-pass strip search the inspection run uses to align a frame in its capture,
-// taking neighbour-field objects into the field on screen, select-all of that field, and the
-// cell-map frames of the good objects.
-//
-// The strip search keeps every shifted frame inside the searched world, so no comparison reads
-// outside its pixels; among equal scores the first (smallest) offset wins, because every pixel of
-// distance costs 10 on top of the difference.
+// onto it. Also taking neighbour-field objects into the field on screen, select-all of that field,
+// and the cell-map frames of the good objects. (The strip search that aligns a frame in its capture
+// is the inspection layer's, inspection/strip_search.h.)
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -30,18 +26,6 @@ struct RefindHooks {
 inline RefindHooks& refindHooks() {
     return hooks::Hooks<RefindHooks>::get();
 }
-
-// Aligns frame (in/out) in world against refRect of reference by two strip searches of at most
-// range pixels each way; a frame narrower than tall takes doFindObjV, any other doFindObjH. The
-// last argument is not read.
-void doFindObj(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
-               long halfWidth, Boolean unused);
-// Horizontal offsets first (with a horizontal strip), then vertical ones.
-void doFindObjV(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
-                long halfWidth);
-// Vertical offsets first, then horizontal ones.
-void doFindObjH(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
-                long halfWidth);
 
 // Whether a picture is marked: a version-2 header (bytes 10..17 00 11 02 FF 0C 00 FF FE or FF)
 // whose byte 39 has bit 0 set. Marked pictures are no search reference.

@@ -44,13 +44,6 @@ bool flipSkipsKind(SInt16 k) {
     return k == kKindBC39 || k == kKindPACK || k == kKindSLBL || k == kKindFLXD || k == kKindEP;
 }
 
-// One byte of a size word scaled by f, truncated and kept to a byte: a doubled margin that would
-// pass 255 would otherwise run into its neighbour.
-UInt16 zoomScaleWord(UInt16 w, double f) {
-    const long hi = std::min(255L, long((w >> 8) * f)), lo = std::min(255L, long((w & 0xFF) * f));
-    return UInt16(hi * 256 + lo);
-}
-
 } // namespace
 
 void changeAllAZoomUnZoomObj() {
@@ -71,29 +64,6 @@ void changeAllAZoomUnZoomObj() {
                 (**o).flags &= ~kObjFlagZoomed;
         }
     }
-}
-
-void ReSizeObj(OBJ** obj, short mode) {
-    if (!obj) return;
-    const double f = mode == 1 ? 2.0 : (mode == 0 ? 0.5 : 1.0);
-    const Rect old = (**obj).rect;
-    Rect r = old;
-    GetInTvObjeFrame(obj, &r, mode);
-    if ((**obj).rollRectFlag) {
-        Rect r2 = (**obj).rect2;
-        const short w = short((r2.right - r2.left) * f), h = short((r2.bottom - r2.top) * f);
-        r2.right = short(r2.left + w);
-        r2.bottom = short(r2.top + h);
-        const Point c{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
-        OffsetRect(&r2, short(c.h - (r2.left + r2.right) / 2), short(c.v - (r2.top + r2.bottom) / 2));
-        (**obj).rect2 = r2;
-    }
-    obj::set<UInt16>(obj, kObjFindMargins, zoomScaleWord(obj::get<UInt16>(obj, kObjFindMargins), f));
-    obj::set<UInt16>(obj, kObjFindMargins2, zoomScaleWord(obj::get<UInt16>(obj, kObjFindMargins2), f));
-    if (RgnHandle mask = obj::maskRgn(obj)) MapRgn(mask, &old, &r);
-    if (PolyHandle poly = obj::poly(obj)) MapPoly(poly, &old, &r);
-    (**obj).rect = r;
-    if (obj::isMarker(obj)) ::resizeMarker(obj);
 }
 
 int FlipZoomAtt() {

@@ -6,6 +6,7 @@
 
 #include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
+#include "inspection/view_zoom.h"
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -22,8 +23,8 @@ namespace q7n::boardview {
 // from the machine's bag (machine::AutoAdjustHooks::GetTargetWorld).
 void changeAllAZoomUnZoomObj();
 int FlipZoomAtt();
-// Converts the geometry for a zoom change: mode 1 to the zoomed picture, 0 to the unzoomed one.
-void ReSizeObj(OBJ** obj, short mode);
+// The geometry converted for a zoom change is the inspection layer's (inspection/view_zoom.h).
+using ::ReSizeObj;
 void UnShowUnZoomZoomObj(unsigned char hide, unsigned char which);
 int HideUnZoomObj(unsigned char hide);
 int HideZoomObj(unsigned char hide);

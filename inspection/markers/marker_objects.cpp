@@ -244,7 +244,7 @@ void changeToMaker(OBJ** object) {
     }
     if ((q7n::prefs::read<UInt8>(kPrefNewMarkerZoom) & kNewMarkerZoomBit) &&
         !((**object).flags & kObjFlagZoomed)) {
-        board.resizeForZoom(object);
+        ReSizeObj(object, 1);
         (**object).flags |= kObjFlagZoomed;
         if (gWorld != gVDWorld) q7n::camera::DZoom2(1);
         disposePicHandle(object);

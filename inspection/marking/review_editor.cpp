@@ -26,6 +26,7 @@
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
@@ -800,7 +801,7 @@ OSErr openFlaseReportEditor(badNGList* list) {
     if (eventOut(event)) list->reviewSignalPending = 1;
 
     WindowRef w = list->window;
-    Rect r = q7n::inspection::boardViewPort().getViewMapRect();
+    Rect r = ::viewMapRect();
     eraseIn(w, r);
     InsetRect(&r, 1, 1);
     if (w && !EmptyRect(&r)) {
@@ -951,7 +952,7 @@ UInt16 getCommandFlaseReportEditor(badNGList* list) {
         case kEditorOsEvent:
             if (e.what == kEditorOsEvent && ((e.message >> 24) & 0xFF) == kEditorMouseMovedMessage) break;
             q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().handleUpdate(e);
-            eraseIn(w, q7n::inspection::boardViewPort().getViewMapRect());
+            eraseIn(w, ::viewMapRect());
             if (e.what == kEditorOsEvent && (e.message & kEditorResumeFlag) && w) SelectWindow(w);
             redrawEditor(list);
             break;

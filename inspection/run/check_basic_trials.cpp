@@ -16,6 +16,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "inspection/board_view_port.h"
 #include "inspection/filtering.h"
+#include "inspection/strip_search.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -238,8 +239,8 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     }
                     Rect refined = trial;
                     Rect objRect = rect;
-                    q7n::inspection::boardViewPort().doFindObj(world, pic.world, &refined, &objRect, s.passes,
-                                                               s.refineStep, Boolean(s.blackWhite));
+                    q7n::inspection::doFindObj(world, pic.world, &refined, &objRect, s.passes, s.refineStep,
+                                               Boolean(s.blackWhite));
                     if (!inside(refined, bounds)) {
                         DebugPrintfWithTime("[%d,%d] {%d,%d,%d,%d} r{%d,%d,%d,%d} obr{%d,%d,%d,%d} "
                                             "saveRect{%d,%d,%d,%d} cnt:%ld i:%ld",

@@ -313,8 +313,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
     if (isNG(obj)) {
         if (isHiSpeedMode() && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0 && window) {
             Rect frame;
-            auto& view = q7n::inspection::boardViewPort();
-            if (view.GetInTvObjeFrame(obj, &frame, q7n::camera::getNowDZoom2()) >= 0) {
+            if (q7n::camera::GetInTvObjeFrame(obj, &frame, q7n::camera::getNowDZoom2()) >= 0) {
                 PortKeeper port;
                 SetGWorld(GetWindowPort(window), nullptr);
                 const RGBColor red{0xFFFF, 0, 0};

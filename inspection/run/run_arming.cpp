@@ -23,7 +23,6 @@
 #include "files/program_file.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/review_port.h"
@@ -56,6 +55,7 @@
 #include "machine/side_white_led.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/log/debug_log.h"
@@ -121,9 +121,6 @@ constexpr char kStopFrame[] = "\x02"
 
 ArmingHooks& arm() {
     return armingHooks();
-}
-inspection::BoardViewPort& view() {
-    return inspection::boardViewPort();
 }
 // The line's list of block barcodes; the board's own barcode goes in as well.
 files::BarcodeInputHooks& blockBarcodes() {
@@ -734,7 +731,7 @@ short CommandOperationStopRunEject(short command, short previous) {
         gDrawCellByBlueAtLeastOneFinsh = 0;
         const bool stepLit = q7n::inspection::shellPort().runMode() != 0;
         const bool stopWhenDone = !(previous == kCmdPause && (prefWord(128) != 0 || stepLit));
-        if (view().HasNoFinishObj() != nullptr) {
+        if (::HasNoFinishObj() != nullptr) {
             short mode = 0;
             if (optionHeld()) mode = commandHeld() ? 2 : 1;
             if (canFlushWorld()) {

@@ -52,11 +52,14 @@
 #include "machine/machine_hooks.h"
 #include "machine/roll_printer.h"
 #include "machine/stage_moves.h"
+#include "model/objects/bad_mark_frame.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
@@ -272,7 +275,7 @@ void drawFieldOnViewMap(const Rect& viewRect, bool hadNG, bool brevander) {
     lastViewCellRect = viewRect;
     CGContextRef c = ::getCGImageContext(3);
     if (c) {
-        const Rect map = boardView().getViewMapRect();
+        const Rect map = ::viewMapRect();
         const double height = double(CGBitmapContextGetHeight(c));
         auto toLayer = [&](const Rect& r) {
             const double left = r.left - map.left, top = r.top - map.top;
@@ -398,7 +401,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         }
     } else if (kind == kKindLBADM) {
         Rect mark = (**o).rect;
-        bv.setEnclosedBadMark(o, &mark);
+        ::setEnclosedBadMark(o, &mark);
         const bool toZoomed = gWorld != gVDWorld && !((**o).flags & kFlagZoomed);
         if (toZoomed) UnZoomToZoomRect(&mark);
         markSkipped(o, 0);
@@ -655,7 +658,6 @@ Boolean checkingObj(WindowRef window, short command) {
 }
 
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {
-    auto& bv = boardView();
     const UInt32 changeClass = ::GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
     q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
@@ -801,7 +803,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (pending) return 1;
 
     auto& calibration = q7n::machine::calibrationPort();
-    if (gTryCountForAreaCheck != 0 && bv.PushTempHideForNGAreaType() != 0) {
+    if (gTryCountForAreaCheck != 0 && ::PushTempHideForNGAreaType() != 0) {
         gTryCount = SInt16(gTryCountForAreaCheck);
         gTryTempCount = gTryCountForAreaCheck;
         gTryCountForAreaCheck = 0;

@@ -582,6 +582,7 @@ enum : UInt32 {
     kObjFlagZoomed = 0x100000,           // bit 20
     kObjFlagPackGeometryMark = 0x200000, // bit 21
     kObjFlagInShownField = 0x200000,     // bit 21 seen from the board view: lies in the field shown
+    kObjFlagInspectAgain = 0x800000,     // bit 23, inspected again even when already judged
     kObjFlagSearchMargin182 = 0x1000000, // bit 24
 };
 // Flag bits a new object and a pasted copy start without: hidden to pack view mark (bits 0 to 6)

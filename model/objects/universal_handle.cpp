@@ -656,6 +656,16 @@ Boolean isTargetObjectOfSeparatedInspection(OBJ** obj) {
     return number == 0 || number == q7n::prefs::read<UInt8>(kPrefMachineNumber);
 }
 
+OBJ** HasNoFinishObj() {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if ((**o).flags & kObjFlagHidden) continue;
+        if ((**o).blockFlags & kObjBlockSkipped) continue;
+        if (!((**o).flags & kObjFlagInspectAgain) && (**o).inspected != 0) continue;
+        if (isTargetObjectOfSeparatedInspection(o)) return o;
+    }
+    return nullptr;
+}
+
 namespace {
 
 bool takesMachineNumber(OBJ** o) {

@@ -191,6 +191,9 @@ Boolean getPackageNameFromObject(OBJ** obj, char* out, std::size_t outSize = 256
 int isBarcodeType(int kind);
 Boolean isBarcodeObject(OBJ** obj);
 Boolean isTargetObjectOfSeparatedInspection(OBJ** obj);
+// The first object of the current side still to inspect (shown, its block not skipped, not judged
+// yet or to be judged again, and this machine's in a separated inspection), or none.
+OBJ** HasNoFinishObj();
 void setMachineNumberAt(long x, long y, int number);
 void setMachineNumberOfActiveCell(int number);
 void setMachineNumberInBlock(int block, int number);

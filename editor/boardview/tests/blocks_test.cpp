@@ -8,6 +8,7 @@
 #include "camera/up_down_cam.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "model/objects/bad_mark_frame.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"

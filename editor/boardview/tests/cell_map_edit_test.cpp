@@ -20,6 +20,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
+#include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace cell_map_edit {
@@ -67,6 +69,12 @@ bool active(OBJ** o) {
     return ((**o).flags & kObjFlagActiveCell) != 0;
 }
 
+// The main window's overview frame whose inside is the map.
+Rect frameAround(Rect map) {
+    InsetRect(&map, -1, -1);
+    return map;
+}
+
 // The map of the main window is 200 x 100 at (0, 0); the TV picture 640 x 480 at 500 pixels per
 // cm (the board view fixture).
 class CellMapPressTest : public BoardViewTest {
@@ -75,7 +83,7 @@ protected:
         BoardViewTest::SetUp();
         iniFrameColor();
         resetMapScale();
-        inspection::boardViewPort().getViewMapRect = [this] { return map; };
+        mapFrame.set(frameAround(map));
         auto& h = cellMapHooks();
         h.setButtonInactive = [this](short n, bool inactive) {
             said.push_back("button " + std::to_string(n) + (inactive ? " off" : " on"));
@@ -111,6 +119,7 @@ protected:
     }
 
     Rect map{0, 0, 100, 200};
+    ScopedValue<Rect> mapFrame{dropsPicFrame, dropsPicFrame};
     short toolItem = 0;
     int mapRedraws = 0, beeps = 0;
     std::vector<std::string> said;
@@ -213,6 +222,7 @@ TEST_F(CellMapPressTest, RubberBandsReplaceAddAndRemoveCells) {
 
 TEST_F(CellMapPressTest, ZoomingStopsAtFifteenTimesWithABeep) {
     map = Rect{0, 0, 150, 300};
+    mapFrame.set(frameAround(map));
     struct Case {
         const char* name;
         Rect second;
@@ -337,7 +347,7 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 500);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
         hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
-        inspection::boardViewPort().getViewMapRect = [this] { return map; };
+        mapFrame.set(frameAround(map));
         viewHooks().doPopUpMenu_MENU159 = [this](const char* title, const char*) {
             menus.push_back(title);
             return short(0);
@@ -369,6 +379,7 @@ protected:
     }
 
     Rect map{0, 0, 100, 200};
+    ScopedValue<Rect> mapFrame{dropsPicFrame, dropsPicFrame};
     Point click{};
     std::uint32_t holdUntil = 0;
     std::vector<std::string> menus;

@@ -8,12 +8,11 @@
 
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/object_state.h"
-#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/tests/boardview_fixture.h"
-#include "inspection/board_view_port.h"
 #include "machine/linear_encoder.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -43,7 +42,6 @@ protected:
     }
     std::vector<std::string> lines;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped savedPort;
     hooks::Hooks<ui::UiInputHooks>::Scoped savedInput;
 };
 
@@ -84,15 +82,14 @@ TEST_F(ObjectStateTest, NGSolderHidesThePlainObjectsForTheMomentAndOnlyThoseCome
     for (const Case& c : cases) objects.push_back(object(c.kind, c.flags));
     obj::set<UInt8>(objects[0], kObjResultByte, 3);
 
-    boardview::registerObjectState();
-    EXPECT_EQ(inspection::boardViewPort().PushTempHideForNGAreaType(), 1L);
+    EXPECT_EQ(PushTempHideForNGAreaType(), 1);
     EXPECT_EQ(obj::get<UInt8>(objects[0], kObjResultByte), 0) << "the NG solder loses its result";
     EXPECT_EQ((**objects[0]).flags & kObjFlagInspectAgain, 0u);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(((**objects[i]).flags & kObjFlagHidden) != 0, cases[i].hiddenWhilePushed);
     }
-    EXPECT_EQ(boardview::PopTempHide(), 2);
+    EXPECT_EQ(PopTempHide(), 2);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(((**objects[i]).flags & kObjFlagHidden) != 0, cases[i].hiddenAfterPop);
@@ -102,12 +99,12 @@ TEST_F(ObjectStateTest, NGSolderHidesThePlainObjectsForTheMomentAndOnlyThoseCome
 TEST_F(ObjectStateTest, WithoutNGSolderNothingIsHidden) {
     OBJ** okSolder = object(kKindSOLD);
     OBJ** plain = object(kKindRECT);
-    EXPECT_EQ(boardview::PushTempHideForNGAreaType(), 0) << "every solder object OK";
+    EXPECT_EQ(PushTempHideForNGAreaType(), 0) << "every solder object OK";
     EXPECT_EQ(UInt32((**plain).flags), 0u);
     EXPECT_EQ(UInt32((**okSolder).flags), 0u);
     disposeObj(okSolder);
     disposeObj(plain);
-    EXPECT_EQ(boardview::PushTempHideForNGAreaType(), 0) << "empty side";
+    EXPECT_EQ(PushTempHideForNGAreaType(), 0) << "empty side";
 }
 
 TEST_F(ObjectStateTest, FalseNGCountsOfBothSidesAndTheStampsAreCleared) {

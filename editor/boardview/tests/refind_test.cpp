@@ -15,6 +15,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/angle_world.h"
+#include "inspection/strip_search.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
@@ -30,6 +31,9 @@ namespace q7n::test {
 namespace {
 
 using namespace q7n::boardview;
+using q7n::inspection::doFindObj;
+using q7n::inspection::doFindObjH;
+using q7n::inspection::doFindObjV;
 
 constexpr Rect kWorld{0, 0, 200, 240};
 

@@ -15,6 +15,7 @@
 #include "files/file_hooks.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/strip_search.h"
 #include "inspection/tests/scoped_live_view.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -120,7 +121,7 @@ TEST_F(RegistrationTest, RefindingAndGradationReachTheBoardView) {
     PixelWorld reference(bounds, pattern), moved(bounds, [&](int h, int v) { return pattern(h - 3, v); });
     Rect frame{30, 40, 70, 80};
     Rect ref = frame;
-    boardview::doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
+    inspection::doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
     EXPECT_EQ(frame.left, 43);
 }
 

@@ -17,9 +17,11 @@
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_info.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/dialog_items.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -76,7 +78,8 @@ const EventRecord kEscape = editorKey(0x1B, 0x35);
 
 // A main window at (100, 50) with the view map at the right of its 640 x 480 camera view.
 constexpr Rect kEditorWindow{50, 100, 666, 1000};
-constexpr Rect kViewMap{0, 700, 616, 900};
+// The main window's overview frame: the map inside it is (0, 700, 616, 900).
+constexpr Rect kViewMapFrame{-1, 699, 617, 901};
 
 class ReviewEditorTest : public MarkingModelTest {
 protected:
@@ -84,7 +87,6 @@ protected:
         MarkingModelTest::SetUp();
         setEventSource(&events);
         window = ui::newWindow(kEditorWindow);
-        inspection::boardViewPort().getViewMapRect = [] { return kViewMap; };
         auto& h = marking::reviewEditorHooks();
         h.reviewOverlayMessage = [this](const char* text) { messages.emplace_back(text); };
         okCombinationFlag = ngCombinationFlag = allowToClickGoodFlag = 0;
@@ -129,6 +131,7 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<marking::ReviewEditorHooks>::Scoped editorScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScope;
+    ScopedValue<Rect> mapFrame{dropsPicFrame, kViewMapFrame};
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
 };
 
@@ -428,7 +431,6 @@ protected:
         ngPlace(8000, 6000);
         ngPlace(11000, 6000);
         window = ui::newWindow(kEditorWindow);
-        inspection::boardViewPort().getViewMapRect = [] { return kViewMap; };
         auto& m = marking::markingHooks();
         m.openReviewEditor = [this](badNGList* l) {
             list = l;
@@ -456,6 +458,7 @@ protected:
     badNGList* list = nullptr;
     hooks::Hooks<marking::ReviewEditorHooks>::Scoped editorScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScope;
+    ScopedValue<Rect> mapFrame{dropsPicFrame, kViewMapFrame};
 };
 
 TEST_F(ReviewByKeysTest, NGGoodNGMarksTheNGPlaces) {

@@ -87,12 +87,6 @@ protected:
         auto& results = inspection::runResultHooks();
         results.PopTempHide = [] {};
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
-        auto& bv = inspection::boardViewPort();
-        bv.HasNoFinishObj = []() -> OBJ** {
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-                if (!(**o).inspected) return o;
-            return nullptr;
-        };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };

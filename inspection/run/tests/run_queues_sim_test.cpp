@@ -63,16 +63,6 @@ protected:
         setHasUpDownCam(3);
         // The end of a board as the application's result display sees it.
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { note("board end"); };
-        auto& view = inspection::boardViewPort();
-        // The area re-check hides every object but the NG area object for the board's last pass.
-        view.PushTempHideForNGAreaType = [this] {
-            if (!areaObj || areaTaken) return 0L;
-            areaTaken = true;
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-                if (o != areaObj) (**o).flags |= 1;
-            (**areaObj).inspected = 0;
-            return 1L;
-        };
         machine::calibrationPort().ResetTempCalibrate = [this] { note("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             note("SetTempCalibrate " + std::to_string(n));
@@ -133,8 +123,11 @@ protected:
         brevander("Brevander block 3", 3, 500, 0);
         brevander("Brevander block 4", 4, 700, 0);
         brevander("Brevander setup 2", 3, 500, 2);
-        areaObj = add("area re-check");
-        (**areaObj).inspected = 1;
+        // An area (solder) object found NG and held back: the area re-check at the end of the
+        // board takes it up again and hides the ordinary objects for its pass.
+        OBJ** area = held(add("area re-check"));
+        (**area).kind = kKindSOLD;
+        (**area).flags |= kObjFlagNG;
         teach();
         // The repeat object's part is missing at its first capture only.
         showBoard({retry});
@@ -182,9 +175,7 @@ protected:
     ScopedValue<SInt32> retrySetting{myConfig[41], 1};
 
     std::map<OBJ**, std::string> names;
-    OBJ** areaObj = nullptr;
     OBJ** retry = nullptr;
-    bool areaTaken = false;
     bool judgedRetry = false;
     std::vector<std::vector<std::string>> ticks;
     std::vector<std::string> devices;
@@ -213,7 +204,10 @@ TEST_F(QueueOrderSimTest, EachQueueStepReopensItsObjectsForTheNextTickInTheQueue
                                             "Brevander block 3",
                                             "Brevander block 4",
                                             "Brevander setup 2",
+                                            "area re-check",
                                             "area re-check"};
+    // The area object, still NG after its pass, is taken once more: the camera-setup steps the area
+    // pass restarts load the retry count again.
     EXPECT_EQ(judged, expected);
     // Up to the area re-check every tick judged a field: no queue step took a tick of its own.
     // Its pass hides the rest of the board, so what the restarted steps re-open there is never

@@ -34,6 +34,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/gport.h"
@@ -72,7 +73,6 @@ protected:
             return Boolean(true);
         };
         hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
-        bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
         inspection::shellPort().runMode = [this] { return runMode; };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
@@ -156,6 +156,8 @@ protected:
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
     hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
+    // The view map of the main window: (0, 0, 100, 100) inside its frame.
+    ScopedValue<Rect> mapFrame{dropsPicFrame, Rect{-1, -1, 101, 101}};
     ScopedValue<SInt16> tries{gTryCount, 0};
     ScopedValue<SInt16> retrying{gNowReTry, 0};
     ScopedValue<SInt32> loops{gLoopCapture, 0};
@@ -429,6 +431,7 @@ TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCoun
     (**objs[1]).blockNo = 3;
     (**objs[4]).kind = 15;
     (**objs[4]).rect = Rect{20, 20, 60, 60};
+    (**objs[4]).rect2 = Rect{-20, -20, 20, 20}; // it encloses its whole frame
     (**objs[5]).rect = Rect{30, 30, 40, 40};
     (**objs[6]).rect = Rect{40, 40, 50, 50};
     (**objs[7]).rect = Rect{50, 50, 70, 70};

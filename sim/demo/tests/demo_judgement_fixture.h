@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <random>
 
-#include "editor/boardview/refind.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -59,12 +58,6 @@ protected:
         Analysis = 0;
         inspection::registerObjectChecks();
         inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
-        // The strip search that re-centres a trial, as the application registers it.
-        inspection::boardViewPort().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
-                                                   Rect* refRect, long range, long halfWidth,
-                                                   Boolean unused) {
-            boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
-        };
         ASSERT_TRUE(buildDemoProgram(board, nominal, sim::demo::ProgramOptions{}));
     }
     void TearDown() override {

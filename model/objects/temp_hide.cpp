@@ -1,10 +1,7 @@
-#include "editor/boardview/temp_hide.h"
+#include "model/objects/temp_hide.h"
 
-#include "editor/boardview/cell_capture.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
-
-namespace q7n::boardview {
 
 namespace {
 
@@ -16,12 +13,12 @@ bool isNgSold(OBJ** o) {
 
 int PushTempHideForNGAreaType() {
     int ngSold = 0;
-    for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o))
+    for (OBJ** o = getHeadObj(); o != nullptr; o = q7n::obj::next(o))
         if (isNgSold(o)) ++ngSold;
     if (ngSold == 0) return 0;
-    for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
+    for (OBJ** o = getHeadObj(); o != nullptr; o = q7n::obj::next(o)) {
         if (isNgSold(o)) {
-            obj::set<UInt8>(o, kObjResultByte, 0);
+            q7n::obj::set<UInt8>(o, kObjResultByte, 0);
             (**o).flags &= ~kObjFlagInspectAgain;
         }
         // An object the operator hid gets no temporary mark, so that PopTempHide leaves it hidden.
@@ -35,7 +32,7 @@ int PushTempHideForNGAreaType() {
 
 int PopTempHide() {
     int shown = 0;
-    for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
+    for (OBJ** o = getHeadObj(); o != nullptr; o = q7n::obj::next(o)) {
         if (((**o).flags204 & kObjFlags204TempHidden) == 0) continue;
         (**o).flags &= ~kObjFlagHidden;
         (**o).flags204 = UInt16((**o).flags204 & ~kObjFlags204TempHidden);
@@ -43,5 +40,3 @@ int PopTempHide() {
     }
     return shown;
 }
-
-} // namespace q7n::boardview

@@ -1,8 +1,8 @@
 // Objects hidden for the moment come back; what the operator hid stays hidden.
 #include <gtest/gtest.h>
 
-#include "editor/boardview/temp_hide.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/objects/tests/store_fixture.h"
 
 namespace q7n::test {
@@ -31,13 +31,13 @@ TEST_F(TempHideTest, OnlyTheObjectsHiddenForTheMomentAreShownAgain) {
         (**o).flags204 = c.flags204;
         objects.push_back(o);
     }
-    EXPECT_EQ(boardview::PopTempHide(), 2);
+    EXPECT_EQ(PopTempHide(), 2);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(UInt32((**objects[i]).flags), cases[i].wantFlags);
         EXPECT_EQ(UInt16((**objects[i]).flags204), cases[i].wantFlags204);
     }
-    EXPECT_EQ(boardview::PopTempHide(), 0) << "nothing left to show";
+    EXPECT_EQ(PopTempHide(), 0) << "nothing left to show";
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 // hidden. Main thread only.
 #pragma once
 
-namespace q7n::boardview {
-
 // When the current side has NG solder (SOLD) objects, they lose their result and every shown
 // object of kinds 0 to 9 is hidden for the moment; the number of NG solder objects (0, with
 // nothing hidden, when there is none).
@@ -14,5 +12,3 @@ int PushTempHideForNGAreaType();
 // Every object of the current side marked hidden for the moment is shown again and unmarked;
 // how many.
 int PopTempHide();
-
-} // namespace q7n::boardview
