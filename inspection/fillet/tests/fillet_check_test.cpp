@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "checks/color/color_hooks.h"
-#include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
@@ -21,6 +20,7 @@
 #include "inspection/shell_port.h"
 #include "machine/run_port.h"
 #include "model/imaging_access.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/store_hooks.h"
