@@ -102,7 +102,6 @@
 
 SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;
-SInt32 gPassRunIdle = 0;
 SInt32 gIdleCount = 0;
 SInt32 gStartupWait = 90;
 SInt16 gCursorUse = 0;

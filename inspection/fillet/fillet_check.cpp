@@ -300,7 +300,6 @@ private:
     GWorldPtr world;
     OBJ** obj;
     FilletHooks& hooks = filletHooks();
-    q7n::inspection::ShellPort& shell = q7n::inspection::shellPort();
     q7n::inspection::BoardViewPort& view = q7n::inspection::boardViewPort();
     bool vuzo = false;
     bool analysis = false;
@@ -353,7 +352,7 @@ private:
 
 // The reference cleared, the timer started, the analysis overlay placed and the world to judge.
 void FilletCheck::begin() {
-    vuzo = shell.analyzeFromVuzo();
+    vuzo = analyzeFromVuzo != 0;
     analysis = vuzo || q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() != 0;
     q7n::obj::set<SInt32>(obj, kObjReference, 0);
     start_timer();
