@@ -25,7 +25,7 @@
 #include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run_results.h"
-#include "inspection/shell_port.h"
+#include "inspection/run_state.h"
 #include "machine/loader_channel.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/stage_moves.h"
@@ -548,7 +548,10 @@ void updateDropFrame(short) {
     if (pushPopButtonFlag()) return;
     updateMap();
     OBJ** object = gSelObj;
-    boardview::updateCellEditButton(object);
+    for (const boardview::CellButtonStep& step : boardview::cellEditButtonSteps(object))
+        setButtonInactive(step.number, step.inactive);
+    updateCellEditGroupButton();
+    button4Draw(object);
     if (!object || !*object) {
         cameraPort().drawScreenMap();
     } else if (((*object)->flags & 1u) == 0) {
@@ -690,7 +693,7 @@ const QImage& previewPictureWorld() {
 }
 
 void preViewPicWdPic(const QImage& image) {
-    if (inspection::shellPort().analyzeFromVuzo()) return;
+    if (analyzeFromVuzo != 0) return;
     const Rect area = gPreviewRect;
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return;

@@ -53,7 +53,6 @@ SInt32 gEjectTool = 0;
 SInt16 gLastJob = 0;
 SInt16 trackButton_item = 0;
 SInt32 JobIsLastRun = 0;
-SInt32 gRunMode = 0;
 SInt16 tempStat = 0;
 
 namespace q7n::app {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/run_state.h" // gRunMode, the step toggle this row writes
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -36,7 +37,6 @@ extern SInt32 gEjectTool;
 extern SInt16 gLastJob;
 extern SInt16 trackButton_item;
 extern SInt32 JobIsLastRun;
-extern SInt32 gRunMode;
 extern SInt16 tempStat;
 
 namespace q7n::app {

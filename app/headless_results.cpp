@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/message_line.h"
 #include "inspection/shell_port.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/hooks.h"
@@ -82,10 +83,11 @@ void registerHeadlessResults(bool noDisplay) {
             }
         }
     };
-    // The run's message line still goes to the screen's line, and is written out as well.
-    auto& messageLine = inspection::shellPort().runMessageLine;
-    messageLine = [shown = messageLine](const char* text) {
-        shown(text);
+    // The run's message line still goes to the screen's line, and is written out as well. The
+    // line is drawn here as app/ports_inspection.cpp's fill draws it, not through a kept copy of
+    // that slot, so that each text is one slot call.
+    inspection::shellPort().runMessageLine = [](const char* text) {
+        drawMsg(text ? text : "");
         writeOut(messageLineText(text ? text : ""));
     };
 }

@@ -33,9 +33,9 @@ std::string slotCallsText(const hooks::SlotCallCounts& counts);
 bool runsWithoutDisplay();
 
 // The end of a board's two shells: without a display (`noDisplay`) the run's showBoardEnd port is
-// filled with the writer to standard output, and the run's messageLine slot writes each text there
-// too after showing it as before; with a display the slots stay as they are (the banner and the
-// message line show the board).
+// filled with the writer to standard output, and the run's messageLine slot shows each text on
+// the message line as before and writes it there too; with a display the slots stay as they are
+// (the banner and the message line show the board).
 // Once per run shell bag.
 void registerHeadlessResults(bool noDisplay);
 

@@ -101,7 +101,6 @@
 #include "ui/shell_port.h"
 
 SInt32 gPassSerial = 0;
-SInt32 gPassRunIdle = 0;
 SInt32 gIdleCount = 0;
 SInt16 gCursorUse = 0;
 SInt16 gLanCommandKey = 0;

@@ -10,6 +10,7 @@
 // caused) returns at once. Main thread only.
 #pragma once
 
+#include "editor/boardview/draw_hooks.h"    // gPassRunIdle: an inner event loop runs
 #include "editor/boardview/object_state.h"  // gDrawMsgDebugItem: the message line's debug item
 #include "editor/boardview/preview_strip.h" // gGoldStampDrawed: the preview's gold-stamp mark
 #include "imaging/cache/sleep_queue.h"      // gSleepWakeUp: the wake mark the idle step clears
@@ -21,8 +22,6 @@
 // throttle reads it.
 // Set while an inner event loop reads the controller line itself; the idle step leaves it alone.
 extern SInt32 gPassSerial;
-// Set while an inner event loop runs; no inspection step is started meanwhile.
-extern SInt32 gPassRunIdle;
 // Passes since the start-up wait ended.
 extern SInt32 gIdleCount;
 // Message-line erase counter gExtraBarcodeEraceReserve (machine/loader_channel.h): set by the

@@ -35,11 +35,10 @@ void registerRunBoardViewPort() {
     s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
 }
 
-// The command row's step toggle and pause button (the message line and the cell buttons' analysis
-// are filled with the rest of the inspection layer's).
+// The command row's pause button (its step toggle is gRunMode, which the row writes; the message
+// line is filled with the rest of the inspection layer's).
 void registerShellPort() {
     auto& shell = inspection::shellPort();
-    shell.runMode = [] { return gRunMode; };
     // The operator broke a check off with the pause button.
     shell.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
 }

@@ -45,7 +45,6 @@ namespace q7n::app {
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
     pass.GetMainMode = [] { return short(GetMainMode()); };
-    pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
 }
 

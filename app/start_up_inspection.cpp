@@ -177,8 +177,6 @@ void registerInspectionRunServices() {
     cellMap.setButtonInactive = [](short n, bool inactive) { setButtonInactive(n, inactive); };
     cellMap.hiliteButton2 = [](short n, bool on) { hiliteButton2(n, on); };
     cellMap.getCellEditGroupHiliteItem = [] { return getCellEditGroupHiliteItem(); };
-    cellMap.updateCellEditGroupButton = [] { updateCellEditGroupButton(); };
-    cellMap.button4Draw = [](OBJ** obj) { button4Draw(obj); };
     cellMap.MapEditButton = [](Point where) { return MapEditButton(where); };
     cellMap.hiliteGroupButton = [](short n) { hiliteButton(n, 1); };
     cellMap.popUpCellEditMenu = [](Point where, bool arrange) { return popUpCellEditMenu(where, arrange); };

@@ -58,7 +58,6 @@ void registerStampListStartUp() {
     hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
         return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();
     };
-    inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
 }
 

@@ -12,10 +12,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/ratio_reporter.h"
-#include "imaging/cache/cache_world.h"
 #include "imaging/labelling/labelling.h"
+#include "model/objects/obj_cache.h"
+#include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/ui/cell_list.h"
 
 namespace {
 
@@ -72,23 +72,17 @@ void BM_cvConnectedComponentsWithStats(benchmark::State& state) {
 
 // A 5 MP 32-bit world cached on one object.
 constexpr short kWorldWidth = 2592, kWorldHeight = 1944;
-struct CachedObject {
-    UInt32 id = 0;
-};
-CachedObject gObject;
-
+// An object record with one picture.
 OBJ** objectHandle() {
-    static Handle h = NewHandleClear(4);
+    static Handle h = [] {
+        Handle record = NewHandleClear(long(sizeof(OBJ)));
+        (**reinterpret_cast<OBJ**>(record)).picNum = 1;
+        return record;
+    }();
     return reinterpret_cast<OBJ**>(h);
 }
 
 void BM_ResistCacheWorld(benchmark::State& state) {
-    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped restore;
-    q7n::hooks::Hooks<q7n::ui::CellListHooks>::Scoped restoreCells;
-    auto& a = q7n::cache::objectAccess();
-    a.cacheId = [](OBJ**) { return gObject.id; };
-    a.setCacheId = [](OBJ**, UInt32 id) { gObject.id = id; };
-    q7n::hooks::Hooks<q7n::ui::CellListHooks>::get().pictureCount = [](OBJ**) { return short(1); };
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, kWorldHeight, kWorldWidth};
     NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);

@@ -1,6 +1,7 @@
 #include "inspection/object_picture.h"
 
 #include "inspection/board_view_port.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_copy.h"
@@ -38,7 +39,7 @@ Boolean GetObjectPicture(GWorldPtr world, OBJ** obj) {
 
 Boolean HideOverLayTVWin() {
     auto& shell = q7n::inspection::shellPort();
-    if (!shell.overlayTVWindowShown() || shell.analyzeFromVuzo()) return false;
+    if (!shell.overlayTVWindowShown() || analyzeFromVuzo != 0) return false;
     shell.hideOverlayTVWindow();
     return true;
 }

@@ -9,7 +9,6 @@
 #include "camera/live_capture.h"
 #include "checks/matching/barcode_strings.h"
 #include "checks/matching/ocr_texts.h"
-#include "files/file_hooks.h"
 #include "files/variation_menu.h"
 #include "inspection/block_queue.h"
 #include "inspection/board_position.h"
@@ -139,7 +138,7 @@ void q7n::inspection::clearJudgeResults(OBJ** o) {
 void clearFinshInObj(OBJ** o) {
     if (!o || !*o) return;
     const bool keepVerdict =
-        runResultHooks().isEuroOnlyStampMode() && ((**o).flags & (kObjFlagHidden | kObjFlagHiddenForMoment));
+        gIsEuroOnlyStampMode != 0 && ((**o).flags & (kObjFlagHidden | kObjFlagHiddenForMoment));
     if (!keepVerdict) {
         (**o).inspected = 0;
         (**o).ngCode = 0;
@@ -159,7 +158,9 @@ void clearFinshInObj(OBJ** o) {
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
     q7n::inspection::clearJudgeResults(o);
-    runResultHooks().LengthMeasure_ClearInspectionResult(o);
+    // Only an object with a length-measure attachment has measured results to clear.
+    if (getUniversalHandle(o, kLengthMeasureTypeUniversal))
+        runResultHooks().LengthMeasure_ClearInspectionResult(o);
     // A code object's decoded text and an OCR object's read text belong to the board just judged.
     Barcode_ClearString(o);
     if ((**o).kind == kKindOCR) OCR_ClearInspectionResult(o);
@@ -182,7 +183,7 @@ void clearInspectionResultOnOppositeSide() {
 void ClearOffsets() {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
-    q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearPosAid();
+    ::clearPosAid();
     ::clearCellAid();
     forSide([](OBJ** o) {
         if (!((**o).kind & 0x8000)) return;

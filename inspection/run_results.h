@@ -32,11 +32,10 @@ struct RunResultHooks {
 
     // Board view: shows the objects hidden for the moment again (the board view registers it;
     // without a board view nothing is hidden). The selection cleared is the pack port's slot
-    // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h),
-    // clearing the position aid the file layer's inspection port (files/file_hooks.h).
+    // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h).
     Slot<void()> PopTempHide{"PopTempHide", [] {}};
-    // The stamp-list-only mode of the stamp list window, and its totals.
-    Slot<bool()> isEuroOnlyStampMode{"gIsEuroOnlyStampMode", [] { return false; }};
+    // The stamp list window's totals (its only-selected-stamps mode is gIsEuroOnlyStampMode,
+    // inspection/run_state.h).
     Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};
     // Review server: its image buffers erased for a new board.
     Slot<void()> eraseImageBuffer{"eraseImageBuffer", [] {}};
@@ -53,8 +52,8 @@ struct RunResultHooks {
     Slot<bool()> analysisButtonClicked{"analysisButtonClicked", [] { return false; }};
     Slot<bool()> ngListViewShown{"ngListViewShown", [] { return false; }};
     Slot<void()> ngListViewTakeKey{"ngListViewTakeKey", [] {}};
-    // The length measure: an object's measured link results, cleared after its judgement record's
-    // (without the measurement nothing is kept).
+    // The length measure: the measured link results of an object with a length-measure
+    // attachment, cleared after its judgement record's (without the measurement nothing is kept).
     Slot<void(OBJ** obj)> LengthMeasure_ClearInspectionResult{"LengthMeasure_ClearInspectionResult",
                                                               [](OBJ**) {}};
 };

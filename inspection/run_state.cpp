@@ -26,6 +26,9 @@ UInt8 gRechekStart = 0;
 UInt8 gSendSolderRate = 0;
 float gSolderAreaOrigin = 0;
 float gSolderAreaResult = 0;
+SInt32 gRunMode = 0;
+int analyzeFromVuzo = 0;
+SInt16 gIsEuroOnlyStampMode = 0;
 
 SInt16 getContRun() {
     return runContFlag;

@@ -59,6 +59,19 @@ extern UInt8 gSendSolderRate;
 extern float gSolderAreaOrigin;
 extern float gSolderAreaResult;
 
+// Values the run reads on every field or object that change only when the operator changes them;
+// each has one writer above the run, which sets it at that moment.
+// The step toggle of the command row (one field per press; 0 in high-speed mode): written by the
+// command row (app/command_row.cpp) when the toggle changes.
+extern SInt32 gRunMode;
+// A check started from the stamp debugger panel is running (its analysis): written by the filter
+// panel (editor/params/panels/edit_filter.cpp and its actions) when it starts and ends one.
+extern int analyzeFromVuzo;
+// Not 0 while the stamp list window's only-selected-stamps mode is on (the objects it hid keep
+// their verdict between boards): written by that window (model/panels/euro_stamp_list.cpp) as the
+// mode goes on and off.
+extern SInt16 gIsEuroOnlyStampMode;
+
 SInt16 getContRun();
 void resetContRun();
 UInt32 getWorkingTick();

@@ -29,10 +29,9 @@ struct ShellPort {
     Slot<void(const char* text)> runMessageLine{"runMessageLine", [](const char*) {}};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
-    // The analysis overlay window over the TV picture hidden; whether the analysis was started
-    // from the stamp debugger panel. Without the window there is nothing to hide.
+    // The analysis overlay window over the TV picture hidden. Without the window there is
+    // nothing to hide.
     Slot<void()> hideOverlayTVWindow{"hideOverlayTVWindow", [] {}};
-    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
     // Opens the cell-aid area editor for a cell-aid object: the editor's answer (no editor: none
     // opens, 0).
     Slot<long(OBJ** obj)> Open_EditCellAidArea{"Open_EditCellAidArea", [](OBJ**) { return 0L; }};
@@ -40,15 +39,13 @@ struct ShellPort {
     // The end of a board as the shell shows it, handed over once the board is judged, its NG point
     // list made and its result line written, before the banner waits. Without a shell nothing.
     Slot<void(const BoardResult& result)> showBoardEnd{"showBoardEnd", [](const BoardResult&) {}};
-    // The step toggle of the command row (gRunMode); refused in high-speed mode.
-    Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};
+    // The step toggle of the command row is gRunMode (inspection/run_state.h).
     // The pause button of the command row is on (the operator stopped the judgement).
     Slot<bool()> pauseButtonOn{"pauseButtonOn", [] { return false; }};
     // Shows the object's pictures in the preview window; nothing without the main window.
     Slot<void(OBJ** obj)> preViewPicWdPic{"preViewPicWdPic", [](OBJ**) {}};
-    // The analysis overlay window over the TV picture: whether it is open and shown, and hiding
-    // it; whether the analysis was started from the stamp debugger panel. Without the window
-    // there is nothing to hide.
+    // The analysis overlay window over the TV picture: whether it is open and shown. Without the
+    // window it is not.
     Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
     // The single transient warning of the shell: opened with a text, its stop time in ticks after
     // it appeared, and closed. Without the shell no warning shows.

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/formats/png_pictures.h"
 #include "imaging/labelling/bump_objects.h"
+#include "model/objects/obj_cache.h" // packChildren
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -21,48 +21,6 @@ using namespace q7n::obj;
 namespace q7n::model {
 
 namespace {
-
-// The child objects listed in a pack's table, in table order (empty entries skipped).
-std::vector<OBJ**> packChildren(OBJ** o) {
-    std::vector<OBJ**> children;
-    if (!o || (**o).kind != kKindPACK) return children;
-    UniObj** pack = getUniversalHandle(o, SymbolObjTypeUniversal);
-    if (!pack) return children;
-    const long n = q7n::uni::packEntryCount(pack, SInt32(q7n::uni::get32(pack, q7n::uni::kPackCount)));
-    for (long i = 0; i < n; ++i) {
-        Handle child =
-            q7n::uni::handleAt(pack, q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i) +
-                                         q7n::uni::kPackInstance);
-        if (child) children.push_back(asObj(child));
-    }
-    return children;
-}
-
-void fillCacheAccess(q7n::cache::ObjectAccess& a) {
-    a.cacheId = [](OBJ** o) { return UInt32((**o).cacheWorlds); };
-    a.setCacheId = [](OBJ** o, UInt32 id) { (**o).cacheWorlds = id; };
-    a.picture = [](OBJ** o, int n) -> PicHandle {
-        if (n < 0 || n >= (**o).picNum || n >= picSlotCapacity(o)) return nullptr;
-        return picSlot(o, n);
-    };
-    a.cacheChildren = [](OBJ** o) {
-        if (get<UInt8>(o, kObjPackCacheFlags) & kObjPackChildrenKeepCaches) return std::vector<OBJ**>{};
-        return packChildren(o);
-    };
-    a.groupMembers = [](OBJ** o) {
-        std::vector<OBJ**> members;
-        if ((**o).groupNo == 0) return members;
-        OBJ** first = nullptr;
-        OBJ** last = nullptr;
-        const long n = GetGroupObj(o, &first, &last);
-        OBJ** m = first;
-        for (long i = 0; i < n && m; ++i, m = next(m)) members.push_back(m);
-        return members;
-    };
-    a.newHandleClear = [](long size) { return newHandleClear(size); };
-    a.cacheSwitch = [] { return q7n::prefs::read<SInt32>(kPrefImageCache); };
-    a.setCacheSwitch = [](SInt32 on) { q7n::prefs::write<SInt32>(kPrefImageCache, on); };
-}
 
 void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
     a.read = [](OBJ** o, q7n::labelling::BumpObject* out) {
@@ -119,8 +77,7 @@ void fillPictureAccess(q7n::formats::ObjectAccess& a) {
 } // namespace
 
 void installImagingAccess() {
-    fillCacheAccess(q7n::cache::objectAccess());
-    // The number of pictures an object keeps, for the image cache and the NG list's cells.
+    // The number of pictures an object keeps, for the NG list's cells.
     q7n::hooks::Hooks<q7n::ui::CellListHooks>::get().pictureCount = [](OBJ** o) {
         return o != nullptr ? short((**o).picNum) : short(0);
     };

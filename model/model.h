@@ -29,6 +29,7 @@
 #include "model/objects/measure_rejects.h"
 #include "model/objects/move_area.h"
 #include "model/objects/ng_history.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_groups.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "imaging/cache/cache_world.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_geometry.h"

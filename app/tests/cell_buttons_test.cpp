@@ -28,6 +28,7 @@
 #include "app/tests/qt_application.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/nc_placement.h"
+#include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -47,6 +48,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 
@@ -75,8 +77,6 @@ protected:
         savedMouse = input::inputState().mouse();
 
         auto& cells = cellEditPort();
-        // The board view's update of the cell buttons ends in the edit group's refresh.
-        boardview::cellMapHooks().updateCellEditGroupButton = [this] { note("updateCellEditGroupButton"); };
         cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
@@ -378,7 +378,7 @@ TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
     gSelObj = nullptr;
     updateDropFrame(1);
     EXPECT_TRUE(mapDrawn());
-    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellEditGroupButton", "drawScreenMap"}));
+    EXPECT_EQ(calls, std::vector<std::string>{"drawScreenMap"});
     releaseButtons();
 }
 
@@ -646,7 +646,7 @@ TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
     EXPECT_EQ(world.pixel(left + 29, top + 19), qRgb(255, 0, 0));
     EXPECT_EQ(world.pixel(left + 30, top + 19), qRgb(0xDE, 0xDE, 0xDE));
 
-    inspection::shellPort().analyzeFromVuzo = [] { return true; };
+    test::ScopedValue<int> analysing{analyzeFromVuzo, 1};
     QImage blue(30, 20, QImage::Format_ARGB32_Premultiplied);
     blue.fill(Qt::blue);
     preViewPicWdPic(blue);

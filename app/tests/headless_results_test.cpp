@@ -39,9 +39,9 @@ TEST(HeadlessResults, TheEndOfABoardIsItsResultLineVerdictAndOneLinePerNgPlace) 
               "OK\n");
 }
 
-// The run's message line keeps reaching the screen's line; without a display each text is also
-// written out once (the markers' offset is kept nowhere else).
-TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
+// With a display the run's message line stays as the shell filled it; without one each text is
+// written out once (the markers' offset is kept nowhere else), the line drawn as before.
+TEST(HeadlessResults, TheMessageLineIsWrittenOutOnlyWithoutADisplay) {
     for (const bool noDisplay : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "no display " << noDisplay);
         hooks::Hooks<inspection::ShellPort>::Scoped restoreRun;
@@ -52,9 +52,11 @@ TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
         testing::internal::CaptureStdout();
         line("OFFSET X=0.45 Y=-0.30");
         line("");
+        if (noDisplay) line(nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  noDisplay ? "message: OFFSET X=0.45 Y=-0.30\nmessage: \n" : "");
-        EXPECT_EQ(shown, (std::vector<std::string>{"OFFSET X=0.45 Y=-0.30", ""}));
+                  noDisplay ? "message: OFFSET X=0.45 Y=-0.30\nmessage: \nmessage: \n" : "");
+        const std::vector<std::string> kept = {"OFFSET X=0.45 Y=-0.30", ""};
+        EXPECT_EQ(shown, noDisplay ? std::vector<std::string>() : kept);
     }
 }
 

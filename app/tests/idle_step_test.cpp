@@ -479,21 +479,28 @@ TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
     (**gSelObj).stampNo = 5;
     (**gSelObj).changeBits = 1;
     const ScopedValue<UInt8> mark(gGoldStampDrawed, UInt8(0));
-    // A refresh of the main window's drop frame brings the cell buttons up to date.
-    int refreshes = 0;
-    hooks::Hooks<boardview::CellMapHooks>::Scoped keptCellMap;
-    boardview::cellMapHooks().updateCellEditGroupButton = [&] { ++refreshes; };
+    // A refresh of the main window's drop frame shows the selected object's preview again, its
+    // picture number brought back within the object's pictures (it has none): a number beyond
+    // them tells that no refresh came.
+    ScopedValue<SInt16> picture(gSelPicNum, 0);
+    auto refreshed = [&] {
+        const bool was = gSelPicNum == 0;
+        gSelPicNum = 3;
+        return was;
+    };
+    refreshed();
     app::CocoaMainWindowIdle();
-    app::CocoaMainWindowIdle(); // drawn already: no second refresh
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(refreshed());
     EXPECT_EQ(gGoldStampDrawed, 1);
+    app::CocoaMainWindowIdle(); // drawn already: no second refresh
+    EXPECT_FALSE(refreshed());
     (**gSelObj).changeBits = 0;
     app::CocoaMainWindowIdle(); // the preview's redraw clears the mark
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_TRUE(refreshed());
     // Without a selection, or for an object that is no stamp instance, nothing is refreshed.
     (**gSelObj).stampNo = 0;
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(refreshed());
     DisposeHandle(record);
 }
 

@@ -781,20 +781,19 @@ Boolean jumpToCell(WindowRef window, Point click) {
 
 // --- the cell buttons and the cell-edit menu ---
 
-void updateCellEditButton(OBJ** obj) {
-    auto& h = cellMapHooks();
+std::vector<CellButtonStep> cellEditButtonSteps(OBJ** obj) {
+    std::vector<CellButtonStep> steps;
     if (!obj || !*obj) {
         for (short n = gkSelectCellDraw ? kMapNormalButton : kCellEditButton; n <= kBlendButton; ++n)
-            h.setButtonInactive(n, true);
+            steps.push_back({n, true});
         if (getHeadObj()) {
-            h.setButtonInactive(kMapNormalButton, false);
-            h.setButtonInactive(kMapToolButton, false);
-            if (getBlockCellFlag()) h.setButtonInactive(kCellEditButton, false);
-            if (viewHooks().getGVGWorldPtr()) h.setButtonInactive(kBlendButton, false);
+            steps.push_back({kMapNormalButton, false});
+            steps.push_back({kMapToolButton, false});
+            if (getBlockCellFlag()) steps.push_back({kCellEditButton, false});
+            if (viewHooks().getGVGWorldPtr()) steps.push_back({kBlendButton, false});
         }
     }
-    h.updateCellEditGroupButton();
-    h.button4Draw(obj);
+    return steps;
 }
 
 Boolean GetCellEditButtonActive() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
@@ -50,9 +51,6 @@ struct CellMapHooks {
     Slot<void(short number, bool inactive)> setButtonInactive{"setButtonInactive", [](short, bool) {}};
     Slot<void(short number, bool on)> hiliteButton2{"hiliteButton2", [](short, bool) {}};
     Slot<short()> getCellEditGroupHiliteItem{"getCellEditGroupHiliteItem", [] { return short(0); }};
-    Slot<void()> updateCellEditGroupButton{"updateCellEditGroupButton", [] {}};
-    // Shows the picture buttons for an object, the map-side buttons without one.
-    Slot<void(OBJ** obj)> button4Draw{"button4Draw", [](OBJ**) {}};
     // The map-side buttons take a click in window coordinates (true when one was there).
     Slot<bool(Point where)> MapEditButton{"MapEditButton", [](Point) { return false; }};
     // The main window's tool group: button n highlighted (the selection tool is 1).
@@ -151,8 +149,15 @@ Boolean jumpToCell(WindowRef window, Point click);
 // The map of the current side drawn without changing the active cell, the stage at (x, y).
 void drawMyCellPoint(Rect* map, long x, long y);
 
-// The cell buttons for an object (null: the map-side buttons).
-void updateCellEditButton(OBJ** obj);
+// One button of the main window made inactive or active.
+struct CellButtonStep {
+    short number;
+    bool inactive;
+};
+// The cell buttons for an object (null: the map-side buttons): the buttons 9 to 12 made inactive
+// or active, in this order, by the main window, which then shows the picture buttons for the
+// object (app/cell_buttons.cpp, as its drop frame is refreshed). An object leaves 9 to 12 alone.
+std::vector<CellButtonStep> cellEditButtonSteps(OBJ** obj);
 // Whether the cell-edit button (9) is inactive; making it active.
 Boolean GetCellEditButtonActive();
 void SetCellEditButtonActive();

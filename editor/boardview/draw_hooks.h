@@ -21,6 +21,11 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+// Set while an inner event loop of the shell runs (no inspection step is started meanwhile, and
+// the board view's cross lines are not drawn): written by the shell's event dispatch
+// (app/event_dispatch.cpp) as the loop starts and ends.
+extern SInt32 gPassRunIdle;
+
 namespace q7n::boardview {
 
 // A kind's shape: port, object, frame in view coordinates, draw mode (1 current field, 2 other
@@ -94,12 +99,11 @@ struct DrawPassHooks {
     // Whether a side camera is fitted is asked of the machine's camera bag
     // (machine/machine_hooks.h); whether the review LAN link is connected is the model's
     // gConnected (model/shell_state.h).
-    // Application shell: the main mode, the run idle passing, the locked cross, the mouse in the
+    // Application shell: the main mode, the locked cross, the mouse in the
     // main window (the part code under the mouse is the board view's own gObjHitPart,
     // view_navigation.h). The current tool is asked of the stamp cursor's
     // bag (model/stamps/stamp_cursor.h).
     Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
-    Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
     Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
     // The preview strip's area and the gold stamp's "drawn" mark are the board view's own

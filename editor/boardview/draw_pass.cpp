@@ -40,6 +40,8 @@ SInt16 gNowBlockFlag = 0;
 UInt8 gDebugCellAid2 = 0;
 SInt32 gExist3DInspectionFrame = 0;
 
+SInt32 gPassRunIdle = 0;
+
 namespace q7n::boardview {
 
 namespace {

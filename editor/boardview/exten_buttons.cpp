@@ -30,7 +30,6 @@
 #include "editor/boardview/recheck_message.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
-#include "imaging/cache/cache_world.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/world_copies.h"
@@ -44,7 +43,6 @@
 #include "inspection/run/step_machine.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
-#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -52,6 +50,7 @@
 #include "machine/machine_events.h"
 #include "machine/side_white_led.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
@@ -106,7 +105,7 @@ void setSideLamp(long mode) {
     hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(mode);
 }
 bool analysing() {
-    return inspection::shellPort().analyzeFromVuzo();
+    return analyzeFromVuzo != 0;
 }
 bool oneWorld() {
     return gWorld == gVDWorld;

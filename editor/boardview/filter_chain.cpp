@@ -13,7 +13,7 @@
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/cell_aid.h"
-#include "inspection/shell_port.h"
+#include "inspection/run_state.h"
 #include "inspection/view_zoom.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/controller_flags.h"
@@ -235,7 +235,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
 
     const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;
     const bool twoWorlds = inspection::viewZoomState().twoWorlds;
-    const bool analysis = inspection::shellPort().analyzeFromVuzo();
+    const bool analysis = analyzeFromVuzo != 0;
     GWorldPtr source = (zoomed && twoWorlds) ? gVDWorld : gWorld;
     if (analysis && (**obj).worldNo != 0)
         source = machine::autoAdjustHooks().GetTargetWorld(UInt8((**obj).worldNo), zoomed ? 1 : 0);

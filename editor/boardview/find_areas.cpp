@@ -316,7 +316,7 @@ void drawObjFrameForArrayPreview(OBJ** o, Rect* rp) {
 
 void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     static Point last{0, 0};
-    if (!area || passHooks().passRunIdle()) return;
+    if (!area || gPassRunIdle != 0) return;
     Point p;
     if (atCentre)
         p = Point{short((area->top + area->bottom) / 2), short((area->left + area->right) / 2)};

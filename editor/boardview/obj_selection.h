@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/cache/cache_world.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/quickdraw_types.h"

@@ -9,7 +9,7 @@
 #include "checks/matching/replace_color.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/params/filter_params_hooks.h"
-#include "imaging/cache/cache_world.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "platform/toolbox/string_wrappers.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "files/tests/program_fixture.h"
-#include "imaging/cache/cache_world.h"
 #include "model/imaging_access.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/platform_access.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
@@ -700,7 +700,6 @@ TEST_F(Repair, VersionUpKeepsTheLeadGapQuestionAndThePictureDisposalInTheirPlace
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
     // The image cache on real records, so that the broken pictures' cache is seen to go.
-    hooks::Hooks<cache::ObjectAccess>::Scoped cacheScope;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListScope;
     model::installImagingAccess();
     model::installPlatformAccess();

@@ -18,7 +18,6 @@
 #include "checks/color/color_hooks.h"
 #include "checks/color/fillet_spectrum.h"
 #include "checks/matching/picture_search.h"
-#include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/template_search.h"
@@ -43,6 +42,7 @@
 #include "inspection/trial_reuse.h"
 #include "machine/run_port.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -299,7 +299,6 @@ private:
 
     GWorldPtr world;
     OBJ** obj;
-    q7n::inspection::ShellPort& shell = q7n::inspection::shellPort();
     q7n::inspection::BoardViewPort& view = q7n::inspection::boardViewPort();
     bool vuzo = false;
     bool analysis = false;
@@ -352,7 +351,7 @@ private:
 
 // The reference cleared, the timer started, the analysis overlay placed and the world to judge.
 void FilletCheck::begin() {
-    vuzo = shell.analyzeFromVuzo();
+    vuzo = analyzeFromVuzo != 0;
     analysis = vuzo || q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() != 0;
     q7n::obj::set<SInt32>(obj, kObjReference, 0);
     start_timer();

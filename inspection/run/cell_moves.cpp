@@ -28,7 +28,7 @@
 #include "inspection/markers/marker_buttons.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/run/cell_order.h"
-#include "inspection/shell_port.h"
+#include "inspection/run_state.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -71,7 +71,7 @@ void lightPauseButton() {
 }
 
 bool stepMode() {
-    return q7n::inspection::shellPort().runMode() != 0;
+    return gRunMode != 0;
 }
 
 bool ownZBlockObject(OBJ** o) {

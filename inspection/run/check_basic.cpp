@@ -712,7 +712,7 @@ bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& 
     j.prm = basicParameters(obj);
     BasicParameters& prm = j.prm;
     const UInt32 flags = j.flags = (**obj).flags;
-    const bool vuzo = j.vuzo = !j.ahead && q7n::inspection::shellPort().analyzeFromVuzo();
+    const bool vuzo = j.vuzo = !j.ahead && analyzeFromVuzo != 0;
     const bool analysis = j.analysis = Analysis != 0 || vuzo;
     if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
     j.place = checkPlace(obj, world);
@@ -991,8 +991,7 @@ bool computedAhead(OBJ** obj) {
 std::size_t judgeAhead(std::span<const FieldObject> objects) {
     dropAhead();
     if (objects.size() < 2 || !q7n::tasks::poolReady() || numProcessors < 2) return 0;
-    auto& shell = q7n::inspection::shellPort();
-    if (Analysis != 0 || shell.analyzeFromVuzo() || q7n::inspection::debuggingStamp()) return 0;
+    if (Analysis != 0 || analyzeFromVuzo != 0 || q7n::inspection::debuggingStamp()) return 0;
     if (q7n::prefs::read<SInt32>(kPrefImageCache) != 0) return 0;
     // The contrast tables are made on first use: here, before the tasks read them.
     if (!makeCoustomOk) makeCoustomHiconTable(0);

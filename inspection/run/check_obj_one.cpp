@@ -157,7 +157,7 @@ bool anyAngleMeasureWord(OBJ** obj) {
            get<SInt16>(obj, q7n::obj::angle::kBaseLineEnable) != 0;
 }
 bool runActive() {
-    return q7n::inspection::shellPort().runMode() != 0;
+    return gRunMode != 0;
 }
 
 // The stopwatch's time since start_timer becomes the object's inspection time and counts for the

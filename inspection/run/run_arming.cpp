@@ -729,7 +729,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     case kCmdRun: {
         h.xc_printf("R");
         gDrawCellByBlueAtLeastOneFinsh = 0;
-        const bool stepLit = q7n::inspection::shellPort().runMode() != 0;
+        const bool stepLit = gRunMode != 0;
         const bool stopWhenDone = !(previous == kCmdPause && (prefWord(128) != 0 || stepLit));
         if (::HasNoFinishObj() != nullptr) {
             short mode = 0;

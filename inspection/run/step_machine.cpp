@@ -131,10 +131,10 @@ bool isCodeReading(SInt16 kind) {
     return kind == kKindBCQR || kind == kKindBCDM || kind == kKindBC128 || kind == kKindBC39L;
 }
 bool stepModeAtNG() {
-    return runShell().runMode() != 0 && prefWord(128) == 0;
+    return gRunMode != 0 && prefWord(128) == 0;
 }
 bool stepModePerField() {
-    return runShell().runMode() != 0 && prefWord(128) != 0;
+    return gRunMode != 0 && prefWord(128) != 0;
 }
 bool doalCheckByPicture() {
     return (prefWord(1726) & 0x20) != 0;
@@ -682,7 +682,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         turboSw = changeClass == 0 ? SInt32(isHiSpeedMode()) : 0;
         unsigned long loopCount = 0;
         if (gNowReTry && gLoopCapture && changeClass == 0 &&
-            (runShell().runMode() == 0 || q7n::inspection::step::prefWord(128) != 0)) {
+            (gRunMode == 0 || q7n::inspection::step::prefWord(128) != 0)) {
             turboSw = 0;
             loopCount = unsigned(gLoopCapture);
         }

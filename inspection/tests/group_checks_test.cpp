@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/judge/group_checks.h"
 #include "inspection/markers/position_aid.h"
 #include "model/imaging_access.h"
 #include "model/objects/group_record.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -237,7 +237,6 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
 }
 
 TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned) {
-    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "imaging/cache/cache_world.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_impl.h"
 #include "platform/log/message_strings.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"

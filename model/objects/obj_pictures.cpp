@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"

@@ -12,8 +12,6 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 
-SInt16 gIsEuroOnlyStampMode = 0;
-
 namespace q7n::model {
 
 namespace {

@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "inspection/run_state.h" // gIsEuroOnlyStampMode, which the stamp list window writes
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
-
-// Not 0 while the only-selected-stamps mode is on.
-extern SInt16 gIsEuroOnlyStampMode;
 
 namespace q7n::model {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"

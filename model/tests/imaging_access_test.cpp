@@ -1,5 +1,5 @@
-// The image cache and the bump judgement on records of the object store, through the access the
-// store registers with the image layer.
+// The image cache the object store keeps, and the bump judgement on records of the store through
+// the access the store registers with the image layer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/tests/label_image.h"
 #include "model/imaging_access.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -77,7 +78,6 @@ protected:
         }
     }
     Handle savedPrefs = nullptr;
-    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     hooks::Hooks<labelling::ObjectAccess>::Scoped labellingAccess;
     hooks::Hooks<formats::ObjectAccess>::Scoped pictureAccess;

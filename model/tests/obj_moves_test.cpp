@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "model/imaging_access.h"
 #include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/tests/store_fixture.h"
@@ -82,7 +82,6 @@ protected:
     std::vector<OBJ**> resized, placed;
     hooks::Hooks<model::TurnHooks>::Scoped savedTurns;
     hooks::Hooks<model::DupHooks>::Scoped savedDuplicates;
-    hooks::Hooks<cache::ObjectAccess>::Scoped savedCacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped savedCellList;
 };
 

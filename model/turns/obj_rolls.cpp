@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/iutil/rotation.h"
@@ -18,6 +17,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/undo.h"

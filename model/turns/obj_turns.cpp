@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"

@@ -297,21 +297,22 @@ TEST_F(CellMapPressTest, TheMapToolZoomsToItsBandAndAClickWithoutBandUnzooms) {
 }
 
 TEST_F(CellMapPressTest, CellEditButtonsFollowTheSide) {
-    std::vector<std::string> shownFor;
-    cellMapHooks().button4Draw = [&](OBJ** o) { shownFor.push_back(o ? "object" : "map"); };
-    updateCellEditButton(nullptr);
-    EXPECT_EQ(said,
+    auto steps = [](OBJ** obj) {
+        std::vector<std::string> out;
+        for (const CellButtonStep& s : cellEditButtonSteps(obj))
+            out.push_back("button " + std::to_string(s.number) + (s.inactive ? " off" : " on"));
+        return out;
+    };
+    EXPECT_EQ(steps(nullptr),
               (std::vector<std::string>{"button 9 off", "button 10 off", "button 11 off", "button 12 off"}))
         << "an empty side has no map to edit";
-    said.clear();
-    cellObject(0, 0);
+    OBJ** cell = cellObject(0, 0);
     enableBlockSel(true);
-    updateCellEditButton(nullptr);
-    EXPECT_EQ(said,
+    EXPECT_EQ(steps(nullptr),
               (std::vector<std::string>{"button 9 off", "button 10 off", "button 11 off", "button 12 off",
                                         "button 10 on", "button 11 on", "button 9 on"}));
-    EXPECT_EQ(shownFor, (std::vector<std::string>{"map", "map"}));
-    said.clear();
+    EXPECT_TRUE(steps(cell).empty()) << "the picture buttons of an object leave the map's alone";
+    EXPECT_TRUE(said.empty()) << "the main window applies the steps itself";
     SetCellEditButtonActive();
     EXPECT_EQ(said, std::vector<std::string>{"button 9 on"});
 }

@@ -490,10 +490,10 @@ TEST_F(DrawMarksTest, SmallOrStraightSlantedOutlineIsBlended) {
 
 TEST_F(DrawMarksTest, CrossLinesFollowTheMouseInsideTheArea) {
     Point mouse{200, 250};
-    bool locked = false, runIdle = false;
+    bool locked = false;
+    ScopedValue<SInt32> runIdle{gPassRunIdle, 0};
     passHooks().mouse = [&] { return mouse; };
     passHooks().crossLocked = [&] { return locked; };
-    passHooks().passRunIdle = [&] { return runIdle; };
     Rect area{100, 100, 300, 400};
     struct Case {
         const char* name;
@@ -513,7 +513,7 @@ TEST_F(DrawMarksTest, CrossLinesFollowTheMouseInsideTheArea) {
         clear(kBase);
         mouse = c.mouse;
         locked = c.locked;
-        runIdle = c.runIdle;
+        runIdle.set(c.runIdle ? 1 : 0);
         boardview::drawCrossLine(world, &area, c.atCentre ? 1 : 0);
         EXPECT_EQ(changed(Rect{0, 0, 480, 640}) > 0, c.drawn);
         if (c.drawn) {

@@ -15,7 +15,7 @@
 #include "imaging/filters/grade.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/shell_port.h"
+#include "inspection/run_state.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/controller_flags.h"
 #include "model/settings/prefers.h"
@@ -315,7 +315,6 @@ protected:
     void SetUp() override {
         FilterChainTest::SetUp();
         auto& shell = filterTestHooks();
-        inspection::shellPort().analyzeFromVuzo = [this] { return analysis; };
         shell.preViewPic = [this](OBJ** o, long index) {
             previews.push_back(index);
             // What the preview draws: the slot's picture, drawn into a world of the frame.
@@ -368,7 +367,7 @@ protected:
     int windowTag = 0;
     WindowRef window = reinterpret_cast<WindowRef>(&windowTag);
     ScopedValue<SInt16> savedSelPicNum{gSelPicNum, 0};
-    bool analysis = false;
+    ScopedValue<int> analysis{analyzeFromVuzo, 0};
     std::vector<long> previews;
     std::vector<short> screens;
     UInt16 previewCentre = 0;
@@ -400,7 +399,7 @@ TEST_F(LiveFilterTest, PictureTestOnlyForAnExistingCurrentPicture) {
     for (const Case& c : cases) {
         OBJ** o = withPictures(c.pictures);
         gSelPicNum = c.selected;
-        analysis = c.analysis;
+        analysis.set(c.analysis ? 1 : 0);
         previews.clear();
         for (int v = 0; v < 600; ++v)
             for (int h = 0; h < 800; ++h) shownLive.set(h, v, 0);
@@ -422,11 +421,11 @@ TEST_F(LiveFilterTest, PictureTestOnlyForAnExistingCurrentPicture) {
 TEST_F(LiveFilterTest, AnalysisModeTakesTheObjectsLightingWorld) {
     OBJ** o = withPictures(1);
     (**o).worldNo = 2;
-    analysis = true;
+    analysis.set(1);
     TestFilters(nullptr, o);
     EXPECT_EQ(screens, std::vector<short>{2});
     screens.clear();
-    analysis = false;
+    analysis.set(0);
     TestFilters(nullptr, o);
     EXPECT_TRUE(screens.empty()) << "outside the analysis mode the board world is the source";
 }

@@ -7,12 +7,12 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "files/file_hooks.h"
-#include "imaging/cache/cache_world.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "model/imaging_access.h"
 #include "model/objects/dup_hooks.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/platform_access.h"
 #include "model/objects/universal_handle.h"
 #include "model/turns/turn_hooks.h"
@@ -64,7 +64,6 @@ protected:
 
     std::vector<OBJ**> markerUpdates;
     hooks::Hooks<markers::EditorPort>::Scoped savedMarkerEditor;
-    hooks::Hooks<cache::ObjectAccess>::Scoped savedCacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped savedCellList;
 };
 

@@ -58,7 +58,6 @@
 namespace q7n::params {
 
 bool gEditFilterOpen = false;
-int analyzeFromVuzo = 0;
 int isDuringChecking = 0;
 int returnTag = -1;
 

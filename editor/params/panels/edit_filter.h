@@ -29,6 +29,7 @@
 
 #include "editor/params/panels/stamp_debugger.h"
 #include "inspection/judgement_watchers.h"
+#include "inspection/run_state.h" // analyzeFromVuzo, which this panel writes
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -256,7 +257,6 @@ UInt32 objFlags(OBJ** obj);
 
 // Module state of the panel.
 extern bool gEditFilterOpen; // the panel-open flag
-extern int analyzeFromVuzo;  // a check started from this panel runs
 extern int isDuringChecking; // a check button's run is in progress
 extern int returnTag;        // the last menu choice, -1 none
 extern OBJ** gTestObj;       // the object the preview shows

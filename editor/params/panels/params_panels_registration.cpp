@@ -4,7 +4,6 @@
 #include "camera/live_hooks.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
-#include "inspection/shell_port.h"
 
 namespace q7n::params {
 
@@ -21,10 +20,6 @@ void registerFilterEditorPanels() {
         else
             EditFilter_DrawSelObj();
     };
-
-    // The checks ask whether the panel started the analysis. (The stamp debugger watches the
-    // judgements itself while it is on: EditFilter::swicth_debuggingMode.)
-    inspection::shellPort().analyzeFromVuzo = [] { return analyzeFromVuzo != 0; };
 }
 
 } // namespace q7n::params

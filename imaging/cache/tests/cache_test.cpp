@@ -1,5 +1,4 @@
-// The image cache's turning of cached pixels, its answers without an object store, and the sleep
-// notice on an injected source.
+// The image cache's turning of cached pixels and the sleep notice on an injected source.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,20 +48,6 @@ TEST(CacheWorldPixels, OddSizesAndShortBlocks) {
     Reverse180CacheWorldPix(block, 3, 4, 3, 1); // four rows of three bytes do not fit in nine
     EXPECT_EQ(std::string(*block, 9), "987654321");
     DisposeHandle(block);
-}
-
-// Without the object store's access no object can get a cache, and nothing is stored.
-TEST(CacheWorldAccess, WithoutTheStoreNothingIsCached) {
-    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped noStore;
-    q7n::cache::objectAccess() = q7n::cache::ObjectAccess{};
-    auto* fakeObj = reinterpret_cast<OBJ**>(NewHandleClear(8));
-    EXPECT_FALSE(GetCacheWorld(fakeObj, nullptr));
-    EXPECT_EQ(q7n::cache::cacheOf(fakeObj), nullptr);
-    EXPECT_TRUE(ResistCacheWorld(fakeObj, nullptr, 0, 1, 5));
-    EXPECT_EQ(GetCacheSize(0), 0u);
-    disposeExpHandle(fakeObj);
-    ClearCacheWorld();
-    DisposeHandle(reinterpret_cast<Handle>(fakeObj));
 }
 
 // A source that records what it was asked and lets the test deliver notices.

@@ -23,6 +23,7 @@
 #include "machine/lighting_state.h"
 #include "machine/run_port.h"
 #include "model/imaging_access.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/store_hooks.h"

@@ -270,7 +270,7 @@ TEST_F(CellMovesTest, NothingLeftAnswersZeroOrMinusOneInStepModeWithoutAMove) {
     EXPECT_EQ(cell.h, -1);
     EXPECT_EQ(cellObj, nullptr);
     EXPECT_NE((**objs[2]).flags & kObjFlagSelected, 0u);
-    inspection::shellPort().runMode = [] { return SInt32(1); };
+    ScopedValue<SInt32> stepMode{gRunMode, 1};
     EXPECT_EQ(moveToCell(nullptr, nullptr, getHeadObj(), &cellObj, &cell), -1);
     EXPECT_EQ((**objs[2]).flags & kObjFlagSelected, 0u) << "the NG selection is dropped";
     EXPECT_TRUE(lines("J").empty());

@@ -15,7 +15,6 @@
 #include "checks/matching/replace_color.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_reference_pictures.h"
-#include "imaging/cache/cache_world.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
@@ -34,6 +33,7 @@
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/imaging_access.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -348,7 +348,6 @@ protected:
 // cache even when the object's picture has changed meanwhile; with the cache switched off the
 // object's cache is dropped and its present picture is drawn.
 TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
-    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
@@ -394,7 +393,6 @@ TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
         SInt32 cache;
         bool ng; // only the cool picture was kept
     };
-    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 0, false}, Case{1, 1, false}}) {

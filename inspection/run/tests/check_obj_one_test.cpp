@@ -28,6 +28,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/message_port.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -64,7 +65,6 @@ protected:
         // The overlay's queue: each NG cell image waiting in it is handed on when it is drained.
         review::resetMessageRings();
         review::messageHubHooks().SendNGCellImage = [this](review::MessageHubHooks::Bytes) { ++drained; };
-        inspection::shellPort().runMode = [this] { return runMode; };
         inspection::shellPort().pauseButtonOn = [this] { return pauseOn; };
     }
     void TearDown() override {
@@ -105,7 +105,7 @@ protected:
         message[review::kMessageDataHeader] = 7;
         review::MessageAction(review::kMessageIdData, message);
     }
-    SInt32 runMode = 0;
+    test::ScopedValue<SInt32> runMode{gRunMode, 0};
     bool pauseOn = false;
     Boolean ncAnswer = true;
     std::vector<OBJ**> ncPlaced;
@@ -187,7 +187,7 @@ TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
         {0, 1, 0, false}, // no run: the error only
     };
     for (const Case& c : cases) {
-        runMode = c.runMode;
+        runMode.set(c.runMode);
         presenter.answer = c.answer;
         presenter.messages.clear();
         const Rect outside = R(460, 600, 500, 660);
@@ -495,7 +495,7 @@ TEST(HideOverLayTVWin, HidesOnlyAShownOverlayOfAnOrdinaryAnalysis) {
         auto& shell = inspection::shellPort();
         int hides = 0;
         shell.overlayTVWindowShown = [&] { return c.shown; };
-        shell.analyzeFromVuzo = [&] { return c.fromDebugger; };
+        ScopedValue<int> fromDebugger{analyzeFromVuzo, c.fromDebugger ? 1 : 0};
         shell.hideOverlayTVWindow = [&] { ++hides; };
         EXPECT_EQ(HideOverLayTVWin() != 0, c.hidden) << c.shown << c.fromDebugger;
         EXPECT_EQ(hides, c.hidden ? 1 : 0);

@@ -64,10 +64,6 @@ protected:
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         h.UpdateTTLEuroStampList = [this] { calls.push_back("UpdateTTLEuroStampList"); };
         h.RemoteControlReceiver_ClearInspectionFinished = [this](long) { calls.push_back("partner"); };
-        hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [this] {
-            calls.push_back("clearPosAid");
-        };
-        h.isEuroOnlyStampMode = [this] { return stampListOnly; };
         h.overlayMessage = [this](const char* text, short size) {
             calls.push_back(std::string(text) + " " + std::to_string(size));
         };
@@ -111,7 +107,8 @@ protected:
     ScopedValue<SInt16> tryCount{gTryCount, 0};
     ScopedValue<SInt32> loopCapture{gLoopCapture, 0};
     std::vector<std::string> calls;
-    bool stampListOnly = false, allJudged = true, stopPressed = false;
+    ScopedValue<SInt16> stampListOnly{gIsEuroOnlyStampMode, 0};
+    bool allJudged = true, stopPressed = false;
     int polls = 0;
 };
 
@@ -192,8 +189,12 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     (**corner).blockNo = 2;
     auto pending = [](OBJ** o) { return ((**o).blockFlags & kObjBlockPending) != 0; };
     ScopedValue<SInt16> edit{gEditMode, 0};
-    stampListOnly = true;
+    stampListOnly.set(1);
     const SInt32 before = clearFinshed;
+    // The board's position aid, which the clearing drops.
+    AidParam aiding = mainAid[markers::aidSide()];
+    aiding.word0 = 2;
+    ScopedValue<AidParam> aid{mainAid[markers::aidSide()], aiding};
 
     clearFinsh();
     EXPECT_EQ(clearFinshed, before + 1);
@@ -211,8 +212,9 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     // Hidden for the run only: shown again outside edit mode.
     EXPECT_EQ(UInt32((**shownAgain).flags & (kObjFlagHidden | kObjFlagHiddenForMoment)), 0u);
     EXPECT_EQ(getHeadObj(), corner);
-    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "clearPosAid", "updateMap",
-                                               "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "UpdateTTLEuroStampList",
+                                               "VoskEvent 6", "partner"}));
+    EXPECT_EQ(mainAid[markers::aidSide()].word0, 0);
     // Every block is queued again, and the first of the list is taken up at once.
     EXPECT_FALSE(pending(corner));
     EXPECT_TRUE(pending(judged) && pending(cellAid) && pending(shownAgain));
@@ -382,7 +384,6 @@ protected:
 
 TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
     runResultHooks().PopTempHide = [] {};
-    hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] {};
     OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
     OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});
     OBJ** pack = makePack(Rect{100, 100, 200, 200}, {{a, {-20, 0}}, {b, {20, 0}}});

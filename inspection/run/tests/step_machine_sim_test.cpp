@@ -148,7 +148,6 @@ protected:
     // The move of an ended board to its put position.
     static constexpr std::size_t kPutMove = 1;
     int pauseLit = 0;
-    bool stepMode = false;
 };
 
 TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnce) {
@@ -294,7 +293,7 @@ TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStops
     noise_ = 0;
     showBoard(missing);
     ScopedValue<SInt32> ngPictures{myConfig[3], 0};
-    inspection::shellPort().runMode = [this] { return SInt32(stepMode); };
+    ScopedValue<SInt32> stepMode{gRunMode, 0};
 
     auto board = [&](bool stopAtNG, std::size_t* taken) {
         for (OBJ** o : parts) {
@@ -308,7 +307,7 @@ TEST_F(StepMachineSimTest, AFieldJudgedOnFourTasksEndsAsOnOneAlsoWhenTheRunStops
         }
         calls.clear();
         pauseLit = 0;
-        stepMode = stopAtNG;
+        stepMode.set(stopAtNG ? 1 : 0);
         const std::size_t takenBefore = inspection::basic::takenAhead();
         if (stopAtNG)
             tick(6);

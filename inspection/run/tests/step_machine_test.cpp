@@ -73,7 +73,6 @@ protected:
             return Boolean(true);
         };
         hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
-        inspection::shellPort().runMode = [this] { return runMode; };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
@@ -169,7 +168,7 @@ protected:
     ScopedValue<GWorldPtr> boardWorld{gWorld, nullptr};
     ScopedValue<GWorldPtr> liveWorld{gVDWorld, nullptr};
 
-    SInt32 runMode = 0;
+    test::ScopedValue<SInt32> runMode{gRunMode, 0};
     int pauseLit = 0;
     long raiseDOALCheckTo = 0;
     OBJ** selected = nullptr;
@@ -288,7 +287,7 @@ TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged)
 TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
     const std::vector<OBJ**> objs = taughtGrid(2, 2);
     showBoard({objs[3]});
-    runMode = 1;
+    runMode.set(1);
     prefs::write<SInt16>(128, 0);
 
     EXPECT_TRUE(tick());
@@ -297,7 +296,7 @@ TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
     EXPECT_EQ(selected, objs[3]);
     EXPECT_EQ(pauseLit, 1);
     // The operator goes on: the rest of the board is inspected and it ends.
-    runMode = 0;
+    runMode.set(0);
     runToEnd();
     EXPECT_EQ(count("board end"), 1);
     for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
@@ -306,7 +305,7 @@ TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
 
 TEST_F(StepMachineTest, StepModePerFieldPausesAfterEveryFieldAndKeepsTheBoardOpen) {
     const std::vector<OBJ**> objs = taughtGrid(2, 1);
-    runMode = 1;
+    runMode.set(1);
     prefs::write<SInt16>(128, 1);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(tick()) << i;

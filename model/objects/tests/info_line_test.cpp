@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/cache/cache_world.h"
 #include "imaging/labelling/bump_objects.h"
 #include "model/imaging_access.h"
+#include "model/objects/obj_cache.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/cell_list.h"
@@ -49,7 +49,6 @@ protected:
     }
 
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
-    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped cacheAccessGuard;
     q7n::hooks::Hooks<q7n::labelling::ObjectAccess>::Scoped labellingAccessGuard;
     q7n::hooks::Hooks<q7n::ui::CellListHooks>::Scoped cellListGuard;
     std::int64_t sideBytes[3] = {10 * 1024, 20 * 1024, 5 * 1024};
