@@ -34,7 +34,6 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
-#include "imaging/cache/cache_hooks.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/fill/solder_paint.h"
 #include "imaging/filters/binarise.h"
@@ -108,9 +107,6 @@ void registerImagingServices() {
     labels.drawJpegPicture = [](PicHandle picture, const Rect* r) { DrawJpegPicture(picture, r); };
     labels.drawPictureInWorld = [](GWorldPtr world, PicHandle picture, const Rect* r) {
         CGDrawPicture(world, picture, r);
-    };
-    hooks::Hooks<cache::CacheHooks>::get().debugViewPort = []() -> GrafPtr {
-        return gMainWin ? GetWindowPort(gMainWin) : nullptr;
     };
     auto& sleep = hooks::Hooks<cache::SleepHooks>::get();
     sleep.stopCameraStreaming = [] {

@@ -29,10 +29,6 @@
 namespace q7n::app {
 
 void registerMainWindowStartUp() {
-    // The board view shows again what the run hid for the moment.
-    inspection::runResultHooks().PopTempHide = [] { ::PopTempHide(); };
-    // So does a save, before it writes the objects.
-    hooks::Hooks<files::BoardViewFileHooks>::get().popTempHide = [] { ::PopTempHide(); };
     // Zoom and plain objects the view hid are shown again before a save writes them and before a
     // load replaces them, so that no count of hidden objects outlives its objects.
     hooks::Hooks<files::BoardViewFileHooks>::get().hideZoomObjects = [] {

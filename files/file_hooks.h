@@ -161,7 +161,6 @@ struct BoardViewFileHooks {
     Slot<void()> clearGlobalSide{"clearGlobalSide", [] {}};
     Slot<void()> upDateSatUpNum{"upDateSatUpNum", [] {}};
     Slot<void()> refreshGoldStampPictures{"refreshGoldStampPictures", [] {}};
-    Slot<void()> popTempHide{"popTempHide", [] {}};
     Slot<bool()> editMode{"editMode", [] { return false; }};
     Slot<void()> clearAllObj{"clearAllObj", plainClearAllObj};
     Slot<void()> clearSideObj{"clearSideObj", plainClearSideObj};

@@ -40,6 +40,7 @@
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -414,7 +415,7 @@ bool showObjectsHiddenForMoment() {
         }
     }
     Hooks<BoardViewFileHooks>::get().hideZoomObjects();
-    Hooks<BoardViewFileHooks>::get().popTempHide();
+    ::PopTempHide();
     return typeQ7D6;
 }
 

@@ -23,6 +23,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -209,7 +210,7 @@ long clearFinsh() {
     gCheckAllNGs = 0;
     gTryTempCount = 0;
     gTryCountForAreaCheck = 0;
-    h.PopTempHide();
+    ::PopTempHide();
 
     OBJ** corner = nullptr;
     forSide([&](OBJ** o) {

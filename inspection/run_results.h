@@ -30,10 +30,9 @@ struct RunResultHooks {
     static constexpr const char* kHookBag = "inspection.runResults";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Board view: shows the objects hidden for the moment again (the board view registers it;
-    // without a board view nothing is hidden). The selection cleared is the pack port's slot
+    // The objects hidden for the moment are shown again by the object store itself
+    // (model/objects/temp_hide.h). The selection cleared is the pack port's slot
     // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h).
-    Slot<void()> PopTempHide{"PopTempHide", [] {}};
     // The stamp list window's totals (its only-selected-stamps mode is gIsEuroOnlyStampMode,
     // inspection/run_state.h).
     Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};

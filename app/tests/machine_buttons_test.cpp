@@ -20,6 +20,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
 #include "editor/boardview/obj_selection.h"
+#include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
@@ -77,7 +78,7 @@ protected:
         inspection::runResultHooks() = inspection::RunResultHooks{};
         hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
         hooks::Hooks<cache::SleepHooks>::get() = cache::SleepHooks{};
-        inspection::runResultHooks().PopTempHide = [this] { note("results cleared"); };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { note("results cleared"); };
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") note("armed");
         };
@@ -133,6 +134,7 @@ protected:
     SInt32& stageY = realPos.v;
     OBJ** object_ = nullptr;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped variationScope;
     hooks::Hooks<app::LinePort>::Scoped remoteScope;
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<app::CameraPort>::Scoped cameraPortScope;

@@ -56,6 +56,7 @@
 #include "machine/origin_return.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -293,7 +294,7 @@ void closeChecks() {
         gBarCodeNumberForCell[0] = 0;
     gMoreMoreSlowCapture = 0;
     h.hideStampList();
-    q7n::inspection::runResultHooks().PopTempHide();
+    ::PopTempHide();
     gTryCountForAreaCheck = 0;
     gTryTempCount = 0;
 

@@ -55,6 +55,7 @@
 #include "machine/side_white_led.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/temp_hide.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
@@ -528,7 +529,7 @@ bool arm_(short mode) {
     if (!barcodeReady()) return false;
 
     ::ResetFerrodineDisplay();
-    runResultHooks().PopTempHide();
+    ::PopTempHide();
     if (prefWord(1574) == 2) runResultHooks().eraseImageBuffer();
     ab::SwitchABAB();
     resetRunState();

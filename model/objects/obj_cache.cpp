@@ -12,7 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/cache/cache_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -21,6 +20,7 @@
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -323,10 +323,10 @@ void drawSlot(Handle block, const CacheWorld& cache, long length, const Rect& ce
 } // namespace
 
 void DebugCacheView(OBJ** obj) {
-    auto& hooks = q7n::hooks::Hooks<q7n::cache::CacheHooks>::get();
     GrafPtr saved = nullptr;
     GetPort(&saved);
-    GrafPtr port = hooks.debugViewPort();
+    // The main window's view; nothing is drawn without a main window.
+    GrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
     if (!obj || !port) return;
     SetPort(port);
     Rect view{};

@@ -16,11 +16,13 @@
 #include "model/objects/platform_access.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/cell_list.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -382,8 +384,10 @@ TEST_F(ImagingAccess, DebugViewDrawsTheCachedSlots) {
     cacheAll(o, cached);
     World view(200, 100, 32, 0);
     std::memset(view.base(), 0x10, std::size_t(view.bytes()));
-    hooks::Hooks<cache::CacheHooks>::Scoped restore;
-    hooks::Hooks<cache::CacheHooks>::get().debugViewPort = [&view]() -> GrafPtr { return view.world; };
+    // The view is the main window's port.
+    auto* window = reinterpret_cast<WindowRef>(&view);
+    ScopedValue<WindowRef> mainWin{gMainWin, window};
+    ScopedValue<qd::MainWindowPort> mainPort{qd::gMainWindowPort, qd::MainWindowPort{window, view.world}};
     World before(2, 2);
     SetGWorld(before.world, nullptr);
     // The view stays until the operator clicked: pressed at tick 3, released at tick 6.

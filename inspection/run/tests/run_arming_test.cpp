@@ -84,8 +84,6 @@ protected:
         };
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("stop lit"); };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
-        auto& results = inspection::runResultHooks();
-        results.PopTempHide = [] {};
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));

@@ -60,7 +60,6 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = runResultHooks();
-        h.PopTempHide = [this] { calls.push_back("PopTempHide"); };
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         h.UpdateTTLEuroStampList = [this] { calls.push_back("UpdateTTLEuroStampList"); };
         h.RemoteControlReceiver_ClearInspectionFinished = [this](long) { calls.push_back("partner"); };
@@ -212,8 +211,8 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     // Hidden for the run only: shown again outside edit mode.
     EXPECT_EQ(UInt32((**shownAgain).flags & (kObjFlagHidden | kObjFlagHiddenForMoment)), 0u);
     EXPECT_EQ(getHeadObj(), corner);
-    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "UpdateTTLEuroStampList",
-                                               "VoskEvent 6", "partner"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"updateMap", "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
     EXPECT_EQ(mainAid[markers::aidSide()].word0, 0);
     // Every block is queued again, and the first of the list is taken up at once.
     EXPECT_FALSE(pending(corner));
@@ -224,8 +223,8 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     (**judged).blockNo = 0;
     prefs::write<UInt8>(1986, 1);
     clearFinsh();
-    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "UpdateTTLEuroStampList",
-                                               "VoskEvent 6", "partner"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"updateMap", "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
     EXPECT_TRUE(pending(corner) && pending(cellAid) && pending(shownAgain));
 }
 
@@ -383,7 +382,6 @@ protected:
 };
 
 TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
-    runResultHooks().PopTempHide = [] {};
     OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
     OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});
     OBJ** pack = makePack(Rect{100, 100, 200, 200}, {{a, {-20, 0}}, {b, {20, 0}}});

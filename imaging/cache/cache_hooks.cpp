@@ -1,3 +1,0 @@
-#include "imaging/cache/cache_hooks.h"
-
-Q7N_HOOK_BAG(q7n::cache::CacheHooks)
