@@ -14,7 +14,6 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "model/objects/store_hooks.h"
@@ -61,8 +60,6 @@ void registerServices() {
 }
 
 void registerDOALServices() {
-    hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld = [] { return long(gWantsWorld); };
-
     // A program load measures the capture phase again and takes the program's own leave-side bits
     // and restraint level; a save stores the restraint level in use.
     hooks::Hooks<files::InspectionFileHooks>::get().resetRunCounters = [] {

@@ -10,7 +10,6 @@
 #include "machine/machine_events.h"
 #include "model/settings/prefers.h"
 
-UInt8 gWantsWorld = 0;
 UInt8 gLastWantsWorld = 0;
 
 namespace q7n::camera {

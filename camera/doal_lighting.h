@@ -9,10 +9,11 @@
 // SwitchWorld is the one way between the two lightings that callers use.
 #pragma once
 
+#include "machine/wanted_world.h"
 #include "platform/base/mac_types.h"
 
-// The world kind wanted and set now (0 at start), and its value at the last DOAL capture step.
-extern UInt8 gWantsWorld;
+// The world kind wanted and set now (gWantsWorld, 0 at start) is kept below, with the machine's
+// events that read it; gLastWantsWorld is its value at the last DOAL capture step.
 extern UInt8 gLastWantsWorld;
 
 namespace q7n::camera {

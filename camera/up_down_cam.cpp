@@ -376,7 +376,7 @@ long zAutoFocusUpDownCell(LongPoint cell, long mode, OBJ** obj) {
     long world = 0;
     if (obj != nullptr) {
         cell = upDownCellOf(obj);
-        world = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().gWantsWorld();
+        world = gWantsWorld;
     }
     int count = 0;
     forEachSideObj([&](OBJ** o) {

@@ -25,6 +25,7 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/up_down_height.h"
+#include "machine/wanted_world.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
@@ -478,7 +479,7 @@ void CAgingPanel::refreshLighting() {
         colour(gHML_GREEN_PWM2, gHML_GREEN_STAT, gHML_GREEN_PWM, "O22\r", "WPWM ,,,%d,,,,\r\n",
                "2PWM %d,,,7\r");
         colour(gHML_BLUE_PWM2, gHML_BLUE_STAT, gHML_BLUE_PWM, "O24\r", "WPWM ,,,,%d,,,\r\n", "2PWM ,%d,,7\r");
-        if (events.gWantsWorld() != 0) {
+        if (gWantsWorld != 0) {
             gDOAL_FF_Stat = 0;
             if (gDOAL_Stat) {
                 sendToRobot("O-19\r", 60);

@@ -59,3 +59,4 @@
 #include "machine/up_down_height.h"
 #include "machine/usb_direct_bus.h"
 #include "machine/usb_serial_direct.h"
+#include "machine/wanted_world.h"

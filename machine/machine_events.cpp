@@ -25,6 +25,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
+#include "machine/wanted_world.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
@@ -548,7 +549,7 @@ void machineLightingWake(long event) {
             if (!gHML_BLUE_STAT) output("O24\r", gHML_BLUE_STAT, 1);
             blueLevel(gHML_BLUE_PWM2);
         }
-        if (up().gWantsWorld() != 0) {
+        if (gWantsWorld != 0) {
             gDOAL_FF_Stat = 0;
             if (gHasDOAL) {
                 if (gDOAL_Stat) output("O-19\r", gDOAL_Stat, 0);
@@ -565,7 +566,7 @@ void machineLightingWake(long event) {
             }
         }
     } else {
-        if (up().gWantsWorld() != 0) {
+        if (gWantsWorld != 0) {
             gDOAL_FF_Stat = 0;
             if (gHasDOAL) {
                 if (gDOAL_Stat) output("O-19\r", gDOAL_Stat, 0);

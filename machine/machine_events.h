@@ -43,8 +43,6 @@ struct MachineEventHooks {
     Slot<long()> GetUserTempGainNumber{"GetUserTempGainNumber", [] { return -1L; }};
     Slot<void(long number)> SetUserTempGainNumber{"SetUserTempGainNumber", [](long) {}};
     Slot<void(long number)> SetTempCalibrate{"SetTempCalibrate", [](long) {}};
-    // The DOAL image world kind wanted now (0: white light).
-    Slot<long()> gWantsWorld{"gWantsWorld", [] { return 0L; }};
     // The placement line's action.
     Slot<void(long action)> handlePlacementAction{"NeximInterface::handleAction", [](long) {}};
 };

@@ -20,6 +20,7 @@ UInt8 nowRollPrintting = 0;
 Thread gRollPrinttingThread = {0, nullptr};
 UInt8 gAlreadyPrinterOpen = 0;
 UInt8 nowRollPrinttingMem = 0;
+Thread gLAN_Thread = {0, nullptr};
 
 Q7N_HOOK_BAG(q7n::machine::RollPrinterHooks)
 
@@ -194,7 +195,7 @@ void* doThreadRollPrint(void*) {
 }
 
 bool RollPrintingThread() {
-    if (q7n::machine::rollPrinterHooks().LAN_ThreadExists()) q7n::threads::stepCooperativeThreads();
+    if (gLAN_Thread.threadId != 0) q7n::threads::stepCooperativeThreads();
     if (!nowRollPrintting) return false;
     nowRollPrinttingMem = 1;
     q7n::threads::stepCooperativeThreads();

@@ -24,6 +24,9 @@ extern UInt8 nowRollPrintting;                          // the print thread is r
 extern Thread gRollPrinttingThread;
 extern UInt8 gAlreadyPrinterOpen; // the second port was opened for the printer
 extern UInt8 nowRollPrinttingMem;
+// The LAN link's network thread, stepped with the printer's turns while it runs. Its one writer
+// is the LAN link, which starts and disposes of it; no link starts one yet, so it stays empty.
+extern Thread gLAN_Thread;
 
 // True when the text was printed or queued.
 bool doPrintOutPortB(const char* text);
@@ -39,15 +42,13 @@ unsigned short jis2sjis(const char* pair);
 
 namespace q7n::machine {
 
-// What the printer asks of the layers above: the USB mini printer (printing) and whether the
-// review server's network thread exists (line links). Until they register: no USB printer (the
-// serial printer is used), no network thread.
+// What the printer asks of the layers above: the USB mini printer. Until it registers there is
+// no USB printer and the serial printer is used.
 struct RollPrinterHooks {
     static constexpr const char* kHookBag = "machine.rollPrinter";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<bool(const char* text)> printUSBminPrinter{"printUSBminPrinter", [](const char*) { return false; }};
-    Slot<bool()> LAN_ThreadExists{"gLAN_Thread", [] { return false; }};
 };
 
 inline RollPrinterHooks& rollPrinterHooks() {

@@ -133,6 +133,7 @@ public:
         recordAll();
     }
     ~IdleRecorder() {
+        disposeThread(&gLAN_Thread);
         DeleteStampPalette();
         if (row_) {
             app::releaseButtons();
@@ -250,7 +251,6 @@ private:
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditor_;
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped runTools_;
-    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter_;
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped barcodeReader_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
@@ -278,13 +278,16 @@ inline void IdleRecorder::recordAll() {
 
     // The barcode reader's offset editor is asked whether it is open.
     record(q7n::machine::barcodeReaderHooks().is_InLineBCReaderEdit);
-    // Each turn of the roll printer asks first whether the network thread exists: that question
-    // marks the turn (no print runs, so the turn answers false).
+    // Each turn of the roll printer steps a running network thread first: a thread of the LAN
+    // link's here marks the turn (no print runs, so the turn answers false).
     machine::resetRollPrinterForTest();
-    machine::rollPrinterHooks().LAN_ThreadExists = [this] {
-        calls.push_back("RollPrintingThread");
-        return false;
-    };
+    newThread(
+        &gLAN_Thread,
+        [](void* self) -> void* {
+            static_cast<IdleRecorder*>(self)->calls.push_back("RollPrintingThread");
+            return self;
+        },
+        this);
     record(q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber);
     record(q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber);
 

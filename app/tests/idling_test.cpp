@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -217,8 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
                                            EventCase{"Click", mouseDown, 0, 3, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// A print that ends in the first turn: that turn answers true, and four more follow.
-void* endsThePrint(void*) {
+// A print that ends in the first turn's print step (the network thread is stepped before it, and
+// with it): that turn answers true, and four more follow.
+void* endsThePrint(void* self) {
+    if (!nowRollPrinttingMem) return self;
     nowRollPrintting = 0;
     return nullptr;
 }
@@ -226,11 +229,11 @@ void* endsThePrint(void*) {
 TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsks) {
     IdleRecorder rec;
     Thread printer{};
-    ASSERT_EQ(newThread(&printer, endsThePrint, nullptr), 0);
+    ASSERT_EQ(newThread(&printer, endsThePrint, &printer), 0);
     nowRollPrintting = 1;
     app::Idling(0);
     EXPECT_EQ(rec.calls, (Calls{"RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
-                                "RollPrintingThread", "RollPrintingThread"}));
+                                "RollPrintingThread", "RollPrintingThread", "RollPrintingThread"}));
     EXPECT_EQ(nowRollPrinttingMem, 1);
     disposeThread(&printer);
     machine::resetRollPrinterForTest();
@@ -247,18 +250,26 @@ TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
     std::vector<std::int64_t> times;
     int liveViews = 0; // turns in which the live view ran with the job of a moving stage
     doSGIdle(nullptr, 0);
-    machine::rollPrinterHooks().LAN_ThreadExists = [&] {
-        rec.calls.push_back("RollPrintingThread");
+    // The network thread is stepped at the start of each of the printer's turns.
+    std::function<void()> turn = [&] {
         times.push_back(clock.monotonicMicros());
         if (doSGIdleJob() == 1) ++liveViews;
         doSGIdle(nullptr, 0);
         if (times.size() == 4)
             board.send("\x14"
                        "C\r");
-        return false;
     };
+    Thread network{};
+    newThread(
+        &network,
+        [](void* f) -> void* {
+            (*static_cast<std::function<void()>*>(f))();
+            return f;
+        },
+        &turn);
     presenter.answer(0, 50);
     EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), ui::kAlertClosedByIdle);
+    disposeThread(&network);
     ASSERT_EQ(times.size(), 5u);
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100'000);
     EXPECT_EQ(liveViews, 5); // mode 1 each time

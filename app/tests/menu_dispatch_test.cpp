@@ -665,18 +665,22 @@ TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) 
     };
     int prints = 0;
     FakeClock clock;
-    int pendingFor = 0; // looks at the roll printer that still find the print running
-    // The printout starts the roll print; each look at the printer asks first whether the network
-    // thread exists, and after `pendingFor` looks the print has gone.
+    // Steps of the network thread that still find the print running: each look at the printer
+    // steps it twice while the print runs (before the print's step and with it), and after
+    // `pendingFor` steps the print has gone.
+    int pendingFor = 0;
+    // The printout starts the roll print.
     inspection::endOfBoardHooks().doPrint = [&](WindowRef, short) {
         ++prints;
         nowRollPrintting = 1;
     };
-    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter;
-    machine::rollPrinterHooks().LAN_ThreadExists = [&] {
-        if (pendingFor-- <= 0) nowRollPrintting = 0;
-        return false;
-    };
+    newThread(
+        &gLAN_Thread,
+        [](void* steps) -> void* {
+            if ((*static_cast<int*>(steps))-- <= 0) nowRollPrintting = 0;
+            return steps;
+        },
+        &pendingFor);
     const ClearedPreferenceRecord preferences;
     const struct {
         SInt32 destination;
@@ -686,8 +690,8 @@ TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) 
     } cases[] = {
         {0, 0, true, 0, 0},         // page printer with NG shapes: nothing printed
         {1, 0, true, 0, 0},         // page printer with the global view: nothing printed
-        {2, 10, false, 9, 11},      // the printout goes after ten looks of a tick each
-        {3, 1000, false, 119, 121}, // a printout that never goes is waited for 119 ticks at most
+        {2, 20, false, 9, 11},      // the printout goes after ten looks of a tick each
+        {3, 2000, false, 119, 121}, // a printout that never goes is waited for 119 ticks at most
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -704,6 +708,8 @@ TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) 
         EXPECT_GE(waited, c.minTicks);
         EXPECT_LE(waited, c.maxTicks);
     }
+    disposeThread(&gLAN_Thread);
+    nowRollPrintting = 0;
 }
 
 TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {

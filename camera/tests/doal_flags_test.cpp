@@ -15,7 +15,6 @@
 #include "files/file_hooks.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
@@ -224,7 +223,6 @@ namespace {
 TEST_F(DOALFlags, ProgramFileHooks) {
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspection;
     hooks::Hooks<files::CameraFileHooks>::Scoped files;
-    hooks::Hooks<machine::MachineEventHooks>::Scoped events;
     q7n::camera::registerDOALServices();
     gPCI_CaptureCountFlag = 1;
     gOLTsideLampFFONCount = 9;
@@ -239,9 +237,6 @@ TEST_F(DOALFlags, ProgramFileHooks) {
     camera.setRestrainWhitePercent(73);
     EXPECT_EQ(camera.restrainWhitePercent(), 73);
     gRestrainWhitePercent = kept;
-    gWantsWorld = 4;
-    EXPECT_EQ(hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld(), 4);
-    gWantsWorld = 0;
 }
 
 } // namespace

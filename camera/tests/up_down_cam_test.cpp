@@ -255,7 +255,6 @@ TEST_F(UpDownCamTest, AutofocusStoresTheReachedHeightAndSwitchesToThePlainWorld)
     ScopedValue<UInt8> wants{gWantsWorld, UInt8(4)};
     ScopedValue<SInt32> flipFlop{gDOAL_FF_Stat, 1};
     ScopedValue<SInt32> white{gWLED_Stat, 0};
-    hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld = [] { return 4L; };
     const std::size_t linesBefore = board->received().size();
 
     // The move fails on the unit's bus: the stamp learns the height actually reached.

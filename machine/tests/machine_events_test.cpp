@@ -20,6 +20,7 @@
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
+#include "machine/wanted_world.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "sim/origin_sim.h"
@@ -28,11 +29,8 @@
 namespace q7n::test {
 namespace {
 
-// The DOAL image world the camera layer wants (0: white light).
-long testWantsWorld = 0;
-
 void resetEventState() {
-    testWantsWorld = 0;
+    gWantsWorld = 0;
     gContType = 0;
     gVelkoraInlineType = 0;
     gMMCBIs198 = gMMCBIs198_RGB = gMMCBIsCLdeLED = gMMCBIsMQ7NF = gMMCBIsP2 = gHasMMCB_WPWM = 0;
@@ -67,7 +65,6 @@ protected:
         h.setSideLampLevel = [this](long level) { mark("side lamp level " + std::to_string(level)); };
         h.getSideLampLevel = [] { return 40L; };
         h.getSideLampLevel2 = [] { return 40L; };
-        h.gWantsWorld = [] { return testWantsWorld; };
         hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long event, void*) {
             mark("line event " + std::to_string(event));
         };
@@ -161,7 +158,7 @@ void wpwmMMCB() {
 void doalWorldMMCB() {
     plainMMCB();
     gWLED_Stat = 1;
-    testWantsWorld = 3;
+    gWantsWorld = 3;
 }
 void clBoard() {
     plainMMCB();

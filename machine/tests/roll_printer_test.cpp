@@ -1,6 +1,7 @@
 // The roll printer against the simulated printer on a pseudo-terminal: Japanese text in the
 // printer's two-byte mode, appending while a print runs, the hold, the USB mini printer, the
-// barcode reader owning the port, and a print thread that cannot start.
+// barcode reader owning the port, the network thread stepped with the turns, and a print thread
+// that cannot start.
 
 #include <chrono>
 #include <string>
@@ -48,6 +49,7 @@ protected:
         };
     }
     void TearDown() override {
+        disposeThread(&gLAN_Thread);
         machine::resetRollPrinterForTest();
         closePrinterPort();
         machine::resetBarcodeReaderForTest();
@@ -121,6 +123,29 @@ TEST_F(RollPrinterTest, JapaneseGoesOutInTwoByteModeAndASecondPrintAppends) {
     ASSERT_TRUE(printer.waitForBytes(want.size() + 5, std::chrono::seconds(2)));
     EXPECT_EQ(printer.received(), want + "NEXT\x82");
     EXPECT_TRUE(alerts.empty());
+}
+
+// The LAN link's network thread runs on the printer's turns: once in a turn without a print, and
+// once more with the print thread while a print runs, which still goes out whole.
+TEST_F(RollPrinterTest, NetworkThreadIsSteppedWithEachTurn) {
+    int steps = 0;
+    ASSERT_EQ(newThread(
+                  &gLAN_Thread,
+                  [](void* n) -> void* {
+                      ++*static_cast<int*>(n);
+                      return n;
+                  },
+                  &steps),
+              0);
+    EXPECT_FALSE(RollPrintingThread());
+    EXPECT_EQ(steps, 1);
+    onDriver();
+    ASSERT_TRUE(doPrintOutPortB("LAN"));
+    EXPECT_TRUE(RollPrintingThread());
+    EXPECT_EQ(steps, 3);
+    ASSERT_TRUE(printToEnd());
+    ASSERT_TRUE(printer.waitForBytes(3, std::chrono::seconds(2)));
+    EXPECT_EQ(printer.received(), "LAN");
 }
 
 TEST_F(RollPrinterTest, FullBufferRefusesTheNewText) {

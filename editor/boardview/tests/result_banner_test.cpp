@@ -290,9 +290,14 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     SInt16 handedOn = 0;
     bannerHooks().setLanCommandKey = [&](SInt16 key) { handedOn = key; };
     std::vector<UInt32> overlayCommands;
-    // Each turn of the roll printer asks first whether the network thread exists.
-    hooks::Hooks<machine::RollPrinterHooks>::Scoped rollPrinter;
-    machine::rollPrinterHooks().LAN_ThreadExists = [&] { return ++printerTurns, false; };
+    // Each turn of the roll printer steps the network thread first.
+    newThread(
+        &gLAN_Thread,
+        [](void* turns) -> void* {
+            ++*static_cast<int*>(turns);
+            return turns;
+        },
+        &printerTurns);
     bannerHooks().MessageSend_Command = [&](UInt32 command) { overlayCommands.push_back(command); };
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
@@ -309,6 +314,7 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
         EXPECT_EQ(handedOn, c.keyHandedOn) << c.name;
         EXPECT_GT(printerTurns, 0) << c.name;
     }
+    disposeThread(&gLAN_Thread);
     prefs::write<SInt32>(kPrefReviewLanLink, 0);
     prefs::write<SInt32>(kPrefLanRemoteKeys, 0);
     hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [] { return short(0); };

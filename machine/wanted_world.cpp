@@ -1,0 +1,3 @@
+#include "machine/wanted_world.h"
+
+UInt8 gWantsWorld = 0;
