@@ -150,11 +150,11 @@ protected:
     ScopedValue<SInt32> finished{clearFinshed, 3};
 };
 
-// A start clears the results and arms the board; arming clears them again and, with no program
-// loaded, refuses with its alert.
+// A start clears the results and arms the board; arming shows the objects hidden for the moment
+// again (a plain call of the object store, not seen here) and, with no program loaded, refuses with
+// its alert.
 std::vector<std::string> startRun(std::vector<std::string> before) {
-    for (const char* c :
-         {"results cleared", "armed", "results cleared", "alert The program file holds no objects."})
+    for (const char* c : {"results cleared", "armed", "alert The program file holds no objects."})
         before.emplace_back(c);
     return before;
 }
@@ -374,7 +374,7 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
         {1,
          8,
          false,
-         {"forward G", "results cleared", "armed", "results cleared", "resetTempCalibration"},
+         {"forward G", "results cleared", "armed", "resetTempCalibration"},
          {"B06", "<STX>G", "<STX>G", "B06"},
          8},
         {1, 8, true, {"forward G"}, {"B06", "<STX>G"}, 8},
