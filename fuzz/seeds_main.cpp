@@ -624,7 +624,8 @@ Bytes headedNode(const Bytes& plain, long blocks, long blockBytes, long counterB
 void learnDiffNodes() {
     using namespace q7n::learndiff;
     const std::string previous = q7n::sharemem::namePrefix();
-    q7n::sharemem::setNamePrefix("/q7nseeds" + std::to_string(getpid()) + "_velkoraShareMem");
+    q7n::sharemem::removeSegmentsOfEndedProcesses("/q7nseeds.", '.');
+    q7n::sharemem::setNamePrefix("/q7nseeds." + std::to_string(getpid()) + ".");
     {
         ULearnDiffMaster master;
         if (master.CreateLearnDiffNodes(5) != 0) return;

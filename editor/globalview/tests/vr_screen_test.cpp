@@ -910,6 +910,24 @@ TEST_F(MapFile, JpegMapRoundTripsWithItsResources) {
     EXPECT_GE(quality, 40.0);
     DisposeGWorld(original);
 
+    // A header that names a map of 20,000 x 20,000 over this small picture: refused as a picture
+    // that cannot be read, before a world of the header's size is made.
+    {
+        std::vector<q7n::files::ForkResource> edited = *resources;
+        for (auto& res : edited)
+            if (res.type == kVRHeaderResType && res.id == 1)
+                for (int k : {4, 6}) {
+                    res.data[std::size_t(vrh::kPortRect + k)] = std::uint8_t(20000 >> 8);
+                    res.data[std::size_t(vrh::kPortRect + k + 1)] = std::uint8_t(20000 & 0xFF);
+                }
+        ASSERT_EQ(q7n::fm::writeResourceFork(j, q7n::files::buildResourceFork(edited)), noErr);
+        EXPECT_EQ(loadVirtualScreen(&j), memFullErr);
+        EXPECT_EQ(GetVRScreenPtr(), nullptr);
+        EXPECT_EQ(alerts().back(), "JPEG File read error or memory less");
+        ASSERT_EQ(q7n::fm::writeResourceFork(j, *fork), noErr);
+        ASSERT_EQ(loadVirtualScreen(&j), 0);
+    }
+
     // A JPEG map whose picture cannot be read drops every map world.
     {
         std::ofstream damaged(path("j_vs1.jpg"), std::ios::binary | std::ios::trunc);
