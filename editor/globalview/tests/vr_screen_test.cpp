@@ -30,6 +30,7 @@
 #include "platform/system/memory_budget.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/input_state.h"
+#include "tests/support/kill_during_saves.h"
 #include "tests/support/test_support.h"
 
 using namespace q7n::globalview;
@@ -444,6 +445,18 @@ protected:
     q7n::test::ScriptedOperator op{clock};
     std::array<GWorldPtr, 2> saved_{};
 };
+
+// A whole-board map saved over and over and killed mid-save is always one whole map, and the next
+// save takes away the hidden temporaries the killed ones left beside it.
+TEST_F(MapFile, AMapSaveKilledMidWriteLeavesAWholeFile) {
+    q7n::test::expectWholeFilesAfterKills(path("killed_vs1"), 100, [&](int k) {
+        makeCurrent(boardWorld(k == 0 ? 301 : 640, k == 0 ? 203 : 480, unsigned(k + 1)));
+        FSSpec s = spec("killed_vs1");
+        const bool saved = saveVirtualScreen(&currentMap().vrscreen, &s, "killed_vs1") == 0;
+        DisposeVRWorlds();
+        return saved;
+    });
+}
 
 TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {
     gMMCBIs198 = 1;
