@@ -184,7 +184,10 @@ short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
                     return 0;
                 }
                 std::memset(gSDXErrorBuf, 0, sizeof gSDXErrorBuf);
-                return doSDXError(short(ev.code), ev.text.c_str());
+                const short handled = doSDXError(short(ev.code), ev.text.c_str());
+                // The handler sends and awaits commands of its own: this wait still ended in the report.
+                gLastWaitEnd = WaitEnd::ErrorReport;
+                return handled;
             }
             if (prompt) promptTakenWithLine();
             if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) {

@@ -27,10 +27,23 @@ using namespace std::chrono_literals;
 // digits inside a number is a number still, which no reader can tell).
 constexpr const char* kNoDigits = "abcdefghijklmnopqrstuvwxyz#$%&*";
 
-// The lines one board sends: leave the put position (event 9), two cells, the stage position
-// read back, the good-board output (event 1) and back to the put position (event 4).
-const std::vector<std::string> kBoardCommands = {"O-4", "O7",  "J44000,2000", "J42000,2000",
-                                                 "E",   "B01", "O4",          "O-7"};
+// The lines one board sends: the board's start (event 6), leave the put position (event 9), two
+// cells, the stage position read back, the good-board output (event 1), leave for the put position
+// (event 10) and stand there (event 4).
+const std::vector<std::string> kBoardCommands = {"B06", "O-4", "O7", "J44000,2000", "J42000,2000", "E",
+                                                 "B01", "B08", "O7", "O4",          "O-7"};
+
+// kBoardCommands with `command` (the first one of that text from `from` on) sent once more right
+// after itself, and the `dropped` commands after it left out.
+std::vector<std::string> boardCommandsWith(const std::string& command, std::size_t from,
+                                           std::size_t dropped) {
+    std::vector<std::string> lines = kBoardCommands;
+    auto at = std::find(lines.begin() + std::ptrdiff_t(from), lines.end(), command);
+    EXPECT_NE(at, lines.end()) << command;
+    at = lines.insert(at + 1, command) + 1;
+    lines.erase(at, at + std::ptrdiff_t(dropped));
+    return lines;
+}
 
 // How one board went.
 struct BoardRun {
@@ -80,17 +93,24 @@ protected:
         return ok;
     }
 
-    BoardRun runBoard() {
+    // beforeEvent, when given, is called with each machine event's number just before it runs.
+    BoardRun runBoard(const std::function<void(long)>& beforeEvent = {}) {
         BoardRun run;
-        run.ok = eventOut(9) == 1 && run.ok;
+        auto event = [&](long e) {
+            if (beforeEvent) beforeEvent(e);
+            return eventOut(e) == 1;
+        };
+        run.ok = event(6) && run.ok;
+        run.ok = event(9) && run.ok;
         run.ok = move(1000, 2000, run) && run.ok;
         run.ok = move(3000, 2000, run) && run.ok;
         realPos = {0, 0};
         run.positionRead = getRobotPosition(false);
         run.positionWrong = run.positionRead && (realPos.h != 3000 || realPos.v != 2000);
         realPos = {3000, 2000};
-        run.ok = eventOut(1) == 1 && run.ok;
-        run.ok = eventOut(4) == 1 && run.ok;
+        run.ok = event(1) && run.ok;
+        run.ok = event(10) && run.ok;
+        run.ok = event(4) && run.ok;
         return run;
     }
 
@@ -168,24 +188,78 @@ TEST_F(LineFaultsTest, NoiseInsideAReplyIsRefusedNeverTakenForAPosition) {
     expectCleanBoard();
 }
 
-// A fault on the start-of-board output (event 9, its first command "O-4").
-struct PromptFaultCase {
+// A prompt fault put on the line just before one machine event runs: it hits the answer of that
+// event's first command.
+struct PromptFault {
     const char* name;
     std::function<void(sim::MachineSimulator&)> inject;
 };
 
-TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator) {
-    const PromptFaultCase cases[] = {
-        {"withheld", [](sim::MachineSimulator& b) { b.withholdPrompts(1); }},
-        {"1.5 s late", [](sim::MachineSimulator& b) { b.delayPrompts(1500ms, 1); }},
-        {"lost on the line",
-         [](sim::MachineSimulator& b) {
-             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1});
-         }},
-        {"flipped on the line",
-         [](sim::MachineSimulator& b) {
-             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
-         }},
+const PromptFault kWithheld{"withheld", [](sim::MachineSimulator& b) { b.withholdPrompts(1); }};
+const PromptFault kLate{"1.5 s late", [](sim::MachineSimulator& b) { b.delayPrompts(1500ms, 1); }};
+const PromptFault kLost{"lost on the line", [](sim::MachineSimulator& b) {
+                            b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1});
+                        }};
+const PromptFault kGarbled{
+    "flipped on the line", [](sim::MachineSimulator& b) {
+        b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
+    }};
+
+struct FaultedOutput {
+    const char* command; // the command whose prompt the fault hits
+    long event;          // the machine event that sends it first
+    std::size_t from;    // where in kBoardCommands that event's commands begin
+    PromptFault fault;
+};
+
+TEST_F(LineFaultsTest, LostOrGarbledPromptAfterAnOutputThatSetsAStateIsSentOnceMoreAndTheBoardGoesOn) {
+    const FaultedOutput cases[] = {
+        {"B06", 6, 0, kWithheld},  {"B06", 6, 0, kGarbled}, {"O-4", 9, 1, kWithheld},
+        {"B08", 10, 7, kWithheld}, {"B08", 10, 7, kLost},   {"O4", 4, 9, kWithheld},
+    };
+    for (const FaultedOutput& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ", " + c.fault.name);
+        board->clearRecord();
+        alerts.clear();
+        const BoardRun run = runBoard([&](long event) {
+            if (event == c.event) c.fault.inject(*board);
+        });
+        EXPECT_TRUE(run.ok);
+        EXPECT_FALSE(run.movesEndedEarly);
+        EXPECT_TRUE(run.positionRead);
+        EXPECT_FALSE(run.positionWrong);
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        EXPECT_EQ(sent(), boardCommandsWith(c.command, c.from, 0));
+        const std::string log = readLog();
+        EXPECT_NE(
+            log.find("[EventOut] no prompt for " + std::string(c.command) + ": the output is sent once more"),
+            std::string::npos);
+        EXPECT_EQ(log.find("[EventOut] event " + std::to_string(c.event) + " failed"), std::string::npos);
+        board->setByteFaults(std::nullopt);
+        EXPECT_TRUE(board->waitIdle(5s));
+        expectCleanBoard();
+    }
+}
+
+struct AlertedOutput {
+    const char* command;
+    long event;
+    std::size_t from;
+    std::size_t dropped; // with two copies: commands of the event after them that are not sent
+    int copies;          // how often the failed command goes out
+    PromptFault fault;
+};
+
+TEST_F(LineFaultsTest, MissingPromptOfAResultOutputOrOfTwoCopiesIsNamedToTheOperator) {
+    const PromptFault twice{"withheld twice", [](sim::MachineSimulator& b) { b.withholdPrompts(2); }};
+    const AlertedOutput cases[] = {
+        // The good-board output reports one board to the line: it is never sent twice.
+        {"B01", 1, 6, 0, 1, kWithheld},
+        {"B01", 1, 6, 0, 1, kLate},
+        {"B01", 1, 6, 0, 1, kLost},
+        {"B01", 1, 6, 0, 1, kGarbled},
+        // An output that sets a state is sent once more, not again and again.
+        {"B08", 10, 7, 1, 2, twice},
     };
     // The operator reads the message before pressing OK: a prompt that comes late arrives meanwhile
     // (the board has put everything it was going to send on the line before OK is pressed).
@@ -194,26 +268,27 @@ TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator)
         EXPECT_TRUE(board->waitIdle(5s));
         return panel.buttons.empty() ? 1 : panel.buttons.front().code;
     };
-    for (const PromptFaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const AlertedOutput& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ", " + c.fault.name);
         board->clearRecord();
         alerts.clear();
-        c.inject(*board);
-        const BoardRun run = runBoard();
+        const BoardRun run = runBoard([&](long event) {
+            if (event == c.event) c.fault.inject(*board);
+        });
         EXPECT_FALSE(run.ok);
         EXPECT_FALSE(run.movesEndedEarly);
         EXPECT_TRUE(run.positionRead);
         EXPECT_FALSE(run.positionWrong);
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0].find("did not answer the command O-4 (machine output 9)"), std::string::npos)
-            << alerts[0];
+        const std::string named = "did not answer the command " + std::string(c.command) +
+                                  " (machine output " + std::to_string(c.event) + ")";
+        EXPECT_NE(alerts[0].find(named), std::string::npos) << alerts[0];
         EXPECT_NE(alerts[0].find("cable"), std::string::npos) << alerts[0];
-        EXPECT_NE(readLog().find("[EventOut] event 9 failed: the command O-4 got no prompt within 60 ticks"),
+        EXPECT_NE(readLog().find("[EventOut] event " + std::to_string(c.event) + " failed: the command " +
+                                 std::string(c.command) + " got no prompt within 60 ticks"),
                   std::string::npos);
         // The output stopped at its failed command; the rest of the board went on in step.
-        std::vector<std::string> expected = kBoardCommands;
-        expected.erase(expected.begin() + 1);
-        EXPECT_EQ(sent(), expected);
+        EXPECT_EQ(sent(), c.copies == 2 ? boardCommandsWith(c.command, c.from, c.dropped) : kBoardCommands);
         board->setByteFaults(std::nullopt);
         expectCleanBoard();
     }
