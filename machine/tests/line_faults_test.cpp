@@ -1,11 +1,14 @@
 // The faults a controller line shows, each put on the simulated board while it runs a board's
 // command sequence: what the operator is told, that nothing stalls, that a move's wait ends only
 // when the stage has arrived, and that the next board's sequence runs as on a clean line.
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,10 +77,14 @@ protected:
         gPendProm = 0;
     }
 
+    // The controller line's device node: a link to the board's pseudo-terminal, which stays where it
+    // is when the board behind it goes and comes back.
+    std::filesystem::path devicePath() const { return root.path() / "dev" / "tty.usbserial-FXLINEUP"; }
+
     // A board (again) on a line of its own, as the machine's start-up opens it.
     void openLine() {
         stage.reset();
-        start("MMCB");
+        start("MMCB", devicePath());
         gContType = 2;
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
@@ -114,8 +121,9 @@ protected:
         return run;
     }
 
-    // The next board on the line as it is now: every command answered, in order, no alert.
-    void expectCleanBoard() {
+    // The next board on the line as it is now: every command answered, in order, no alert. A line
+    // opened again first asks the board who it is (before, the lines it sends ahead of the board's).
+    void expectCleanBoard(const std::vector<std::string>& before = {}) {
         board->waitSent(2s);
         board->clearRecord();
         alerts.clear();
@@ -124,8 +132,31 @@ protected:
         EXPECT_FALSE(run.movesEndedEarly);
         EXPECT_TRUE(run.positionRead);
         EXPECT_FALSE(run.positionWrong);
-        EXPECT_EQ(sent(), kBoardCommands);
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), kBoardCommands.begin(), kBoardCommands.end());
+        EXPECT_EQ(sent(), expected);
         EXPECT_TRUE(alerts.empty()) << alerts.front();
+    }
+
+    // The board is plugged back in behind the same device node; the system's side is untouched.
+    void plugBack() {
+        stage.reset();
+        plugBoardBack("MMCB", devicePath());
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{45000, 0});
+    }
+
+    // The operator's notice of the cut line: it names the line and says what to check.
+    bool isLineCutNotice(const std::string& alert) const {
+        return alert.find("The controller line usbserial-FXLINEUP (" + devicePath().string() + ") hung up") !=
+                   std::string::npos &&
+               alert.find("cable") != std::string::npos;
+    }
+    std::size_t lineCutNotices() const {
+        return std::size_t(std::count_if(alerts.begin(), alerts.end(),
+                                         [this](const std::string& a) { return isLineCutNotice(a); }));
+    }
+    std::string lineCutLog() const {
+        return "[ModemLine] the controller line usbserial-FXLINEUP (" + devicePath().string() + ") hung up";
     }
 
     // Every alert shown says something.
@@ -315,28 +346,130 @@ TEST_F(LineFaultsTest, BytesLostOrFlippedAnywhereNeverStallTheBoard) {
     }
 }
 
-TEST_F(LineFaultsTest, HangUpFailsAtOnceWithItsCauseAndTheLineOpenedAgainRunsTheNextBoard) {
-    board->hangUp();
-    const auto begun = std::chrono::steady_clock::now();
-    const BoardRun run = runBoard();
-    // Nothing can be written, so nothing is awaited for its full time.
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-    EXPECT_FALSE(run.ok);
-    // The port layer reports the failed write; the output names its command and what to check.
-    bool named = false;
-    for (const std::string& a : alerts)
-        named = named || (a.find("did not answer the command O-4 (machine output 9)") != std::string::npos &&
-                          a.find("cable") != std::string::npos);
-    EXPECT_TRUE(named);
-    expectAlertsWithText();
-    EXPECT_NE(readLog().find("the command O-4 could not be sent: the controller line is closed or cut"),
-              std::string::npos);
+// How the controller line comes back after a hang-up.
+struct LineBack {
+    const char* name;
+    std::vector<std::string> before; // what the line sends before the next board's commands
+    bool reopenedByItself;
+};
 
-    // The line is connected again and opened as the machine's start-up opens it.
-    CloseModemPort();
-    machine::resetSerialDriverForTest();
-    openLine();
-    expectCleanBoard();
+TEST_F(LineFaultsTest, HangUpFailsAtOnceWithItsCauseAndTheLineOpenedAgainRunsTheNextBoard) {
+    const LineBack cases[] = {
+        // The cable is plugged back in: the next board's first command opens the line again, which
+        // first asks the board who it is.
+        {"the board is back behind the device", {"VER"}, true},
+        {"the start-up opens the line again", {}, false},
+    };
+    for (const LineBack& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        board->hangUp();
+        const auto begun = std::chrono::steady_clock::now();
+        const BoardRun run = runBoard();
+        // Nothing can be written, so nothing is awaited for its full time.
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+        EXPECT_FALSE(run.ok);
+        // The line's own notice comes once, naming the line and what to check; the port layer's
+        // alert of a failed write is not shown for it. Each output names its command.
+        EXPECT_EQ(lineCutNotices(), 1u);
+        bool named = false;
+        for (const std::string& a : alerts) {
+            EXPECT_EQ(a.find("Serial write error"), std::string::npos) << a;
+            named =
+                named || (a.find("did not answer the command B06 (machine output 6)") != std::string::npos &&
+                          a.find("cable") != std::string::npos);
+        }
+        EXPECT_TRUE(named);
+        expectAlertsWithText();
+        const std::string log = readLog();
+        EXPECT_NE(log.find(lineCutLog()), std::string::npos);
+        EXPECT_NE(log.find("the command B06 could not be sent: the controller line is closed or cut"),
+                  std::string::npos);
+
+        if (c.reopenedByItself) {
+            plugBack();
+        } else {
+            CloseModemPort();
+            machine::resetSerialDriverForTest();
+            openLine();
+        }
+        expectCleanBoard(c.before);
+        if (c.reopenedByItself) {
+            EXPECT_NE(readLog().find("[ModemLine] the controller line usbserial-FXLINEUP (" +
+                                     devicePath().string() + ") is open again"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Where the machine is when the line hangs up.
+enum class HangUpMoment { MoveAwaitsItsPrompt, Idle };
+
+TEST_F(LineFaultsTest, HangUpMidBoardOrIdleIsNamedAtOnceWithoutSpinningAndTheNextBoardRunsOnceTheLineIsBack) {
+    const std::pair<const char*, HangUpMoment> cases[] = {
+        {"a move awaits its prompt", HangUpMoment::MoveAwaitsItsPrompt},
+        {"the machine stands idle, reading the line", HangUpMoment::Idle},
+    };
+    std::vector<std::chrono::steady_clock::time_point> noticed;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        if (isLineCutNotice(panel.message)) noticed.push_back(std::chrono::steady_clock::now());
+        return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+    };
+    for (const auto& [name, moment] : cases) {
+        SCOPED_TRACE(name);
+        alerts.clear();
+        noticed.clear();
+        board->clearRecord();
+        std::atomic<std::int64_t> hungAt{0};
+        auto hangUpNow = [&] {
+            hungAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            board->hangUp();
+        };
+        if (moment == HangUpMoment::MoveAwaitsItsPrompt) {
+            // The first move never ends; the line goes while its wait runs.
+            board->addCommand(
+                "J44000,2000",
+                [](std::string_view) {
+                    return sim::Answer{{}, false};
+                },
+                true);
+            std::thread hand([&] {
+                if (board->waitForLines(4, 20s)) hangUpNow();
+            });
+            const auto begun = std::chrono::steady_clock::now();
+            const BoardRun run = runBoard();
+            hand.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, 15s);
+            EXPECT_FALSE(run.ok);
+            EXPECT_EQ(sent(), (std::vector<std::string>{"B06", "O-4", "O7", "J44000,2000"}));
+        } else {
+            hangUpNow();
+            char line[ModemLine::kBytes];
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (noticed.empty() && std::chrono::steady_clock::now() < until) {
+                GetModemLine(line);
+                machine::waitModemInput();
+            }
+            // A dead line is not polled: each pass of the idle reading waits its millisecond.
+            int passes = 0;
+            const auto spin = std::chrono::steady_clock::now() + 300ms;
+            for (; std::chrono::steady_clock::now() < spin; ++passes) {
+                GetModemLine(line);
+                machine::waitModemInput();
+            }
+            EXPECT_LT(passes, 1000);
+        }
+        ASSERT_EQ(noticed.size(), 1u);
+        const auto hung =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(hungAt.load()));
+        EXPECT_LT(noticed[0] - hung, 2s);
+        EXPECT_EQ(lineCutNotices(), 1u);
+        EXPECT_NE(readLog().find(lineCutLog()), std::string::npos);
+
+        plugBack();
+        expectCleanBoard({"VER"});
+    }
 }
 
 TEST_F(LineFaultsTest, ReplyOf256CharactersIsReadWholeAndALongerOneRefused) {
