@@ -37,14 +37,29 @@ constexpr double kPumpIntervalSeconds = 0.05;
 // Datagrams read in one pass at most, so that a flood cannot hold the main thread.
 constexpr int kDatagramsPerPass = 256;
 
+// How long the end after SIGTERM or SIGINT may take. A main thread held in a wait that does not
+// return would never read the signal; whoever sent it waits about half a minute (scripts/demo 30
+// s, a service manager as long) before it kills, and a kill saves nothing. Past this the process
+// says so and ends.
+constexpr unsigned kQuitPatienceSeconds = 20;
+
 std::atomic<int> gSignalPipeWrite{-1};
 std::atomic<bool> gTermPending{false};
 std::atomic<bool> gIntPending{false};
+std::atomic<bool> gQuitTimed{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onQuitOverdue(int) {
+    static const char text[] =
+        "events: the quit did not end within 20 s of the signal; the process ends now\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+    ::_exit(128 + SIGTERM);
+}
 
 extern "C" void onSignal(int signo) {
     const int savedErrno = errno;
     (signo == SIGINT ? gIntPending : gTermPending).store(true);
+    if (!gQuitTimed.exchange(true)) ::alarm(kQuitPatienceSeconds);
     if (const int fd = gSignalPipeWrite.load(); fd >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
@@ -60,6 +75,7 @@ struct Transport {
     std::string socketPath;
     struct sigaction oldTerm {};
     struct sigaction oldInt {};
+    struct sigaction oldAlarm {};
     runloop::TimerId timer = 0;
     bool terminated = false;
     // A quit event ran; its termination waits until the loops have ended.
@@ -125,6 +141,11 @@ bool installSignals(Transport& t) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, &t.oldTerm);
     ::sigaction(SIGINT, &action, &t.oldInt);
+    struct sigaction overdue {};
+    overdue.sa_handler = onQuitOverdue;
+    sigemptyset(&overdue.sa_mask);
+    ::sigaction(SIGALRM, &overdue, &t.oldAlarm);
+    gQuitTimed = false;
     return true;
 }
 
@@ -222,6 +243,9 @@ void closeEventTransport() {
     t.timer = 0;
     ::sigaction(SIGTERM, &t.oldTerm, nullptr);
     ::sigaction(SIGINT, &t.oldInt, nullptr);
+    // The quit came to its end in time.
+    if (gQuitTimed.exchange(false)) ::alarm(0);
+    ::sigaction(SIGALRM, &t.oldAlarm, nullptr);
     gSignalPipeWrite = -1;
     closeFd(t.pipeWrite);
     closeFd(t.pipeRead);

@@ -221,7 +221,8 @@ void BM_Ours_DoCalcDetection1000(benchmark::State& s) {
     using namespace q7n::learndiff;
     // The node's worlds under names of this process only, and the kernels as start-up registers
     // them (the first envelopes are blurred by the matching checks' kernel).
-    q7n::sharemem::setNamePrefix("/q7nbench" + std::to_string(getpid()) + "_learndiffShareMem");
+    q7n::sharemem::removeSegmentsOfEndedProcesses("/q7nbench.", '.');
+    q7n::sharemem::setNamePrefix("/q7nbench." + std::to_string(getpid()) + ".");
     q7n::matching::registerPoolJobs();
     registerPoolJobs();
     OpenMPTasks();

@@ -56,8 +56,14 @@ q7n::plist::Date dateOfUnix(std::int64_t unixSeconds) {
     return q7n::plist::Date{double(unixSeconds - kUnixTo2001)};
 }
 
-std::int64_t unixOfDate(q7n::plist::Date date) {
-    return std::int64_t(std::floor(date.secondsSince2001)) + kUnixTo2001;
+std::optional<std::int64_t> unixOfDate(q7n::plist::Date date) {
+    // Years 1 to 9999, the dates a time stamp can show; the bounds are checked on the double, as
+    // a date beyond the integers would be undefined when converted.
+    constexpr double kFirst = -62135596800.0 - double(kUnixTo2001),
+                     kLast = 253402300799.0 - double(kUnixTo2001);
+    const double s = std::floor(date.secondsSince2001);
+    if (!(s >= kFirst && s <= kLast)) return std::nullopt;
+    return std::int64_t(s) + kUnixTo2001;
 }
 
 std::string timeStampText(std::int64_t unixSeconds) {

@@ -45,9 +45,10 @@ bool isValidTimeStamp(OBJ** obj);
 // The time stamp as text (empty when none).
 std::string timeStampOf(OBJ** obj);
 
-// Dates of property lists (seconds since 2001, UTC) and Unix times.
+// Dates of property lists (seconds since 2001, UTC) and Unix times; nothing for a date outside the
+// years 1 to 9999 (damage: no program stores such a date).
 q7n::plist::Date dateOfUnix(std::int64_t unixSeconds);
-std::int64_t unixOfDate(q7n::plist::Date date);
+std::optional<std::int64_t> unixOfDate(q7n::plist::Date date);
 
 // A new uuid text from 16 random bytes.
 std::string newUuidText();

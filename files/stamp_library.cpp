@@ -122,8 +122,12 @@ template <typename DictOf> void readRecords(Array& records, DictOf dictOf) {
         (**obj).blockNo = n;
         const std::string uuid = textOf(*record, "uuid");
         if (uuid.size() == kUuidLength) setUuid(obj, uuid);
-        if (const auto day = record->find("M_Day"); day != record->end() && day->second.date())
-            setTimeStampText(obj, timeStampText(unixOfDate(*day->second.date())));
+        if (const auto day = record->find("M_Day"); day != record->end() && day->second.date()) {
+            if (const auto seconds = unixOfDate(*day->second.date()))
+                setTimeStampText(obj, timeStampText(*seconds));
+            else
+                DebugPrintfWithTime("[DB] stamp %d: its date is out of range and is left out.", n);
+        }
         ++n;
         char own[kStampNameBufferSize];
         getStampNameText(obj, own);

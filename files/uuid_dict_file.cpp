@@ -24,7 +24,8 @@ std::string expandTilde(const std::string& path) {
 
 std::string dateText(const q7n::plist::Value* v) {
     if (!v || !v->date()) return {};
-    return timeStampText(unixOfDate(*v->date()));
+    const auto seconds = unixOfDate(*v->date());
+    return seconds ? timeStampText(*seconds) : std::string();
 }
 
 } // namespace

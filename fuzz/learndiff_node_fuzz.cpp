@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     q7n::fuzz::setUp();
     static const bool named = [] {
         // Segments of this process only: replays run beside the other test programs.
-        q7n::sharemem::setNamePrefix("/q7nfuzz" + std::to_string(getpid()) + "_velkoraShareMem");
+        q7n::sharemem::removeSegmentsOfEndedProcesses("/q7nfuzz.", '.');
+        q7n::sharemem::setNamePrefix("/q7nfuzz." + std::to_string(getpid()) + ".");
         return true;
     }();
     (void)named;

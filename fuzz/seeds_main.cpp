@@ -13,18 +13,22 @@
 
 #include "app/event_datagram.h"
 #include "checks/color/colour_extraction.h"
+#include "checks/learndiff/hist_editor_frames.h"
 #include "checks/learndiff/learndiff.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "editor/boardview/tests/gerber_file_builder.h"
+#include "editor/globalview/hd_image.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/formats/argb_images.h"
+#include "imaging/pixels/pixels.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/qd/region_masks.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/folders.h"
 #include "platform/system/keyed_archive.h"
 #include "platform/system/property_list.h"
@@ -624,11 +628,22 @@ Bytes headedNode(const Bytes& plain, long blocks, long blockBytes, long counterB
 void learnDiffNodes() {
     using namespace q7n::learndiff;
     const std::string previous = q7n::sharemem::namePrefix();
-    q7n::sharemem::setNamePrefix("/q7nseeds" + std::to_string(getpid()) + "_velkoraShareMem");
+    q7n::sharemem::removeSegmentsOfEndedProcesses("/q7nseeds.", '.');
+    q7n::sharemem::setNamePrefix("/q7nseeds." + std::to_string(getpid()) + ".");
     {
         ULearnDiffMaster master;
         if (master.CreateLearnDiffNodes(5) != 0) return;
-        seed("learndiff_node", "empty.node", savedNode(*master.node(0)));
+        Bytes empty = savedNode(*master.node(0));
+        seed("learndiff_node", "empty.node", empty);
+        // The counters on, the largest node named and no block behind the record: a counter world
+        // of that size would be made from nothing and saved whole ever after.
+        empty[learn_record::kLearnMode] |= std::uint8_t(kModeCounters >> 8);
+        empty[learn_record::kLearnMode + 1] |= std::uint8_t(kModeCounters);
+        for (long at : {learn_record::kWidth, learn_record::kHeight}) {
+            empty[std::size_t(at)] = 0x7F;
+            empty[std::size_t(at + 1)] = 0xFF;
+        }
+        seed("learndiff_node", "counters-without-blocks.node", empty);
         learnedNode(*master.node(1), kModeLowerEnvelope | kModeCounters);
         const Bytes six = savedNode(*master.node(1));
         seed("learndiff_node", "counters.node", six);
@@ -679,6 +694,59 @@ void gerberFiles() {
     seed("gerber_file", "one.gbt", GerberFile().pad(shaped).bytes());
 }
 
+// A tile archive of a 1281 x 961 picture (four tiles, the last row and column one pixel wide), as
+// saving a program writes it, and the histogram editor's mask files of both forms.
+void tileArchives() {
+    ClearBigGVWD();
+    vImage_Buffer b{nullptr, 961, 1281, 1281 * 2};
+    if (OpenHDImage(&b) < 0) return;
+    GWorldPtr picture = nullptr;
+    const Rect bounds{0, 0, 961, 1281};
+    if (MyNewGWorld(&picture, 16, &bounds) == noErr && picture) {
+        PixMapHandle pm = GetGWorldPixMap(picture);
+        for (int y = 0; y < 961; ++y)
+            for (int x = 0; x < 1281; ++x)
+                store16(pixelAddress(pm, x, y),
+                        UInt16(((x / 40) << 10 | (y / 31) << 5 | ((x + y) / 80)) & 0x7FFF));
+        WriteHDImage(picture, bounds, LongRect{0, 0, 1281, 961});
+        MyDisposeGWorld(picture);
+    }
+    gIsNewHDImage[0] = 1;
+    const fs::path archive = q7n::fuzz::root() / "seed_hdgv_A";
+    if (BigGVFiler::getSharedController()->writeBigGVFiler(archive.c_str(), 0) > 0) {
+        if (auto bytes = q7n::readWholeFile(archive)) {
+            seed("tile_archive", "four.archive", *bytes);
+            // The largest image the archive can name, the tile count of its grid, one tile there.
+            auto root = q7n::typedstream::unarchive(*bytes);
+            q7n::plist::Array* list = root ? root->array() : nullptr;
+            q7n::plist::Dict* dict = list && !list->empty() ? list->front().dict() : nullptr;
+            if (dict) {
+                (*dict)["width"] = q7n::plist::Value(std::int64_t(65535));
+                (*dict)["height"] = q7n::plist::Value(std::int64_t(65535));
+                (*dict)["count"] = q7n::plist::Value(std::int64_t(52 * 69));
+                for (const char* k : {"1", "2", "3"}) dict->erase(k);
+                seed("tile_archive", "one-tile-of-a-huge-grid.archive", q7n::typedstream::archive(*root));
+            }
+        }
+    }
+    ClearBigGVWD();
+}
+
+void maskFiles() {
+    using q7n::plist::Array;
+    using q7n::plist::Dict;
+    using q7n::plist::Value;
+    const Dict set{{"lower", Value(0.125)}, {"upper", Value(0.5)}, {"channel", Value("BLUE")}};
+    const Array frames{
+        Value(Dict{{"number", Value(1)}, {"paramArray", Value(Array{Value(set)})}}),
+        Value(Dict{{"number", Value(2)}, {"rect", Value(Array{Value(1), Value(2), Value(30), Value(40)})}})};
+    for (const char* name : {"two.msb", "two.msk"}) {
+        const fs::path path = q7n::fuzz::root() / name;
+        if (q7n::hist::writeMaskFile(path, frames))
+            if (auto bytes = q7n::readWholeFile(path)) seed("mask_file", name, *bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -690,6 +758,8 @@ int main(int argc, char** argv) {
     fs::remove_all(gOut);
     q7n::fuzz::setUp();
     images();
+    tileArchives();
+    maskFiles();
     regions();
     propertyLists();
     resourceForks();

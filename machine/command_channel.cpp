@@ -39,11 +39,11 @@ using q7n::machine::ShellHooks;
 
 constexpr std::size_t kCommandSize = 256;
 constexpr long kDefaultTicks = 60;
-constexpr short kNoAnswerList = 128;
+constexpr short kMachineAlertList = 128;
 constexpr short kNoAnswerMessage = 47;
 
 // How the last wait ended, for the failure record of its command.
-enum class WaitEnd { Answered, TimedOut, Stopped, ErrorReport };
+enum class WaitEnd { Answered, TimedOut, Stopped, ErrorReport, LineCut };
 WaitEnd gLastWaitEnd = WaitEnd::Answered;
 
 q7n::machine::CommandFailure gLastFailure;
@@ -185,7 +185,10 @@ short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
                     return 0;
                 }
                 std::memset(gSDXErrorBuf, 0, sizeof gSDXErrorBuf);
-                return doSDXError(short(ev.code), ev.text.c_str());
+                const short handled = doSDXError(short(ev.code), ev.text.c_str());
+                // The handler sends and awaits commands of its own: this wait still ended in the report.
+                gLastWaitEnd = WaitEnd::ErrorReport;
+                return handled;
             }
             if (prompt) promptTakenWithLine();
             if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) {
@@ -212,6 +215,11 @@ short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
             takePendingPrompt(line);
             return 1;
         }
+        if (!complete && q7n::machine::controllerLineHungUp()) {
+            // Nothing can come any more: the line's own notice has told the operator.
+            gLastWaitEnd = WaitEnd::LineCut;
+            return 0;
+        }
         if (idle && fireWire) idle();
         ++gCountWaitLoop;
         if (!complete) q7n::machine::waitModemInput();
@@ -234,6 +242,8 @@ q7n::machine::CommandFault faultOfLastWait() {
         return q7n::machine::CommandFault::Stopped;
     case WaitEnd::ErrorReport:
         return q7n::machine::CommandFault::ErrorReport;
+    case WaitEnd::LineCut:
+        return q7n::machine::CommandFault::LineCut;
     default:
         return q7n::machine::CommandFault::NoPrompt;
     }
@@ -378,6 +388,8 @@ std::string describeCommandFailure(const CommandFailure& failure) {
         return "was ended by a stop or pause key of the board";
     case CommandFault::ErrorReport:
         return "was answered by an error report";
+    case CommandFault::LineCut:
+        return "got no prompt: the controller line hung up";
     case CommandFault::NoPrompt:
         break;
     }
@@ -386,13 +398,18 @@ std::string describeCommandFailure(const CommandFailure& failure) {
     return text;
 }
 
-void alertNoAnswer(std::string_view what) {
-    std::string text = q7n::alerts::numberedText(kNoAnswerList, kNoAnswerMessage);
+void alertMachineMessage(short message, std::string_view what, std::string_view withoutText) {
+    std::string text = q7n::alerts::numberedText(kMachineAlertList, message);
     if (const std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, what);
     else if (text.empty())
-        text = "The controller board did not answer " + std::string(what) + ".";
+        text = withoutText;
     q7n::alerts::toolkitMessage(text, q7n::ui::AlertStyle::Critical);
+}
+
+void alertNoAnswer(std::string_view what) {
+    alertMachineMessage(kNoAnswerMessage, what,
+                        "The controller board did not answer " + std::string(what) + ".");
 }
 
 } // namespace q7n::machine

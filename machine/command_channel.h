@@ -77,6 +77,7 @@ enum class CommandFault {
     NoPrompt,    // no prompt within the wait
     Stopped,     // a stop or pause key of the board ended the wait
     ErrorReport, // the board answered with an error report
+    LineCut,     // the controller line hung up during the wait
 };
 
 // The last command whose wait failed. serial counts the failures since start-up (0: none yet), so
@@ -97,6 +98,10 @@ void noteCommandFailure(const char* command, long ticks, bool sent, const ModemL
 // The command without its line end, and what became of it ("got no prompt within 60 ticks").
 std::string commandText(std::string_view command);
 std::string describeCommandFailure(const CommandFailure& failure);
+
+// Message `message` of list 128, the list of the machine's alerts, with `what` put in for its
+// "%s", as an error panel; withoutText when the list has no such message.
+void alertMachineMessage(short message, std::string_view what, std::string_view withoutText);
 
 // Tells the operator that the controller board did not answer: message 47 of list 128 with what
 // it did not answer put in for its "%s" ("the command O-4 (machine output 9)"), as an error

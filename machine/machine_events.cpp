@@ -61,6 +61,25 @@ bool send(const char* cmd, long ticks = 60) {
     return sendToRobot(cmd, ticks) != 0;
 }
 
+// An output that puts the board into a state, sent once more when its prompt was lost or garbled.
+// The board may or may not have taken the first copy; either way a second copy leaves it as one
+// would, so the board goes on instead of stopping in an alert over one lost character. These are
+// "O<n>" and "O-<n>", which switch output n on and off (the ready output 4 at the put position among
+// them), and "B06" and "B08", which set the phase the board shows to the line: the inspection under
+// way, the stage away from the put position on a move of its own.
+// Every other command of an event goes once (send), because a second copy is not the same thing:
+// "B01" and "B02" report one good or one NG board and "B05" one error to a line that counts them,
+// "B03" signals one finished origin return, the pen commands and the SDX macros move or run a
+// program. A wait that ended otherwise (a stop key, an error report, a line that is cut or a
+// command that could not be written) is no lost prompt and is not repeated either.
+bool sendState(const char* cmd) {
+    if (send(cmd)) return true;
+    if (q7n::machine::lastCommandFailure().fault != q7n::machine::CommandFault::NoPrompt) return false;
+    DebugPrintfWithTime("[EventOut] no prompt for %s: the output is sent once more",
+                        q7n::machine::commandText(cmd).c_str());
+    return send(cmd);
+}
+
 // The last line of the board read by a command sent here and awaited.
 ModemLine lastReply;
 
@@ -341,11 +360,11 @@ bool mmcbEvent(long event) {
         return closed;
     }
     case 4:
-        if (!send("O4\r\n")) {
+        if (!sendState("O4\r\n")) {
             DebugPrintfWithTime("[EventOut] type:%d event:%d ret:%d", 2, 4, 0);
             return false;
         }
-        if (!send("O-7\r\n")) return false;
+        if (!sendState("O-7\r\n")) return false;
         frame("\002P\r\n");
         machineLightingSleep();
         q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
@@ -355,16 +374,16 @@ bool mmcbEvent(long event) {
         frame("\002E\r\n");
         return true;
     case 6:
-        return send("B06\r\n");
+        return sendState("B06\r\n");
     case 7:
-        if (!send("O-7\r\n")) return false;
+        if (!sendState("O-7\r\n")) return false;
         frame("\002EM\r\n");
         return true;
     case 8:
-        return send("O7\r\n");
+        return sendState("O7\r\n");
     case 9: {
         DebugPrintfWithTime(">>>outOfHome");
-        if (!CloseDoor() || !send("O-4\r\n") || !send("O7\r\n")) {
+        if (!CloseDoor() || !sendState("O-4\r\n") || !sendState("O7\r\n")) {
             DebugPrintfWithTime("<<<outOfHome");
             return false;
         }
@@ -382,7 +401,7 @@ bool mmcbEvent(long event) {
         return true;
     }
     case 10:
-        if (!CloseDoor() || !send("B08\r\n") || !send("O7\r\n")) return false;
+        if (!CloseDoor() || !sendState("B08\r\n") || !sendState("O7\r\n")) return false;
         frame("\002MO\r\n");
         machineLightingWake(10);
         return true;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/command_channel.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/serial_driver.h"
@@ -47,6 +48,48 @@ bool controllerPortOpen() {
     return haveBuffer() && rsOpenFlag != 0 && gfNum != 0;
 }
 
+// The operator's notice of the controller line's hang-up: due from the moment a read, a write or
+// a wait meets it (the log line is written then), shown once at the end of that call, so that the
+// alert's own loop never runs inside a half-done read of the buffer; forgotten when the line is
+// open again.
+enum class CutNotice { None, Due, Shown };
+CutNotice cutNotice = CutNotice::None;
+constexpr short kLineCutMessage = 76;
+
+std::string controllerLineName() {
+    std::string name = q7n::machine::portDescription(short(gfNum));
+    return name.empty() ? "of the controller board" : name;
+}
+
+bool lineHungUp() {
+    if (!gIsSerialFuncLib || !controllerPortOpen() || !q7n::machine::serialLineHungUp(short(gfNum)))
+        return false;
+    if (cutNotice == CutNotice::None) {
+        cutNotice = CutNotice::Due;
+        DebugPrintfWithTime("[ModemLine] the controller line %s hung up: nothing is read from it or written "
+                            "to it until it is open again",
+                            controllerLineName().c_str());
+    }
+    return true;
+}
+
+void tellLineCut() {
+    if (cutNotice != CutNotice::Due) return;
+    cutNotice = CutNotice::Shown;
+    const std::string name = controllerLineName();
+    q7n::machine::alertMachineMessage(kLineCutMessage, name, "The controller line " + name + " hung up.");
+}
+
+// A write meets a hung-up line: the line is opened again when its device is back.
+bool lineBackForWrite() {
+    if (!lineHungUp()) return true;
+    tellLineCut();
+    if (!q7n::machine::reopenHungUpControllerPort()) return false;
+    cutNotice = CutNotice::None;
+    DebugPrintfWithTime("[ModemLine] the controller line %s is open again", controllerLineName().c_str());
+    return true;
+}
+
 std::size_t room() {
     return rsBuffer.size() - unread;
 }
@@ -74,13 +117,18 @@ void expireLoaderFrame() {
     Ch2Inport(kClearedCh2Notice);
 }
 
-// Reads what the driver has behind the unread data, as far as there is room.
+// Reads what the driver has behind the unread data, as far as there is room. A hung-up line is
+// not read: it has nothing more to give.
 void readDriver() {
+    if (lineHungUp()) return;
     long len = long(std::min(kDriverReadMax, room()));
     if (len <= 0) return;
     std::uint8_t* at = rsBuffer.data() + unread;
     readRS(short(gfNum), &len, at);
-    if (len <= 0) return;
+    if (len <= 0) {
+        lineHungUp();
+        return;
+    }
     unread += std::size_t(len);
     monitorRead(at, std::size_t(len));
 }
@@ -98,6 +146,7 @@ void takePutBack() {
 }
 
 short openControllerPort() {
+    cutNotice = CutNotice::None;
     short port = openRS(1, 0, 0);
     if (port == 0) return -1;
     gfNum = port;
@@ -122,7 +171,10 @@ short OpenModemPort(short, unsigned char) {
 short reOpenModemPort() {
     if (!haveBuffer()) return newModemPort(kModemBufferSize, 0) == 0 ? short(gfNum) : 0;
     short port = openRS(1, 0, 0);
-    if (port != 0) gfNum = port;
+    if (port != 0) {
+        gfNum = port;
+        cutNotice = CutNotice::None;
+    }
     return port;
 }
 
@@ -136,6 +188,7 @@ void CloseModemPort() {
     unread = 0;
     gNowReciveContB = 0;
     rsOpenFlag = 0;
+    cutNotice = CutNotice::None;
 }
 
 void PutSerialMonitorWrite(const char* text) {
@@ -168,6 +221,10 @@ void OpenSerialMonitorBrowaer() {
 
 bool PutModemPort(const char* text) {
     if (rsOpenFlag == 0 || gfNum == 0 || text == nullptr) return false;
+    if (!lineBackForWrite()) {
+        DebugPrintfWithTime("[W] %s not written: the controller line is cut", text);
+        return false;
+    }
     PutSerialMonitorWrite(text);
     DebugPrintfWithTime("[W] %s", text);
     auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(text));
@@ -176,6 +233,7 @@ bool PutModemPort(const char* text) {
         unsigned char cr[1] = {kCR};
         ok = prStr(short(gfNum), cr, 1);
     }
+    if (!ok && lineHungUp()) tellLineCut();
     return ok;
 }
 
@@ -186,6 +244,10 @@ void PutModemPortAddCR(unsigned char flag) {
 long GetModemLen() {
     if (!controllerPortOpen()) return 0;
     expireLoaderFrame();
+    if (lineHungUp()) {
+        tellLineCut();
+        return 0;
+    }
     long n = 0;
     serialGetLen(short(gfNum), &n);
     if (n != 0 && gNowReciveContB == 0 && room() > 0) {
@@ -208,7 +270,9 @@ bool GetModemLine(std::span<char, ModemLine::kBytes> line) {
     return GetModemLineWithMaxLen(line, int(ModemLine::kMaxChars));
 }
 
-bool GetModemLineWithMaxLen(std::span<char> out, int maxLen) {
+namespace {
+
+bool takeLine(std::span<char> out, int maxLen) {
     if (out.empty()) return false;
     char* line = out.data();
     line[0] = 0;
@@ -257,8 +321,20 @@ bool GetModemLineWithMaxLen(std::span<char> out, int maxLen) {
     }
 }
 
+} // namespace
+
+bool GetModemLineWithMaxLen(std::span<char> out, int maxLen) {
+    const bool complete = takeLine(out, maxLen);
+    tellLineCut();
+    return complete;
+}
+
 long GetModemLens() {
     if (!controllerPortOpen()) return 0;
+    if (lineHungUp()) {
+        tellLineCut();
+        return 0;
+    }
     long n = 0;
     serialGetLen(short(gfNum), &n);
     return n;
@@ -297,7 +373,7 @@ void cutPrompt(const char* text) {
 void clearModemBuffer() {
     if (!controllerPortOpen()) return;
     long len = long(std::min(kClearReadMax, rsBuffer.size()));
-    readRS(short(gfNum), &len, rsBuffer.data());
+    if (!lineHungUp()) readRS(short(gfNum), &len, rsBuffer.data());
     unread = 0;
     gSerialEvent = 0;
 }
@@ -321,14 +397,20 @@ std::size_t dropLeadingPrompts() {
     std::size_t n = 0;
     while (n < unread && (rsBuffer[n] == '>' || rsBuffer[n] == kCR || rsBuffer[n] == kLF)) ++n;
     dropHead(n);
+    tellLineCut();
     return n;
+}
+
+bool controllerLineHungUp() {
+    return lineHungUp();
 }
 
 void waitModemInput() {
     if (GetModemLens() > 0) return;
     const short slot = gIsSerialFuncLib && controllerPortOpen() ? GetRefToTableNo(short(gfNum)) : -1;
     const int fd = slot >= 0 ? gSerialFunc[slot].fd : 0;
-    if (fd <= 0) {
+    // A hung-up line is not polled: it reads as ready for ever.
+    if (fd <= 0 || lineHungUp()) {
         time::sleepMicros(1000);
         return;
     }
@@ -339,6 +421,7 @@ void waitModemInput() {
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, 1);
     if (r > 0 && (p.revents & POLLIN) && GetModemLens() > 0) return;
+    if (r > 0 && lineHungUp()) tellLineCut();
     if (r > 0 || time::clock().monotonicMicros() == before) time::sleepMicros(1000);
 }
 

@@ -135,6 +135,13 @@ std::size_t modemUnreadLength();
 // board has answered it. Nothing is dropped while a pipelined move awaits its prompt (gPendProm
 // '>').
 std::size_t dropLeadingPrompts();
+// The controller line hung up (the board's end closed, the adapter was pulled out or its cable
+// cut): the reads, writes and waits of the line find it when it happens. The first to find it
+// writes a log line and, at the end of its call, tells the operator with message 76 of list 128
+// naming the line and what to check. From then on nothing is read from the dead descriptor and no
+// wait polls it; each write first tries to open the line's device again
+// (reopenHungUpControllerPort), and once that succeeds the line is as after its first open.
+bool controllerLineHungUp();
 // A wait's pause when nothing has come: returns at once when bytes are waiting at the driver,
 // else gives up one millisecond on the clock in use.
 void waitModemInput();

@@ -38,6 +38,21 @@ constexpr unsigned char kXoff = 0x13;
 
 q7n::machine::SerialListingRoots gRoots;
 
+// Per slot: the far side hung up. Set by the reads, writes and checks that meet the hang-up,
+// cleared when the slot is taken by an open; a hung-up descriptor never answers again.
+bool gHungUp[kSerialSlotCount] = {};
+
+// The descriptor reports the hang-up or an error condition right now.
+bool pollsHungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A call on the descriptor failed in the way a line that is gone fails.
+bool lineGoneErrno(int e) {
+    return e == EIO || e == ENXIO || e == ENODEV || e == EPIPE || e == EBADF;
+}
+
 short errnoResult() {
     return errno > 0 && errno <= SHRT_MAX ? short(errno) : kInvalid;
 }
@@ -273,6 +288,13 @@ SerialListingRoots serialListingRoots() {
     return gRoots;
 }
 
+bool serialLineHungUp(short handle) {
+    const int slot = slotOf(handle);
+    if (slot < 0 || gSerialFunc[slot].fd <= 0) return false;
+    if (!gHungUp[slot] && pollsHungUp(gSerialFunc[slot].fd)) gHungUp[slot] = true;
+    return gHungUp[slot];
+}
+
 void resetSerialDriverForTest() {
     resetSerialPortsForTest();
     for (int slot = 0; slot < kSerialSlotCount; ++slot) {
@@ -365,6 +387,7 @@ short SerialFunc_OpenSerialDriver(const unsigned char* nameOrPath, short* handle
     }
     gSerialFunc[slot].fd = short(fd);
     gSerialFunc[slot].saved = saved;
+    gHungUp[slot] = false;
     *handle = short(kSerialHandleBase + slot);
     return 0;
 }
@@ -380,6 +403,7 @@ short SerialFunc_Send(short handle, unsigned char* data, long* len) {
     do {
         r = ::write(gSerialFunc[slot].fd, data, size_t(*len));
     } while (r < 0 && errno == EINTR);
+    if (r < 0 && lineGoneErrno(errno)) gHungUp[slot] = true;
     *len = long(r);
     return 0;
 }
@@ -396,7 +420,9 @@ short SerialFunc_Read(short handle, unsigned char* buf, long* len, short ticks) 
     const int fd = gSerialFunc[slot].fd;
     long got = 0;
     while (got < want) {
-        if (waitReadable(fd, waitMicros) != LineWait::Ready) {
+        const LineWait wait = waitReadable(fd, waitMicros);
+        if (wait != LineWait::Ready) {
+            if (wait == LineWait::HungUp) gHungUp[slot] = true;
             *len = got;
             return 1;
         }
@@ -408,6 +434,7 @@ short SerialFunc_Read(short handle, unsigned char* buf, long* len, short ticks) 
         } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
             // A readable line that gives no byte has reached its end (the far side hung up);
             // waiting again would only spin until the time-out.
+            if (r == 0 || lineGoneErrno(errno)) gHungUp[slot] = true;
             *len = got;
             return 1;
         }
@@ -479,6 +506,7 @@ void SerialFunc_CloseDriver(short handle) {
         ::close(fd);
     }
     gSerialFunc[slot].fd = 0;
+    gHungUp[slot] = false;
     DisposeTable(handle);
 }
 

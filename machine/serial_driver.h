@@ -128,6 +128,12 @@ std::vector<SerialPortEntry> listSerialPorts();
 // The settings SerialFunc_SetParam applies; false for a bit rate termios does not know.
 bool serialParamSettings(long rate, char parity, short dataBits, short stopBits, char flow, termios* out);
 
+// The far side of the line of a valid handle hung up or the device is gone (the descriptor reports
+// POLLHUP or POLLERR, a read met its end, or a read or write failed with EIO): true from then on
+// until the slot closes, since such a descriptor never carries bytes again. False for an invalid
+// handle.
+bool serialLineHungUp(short handle);
+
 // Replaces the roots of the listing (tests); the default roots are the machine's own.
 void setSerialListingRoots(SerialListingRoots roots);
 SerialListingRoots serialListingRoots();

@@ -105,6 +105,24 @@ void releasePort(short port) {
     }
 }
 
+// The list index of the port held open with `port`; -1 when none.
+int indexOfPort(short port) {
+    if (port == 0) return -1;
+    for (int i = 0; i < kSerialPortListSize; ++i)
+        if (gSerialPortUsed[i] && portHandle[i] == port) return i;
+    return -1;
+}
+
+// The device at list index i, opened again as h, becomes the controller port: the controller
+// line's framing, then its bit rate (which also asks the board who it is and drops the answer).
+void takeControllerPort(int i, short h) {
+    gSerialPortUsed[i] = 1;
+    portHandle[i] = h;
+    gfNum = h;
+    SerialFunc_SetParam(h, 9600, 'n', 8, 1, 'x');
+    setSerialBitRate(short(gSerialBaud));
+}
+
 // Steps of 1 ms on the clock in use until `ticks` have passed since `start`.
 bool ticksPassed(std::uint32_t start, long ticks) {
     return long(time::ticks() - start) >= ticks;
@@ -231,6 +249,10 @@ short writeRS(short port, long* len, unsigned char* data) {
         long n = *len;
         if (SerialFunc_Send(port, data, &n) != 0) return -1;
         if (n < 0) {
+            // The controller line hung up: the line buffer names the line and what to check, once,
+            // and opens it again when it is back (modem_line.h); an alert per failed write and a
+            // re-open of a device that is gone would only stack up behind that one.
+            if (port == gfNum && q7n::machine::serialLineHungUp(port)) return -1;
             if (gfNum != 0) {
                 char text[64];
                 std::snprintf(text, sizeof text, "Serial write error %ld", n);
@@ -414,13 +436,8 @@ void reBootSerial() {
     releasePort(short(gfNum));
     gfNum = 0;
     short h = 0;
-    if (SerialFunc_OpenSerialDriver(gPortPathList[gFXLINEUP_Num], &h) == 0 && h != 0) {
-        gSerialPortUsed[gFXLINEUP_Num] = 1;
-        portHandle[gFXLINEUP_Num] = h;
-        gfNum = h;
-        SerialFunc_SetParam(h, 9600, 'n', 8, 1, 'x');
-        setSerialBitRate(short(gSerialBaud));
-    }
+    if (SerialFunc_OpenSerialDriver(gPortPathList[gFXLINEUP_Num], &h) == 0 && h != 0)
+        takeControllerPort(gFXLINEUP_Num, h);
     rebooting = false;
 }
 
@@ -581,6 +598,31 @@ std::string serialPortMonitorText() {
         text += line;
     }
     return text;
+}
+
+std::string portDescription(short port) {
+    using namespace q7n::machine::port_layer;
+    const int i = indexOfPort(port);
+    if (i < 0) return {};
+    return fromPascal(gPortNameList[i]) + " (" + fromPascal(gPortPathList[i]) + ")";
+}
+
+bool reopenHungUpControllerPort() {
+    using namespace q7n::machine::port_layer;
+    if (!gIsSerialFuncLib || rebooting) return false;
+    const short dead = short(gfNum);
+    const int i = indexOfPort(dead);
+    if (i < 0 || !serialLineHungUp(dead)) return false;
+    // The device is opened before the dead descriptor goes, so that a device still gone leaves the
+    // controller port as it was: the next try finds it again.
+    short h = 0;
+    if (SerialFunc_OpenSerialDriver(gPortPathList[i], &h) != 0 || h == 0) return false;
+    rebooting = true;
+    SerialFunc_CloseDriver(dead);
+    releasePort(dead);
+    takeControllerPort(i, h);
+    rebooting = false;
+    return true;
 }
 
 void closeOnePort(short port) {

@@ -112,6 +112,14 @@ namespace q7n::machine {
 long serialBitRateOfCode(short code);
 // The text SerialPortMonitor shows.
 std::string serialPortMonitorText();
+// The name and device path of a port this layer holds open ("usbserial-FT1 (/dev/ttyUSB0)"); empty
+// for any other port.
+std::string portDescription(short port);
+// The controller port's line hung up (serialLineHungUp): opens its device again, and when that
+// succeeds it becomes the controller port with the controller line's framing and bit rate, as
+// reBootSerial sets them. While the device is still gone nothing changes and the result is false,
+// so that a later try may still find it.
+bool reopenHungUpControllerPort();
 // Closes one port through its back end and frees its used mark, so that the next open can take
 // it again; unlike closeRS it leaves the USB-direct adapter and the adapter types alone (the
 // second port closes while the controller's line stays up).

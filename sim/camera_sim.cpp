@@ -758,6 +758,8 @@ SimCamera::SimCamera(MachineSimulator& board, SimStage stage, SimCameraOptions o
     if (!localSocketAddress(m.options.socketPath, addr))
         throw std::runtime_error("simulated camera: no usable socket path");
 
+    // What simulators killed before they could remove their segments left behind goes first.
+    if (gSegmentCounter == 0) q7n::sharemem::removeSegmentsOfEndedProcesses("/q7nSimCamera.", '.');
     m.segmentName = "/q7nSimCamera." + std::to_string(::getpid()) + "." + std::to_string(gSegmentCounter++);
     if (createSharedMemory(m.segmentName.c_str(), wire::kSegmentSize) != 0)
         throw std::system_error(errno, std::generic_category(), "simulated camera: shared memory");

@@ -10,6 +10,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -447,6 +448,36 @@ TEST_F(AppleEvents, SigtermQuitsWithoutQuestionsAndEndsTheApplication) {
     struct sigaction current {};
     ::sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// A main thread held in a wait that never returns reads no signal: the process still ends, with a
+// line on standard error, within the patience of whoever sent the signal (30 s), and a quit that
+// ends in time leaves no alarm behind.
+TEST_F(AppleEvents, ASigtermThatIsNeverReadEndsTheProcessWithinItsPatience) {
+    if (!eventTransportOpen()) {
+        ASSERT_EQ(initAppleEvent(), 1);
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::raise(SIGTERM);
+        for (;;) ::pause(); // never back to the run loop
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+
+    q7n::test::ScopedValue quit(gQuit, SInt16(0));
+    q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_EQ(pumpEventTransport(), 1);
+    resetApplicationTerminated();
+    EXPECT_FALSE(eventTransportOpen());
+    EXPECT_EQ(::alarm(0), 0u) << "the quit ended in time: no alarm is left";
 }
 
 // The program's shape: a repeating timer whose round runs the idle step, and inside it a loop

@@ -184,7 +184,7 @@ void DOALpane::build() {
         auto* b = new QPushButton(QString::fromLatin1(title), w);
         b->setAutoDefault(false);
         tagged(b, tag);
-        QObject::connect(b, &QPushButton::clicked, w, [this, tag, title] {
+        QObject::connect(b, &QPushButton::clicked, w, [this, tag = tag, title = title] {
             actions.button(DOALControl{kDOALButton, tag, title});
         });
         grid->addWidget(b, 14, i);

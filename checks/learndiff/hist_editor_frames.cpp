@@ -14,6 +14,7 @@
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alerts.h"
@@ -136,11 +137,12 @@ bool isArchiveMaskFile(const std::filesystem::path& path) {
 
 bool writeMaskFile(const std::filesystem::path& path, const plist::Array& frames) {
     if (!isArchiveMaskFile(path)) return plist::writeFile(path, plist::Value(frames), plist::Format::XML);
+    // Written whole beside the old file and renamed over it: a kill or a full disk mid-write leaves
+    // the old masks, and the temporaries of killed writes go at the next save.
     const std::vector<std::uint8_t> bytes = typedstream::archive(plist::Value(frames));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
+    if (!bytes.empty() && writeFileAtomically(path, bytes)) return true;
+    Write2LogPrintf("Histogram mask file %s could not be written\n", path.string().c_str());
+    return false;
 }
 
 plist::Array readMaskFile(const std::filesystem::path& path) {

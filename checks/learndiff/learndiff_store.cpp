@@ -527,12 +527,13 @@ OSErr ULearnDiff::Load(short refNum) {
             }
         }
         if (OSErr err = LoadMaskData(refNum, masks)) return err;
-        if (!counters || !sized) return 0;
-        if (counterRowBytes != 0 && !blockFits(static_cast<long long>(height) * counterRowBytes))
-            return kEndOfStream;
+        // No counters stored, no counter world: one of the node's size with nothing behind it
+        // would be saved whole from then on. The calculation makes the counters, at their reset
+        // value, when it needs them.
+        if (!counters || !sized || counterRowBytes == 0) return 0;
+        if (!blockFits(static_cast<long long>(height) * counterRowBytes)) return kEndOfStream;
         if (ShareMem_NewGWorld(&current.counter, 16, &learnedRect) != 0 || current.counter == nullptr)
             return kNoMemory;
-        if (counterRowBytes == 0) return 0;
         if (worldRowBytes(current.counter) != counterRowBytes) return kRowBytesMismatch;
         return LoadGWorld(refNum, current.counter, headed);
     };

@@ -30,6 +30,8 @@
 #include "platform/system/clock.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/event_wrappers.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/frame_limits.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -168,11 +170,20 @@ void widenPixel(const UInt8* src, UInt8* dst) {
     dst[3] = _16to32Table[p & 0x1F];
 }
 
-// Where a stopped or damaged unpacking leaves the side: no full-size image.
+// Where a stopped or damaged unpacking leaves the side: no full-size image, and no working file
+// of the image's size left behind on the disk.
 int unpackFailed(short i, bool progressOn, const char* why) {
     Write2LogPrintf("[readBigGVFiler] %s: the side has no full-size image", why);
     if (progressOn) closeProgressBar();
+    const bool opened = gRefNum[i] >= 0;
     ClearBigGVWD(i);
+    FSSpec working{};
+    if (opened && GetPreferenceFromApplicationSupport(&working, kWorkingFileName[std::size_t(i)]) == noErr) {
+        if (const auto path = fm::pathOf(working)) {
+            std::error_code ec;
+            std::filesystem::remove(*path, ec);
+        }
+    }
     return 0;
 }
 
@@ -511,6 +522,20 @@ int BigGVFiler::readBigGVFiler(const char* path, int i) {
                         static_cast<long long>(*count), static_cast<long long>(*width),
                         static_cast<long long>(*height));
         return 0;
+    }
+    // Every tile there with its trailer, and bytes enough to hold the image the archive declares,
+    // before a working file of the image's whole size is written.
+    std::uint64_t tileBytes = 0;
+    for (std::int64_t k = 0; k < *count; ++k) {
+        const auto it = dict.find(std::to_string(k));
+        const q7n::plist::Data* data = it == dict.end() ? nullptr : it->second.data();
+        if (data == nullptr || data->bytes.size() <= hdimg::kTrailerSize)
+            return hdimg::unpackFailed(short(i), false, "a tile is missing");
+        tileBytes += data->bytes.size() - hdimg::kTrailerSize;
+    }
+    if (!q7n::jpegDataCanHold(*width, *height, tileBytes, false)) {
+        q7n::reportRefusedFrame("tile archive", *width, *height, std::size_t(tileBytes));
+        return hdimg::unpackFailed(short(i), false, "the tiles cannot hold the image");
     }
     SideScope side(i);
     vImage_Buffer b{nullptr, vImagePixelCount(*height), vImagePixelCount(*width), std::size_t(*width) * 2};

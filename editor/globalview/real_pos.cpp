@@ -381,18 +381,24 @@ int writeCellImage(GWorldPtr world, const char* path) {
     const Rect bounds = (**pm).bounds;
     const std::int64_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     const std::int64_t rowBytes = GetPixRowBytes(pm), depth = GetPixDepth(pm);
-    const auto* base = reinterpret_cast<const char*>(GetPixBaseAddr(pm));
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
     if (!base || width <= 0 || height <= 0) return 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return 0;
-    std::uint8_t header[kCellImageHeaderSize];
-    putHeaderValue(header, width);
-    putHeaderValue(header + 8, height);
-    putHeaderValue(header + 16, rowBytes);
-    putHeaderValue(header + 24, depth);
-    if (!out.write(reinterpret_cast<const char*>(header), sizeof header)) return 0;
-    out.write(base, std::streamsize(rowBytes * height));
-    return 0;
+    std::vector<std::uint8_t> bytes(kCellImageHeaderSize + std::size_t(rowBytes * height));
+    putHeaderValue(bytes.data(), width);
+    putHeaderValue(bytes.data() + 8, height);
+    putHeaderValue(bytes.data() + 16, rowBytes);
+    putHeaderValue(bytes.data() + 24, depth);
+    std::memcpy(bytes.data() + kCellImageHeaderSize, base, std::size_t(rowBytes * height));
+    // The whole frame beside the file and renamed over it, with the file's Finder codes: a kill or
+    // a full disk mid-write leaves the cell's previous frame.
+    OSType type = 0, creator = 0;
+    q7n::fm::readFinderCodes(path, &type, &creator);
+    const bool written = q7n::writeFileAtomically(path, bytes, [&](const std::filesystem::path& temp) {
+        return (type == 0 && creator == 0) || q7n::fm::writeFinderCodes(temp, type, creator) == noErr;
+    });
+    if (written) return 0;
+    Write2LogPrintf("[writeCellImage] %s could not be written", path);
+    return ioErr;
 }
 
 int setFileAttribute(const std::string& path, OSType type, OSType creator) {

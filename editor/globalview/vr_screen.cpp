@@ -38,6 +38,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/atomic_file.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory_wrappers.h"
 #include "platform/toolbox/qd_copy.h"
@@ -436,37 +437,55 @@ OSErr readRawPixels(short ref, GWorldPtr world, const RawLayout& l) {
     return err;
 }
 
-// Draws the JPEG file into the target world when its picture has the map's size. Each decoded
-// channel goes to the nearest 5-bit level (a plain shift would drop every channel the codec left a
-// little low by one level).
-bool readJpegPixels(const FSSpec& file, GWorldPtr world, const Rect& port) {
+// The map's picture, decoded whole and of the size its header names; null when it cannot be read
+// or is of another size or depth.
+GWorldPtr readJpegPicture(const FSSpec& file, const Rect& port) {
     GWorldPtr picture = nullptr;
-    if (ReadJPEG(&file, &picture) != noErr || !picture) return false;
+    if (ReadJPEG(&file, &picture) != noErr || !picture) return nullptr;
     PixMapHandle src = GetGWorldPixMap(picture);
     const Rect pr = (**src).bounds;
-    const int width = port.right - port.left, height = port.bottom - port.top;
-    bool ok = pr.right - pr.left == width && pr.bottom - pr.top == height && (**src).pixelSize == 32;
-    if (ok) {
-        PixMapHandle dst = GetGWorldPixMap(world);
-        ShareMem_Lock(world);
-        const Rect dr = (**dst).bounds;
-        if ((**dst).pixelSize == 16) {
-            auto level = [](UInt8 v) { return (unsigned(v) * 31 + 127) / 255; };
-            for (int y = 0; y < height; ++y) {
-                const UInt8* in = pixelAddress(src, pr.left, pr.top + y);
-                UInt8* out = pixelAddress(dst, dr.left, dr.top + y);
-                for (int x = 0; x < width; ++x, in += 4, out += 2)
-                    store16(out, UInt16(level(in[1]) << 10 | level(in[2]) << 5 | level(in[3])));
-            }
-        } else {
-            CopyBits(reinterpret_cast<const BitMap*>(*src), reinterpret_cast<const BitMap*>(*dst), &pr, &dr,
-                     srcCopy, nullptr);
-        }
-        ShareMem_Unlock(world);
+    if (pr.right - pr.left != port.right - port.left || pr.bottom - pr.top != port.bottom - port.top ||
+        (**src).pixelSize != 32) {
+        DisposeGWorld(picture);
+        return nullptr;
     }
-    DisposeGWorld(picture);
-    return ok;
+    return picture;
 }
+
+// Draws the map's picture into the target world. Each decoded channel goes to the nearest 5-bit
+// level (a plain shift would drop every channel the codec left a little low by one level).
+void copyJpegPixels(GWorldPtr picture, GWorldPtr world) {
+    PixMapHandle src = GetGWorldPixMap(picture);
+    const Rect pr = (**src).bounds;
+    const int width = pr.right - pr.left, height = pr.bottom - pr.top;
+    PixMapHandle dst = GetGWorldPixMap(world);
+    ShareMem_Lock(world);
+    const Rect dr = (**dst).bounds;
+    if ((**dst).pixelSize == 16) {
+        auto level = [](UInt8 v) { return (unsigned(v) * 31 + 127) / 255; };
+        for (int y = 0; y < height; ++y) {
+            const UInt8* in = pixelAddress(src, pr.left, pr.top + y);
+            UInt8* out = pixelAddress(dst, dr.left, dr.top + y);
+            for (int x = 0; x < width; ++x, in += 4, out += 2)
+                store16(out, UInt16(level(in[1]) << 10 | level(in[2]) << 5 | level(in[3])));
+        }
+    } else {
+        CopyBits(reinterpret_cast<const BitMap*>(*src), reinterpret_cast<const BitMap*>(*dst), &pr, &dr,
+                 srcCopy, nullptr);
+    }
+    ShareMem_Unlock(world);
+}
+
+// The decoded picture of a JPEG map, given back on every way out.
+struct PictureHold {
+    GWorldPtr world = nullptr;
+    PictureHold() = default;
+    PictureHold(const PictureHold&) = delete;
+    PictureHold& operator=(const PictureHold&) = delete;
+    ~PictureHold() {
+        if (world) DisposeGWorld(world);
+    }
+};
 
 UInt32& targetField(VRScreen* record) {
     return currentMap().saveLoadToWorld2 ? record->secondWorld : record->mainWorld;
@@ -529,6 +548,19 @@ short loadVirtualScreen(VRScreen* record, FSSpec* file) {
         if (!judgeRawLayout(h, port, type, depth, forkSize, &layout)) return -1;
     } else if (port.right - port.left <= 0 || port.bottom - port.top <= 0) {
         return -1;
+    }
+    // A JPEG map's picture is decoded before the map's world is made: a header that names more
+    // than the picture holds is refused without taking the memory it names.
+    PictureHold picture;
+    if (type == kVRJpegFileType) {
+        showCursor(kCursorJpegRead);
+        picture.world = readJpegPicture(*file, port);
+        showCursor(0);
+        if (!picture.world) {
+            alert("JPEG File read error or memory less");
+            DisposeVRWorlds();
+            return memFullErr;
+        }
     }
 
     if (stored.isSecondMap) m.saveLoadToWorld2 = true;
@@ -617,15 +649,7 @@ short loadVirtualScreen(VRScreen* record, FSSpec* file) {
         target = vrWorldId(world);
         return 0;
     }
-    showCursor(kCursorJpegRead);
-    const bool read = readJpegPixels(*file, world, port);
-    showCursor(0);
-    if (!read) {
-        ShareMem_DisposeGWorld(world);
-        alert("JPEG File read error or memory less");
-        DisposeVRWorlds();
-        return memFullErr;
-    }
+    copyJpegPixels(picture.world, world);
     target = vrWorldId(world);
     return 0;
 }
@@ -656,6 +680,12 @@ struct TempBeside {
 OSErr makeTempBeside(const FSSpec& target, OSType creator, OSType type, bool create, TempBeside* out) {
     static unsigned counter = 0;
     const std::string name = q7n::fromPascal(target.name);
+    // What saves killed before their end left beside the map (of processes that no longer run) goes
+    // with the next save, as a program's do.
+    if (const auto path = q7n::fm::pathOf(target))
+        for (const std::string& prefix : {"." + name + ".saving-", std::string(".map.saving-")})
+            for (const auto& p : q7n::removeStaleTempFiles(path->parent_path(), prefix, '-'))
+                DebugPrintfWithTime("[saveVirtualScreen] stale save removed: %s", p.filename().c_str());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp =
             "." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);

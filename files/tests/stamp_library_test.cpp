@@ -2,6 +2,7 @@
 // which identity, names and merge codes, and what a damaged record leaves behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -96,6 +97,36 @@ TEST_F(StampLibraryTest, ALibraryFileGivesOneStampPerNameWithItsIdentity) {
     EXPECT_EQ((**a).blockNo, 0);
     EXPECT_EQ((**bb).blockNo, 0);
     EXPECT_NE(upeddata, 0);
+}
+
+// A stored date beyond any time stamp (damage; 1.1e47 s, NaN) or at the year 10,000: the stamp
+// comes in without a time stamp; the last second of the year 9999 still shows.
+TEST_F(StampLibraryTest, AStoredDateOutOfRangeLeavesTheStampWithoutItsTimeStamp) {
+    const struct {
+        double secondsSince2001;
+        bool shown;
+    } cases[] = {{1.1e47, false},
+                 {-1.1e47, false},
+                 {std::nan(""), false},
+                 {253402300800.0 - 978307200.0, false},
+                 {253402300799.0 - 978307200.0, true},
+                 {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secondsSince2001);
+        Array records;
+        records.push_back(record("D", dictionaryOf("D", Rect{0, 0, 10, 10}), kRecordUuid));
+        (*records.back().dict())["M_Day"] = Value(plist::Date{c.secondsSince2001});
+        const auto bytes = typedstream::archive(Value(records));
+        const auto path = dir() / "dated.splb";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_EQ(LoadStampLib(path.c_str()), 0);
+        ASSERT_EQ(stampNames(), std::vector<std::string>{"D"});
+        OBJ** d = getHeadObjSide(kSideStamp);
+        EXPECT_EQ(timeStampOf(d).empty(), !c.shown);
+        SideScope scope(kSideStamp);
+        disposeObj(d);
+    }
 }
 
 TEST_F(StampLibraryTest, AFileThatIsNoLibraryAppendsNothing) {

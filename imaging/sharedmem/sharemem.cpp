@@ -22,6 +22,7 @@
 
 #include "imaging/pixels/pixels.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/system/atomic_file.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::atomic<SInt32> sShareMem_Error{0};
 std::mutex gPrefixLock;
 // Until the application sets its installation's prefix at start-up, the names are this process's
 // own: programs that never set one (test programs running side by side) never share a segment.
-std::string gPrefix = "/velkoraShareMem.p" + std::to_string(getpid()) + ".";
+constexpr const char* kOwnPrefix = "/velkoraShareMem.p";
+std::string gPrefix = kOwnPrefix + std::to_string(getpid()) + ".";
 
 unsigned long long pageSize() {
     static const unsigned long long size = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
@@ -152,6 +154,11 @@ std::string namePrefix() {
     return gPrefix;
 }
 
+std::size_t removeSegmentsOfEndedProcesses(std::string_view prefix, char separator) {
+    if (!prefix.empty() && prefix.front() == '/') prefix.remove_prefix(1);
+    return q7n::removeStaleTempFiles("/dev/shm", prefix, separator).size();
+}
+
 std::string installationNamePrefix() {
     std::string prefix = "/velkoraShareMem";
     const char* root = std::getenv("Q7N_ROOT");
@@ -196,6 +203,20 @@ ShareMemRec* GetNewShareMemRec() {
     std::lock_guard<std::recursive_mutex> g(sShareMem_criticalRegion);
     if (ShareMemRec* free = FoundShareMemRec(nullptr)) return free;
     auto& list = records();
+    if (list.empty()) {
+        // Once a process: the segments of test and tool processes that were killed before they
+        // could remove theirs go, and this process's go when it ends.
+        q7n::sharemem::removeSegmentsOfEndedProcesses(kOwnPrefix, '.');
+        static const pid_t owner = getpid();
+        std::atexit([] {
+            // A child forked without an exec inherits the list and this handler: the names are
+            // its parent's, which still uses them.
+            if (getpid() != owner) return;
+            std::lock_guard<std::recursive_mutex> lock(sShareMem_criticalRegion);
+            if (gRecords)
+                for (auto& r : *gRecords) shm_unlink(r->name);
+        });
+    }
     auto rec = std::make_unique<ShareMemRec>();
     std::memset(rec.get(), 0, sizeof(ShareMemRec));
     std::snprintf(rec->name, sizeof rec->name, "%s%d", q7n::sharemem::namePrefix().c_str(), int(list.size()));

@@ -9,6 +9,7 @@
 // Also here: the plain segment primitives other subsystems use with names of their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ namespace q7n::sharemem {
 // this process's own.
 void setNamePrefix(std::string_view prefix);
 std::string namePrefix();
+
+// Removes the segments named prefix, a process id, separator and a counter whose process no
+// longer runs: what killed processes left behind. Answers how many went.
+std::size_t removeSegmentsOfEndedProcesses(std::string_view prefix, char separator);
 
 // The prefix of this installation: "/velkoraShareMem" for the machine's own installation (no
 // Q7N_ROOT), else that name followed by a digest of the root, so that a copy of another

@@ -81,7 +81,7 @@ LoaderManualWindow::LoaderManualWindow() {
         QPushButton* b = loaderManualButton(window_.get(), title, tag);
         if (tag == 2) row->addStretch();
         row->addWidget(b);
-        QObject::connect(b, &QPushButton::clicked, window_.get(), [this, tag] { myAction(tag); });
+        QObject::connect(b, &QPushButton::clicked, window_.get(), [this, tag = tag] { myAction(tag); });
     }
     layout->addLayout(row);
     name2name(ui::subviewsOf(window_.get()), QStringLiteral("LoaderManual"));

@@ -1,11 +1,14 @@
 // The faults a controller line shows, each put on the simulated board while it runs a board's
 // command sequence: what the operator is told, that nothing stalls, that a move's wait ends only
 // when the stage has arrived, and that the next board's sequence runs as on a clean line.
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,10 +30,23 @@ using namespace std::chrono_literals;
 // digits inside a number is a number still, which no reader can tell).
 constexpr const char* kNoDigits = "abcdefghijklmnopqrstuvwxyz#$%&*";
 
-// The lines one board sends: leave the put position (event 9), two cells, the stage position
-// read back, the good-board output (event 1) and back to the put position (event 4).
-const std::vector<std::string> kBoardCommands = {"O-4", "O7",  "J44000,2000", "J42000,2000",
-                                                 "E",   "B01", "O4",          "O-7"};
+// The lines one board sends: the board's start (event 6), leave the put position (event 9), two
+// cells, the stage position read back, the good-board output (event 1), leave for the put position
+// (event 10) and stand there (event 4).
+const std::vector<std::string> kBoardCommands = {"B06", "O-4", "O7", "J44000,2000", "J42000,2000", "E",
+                                                 "B01", "B08", "O7", "O4",          "O-7"};
+
+// kBoardCommands with `command` (the first one of that text from `from` on) sent once more right
+// after itself, and the `dropped` commands after it left out.
+std::vector<std::string> boardCommandsWith(const std::string& command, std::size_t from,
+                                           std::size_t dropped) {
+    std::vector<std::string> lines = kBoardCommands;
+    auto at = std::find(lines.begin() + std::ptrdiff_t(from), lines.end(), command);
+    EXPECT_NE(at, lines.end()) << command;
+    at = lines.insert(at + 1, command) + 1;
+    lines.erase(at, at + std::ptrdiff_t(dropped));
+    return lines;
+}
 
 // How one board went.
 struct BoardRun {
@@ -61,10 +77,14 @@ protected:
         gPendProm = 0;
     }
 
+    // The controller line's device node: a link to the board's pseudo-terminal, which stays where it
+    // is when the board behind it goes and comes back.
+    std::filesystem::path devicePath() const { return root.path() / "dev" / "tty.usbserial-FXLINEUP"; }
+
     // A board (again) on a line of its own, as the machine's start-up opens it.
     void openLine() {
         stage.reset();
-        start("MMCB");
+        start("MMCB", devicePath());
         gContType = 2;
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
@@ -80,22 +100,30 @@ protected:
         return ok;
     }
 
-    BoardRun runBoard() {
+    // beforeEvent, when given, is called with each machine event's number just before it runs.
+    BoardRun runBoard(const std::function<void(long)>& beforeEvent = {}) {
         BoardRun run;
-        run.ok = eventOut(9) == 1 && run.ok;
+        auto event = [&](long e) {
+            if (beforeEvent) beforeEvent(e);
+            return eventOut(e) == 1;
+        };
+        run.ok = event(6) && run.ok;
+        run.ok = event(9) && run.ok;
         run.ok = move(1000, 2000, run) && run.ok;
         run.ok = move(3000, 2000, run) && run.ok;
         realPos = {0, 0};
         run.positionRead = getRobotPosition(false);
         run.positionWrong = run.positionRead && (realPos.h != 3000 || realPos.v != 2000);
         realPos = {3000, 2000};
-        run.ok = eventOut(1) == 1 && run.ok;
-        run.ok = eventOut(4) == 1 && run.ok;
+        run.ok = event(1) && run.ok;
+        run.ok = event(10) && run.ok;
+        run.ok = event(4) && run.ok;
         return run;
     }
 
-    // The next board on the line as it is now: every command answered, in order, no alert.
-    void expectCleanBoard() {
+    // The next board on the line as it is now: every command answered, in order, no alert. A line
+    // opened again first asks the board who it is (before, the lines it sends ahead of the board's).
+    void expectCleanBoard(const std::vector<std::string>& before = {}) {
         board->waitSent(2s);
         board->clearRecord();
         alerts.clear();
@@ -104,8 +132,31 @@ protected:
         EXPECT_FALSE(run.movesEndedEarly);
         EXPECT_TRUE(run.positionRead);
         EXPECT_FALSE(run.positionWrong);
-        EXPECT_EQ(sent(), kBoardCommands);
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), kBoardCommands.begin(), kBoardCommands.end());
+        EXPECT_EQ(sent(), expected);
         EXPECT_TRUE(alerts.empty()) << alerts.front();
+    }
+
+    // The board is plugged back in behind the same device node; the system's side is untouched.
+    void plugBack() {
+        stage.reset();
+        plugBoardBack("MMCB", devicePath());
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{45000, 0});
+    }
+
+    // The operator's notice of the cut line: it names the line and says what to check.
+    bool isLineCutNotice(const std::string& alert) const {
+        return alert.find("The controller line usbserial-FXLINEUP (" + devicePath().string() + ") hung up") !=
+                   std::string::npos &&
+               alert.find("cable") != std::string::npos;
+    }
+    std::size_t lineCutNotices() const {
+        return std::size_t(std::count_if(alerts.begin(), alerts.end(),
+                                         [this](const std::string& a) { return isLineCutNotice(a); }));
+    }
+    std::string lineCutLog() const {
+        return "[ModemLine] the controller line usbserial-FXLINEUP (" + devicePath().string() + ") hung up";
     }
 
     // Every alert shown says something.
@@ -168,24 +219,78 @@ TEST_F(LineFaultsTest, NoiseInsideAReplyIsRefusedNeverTakenForAPosition) {
     expectCleanBoard();
 }
 
-// A fault on the start-of-board output (event 9, its first command "O-4").
-struct PromptFaultCase {
+// A prompt fault put on the line just before one machine event runs: it hits the answer of that
+// event's first command.
+struct PromptFault {
     const char* name;
     std::function<void(sim::MachineSimulator&)> inject;
 };
 
-TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator) {
-    const PromptFaultCase cases[] = {
-        {"withheld", [](sim::MachineSimulator& b) { b.withholdPrompts(1); }},
-        {"1.5 s late", [](sim::MachineSimulator& b) { b.delayPrompts(1500ms, 1); }},
-        {"lost on the line",
-         [](sim::MachineSimulator& b) {
-             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1});
-         }},
-        {"flipped on the line",
-         [](sim::MachineSimulator& b) {
-             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
-         }},
+const PromptFault kWithheld{"withheld", [](sim::MachineSimulator& b) { b.withholdPrompts(1); }};
+const PromptFault kLate{"1.5 s late", [](sim::MachineSimulator& b) { b.delayPrompts(1500ms, 1); }};
+const PromptFault kLost{"lost on the line", [](sim::MachineSimulator& b) {
+                            b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1});
+                        }};
+const PromptFault kGarbled{
+    "flipped on the line", [](sim::MachineSimulator& b) {
+        b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
+    }};
+
+struct FaultedOutput {
+    const char* command; // the command whose prompt the fault hits
+    long event;          // the machine event that sends it first
+    std::size_t from;    // where in kBoardCommands that event's commands begin
+    PromptFault fault;
+};
+
+TEST_F(LineFaultsTest, LostOrGarbledPromptAfterAnOutputThatSetsAStateIsSentOnceMoreAndTheBoardGoesOn) {
+    const FaultedOutput cases[] = {
+        {"B06", 6, 0, kWithheld},  {"B06", 6, 0, kGarbled}, {"O-4", 9, 1, kWithheld},
+        {"B08", 10, 7, kWithheld}, {"B08", 10, 7, kLost},   {"O4", 4, 9, kWithheld},
+    };
+    for (const FaultedOutput& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ", " + c.fault.name);
+        board->clearRecord();
+        alerts.clear();
+        const BoardRun run = runBoard([&](long event) {
+            if (event == c.event) c.fault.inject(*board);
+        });
+        EXPECT_TRUE(run.ok);
+        EXPECT_FALSE(run.movesEndedEarly);
+        EXPECT_TRUE(run.positionRead);
+        EXPECT_FALSE(run.positionWrong);
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        EXPECT_EQ(sent(), boardCommandsWith(c.command, c.from, 0));
+        const std::string log = readLog();
+        EXPECT_NE(
+            log.find("[EventOut] no prompt for " + std::string(c.command) + ": the output is sent once more"),
+            std::string::npos);
+        EXPECT_EQ(log.find("[EventOut] event " + std::to_string(c.event) + " failed"), std::string::npos);
+        board->setByteFaults(std::nullopt);
+        EXPECT_TRUE(board->waitIdle(5s));
+        expectCleanBoard();
+    }
+}
+
+struct AlertedOutput {
+    const char* command;
+    long event;
+    std::size_t from;
+    std::size_t dropped; // with two copies: commands of the event after them that are not sent
+    int copies;          // how often the failed command goes out
+    PromptFault fault;
+};
+
+TEST_F(LineFaultsTest, MissingPromptOfAResultOutputOrOfTwoCopiesIsNamedToTheOperator) {
+    const PromptFault twice{"withheld twice", [](sim::MachineSimulator& b) { b.withholdPrompts(2); }};
+    const AlertedOutput cases[] = {
+        // The good-board output reports one board to the line: it is never sent twice.
+        {"B01", 1, 6, 0, 1, kWithheld},
+        {"B01", 1, 6, 0, 1, kLate},
+        {"B01", 1, 6, 0, 1, kLost},
+        {"B01", 1, 6, 0, 1, kGarbled},
+        // An output that sets a state is sent once more, not again and again.
+        {"B08", 10, 7, 1, 2, twice},
     };
     // The operator reads the message before pressing OK: a prompt that comes late arrives meanwhile
     // (the board has put everything it was going to send on the line before OK is pressed).
@@ -194,26 +299,27 @@ TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator)
         EXPECT_TRUE(board->waitIdle(5s));
         return panel.buttons.empty() ? 1 : panel.buttons.front().code;
     };
-    for (const PromptFaultCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const AlertedOutput& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ", " + c.fault.name);
         board->clearRecord();
         alerts.clear();
-        c.inject(*board);
-        const BoardRun run = runBoard();
+        const BoardRun run = runBoard([&](long event) {
+            if (event == c.event) c.fault.inject(*board);
+        });
         EXPECT_FALSE(run.ok);
         EXPECT_FALSE(run.movesEndedEarly);
         EXPECT_TRUE(run.positionRead);
         EXPECT_FALSE(run.positionWrong);
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0].find("did not answer the command O-4 (machine output 9)"), std::string::npos)
-            << alerts[0];
+        const std::string named = "did not answer the command " + std::string(c.command) +
+                                  " (machine output " + std::to_string(c.event) + ")";
+        EXPECT_NE(alerts[0].find(named), std::string::npos) << alerts[0];
         EXPECT_NE(alerts[0].find("cable"), std::string::npos) << alerts[0];
-        EXPECT_NE(readLog().find("[EventOut] event 9 failed: the command O-4 got no prompt within 60 ticks"),
+        EXPECT_NE(readLog().find("[EventOut] event " + std::to_string(c.event) + " failed: the command " +
+                                 std::string(c.command) + " got no prompt within 60 ticks"),
                   std::string::npos);
         // The output stopped at its failed command; the rest of the board went on in step.
-        std::vector<std::string> expected = kBoardCommands;
-        expected.erase(expected.begin() + 1);
-        EXPECT_EQ(sent(), expected);
+        EXPECT_EQ(sent(), c.copies == 2 ? boardCommandsWith(c.command, c.from, c.dropped) : kBoardCommands);
         board->setByteFaults(std::nullopt);
         expectCleanBoard();
     }
@@ -240,28 +346,130 @@ TEST_F(LineFaultsTest, BytesLostOrFlippedAnywhereNeverStallTheBoard) {
     }
 }
 
-TEST_F(LineFaultsTest, HangUpFailsAtOnceWithItsCauseAndTheLineOpenedAgainRunsTheNextBoard) {
-    board->hangUp();
-    const auto begun = std::chrono::steady_clock::now();
-    const BoardRun run = runBoard();
-    // Nothing can be written, so nothing is awaited for its full time.
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
-    EXPECT_FALSE(run.ok);
-    // The port layer reports the failed write; the output names its command and what to check.
-    bool named = false;
-    for (const std::string& a : alerts)
-        named = named || (a.find("did not answer the command O-4 (machine output 9)") != std::string::npos &&
-                          a.find("cable") != std::string::npos);
-    EXPECT_TRUE(named);
-    expectAlertsWithText();
-    EXPECT_NE(readLog().find("the command O-4 could not be sent: the controller line is closed or cut"),
-              std::string::npos);
+// How the controller line comes back after a hang-up.
+struct LineBack {
+    const char* name;
+    std::vector<std::string> before; // what the line sends before the next board's commands
+    bool reopenedByItself;
+};
 
-    // The line is connected again and opened as the machine's start-up opens it.
-    CloseModemPort();
-    machine::resetSerialDriverForTest();
-    openLine();
-    expectCleanBoard();
+TEST_F(LineFaultsTest, HangUpFailsAtOnceWithItsCauseAndTheLineOpenedAgainRunsTheNextBoard) {
+    const LineBack cases[] = {
+        // The cable is plugged back in: the next board's first command opens the line again, which
+        // first asks the board who it is.
+        {"the board is back behind the device", {"VER"}, true},
+        {"the start-up opens the line again", {}, false},
+    };
+    for (const LineBack& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        board->hangUp();
+        const auto begun = std::chrono::steady_clock::now();
+        const BoardRun run = runBoard();
+        // Nothing can be written, so nothing is awaited for its full time.
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+        EXPECT_FALSE(run.ok);
+        // The line's own notice comes once, naming the line and what to check; the port layer's
+        // alert of a failed write is not shown for it. Each output names its command.
+        EXPECT_EQ(lineCutNotices(), 1u);
+        bool named = false;
+        for (const std::string& a : alerts) {
+            EXPECT_EQ(a.find("Serial write error"), std::string::npos) << a;
+            named =
+                named || (a.find("did not answer the command B06 (machine output 6)") != std::string::npos &&
+                          a.find("cable") != std::string::npos);
+        }
+        EXPECT_TRUE(named);
+        expectAlertsWithText();
+        const std::string log = readLog();
+        EXPECT_NE(log.find(lineCutLog()), std::string::npos);
+        EXPECT_NE(log.find("the command B06 could not be sent: the controller line is closed or cut"),
+                  std::string::npos);
+
+        if (c.reopenedByItself) {
+            plugBack();
+        } else {
+            CloseModemPort();
+            machine::resetSerialDriverForTest();
+            openLine();
+        }
+        expectCleanBoard(c.before);
+        if (c.reopenedByItself) {
+            EXPECT_NE(readLog().find("[ModemLine] the controller line usbserial-FXLINEUP (" +
+                                     devicePath().string() + ") is open again"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Where the machine is when the line hangs up.
+enum class HangUpMoment { MoveAwaitsItsPrompt, Idle };
+
+TEST_F(LineFaultsTest, HangUpMidBoardOrIdleIsNamedAtOnceWithoutSpinningAndTheNextBoardRunsOnceTheLineIsBack) {
+    const std::pair<const char*, HangUpMoment> cases[] = {
+        {"a move awaits its prompt", HangUpMoment::MoveAwaitsItsPrompt},
+        {"the machine stands idle, reading the line", HangUpMoment::Idle},
+    };
+    std::vector<std::chrono::steady_clock::time_point> noticed;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        if (isLineCutNotice(panel.message)) noticed.push_back(std::chrono::steady_clock::now());
+        return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+    };
+    for (const auto& [name, moment] : cases) {
+        SCOPED_TRACE(name);
+        alerts.clear();
+        noticed.clear();
+        board->clearRecord();
+        std::atomic<std::int64_t> hungAt{0};
+        auto hangUpNow = [&] {
+            hungAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            board->hangUp();
+        };
+        if (moment == HangUpMoment::MoveAwaitsItsPrompt) {
+            // The first move never ends; the line goes while its wait runs.
+            board->addCommand(
+                "J44000,2000",
+                [](std::string_view) {
+                    return sim::Answer{{}, false};
+                },
+                true);
+            std::thread hand([&] {
+                if (board->waitForLines(4, 20s)) hangUpNow();
+            });
+            const auto begun = std::chrono::steady_clock::now();
+            const BoardRun run = runBoard();
+            hand.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, 15s);
+            EXPECT_FALSE(run.ok);
+            EXPECT_EQ(sent(), (std::vector<std::string>{"B06", "O-4", "O7", "J44000,2000"}));
+        } else {
+            hangUpNow();
+            char line[ModemLine::kBytes];
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (noticed.empty() && std::chrono::steady_clock::now() < until) {
+                GetModemLine(line);
+                machine::waitModemInput();
+            }
+            // A dead line is not polled: each pass of the idle reading waits its millisecond.
+            int passes = 0;
+            const auto spin = std::chrono::steady_clock::now() + 300ms;
+            for (; std::chrono::steady_clock::now() < spin; ++passes) {
+                GetModemLine(line);
+                machine::waitModemInput();
+            }
+            EXPECT_LT(passes, 1000);
+        }
+        ASSERT_EQ(noticed.size(), 1u);
+        const auto hung =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(hungAt.load()));
+        EXPECT_LT(noticed[0] - hung, 2s);
+        EXPECT_EQ(lineCutNotices(), 1u);
+        EXPECT_NE(readLog().find(lineCutLog()), std::string::npos);
+
+        plugBack();
+        expectCleanBoard({"VER"});
+    }
 }
 
 TEST_F(LineFaultsTest, ReplyOf256CharactersIsReadWholeAndALongerOneRefused) {

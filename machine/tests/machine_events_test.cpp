@@ -261,7 +261,8 @@ TEST_F(MachineEventsTest, FailedOutputSkipsFrameAndSleep) {
         true);
     clear();
     EXPECT_EQ(eventOut(4), 0);
-    EXPECT_EQ(transcript(), (std::vector<std::string>{"O4", "O-7"}));
+    // An output that sets a state goes once more when its prompt does not come, and no more.
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"O4", "O-7", "O-7"}));
     EXPECT_EQ(gNowLEDSleep, 0);
     // The operator learns which command of which output the board left unanswered, and the log
     // how long it was awaited.

@@ -256,6 +256,48 @@ TEST_F(SerialDriverTest, ReadEndsWhenTheLineHangsUp) {
     EXPECT_LT(clock.monotonicMicros(), 1'000'000);
 }
 
+// A hang-up is known from the moment the descriptor shows it, whichever call meets it first, and
+// stays known until the slot closes; the next device opened in that slot starts clean.
+TEST_F(SerialDriverTest, HangUpIsKeptUntilTheSlotClosesWhicheverCallMeetsIt) {
+    struct Case {
+        const char* name;
+        void (*meet)(short handle);
+    };
+    const Case cases[] = {
+        {"asked at once", [](short) {}},
+        {"a read",
+         [](short h) {
+             unsigned char buf[4];
+             long len = 4;
+             SerialFunc_Read(h, buf, &len, 0);
+         }},
+        {"a write",
+         [](short h) {
+             unsigned char data[] = "O4\r";
+             long len = 3;
+             SerialFunc_Send(h, data, &len);
+             EXPECT_EQ(len, -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        const short h = open(pty.path());
+        EXPECT_FALSE(q7n::machine::serialLineHungUp(h));
+        pty.closeMaster();
+        c.meet(h);
+        EXPECT_TRUE(q7n::machine::serialLineHungUp(h));
+        EXPECT_TRUE(q7n::machine::serialLineHungUp(h));
+        SerialFunc_CloseDriver(h);
+        EXPECT_FALSE(q7n::machine::serialLineHungUp(h));
+        PtyPair next;
+        EXPECT_EQ(open(next.path()), h);
+        EXPECT_FALSE(q7n::machine::serialLineHungUp(h));
+        SerialFunc_CloseDriver(h);
+    }
+    EXPECT_FALSE(q7n::machine::serialLineHungUp(short(0x6E05)));
+}
+
 TEST_F(SerialDriverTest, SendCountAndFlush) {
     PtyPair pty;
     const short h = open(pty.path());

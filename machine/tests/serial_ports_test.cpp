@@ -326,8 +326,9 @@ TEST_F(SerialPortsTest, ByteOperationsAndRefusedPorts) {
 }
 
 // A write the line refuses (its far side is gone) is a failure on any port. On the controller port
-// it is shown and the port is opened again, which fails here: no controller port is left.
-TEST_F(SerialPortsTest, FailedWritesFailAndReBootOnce) {
+// the hang-up is the controller line's to tell and to recover from: no alert of the failed write
+// here, and the port is kept, so that opening its device again can find it once it is back.
+TEST_F(SerialPortsTest, FailedWritesFailAndAHungUpControllerPortIsKeptForItsReopen) {
     configure({"usbserial-FTAAAA01"});
     gfNum2 = openRS(0, 0, 0); // a second port, no controller yet
     ASSERT_NE(gfNum2, 0);
@@ -344,13 +345,16 @@ TEST_F(SerialPortsTest, FailedWritesFailAndReBootOnce) {
     gfNum = openRS(1, 0, 0);
     ASSERT_NE(gfNum, 0);
     ASSERT_EQ(gFXLINEUP_Num, 0);
+    const long port = gfNum;
     ptys["usbserial-FXLINEUP"]->closeMaster();
     len = 3;
     EXPECT_EQ(writeRS(short(gfNum), &len, text), -1);
-    ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts[0], "Serial write error -1");
-    EXPECT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(gfNum, 0) << "the re-boot found the adapter gone";
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_TRUE(q7n::machine::serialLineHungUp(short(gfNum)));
+    // The device is still gone: trying to open it again changes nothing.
+    EXPECT_FALSE(q7n::machine::reopenHungUpControllerPort());
+    EXPECT_EQ(gfNum, port);
+    EXPECT_TRUE(q7n::machine::serialLineHungUp(short(gfNum)));
 }
 
 // A pseudo-terminal has no modem lines: the second port never reports a hold, so the hold wait

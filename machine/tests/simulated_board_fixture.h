@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,17 +88,38 @@ protected:
         Debug_Close();
     }
 
-    // Starts the board and opens the controller line to it.
-    void start(const sim::BoardProfile& profile) {
+    // Starts the board and opens the controller line to it. With a device path the line is opened
+    // there, a link to the board's pseudo-terminal, as an adapter's device node that stays when the
+    // board behind it changes (plugBoardBack).
+    void start(const sim::BoardProfile& profile, const std::filesystem::path& devicePath = {}) {
         board = std::make_unique<sim::MachineSimulator>(profile);
-        configureControllerPort("usbserial-FXLINEUP", board->slavePath());
+        std::string path = board->slavePath();
+        if (!devicePath.empty()) {
+            linkDevice(devicePath);
+            path = devicePath.string();
+        }
+        configureControllerPort("usbserial-FXLINEUP", path);
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
     }
-    void start(const char* profileName) {
+    void start(const char* profileName, const std::filesystem::path& devicePath = {}) {
         const sim::BoardProfile* p = sim::findBoardProfile(profileName);
         ASSERT_NE(p, nullptr) << profileName;
-        start(*p);
+        start(*p, devicePath);
+    }
+    // A board of the same profile behind the device path again, as when the cable is plugged back
+    // in; the system's side is left as it is.
+    void plugBoardBack(const char* profileName, const std::filesystem::path& devicePath) {
+        const sim::BoardProfile* p = sim::findBoardProfile(profileName);
+        ASSERT_NE(p, nullptr) << profileName;
+        board = std::make_unique<sim::MachineSimulator>(*p);
+        linkDevice(devicePath);
+    }
+    void linkDevice(const std::filesystem::path& devicePath) {
+        std::error_code ec;
+        std::filesystem::create_directories(devicePath.parent_path(), ec);
+        std::filesystem::remove(devicePath, ec);
+        std::filesystem::create_symlink(board->slavePath(), devicePath);
     }
 
     // The command lines the board received, in order, without the prompts a sender left before

@@ -45,6 +45,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
@@ -482,7 +483,9 @@ bool HistEditorWindow::saveMaskFile() {
         frames_->saveMaskCancelled();
         return false;
     }
-    return frames_->saveMask(*panel.selectedURL);
+    if (frames_->saveMask(*panel.selectedURL)) return true;
+    myAlert("The mask file could not be saved; the file that was there is kept.");
+    return false;
 }
 
 bool HistEditorWindow::loadMaskFile() {

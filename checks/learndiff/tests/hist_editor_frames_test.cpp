@@ -18,6 +18,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/kill_during_saves.h"
 
 namespace hist = q7n::hist;
 namespace plist = q7n::plist;
@@ -638,6 +639,19 @@ TEST_F(HistEditorFrames, MaskFilesRoundTripInBothFormsByTheExtensionInAnyCase) {
     ASSERT_TRUE(editor_->loadMask(dir() / "g.msb"));
     ASSERT_TRUE(editor_->saveMask(dir() / "h.msk"));
     EXPECT_EQ(hist::readMaskFile(dir() / "h.msk"), original);
+}
+
+// A mask file saved over and over and killed mid-save is always one whole list, and the next save
+// takes away what the killed ones left.
+TEST_F(HistEditorFrames, AMaskSaveKilledMidWriteLeavesAWholeFile) {
+    plist::Array lists[2];
+    for (int k : {0, 1}) {
+        fill(k == 0 ? 3 : 30);
+        lists[k] = frames();
+    }
+    q7n::test::expectWholeFilesAfterKills(dir() / "killed.msb", 100, [&](int k) {
+        return hist::writeMaskFile(dir() / "killed.msb", lists[k]);
+    });
 }
 
 TEST_F(HistEditorFrames, MaskFileOfTooManyFramesLoads31AndABadFileKeepsTheList) {

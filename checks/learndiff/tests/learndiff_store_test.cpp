@@ -240,6 +240,20 @@ TEST_F(LearnDiffStore, ANodeThatNeverLearnedStoresItsParametersOnly) {
     EXPECT_EQ(r + g + bl, 6);
 }
 
+// A record that turns the counters on and names the largest node without storing a block behind
+// it (hostile or damaged): accepted as it is, with no counter world, so its next save is the record
+// again and not a world of 30,000 x 30,000 counters.
+TEST_F(LearnDiffStore, CountersNamedButNotStoredMakeNoWorld) {
+    Bytes stored = save(node(0));
+    putBE16(&stored[rec::kLearnMode], std::uint16_t(getBE16(&stored[rec::kLearnMode]) | kModeCounters));
+    putBE16(&stored[rec::kWidth], 30000);
+    putBE16(&stored[rec::kHeight], 30000);
+    ULearnDiff& b = node(1);
+    ASSERT_EQ(b.LoadData(stored.data(), long(stored.size())), 0);
+    EXPECT_EQ(b.current.counter, nullptr);
+    EXPECT_EQ(b.GetSaveSize(), long(rec::kSize));
+}
+
 // Saving right after a step the owner did not accept stores the state before it.
 TEST_F(LearnDiffStore, AnUnacceptedStepIsNotStored) {
     ULearnDiff& a = node(0);

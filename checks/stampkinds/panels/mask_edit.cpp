@@ -240,7 +240,7 @@ void MaskEdit::build() {
         toolGroup->addButton(b);
         toolRow->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, w,
-                         [this, cell] { mView_->EditAction(kMaskActionTool, cell); });
+                         [this, cell = cell] { mView_->EditAction(kMaskActionTool, cell); });
     }
 
     auto* edits = new QWidget(w);
@@ -254,7 +254,7 @@ void MaskEdit::build() {
         b->setProperty("cell", cell);
         editRow->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, w,
-                         [this, cell] { mView_->EditAction(kMaskActionInvertClear, cell); });
+                         [this, cell = cell] { mView_->EditAction(kMaskActionInvertClear, cell); });
     }
 
     auto* penSize = ui::taggedButton(w, kMaskActionPenSize, "x1");

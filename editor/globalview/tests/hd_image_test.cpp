@@ -357,13 +357,34 @@ TEST_F(HDImageTest, DamagedArchivesLeaveNoImage) {
         {"count missing", [](plist::Dict& d) { d.erase("count"); }},
         {"width zero", [](plist::Dict& d) { d["width"] = plist::Value(0); }},
         {"height beyond the trailers", [](plist::Dict& d) { d["height"] = plist::Value(70000); }},
+        // The largest image the archive can name, its tile count that of the grid (52 x 69 tiles
+        // of 1280 x 960), one tile there: refused before a working file of 8.6 GB is written.
+        {"one tile of a 65,535 x 65,535 grid",
+         [](plist::Dict& d) {
+             d["width"] = plist::Value(65535);
+             d["height"] = plist::Value(65535);
+             d["count"] = plist::Value(52 * 69);
+             for (const char* k : {"1", "2", "3"}) d.erase(k);
+         }},
+        {"tiles too short to hold the image",
+         [](plist::Dict& d) {
+             for (int k = 0; k < 4; ++k) {
+                 const std::vector<std::uint8_t>& whole = d.at(std::to_string(k)).data()->bytes;
+                 std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 16);
+                 cut.insert(cut.end(), whole.end() - 8, whole.end());
+                 d[std::to_string(k)] = plist::Value(plist::Data{std::move(cut)});
+             }
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plist::Dict d = good;
         c.damage(d);
         writeArchive(archive("P", 'A'), d);
+        fs::remove(supportFile("A_SIDE_GV_IMAGE"));
         EXPECT_EQ(Read_BigGVFiler(&p, 0), 0);
+        // No working file is left of an archive that could not be unpacked.
+        EXPECT_FALSE(fs::exists(supportFile("A_SIDE_GV_IMAGE")));
         EXPECT_EQ(gRefNum[0], -1);
         EXPECT_EQ(gBigRect[0].right, 0);
         EXPECT_EQ(ui::progressBarState().window, nullptr);

@@ -28,6 +28,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/property_list.h"
+#include "tests/support/kill_during_saves.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -458,6 +459,17 @@ TEST_F(CellRecordTest, AStoredCellReadsBackByteForByteAndIsReadOncePerFieldAndLi
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "swap2VRScreen load: 00120000008000\nswap2VRScreen load: 00120000008000\n"
                    "swap2VRScreen load: 00120000008000\n");
+}
+
+// A cell image saved over and over and killed mid-save is always one whole frame, and the next
+// save takes away what the killed ones left.
+TEST_F(CellRecordTest, ACellSaveKilledMidWriteLeavesAWholeFile) {
+    const fs::path set = loadEmptySet();
+    fs::create_directories(set / "k");
+    GWorldPtr frames[2] = {noiseWorld(16), noiseWorld(16, 64, 48, 3)};
+    const fs::path cell = set / "k" / "k_cs1";
+    q7n::test::expectWholeFilesAfterKills(
+        cell, 100, [&](int k) { return writeCellImage(frames[k], cell.c_str()) == 0; });
 }
 
 TEST_F(CellRecordTest, ACellOfTheOtherDepthIsConvertedWithTheMatchingRule) {

@@ -30,6 +30,7 @@
 #include "platform/system/memory_budget.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/input_state.h"
+#include "tests/support/kill_during_saves.h"
 #include "tests/support/test_support.h"
 
 using namespace q7n::globalview;
@@ -444,6 +445,18 @@ protected:
     q7n::test::ScriptedOperator op{clock};
     std::array<GWorldPtr, 2> saved_{};
 };
+
+// A whole-board map saved over and over and killed mid-save is always one whole map, and the next
+// save takes away the hidden temporaries the killed ones left beside it.
+TEST_F(MapFile, AMapSaveKilledMidWriteLeavesAWholeFile) {
+    q7n::test::expectWholeFilesAfterKills(path("killed_vs1"), 100, [&](int k) {
+        makeCurrent(boardWorld(k == 0 ? 301 : 640, k == 0 ? 203 : 480, unsigned(k + 1)));
+        FSSpec s = spec("killed_vs1");
+        const bool saved = saveVirtualScreen(&currentMap().vrscreen, &s, "killed_vs1") == 0;
+        DisposeVRWorlds();
+        return saved;
+    });
+}
 
 TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {
     gMMCBIs198 = 1;
@@ -909,6 +922,24 @@ TEST_F(MapFile, JpegMapRoundTripsWithItsResources) {
     const double quality = psnr16(vrWorldOf(r->mainWorld), original);
     EXPECT_GE(quality, 40.0);
     DisposeGWorld(original);
+
+    // A header that names a map of 20,000 x 20,000 over this small picture: refused as a picture
+    // that cannot be read, before a world of the header's size is made.
+    {
+        std::vector<q7n::files::ForkResource> edited = *resources;
+        for (auto& res : edited)
+            if (res.type == kVRHeaderResType && res.id == 1)
+                for (int k : {4, 6}) {
+                    res.data[std::size_t(vrh::kPortRect + k)] = std::uint8_t(20000 >> 8);
+                    res.data[std::size_t(vrh::kPortRect + k + 1)] = std::uint8_t(20000 & 0xFF);
+                }
+        ASSERT_EQ(q7n::fm::writeResourceFork(j, q7n::files::buildResourceFork(edited)), noErr);
+        EXPECT_EQ(loadVirtualScreen(&j), memFullErr);
+        EXPECT_EQ(GetVRScreenPtr(), nullptr);
+        EXPECT_EQ(alerts().back(), "JPEG File read error or memory less");
+        ASSERT_EQ(q7n::fm::writeResourceFork(j, *fork), noErr);
+        ASSERT_EQ(loadVirtualScreen(&j), 0);
+    }
 
     // A JPEG map whose picture cannot be read drops every map world.
     {

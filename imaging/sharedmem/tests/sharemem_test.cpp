@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -184,6 +185,33 @@ TEST_F(ShareMem, PlainSegments) {
     sharemem_unmap(p, 100);
     EXPECT_EQ(sharemem_unlink(name.c_str()), 0);
     EXPECT_EQ(sharemem_map(name.c_str(), 100), nullptr);
+}
+
+// What a killed process left in the shared-memory folder goes at the next sweep; the segments of a
+// process that still runs, and other names, stay.
+TEST(ShareMemSweep, OnlyTheSegmentsOfEndedProcessesGo) {
+    const std::string prefix = "/q7nsweeptest.";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(sharemem_create((prefix + std::to_string(getpid()) + ".0").c_str(), 100) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string dead = prefix + std::to_string(child) + ".0";
+    const std::string live = prefix + std::to_string(getpid()) + ".3";
+    const std::string other = prefix + "x" + std::to_string(child) + ".0";
+    for (const std::string& name : {live, other}) ASSERT_EQ(sharemem_create(name.c_str(), 100), 0);
+    EXPECT_EQ(q7n::sharemem::removeSegmentsOfEndedProcesses(prefix, '.'), 1u);
+    auto exists = [](const std::string& name) {
+        void* p = sharemem_map(name.c_str(), 100);
+        if (p) sharemem_unmap(p, 100);
+        return p != nullptr;
+    };
+    EXPECT_FALSE(exists(dead));
+    EXPECT_TRUE(exists(live));
+    EXPECT_TRUE(exists(other));
+    for (const std::string& name : {live, other}) sharemem_unlink(name.c_str());
 }
 
 // Two installations (two roots) running at once must neither share nor clean each other's segments;
