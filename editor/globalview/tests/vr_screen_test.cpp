@@ -15,6 +15,7 @@
 
 #include "camera/camera_kind.h"
 #include "editor/globalview/globalview.h"
+#include "editor/globalview/tests/map_file_builder.h"
 #include "files/program_file.h"
 #include "files/version_resource.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -735,32 +736,13 @@ protected:
     std::vector<std::uint8_t> makeBigMap(const std::string& name, int width, int height,
                                          SInt32 rowBytes = 0) {
         if (rowBytes == 0) rowBytes = (width * 2 + 15) & ~15;
-        gGVTempFS = spec(name);
-        EXPECT_EQ(FSpCreate(&gGVTempFS, 0, kVRBigFileType, 0), noErr);
-        EXPECT_EQ(FSpOpenDF(&gGVTempFS, fsRdWrPerm, &gGVTempRef), noErr);
-        gBigFileSize = 196 + SInt64(rowBytes) * height;
         std::vector<std::uint8_t> rows(std::size_t(rowBytes) * std::size_t(height));
         std::mt19937 rng(99);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width * 2; ++x)
                 rows[std::size_t(y * rowBytes + x)] = std::uint8_t(x % 2 == 0 ? rng() & 0x7F : rng());
-        UInt32 put = 0;
-        FSWriteFork(gGVTempRef, fsFromStart, 196, UInt32(rows.size()), rows.data(), &put);
-        gIsBig = true;
-        vimage.data = reinterpret_cast<void*>(std::intptr_t(gGVTempRef));
-        vimage.width = vImagePixelCount(width);
-        vimage.height = vImagePixelCount(height);
-        vimage.rowBytes = std::size_t(rowBytes);
-        CurrentMap& m = currentMap();
-        m.vrscreen = VRScreen{};
-        m.vrscreen.depth = 16;
-        m.vrscreen.frameWidth = 640;
-        m.vrscreen.frameHeight = 480;
-        m.vrscreen.area = {0, 0, 100000, 100000};
-        EXPECT_EQ(saveVirtualScreen(&m.vrscreen, nullptr, name.c_str()), 0);
+        EXPECT_EQ(q7n::test::saveFileBackedMap(spec(name), name.c_str(), width, height, rowBytes, rows), 0);
         EXPECT_EQ(gGVTempRef, 0);
-        m.vrscreen = VRScreen{};
-        gIsBig = false;
         return rows;
     }
 };
