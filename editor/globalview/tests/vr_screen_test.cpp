@@ -820,6 +820,37 @@ TEST_F(FileBackedMap, ReadDirectlyByItsThirtyTwoBitSizesThoughPortRectOverflowed
     EXPECT_EQ(load("wide_vs1"), -1);
 }
 
+// A file-backed map refused for its header or its pixels leaves the setting that makes maps read
+// straight from their files as it was; only one accepted sets it.
+TEST_F(FileBackedMap, ARefusedMapLeavesTheReadDirectlySettingAlone) {
+    const int width = 60, height = 20;
+    const std::uint32_t imageSize = std::uint32_t(((width * 2 + 15) & ~15) * height);
+    struct Damage {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> apply;
+    };
+    const Damage damages[] = {
+        {"pixels cut short", [&](auto& p) { std::filesystem::resize_file(p, 196 + imageSize / 2); }},
+        {"image size not rows times height", [&](auto& p) { patchBE32(p, vrh::kImageSize, imageSize + 1); }},
+        {"depth 0", [&](auto& p) { patchBE32(p, 4 + 28, 0); }},
+        {"header cut short", [&](auto& p) { std::filesystem::resize_file(p, 100); }},
+    };
+    separateLiveWorlds();
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        makeBigMap("refused_vs1", width, height);
+        d.apply(path("refused_vs1"));
+        q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, 0);
+        EXPECT_EQ(load("refused_vs1"), -1);
+        EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReadMapsDirectly), 0);
+        EXPECT_EQ(vrWorldOf(currentMap().vrscreen.mainWorld), nullptr);
+        std::filesystem::remove(path("refused_vs1"));
+    }
+    makeBigMap("whole_vs1", width, height);
+    ASSERT_EQ(load("whole_vs1"), 0);
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReadMapsDirectly), 1);
+}
+
 TEST_F(MapFile, RawMapReadDirectlyUsesTheSlotOfItsWorld) {
     saveBoard("d_vs1", 100, 50, 13);
     saveBoard("d_vs2", 100, 50, 14);
