@@ -1,10 +1,12 @@
 // A whole-board map file as the map loader opens it. The input's first byte chooses the file's
-// Finder type (its value modulo three: raw, file-backed raw, JPEG); the rest is the data fork, then
-// after kFileEnd the resource fork (a JPEG map's header lives there).
+// Finder type (its two low bits modulo three: raw, file-backed raw, JPEG), bit 2 a live view apart
+// from the video world and bit 3 the setting that reads maps straight from their files (the two
+// together make a raw map read row by row from its file); the rest is the data fork, then after
+// kFileEnd the resource fork (a JPEG map's header lives there).
 //
-// Whatever the bytes, the loader answers a code; a map it accepts holds a world of the record's
-// depth, saves as a raw map and reads back with the same record and the same pixels; once the map
-// is dropped no handle, open file, shared-memory segment or temporary file is left.
+// Whatever the bytes, the loader answers a code; a map it accepts into memory holds a world of the
+// record's depth, saves as a raw map and reads back with the same record and the same pixels; once
+// the map is dropped no handle, open file, shared-memory segment or temporary file is left.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "editor/globalview/globalview.h"
 #include "fuzz/fuzz_support.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "machine/plate_map.h"
 #include "model/settings/prefers.h"
@@ -63,6 +66,19 @@ VRScreen stored(VRScreen r) {
     return r;
 }
 
+// The live view's two worlds, apart from each other or one and the same.
+void liveWorlds(bool apart) {
+    static GWorldPtr video = nullptr, view = nullptr;
+    if (!video) {
+        const Rect frame{0, 0, 480, 640};
+        if (NewGWorld(&video, 32, &frame, nullptr, nullptr, 0) != noErr ||
+            NewGWorld(&view, 32, &frame, nullptr, nullptr, 0) != noErr)
+            fail("no live worlds");
+    }
+    gVDWorld = video;
+    gWorld = apart ? view : video;
+}
+
 void dropMap() {
     DisposeVRWorlds();
     CurrentMap& m = currentMap();
@@ -97,17 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!gPreH) gPreH = NewHandleClear(long(kPrefersSize));
     if (size == 0) return 0;
     dropMap();
+    liveWorlds((data[0] & 4) != 0);
+    q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, (data[0] & 8) ? 1 : 0);
     const std::size_t handles = q7n::fuzz::liveHandles();
     const std::size_t files = q7n::fm::openFileCount();
     const int segments = CountUsedShareMem();
 
     const auto parts = q7n::fuzz::splitFiles({data + 1, size - 1}, 2);
-    const OSType type = kTypes[data[0] % 3];
+    const OSType type = kTypes[(data[0] & 3) % 3];
     const auto file =
         q7n::fuzz::inputFile("board_vs1", parts[0], type, parts.size() > 1 ? &parts[1] : nullptr);
     if (!file) return 0;
     FSSpec spec = *file;
-    if (loadVirtualScreen(&spec) == 0) expectRoundTrip();
+    // A map read straight from its file has a camera frame for its world, not the map.
+    if (loadVirtualScreen(&spec) == 0 && GetVRScreenPtr()->directSlot == 0) expectRoundTrip();
     dropMap();
 
     q7n::fuzz::expectHandlesBack(handles, "map_file");

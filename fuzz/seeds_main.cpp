@@ -854,8 +854,14 @@ void mapFiles() {
     makeCurrentMap(120, 80, 4, false);
     const std::vector<Bytes> jpeg = savedMap("seedj_vs1", true);
     const std::vector<Bytes> big = fileBackedMap("seedf_vs1", 90, 40);
-    if (raw.size() == 2) seed("map_file", "raw.map", withKind(0, raw));
-    if (big.size() == 2) seed("map_file", "file-backed.map", withKind(1, big));
+    if (raw.size() == 2) {
+        seed("map_file", "raw.map", withKind(0, raw));
+        seed("map_file", "raw-read-directly.map", withKind(0x0C, raw));
+    }
+    if (big.size() == 2) {
+        seed("map_file", "file-backed.map", withKind(1, big));
+        seed("map_file", "file-backed-read-directly.map", withKind(0x05, big));
+    }
     if (jpeg.size() == 2) {
         seed("map_file", "jpeg.map", withKind(2, jpeg));
         // The header resource naming 20,000 x 20,000 over the small picture: the loader must refuse
