@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::error_code ec;
     fs::remove_all(q7n::fuzz::root() / "inputs" / "set", ec);
+    fs::create_directories(q7n::fuzz::root() / "inputs" / "set", ec);
     int present = 0;
     for (int k = 0; k < 3; ++k) present += ((data[0] >> (2 * k)) & 3) != kAbsent;
     const auto parts = q7n::fuzz::splitFiles({data + 1, size - 1}, std::size_t(2 * present));
