@@ -4,9 +4,10 @@
 // together make a raw map read row by row from its file); the rest is the data fork, then after
 // kFileEnd the resource fork (a JPEG map's header lives there).
 //
-// Whatever the bytes, the loader answers a code; a map it accepts into memory holds a world of the
-// record's depth, saves as a raw map and reads back with the same record and the same pixels; once
-// the map is dropped no handle, open file, shared-memory segment or temporary file is left.
+// Whatever the bytes, the loader answers a code; a map it refuses leaves the read-directly setting
+// as it was; a map it accepts into memory holds a world of the record's depth, saves as a raw map
+// and reads back with the same record and the same pixels; once the map is dropped no handle, open
+// file, shared-memory segment or temporary file is left.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     dropMap();
     liveWorlds((data[0] & 4) != 0);
-    q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, (data[0] & 8) ? 1 : 0);
+    const SInt32 directly = (data[0] & 8) ? 1 : 0;
+    q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, directly);
     const std::size_t handles = q7n::fuzz::liveHandles();
     const std::size_t files = q7n::fm::openFileCount();
     const int segments = CountUsedShareMem();
@@ -125,8 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         q7n::fuzz::inputFile("board_vs1", parts[0], type, parts.size() > 1 ? &parts[1] : nullptr);
     if (!file) return 0;
     FSSpec spec = *file;
+    const short result = loadVirtualScreen(&spec);
+    if (result != 0 && q7n::prefs::read<SInt32>(kPrefReadMapsDirectly) != directly)
+        fail("a refused map changed the setting that reads maps from their files");
     // A map read straight from its file has a camera frame for its world, not the map.
-    if (loadVirtualScreen(&spec) == 0 && GetVRScreenPtr()->directSlot == 0) expectRoundTrip();
+    if (result == 0 && GetVRScreenPtr()->directSlot == 0) expectRoundTrip();
     dropMap();
 
     q7n::fuzz::expectHandlesBack(handles, "map_file");
