@@ -16,9 +16,9 @@
 
 #include "editor/globalview/globalview.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/map_inputs.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/sharedmem/sharemem.h"
-#include "machine/plate_map.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -26,7 +26,6 @@
 namespace {
 
 using q7n::globalview::currentMap;
-using q7n::globalview::CurrentMap;
 using q7n::globalview::vrWorldOf;
 
 [[noreturn]] void fail(const char* what) {
@@ -80,14 +79,6 @@ void liveWorlds(bool apart) {
     gWorld = apart ? view : video;
 }
 
-void dropMap() {
-    DisposeVRWorlds();
-    CurrentMap& m = currentMap();
-    m.vrscreenptr = nullptr;
-    m.saveLoadToWorld2 = m.saveLoadToWorldDOAL = m.jpegType = false;
-    q7n::machine::clearStdPalette();
-}
-
 // The saved copy of an accepted map, read back.
 void expectRoundTrip() {
     GWorldPtr world = loadedWorld();
@@ -98,7 +89,7 @@ void expectRoundTrip() {
     const bool second = currentMap().saveLoadToWorld2;
     FSSpec again = q7n::fuzz::inputFile("again_vs1", {});
     if (saveVirtualScreen(GetVRScreenPtr(), &again, "again_vs1") != 0) fail("an accepted map does not save");
-    dropMap();
+    q7n::fuzz::dropCurrentMap();
     currentMap().saveLoadToWorld2 = second;
     if (loadVirtualScreen(&again) != 0) fail("a saved map does not read back");
     if (currentMap().saveLoadToWorld2 != second) fail("a saved map reads back into the other world");
@@ -113,13 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     q7n::fuzz::setUp();
     if (!gPreH) gPreH = NewHandleClear(long(kPrefersSize));
     if (size == 0) return 0;
-    dropMap();
+    q7n::fuzz::dropCurrentMap();
     liveWorlds((data[0] & 4) != 0);
     const SInt32 directly = (data[0] & 8) ? 1 : 0;
     q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, directly);
-    const std::size_t handles = q7n::fuzz::liveHandles();
-    const std::size_t files = q7n::fm::openFileCount();
-    const int segments = CountUsedShareMem();
+    const q7n::fuzz::MapHoldings holdings;
 
     const auto parts = q7n::fuzz::splitFiles({data + 1, size - 1}, 2);
     const OSType type = kTypes[(data[0] & 3) % 3];
@@ -132,13 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a refused map changed the setting that reads maps from their files");
     // A map read straight from its file has a camera frame for its world, not the map.
     if (result == 0 && GetVRScreenPtr()->directSlot == 0) expectRoundTrip();
-    dropMap();
+    q7n::fuzz::dropCurrentMap();
 
-    q7n::fuzz::expectHandlesBack(handles, "map_file");
-    if (q7n::fm::openFileCount() != files) fail("a file left open");
-    if (CountUsedShareMem() != segments) fail("a shared-memory segment left behind");
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(q7n::fuzz::root() / "inputs", ec))
-        if (entry.path().filename().string().starts_with(".")) fail("a temporary file left behind");
+    holdings.expectBack(q7n::fuzz::root() / "inputs", "map_file");
     return 0;
 }

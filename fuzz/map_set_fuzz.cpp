@@ -17,8 +17,8 @@
 
 #include "editor/globalview/globalview.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/map_inputs.h"
 #include "imaging/sharedmem/sharemem.h"
-#include "machine/plate_map.h"
 #include "model/settings/prefers.h"
 #include "model/settings/system_levels.h"
 #include "platform/toolbox/memory.h"
@@ -42,14 +42,6 @@ constexpr int kAbsent = 3;
 std::vector<std::uint8_t> preferenceBytes() {
     const auto* p = reinterpret_cast<const std::uint8_t*>(*gPreH);
     return {p, p + kPrefersSize};
-}
-
-void dropMaps() {
-    DisposeVRWorlds();
-    CurrentMap& m = currentMap();
-    m.vrscreenptr = nullptr;
-    m.saveLoadToWorld2 = m.saveLoadToWorldDOAL = m.jpegType = false;
-    q7n::machine::clearStdPalette();
 }
 
 void expectSetWhole() {
@@ -81,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GetDOALSysRestrainLevel();
     }
     if (size == 0) return 0;
-    dropMaps();
-    const std::size_t handles = q7n::fuzz::liveHandles();
-    const std::size_t files = q7n::fm::openFileCount();
-    const int segments = CountUsedShareMem();
+    q7n::fuzz::dropCurrentMap();
+    const q7n::fuzz::MapHoldings holdings;
     const std::vector<std::uint8_t> preferences = preferenceBytes();
 
     std::error_code ec;
@@ -111,13 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("no program file record");
     if (LoadVSForFile(&program) != 1) fail("a set answered other than 1");
     expectSetWhole();
-    dropMaps();
+    q7n::fuzz::dropCurrentMap();
 
     if (preferenceBytes() != preferences) fail("a set dropped left the preference record changed");
-    q7n::fuzz::expectHandlesBack(handles, "map_set");
-    if (q7n::fm::openFileCount() != files) fail("a file left open");
-    if (CountUsedShareMem() != segments) fail("a shared-memory segment left behind");
-    for (const auto& entry : fs::directory_iterator(q7n::fuzz::root() / "inputs" / "set", ec))
-        if (entry.path().filename().string().starts_with(".")) fail("a temporary file left behind");
+    holdings.expectBack(q7n::fuzz::root() / "inputs" / "set", "map_set");
     return 0;
 }
