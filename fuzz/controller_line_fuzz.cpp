@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scripted_channel.h"
 #include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -75,31 +76,7 @@ struct ScriptedPort {
 ScriptedPort gPort;
 
 void channelCall(short code, void* pointer, short words[4]) {
-    switch (code) {
-    case q7n::machine::kCaptureSerialLookUp:
-        words[1] = 0;
-        words[3] = 1; // the first adapter asked for is there
-        break;
-    case q7n::machine::kCaptureSerialOpen:
-        words[1] = 0;
-        words[3] = kScriptedPort;
-        break;
-    case q7n::machine::kCaptureSerialWrite:
-        words[1] = words[3]; // everything written goes out
-        break;
-    case q7n::machine::kCaptureSerialRead:
-        words[1] =
-            short(gPort.take(static_cast<std::uint8_t*>(pointer), std::size_t(std::max<short>(words[3], 0))));
-        break;
-    case q7n::machine::kCaptureSerialWaiting:
-        words[1] = short(std::min<std::size_t>(gPort.ready(), 0x7FFF));
-        break;
-    case q7n::machine::kCaptureSerialStatus:
-        words[1] = 0x20;
-        break;
-    default:
-        break;
-    }
+    q7n::fuzz::scriptedChannelCall(gPort, kScriptedPort, code, pointer, words);
 }
 
 [[noreturn]] void fail(const char* what) {

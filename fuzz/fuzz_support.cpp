@@ -76,6 +76,20 @@ FSSpec inputFile(std::string_view name, std::span<const std::uint8_t> data) {
     return spec;
 }
 
+std::optional<FSSpec> inputFile(std::string_view name, std::span<const std::uint8_t> data, OSType type,
+                                const std::span<const std::uint8_t>* fork) {
+    std::error_code ec;
+    std::filesystem::remove(gRoot / "inputs" / std::string(name), ec);
+    const FSSpec spec = inputFile(name, data);
+    const auto path = fm::pathOf(spec);
+    if (!path || fm::writeFinderCodes(*path, type, 0) != noErr) {
+        std::fprintf(stderr, "q7n fuzz: no Finder codes for %.*s\n", int(name.size()), name.data());
+        std::abort();
+    }
+    if (fork && fm::writeResourceFork(spec, *fork) != noErr) return std::nullopt;
+    return spec;
+}
+
 std::size_t liveHandles() {
     return HandleTable::instance().liveCount();
 }
@@ -86,6 +100,29 @@ void expectHandlesBack(std::size_t before, std::string_view target) {
     std::fprintf(stderr, "q7n fuzz %.*s: %zu handles alive before the input, %zu after\n", int(target.size()),
                  target.data(), before, now);
     std::abort();
+}
+
+std::vector<std::span<const std::uint8_t>> splitFiles(std::span<const std::uint8_t> data, std::size_t most) {
+    std::vector<std::span<const std::uint8_t>> files;
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    std::size_t from = 0;
+    while (files.size() + 1 < most) {
+        const std::size_t end = text.find(kFileEnd, from);
+        if (end == std::string_view::npos) break;
+        files.push_back(data.subspan(from, end - from));
+        from = end + kFileEnd.size();
+    }
+    if (most > 0) files.push_back(data.subspan(from));
+    return files;
+}
+
+std::vector<std::uint8_t> joinFiles(const std::vector<std::vector<std::uint8_t>>& files) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) out.insert(out.end(), kFileEnd.begin(), kFileEnd.end());
+        out.insert(out.end(), files[i].begin(), files[i].end());
+    }
+    return out;
 }
 
 void expectSideWhole(long side, std::string_view target) {

@@ -17,12 +17,16 @@
 #include "checks/learndiff/learndiff.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "editor/boardview/tests/gerber_file_builder.h"
-#include "editor/globalview/hd_image.h"
+#include "editor/globalview/globalview.h"
+#include "editor/globalview/tests/map_file_builder.h"
 #include "files/files.h"
+#include "files/program_file.h"
+#include "files/version_resource.h"
 #include "fuzz/fuzz_support.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "machine/barcode_reader.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
@@ -41,6 +45,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 fs::path gOut;
 int gWritten = 0;
@@ -747,6 +752,223 @@ void maskFiles() {
     }
 }
 
+// ---- Whole-board maps, map sets, cell records ------------------------------------------------
+
+// A map world of the size, 1-5-5-5 with a gradient of its own per seed, made the current map with
+// the record a map maker leaves.
+void makeCurrentMap(int width, int height, unsigned seed, bool secondMap) {
+    using namespace q7n::globalview;
+    DisposeVRWorlds();
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, SInt16(height), SInt16(width)};
+    if (ShareMem_NewGWorld(&world, 16, &bounds) != noErr || !world) return;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    ShareMem_Lock(world);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            store16(pixelAddress(pm, x, y), UInt16(((x * 31 / width + seed) & 31) << 10 |
+                                                   ((y * 31 / height) & 31) << 5 | ((x + y + seed) & 31)));
+    ShareMem_Unlock(world);
+    CurrentMap& m = currentMap();
+    VRScreen& r = m.vrscreen;
+    r = VRScreen{};
+    r.mainWorld = vrWorldId(world);
+    r.dotsPerUnitX = 640.0 / 800;
+    r.dotsPerUnitY = 480.0 / 600;
+    r.fieldWidth = 800;
+    r.fieldHeight = 600;
+    r.depth = 16;
+    r.area = {1000, 2000, 1000 + 800 * 4, 2000 + 600 * 3};
+    r.isSecondMap = secondMap ? 1 : 0;
+    r.frameWidth = 640;
+    r.frameHeight = 480;
+    r.mmOfDot = 100;
+    r.machineX = 80000;
+    r.machineY = 60000;
+    m.vrscreenptr = &r;
+}
+
+// A map file's data fork and resource fork.
+std::vector<Bytes> mapForks(const fs::path& path) {
+    std::vector<Bytes> forks;
+    FSSpec spec{};
+    if (q7n::fm::makeSpec(path, &spec) != noErr) return forks;
+    auto data = q7n::readWholeFile(path);
+    auto fork = q7n::fm::readResourceFork(spec);
+    if (!data || !fork) return forks;
+    forks.push_back(std::move(*data));
+    forks.push_back(std::move(*fork));
+    return forks;
+}
+
+// The current map saved as a raw or a JPEG map; its forks, and the map dropped.
+std::vector<Bytes> savedMap(const char* name, bool jpeg) {
+    using namespace q7n::globalview;
+    const fs::path path = q7n::fuzz::root() / name;
+    FSSpec spec{};
+    q7n::fm::makeSpec(path, &spec);
+    currentMap().jpegType = jpeg;
+    const short status = saveVirtualScreen(&currentMap().vrscreen, &spec, name);
+    currentMap().jpegType = false;
+    DisposeVRWorlds();
+    if (status != 0) return {};
+    return mapForks(jpeg ? fs::path(path.string() + ".jpg") : path);
+}
+
+// A file-backed map of the size, its pixels written into its file first, as the map maker does.
+std::vector<Bytes> fileBackedMap(const char* name, int width, int height) {
+    const SInt32 rowBytes = (width * 2 + 15) & ~15;
+    const fs::path path = q7n::fuzz::root() / name;
+    FSSpec spec{};
+    q7n::fm::makeSpec(path, &spec);
+    Bytes rows(std::size_t(rowBytes) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            rows[std::size_t(y * rowBytes + 2 * x)] = std::uint8_t((x + y) & 0x7F);
+            rows[std::size_t(y * rowBytes + 2 * x + 1)] = std::uint8_t(x * 3 + y);
+        }
+    const short status = q7n::test::saveFileBackedMap(spec, name, width, height, rowBytes, rows);
+    gGVTempRef = 0;
+    vimage = {};
+    q7n::globalview::currentMap().vrscreenptr = nullptr;
+    if (status != 0) return {};
+    return mapForks(path);
+}
+
+Bytes withKind(std::uint8_t kind, const std::vector<Bytes>& files) {
+    Bytes out{kind};
+    const Bytes joined = q7n::fuzz::joinFiles(files);
+    out.insert(out.end(), joined.begin(), joined.end());
+    return out;
+}
+
+// Whole-board maps of every kind, and the map sets beside a program, as saving them writes them.
+void mapFiles() {
+    if (!gPreH) gPreH = NewHandleClear(long(kPrefersSize));
+    makeCurrentMap(96, 64, 1, false);
+    const std::vector<Bytes> raw = savedMap("seed_vs1", false);
+    makeCurrentMap(96, 64, 2, true);
+    const std::vector<Bytes> side = savedMap("seed_vs2", false);
+    makeCurrentMap(96, 64, 3, true);
+    const std::vector<Bytes> doal = savedMap("seed_vs3", false);
+    makeCurrentMap(120, 80, 4, false);
+    const std::vector<Bytes> jpeg = savedMap("seedj_vs1", true);
+    const std::vector<Bytes> big = fileBackedMap("seedf_vs1", 90, 40);
+    if (raw.size() == 2) {
+        seed("map_file", "raw.map", withKind(0, raw));
+        seed("map_file", "raw-read-directly.map", withKind(0x0C, raw));
+    }
+    if (big.size() == 2) {
+        seed("map_file", "file-backed.map", withKind(1, big));
+        seed("map_file", "file-backed-read-directly.map", withKind(0x05, big));
+    }
+    if (jpeg.size() == 2) {
+        seed("map_file", "jpeg.map", withKind(2, jpeg));
+        // The header resource naming 20,000 x 20,000 over the small picture: the loader must refuse
+        // it as a picture that is not of the header's size, before it makes a world that large.
+        if (auto resources = q7n::files::parseResourceFork(jpeg[1])) {
+            for (auto& res : *resources)
+                if (res.type == kVRHeaderResType && res.id == 1 && res.data.size() >= 108)
+                    for (std::size_t k : {4u, 6u}) {
+                        res.data[q7n::globalview::vrh::kPortRect + k] = std::uint8_t(20000 >> 8);
+                        res.data[q7n::globalview::vrh::kPortRect + k + 1] = std::uint8_t(20000 & 0xFF);
+                    }
+            seed("map_file", "jpeg-header-names-20000-square.map",
+                 withKind(2, {jpeg[0], q7n::files::buildResourceFork(*resources)}));
+        }
+    }
+    // Map sets: two bits a map, the first map's lowest (0 raw, 1 file-backed, 2 JPEG, 3 none).
+    if (raw.size() == 2 && side.size() == 2 && doal.size() == 2)
+        seed("map_set", "full-raw.set", withKind(0x00, {raw[0], raw[1], side[0], side[1], doal[0], doal[1]}));
+    if (raw.size() == 2 && side.size() == 2)
+        seed("map_set", "pair.set", withKind(0x30, {raw[0], raw[1], side[0], side[1]}));
+    if (jpeg.size() == 2 && side.size() == 2)
+        seed("map_set", "jpeg-first.set", withKind(0x32, {jpeg[0], jpeg[1], side[0], side[1]}));
+    if (big.size() == 2 && doal.size() == 2)
+        seed("map_set", "file-backed-and-doal-without-second.set",
+             withKind(0x0D, {big[0], big[1], doal[0], doal[1]}));
+}
+
+// Real-position records of both forms over the variation program, and cell images of a field of
+// both depths, as the run writes them.
+void cellRecords() {
+    if (!gPreH) gPreH = NewHandleClear(long(kPrefersSize));
+    const FSSpec savedProgram = gFs;
+    const fs::path program = q7n::fuzz::root() / "seedboards" / "board1";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "program";
+    q7n::fm::makeSpec(program, &gFs);
+    q7n::fuzz::variationProgram();
+    {
+        SideScope side(kSideA);
+        std::vector<long> marked;
+        int i = 0;
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o), ++i)
+            if (i % 2 == 0) {
+                (**o).flags |= kObjFlagNG;
+                marked.push_back(reinterpret_cast<long>(o));
+            }
+        marked.push_back(0);
+        const fs::path old = q7n::fuzz::root() / "seed.vsvs";
+        FSSpec spec{};
+        q7n::fm::makeSpec(old, &spec);
+        WriteRealPosRecord(&spec, marked.data());
+        if (auto bytes = q7n::readWholeFile(old))
+            seed("cell_record", "old-form.record", withKind(0, {*bytes}));
+
+        // The new form goes into a loaded set's folder.
+        const fs::path set = q7n::fuzz::root() / "seedcells";
+        fs::create_directories(set);
+        const fs::path empty = set / "empty";
+        std::ofstream(empty)
+            << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array/></plist>)";
+        FSSpec emptySpec{};
+        q7n::fm::makeSpec(empty, &emptySpec);
+        ReadRealPosRecordForVR(&emptySpec);
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags |= kObjFlagNG;
+        q7n::prefs::write<SInt32>(kPrefMapFlags, SInt32(kCellRecordNG << kCellRecordChoiceShift));
+        WriteRealPosRecordForVR();
+        q7n::prefs::write<SInt32>(kPrefMapFlags, 0);
+        const auto record = q7n::readWholeFile(set / getProjectName());
+        for (short depth : {16, 32}) {
+            GWorldPtr frame = nullptr;
+            const Rect bounds{0, 0, 48, 64};
+            if (NewGWorld(&frame, depth, &bounds, nullptr, nullptr, 0) != noErr || !frame) continue;
+            PixMapHandle pm = GetGWorldPixMap(frame);
+            auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
+            for (long k = 0; k < GetPixRowBytes(pm) * 48; ++k) base[k] = std::uint8_t(k * 7 + depth);
+            const fs::path cell = set / ("frame" + std::to_string(depth));
+            writeCellImage(frame, cell.c_str());
+            DisposeGWorld(frame);
+            const auto image = q7n::readWholeFile(cell);
+            if (!record || !image) continue;
+            // New form, asked in the frame's depth as "_cs1" and in the other depth as "_cs2".
+            const std::uint8_t same = depth == 16 ? 0x03 : 0x01, other = depth == 16 ? 0x05 : 0x07;
+            seed("cell_record", "new-form-" + std::to_string(depth) + "-bit-frame.record",
+                 withKind(same, {*record, *image}));
+            seed("cell_record", "new-form-" + std::to_string(depth) + "-bit-frame-other-depth.record",
+                 withKind(other, {*record, *image}));
+        }
+    }
+    clearCellImagePath();
+    clearCellImagePostion();
+    clearCellImageData();
+    q7n::fuzz::clearProgram();
+    gFs = savedProgram;
+}
+
+// What a serial barcode reader sends: codes ended by CR, the byte 0xFF one poll of the reader.
+void serialBarcodes() {
+    std::string single = "\x00"s + "1274\r\xFF" + "ABC-77\rX-1" + "\xFF" + "00\r\xFF";
+    seed("serial_barcode", "codes-over-polls.bin", textBytes(single));
+    std::string multi = "\x01"s + "BOARD-9,A1,EMPTY,A3\r\xFF" + "B-2,,C\rB-3" + "\xFF" + ",D1,D2\r\xFF";
+    seed("serial_barcode", "multi-block.bin", textBytes(multi));
+    std::string seven = "\x02"s + "\xB1\xB2\xB3\r\xFF";
+    seed("serial_barcode", "seven-bit.bin", textBytes(seven));
+    std::string burst = "\x01"s + std::string(5000, '7') + "\r" + std::string(300, 'k') + "\r\xFF";
+    seed("serial_barcode", "burst-past-the-buffer.bin", textBytes(burst));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -760,6 +982,9 @@ int main(int argc, char** argv) {
     images();
     tileArchives();
     maskFiles();
+    mapFiles();
+    cellRecords();
+    serialBarcodes();
     regions();
     propertyLists();
     resourceForks();

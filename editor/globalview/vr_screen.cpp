@@ -513,10 +513,7 @@ short loadVirtualScreen(VRScreen* record, FSSpec* file) {
     FInfo info{};
     if (const OSErr err = FSpGetFInfo(file, &info); err != noErr) return err;
     const OSType type = info.fdType;
-    if (type == kVRBigFileType)
-        q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, 1);
-    else if (type != kVRRawFileType && type != kVRJpegFileType)
-        return -2;
+    if (type != kVRBigFileType && type != kVRRawFileType && type != kVRJpegFileType) return -2;
 
     // The header, judged whole before anything changes.
     VRScreenFileHeader h{};
@@ -563,6 +560,9 @@ short loadVirtualScreen(VRScreen* record, FSSpec* file) {
         }
     }
 
+    // A file-backed map is read straight from its file from now on; only a map accepted says so,
+    // a refused one leaves the machine's setting as it was.
+    if (type == kVRBigFileType) q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, 1);
     if (stored.isSecondMap) m.saveLoadToWorld2 = true;
     UInt32& target = targetField(record);
     disposeMapWorld(target);

@@ -15,6 +15,7 @@
 
 #include "camera/camera_kind.h"
 #include "editor/globalview/globalview.h"
+#include "editor/globalview/tests/map_file_builder.h"
 #include "files/program_file.h"
 #include "files/version_resource.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -735,32 +736,13 @@ protected:
     std::vector<std::uint8_t> makeBigMap(const std::string& name, int width, int height,
                                          SInt32 rowBytes = 0) {
         if (rowBytes == 0) rowBytes = (width * 2 + 15) & ~15;
-        gGVTempFS = spec(name);
-        EXPECT_EQ(FSpCreate(&gGVTempFS, 0, kVRBigFileType, 0), noErr);
-        EXPECT_EQ(FSpOpenDF(&gGVTempFS, fsRdWrPerm, &gGVTempRef), noErr);
-        gBigFileSize = 196 + SInt64(rowBytes) * height;
         std::vector<std::uint8_t> rows(std::size_t(rowBytes) * std::size_t(height));
         std::mt19937 rng(99);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width * 2; ++x)
                 rows[std::size_t(y * rowBytes + x)] = std::uint8_t(x % 2 == 0 ? rng() & 0x7F : rng());
-        UInt32 put = 0;
-        FSWriteFork(gGVTempRef, fsFromStart, 196, UInt32(rows.size()), rows.data(), &put);
-        gIsBig = true;
-        vimage.data = reinterpret_cast<void*>(std::intptr_t(gGVTempRef));
-        vimage.width = vImagePixelCount(width);
-        vimage.height = vImagePixelCount(height);
-        vimage.rowBytes = std::size_t(rowBytes);
-        CurrentMap& m = currentMap();
-        m.vrscreen = VRScreen{};
-        m.vrscreen.depth = 16;
-        m.vrscreen.frameWidth = 640;
-        m.vrscreen.frameHeight = 480;
-        m.vrscreen.area = {0, 0, 100000, 100000};
-        EXPECT_EQ(saveVirtualScreen(&m.vrscreen, nullptr, name.c_str()), 0);
+        EXPECT_EQ(q7n::test::saveFileBackedMap(spec(name), name.c_str(), width, height, rowBytes, rows), 0);
         EXPECT_EQ(gGVTempRef, 0);
-        m.vrscreen = VRScreen{};
-        gIsBig = false;
         return rows;
     }
 };
@@ -836,6 +818,37 @@ TEST_F(FileBackedMap, ReadDirectlyByItsThirtyTwoBitSizesThoughPortRectOverflowed
     DisposeGWorld(gWorld);
     gWorld = gVDWorld;
     EXPECT_EQ(load("wide_vs1"), -1);
+}
+
+// A file-backed map refused for its header or its pixels leaves the setting that makes maps read
+// straight from their files as it was; only one accepted sets it.
+TEST_F(FileBackedMap, ARefusedMapLeavesTheReadDirectlySettingAlone) {
+    const int width = 60, height = 20;
+    const std::uint32_t imageSize = std::uint32_t(((width * 2 + 15) & ~15) * height);
+    struct Damage {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> apply;
+    };
+    const Damage damages[] = {
+        {"pixels cut short", [&](auto& p) { std::filesystem::resize_file(p, 196 + imageSize / 2); }},
+        {"image size not rows times height", [&](auto& p) { patchBE32(p, vrh::kImageSize, imageSize + 1); }},
+        {"depth 0", [&](auto& p) { patchBE32(p, 4 + 28, 0); }},
+        {"header cut short", [&](auto& p) { std::filesystem::resize_file(p, 100); }},
+    };
+    separateLiveWorlds();
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        makeBigMap("refused_vs1", width, height);
+        d.apply(path("refused_vs1"));
+        q7n::prefs::write<SInt32>(kPrefReadMapsDirectly, 0);
+        EXPECT_EQ(load("refused_vs1"), -1);
+        EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReadMapsDirectly), 0);
+        EXPECT_EQ(vrWorldOf(currentMap().vrscreen.mainWorld), nullptr);
+        std::filesystem::remove(path("refused_vs1"));
+    }
+    makeBigMap("whole_vs1", width, height);
+    ASSERT_EQ(load("whole_vs1"), 0);
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefReadMapsDirectly), 1);
 }
 
 TEST_F(MapFile, RawMapReadDirectlyUsesTheSlotOfItsWorld) {
