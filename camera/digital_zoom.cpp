@@ -125,10 +125,6 @@ bool zoomAttr(OBJ** o) {
     return ((**o).flags & kObjFlagZoomed) != 0;
 }
 
-Rect tvRect() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
-}
-
 const BitMap* zoomBits(GWorldPtr w) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
 }
@@ -136,7 +132,7 @@ const BitMap* zoomBits(GWorldPtr w) {
 // The port's tvRect area into the buffer (or back); nothing without both.
 void zoomCopy(GWorldPtr from, GWorldPtr to) {
     if (!from || !to) return;
-    const Rect tv = tvRect();
+    const Rect tv = ::tvRect;
     CopyBits(zoomBits(from), zoomBits(to), &tv, &tv, srcCopy, nullptr);
 }
 
@@ -152,7 +148,7 @@ GWorldPtr zoomWorld(Rect bounds) {
 bool makeZoomUnzoomWorld() {
     if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(worldBounds(gWorld));
     if (!gWorldZoomedBuffer && gVDWorld) gWorldZoomedBuffer = zoomWorld(worldBounds(gVDWorld));
-    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(tvRect());
+    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(::tvRect);
     return gWorldNoZoomBuffer && gWorldZoomedBuffer && gWorldZoomUnzoomBuffer;
 }
 
@@ -164,7 +160,7 @@ short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
     if (z == -1) return -1;
     if (!live) {
         subBufferMode = z;
-        setZoomRect(tvRect());
+        setZoomRect(::tvRect);
         VDWorld2World();
         return z;
     }

@@ -47,6 +47,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 
@@ -64,7 +65,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
@@ -191,7 +192,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
+    q7n::test::ScopedValue<Rect> tvScopeTv{::tvRect, ::tvRect};
     test::FakeClock clock;
     // The main window's object, in NC teaching.
     std::unique_ptr<ui::CMainWindow> mainWindow;

@@ -55,7 +55,7 @@ void zoomRectDown(Rect* r, Point c) {
 }
 
 Rect currentTvRect() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 void GetZoomUnZoomFrame(Rect* r, short zoomAttr, Point c) {

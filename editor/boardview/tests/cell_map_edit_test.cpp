@@ -28,6 +28,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace cell_map_edit {
@@ -336,7 +337,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         prefs::write<SInt32>(kPrefResolution, 500);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         inspection::boardViewPort().getViewMapRect = [this] { return map; };
         viewHooks().doPopUpMenu_MENU159 = [this](const char* title, const char*) {
             menus.push_back(title);
@@ -373,7 +374,7 @@ protected:
     std::uint32_t holdUntil = 0;
     std::vector<std::string> menus;
     std::unique_ptr<sim::SimStage> stage;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTv;
+    q7n::test::ScopedValue<Rect> savedTv{::tvRect, ::tvRect};
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedPort;
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
     hooks::Hooks<CellMapHooks>::Scoped savedCellMap;
