@@ -25,7 +25,6 @@
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/review_port.h"
-#include "inspection/view_zoom.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
@@ -56,7 +55,6 @@
 #include "ui_main_window_uxga.h"
 #include "ui_main_window_vga.h"
 
-Rect tvRect{0, 0, 0, 0};
 SInt16 gTVWidth = 0;
 SInt16 gTVHight = 0;
 double gTVWidthf = 0;
@@ -454,8 +452,6 @@ void WinQ7NController::mainWinInit() {
             if (resolution <= 0) resolution = 200;
             gXWinmm = SInt32(width) * 1000 / resolution;
             gYWinmm = SInt32(height) * 1000 / resolution;
-            // The view state follows every layout, also one that finds tvRect already in place.
-            inspection::setLiveViewRect(area);
             if (std::memcmp(&area, &tvRect, sizeof(Rect)) == 0) break;
             tvRect = area;
             // The camera owns its worlds: it makes them again around the new live view.

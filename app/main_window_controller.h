@@ -22,6 +22,7 @@
 #include "camera/live_view_step.h" // tvRect2, which the layout writes
 #include "model/shell_state.h"
 #include "platform/base/mac_types.h"
+#include "platform/cocoa/small_controls.h" // tvRect, which the layout writes
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -30,8 +31,6 @@ struct OpaqueWindowPtr;
 struct MainMyView;
 class QWidget;
 
-// The live-view area in window coordinates: top-left (20, 20), the size of the live view.
-extern Rect tvRect;
 extern SInt16 gTVWidth;
 extern SInt16 gTVHight;
 extern double gTVWidthf;

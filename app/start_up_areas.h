@@ -31,7 +31,6 @@ void registerIdleStep();
 void registerResultTexts();
 void registerMarkingServices();
 void registerBarcodeInput();
-void registerLiveViewGeometry();
 void registerUpDownCamera();
 void registerLightingWindows();
 void registerPictureHooks();

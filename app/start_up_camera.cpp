@@ -72,12 +72,6 @@
 
 namespace q7n::app {
 
-// The live view's geometry, owned by the main window, for the camera layer.
-void registerLiveViewGeometry() {
-    // The camera path opens its worlds before the main window controller exists.
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return tvRect; };
-}
-
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
 // idle step inside their waits, the live view after the Z axis's origin return.
 void registerUpDownCamera() {

@@ -81,7 +81,6 @@ void registerStartUp() {
     machine::registerMachinePanels();
     camera::registerServices();
     registerCameraPorts();
-    registerLiveViewGeometry();
     registerUpDownCamera();
     registerDrawPassState();
     registerLotControlStartUp();

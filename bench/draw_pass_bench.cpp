@@ -48,9 +48,7 @@ Program& program() {
     gPreH = NewHandleClear(long(sizeof(Prefers)));
     q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
     q7n::boardview::iniFrameColor();
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
-        return Rect{0, 0, kHeight, kWidth};
-    };
+    ::tvRect = Rect{0, 0, kHeight, kWidth};
     // No position aid is set up: a move point stays as it is.
     clearPosAid();
     setRealPos(kStage);

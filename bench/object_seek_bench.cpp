@@ -55,9 +55,7 @@ struct SeekBoard {
         Rect from = kObjectRect;
         OffsetRect(&from, 13, -7);
         if (withPicture) q7n::obj::setPicSlot(object, 0, getWorldPicture(world, from));
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
-            return Rect{0, 0, kBoardH, kBoardW};
-        };
+        ::tvRect = Rect{0, 0, kBoardH, kBoardW};
     }
     ~SeekBoard() {
         if (PicHandle picture = q7n::obj::picSlot(object, 0)) KillPicture(picture);

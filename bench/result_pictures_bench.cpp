@@ -21,6 +21,7 @@
 #include "inspection/results/result_pictures.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_record.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -85,7 +86,7 @@ BENCHMARK(BM_cvResizeImencode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 } // namespace
 
 int main(int argc, char** argv) {
-    q7n::inspection::setLiveViewRect(kView);
+    ::tvRect = kView;
     gNowDZoom2 = 0;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -28,12 +28,12 @@ namespace q7n::camera {
 namespace {
 
 long liveWidth() {
-    const Rect r = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect r = ::tvRect;
     return r.right - r.left;
 }
 
 long liveHeight() {
-    const Rect r = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect r = ::tvRect;
     return r.bottom - r.top;
 }
 

@@ -58,7 +58,7 @@ long cellToPixel(long real, bool zoom) {
 }
 
 Rect cellLiveView() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 Rect cellWorldBounds(GWorldPtr world, const Rect& fallback) {

@@ -126,10 +126,6 @@ bool zoomAttr(OBJ** o) {
     return ((**o).flags & kObjFlagZoomed) != 0;
 }
 
-Rect tvRect() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
-}
-
 const BitMap* zoomBits(GWorldPtr w) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
 }
@@ -137,7 +133,7 @@ const BitMap* zoomBits(GWorldPtr w) {
 // The port's tvRect area into the buffer (or back); nothing without both.
 void zoomCopy(GWorldPtr from, GWorldPtr to) {
     if (!from || !to) return;
-    const Rect tv = tvRect();
+    const Rect tv = ::tvRect;
     CopyBits(zoomBits(from), zoomBits(to), &tv, &tv, srcCopy, nullptr);
 }
 
@@ -180,7 +176,7 @@ short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
 bool makeZoomUnzoomWorld() {
     if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(worldBounds(gWorld));
     if (!gWorldZoomedBuffer && gVDWorld) gWorldZoomedBuffer = zoomWorld(worldBounds(gVDWorld));
-    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(tvRect());
+    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(::tvRect);
     return gWorldNoZoomBuffer && gWorldZoomedBuffer && gWorldZoomUnzoomBuffer;
 }
 
@@ -192,7 +188,7 @@ short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
     if (z == -1) return -1;
     if (!live) {
         subBufferMode = z;
-        setZoomRect(tvRect());
+        setZoomRect(::tvRect);
         VDWorld2World();
         return z;
     }

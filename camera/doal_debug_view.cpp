@@ -18,7 +18,7 @@ Rect q7n::camera::doalDebugTile(int slot, Rect liveView) {
 void ShowEachWorld_For_Debug(WindowRef window, Rect) {
     CGrafPtr port = window != nullptr ? GetWindowPort(window) : nullptr;
     if (port == nullptr) return;
-    const Rect liveView = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect liveView = ::tvRect;
     const auto* to = reinterpret_cast<const BitMap*>(*GetPortPixMap(port));
     for (int slot = 0; slot < kDOALSlots; ++slot) {
         GWorldPtr world = gDOAL_Worlds[slot];

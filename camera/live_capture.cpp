@@ -308,7 +308,7 @@ short setUpRecode() {
     // the display mode, live view, frame rate and geometry of its kind.
     const DigitiserConfig config = readDigitiserConfig();
     const CaptureKindRow* kind = captureKindRow(config.captureBoardKind, config.usb3Kind);
-    Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    Rect view = ::tvRect;
     Rect frame = view;
     if (kind != nullptr) {
         isPCIVideo = kind->board;
@@ -410,7 +410,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     auto& keys = q7n::input::inputState();
     const bool commandOption = keys.keyDown(0x37) && keys.keyDown(0x3A);
     if (testPicture != 0 || commandOption) {
-        const Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect view = ::tvRect;
         Rect frame = view;
         if (isRenewalWindowFace != 0) {
             const short vw = short(view.right - view.left), vh = short(view.bottom - view.top);
@@ -430,7 +430,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     }
     if (setUpRecode() == 0) {
         doCloseRecode();
-        const Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect view = ::tvRect;
         if (gWorld == nullptr) makeLiveWorlds(view, view);
         if (gVDWorld != nullptr) {
             // A black live view tells the operator that no camera answers.

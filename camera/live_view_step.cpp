@@ -146,7 +146,7 @@ void normalCaseWorlds() {
 void blendOverlay() {
     if (!testPic || synthesize == 0 || !gWorld) return;
     const Rect pic = worldBounds(testPic);
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     Rect to = worldBounds(gWorld);
     if (pic.right - pic.left == tv.right - tv.left && testBlendMask) {
         const Rect mask = worldBounds(testBlendMask);
@@ -281,7 +281,7 @@ void doSGIdleIdle2() {
 
 short adjustScaleTvRect2(Rect* rect) {
     if (!rect) return 0;
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect(), tv2 = tvRect2;
+    const Rect tv = ::tvRect, tv2 = tvRect2;
     if (tvRect2Scale == 1.0 || EqualRect(&tv, &tv2)) return 0;
     const double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
     const long w = long((rect->right - rect->left) * tvRect2Scale);
@@ -307,7 +307,7 @@ void gWorld2gMainWin(GWorldPtr world) {
         static const unsigned char kPassBannerText[] = {4, 'P', 'a', 's', 's'};
         drawInlinePassMode(reinterpret_cast<GrafPtr>(world), kPassBannerText);
     }
-    const Rect from = tvRect2, to = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect from = tvRect2, to = ::tvRect;
     // A board drawn turned is shown turned back, through a temporary world.
     GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
     if (turned != nullptr) world = turned;
@@ -429,8 +429,7 @@ void makeBlendMask(const Rect* rect) {
 }
 
 void doSwitchTestPicture() {
-    Rect r =
-        gVDWorld ? worldBounds(gVDWorld) : q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    Rect r = gVDWorld ? worldBounds(gVDWorld) : ::tvRect;
     if (testPic == nullptr) {
         if (NewGWorld(&testPic, 16, &r, nullptr, nullptr, 0) != 0) {
             testPic = nullptr;

@@ -526,8 +526,7 @@ long ZAxisPanel::makeTargetMeshes() {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
-    const Rect tv =
-        view.liveViewRect ? view.liveViewRect() : hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = view.liveViewRect ? view.liveViewRect() : ::tvRect;
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
     const int tw = tv.right - tv.left, th = tv.bottom - tv.top;
     long last = kZapNoMesh;

@@ -584,7 +584,7 @@ void ZFocusStampSetting::blockApply(short block) {
                 (**added).flags &= ~UInt32(kObjFlagNG);
                 (**added).inspected = 0;
             } else {
-                const Rect view = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+                const Rect view = ::tvRect;
                 const short ch = short((view.left + view.right) / 2),
                             cv = short((view.top + view.bottom) / 2);
                 Rect r{short(cv - kZfsNewStampSide / 2), short(ch - kZfsNewStampSide / 2),

@@ -32,7 +32,7 @@ void setUpOnce() {
     done = true;
     gPreH = NewHandleClear(long(sizeof(Prefers)));
     q7n::prefs::write<SInt32>(kPrefResolution, 500);
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    ::tvRect = Rect{0, 0, 480, 640};
     q7n::hooks::Hooks<q7n::boardview::NCTeachServices>::get().doEditNCdata = [](WindowRef, Handle records,
                                                                                 short* mode, Boolean) {
         ++gWindowCalls;

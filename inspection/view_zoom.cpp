@@ -6,24 +6,16 @@
 #include "camera/digital_zoom.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/marker_objects.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
 namespace q7n::inspection {
-namespace {
-
-Rect gLiveViewRect{0, 0, 0, 0};
-
-} // namespace
-
-void setLiveViewRect(const Rect& tv) {
-    gLiveViewRect = tv;
-}
 
 ViewZoomState viewZoomState() {
     ViewZoomState state;
-    state.tvRect = gLiveViewRect;
+    state.tvRect = ::tvRect;
     state.zoomRect = gZoomRect;
     state.zoomState = gNowDZoom2 < 0 ? short(-1) : short(gNowDZoom2 == 1 ? 1 : 0);
     state.twoWorlds = !boardWorldIsLiveFrame();

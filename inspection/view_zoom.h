@@ -2,9 +2,10 @@
 // twice-zoomed live view.
 //
 // The view changes rarely, so it is told where it changes rather than asked for every object. The
-// live-view rectangle (tvRect) is the main window's: it sets it here whenever it lays out its live
-// view. The zoom window (gZoomRect), the digital zoom (gNowDZoom2) and whether the board world is
-// the live frame are the camera path's, kept in imaging/pixels/live_view_worlds.h and read there.
+// live-view rectangle (tvRect) is the main window's, which writes it whenever it lays out its live
+// view; the zoom window (gZoomRect), the digital zoom (gNowDZoom2) and whether the board world is
+// the live frame are the camera path's. Each is kept at the lowest layer that reads it (tvRect in
+// platform/cocoa/small_controls.h, the camera's in imaging/pixels/live_view_worlds.h).
 // Until the main window lays out and a camera reports, the view is "not configured": an empty
 // tvRect, no zoom state (-1) and one world, so RectToViewRect changes nothing and the zoom
 // conversions work about the point (0, 0).
@@ -23,11 +24,7 @@ struct ViewZoomState {
     bool twoWorlds = false;    // the board world is not the live frame
 };
 
-// The live-view rectangle, window coordinates. One writer: the main window (app/), each time it
-// lays out its live view.
-void setLiveViewRect(const Rect& tv);
-
-// The view as it stands: the live-view rectangle last set, the camera's zoom window, its zoom
+// The view as it stands: the live-view rectangle, the camera's zoom window, its zoom
 // state (-1 before a camera reports, 1 for the 1:1 crop, 0 otherwise) and whether the board world
 // is a world of its own.
 ViewZoomState viewZoomState();

@@ -90,7 +90,7 @@ GroupOffset searchMember(OBJ** o) {
         Rect area = (**o).rect;
         Point found{0, 0};
         if (bm && finder.markerSeek(world, &copy, &area, &found) == 0) {
-            const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+            const Rect tv = ::tvRect;
             h = long(found.h) - (long(tv.left) + tv.right) / 2;
             v = long(found.v) - (long(tv.top) + tv.bottom) / 2;
             score = kAutoAdjustMarkerScore;

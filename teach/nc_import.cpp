@@ -45,7 +45,7 @@ namespace {
 std::vector<OBJ**> gImportMarkers;
 
 Rect importTvRect() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 SInt32 importSequence(OBJ** o) {

@@ -421,7 +421,7 @@ long NCPosModel::arrowStep(unsigned modifiers) {
 
 bool NCPosModel::keyDown(int keyCode, unsigned modifiers) {
     auto afterMove = [] {
-        gZoomRect = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+        gZoomRect = ::tvRect;
         posEditRefresh({6, 6, 6, 3});
     };
     switch (keyCode) {

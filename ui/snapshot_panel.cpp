@@ -444,7 +444,7 @@ void registerQtSnapshots() {
     s.readPicture = readPictureFile;
     s.encode = encodeSnapshot;
     s.tvWidth = [] {
-        const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect tv = ::tvRect;
         return short(tv.right - tv.left);
     };
     s.boardWorld = [] { return gWorld; };

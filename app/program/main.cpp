@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "camera/digitiser_config.h"
-#include "inspection/view_zoom.h"
 #include "machine/modem_line.h"
 #include "machine/usb_serial_direct.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/user_defaults.h"
@@ -49,7 +49,6 @@ int vuzo_main(int argc, char** argv) {
         // later: until then the live view stands where every layout puts its top-left corner, at
         // the smallest layout's size, and the window's layout moves the worlds when it differs.
         if (tvRect.right <= tvRect.left || tvRect.bottom <= tvRect.top) tvRect = kFirstTvRect;
-        inspection::setLiveViewRect(tvRect);
         // A camera back end named in the user defaults (the simulated camera of the demo, a V4L2
         // camera) is opened; without one the live view shows the test picture.
         const bool cameraNamed = UserDefaults::standard().object(kCameraBackEndKey).has_value();

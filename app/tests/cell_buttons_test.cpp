@@ -66,7 +66,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
@@ -191,7 +191,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
+    q7n::test::ScopedValue<Rect> tvScopeTv{::tvRect, ::tvRect};
     test::FakeClock clock;
     // The main window's object, in NC teaching.
     std::unique_ptr<ui::CMainWindow> mainWindow;

@@ -151,10 +151,7 @@ TEST_F(IdleSettingsTest, TheEditToolFollowsTheMouseOverTheKeyMainWindow) {
     const QPoint centre = live->mapToGlobal(live->rect().center());
     input::inputState().mouseMoved(Point{short(centre.y()), short(centre.x())});
     // The move tool's job cursor is shown only over the live view, the TV picture.
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedPicture;
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [picture = main.NSRect2Rect(live)] {
-        return picture;
-    };
+    q7n::test::ScopedValue<Rect> savedPicture{::tvRect, main.NSRect2Rect(live)};
     hooks::Hooks<boardview::NavigationHooks>::Scoped savedNavigation;
     std::vector<SInt16> asked;
     rec.answerWith(boardview::navigationHooks().setJobCus, [&](SInt16 job) { asked.push_back(job); });

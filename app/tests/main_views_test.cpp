@@ -69,12 +69,10 @@ protected:
         // The camera's area is the live view's whole window rectangle here.
         savedTv_ = tvRect;
         tvRect = controller->NSRect2Rect(live());
-        inspection::setLiveViewRect(tvRect);
     }
     void TearDown() override {
         app::setGrayOverlayClock(nullptr);
         tvRect = savedTv_;
-        inspection::setLiveViewRect(tvRect);
         CommandRowFixture::TearDown();
     }
     MainMyView* live() { return controller->getMainMyView(2); }

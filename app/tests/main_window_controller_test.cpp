@@ -82,7 +82,6 @@ protected:
         ensureApplication();
         input::inputState().reset();
         tvRect = Rect{0, 0, 0, 0};
-        inspection::setLiveViewRect(tvRect);
         disposeLiveWorlds();
     }
     void TearDown() override {
@@ -91,7 +90,6 @@ protected:
         input::inputState().reset();
         disposeLiveWorlds();
         tvRect = Rect{0, 0, 0, 0};
-        inspection::setLiveViewRect(tvRect);
     }
 
     app::WinQ7NController& load(const char* layout) {
@@ -560,7 +558,6 @@ TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
     EXPECT_EQ(myMainWinQ7N, nullptr);
     disposeLiveWorlds();
     tvRect = Rect{0, 0, 0, 0};
-    inspection::setLiveViewRect(tvRect);
     StopMPTasks();
 }
 

@@ -255,7 +255,7 @@ protected:
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         // The camera takes no pictures here; the view is a fixed 1000 x 1000 screen.
         model::turnHooks().captureObject = [](WindowPtr, OBJ**) { return true; };
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 1000, 1000}; };
+        ::tvRect = Rect{0, 0, 1000, 1000};
         menus.emplace();
     }
     void TearDown() override {
@@ -288,7 +288,7 @@ protected:
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<SoundHooks>::Scoped soundScope;
     hooks::Hooks<model::TurnHooks>::Scoped turnScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
+    q7n::test::ScopedValue<Rect> viewScope{::tvRect, ::tvRect};
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
     ScopedValue<qd::MainWindowPort> mainWindowPort{qd::gMainWindowPort, qd::gMainWindowPort};

@@ -59,7 +59,7 @@ protected:
     test::ScopedLiveView view{Rect{0, 0, 100, 100}, -1, Rect{0, 0, 100, 100}};
     hooks::Hooks<model::DupHooks>::Scoped restoreDup;
     hooks::Hooks<model::StampCursorHooks>::Scoped restoreCursor;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped restoreControls;
+    q7n::test::ScopedValue<Rect> restoreControls{::tvRect, ::tvRect};
     hooks::Hooks<model::SettingsHooks>::Scoped restoreSettings;
 };
 
@@ -123,7 +123,7 @@ TEST_F(ModelAnswers, ClearingTheTotalsClearsTheObjectsRunData) {
 
 // Only a stored field on view has a block; the live view's last drawn block does not count.
 TEST_F(ModelAnswers, ArrayCopiesTakeTheBlockOfTheStoredFieldShown) {
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    ::tvRect = Rect{0, 0, 480, 640};
     test::ScopedValue block(gNowBlockNo, SInt16(4));
     for (const UInt8 stored : {UInt8(1), UInt8(0)}) {
         SCOPED_TRACE(int(stored));

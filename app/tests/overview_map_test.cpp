@@ -40,7 +40,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         savedStage = getRealPos();
         setRealPos(LongPoint{4000, 2000});
         savedSelection = gSelObj;
@@ -114,7 +114,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<ui::AlertHooks>::Scoped savedAlerts;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     Handle savedPrefs = nullptr;
     Rect savedFrame{};
     LongPoint savedStage{};

@@ -47,7 +47,6 @@ protected:
         if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
         gWorld = gVDWorld = nullptr;
         tvRect = Rect{0, 0, 0, 0};
-        inspection::setLiveViewRect(tvRect);
         StopMPTasks();
     }
     virtual void releaseRunState() {}

@@ -306,7 +306,7 @@ protected:
     void SetUp() override {
         UpDownCamTest::SetUp();
         // The starting live view: 320 x 240 at (20, 20).
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{0, 0});
         sim::SimCameraOptions o;
         o.socketPath = socket;
@@ -335,7 +335,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> camera;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
 };
 
 TEST_F(AutofocusOnSimulator, HillClimbEndsAtTheFocusPlane) {

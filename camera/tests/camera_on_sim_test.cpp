@@ -77,14 +77,14 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
 
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
+        ::tvRect = Rect{20, 20, 500, 660};
         tvRect2 = Rect{20, 20, 500, 660};
         // The camera path's failures reach the operator as stop alerts.
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,

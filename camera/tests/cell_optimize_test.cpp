@@ -56,7 +56,7 @@ protected:
         ASSERT_EQ(NewGWorld(&world_, 32, &kOptFrame, nullptr, nullptr, 0), 0);
         gWorld = gVDWorld = world_;
         gSide = kSideA;
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kOptView; };
+        ::tvRect = kOptView;
         // The board view's conversions: pixels x 1000 (500 zoomed) / the resolution.
         auto& dup = model::dupHooks();
         dup.toBoard = [](long p, UInt8 zoom) { return p * (zoom == 1 ? 500 : 1000) / kOptResolution; };
@@ -108,7 +108,7 @@ protected:
     GWorldPtr world_ = nullptr;
     int mapUpdates = 0, tableClears = 0;
     ZoomCamera zoomCamera{1};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
+    q7n::test::ScopedValue<Rect> viewScope{::tvRect, ::tvRect};
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<CellOptimizeHooks>::Scoped cellScope;
     hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;

@@ -17,7 +17,7 @@ namespace {
 // the size of a camera frame here.
 class DOALDebugView : public ::testing::Test {
 protected:
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
@@ -27,7 +27,7 @@ protected:
     static UInt16 colourOf(int slot) { return UInt16(0x0421 * (slot + 1)); }
 
     void SetUp() override {
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{30, 20, 210, 290}; };
+        ::tvRect = Rect{30, 20, 210, 290};
         ASSERT_TRUE(camera::makeLiveWorlds(Rect{0, 0, 30, 45}, Rect{0, 0, 60, 90}));
         PrepareDOALWorld(gVDWorld);
         for (int i = 0; i < kDOALSlots; ++i) {

@@ -122,7 +122,7 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
@@ -131,7 +131,7 @@ protected:
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         start("MMCB-198");
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
+        ::tvRect = Rect{20, 20, 500, 660};
         tvRect2 = Rect{20, 20, 500, 660};
         hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
             messages.emplace_back(t);

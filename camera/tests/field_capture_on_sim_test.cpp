@@ -67,9 +67,9 @@ protected:
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
+    q7n::test::ScopedValue<Rect> tvScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
@@ -85,9 +85,9 @@ protected:
         gMyPosition = 9;
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
+        ::tvRect = kCaptureTv;
         tvRect2 = kCaptureTv;
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCaptureTv; };
+        ::tvRect = kCaptureTv;
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         WindowRef window = gMainWin;

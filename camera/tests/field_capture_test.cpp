@@ -26,7 +26,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     ScriptedDigitiser* dig = nullptr;
@@ -42,7 +42,7 @@ protected:
         dig->width = 640;
         dig->height = 480;
         camera::installDigitiser(std::move(owned));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         tvRect2 = Rect{20, 20, 260, 340};
         // Any overlay drawn would mean a step other than the grab-only one.
         auto& o = hooks::Hooks<camera::LiveOverlayHooks>::get();

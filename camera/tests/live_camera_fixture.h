@@ -23,9 +23,7 @@ public:
         auto owned = std::make_unique<ScriptedDigitiser>();
         dig_ = owned.get();
         q7n::camera::installDigitiser(std::move(owned));
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
-            return Rect{20, 20, 492, 652};
-        };
+        ::tvRect = Rect{20, 20, 492, 652};
         tvRect2 = Rect{20, 20, 492, 652};
         gWorld = gVDWorld = gWorld2 = gVDWorld2 = nullptr;
         doSetUpRecode(nullptr, 0);
@@ -52,7 +50,7 @@ private:
     GWorldPtr cameraWorld_ = nullptr;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope_;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2_{tvRect2, tvRect2};
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScope_Tv;
+    q7n::test::ScopedValue<Rect> liveScope_Tv{::tvRect, ::tvRect};
     ScriptedDigitiser* dig_ = nullptr;
 };
 

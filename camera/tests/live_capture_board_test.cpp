@@ -91,7 +91,7 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<ui::UiInputHooks>::Scoped screenScope;
 
@@ -129,7 +129,7 @@ protected:
         Rect view{20, 20, 260, 340};
         if (const auto* row = camera::captureKindRow(declared.captureBoardKind, declared.usb3Kind))
             view = camera::liveViewOfKind(*row);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [view] { return view; };
+        ::tvRect = view;
         tvRect2 = view;
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
@@ -306,7 +306,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     ScriptedDigitiser* dig = nullptr;
     std::vector<std::string> messages;
@@ -316,7 +316,7 @@ protected:
         auto owned = std::make_unique<ScriptedDigitiser>();
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
+        ::tvRect = Rect{20, 20, 492, 652};
         tvRect2 = Rect{20, 20, 492, 652};
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {

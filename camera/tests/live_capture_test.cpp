@@ -151,7 +151,7 @@ protected:
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     ScriptedDigitiser* dig = nullptr;
@@ -165,9 +165,7 @@ protected:
         q7n::camera::installDigitiser(std::move(owned));
         // The SXGA live view (632 x 472): its frame world is 16 pixels narrower and lower than
         // the camera's 1280 x 960 frame.
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
-            return Rect{20, 20, 492, 652};
-        };
+        ::tvRect = Rect{20, 20, 492, 652};
         tvRect2 = Rect{20, 20, 492, 652};
         // The camera path's failures reach the operator as stop alerts.
         q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
@@ -434,8 +432,8 @@ TEST(LiveViewState, ScaleMappingAndBlendState) {
     EXPECT_EQ(r, (Rect{10, 10, 30, 50}));
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped scope;
     q7n::test::ScopedValue<Rect> scopeTvRect2{tvRect2, tvRect2};
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped scopeTv;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+    q7n::test::ScopedValue<Rect> scopeTv{::tvRect, ::tvRect};
+    ::tvRect = Rect{20, 20, 260, 340};
     tvRect2 = Rect{0, 0, 480, 640};
     tvRect2Scale = 0.5;
     Rect s{100, 100, 140, 180};

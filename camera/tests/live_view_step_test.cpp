@@ -139,7 +139,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     ScriptedDigitiser* dig = nullptr;
     Handle object = nullptr;
@@ -149,7 +149,7 @@ protected:
         auto owned = std::make_unique<ScriptedDigitiser>();
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
+        ::tvRect = Rect{20, 20, 492, 652};
         tvRect2 = Rect{20, 20, 492, 652};
         doSetUpRecode(nullptr, 0);
         ASSERT_TRUE(cameraPathOpen());
@@ -279,7 +279,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
@@ -289,7 +289,7 @@ protected:
 
     void SetUp() override {
         gPreH = NewHandleClear(long(kPrefersSize));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         tvRect2 = Rect{0, 0, 240, 320};
         ASSERT_TRUE(camera::makeLiveWorlds(Rect{0, 0, 240, 320}, Rect{0, 0, 240, 320}));
         Rect content{0, 0, 400, 500};

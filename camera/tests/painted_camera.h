@@ -22,6 +22,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -68,8 +69,8 @@ public:
           keptFrameWorld_(gVDWorld) {
         // The live view's area as the main window gives it, which the camera's worlds are made for,
         // unless the test gave its own.
-        auto& view = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect;
-        if (!view.isSet()) view = [] { return Rect{20, 20, 260, 340}; };
+        if (::tvRect.right <= ::tvRect.left || ::tvRect.bottom <= ::tvRect.top)
+            ::tvRect = Rect{20, 20, 260, 340};
         gContType = -1;
         prefs::write<SInt32>(kPrefStageTravelX, travel.h);
         prefs::write<SInt32>(kPrefStageTravelY, travel.v);
@@ -102,7 +103,7 @@ public:
     PaintedDigitiser* camera = nullptr;
 
 private:
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveRect_;
+    q7n::test::ScopedValue<Rect> liveRect_{::tvRect, ::tvRect};
     long keptContType_;
     LongPoint keptPos_, keptRobotPos_;
     GWorldPtr keptWorld_, keptFrameWorld_;

@@ -22,7 +22,9 @@
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
+#include "platform/cocoa/small_controls.h"
 #include "sim/extra_axis_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -39,7 +41,7 @@ protected:
         gSide = kSideA;
         camera::registerUpDownCamHooks();
         // The live view's area as the main window gives it, which the camera's worlds are made for.
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         // The machine's sequencer asks the up-down camera's type, as the application wires it.
         auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
         kinds.getHasUpDownCam = [] { return getHasUpDownCam(); };
@@ -125,7 +127,7 @@ protected:
     PaintedDigitiser* liveCamera = nullptr;
     GWorldPtr keptWorld = nullptr, keptFrameWorld = nullptr;
     hooks::Hooks<camera::UpDownCamHooks>::Scoped upDownHooks;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveRectHooks;
+    q7n::test::ScopedValue<Rect> liveRectHooks{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZFocusHooks>::Scoped zFocusHooks;
     hooks::Hooks<files::CameraFileHooks>::Scoped fileHooks;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;

@@ -345,7 +345,7 @@ long SpectrumRed::spectrumSub(const SpectrumRed& other) const {
 }
 
 void SpectrumRed::DrawDirection(Rect rect) {
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     xSign_ = 2L * rect.right - rect.left >= tv.right ? -1 : 1;
     ySign_ = 2L * rect.bottom - rect.top >= tv.bottom ? -1 : 1;
 }

@@ -183,7 +183,7 @@ void showFound(OBJ** obj, Point d) {
     Rect view = (**obj).rect;
     const double factor = colorHooks().Scratch_RectToViewRect(&view, obj);
     if (factor > 0) OffsetRect(&view, short(d.h / factor), short(d.v / factor));
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr) {
         if (!EmptyRect(&tv)) gCGClipRect = tv;
         CGRoundRect_Angle(port, kFoundCorner, &view, 0, 1, 0, 0.5f, 1, 0, float((**obj).rollAngle),

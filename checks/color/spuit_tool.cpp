@@ -41,10 +41,6 @@ Rect normalised(Rect r) {
     return r;
 }
 
-Rect tvRect() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
-}
-
 bool pointInMain(Point global) {
     return camera::zAxisPanelHooks().PtInMainWin(global);
 }
@@ -170,7 +166,7 @@ void SpuitTracker::clearOverlay() {
 
 SpuitColor::SpuitClick SpuitColor::takeClick() {
     SpuitClick c;
-    c.tv = tvRect();
+    c.tv = ::tvRect;
     spuitHooks().setSpuitCursor(cursor_ == kSpuitCursorNone ? kSpuitCursor : cursor_);
     c.clicked = waitClick(&c.at, &c.inMain);
     red_ = green_ = blue_ = point_x_ = point_y_ = range_ = 0;

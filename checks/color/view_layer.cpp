@@ -9,7 +9,7 @@
 void drawImageInViewLayer(int layer, const vImage_Buffer& image, Rect view) {
     CGContextRef c = getCGImageContext(layer);
     if (!c) return;
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     // The layer's y grows upward from the bottom of the live view.
     const float height = float(CGBitmapContextGetHeight(c));
     auto inLayer = [&](const Rect& r) {

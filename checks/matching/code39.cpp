@@ -333,7 +333,7 @@ short CCode39::Read(char* text) {
     text[0] = 0;
     if (codeRect.bottom - codeRect.top > codeRect.right - codeRect.left) vertical = true;
 
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const short tvW = short(tv.right - tv.left), tvH = short(tv.bottom - tv.top);
     if (tvW <= 0 || tvH <= 0) return 0;
     short nx = 0, ny = 0;

@@ -31,7 +31,7 @@ SInt32 jointResolution() {
 namespace {
 
 Rect liveRect() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 // The joined world's bounds: tvRect grown by |nx| frames to the right (left when negative) and

@@ -174,7 +174,7 @@ void OCR_DrawObject(OBJ** obj, const Rect* frame, short angle, short, short, sho
         GetPortBounds(port, &bounds);
         const float H = float(bounds.bottom - bounds.top);
         // The live image's rectangle, where the view has one, and the port.
-        const Rect live = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect live = ::tvRect;
         if (!EmptyRect(&live))
             CGContextClipToRect(c, CGRectMake(float(live.left), H - float(live.bottom),
                                               float(live.right - live.left), float(live.bottom - live.top)));

@@ -135,7 +135,7 @@ void ocrShowFound(WindowRef window, OBJ** obj, const OcrFound& found) {
         Rect bounds{};
         GetPortBounds(port, &bounds);
         const float H = float(bounds.bottom - bounds.top);
-        const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect tv = ::tvRect;
         CGContextSaveGState(c);
         if (!EmptyRect(&tv))
             CGContextClipToRect(c,

@@ -201,7 +201,7 @@ void CAbsorptionStamp::Absorption(OBJ** candidate, Rect* box) {
             if (groupObj) source = groupObj;
         }
         const Rect r = snapStampRect(stamp);
-        Rect view = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        Rect view = ::tvRect;
         const short reduction = q7n::snapping::reductionLevel(r, view);
         PicHandle picture = q7n::group::chosenPicture(source);
         if (!picture) return;

@@ -257,7 +257,7 @@ long RazuRuv_By_edge(OBJ** obj, GWorldPtr world, Rect rect, unsigned char* resul
 
     long offset = 0;
     if (edge.found != 0) {
-        const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+        const Rect tv = ::tvRect;
         if (turned) {
             offset = (tv.top + tv.bottom) / 2 - (edge.found + r.top);
             q7n::obj::setMeasureOffset(obj, {0, int(offset)});

@@ -233,7 +233,7 @@ LMRealPoint LengthMeasure_GetRealObjPoint(OBJ** obj, short h, short v) {
     double y = (double(r.top) + double(r.bottom)) / 2.0;
     if (v == 1) y = r.top;
     if (v == 2) y = r.bottom;
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const double cx = (double(tv.left) + double(tv.right)) / 2.0;
     const double cy = (double(tv.top) + double(tv.bottom)) / 2.0;
     const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;

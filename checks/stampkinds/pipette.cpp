@@ -369,7 +369,7 @@ void pipetteStore(OBJ** obj, const PipetteSetup& setup, Point press, const Pipet
 namespace {
 
 Rect pipetteBoardView() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 // Waits for the press, showing the pipette cursor while the mouse is over the board view of the

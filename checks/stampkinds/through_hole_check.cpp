@@ -217,7 +217,7 @@ void storeVerdict(OBJ** obj, const Judgement& j) {
 void showAnalysis(WindowRef window, OBJ** obj, const Rect& work) {
     Rect view = work;
     RectToViewRect(&view, obj);
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     if (CGrafPtr port = window ? GetWindowPort(window) : nullptr) {
         if (!EmptyRect(&tv)) gCGClipRect = tv;
         CGRoundRect_Angle(port, kAnalysisCorner, &view, 0, 1, 0, 0.5f, 1, 0, float((**obj).rollAngle),

@@ -94,7 +94,7 @@ bool getAddressGridStr(OBJ** obj, char* out) {
         return false;
     }
     const GlobalView& v = gGView[side];
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const Rect& f = (**obj).rect;
     const long ch = (f.left + f.right) / 2, cv = (f.top + f.bottom) / 2;
     const long x = (**obj).moveX + q7n::boardview::pixelToReal(long(tv.right) - ch);

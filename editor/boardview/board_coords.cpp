@@ -43,7 +43,7 @@ short ffDZoom2() {
 // ---- frame transforms ---------------------------------------------------------------------------
 
 Rect currentTvRect() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 void GetZoomUnZoomFrame(Rect* r, short zoomAttr, Point c) {

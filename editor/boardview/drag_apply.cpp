@@ -82,7 +82,7 @@ constexpr UInt16 kApplyPackTempChild = 0x80; // +204 bit 7
 constexpr short kInclusionCaution = 23;      // list 129: unlock the stamp's pictures
 
 Rect applyTvRect() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 bool applyUsesStampPics(OBJ** o) {

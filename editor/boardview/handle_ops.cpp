@@ -58,7 +58,7 @@ public:
 };
 
 Rect handleTvRect() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 Rect handleInset(Rect r, short d) {

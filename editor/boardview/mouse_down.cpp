@@ -76,7 +76,7 @@ constexpr UInt16 kDownNoPictureEdit = 0x80 | 0x100 | 0x400; // +204 bits 7, 8 an
 constexpr long kLengthLinkType = 15;
 
 Rect downTvRect() {
-    return hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 // The toolbox's point test for rectangles the board view computes on the way.

@@ -106,7 +106,7 @@ UInt32 labelFlagsFor(long side) {
 
 // The camera frame (tvRect) of the main window.
 Rect cameraFrame() {
-    return q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    return ::tvRect;
 }
 
 // A copy out of a world whose pixels may live in shared memory, under its lock.

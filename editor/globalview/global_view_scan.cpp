@@ -206,7 +206,7 @@ namespace q7n::globalview::scan {
 
 // The camera frame's size in pixels (the live view's rectangle).
 static std::pair<long, long> frameSize() {
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     return {long(tv.right - tv.left), long(tv.bottom - tv.top)};
 }
 
@@ -268,7 +268,7 @@ static bool scanField(WindowRef w, const ScanGrid& g, GWorldPtr picture, long c,
     GetIndString(progress, 135, 1);
     drawProgressBar(v.columns * v.rows, done, progress);
 
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     if (painted) {
         const Rect all = (**GetGWorldPixMap(gWorld)).bounds;
         paintBlack(gWorld, all);

@@ -110,7 +110,7 @@ void saveMachineValues() {
 
 // The live view's size in pixels: the main window's camera view, else the board world's bounds.
 std::pair<double, double> cameraFieldPixels() {
-    Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    Rect tv = ::tvRect;
     if ((tv.right <= tv.left || tv.bottom <= tv.top) && gWorld) GetPortBounds(gWorld, &tv);
     return {double(tv.right - tv.left), double(tv.bottom - tv.top)};
 }

@@ -422,7 +422,7 @@ Boolean swap2VRScreen() {
         Rect from = rectOf(clipped);
         if (!separate) {
             // The frame goes straight into the board view at the live view area.
-            const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+            const Rect tv = ::tvRect;
             const Rect frame{tv.top, tv.left, short(tv.top + frameH), short(tv.left + frameW)};
             const Rect to = inward(frame, cuts);
             if (gNowDZoom2 == 1) {

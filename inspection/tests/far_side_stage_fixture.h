@@ -38,7 +38,6 @@ protected:
         sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
         profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
         start(profile);
-        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
         tvRect2 = tv;
         zoomScope.set(tv);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
@@ -98,7 +97,6 @@ protected:
     std::unique_ptr<sim::SimCamera> simCamera;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     q7n::test::ScopedLiveView zoomScope;
     LongPoint learntAt{0, 0};
     double physOrigin[2] = {0, 0}, axis[2] = {1, 1};

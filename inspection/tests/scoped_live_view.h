@@ -1,5 +1,5 @@
-// The live view for one test, told as the running system tells it: the live-view rectangle through
-// the main window's setter, the digital zoom and the zoom window in the camera's globals, and two
+// The live view for one test, told as the running system tells it: the live-view rectangle as the
+// main window writes it, the digital zoom and the zoom window in the camera's globals, and two
 // worlds as the camera's own worlds (a live frame world besides the board world). What the guard
 // changed comes back when it goes.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_zoom.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -23,14 +24,14 @@ public:
     }
     ~ScopedLiveView() {
         setTwoWorlds(false);
-        inspection::setLiveViewRect(savedTv_);
+        ::tvRect = savedTv_;
         gNowDZoom2 = savedZoom_;
         gZoomRect = savedZoomWindow_;
     }
     ScopedLiveView(const ScopedLiveView&) = delete;
     ScopedLiveView& operator=(const ScopedLiveView&) = delete;
 
-    void set(Rect tv) { inspection::setLiveViewRect(tv); }
+    void set(Rect tv) { ::tvRect = tv; }
     // -1 no zoom view, 1 the 1:1 crop, 0 the whole frame at half scale.
     void setZoom(SInt16 zoom, Rect zoomWindow = Rect{0, 0, 0, 0}) {
         gNowDZoom2 = zoom;
@@ -60,7 +61,7 @@ public:
     }
 
 private:
-    Rect savedTv_ = inspection::viewZoomState().tvRect;
+    Rect savedTv_ = ::tvRect;
     SInt16 savedZoom_ = gNowDZoom2;
     Rect savedZoomWindow_ = gZoomRect;
     GWorldPtr frame_ = nullptr, board_ = nullptr;

@@ -35,6 +35,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace auto_adjust_test {
@@ -110,7 +111,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelY, SInt32(kAdjustTravelY));
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{kAdjustTravelX, 0});
         machine::runPort().aidPosoition = [](LongPoint*) {};
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kAdjustTv; };
+        ::tvRect = kAdjustTv;
         auto& adjust = machine::autoAdjustHooks();
         adjust.moveAndCaptre = [this](LongPoint p) {
             const bool moved = Aptp(p.h, p.v);
@@ -300,7 +301,7 @@ protected:
     hooks::Hooks<files::VariationShellHooks>::Scoped shellHooks;
     hooks::Hooks<machine::MarkerServices>::Scoped finderHooks;
     hooks::Hooks<machine::RunPort>::Scoped runHooks;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped controlHooks;
+    q7n::test::ScopedValue<Rect> controlHooks{::tvRect, ::tvRect};
     ScriptedAdjustWindow window;
     const std::vector<LongPoint> fields{{12000, 8000}, {22000, 8000}, {12000, 18000}, {22000, 18000}};
     std::deque<TaughtObject> taught; // references stay valid as parts are added

@@ -92,7 +92,7 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
     auto& hooks = q7n::model::dupHooks();
     const std::vector<OBJ**> selected = hooks.selection();
     if (selected.empty()) return 0;
-    const Rect f0 = dal::allowedFrame(q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect());
+    const Rect f0 = dal::allowedFrame(::tvRect);
     clearUndo(nullptr);
     hooks.progressCursor(true);
     const short block = hooks.nowScreenBlockNo();

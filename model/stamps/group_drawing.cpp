@@ -161,7 +161,7 @@ short StretchGroup(OBJ** obj, Point click) {
     if (!tracker.press(obj, click, trackToBoard(click, obj))) return 0;
     auto& hooks = q7n::model::groupHooks();
     auto& input = q7n::input::inputState();
-    const Rect visible = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect visible = ::tvRect;
     const std::vector<OBJ**> members = groupInstanceMembers(obj);
     std::vector<Rect> drawn;
     // Drawing a member's outline twice in XOR erases it.
@@ -212,7 +212,7 @@ short SetGroupFindArea(OBJ** obj, Point click, short ticks) {
     if (!live) hooks.rectToViewRectScale(&u, members.front());
     GroupFindAreaTracker tracker;
     if (!tracker.press(obj, click, ticks != 0, &u)) return 0;
-    const Rect visible = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect visible = ::tvRect;
     {
         TrackPen pen(visible);
         bool shown = false;

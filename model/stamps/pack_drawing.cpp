@@ -332,7 +332,7 @@ void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequ
 void DrawSymbolObjToCenter(CGrafPtr port, OBJ** pack, short mode) {
     if (!pack || !*pack) return;
     Rect r = (**pack).rect;
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const Point c = drawCentre(tv), rc = drawCentre(r);
     OffsetRect(&r, short(c.h - rc.h), short(c.v - rc.v));
     gDrawOnlyNG |= 1;

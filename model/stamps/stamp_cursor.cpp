@@ -94,7 +94,7 @@ GWorldPtr groupCursorImage(OBJ** stamp, UniObj** g) {
             UnionRect(&all, &r, &all);
     }
     setGroupRectOf(g, all);
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const short dh = short((tv.left + tv.right) / 2), dv = short((tv.top + tv.bottom) / 2);
     OffsetRect(&all, dh, dv);
     GWorldPtr w = newErasedCursorWorld(all);

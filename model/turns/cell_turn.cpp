@@ -35,7 +35,7 @@ constexpr long kMinLiftPixels = 216;
 // The offscreen world the pictures are redrawn through, at the camera frame; null when it cannot
 // be made.
 GWorldPtr makeWorkWorld() {
-    const Rect bounds = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect bounds = ::tvRect;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
     return world;
@@ -150,7 +150,7 @@ short doRollCell(short degrees) {
         return 0;
     }
     UpDateGroupCenter();
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const double vx = (tv.left + tv.right) * 0.5 + ((tv.right - tv.left) % 2 == 0 ? 0.5 : 0.0);
     const double vy = (tv.top + tv.bottom) * 0.5 + ((tv.bottom - tv.top) % 2 == 0 ? 0.5 : 0.0);
     const long lift = myConfig[2];
@@ -230,7 +230,7 @@ short doMirrorCell(short code) {
             ctl::undoJobNow();
             result = 0;
         } else {
-            const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+            const Rect tv = ::tvRect;
             const short vh = short((tv.left + tv.right) / 2), vv = short((tv.top + tv.bottom) / 2);
             for (OBJ** o : cell) {
                 const Rect old = (**o).rect;

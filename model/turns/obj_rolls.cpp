@@ -529,7 +529,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
     const double cx = (all.left + all.right) * 0.5, cy = (all.top + all.bottom) * 0.5;
     Rect turned = all;
     fRollRect(cx, cy, short(-degrees), &turned);
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     Rect view = tv;
     if (zoomShown && gVDWorld) GetPortBounds(gVDWorld, &view);
     if (!orWithin(turned, view)) {

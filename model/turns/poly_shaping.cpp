@@ -510,7 +510,7 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
         FramePoly(poly);
     }
     tracker.finish();
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const Rect box = (**poly).polyBBox;
     if (!RectInRect(&box, &tv)) {
         shl::stopAlert("Error,Big Polygon");
@@ -551,7 +551,7 @@ Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {
     shl::rebuildBox(poly);
     FitRect(&r);
     const Rect box = (**poly).polyBBox;
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     if (RectInRect(&box, &tv)) {
         Rect centred{};
         arrangeRect(&r, &box, &centred);

@@ -218,7 +218,7 @@ short getPolyUnionRect(OBJ** obj, Rect* out) {
 
 Boolean clipInTvRect(Rect* r) {
     if (!r) return false;
-    Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    Rect tv = ::tvRect;
     InsetRect(&tv, 1, 1);
     if (r->left >= tv.left && r->top >= tv.top && r->right <= tv.right && r->bottom <= tv.bottom) return true;
     Rect clipped{};

@@ -249,6 +249,8 @@ std::string MyTableColumnHeaderImage(const std::string& identifier) {
 
 using namespace q7n::cocoa;
 
+Rect tvRect{0, 0, 0, 0};
+
 Point trackRect_Vuzo(const Rect& rect, TrackRectDrag::Callback callback, WindowRef window) {
     TrackRectDrag drag(rect, callback, window);
     while (drag.step()) q7n::time::sleepTicks(1);
@@ -270,7 +272,7 @@ void showWindow_by_objSide(void* owner, NSWindow* window, WindowRef boardWindow,
     if (owner == nullptr || window == nullptr || boardWindow == nullptr) return;
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
     auto& h = smallControlHooks();
-    const Rect tv = h.tvRect();
+    const Rect tv = ::tvRect;
     Rect r{};
     SectRect(&rect, &tv, &r);
     GrafPtr saved = nullptr;

@@ -6,8 +6,8 @@
 //
 // The window toolkit shows them through SmallControlHooks (feedback window, poof, setting windows)
 // and draws the slider, the buttons and the cover views from the models here. Until it registers,
-// the feedback window and the poof show nothing, a setting window is not known (nothing happens)
-// and the camera view rectangle is empty.
+// the feedback window and the poof show nothing and a setting window is not known (nothing
+// happens).
 //
 // Coordinates: QuickDraw points are global (v downwards from the main screen's top) or local to
 // the current port, as each function says; screen frames have y upwards from the main screen's
@@ -42,8 +42,6 @@ struct SmallControlHooks {
     Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
     // The poof effect at a screen point.
     Slot<void(NSPoint screen)> poof{"poof", [](NSPoint) {}};
-    // The camera view rectangle of the main window.
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{}; }};
     // A setting window: its minimum size and frame, and the calls that place and show it.
     Slot<NSSize(NSWindow* window)> minSize{"minSize", [](NSWindow*) { return NSSize{}; }};
     Slot<NSRect(NSWindow* window)> frame{"frame", [](NSWindow*) { return NSRect{}; }};
@@ -234,6 +232,11 @@ NSImagePtr namedImage(const std::string& name);
 } // namespace q7n::cocoa
 
 extern template class q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>;
+
+// The live-view area in the main window's coordinates: top-left (20, 20), the size of the live
+// view; empty until set. One writer: the main window (app/main_window_controller.cpp) as it lays
+// out its live view, and the start-up (app/program/main.cpp), which places it before that layout.
+extern Rect tvRect;
 
 // Drags a feedback window of rect (current port coordinates) with the mouse until the button is
 // up, calling back with each new local position; returns the local position at release.

@@ -2,7 +2,6 @@
 // copies. The mode-0 row kernels have an SSE2 path (4 pixels per step for 32-bit copies, 8 for
 // conversions) and a plain twin giving the same bytes.
 #include "platform/qd/copy_bits.h"
-#include "platform/cocoa/small_controls.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
@@ -386,7 +386,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     }
     CopyBitsMap s, d;
     newSetPixBaseParam(src, &s);
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const bool cameraView = dstRect.top == tv.top && dstRect.left == tv.left && dstRect.bottom == tv.bottom &&
                             dstRect.right == tv.right;
     if (cameraView) {

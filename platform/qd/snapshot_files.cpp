@@ -207,7 +207,7 @@ void ReturnCGImage2gWorld() {
     src.bounds = Rect{0, 0, short(CGImageGetHeight(image)), short(CGImageGetWidth(image))};
     CopyBitsMap dst;
     newSetPixBaseParam(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(board)), &dst);
-    const Rect tv = q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     copyBits_copy(&src, &dst, &src.bounds, &tv, 0, 0);
 }
 

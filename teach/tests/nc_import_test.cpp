@@ -37,7 +37,6 @@ class NCObjectsTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
         zoomScope.set(Rect{0, 0, 480, 640});
         gNC_step90 = 0;
     }
@@ -86,7 +85,6 @@ protected:
 
     Handle records = nullptr;
     RecordingPresenter presenter;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped viewScope;
     q7n::test::ScopedLiveView zoomScope;
 };
 

@@ -220,7 +220,7 @@ protected:
         prefs::write<SInt32>(kPrefUsableTvWidth, 50);
         prefs::write<SInt32>(kPrefUsableTvHeight, 50);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         boardview::calcMoveButtonArea();
         boardview::gDeltaCusMem = 0;
         boardview::gPitchMoved = false;
@@ -236,7 +236,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     ScopedValue<SInt16> redraw{invalTv, 0};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     hooks::Hooks<boardview::MoveAreaHooks>::Scoped savedAreas;
     hooks::Hooks<boardview::NavigationHooks>::Scoped savedNavigation;
 };

@@ -245,12 +245,12 @@ long brightnessOf(const PixelWorld& w, int h, int v) {
 }
 
 // Every centre tried by summing its window pixel by pixel: the first least difference.
-SInt32 bruteForceSeek(const PixelWorld& board, OBJ** o, Rect tvRect, long reference) {
+SInt32 bruteForceSeek(const PixelWorld& board, OBJ** o, Rect view, long reference) {
     const Rect f = (**o).rect;
     const short w = short(f.right - f.left), h = short(f.bottom - f.top);
     const short mh = short((**o).searchMargins & 0xFF), mv = short((**o).searchMargins >> 8);
     Rect s{short(f.top - mv), short(f.left - mh), short(f.bottom + mv), short(f.right + mh)};
-    SectRect(&s, &tvRect, &s);
+    SectRect(&s, &view, &s);
     s.left = short(s.left + w / 2);
     s.right = short(s.right - w / 2);
     s.top = short(s.top + h / 2);

@@ -73,7 +73,7 @@ std::int64_t codeNumber(const plist::Value& info, const char* key) {
 void frameInPreviewLayer(Rect view) {
     CGContextRef c = getCGImageContext(kCodePreviewLayer);
     if (!c) return;
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const float height = float(CGBitmapContextGetHeight(c));
     CGContextSetRGBStrokeColor(c, 1, 0.5, 0, 1);
     CGContextSetLineWidth(c, kCodeFrameWidth);

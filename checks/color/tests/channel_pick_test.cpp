@@ -21,6 +21,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
 #include "sim/board_profiles.h"
@@ -317,12 +318,12 @@ TEST_F(ChannelPick, TheLiveRefreshShowsThePickedFrame) {
 TEST_F(ChannelPick, TheLiveRefreshOnTheSimulatedCameraShowsThePickedFrame) {
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     ScopedValue<GWorldPtr> noBoard{gWorld, nullptr};
     ScopedValue<GWorldPtr> noFrame{gVDWorld, nullptr};
     ScopedValue<GWorldPtr> noSecond{gWorld2, nullptr};
     ScopedValue<GWorldPtr> noFrame2{gVDWorld2, nullptr};
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
+    ::tvRect = Rect{20, 20, 500, 660};
     tvRect2 = Rect{20, 20, 500, 660};
     const std::string socket =
         (std::filesystem::temp_directory_path() / ("q7n-chpick-" + std::to_string(::getpid()) + ".sock"))

@@ -22,6 +22,7 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "platform/toolbox/tests/scripted_input.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ protected:
 
     void SetUp() override {
         FilletSpectrumTest::SetUp();
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
     }
     static std::uint32_t rgb(const RGBColor& c) {
         return std::uint32_t(c.red >> 8) << 16 | std::uint32_t(c.green >> 8) << 8 |
@@ -182,7 +183,7 @@ protected:
         return n;
     }
 
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvHooks;
+    q7n::test::ScopedValue<Rect> tvHooks{::tvRect, ::tvRect};
 };
 
 // The bars turn back to the left (top) exactly when twice the rectangle's right (bottom) edge less

@@ -1108,7 +1108,7 @@ void OCRSetting::drawPreview(OCRPreviewPicture& picture) {
     if (!c) return;
     Rect view = (**o).rect;
     RectToViewRect(&view, o);
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     const double height = double(CGBitmapContextGetHeight(c));
     const double width = view.right - view.left, tall = view.bottom - view.top;
     const CGRect box = CGRectMake(view.left - tv.left, height - (view.top - tv.top + tall), width, tall);

@@ -22,6 +22,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -64,7 +65,7 @@ struct SimFrames {
     hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
     hooks::Hooks<model::DupHooks>::Scoped keptDuplicates;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped keptLiveView;
+    q7n::test::ScopedValue<Rect> keptLiveView{::tvRect, ::tvRect};
     hooks::Hooks<machine::RunPort>::Scoped keptMachineRun;
     LongPoint stage{0, 0}; // where the stage stands for the grab under way
     std::unique_ptr<PaintedCameraMachine> rig;
@@ -75,8 +76,8 @@ struct SimFrames {
         q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
         q7n::prefs::write<SInt32>(986, kResolution); // the joining corrections are valid for it
         // The starting live view: 320 x 240 at (20, 20).
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
-        tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+        ::tvRect = Rect{20, 20, 260, 340};
+        tv = ::tvRect;
         board = newWorld16(boardBounds, kWhite16);
         matching::boardViewPort().realToPixel = [](long a) { return a * kResolution / 1000; };
         model::dupHooks().toBoard = [](long a, UInt8) { return a * 1000 / kResolution; };

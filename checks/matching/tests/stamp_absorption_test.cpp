@@ -13,6 +13,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -57,7 +58,7 @@ protected:
         gWorld = world_;
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         InitAbsorptionStampParam();
         prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
         input::inputState().reset();
@@ -95,7 +96,7 @@ protected:
 
     FakeClock clock_;
     hooks::Hooks<model::StampCursorHooks>::Scoped cursorHooks_;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewHooks_;
+    q7n::test::ScopedValue<Rect> liveViewHooks_{::tvRect, ::tvRect};
     // The camera's digital zoom, off: the snapper works on the unzoomed view only.
     ZoomCamera unzoomed_{0};
 

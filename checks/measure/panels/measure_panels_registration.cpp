@@ -25,10 +25,10 @@ void registerMeasurePanels() {
     };
     // The area check's overlay over the live view, opened in the current port (the main window's).
     auto& area = areaCheckHooks();
-    area.openOverlayWindow = [](Rect tvRect) -> WindowRef {
+    area.openOverlayWindow = [](Rect view) -> WindowRef {
         WindowRef overlay = nullptr;
-        if (ui::openOverlayWindow(&tvRect, &overlay) != 0) return nullptr;
-        gAreaOverlayOrigin = Point{tvRect.top, tvRect.left};
+        if (ui::openOverlayWindow(&view, &overlay) != 0) return nullptr;
+        gAreaOverlayOrigin = Point{view.top, view.left};
         return overlay;
     };
     area.closeOverlayWindow = [](WindowRef overlay) {

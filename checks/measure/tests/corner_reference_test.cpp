@@ -81,7 +81,7 @@ void paintCornerScene(TestWorld& world, const cv::Mat& bgr) {
 class CornerReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCornerLiveView; };
+        ::tvRect = kCornerLiveView;
         model::resetProgramState();
     }
     void TearDown() override { model::resetProgramState(); }
@@ -98,7 +98,7 @@ protected:
     FakeClock clock;
     ScriptedOperator op{clock};
     ScopedValue<SInt16> analysis{Analysis, 0};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveView;
+    q7n::test::ScopedValue<Rect> liveView{::tvRect, ::tvRect};
 };
 
 struct CornerEdgeCase {

@@ -192,7 +192,6 @@ protected:
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, kH, kW}; };
         camera_.level = 0;
         view_.setZoom(camera_.level, Rect{0, 0, kH, kW});
         gVideo = &camera_;
@@ -272,7 +271,6 @@ protected:
     ZoomCamera camera_;
     // The live view, the camera's zoom window and whether the live frame is a world of its own.
     q7n::test::ScopedLiveView view_{Rect{0, 0, kH, kW}};
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvHooks_;
     q7n::hooks::Hooks<LengthDrawHooks>::Scoped drawHooks_;
 };
 

@@ -15,6 +15,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "platform/cocoa/small_controls.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -185,7 +186,7 @@ protected:
             appendDuplicateLMObject(from, copy, cell);
         };
         h.renumberDuplicateLM = [] { renumberingDuplicateLMObject(); };
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
     }
     // The object of the side whose rectangle starts at (top, left); null for none or several.
     static OBJ** at(short top, short left) {
@@ -200,7 +201,7 @@ protected:
 
     std::vector<OBJ**> selected;
     hooks::Hooks<model::DupHooks>::Scoped keepDup_;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped keepControls_;
+    q7n::test::ScopedValue<Rect> keepControls_{::tvRect, ::tvRect};
 };
 
 TEST_F(LinkedArrays, EachCopyPairGetsItsOwnLinkAndLinksLeavingTheCellAreDropped) {

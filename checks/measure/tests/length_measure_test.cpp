@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(kPrefersSize));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
+        ::tvRect = kView;
         numeric::imageDebugHooks().pixelToRealZoom = [](double px, UInt8 zoom) {
             return zoom ? px * kLMUnitsPerPixel / 2 : px * kLMUnitsPerPixel;
         };
@@ -134,7 +134,7 @@ protected:
         return buffer;
     }
 
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped controlScope;
+    q7n::test::ScopedValue<Rect> controlScope{::tvRect, ::tvRect};
     hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
     std::optional<ScopedValue<SInt16>> scaleType;
 };

@@ -60,15 +60,15 @@ void dropOverlay() {
 
 } // namespace
 
-bool openDoughnutOverlay(Rect tvRect) {
-    if (EmptyRect(&tvRect)) return false;
+bool openDoughnutOverlay(Rect view) {
+    if (EmptyRect(&view)) return false;
     // Laid anew over the camera view of the main window wherever that window is now.
     dropOverlay();
     GrafPtr saved = nullptr;
     GetPort(&saved);
     if (gMainWin) SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(gMainWin)));
     WindowRef overlay = nullptr;
-    const short made = ui::openOverlayWindow(&tvRect, &overlay);
+    const short made = ui::openOverlayWindow(&view, &overlay);
     SetPort(saved);
     if (made != 0 || !overlay) return false;
     QWidget* host = ui::overlayWidget(overlay);
@@ -77,7 +77,7 @@ bool openDoughnutOverlay(Rect tvRect) {
         return false;
     }
     gOverlay = overlay;
-    gTV = tvRect;
+    gTV = view;
     gView = new DoughnutOverlayView(host);
     gView->show();
     host->show();

@@ -1283,7 +1283,7 @@ void Scratch::previewSpuitPoint() {
             std::memcpy(overlay.data() + std::size_t((y * w + x) * 4), px, 4);
         }
     const vImage_Buffer shown{overlay.data(), vImagePixelCount(h), vImagePixelCount(w), std::size_t(w) * 4};
-    color::showSpuitOverlay(shown, view, view, hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect());
+    color::showSpuitOverlay(shown, view, view, ::tvRect);
     DisposeGWorld(paint);
     DisposeGWorld(blurred);
 }

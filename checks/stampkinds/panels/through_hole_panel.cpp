@@ -117,7 +117,7 @@ void drawOverObject(OBJ** obj, const vImage_Buffer& picture) {
     Rect view = (**obj).rect;
     adjustScaleTvRect2(&view);
     RectToViewRect(&view, obj);
-    const Rect tv = hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect();
+    const Rect tv = ::tvRect;
     Rect visible = view;
     if (!EmptyRect(&tv) && !SectRect(&view, &tv, &visible)) return;
     GWorldPtr world = vImage2GWorld(&picture);

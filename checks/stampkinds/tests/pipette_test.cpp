@@ -27,6 +27,7 @@
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace pipette_test {
 
@@ -487,7 +488,7 @@ public:
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(window_, nullptr);
         gWorld = board;
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [view] { return view; };
+        ::tvRect = view;
         q7n::camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
     }
     ~PipetteScreen() {
@@ -510,7 +511,7 @@ public:
     }
 
 private:
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped small_;
+    q7n::test::ScopedValue<Rect> small_{::tvRect, ::tvRect};
     q7n::hooks::Hooks<q7n::camera::ZAxisPanelHooks>::Scoped zAxis_;
     GWorldPtr window_ = nullptr, savedWorld_ = nullptr;
     CGrafPtr savedPort_ = nullptr;

@@ -19,6 +19,7 @@
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -47,7 +48,7 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         setResolution(500);
         prefs::write<SInt32>(kPrefDistResolution, 400);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
+        tv = Rect{0, 0, 480, 640};
         gVideo = nullptr;
         savedLiveWorld = gVDWorld;
         savedDZoom = gNowDZoom2;
@@ -76,13 +77,14 @@ protected:
         gVDWorld = own ? ownLiveWorld->w : gWorld;
     }
 
-    Rect tv{0, 0, 480, 640};
+    // The main window's live view itself: what a test writes here the code under test reads.
+    Rect& tv = ::tvRect;
     ScriptedCamera cam;
     GWorldPtr savedLiveWorld = nullptr;
     SInt16 savedDZoom = -1;
     std::unique_ptr<PixelWorld> ownLiveWorld;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvHooksTv;
+    q7n::test::ScopedValue<Rect> tvHooksTv{::tvRect, ::tvRect};
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedViewHooks;
     hooks::Hooks<files::VariationShellHooks>::Scoped savedShellHooks;
     hooks::Hooks<model::DupHooks>::Scoped savedDupHooks;

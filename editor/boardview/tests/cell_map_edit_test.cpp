@@ -347,7 +347,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         prefs::write<SInt32>(kPrefResolution, 500);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         mapFrame.set(frameAround(map));
         viewHooks().doPopUpMenu_MENU159 = [this](const char* title, const char*) {
             menus.push_back(title);
@@ -385,7 +385,7 @@ protected:
     std::uint32_t holdUntil = 0;
     std::vector<std::string> menus;
     std::unique_ptr<sim::SimStage> stage;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTv;
+    q7n::test::ScopedValue<Rect> savedTv{::tvRect, ::tvRect};
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedPort;
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
     hooks::Hooks<CellMapHooks>::Scoped savedCellMap;

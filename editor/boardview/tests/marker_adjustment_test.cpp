@@ -13,6 +13,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -33,7 +34,7 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         prefs::write<SInt32>(kPrefResolution, 500);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         auto& h = boardview::viewHooks();
         machine::roboMKEditHooks().hiliteButton = [this](short button, short state) {
             // The first highlight follows the live view's move on screen.
@@ -70,7 +71,7 @@ protected:
 
     std::unique_ptr<sim::SimStage> stage;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedView;
     hooks::Hooks<marking::MarkingHooks>::Scoped savedMarking;
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped savedRobo;

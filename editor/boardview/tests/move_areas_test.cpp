@@ -6,6 +6,7 @@
 #include "editor/boardview/move_areas.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -18,12 +19,11 @@ std::array<short, 4> box(const Rect& r) {
 
 class MoveAreasTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
-    }
-    Rect tv{20, 20, 500, 660};
+    void SetUp() override { tv = Rect{20, 20, 500, 660}; }
+    // The main window's live view itself: what a test writes here the code under test reads.
+    Rect& tv = ::tvRect;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedWindow;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedWindowTv;
+    q7n::test::ScopedValue<Rect> savedWindowTv{::tvRect, ::tvRect};
     hooks::Hooks<MoveAreaHooks>::Scoped savedAreas;
 };
 

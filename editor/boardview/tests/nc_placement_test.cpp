@@ -103,7 +103,7 @@ protected:
     GDHandle savedDevice = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped copyScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
@@ -133,7 +133,7 @@ protected:
         SimulatedBoardTest::SetUp();
         model::resetProgramState();
         start("MMCB-198");
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kNcTv; };
+        ::tvRect = kNcTv;
         tvRect2 = kNcTv;
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);

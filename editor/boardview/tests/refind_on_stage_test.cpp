@@ -24,6 +24,7 @@
 #include "platform/qd/pictures.h"
 #include "sim/stage_sim.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -45,7 +46,7 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 500);
         // The machine's X runs against the board's: board X 0 stands at the stage's far end.
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{kTravelX, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kStageWorld; };
+        ::tvRect = kStageWorld;
         // The machine's live frame has a world of its own.
         savedLiveWorld = gVDWorld;
         gVDWorld = ownLiveWorld.w;
@@ -89,7 +90,7 @@ protected:
     std::map<std::pair<long, long>, std::unique_ptr<PixelWorld>> fields;
     std::vector<std::pair<long, long>> grabbedAt;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     hooks::Hooks<BoardViewHooks>::Scoped savedView;
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
 };

@@ -59,7 +59,7 @@ protected:
         prefs::write<SInt32>(kPrefUsableTvWidth, 50);
         prefs::write<SInt32>(kPrefUsableTvHeight, 50);
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         calcMoveButtonArea();
         gDeltaCusMem = 0;
         gPitchMoved = false;
@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     ScopedValue<SInt16> redraw{invalTv, 0};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     hooks::Hooks<MoveAreaHooks>::Scoped savedAreas;
     hooks::Hooks<NavigationHooks>::Scoped savedNavigation;
 };
@@ -212,11 +212,11 @@ TEST_F(NavigationOnSimTest, ADragLeavingTheTvPictureScrollsByTheAreaUnderTheMous
 class MoveAreaGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         calcMoveButtonArea();
     }
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTvTv;
+    q7n::test::ScopedValue<Rect> savedTvTv{::tvRect, ::tvRect};
     hooks::Hooks<MoveAreaHooks>::Scoped savedAreas;
 };
 
@@ -306,7 +306,6 @@ protected:
         savedWorld = gWorld;
         gWorld = board->w;
         gVDWorld = gWorld;
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             cautions.push_back(panel.message);

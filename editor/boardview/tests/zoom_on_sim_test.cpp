@@ -77,9 +77,9 @@ protected:
     GWorldPtr port = nullptr;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveScopeTv;
+    q7n::test::ScopedValue<Rect> liveScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScopeTv;
+    q7n::test::ScopedValue<Rect> tvScopeTv{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
@@ -92,9 +92,9 @@ protected:
         subBufferMode = -1;
         gLastZoom = -1;
         start("MMCB-198");
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
         tvRect2 = kTv;
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
         // The main window's content: the live view shows at tvRect.
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);

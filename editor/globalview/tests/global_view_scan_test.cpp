@@ -112,12 +112,13 @@ protected:
     std::string socket = cameraSocket();
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<GlobalViewScanHooks>::Scoped scanScope;
     std::vector<Asked> asked;
     std::string answer = "OK";
     std::vector<std::pair<short, short>> released;
-    Rect tv = kTv;
+    // The main window's live view itself: what a case writes here the scan reads.
+    Rect& tv = ::tvRect;
     bool withCamera = true;
 
     void SetUp() override {
@@ -133,7 +134,7 @@ protected:
             }
             return code;
         };
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
+        tv = kTv;
         tvRect2 = tv;
         hooks::Hooks<GlobalViewScanHooks>::get().hiliteButton = [this](short n, short s) {
             released.emplace_back(n, s);

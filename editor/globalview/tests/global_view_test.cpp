@@ -242,7 +242,7 @@ protected:
         savedPrefs = gPreH;
         gPreH = NewHandleClear(kPrefersSize);
         prefs::write<SInt32>(kPrefResolution, 1000);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
         for (short s = 0; s < kGlobalViewCount; ++s) iniGlobalView(s);
         model::resetProgramState();
     }
@@ -258,7 +258,7 @@ protected:
     Handle savedPrefs = nullptr;
     ScopedValue<long> side_{gSide, 0};
     ScopedValue<short> upeddata_{upeddata, 0};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
 };
 
 TEST_F(GlobalViewRecord, ResetDisposesThePictureAndTakesTheLabelWordBySettingsVersion) {

@@ -142,7 +142,7 @@ protected:
         fs::create_directories(dir());
         savedPrefs = gPreH;
         gPreH = NewHandleClear(kPrefersSize);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 500, 660}; };
+        ::tvRect = Rect{20, 20, 500, 660};
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
@@ -243,7 +243,7 @@ protected:
 
     TempRoot root;
     Handle savedPrefs = nullptr;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     ScopedValue<SInt32> sideLed{gSideLedIsBlue, 0};

@@ -280,7 +280,7 @@ protected:
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     Geometry g{};
     std::unique_ptr<MapImage> first, second;
@@ -292,7 +292,7 @@ protected:
         gMyPosition = 9;
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
         tvRect2 = kTv;
         hooks::Hooks<camera::LiveViewHooks>::get().swap2VRScreen = [] { return short(swap2VRScreen()); };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
@@ -783,9 +783,9 @@ TEST_F(VirtualCameraState, AStoredCellImageTakesThePlaceOfTheMapsFrame) {
 // A camera whose frame is the board view itself: the map's frame goes straight into the board view
 // at the live view area, clipped the same way, without gain simulation or a second copy.
 TEST_F(VirtualCameraState, WithoutASeparateFrameTheMapGoesToTheLiveViewArea) {
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped tvScope;
+    q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     const Rect tv{20, 30, 20 + 64, 30 + 96};
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
+    ::tvRect = tv;
     const Rect whole{0, 0, 120, 160};
     GWorldPtr view = nullptr;
     ASSERT_EQ(NewGWorld(&view, 16, &whole, nullptr, nullptr, 0), noErr);

@@ -19,6 +19,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/tests/picture_patterns.h"
 #include "model/objects/universal_handle.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/sounds.h"
@@ -401,7 +402,7 @@ protected:
         auto owned = std::make_unique<test::ScriptedDigitiser>();
         dig = owned.get();
         camera::installDigitiser(std::move(owned));
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 492, 652}; };
+        ::tvRect = Rect{20, 20, 492, 652};
         tvRect2 = Rect{20, 20, 492, 652};
         hooks::Hooks<camera::PictureGrabHooks>::get().SetTempCalibrateForObj = [this](OBJ**) {
             grabsAtSet = dig->grabs;

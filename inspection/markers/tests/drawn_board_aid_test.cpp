@@ -59,7 +59,6 @@ protected:
         prefs::write<SInt32>(kPrefResolution, 500);
         zoomScope.set(kView);
         // The live view is the camera's frame: the board world the run judges is the frame world.
-        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
         tvRect2 = kView;
         // Every stage move goes through the aid, as the application wires it.
         q7n::machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
@@ -131,7 +130,6 @@ protected:
     q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<q7n::matching::BoardViewPort>::Scoped matchingViewScope;

@@ -66,7 +66,6 @@ protected:
         zoomScope.set(kView);
         // The search looks at the world it is given; the capture's frame goes to the camera's
         // worlds, so that only the move's outcome and the light of the grab matter here.
-        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kView; };
         tvRect2 = kView;
         rig = std::make_unique<q7n::test::PaintedCameraMachine>();
         rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(lampLit); };
@@ -154,7 +153,6 @@ protected:
     q7n::test::ScopedLiveView zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
-    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveScopeTv;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;

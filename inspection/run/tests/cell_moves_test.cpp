@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         BoardSafetyTest::SetUp();
         // The starting live view the camera path opens on: 320 x 240 at (20, 20).
-        hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         model::resetProgramState();
         realPos = gRealRobotPos = {0, 0};
         gAptpNoWaitProm = 0;
@@ -125,7 +125,7 @@ protected:
     std::string socket;
     std::unique_ptr<sim::SimCamera> fieldCamera;
     hooks::Hooks<q7n::camera::ShellPort>::Scoped cameraShell;
-    hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped liveViewScope;
+    q7n::test::ScopedValue<Rect> liveViewScope{::tvRect, ::tvRect};
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellHooks;

@@ -30,6 +30,7 @@
 #include "platform/system/memory_budget.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         BoardSafetyTest::SetUp();
         // The starting live view the camera path opens on: 320 x 240 at (20, 20).
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{20, 20, 260, 340}; };
+        ::tvRect = Rect{20, 20, 260, 340};
         model::resetProgramState();
         constexpr std::int64_t kBudget = std::int64_t(1) << 42;
         memory::setBudget(kBudget);
@@ -127,7 +128,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> fieldCamera;
     hooks::Hooks<camera::ShellPort>::Scoped cameraShellScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewScope;
+    q7n::test::ScopedValue<Rect> liveViewScope{::tvRect, ::tvRect};
 };
 
 } // namespace q7n::test

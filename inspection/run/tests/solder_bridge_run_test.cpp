@@ -33,6 +33,7 @@
 #include "platform/system/folders.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -332,12 +333,12 @@ TEST_F(SolderBridgeRun, ThePreviewMarksTheListedColoursInThePreviewColour) {
     CGImageRef layer = cg::createImage(kBounds.right, kBounds.bottom, std::size_t(kBounds.right) * 4);
     ASSERT_NE(layer, nullptr);
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainScope;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped controlsScope;
+    q7n::test::ScopedValue<Rect> controlsScope{::tvRect, ::tvRect};
     static int viewTag = 0;
     auto& views = hooks::Hooks<qd::MainWindowHooks>::get();
     views.mainView = [](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&viewTag) : nullptr; };
     views.viewImage = [layer](MainMyView*) { return layer; };
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kBounds; };
+    ::tvRect = kBounds;
     clear(main());
     paintWhere(
         main(), kWide, [](int h, int) { return h < 70; }, 131, 128, 125);

@@ -44,7 +44,7 @@ protected:
         };
         h.previewFrame = [this](WindowPtr, OBJ**, Rect r) { frames.push_back(r); };
         // The camera view of a VGA live view.
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
     }
     OBJ** placed(Rect r, SInt16 kind = 0) {
         OBJ** o = newObj();
@@ -56,7 +56,7 @@ protected:
     std::vector<Rect> frames;
     int arranged = 0;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restore;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView;
+    q7n::test::ScopedValue<Rect> restoreView{::tvRect, ::tvRect};
 };
 
 TEST_F(Duplicates, ANearMissTakesDragCopiesAlwaysAndPlainObjectsOnlyForASelectedEnclosingCopy) {

@@ -12,6 +12,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         std::memcpy(q7n::uni::bytes(g) + q7n::group::kHandles, handles.data(), sizeof handles);
         for (OBJ** o : m) addUniversalHandleTypes(o, q7n::uni::duplicateAttachment(g));
         DisposeHandle(reinterpret_cast<Handle>(g));
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 200, 200}; };
+        ::tvRect = Rect{0, 0, 200, 200};
     }
     // A press at `from`, the mouse (and Shift when asked) at `to` two ticks later, the release
     // two ticks after that.
@@ -74,7 +75,7 @@ protected:
     }
     std::vector<OBJ**> m;
     q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped groupRestore;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped tvRestore;
+    q7n::test::ScopedValue<Rect> tvRestore{::tvRect, ::tvRect};
 };
 
 TEST_F(GroupDrawing, OutlinesFollowTheKind) {

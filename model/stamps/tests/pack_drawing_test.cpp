@@ -61,7 +61,7 @@ protected:
             zoom = level;
             zoomCalls.push_back(level);
         };
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return PDR(0, 0, 200, 400); };
+        ::tvRect = PDR(0, 0, 200, 400);
         h.fillPath = [this](CGrafPtr, const Point* p, int n, Rect, float red, float green, float blue) {
             paths.push_back({std::vector<Point>(p, p + n), red, green, blue});
         };

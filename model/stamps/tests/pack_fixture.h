@@ -14,6 +14,7 @@
 #include "model/stamps/stamps.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 
@@ -121,7 +122,7 @@ protected:
     hooks::Hooks<model::PackHooks>::Scoped packHooksGuard;
     hooks::Hooks<model::GroupHooks>::Scoped groupHooksGuard;
     hooks::Hooks<labelling::DrawToolHooks>::Scoped drawToolHooksGuard;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped liveViewGuard;
+    q7n::test::ScopedValue<Rect> liveViewGuard{::tvRect, ::tvRect};
     std::vector<CheckCall> calls;
     std::map<SInt16, bool> ngOf;
     std::map<SInt16, ByteOffset> foundOf;

@@ -34,7 +34,7 @@ protected:
         StoreTest::SetUp();
         myConfig[2] = 150;
         // The camera view of a VGA live view; without a zoom view every object's clip is that view.
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kVgaView; };
+        ::tvRect = kVgaView;
         q7n::model::dupHooks().vdClip = [](OBJ**) { return kVgaView; };
     }
     OBJ** cellObj(const Placed& p, SInt16 kind = 0) {
@@ -75,7 +75,7 @@ protected:
     // The alert that an object would leave its view.
     std::vector<std::string> leavesView() const { return {q7n::alerts::numberedText(128, 14)}; }
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreDup;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView;
+    q7n::test::ScopedValue<Rect> restoreView{::tvRect, ::tvRect};
 };
 
 TEST_F(CellTurn, AQuarterTurnAndBackReturnsEveryMovePointAndLeavesOtherObjectsAlone) {
@@ -181,10 +181,7 @@ TEST_F(CellTurn, ARefusedOrFailedTurnIsUndoneWhole) {
         // a picture through.
         q7n::test::ScopedValue depth(temp_depth, SInt16(c.pictureFails ? 8 : 0));
         // A camera frame no world can be made at.
-        if (c.worldFails)
-            q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] {
-                return Rect{0, 0, -1, -1};
-            };
+        if (c.worldFails) ::tvRect = Rect{0, 0, -1, -1};
         const std::vector<OBJ**> cell = {cellObj({1000, 2000, {200, 300, 220, 340}}),
                                          cellObj({1700, 2600, c.second})};
         if (c.pictureFails) keepsAPicture(cell[1]);
@@ -192,7 +189,7 @@ TEST_F(CellTurn, ARefusedOrFailedTurnIsUndoneWhole) {
         EXPECT_EQ(doRollCell(c.degrees), 0) << c.name;
         expectSame(state(cell), before, c.name);
         EXPECT_EQ(presenter.messages, c.refused ? leavesView() : std::vector<std::string>{}) << c.name;
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return kVgaView; };
+        ::tvRect = kVgaView;
     }
 }
 
@@ -244,7 +241,7 @@ TEST_F(CellTurn, FlippingNamesThePacksAndHistogramsItCouldNotMirror) {
     EXPECT_EQ(long((**b).moveX), 1501);
     // Without a work world nothing is flipped and the moved points go back.
     (**a).rect = Rect{200, 100, 220, 140};
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, -1, -1}; };
+    ::tvRect = Rect{0, 0, -1, -1};
     EXPECT_EQ(doMirrorCell(1), 0);
     EXPECT_EQ((**a).rect, (Rect{200, 100, 220, 140}));
     EXPECT_EQ(long((**a).moveY), 2300);

@@ -8,6 +8,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ TEST(PointTurns, CGRectTurnsThroughTwoCornersAndMapsBetweenFrames) {
 namespace {
 
 TEST(PointTurns, ClipInTvRectKeepsWhatTouchesTheInsetFrameFromInside) {
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restore;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    q7n::test::ScopedValue<Rect> restore{::tvRect, ::tvRect};
+    ::tvRect = Rect{0, 0, 480, 640};
     struct Case {
         Rect r;
         bool inside;

@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::shaping_test {
 namespace {
@@ -52,7 +53,7 @@ protected:
         q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             messages.emplace_back(t);
         };
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        ::tvRect = Rect{0, 0, 480, 640};
     }
     // A press at `from` (with Option when asked), the mouse at each of `path` two ticks apart
     // (Shift held from the first move when asked), the release two ticks after the last.
@@ -77,7 +78,7 @@ protected:
     std::vector<std::string> messages;
     q7n::hooks::Hooks<q7n::model::ShapingHooks>::Scoped restore;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreView;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
+    q7n::test::ScopedValue<Rect> restoreTv{::tvRect, ::tvRect};
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
 };
 

@@ -24,6 +24,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
             captureWindows.push_back(w);
             return true;
         };
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
+        tv = Rect{0, 0, 1000, 1000};
     }
     void TearDown() override {
         unCaptureNeed = 0;
@@ -95,11 +96,12 @@ protected:
 
     q7n::hooks::Hooks<q7n::model::TurnHooks>::Scoped restoreTurns_;
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restoreView_;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreView_Tv;
+    q7n::test::ScopedValue<Rect> restoreView_Tv{::tvRect, ::tvRect};
     std::vector<OBJ**> selected;
     std::vector<std::string> calls;
     std::vector<WindowPtr> captureWindows;
-    Rect tv{0, 0, 1000, 1000};
+    // The main window's live view itself: what a test writes here the turns read.
+    Rect& tv = ::tvRect;
     char windowStandIn_ = 0;
     WindowPtr window = reinterpret_cast<WindowPtr>(&windowStandIn_);
 };

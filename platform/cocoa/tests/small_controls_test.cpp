@@ -8,6 +8,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -225,9 +226,9 @@ TEST(ObjSide, StartsAtTheMinimumHeightCentredAndEndsBesideTheObject) {
 
 TEST(ObjSide, ShowWindowClipsToTheCameraViewAndAnimates) {
     Hooks<SmallControlHooks>::Scoped scoped;
+    q7n::test::ScopedValue<Rect> view{::tvRect, Rect{0, 0, 600, 800}};
     auto& h = Hooks<SmallControlHooks>::get();
     std::vector<std::string> calls;
-    h.tvRect = [] { return Rect{0, 0, 600, 800}; };
     h.minSize = [](NSWindow*) { return NSMakeSize(0, 100); };
     h.frame = [](NSWindow*) { return NSMakeRect(0, 0, 300, 400); };
     h.setAlpha = [&calls](NSWindow*, float a) { calls.push_back("alpha " + std::to_string(int(a * 10))); };

@@ -1,7 +1,6 @@
 // The copy emulation: transfer modes by depth pair on one-pixel worlds, clipping, overlap,
 // scaling, masks, the window path through its hooks, the row kernels' two paths, and the
 // toolbox's own CopyBits underneath.
-#include "platform/cocoa/small_controls.h"
 #include "platform/qd/copy_bits.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"
@@ -284,7 +284,7 @@ public:
         auto& h = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
         h.threadEnd = [this] { return threadEnd(); };
         h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
-        q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::get().tvRect = [this] { return tvRect(); };
+        ::tvRect = tvRect();
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
         h.redrawView = [this](int item) { redrawView(item); };
     }
@@ -295,7 +295,7 @@ public:
     CopyFakeWindow(const CopyFakeWindow&) = delete;
     CopyFakeWindow& operator=(const CopyFakeWindow&) = delete;
     q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restore;
-    q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>::Scoped restoreTv;
+    q7n::test::ScopedValue<Rect> restoreTv{::tvRect, ::tvRect};
     WindowRef window = reinterpret_cast<WindowRef>(this);
     GWorldPtr port = nullptr;
     q7n::test::ScopedValue<WindowRef> restoreMain{gMainWin, window};

@@ -172,7 +172,6 @@ protected:
         // The machine: a 198 board whose stage has returned to its origin, a 640 x 480 live view.
         start("MMCB-198");
         const Rect tv{0, 0, 480, 640};
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [tv] { return tv; };
         liveView.set(tv);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
         origin = std::make_unique<sim::SimOrigin>(*board);

@@ -70,7 +70,7 @@ protected:
         paint(Rect{103, 65, 106, 185}, kGreyPixel);
         savedWorld_ = gVDWorld;
         gVDWorld = picture_;
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kCodeBounds; };
+        ::tvRect = kCodeBounds;
         layer_ = cg::createImage(kCodeBounds.right, kCodeBounds.bottom, std::size_t(kCodeBounds.right) * 4);
         ASSERT_NE(layer_, nullptr);
         auto& views = hooks::Hooks<qd::MainWindowHooks>::get();
@@ -169,7 +169,7 @@ protected:
     OBJ** object_ = nullptr;
     cocoa::NotificationCenter::Token token_ = 0;
     std::vector<plist::Value> posted_;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped controls_;
+    q7n::test::ScopedValue<Rect> controls_{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped main_;
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     ScopedValue<SInt32> doal_{gHasDOAL, 0};

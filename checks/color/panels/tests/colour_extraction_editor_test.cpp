@@ -75,7 +75,7 @@ protected:
         savedWorld_ = gVDWorld;
         gVDWorld = picture_;
         // The live view shows the picture one to one at the window's origin.
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 240, 320}; };
+        ::tvRect = Rect{0, 0, 240, 320};
         camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
         input::inputState().mouseMoved(Point{0, 0});
         GetMouse(&origin_);
@@ -173,7 +173,7 @@ protected:
     GWorldPtr savedWorld_ = nullptr;
     Point origin_{};
     ScopedValue<SInt32> doal_{gHasDOAL, 0};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped smallControls_;
+    q7n::test::ScopedValue<Rect> smallControls_{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped mainWindow_;
 };
 

@@ -514,7 +514,7 @@ protected:
         ASSERT_EQ(NewGWorld(&picture_, 32, &kBoard, nullptr, nullptr, 0), noErr);
         gMainWin = ui::newWindow(Rect{100, 100, 400, 500});
         qd::gMainWindowPort = qd::MainWindowPort{gMainWin, mainPort_};
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
         gWorld = gVDWorld = board_;
         testPic = picture_;
     }
@@ -540,7 +540,7 @@ protected:
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks_;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort_{q7n::qd::gMainWindowPort,
                                                                           q7n::qd::gMainWindowPort};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls_;
+    q7n::test::ScopedValue<Rect> savedControls_{::tvRect, ::tvRect};
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped savedOverlays_;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace bump_panel_test {
@@ -63,7 +64,7 @@ protected:
         ASSERT_EQ(NewGWorld(&window_, 32, &kBoard, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(window_, nullptr);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kBoard; };
+        ::tvRect = kBoard;
         camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
         inspection::boardViewPort().extenButton = [this](OBJ** o, short command) {
             trials_.push_back(
@@ -139,7 +140,7 @@ protected:
     };
     std::vector<Trial> trials_;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardView_;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped small_;
+    q7n::test::ScopedValue<Rect> small_{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     test::LightingWorldsKeep lighting_;
     GWorldPtr board_ = nullptr, window_ = nullptr, savedWorld_ = nullptr;

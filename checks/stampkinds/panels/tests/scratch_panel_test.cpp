@@ -49,6 +49,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace scratch_panel_test {
@@ -87,7 +88,7 @@ protected:
         ASSERT_EQ(NewGWorld(&window_, 32, &kBoard, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(window_, nullptr);
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kBoard; };
+        ::tvRect = kBoard;
         camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
         // The board view's command 1002 runs the object's check on the current image.
         inspection::boardViewPort().extenButton = [this](OBJ** o, short command) {
@@ -215,7 +216,7 @@ protected:
     }
 
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardView_;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped small_;
+    q7n::test::ScopedValue<Rect> small_{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks_;
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindow_;

@@ -33,6 +33,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace slit_width_panel_test {
@@ -325,9 +326,9 @@ TEST_F(SlitWidthPanelTest, ThePipettePicksTheSlitColourOnTheBoardView) {
     GetGWorld(&savedPort, &savedDevice);
     SetGWorld(window, nullptr);
     gWorld = board;
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped small;
+    q7n::test::ScopedValue<Rect> small{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis;
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [kBoardView] { return kBoardView; };
+    ::tvRect = kBoardView;
     camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
     test::ZoomCamera zoomOn(1);
 

@@ -350,7 +350,7 @@ protected:
         fill(mainPort_, black);
         gMainWin = ui::newWindow(Rect{100, 100, 400, 500});
         qd::gMainWindowPort = qd::MainWindowPort{gMainWin, mainPort_};
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return kTv; };
+        ::tvRect = kTv;
         tvRect2 = kTv;
         gWorld = gVDWorld = board_;
         testPic = picture_;
@@ -392,7 +392,7 @@ protected:
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks_;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort_{q7n::qd::gMainWindowPort,
                                                                           q7n::qd::gMainWindowPort};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls_;
+    q7n::test::ScopedValue<Rect> savedControls_{::tvRect, ::tvRect};
 };
 
 // The dark item's lower-level map paints the field's dark greenish pixels white over the object's

@@ -27,6 +27,7 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 #include "ui/shell_port.h"
 
@@ -201,8 +202,8 @@ TEST_F(NGListOnMachine, OneListAtATimeAndTheNGMapPopUpComesAndGoes) {
     EXPECT_FALSE(viewNGList(nullptr, nullptr)) << "a second list is refused";
 
     registerBoardViewPanels();
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    q7n::test::ScopedValue<Rect> savedTv{::tvRect, ::tvRect};
+    ::tvRect = Rect{0, 0, 480, 640};
     prefs::write<SInt32>(kPrefResolution, 500);
     const std::size_t windows = ui::windowOrder().size();
     const short listClass = v.GetWindowPtr()->windowClass;
@@ -217,8 +218,8 @@ TEST_F(NGListOnMachine, OneListAtATimeAndTheNGMapPopUpComesAndGoes) {
 TEST_F(NGListOnMachine, ARowHeldShowsTheNGMapUntilTheButtonGoesUp) {
     OBJ** ng = object(2, true, false, {1500, 1200});
     object(1, true, false, {2500, 1200});
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedTv;
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+    q7n::test::ScopedValue<Rect> savedTv{::tvRect, ::tvRect};
+    ::tvRect = Rect{0, 0, 480, 640};
     prefs::write<SInt32>(kPrefResolution, 500);
     registerBoardViewPanels();
     OldNGListView& v = open();

@@ -53,7 +53,7 @@ protected:
         model::resetProgramState();
         gMainWin = ui::newWindow(Rect{100, 100, 700, 900});
         qd::gMainWindowPort = qd::MainWindowPort{gMainWin, shown.w};
-        hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [this] { return tv; };
+        ::tvRect = tv;
         gWorld = board.w;
         fill(shown, kBlack);
     }
@@ -87,7 +87,7 @@ protected:
     hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindowHooks;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> savedWindowHooksPort{q7n::qd::gMainWindowPort,
                                                                          q7n::qd::gMainWindowPort};
-    hooks::Hooks<cocoa::SmallControlHooks>::Scoped savedControls;
+    q7n::test::ScopedValue<Rect> savedControls{::tvRect, ::tvRect};
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedCopyHooks;
     hooks::Hooks<boardview::DrawPassHooks>::Scoped savedPass;
 };
@@ -138,7 +138,7 @@ TEST_F(PreviewTest, ClipKeepsToTheLivePictureAndOffTheFrontWindowAndComesBackOnc
 TEST_F(PreviewTest, WithTheMainWindowInFrontOnlyItsCornerStaysOut) {
     const Rect wide{0, 0, 600, 800};
     fill(shown, kWhite);
-    hooks::Hooks<cocoa::SmallControlHooks>::get().tvRect = [wide] { return wide; };
+    ::tvRect = wide;
     clippingTv(1);
     PaintRect(&wide);
     clippingTv(0);
