@@ -143,7 +143,7 @@ for setting in "${settings[@]}"; do
             sleep 0.1
         done
         total=$((total + 1))
-        echo "board $total ($board, $program, noise $noise, $words): $(grep -aE "^TTL " "$work/app.out" | tail -n 1)" >&2
+        echo "board $total ($board, $program, noise $noise, $words) in $((SECONDS - started)) s: $(grep -aE "^TTL " "$work/app.out" | tail -n 1)" >&2
     done
     status=0
     stop "$app_pid" 60 || status=$?
