@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Many boards on the simulated machine, one after the other in one application, as a line runs
-# them: high-speed programs, heavy sensor noise (so that many parts come out NG) and the operator's
-# review after every NG board, answered by the automatic review, so that the stage visits the NG
-# places again. A watchdog takes the backtrace of every thread of the application when a board has
+# them: high-speed programs, sensor noise (so that NG parts are judged again and the boards differ)
+# and the operator's review after every NG board, answered by the automatic review, so that the
+# stage visits the NG places (in one setting every object) again. A watchdog takes the backtrace of every thread of the application when a board has
 # not ended within its time, and fails with it.
 #
 #     demo_stress.sh SOURCE BUILD
 #
 # Q7N_STRESS_BOARDS: the boards of each setting below (2 unless told; say 200 for a long run).
 # Q7N_STRESS_BOARD_SECONDS: how long one board may take from the start button to its verdict (60).
+# Q7N_STRESS_NOISE: the sensor noise of every setting instead of its own. Above about 15 the
+# markers of a board are lost now and then, and the alert that says so waits for an operator: the
+# watchdog then fails the board and says that an alert is open.
 #
 # Each setting is one machine simulator and one application, started as scripts/demo starts them;
 # the start button is pressed again once the board before has shown its verdict and then its
@@ -32,9 +35,9 @@ done
 # computer after an NG board, 1574=1 lets the automatic review decide every place; 1686=2 puts
 # every object, good or NG, to the review.
 settings=(
-    "second defective demo-hs.q7n 20 854=1 1574=1"
-    ". defective demo-hs.q7n 20 854=1 1574=1"
-    ". defective demo-hs.q7n 12 854=1 1574=1 1686=2"
+    "second defective demo-hs.q7n 10 854=1 1574=1"
+    ". defective demo-hs.q7n 12 854=1 1574=1"
+    ". defective demo-hs.q7n 8 854=1 1574=1 1686=2"
 )
 
 work=""
@@ -91,6 +94,7 @@ total=0
 for setting in "${settings[@]}"; do
     read -r folder board program noise words <<<"$setting"
     words=${setting#* * * * }
+    noise=${Q7N_STRESS_NOISE:-$noise}
     set_dir=$demo/$folder
     work=$(mktemp -d "${TMPDIR:-/tmp}/q7n-stress.XXXXXX")
     mkdir -p "$work/Library"
@@ -130,7 +134,11 @@ for setting in "${settings[@]}"; do
                 echo "demo_stress: board $n of \"$setting\" did not end within $patience seconds; the log ends:" >&2
                 tail -n 30 "$log" >&2
                 echo "demo_stress: the application's threads:" >&2
-                backtraces "$app_pid" >&2
+                stacks=$(backtraces "$app_pid")
+                echo "$stacks" >&2
+                # An alert waits for an operator who never comes: not a hang of the run itself.
+                grep -q "presentWithIdleStep" <<<"$stacks" &&
+                    fail "board $n of \"$setting\" stopped at an alert that waits for the operator (see the stacks)"
                 fail "board $n of \"$setting\" hung (boards ended before it: $total)"
             fi
             sleep 0.1
