@@ -2,8 +2,8 @@
 # Many boards on the simulated machine, one after the other in one application, as a line runs
 # them: high-speed programs, sensor noise (so that NG parts are judged again and the boards differ)
 # and the operator's review after every NG board, answered by the automatic review, so that the
-# stage visits the NG places (in one setting every object) again. A watchdog takes the backtrace of every thread of the application when a board has
-# not ended within its time, and fails with it.
+# stage visits the NG places (in one setting every object) again. A watchdog takes the backtrace
+# of every thread of the application when a board has not ended within its time, and fails with it.
 #
 #     demo_stress.sh SOURCE BUILD
 #
