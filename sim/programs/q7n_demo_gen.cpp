@@ -4,9 +4,12 @@
 //
 //     q7n_demo_gen OUTDIR
 //     q7n_demo_gen --machine ROOT PORT SOCKET
+//     q7n_demo_gen --prefer ROOT OFFSET=VALUE...
 //
 // The second form writes the user defaults of the folder root ROOT that put the system on the
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
+// The third sets 16-bit words of the preference file under ROOT (a copy of OUTDIR/root/'s), so
+// that a run can switch on what the demo machine leaves off (the review after the board, say).
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -93,6 +96,26 @@ int machineDefaults(const char* root, const char* port, const char* socket) {
     return defaults.synchronize() ? 0 : fail("cannot write the user defaults");
 }
 
+// Words of the preference file under `root`, each "OFFSET=VALUE" (decimal, VALUE signed or not).
+int preferWords(const char* root, std::span<char*> words) {
+    setenv("Q7N_ROOT", root, 1);
+    // The answer is true when no file was there and a new machine's defaults were made instead.
+    if (doLoadPreferFile()) return fail("no preference file under the root");
+    for (const char* word : words) {
+        char* end = nullptr;
+        const long offset = std::strtol(word, &end, 10);
+        if (end == word || *end != '=' || offset < 0 || offset % 2 != 0)
+            return fail("a word is OFFSET=VALUE");
+        const char* text = end + 1;
+        const long value = std::strtol(text, &end, 10);
+        if (end == text || *end != 0 || value < -32768 || value > 65535)
+            return fail("a word is OFFSET=VALUE");
+        q7n::prefs::write<UInt16>(std::size_t(offset), UInt16(value));
+    }
+    q7n::prefs::setUpdateFlag(1);
+    return doSavePrefer() ? 0 : fail("cannot write the preference file");
+}
+
 struct Variant {
     const char* name;
     q7n::sim::demo::ProgramOptions options;
@@ -131,8 +154,11 @@ int main(int argc, char** argv) {
     using namespace q7n::sim::demo;
     if (argc == 5 && std::string_view(argv[1]) == "--machine")
         return machineDefaults(argv[2], argv[3], argv[4]);
+    if (argc >= 4 && std::string_view(argv[1]) == "--prefer")
+        return preferWords(argv[2], std::span(argv + 3, std::size_t(argc - 3)));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET\n");
+        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
+                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE...\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
