@@ -160,7 +160,7 @@ void zoomRectDown(Rect* r, Point c) {
 
 short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
     if (!obj || !r) return -1;
-    Rect tv = tvRect();
+    Rect tv = ::tvRect;
     Point c = Rect2Center(&tv);
     if (toZoomed == 1 && !zoomAttr(obj)) {
         zoomRectUp(r, c);
