@@ -1,5 +1,7 @@
 #include "inspection/judgement_watchers.h"
 
+#include "platform/system/hooks.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -28,8 +30,10 @@ int judgementWatcherCount() {
 }
 
 bool debuggingStamp() {
-    for (JudgementWatcher* w : watchers())
+    for (JudgementWatcher* w : watchers()) {
+        q7n::hooks::countListenerCall("judgementWatchers.debuggingStamp");
         if (w->debuggingStamp()) return true;
+    }
     return false;
 }
 
@@ -37,7 +41,10 @@ void tellJudged(OBJ** obj, GWorldPtr world, Rect rect) {
     if (watchers().empty()) return;
     // A copy: a window may stop watching while it is told.
     const std::vector<JudgementWatcher*> now = watchers();
-    for (JudgementWatcher* w : now) w->judged(obj, world, rect);
+    for (JudgementWatcher* w : now) {
+        q7n::hooks::countListenerCall("judgementWatchers.judged");
+        w->judged(obj, world, rect);
+    }
 }
 
 } // namespace q7n::inspection

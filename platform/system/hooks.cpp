@@ -64,6 +64,9 @@ struct CallCounts {
     std::mutex mu;
     std::unordered_map<const SlotBase*, std::uint64_t> all;
     std::unordered_map<const SlotBase*, std::uint64_t> inJudgement;
+    // Listener calls by name, and those made inside judgements.
+    std::unordered_map<std::string, std::uint64_t> listeners;
+    std::unordered_map<std::string, std::uint64_t> listenersInJudgement;
     std::uint64_t judgements = 0;
     int depth = 0;
 };
@@ -74,7 +77,8 @@ CallCounts& callCounts() {
 }
 
 std::vector<std::pair<std::string, std::uint64_t>>
-named(const std::unordered_map<const SlotBase*, std::uint64_t>& counts) {
+named(const std::unordered_map<const SlotBase*, std::uint64_t>& counts,
+      const std::unordered_map<std::string, std::uint64_t>& listeners) {
     std::unordered_map<const SlotBase*, std::string> names;
     {
         std::lock_guard lock(registryMutex());
@@ -86,6 +90,7 @@ named(const std::unordered_map<const SlotBase*, std::uint64_t>& counts) {
         const auto found = names.find(slot);
         byName[found != names.end() ? found->second : std::string("?")] += n;
     }
+    for (const auto& [name, n] : listeners) byName["listeners." + name] += n;
     std::vector<std::pair<std::string, std::uint64_t>> out(byName.begin(), byName.end());
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -106,20 +111,33 @@ void countSlotCall(const SlotBase* slot) {
 
 } // namespace detail
 
+void countListenerCall(const char* name) {
+    if constexpr (!kSlotCounting) return;
+    CallCounts& c = callCounts();
+    std::lock_guard lock(c.mu);
+    ++c.listeners[name];
+    if (c.depth > 0) ++c.listenersInJudgement[name];
+}
+
+namespace detail {} // namespace detail
+
 SlotCallCounts slotCallCounts() {
     CallCounts& c = callCounts();
     std::unordered_map<const SlotBase*, std::uint64_t> all, inJudgement;
+    std::unordered_map<std::string, std::uint64_t> listeners, listenersInJudgement;
     SlotCallCounts out;
     {
         std::lock_guard lock(c.mu);
         all = c.all;
         inJudgement = c.inJudgement;
+        listeners = c.listeners;
+        listenersInJudgement = c.listenersInJudgement;
         out.judgements = c.judgements;
     }
-    for (const auto& [slot, n] : all) out.calls += n;
-    for (const auto& [slot, n] : inJudgement) out.judgementCalls += n;
-    out.bySlot = named(all);
-    out.judgementBySlot = named(inJudgement);
+    out.bySlot = named(all, listeners);
+    out.judgementBySlot = named(inJudgement, listenersInJudgement);
+    for (const auto& [name, n] : out.bySlot) out.calls += n;
+    for (const auto& [name, n] : out.judgementBySlot) out.judgementCalls += n;
     return out;
 }
 
@@ -128,6 +146,8 @@ void resetSlotCallCounts() {
     std::lock_guard lock(c.mu);
     c.all.clear();
     c.inJudgement.clear();
+    c.listeners.clear();
+    c.listenersInJudgement.clear();
     c.judgements = 0;
 }
 

@@ -45,6 +45,12 @@ namespace detail {
 void countSlotCall(const SlotBase* slot);
 } // namespace detail
 
+// A call upward that goes to listeners registered with a lower layer rather than through a slot
+// (a window that watches the judgements while it is open, a peer that takes its share of the idle
+// step while it is configured): counted like a slot call under "listeners.<name>", once per
+// listener called, so that the figures of a run show every call upward however it is made.
+void countListenerCall(const char* name);
+
 class SlotBase {
 public:
     const char* name() const { return name_; }

@@ -82,10 +82,18 @@ TEST(Hooks, TheCountingBuildCountsCallsByBagAndInsideJudgements) {
     // A copy of the bag is no bag of the registry.
     const SampleHooks copy = h;
     copy.ping();
+    // Listeners called inside and outside a judgement count as calls like slots do.
+    hooks::countListenerCall("test.watchers.judged");
+    {
+        hooks::JudgementCalls judgement;
+        hooks::countListenerCall("test.watchers.judged");
+    }
     const hooks::SlotCallCounts counts = hooks::slotCallCounts();
-    EXPECT_EQ(counts.calls, 5u);
-    EXPECT_EQ(counts.judgements, 1u);
-    EXPECT_EQ(counts.judgementCalls, 2u);
+    EXPECT_EQ(counts.calls, 7u);
+    EXPECT_EQ(counts.judgements, 2u);
+    EXPECT_EQ(counts.judgementCalls, 3u);
+    EXPECT_EQ(callsOf(counts.bySlot, "listeners.test.watchers.judged"), 2u);
+    EXPECT_EQ(callsOf(counts.judgementBySlot, "listeners.test.watchers.judged"), 1u);
     EXPECT_EQ(callsOf(counts.bySlot, "test.sample.ping"), 3u);
     EXPECT_EQ(callsOf(counts.bySlot, "test.sample.twice"), 1u);
     EXPECT_EQ(callsOf(counts.bySlot, "?"), 1u);
