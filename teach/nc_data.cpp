@@ -7,9 +7,11 @@
 #include "teach/nc_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "model/settings/prefers.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/ui/alerts.h"
@@ -36,6 +40,7 @@ namespace {
 UInt8 gIsUnitmm = 0;
 
 constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr long long kFieldMax = std::numeric_limits<SInt32>::max();
 
 bool isBlank(char c) {
@@ -48,29 +53,39 @@ bool isDigit(char c) {
 
 // The value in the way of atol (blanks, a sign, digits up to the first other character), kept
 // within +-(2^31 - 1) so that its negation fits too.
-SInt32 readLong(const char* p) {
+SInt32 readLong(const char* p, bool* beyond = nullptr) {
     while (isBlank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     long long v = 0;
-    for (; isDigit(*p); ++p) v = std::min(kFieldMax, v * 10 + (*p - '0'));
+    for (; isDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > kFieldMax) {
+            v = kFieldMax;
+            if (beyond) *beyond = true;
+        }
+    }
     return SInt32(negative ? -v : v);
 }
 
 // A decimal fraction in millimetres times 100 (board units of 10 um), truncated toward zero. Read
 // digit by digit, so that 0.29 gives 29 and not the 28 of a binary 0.29 x 100.
-SInt32 readMillimetres100(const char* p) {
+SInt32 readMillimetres100(const char* p, bool* beyond = nullptr) {
     while (isBlank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     long long v = 0;
-    for (; isDigit(*p); ++p) v = std::min(kFieldMax, v * 10 + (*p - '0'));
+    for (; isDigit(*p); ++p) v = std::min(kFieldMax + 1, v * 10 + (*p - '0'));
     int fraction[2] = {0, 0};
     if (*p == '.') {
         ++p;
         for (int i = 0; i < 2 && isDigit(*p); ++i, ++p) fraction[i] = *p - '0';
     }
-    v = std::min(kFieldMax, v * 100 + fraction[0] * 10 + fraction[1]);
+    v = v * 100 + fraction[0] * 10 + fraction[1];
+    if (v > kFieldMax) {
+        v = kFieldMax;
+        if (beyond) *beyond = true;
+    }
     return SInt32(negative ? -v : v);
 }
 
@@ -79,10 +94,32 @@ bool isSjisLead(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// The length of the UTF-8 sequence a byte begins (0: a byte no sequence begins with).
+std::size_t utf8Length(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+bool isUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
 // The length of the first n bytes without a character cut in two: walked from the start, so that
 // a second byte that looks like a first one is never taken for one.
-std::size_t wholeCharacters(const char* s, std::size_t n) {
+std::size_t wholeCharacters(const char* s, std::size_t n, NCTextEncoding encoding) {
     std::size_t i = 0;
+    if (encoding == NCTextEncoding::utf8) {
+        // The lead byte tells the character's length: one that the n bytes end inside goes.
+        while (i < n) {
+            const std::size_t len = std::max<std::size_t>(1, utf8Length(static_cast<unsigned char>(s[i])));
+            if (i + len > n) return i;
+            i += len;
+        }
+        return n;
+    }
     while (i < n) {
         if (!isSjisLead(static_cast<unsigned char>(s[i]))) {
             ++i;
@@ -97,10 +134,16 @@ std::size_t wholeCharacters(const char* s, std::size_t n) {
 
 // Copies at most limit bytes of text into field (limit + 1 bytes), without a character cut in two
 // by the limit or by the text's own end.
-void copyField(char* field, std::string_view text, std::size_t limit) {
-    const std::size_t n = wholeCharacters(text.data(), std::min(text.size(), limit));
+void copyField(char* field, std::string_view text, std::size_t limit, NCTextEncoding encoding) {
+    const std::size_t n = wholeCharacters(text.data(), std::min(text.size(), limit), encoding);
     std::memcpy(field, text.data(), n);
     field[n] = 0;
+}
+
+std::string capitalised(std::string_view word) {
+    std::string w(word);
+    if (!w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = char(w[0] - 'a' + 'A');
+    return w;
 }
 
 std::string_view textOf(Handle h) {
@@ -144,7 +187,7 @@ void sortRecords(Handle records, long count, long (*order)(const NCFormat&, cons
 }
 
 // The tag fields after the name: each tag searched from the "<PKG>" on, its closing tag after it.
-void readTags(NCFormat& rec, const char* from) {
+void readTags(NCFormat& rec, const char* from, NCTextEncoding encoding) {
     struct Tag {
         const char* open;
         const char* close;
@@ -157,7 +200,7 @@ void readTags(NCFormat& rec, const char* from) {
         const char* close = std::strstr(start, kTags[t].close);
         if (!close || close == start) continue;
         char value[kNCPackageChars + 1];
-        copyField(value, std::string_view(start, std::size_t(close - start)), kNCPackageChars);
+        copyField(value, std::string_view(start, std::size_t(close - start)), kNCPackageChars, encoding);
         if (t == 0)
             std::memcpy(rec.package, value, sizeof value);
         else if (t == 1)
@@ -168,7 +211,7 @@ void readTags(NCFormat& rec, const char* from) {
 }
 
 // The name after the backslash at name; tags are read when the name ended at "<PKG>".
-void readName(NCFormat& rec, const char* name) {
+void readName(NCFormat& rec, const char* name, NCTextEncoding encoding) {
     std::size_t n = 0;
     bool tags = false;
     for (; n < kNCNameChars; ++n) {
@@ -182,29 +225,20 @@ void readName(NCFormat& rec, const char* name) {
     // A name of 31 bytes is cut there and reads no tags (its end is unknown); a first byte left
     // last, by the cut or by a damaged line, goes.
     const std::size_t end = n;
-    n = wholeCharacters(name, n);
+    n = wholeCharacters(name, n, encoding);
     std::memcpy(rec.name, name, n);
     rec.name[n] = 0;
-    if (tags) readTags(rec, name + end);
+    if (tags) readTags(rec, name + end, encoding);
 }
 
-void readSymbol(NCFormat& rec, const char* symbol) {
+void readSymbol(NCFormat& rec, const char* symbol, NCTextEncoding encoding) {
     std::size_t n = 0;
     while (n <= kNCSymbolChars) {
         const char c = symbol[n];
         if (c == 0 || c == '\n' || c == '\r' || c == '\\') break;
         ++n;
     }
-    copyField(rec.symbol, std::string_view(symbol, n), kNCSymbolChars);
-}
-
-// The open tag of a table line being converted.
-enum class OpenTag { none, pkg, blk, pin };
-
-void closeTag(std::string& out, OpenTag& tag) {
-    static constexpr const char* kClose[] = {"", "</PKG>", "</BLK>", "</PIN>"};
-    out += kClose[int(tag)];
-    tag = OpenTag::none;
+    copyField(rec.symbol, std::string_view(symbol, n), kNCSymbolChars, encoding);
 }
 
 bool createSquareStamps() {
@@ -221,6 +255,11 @@ OSErr readAndClassify(short ref, NCFileClass& kind, std::vector<char>& bytes) {
         long count = kNCBlockSize;
         const OSErr err = FSRead(ref, &count, bytes.data() + at);
         bytes.resize(at + std::size_t(std::max(count, 0L)));
+        // A spreadsheet's "CSV UTF-8" begins with a byte-order mark, which is no character of the data.
+        if (first && std::string_view(bytes.data(), bytes.size()).starts_with(kUtf8Bom)) {
+            bytes.erase(bytes.begin(), bytes.begin() + long(kUtf8Bom.size()));
+            count -= long(kUtf8Bom.size());
+        }
         if (count > 0 && !kind.isData)
             classifyNCBlock(kind, std::string_view(bytes.data() + at, std::size_t(count)), first);
         if (err == eofErr || (err == noErr && count < kNCBlockSize)) return noErr;
@@ -228,7 +267,273 @@ OSErr readAndClassify(short ref, NCFileClass& kind, std::vector<char>& bytes) {
     }
 }
 
+// One row of a table: its fields without their quotes, and the file's line it begins on.
+struct TableRow {
+    std::vector<std::string> fields;
+    long line = 0;
+    bool header = false; // the rest of a "$" table's first line
+
+    std::string_view field(std::size_t i) const {
+        return i < fields.size() ? std::string_view(fields[i]) : std::string_view();
+    }
+    bool blank() const {
+        for (const std::string& f : fields)
+            for (const char c : f)
+                if (!isBlank(c)) return false;
+        return true;
+    }
+};
+
+// The rows of a table as spreadsheets write them: ended by CR, LF or CR LF; a field in double
+// quotes holds separators, line ends (kept as a blank, since a native line cannot hold them) and
+// doubled quotes; characters after its closing quote still belong to it.
+std::vector<TableRow> tableRows(std::string_view t, char separator, long firstLine) {
+    std::vector<TableRow> rows;
+    TableRow row;
+    std::string field;
+    long line = firstLine;
+    row.line = line;
+    bool any = false; // the row has begun
+    auto endField = [&] {
+        row.fields.push_back(std::move(field));
+        field.clear();
+    };
+    auto endRow = [&] {
+        endField();
+        rows.push_back(std::move(row));
+        row = TableRow{};
+        any = false;
+    };
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '\r' || c == '\n') {
+            if (any) endRow();
+            i += (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
+            ++line;
+            row.line = line;
+            continue;
+        }
+        any = true;
+        if (c == separator) {
+            endField();
+            ++i;
+            continue;
+        }
+        if (c == '"' && std::all_of(field.begin(), field.end(), isBlank)) {
+            field.clear();
+            for (++i; i < t.size(); ++i) {
+                if (t[i] == '"') {
+                    if (i + 1 < t.size() && t[i + 1] == '"') {
+                        field += '"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (t[i] == '\r' || t[i] == '\n') {
+                    if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+                    ++line;
+                    field += ' ';
+                    continue;
+                }
+                field += t[i];
+            }
+            continue;
+        }
+        field += c;
+        ++i;
+    }
+    if (any) endRow();
+    return rows;
+}
+
+// The line of the text at which position at lies, counted from 0.
+long lineOffset(std::string_view t, std::size_t at) {
+    long n = 0;
+    for (std::size_t i = 0; i < at && i < t.size(); ++i)
+        if (t[i] == '\n' || (t[i] == '\r' && !(i + 1 < t.size() && t[i + 1] == '\n'))) ++n;
+    return n;
+}
+
+// A decimal number as a table field holds it: blanks around it, a sign, digits with at most one
+// point between or around them.
+struct FieldNumber {
+    bool number = false;
+    bool point = false;
+    long double value = 0;
+};
+
+FieldNumber fieldNumber(std::string_view f) {
+    FieldNumber n;
+    while (!f.empty() && isBlank(f.front())) f.remove_prefix(1);
+    while (!f.empty() && isBlank(f.back())) f.remove_suffix(1);
+    bool negative = false;
+    if (!f.empty() && (f[0] == '+' || f[0] == '-')) {
+        negative = f[0] == '-';
+        f.remove_prefix(1);
+    }
+    int digits = 0;
+    long double scale = 1;
+    for (const char c : f) {
+        if (isDigit(c)) {
+            ++digits;
+            if (n.point) {
+                scale /= 10;
+                n.value += scale * (c - '0');
+            } else {
+                n.value = n.value * 10 + (c - '0');
+            }
+        } else if (c == '.' && !n.point) {
+            n.point = true;
+        } else {
+            return FieldNumber{};
+        }
+    }
+    if (digits == 0) return FieldNumber{};
+    n.number = true;
+    if (negative) n.value = -n.value;
+    return n;
+}
+
+// A field's text as a refusal quotes it.
+std::string quoted(std::string_view f) {
+    std::string q(f.substr(0, 24));
+    if (f.size() > 24) q += "...";
+    return "\"" + q + "\"";
+}
+
+bool looksLikeDecimalComma(std::string_view f) {
+    const std::size_t comma = f.find(',');
+    return comma != std::string_view::npos && comma > 0 && fieldNumber(f.substr(0, comma)).number &&
+           fieldNumber(f.substr(comma + 1)).number;
+}
+
+std::string notANumber(const char* what, std::string_view f) {
+    std::string reason = std::string(what) + " " + quoted(f) + " is not a number";
+    if (looksLikeDecimalComma(f)) reason += " (a decimal comma: the import reads a point)";
+    return reason;
+}
+
+// Why a row cannot be a placement by the text of its fields; empty when it can.
+std::string rowNumbersReason(const TableRow& r, std::size_t usual) {
+    constexpr std::size_t kPartColumns = 6;
+    if (r.fields.size() < kPartColumns && usual >= kPartColumns)
+        return "it has " + std::to_string(r.fields.size()) +
+               " columns; a part needs 6: X, Y, angle, stamp number, symbol and part name";
+    if (!fieldNumber(r.field(0)).number) return notANumber("X", r.field(0));
+    if (!fieldNumber(r.field(1)).number) return notANumber("Y", r.field(1));
+    auto blankOrNumber = [](std::string_view f) {
+        return std::all_of(f.begin(), f.end(), isBlank) || fieldNumber(f).number;
+    };
+    if (!blankOrNumber(r.field(2))) return notANumber("the angle", r.field(2));
+    if (!blankOrNumber(r.field(3))) return notANumber("the stamp number", r.field(3));
+    return {};
+}
+
+// Why a row's numbers do not fit the record's fields in the file's unit; empty when they fit.
+std::string rowRangeReason(const TableRow& r, bool millimetres, std::size_t level) {
+    constexpr long double kPositionMax = std::numeric_limits<SInt32>::max();
+    for (std::size_t i : {std::size_t(0), std::size_t(1)}) {
+        const FieldNumber n = fieldNumber(r.field(i));
+        const long double units = millimetres ? n.value * 100 : n.value;
+        if (units > kPositionMax || units < -kPositionMax)
+            return std::string(i == 0 ? "X " : "Y ") + quoted(r.field(i)) +
+                   " is beyond the range of a position";
+    }
+    struct Limit {
+        std::size_t column;
+        const char* what;
+        long double low, high;
+        bool needsLevel;
+    };
+    static constexpr Limit kLimits[] = {{2, "the angle", -32768, 32767, false},
+                                        {3, "the stamp number", -32768, 32767, false},
+                                        {9, "the block number", -32768, 32767, true},
+                                        {10, "the pin number", 0, 255, true}};
+    for (const Limit& l : kLimits) {
+        if (l.needsLevel && level == 0) continue;
+        const FieldNumber n = fieldNumber(r.field(l.column));
+        if (!n.number) continue;
+        const long double whole = n.value < 0 ? -std::floor(-n.value) : std::floor(n.value);
+        if (whole < l.low || whole > l.high)
+            return std::string(l.what) + " " + quoted(r.field(l.column)) + " is beyond its range (" +
+                   std::to_string(long(l.low)) + " to " + std::to_string(long(l.high)) + ")";
+    }
+    return {};
+}
+
+// The unit a title's X or Y column names ("X (mil)", "PosX [in]", "Mid X um"), or none.
+std::string namedUnit(std::string_view title) {
+    std::string word;
+    auto unitOf = [](const std::string& w) -> std::string {
+        if (w == "mil" || w == "mils" || w == "thou") return "mils";
+        if (w == "in" || w == "inch" || w == "inches") return "inches";
+        if (w == "um" || w == "\xC2\xB5m" || w == "\xCE\xBCm" || w == "micron" || w == "microns")
+            return "micrometres";
+        return {};
+    };
+    for (std::size_t i = 0; i <= title.size(); ++i) {
+        const char c = i < title.size() ? title[i] : ' ';
+        const auto u = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || u >= 0x80) {
+            word += c;
+        } else if (c >= 'A' && c <= 'Z') {
+            word += char(c - 'A' + 'a');
+        } else {
+            if (std::string unit = unitOf(word); !unit.empty()) return unit;
+            word.clear();
+        }
+    }
+    return {};
+}
+
+// The native line of a table row: X, Y, W, Z, the symbol and the name; with extra columns the
+// package, block and pin as tags (the body sizes feed the automatic stamps only).
+std::string nativeLine(const TableRow& r, std::size_t level) {
+    static constexpr const char* kLead[] = {"X", "Y", "W", "Z", ";", "\\"};
+    std::string line;
+    const std::size_t n = r.fields.size();
+    for (std::size_t i = 0; i < 6 && i < n; ++i) {
+        line += kLead[i];
+        line += r.fields[i];
+    }
+    if (level > 0) {
+        static constexpr const char* kOpen[] = {"<PKG>", "<BLK>", "<PIN>"};
+        static constexpr const char* kClose[] = {"</PKG>", "</BLK>", "</PIN>"};
+        for (std::size_t k = 0; k < 3 && 8 + k < n; ++k) {
+            line += kOpen[k];
+            line += r.fields[8 + k];
+            line += kClose[k];
+        }
+    }
+    line += '\r';
+    return line;
+}
+
 } // namespace
+
+NCTextEncoding ncTextEncoding(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t len = utf8Length(c);
+        if (len == 0 || i + len > text.size()) return NCTextEncoding::shiftJis;
+        for (std::size_t k = 1; k < len; ++k)
+            if (!isUtf8Continuation(static_cast<unsigned char>(text[i + k]))) return NCTextEncoding::shiftJis;
+        // Overlong and surrogate forms are no UTF-8 a tool writes.
+        if (len == 3) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F)) return NCTextEncoding::shiftJis;
+        }
+        if (len == 4) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) return NCTextEncoding::shiftJis;
+        }
+        i += len;
+    }
+    return NCTextEncoding::utf8;
+}
 
 bool ncUnitIsMm() {
     return gIsUnitmm != 0;
@@ -250,6 +555,7 @@ NCFormat* ncRecord(Handle records, long index) {
 void classifyNCBlock(NCFileClass& kind, std::string_view block, bool first) {
     if (kind.isData) return;
     block = block.substr(0, strnlen(block.data(), block.size()));
+    if (first && block.starts_with(kUtf8Bom)) block.remove_prefix(kUtf8Bom.size());
     if (contains(block, "%END_OF_STAMP_INFO")) kind.stampInfo = true;
     if ((first && !block.empty() && (block[0] == '$' || block[0] == 'G')) || contains(block, "%NCDATA")) {
         kind.isData = true;
@@ -263,111 +569,116 @@ void classifyNCBlock(NCFileClass& kind, std::string_view block, bool first) {
     if (std::count(block.begin(), block.end(), '\t') > 3) kind.tabTable = true;
     if (kind.commaTable || kind.tabTable) kind.isData = true;
 
-    const std::string_view line = block.substr(0, block.find_first_of("\r\n"));
-    const auto commas = std::count(line.begin(), line.end(), ',');
-    const auto tabs = std::count(line.begin(), line.end(), '\t');
+    // The first line's separators, outside double quotes: a quoted value may hold a comma.
+    long commas = 0, tabs = 0, semicolons = 0;
+    bool inQuotes = false;
+    for (const char c : block) {
+        if (!inQuotes && (c == '\r' || c == '\n')) break;
+        if (c == '"') inQuotes = !inQuotes;
+        if (inQuotes) continue;
+        commas += c == ',';
+        tabs += c == '\t';
+        semicolons += c == ';';
+    }
+    if (first && semicolons > 3 && semicolons > commas && semicolons > tabs) kind.semicolonTable = true;
     if (commas == 7 || tabs == 7) kind.partList = true;
     const auto most = std::max(commas, tabs);
     const int level = most > 9 ? 3 : most > 8 ? 2 : most > 7 ? 1 : 0;
     kind.extraColumns = std::max(kind.extraColumns, level);
 }
 
-Handle convertNCTable(Handle table, const NCFileClass& kind) {
+Handle convertNCTable(Handle table, const NCFileClass& kind, NCTableReport* report) {
     if (!table || !*table) return nullptr;
     const char separator = kind.tabTable ? '\t' : ',';
-    const std::size_t size = std::size_t(GetHandleSize(table));
-    const char* t = *table;
-    const std::size_t lines = std::size_t(std::count(t, t + size, '\r')) + 1;
+    std::string_view t = textOf(table);
     const std::size_t level = std::size_t(kind.extraColumns);
-    const std::size_t planned = size + lines + lines * level * 11 + std::max<std::size_t>(lines * 12, 4096);
+    const std::size_t lines = std::size_t(std::count(t.begin(), t.end(), '\r')) + 1;
+    const std::size_t planned = std::size_t(GetHandleSize(table)) + lines + lines * level * 11 +
+                                std::max<std::size_t>(lines * 12, 4096);
+    if (t.starts_with(kUtf8Bom)) t.remove_prefix(kUtf8Bom.size());
 
     std::string out;
     out.reserve(planned);
     out += '$';
-    std::size_t i = 0;
-    if (size > 0 && t[0] == '$') {
-        if (size > 1 && t[1] != 0) out += t[1];
-        i = 2;
+    std::size_t at = 0;
+    // A table that begins with "$" keeps its first two characters as the header line; the rest of
+    // that line is converted onto it, as a header's words (it makes no record).
+    bool headerRest = false;
+    if (!t.empty() && t[0] == '$') {
+        const char second = t.size() > 1 ? t[1] : '\0';
+        out += second == '\n' ? '\r' : second;
+        at = std::min<std::size_t>(2, t.size());
+        if (second == '\r' && at < t.size() && t[at] == '\n') ++at;
+        headerRest = second != '\r' && second != '\n' && second != '\0';
     } else {
         out += '\r';
     }
 
-    enum class Skip { none, column, line };
-    Skip skip = Skip::none;
-    OpenTag tag = OpenTag::none;
-    int column = 0; // the column being copied; 0 at a line start
-    for (; i < size; ++i) {
-        const char c = t[i];
-        if (c == 0) break;
-        if (c == '\n') continue;
-        if (column == 0) {
-            out += 'X';
-            column = 1;
-        }
-        if (c == '\r') {
-            if (skip != Skip::line) {
-                closeTag(out, tag);
-                out += '\r';
-            }
-            tag = OpenTag::none;
-            skip = Skip::none;
-            column = 0;
-            continue;
-        }
-        if (skip == Skip::line) continue;
-        if (c == separator) {
-            switch (column) {
-            case 1:
-                out += 'Y';
-                break;
-            case 2:
-                out += 'W';
-                break;
-            case 3:
-                out += 'Z';
-                break;
-            case 4:
-                out += ';';
-                break;
-            case 5:
-                out += '\\';
-                break;
-            case 6:
-            case 7:
-                // The body width and height feed the automatic stamps only.
-                if (level > 0) {
-                    skip = Skip::column;
-                } else {
-                    out += '\r';
-                    skip = Skip::line;
-                }
-                break;
-            case 8:
-            case 9:
-            case 10:
-                closeTag(out, tag);
-                tag = column == 8 ? OpenTag::pkg : column == 9 ? OpenTag::blk : OpenTag::pin;
-                out += column == 8 ? "<PKG>" : column == 9 ? "<BLK>" : "<PIN>";
-                skip = Skip::none;
-                break;
-            default:
-                // Columns after the eleventh are dropped; the open tag still closes, so that the
-                // last field is read.
-                closeTag(out, tag);
-                out += '\r';
-                skip = Skip::line;
-                break;
-            }
-            ++column;
-            continue;
-        }
-        if (skip == Skip::column) continue;
-        if (c == '.' && (column == 1 || column == 2)) gIsUnitmm = 1;
-        out += c;
+    std::vector<TableRow> rows = tableRows(t.substr(at), separator, 1 + lineOffset(t, at));
+    if (headerRest && !rows.empty()) rows.front().header = true;
+    // The layout of the table is the column count most of its rows have.
+    std::map<std::size_t, long> counts;
+    for (const TableRow& r : rows)
+        if (!r.header && !r.blank()) ++counts[r.fields.size()];
+    std::size_t usual = 0;
+    long most = 0;
+    for (const auto& [columns, n] : counts) {
+        if (n < most) continue;
+        usual = columns;
+        most = n;
     }
-    // A last line without its CR still ends as a line, so that its part is read.
-    closeTag(out, tag);
-    if (column > 0 && skip != Skip::line) out += '\r';
+
+    // First the rows' numbers, which decide the unit of the whole file; then their ranges in it.
+    std::vector<bool> keep(rows.size(), false);
+    bool millimetres = false;
+    NCTableReport local;
+    NCTableReport& rep = report ? *report : local;
+    rep = {};
+    bool first = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TableRow& r = rows[i];
+        if (r.header || r.blank()) continue;
+        std::string reason = rowNumbersReason(r, usual);
+        // A first row of words where X and Y should be is the table's title row.
+        auto words = [](std::string_view f) { return std::none_of(f.begin(), f.end(), isDigit); };
+        const bool title = first && words(r.field(0)) && words(r.field(1));
+        first = false;
+        if (!reason.empty()) {
+            rep.refused.push_back({r.line, std::move(reason), title});
+            if (title && rep.unitProblem.empty())
+                for (std::size_t column : {std::size_t(0), std::size_t(1)})
+                    if (const std::string unit = namedUnit(r.field(column)); !unit.empty()) {
+                        rep.unitProblem =
+                            "The title row of this file gives its positions in " + unit + " (" +
+                            quoted(r.field(column)) +
+                            "). The import reads millimetres, with a decimal point, or units of "
+                            "10 micrometres.";
+                        break;
+                    }
+            continue;
+        }
+        keep[i] = true;
+        millimetres = millimetres || fieldNumber(r.field(0)).point || fieldNumber(r.field(1)).point;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!keep[i]) continue;
+        if (std::string reason = rowRangeReason(rows[i], millimetres, level); !reason.empty()) {
+            rep.refused.push_back({rows[i].line, std::move(reason), false});
+            keep[i] = false;
+        }
+    }
+    std::sort(rep.refused.begin(), rep.refused.end(),
+              [](const NCRowRefusal& a, const NCRowRefusal& b) { return a.row < b.row; });
+    if (millimetres) gIsUnitmm = 1;
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].header) {
+            out += nativeLine(rows[i], level);
+        } else if (keep[i]) {
+            out += nativeLine(rows[i], level);
+            ++rep.kept;
+        }
+    }
     out += '*';
     out += '\0';
 
@@ -377,6 +688,32 @@ Handle convertNCTable(Handle table, const NCFileClass& kind) {
     if (!converted) return nullptr;
     std::memcpy(*converted, out.data(), out.size());
     return converted;
+}
+
+bool reportNCRefusals(const std::vector<NCRowRefusal>& refused, long kept, const char* unit) {
+    for (const NCRowRefusal& r : refused)
+        Write2LogPrintf("NC data: %s %ld left out: %s", unit, r.row, r.reason.c_str());
+    if (kept == 0) {
+        std::string text = std::string(q7n::alerts::numberedText(kNCErrorList, kNCNotDataError));
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        text += ": none of its " + std::string(unit) + "s holds a placement.";
+        if (!refused.empty()) {
+            const NCRowRefusal& first =
+                refused.front().title && refused.size() > 1 ? refused[1] : refused.front();
+            text += " " + capitalised(unit) + " " + std::to_string(first.row) + ": " + first.reason + ".";
+        }
+        doErrorOut2(PascalString(text).p());
+        return false;
+    }
+    const bool onlyTitle = refused.size() == 1 && refused.front().title;
+    if (refused.empty() || onlyTitle) return true;
+    const NCRowRefusal& first = refused.front().title && refused.size() > 1 ? refused[1] : refused.front();
+    const std::string text = std::to_string(refused.size()) + " " + unit +
+                             (refused.size() == 1 ? " was" : "s were") +
+                             " left out of this file (the log names each). " + capitalised(unit) + " " +
+                             std::to_string(first.row) + ": " + first.reason + ".";
+    doNote2(PascalString(text).p());
+    return true;
 }
 
 Handle getNCFile(unsigned char* fileName) {
@@ -401,10 +738,19 @@ Handle getNCFile(unsigned char* fileName) {
         return nullptr;
     }
     if (bytes.empty()) return nullptr;
+    if (kind.semicolonTable && !kind.stampInfo) {
+        doErrorOut2(PascalString(kNCSemicolonText).p());
+        return nullptr;
+    }
     if (!kind.isData) {
         doError(kNCErrorList, kNCNotDataError);
         return nullptr;
     }
+    const bool table = !kind.stampInfo && (kind.commaTable || kind.tabTable);
+    // A native text written on Linux ends its lines with LF alone, which the line reader skips:
+    // without a CR anywhere its LFs are the line ends.
+    if (!table && bytes.front() == '$' && std::find(bytes.begin(), bytes.end(), '\r') == bytes.end())
+        std::replace(bytes.begin(), bytes.end(), '\n', '\r');
     Handle text = NewHandleClear(Size(bytes.size()));
     if (!text) return nullptr;
     std::memcpy(*text, bytes.data(), bytes.size());
@@ -412,11 +758,21 @@ Handle getNCFile(unsigned char* fileName) {
 
     if (kind.extraColumns == 0 && (kind.partList || createSquareStamps()))
         ncDataHooks().NCAutoStamp(text, kind.commaTable ? ',' : '\t', !kind.partList);
-    if (!kind.stampInfo && (kind.commaTable || kind.tabTable)) {
-        Handle converted = convertNCTable(text, kind);
+    if (table) {
+        NCTableReport report;
+        Handle converted = convertNCTable(text, kind, &report);
         DisposeHandle(text);
         if (!converted) return nullptr;
         text = converted;
+        if (!report.unitProblem.empty()) {
+            doErrorOut2(PascalString(report.unitProblem).p());
+            DisposeHandle(text);
+            return nullptr;
+        }
+        if (!reportNCRefusals(report.refused, report.kept, "row")) {
+            DisposeHandle(text);
+            return nullptr;
+        }
     }
     const std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
     hooks::Hooks<files::MainWindowFileHooks>::get().setNSWindowTitle(name, 1);
@@ -468,15 +824,24 @@ long countNCStep(Handle text) {
     return count;
 }
 
-short makeNCdata(Handle text, Handle records, Boolean keepEmpty) {
+short makeNCdata(Handle text, Handle records, Boolean keepEmpty, std::vector<NCRowRefusal>* refused) {
     if (!text || !*text) return 0;
     const long capacity = ncRecordCount(records);
+    const NCTextEncoding encoding = ncTextEncoding(textOf(text));
     LineReader reader(text, kNCDataLineLimit);
     short hasNames = 0;
     bool codes = false;
     bool angles = false;
     long r = 0;
+    long lineNo = 0;
+    auto refuse = [&](std::string reason) {
+        if (refused) refused->push_back({lineNo, std::move(reason), false});
+    };
+    // A number read whole into a record field narrower than 32 bits: one that does not fit it
+    // would wrap into another value.
+    auto fits = [](SInt32 v, bool beyond, long low, long high) { return !beyond && v >= low && v <= high; };
     while (reader.next()) {
+        ++lineNo;
         const char* line = reader.line();
         if (line[0] == '$') continue;
         if (line[0] == '*') break;
@@ -484,37 +849,59 @@ short makeNCdata(Handle text, Handle records, Boolean keepEmpty) {
         const char* ys = std::strchr(line, 'Y');
         SInt32 x = 0;
         SInt32 y = 0;
+        bool beyond = false;
         if (gIsUnitmm) {
-            if (xs) x = -readMillimetres100(xs + 1);
-            if (ys) y = readMillimetres100(ys + 1);
+            if (xs) x = -readMillimetres100(xs + 1, &beyond);
+            if (ys) y = readMillimetres100(ys + 1, &beyond);
         } else {
-            if (xs) x = -readLong(xs + 1);
-            if (ys) y = readLong(ys + 1);
+            if (xs) x = -readLong(xs + 1, &beyond);
+            if (ys) y = readLong(ys + 1, &beyond);
+        }
+        if (beyond) {
+            refuse("X or Y is beyond the range of a position");
+            continue;
         }
         if (!keepEmpty && x == 0 && y == 0) continue;
+        const char* w = std::strchr(line, 'W');
+        const char* z = std::strchr(line, 'Z');
+        bool wBeyond = false, zBeyond = false;
+        const SInt32 v = w ? readLong(w + 1, &wBeyond) : 0;
+        const SInt32 zValue = z ? readLong(z + 1, &zBeyond) : 0;
+        if (!fits(v, wBeyond, -32768, 32767)) {
+            refuse("the angle is beyond its range (-32768 to 32767)");
+            continue;
+        }
+        if (!fits(zValue, zBeyond, -32768, 32767)) {
+            refuse("the stamp number is beyond its range (-32768 to 32767)");
+            continue;
+        }
         // The records were counted by another reader (countNCStep's shorter lines): whatever it
         // counted, no line is written past the handle's last record.
         if (r >= capacity) break;
-        NCFormat& rec = *ncRecord(records, r);
+        NCFormat rec{};
         rec.x = x;
         rec.y = y;
-        if (const char* w = std::strchr(line, 'W')) {
-            const SInt32 v = readLong(w + 1);
-            if (v >= 1 && v <= 8) {
-                rec.wCode = v;
-                codes = true;
-            } else {
-                angles = true;
-            }
+        if (w) {
+            if (v >= 1 && v <= 8) rec.wCode = v;
             rec.angle = v < 0 ? v + 360 : v;
         }
-        if (const char* z = std::strchr(line, 'Z')) rec.z = readLong(z + 1);
-        if (const char* s = std::strchr(line, ';')) readSymbol(rec, s + 1);
-        if (const char* b = std::strchr(line, '\\')) {
-            hasNames = 1;
-            readName(rec, b + 1);
+        rec.z = zValue;
+        if (const char* s = std::strchr(line, ';')) readSymbol(rec, s + 1, encoding);
+        const char* b = std::strchr(line, '\\');
+        if (b) readName(rec, b + 1, encoding);
+        if (rec.block < -32768 || rec.block > 32767) {
+            refuse("the block number is beyond its range (-32768 to 32767)");
+            continue;
         }
+        if (rec.pin < 0 || rec.pin > 255) {
+            refuse("the pin number is beyond its range (0 to 255)");
+            continue;
+        }
+        if (b) hasNames = 1;
+        if (w) (rec.wCode != 0 ? codes : angles) = true;
         rec.sequence = SInt32(r);
+        // The caller's records are zeroed: a refused line leaves nothing behind.
+        *ncRecord(records, r) = rec;
         ++r;
     }
 
@@ -548,6 +935,7 @@ short newPanaFormat(Handle text) {
         if (end == std::string_view::npos) return 0;
     }
     const std::string_view data = all.substr(start, end - start);
+    const NCTextEncoding encoding = ncTextEncoding(data);
     const std::size_t lines = std::size_t(std::count(data.begin(), data.end(), '\r'));
     const std::size_t budget = lines * 76;
 
@@ -594,13 +982,13 @@ short newPanaFormat(Handle text) {
         std::string nameText;
         if (hasName && room > 0) {
             const std::size_t n =
-                wholeCharacters(name.data(), std::min({name.size(), kNCNameChars, room - 1}));
+                wholeCharacters(name.data(), std::min({name.size(), kNCNameChars, room - 1}), encoding);
             nameText = '\\' + name.substr(0, n);
             room -= nameText.size();
         }
         if (hasComment && room > 0) {
-            const std::size_t n =
-                wholeCharacters(comment.data(), std::min({comment.size(), kNCSymbolChars, room - 1}));
+            const std::size_t n = wholeCharacters(
+                comment.data(), std::min({comment.size(), kNCSymbolChars, room - 1}), encoding);
             line += ';' + comment.substr(0, n);
         }
         line += nameText;

@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/boardview/nc_format.h"
 #include "platform/base/mac_types.h"
@@ -51,14 +53,28 @@ inline constexpr short kNCNotDataError = 6;
 inline constexpr short kNCCautionList = 129;
 inline constexpr short kNCNoMarklandCaution = 44;
 
+// How the texts of a file are encoded: UTF-8 when the whole text decodes as UTF-8 (plain ASCII
+// among them), else Shift-JIS. Names are cut at whole characters of that encoding.
+enum class NCTextEncoding { shiftJis, utf8 };
+NCTextEncoding ncTextEncoding(std::string_view text);
+
+// A row of a table or a line of a native text left out of the records, and why: row is its
+// number in the file, counted from 1.
+struct NCRowRefusal {
+    long row = 0;
+    std::string reason;
+    bool title = false; // the table's first row, words where X and Y should be
+};
+
 // What the classification learnt of a file from its blocks.
 struct NCFileClass {
     bool isData = false;
-    bool stampInfo = false;  // a stamp-information file: never converted
-    bool commaTable = false; // more than 3 commas in a block
-    bool tabTable = false;   // more than 3 tabs in a block
-    bool partList = false;   // a block's first line holds exactly 7 separators (8 columns)
-    int extraColumns = 0;    // 1, 2, 3: a first line of more than 7, 8, 9 separators
+    bool stampInfo = false;      // a stamp-information file: never converted
+    bool commaTable = false;     // more than 3 commas in a block
+    bool tabTable = false;       // more than 3 tabs in a block
+    bool partList = false;       // a block's first line holds exactly 7 separators (8 columns)
+    int extraColumns = 0;        // 1, 2, 3: a first line of more than 7, 8, 9 separators
+    bool semicolonTable = false; // the first block's first line is divided by semicolons
 };
 
 // Examines one block (searched up to its first NUL); first is the file's first block. A block of an
@@ -66,9 +82,33 @@ struct NCFileClass {
 void classifyNCBlock(NCFileClass& kind, std::string_view block, bool first);
 
 // The native NC text of a comma (or, with the tab flag, tab) table: a new zeroed handle, null when
-// memory is missing. Sets the millimetre mode when an X or Y column holds a decimal point. The
-// table is searched up to its handle's size or its first NUL.
-Handle convertNCTable(Handle table, const NCFileClass& kind);
+// memory is missing. Sets the millimetre mode when an X or Y column of a row it keeps holds a
+// decimal point. The table is searched up to its handle's size or its first NUL.
+//
+// Rows end at CR, LF or CR LF; a UTF-8 byte-order mark before the first row is skipped; a field in
+// double quotes may hold the separator, a line end or a doubled quote, and loses its quotes, as
+// spreadsheets write them. A row is left out, with its number and the reason in the report, when X
+// or Y is not a number, the angle or the stamp number holds text, a number does not fit its record
+// field, or it has fewer than the 6 columns of a part while the table's rows have them. Blank rows
+// are left out without a word.
+// A title row that names the unit of its X or Y column as inches, mils or micrometres refuses the
+// whole table (unitProblem says so): the import reads millimetres or units of 10 um.
+struct NCTableReport {
+    std::vector<NCRowRefusal> refused;
+    long kept = 0;           // rows converted into lines of the native text
+    std::string unitProblem; // empty unless the title row names a unit the import does not read
+};
+Handle convertNCTable(Handle table, const NCFileClass& kind, NCTableReport* report = nullptr);
+
+// What is said of a file whose first line is divided by semicolons.
+inline constexpr const char* kNCSemicolonText =
+    "The columns of this file are divided by semicolons. The import reads columns divided by commas or "
+    "tabs, with a point before the decimals.";
+
+// Tells of the rows (unit "row") or lines ("line") left out: each goes to the log; when none was
+// kept the file is refused in words (false); otherwise a note names the first, unless the only one
+// left out is the table's title row.
+bool reportNCRefusals(const std::vector<NCRowRefusal>& refused, long kept, const char* unit);
 
 // True after a table conversion found a decimal point in X or Y (see the header comment).
 bool ncUnitIsMm();
@@ -90,8 +130,10 @@ char* FGetS(char* line, long limit, char* position);
 // The number of data lines: lines not beginning with "$", up to a line beginning with "*".
 long countNCStep(Handle text);
 // Fills the zeroed records (see the header comment) and sorts them; keepEmpty keeps lines at 0, 0.
-// 1 when at least one line had a part name (a backslash), else 0.
-short makeNCdata(Handle text, Handle records, Boolean keepEmpty);
+// 1 when at least one line had a part name (a backslash), else 0. A line whose X, Y, angle, stamp
+// number, block or pin is beyond its record field makes no record; it is named in refused.
+short makeNCdata(Handle text, Handle records, Boolean keepEmpty,
+                 std::vector<NCRowRefusal>* refused = nullptr);
 // Converts the other maker's "%NCDATA" layout in place; 1 when converted, 0 when the text is not
 // of that layout or the operator declined.
 short newPanaFormat(Handle text);

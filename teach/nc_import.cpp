@@ -6,6 +6,7 @@
 #include "teach/nc_import.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
@@ -84,6 +86,26 @@ void importAngle(OBJ** o, SInt16 angle, bool& rounded) {
 
 } // namespace
 
+bool ncPartsFitStage(Handle records) {
+    LongRect r{};
+    getNCRect(records, &r, false);
+    if (r.left > r.right || r.top > r.bottom) return true;
+    const double width = (double(r.right) - r.left) / 100.0, height = (double(r.bottom) - r.top) / 100.0;
+    const double travelX = prefs::read<SInt32>(kPrefStageTravelX) / 100.0;
+    const double travelY = prefs::read<SInt32>(kPrefStageTravelY) / 100.0;
+    // The operator may still turn the data by 90 degrees in the position window.
+    auto fits = [](double a, double travel) { return travel <= 0 || a <= travel; };
+    if ((fits(width, travelX) && fits(height, travelY)) || (fits(width, travelY) && fits(height, travelX)))
+        return true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The parts of this file span %.2f mm by %.2f mm, more than the stage travels (%.2f mm by "
+                  "%.2f mm). Are its positions in another unit than millimetres?",
+                  width, height, travelX, travelY);
+    doErrorOut2(PascalString(text).p());
+    return false;
+}
+
 long compareObjsequenceNum(OBJ** a, OBJ** b) {
     return long(importSequence(a)) - long(importSequence(b));
 }
@@ -98,8 +120,14 @@ short sortNumOfSequence() {
         list.push_back(o);
     }
     if (list.empty()) return 0;
-    std::stable_sort(list.begin(), list.end(),
-                     [](OBJ** a, OBJ** b) { return compareObjsequenceNum(a, b) < 0; });
+    // Sorted by keys read once: comparing through the records themselves would reach into each
+    // record's memory for every comparison of a large panel.
+    std::vector<std::pair<SInt32, OBJ**>> keyed;
+    keyed.reserve(list.size());
+    for (OBJ** o : list) keyed.emplace_back(importSequence(o), o);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
     setHeadObj(list.front());
     for (std::size_t i = 0; i < list.size(); ++i) {
         obj::setPrev(list[i], i == 0 ? nullptr : list[i - 1]);
@@ -108,7 +136,7 @@ short sortNumOfSequence() {
     return 1;
 }
 
-void ncToQ7NFormat(Handle records) {
+long ncToQ7NFormat(Handle records) {
     gImportMarkers.clear();
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) obj::set<SInt32>(o, kObjNCSequence, 0);
     const long n = ncRecordCount(records);
@@ -127,14 +155,20 @@ void ncToQ7NFormat(Handle records) {
     }
 
     const Rect tv = importTvRect();
+    // Appended behind the side's last object, kept here: finding the tail for each new object
+    // would make an import of n parts cost n squared.
+    OBJ** tail = getTailObj();
+    long made = 0;
     const SInt16 midH = SInt16((tv.left + tv.right) / 2), midV = SInt16((tv.top + tv.bottom) / 2);
     const Rect base{midV, midH, midV, midH};
     bool rounded = false;
     for (long i = 0; i < n; ++i) {
         const NCFormat r = *ncRecord(records, i);
         if (ncIsEmpty(r)) continue;
-        OBJ** o = newObj();
+        OBJ** o = newObjBehind(tail);
         if (!o) break;
+        tail = o;
+        ++made;
         (**o).picNum = 0;
         (**o).errPic = 0;
         boardview::SetMovePoint(o, r.x, r.y);
@@ -169,6 +203,7 @@ void ncToQ7NFormat(Handle records) {
         obj::set<UInt8>(o, kObjNCPinNo, UInt8(r.pin & 0xFF));
     }
     if (rounded) doNote2(getPStrings(kNCCautionList, kNCRoundedNote));
+    return made;
 }
 
 short importNCData(WindowRef, Boolean) {
@@ -223,8 +258,15 @@ short importNCData(WindowRef, Boolean) {
         DisposeHandle(text);
         return 0;
     }
-    const short hasNames = makeNCdata(text, records, palette);
+    std::vector<NCRowRefusal> refused;
+    const short hasNames = makeNCdata(text, records, palette, &refused);
     DisposeHandle(text);
+    long placements = 0;
+    for (long i = 0; i < n; ++i) placements += !ncIsEmpty(*ncRecord(records, i));
+    if (!reportNCRefusals(refused, palette ? n : placements, "line") || !ncPartsFitStage(records)) {
+        DisposeHandle(records);
+        return 0;
+    }
 
     if (palette && n > 0) {
         bool placed = false;
@@ -246,8 +288,11 @@ short importNCData(WindowRef, Boolean) {
 
     short result = 1;
     if (!palette) {
-        ncToQ7NFormat(records);
-        result = doJointShape(hasNames);
+        const long made = ncToQ7NFormat(records);
+        // The import made its objects whatever the join then does with them (the join window says
+        // its own outcome); only teaching started by the join is told on.
+        const short joined = doJointShape(hasNames);
+        result = made == 0 ? 0 : joined == 2 ? 2 : 1;
         sortNumOfSequence();
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) obj::set<SInt16>(o, kObjNCAngle, (**o).rollAngle);
         clearLogdata();

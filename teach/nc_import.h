@@ -27,11 +27,17 @@ inline constexpr short kNotStampInfoFile = -128;
 inline constexpr short kNCNotNCTextError = 7;
 inline constexpr short kNCRoundedNote = 85;
 
-// The "Import Data File" command: 0 nothing imported; else the join step's answer (1 or 2), or 1
-// after a Gerber file or a standard palette. The window and the option flag are not used.
+// The "Import Data File" command: 0 nothing imported; 1 when it made its objects (2 when the join
+// then started the teaching mode), or 1 after a Gerber file or a standard palette. A file whose
+// lines hold no placement, or whose parts span more than the stage travels, is refused in words.
+// The window and the option flag are not used.
 short importNCData(WindowRef window, Boolean option);
-// Makes the NC objects of the records on the current side.
-void ncToQ7NFormat(Handle records);
+// The parts of the records lie within the stage's travel (the preference record's, when it gives
+// one), as they are or turned by 90 degrees; otherwise the operator is told the size they span
+// in millimetres, so that a file in another unit is seen, and the answer is false.
+bool ncPartsFitStage(Handle records);
+// Makes the NC objects of the records on the current side; how many it made.
+long ncToQ7NFormat(Handle records);
 // 1 when the current side's objects were put in NC sequence order; 0 when a hidden object, an
 // object of a group or one without NC sequence (other than the import's own main and sub marker)
 // leaves the order alone, or when memory is short.

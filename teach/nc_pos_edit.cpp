@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "camera/live_view_step.h"
 #include "editor/boardview/board_blocks.h"
@@ -80,7 +81,10 @@ bool ncAllAnglesStep90(Handle records) {
 }
 
 std::string ncSizeText(Handle records) {
-    SInt32 maxX = 0, maxY = 0, minX = 9999999, minY = 9999999;
+    // The true extremes of the parts: X is stored negated and CAD Y is often negative, so neither
+    // the largest may start at 0 nor the smallest at a fixed large value. No part: no size.
+    SInt32 maxX = std::numeric_limits<SInt32>::min(), maxY = maxX;
+    SInt32 minX = std::numeric_limits<SInt32>::max(), minY = minX;
     const long n = ncRecordCount(records);
     const NCFormat* rec = ncRecords(records);
     for (long i = 0; i < n; ++i) {
@@ -90,6 +94,7 @@ std::string ncSizeText(Handle records) {
         minX = std::min(minX, rec[i].x);
         minY = std::min(minY, rec[i].y);
     }
+    if (minX > maxX) maxX = minX = maxY = minY = 0;
     char text[96];
     std::snprintf(text, sizeof text, "Width %0.2f   Height %0.2f (mm)", (double(maxX) - minX) / 100.0,
                   (double(maxY) - minY) / 100.0);

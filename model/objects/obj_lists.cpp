@@ -137,10 +137,13 @@ Boolean hasABSideObj() {
 // ---- Creation ----------------------------------------------------------------------------------
 
 OBJ** newObj() {
+    return newObjBehind(getTailObj());
+}
+
+OBJ** newObjBehind(OBJ** tail) {
     OBJ** obj = newZeroedRecord();
     if (!obj) return nullptr;
     (**obj).defaultParam = q7n::prefs::read<SInt16>(kPrefDefaultObjParam);
-    OBJ** tail = getTailObj();
     if (tail) {
         setNext(tail, obj);
         setPrev(obj, tail);

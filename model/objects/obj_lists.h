@@ -60,6 +60,9 @@ Boolean hasABSideObj();
 // Creation.
 OBJ** newObj();
 OBJ** newObj(OBJ*** head);
+// As newObj, behind tail, which the caller knows to be the current side's last object (null: the
+// side is empty), so that making many objects one after another does not walk the list each time.
+OBJ** newObjBehind(OBJ** tail);
 OBJ** appendObj(OBJ** after);
 // As appendObj, for a reader that fills the record's first `filled` bytes itself at once: only the
 // rest is cleared.

@@ -349,7 +349,11 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     if (count == 1 && srcWin && dstWin) count = --g_unQDWinPix_count;
     // These notes go to the log, not to standard output: without a display standard output
     // carries only the run's results, which outside readers parse.
-    if (count != 0) DebugPrintfWithTime("There is not viewID %d", count);
+    // Said once when the count leaves its balance, not again for every frame until it is back:
+    // a window left waiting would otherwise fill the log a line a frame.
+    static bool unbalanced = false;
+    if (count != 0 && !unbalanced) DebugPrintfWithTime("There is not viewID %d", count);
+    unbalanced = count != 0;
     if (src != mainMap && dst != mainMap) {
         DebugPrintfWithTime("!Not for gMainWin %d", count);
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);

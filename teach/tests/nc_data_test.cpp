@@ -2,6 +2,8 @@
 // and whole files asked for, classified and handed back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/toolbox/memory.h"
 #include "teach/nc_data.h"
 #include "teach/nc_hooks.h"
+#include "teach/nc_import.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -54,13 +57,14 @@ Parsed parseNative(const std::string& text, bool keepEmpty = false) {
 }
 
 // A table as getNCFile sees it: one block classified, then converted.
-std::string convertTable(const std::string& table, NCFileClass* classOut = nullptr) {
+std::string convertTable(const std::string& table, NCFileClass* classOut = nullptr,
+                         NCTableReport* report = nullptr) {
     clearNCUnit();
     NCFileClass kind;
     classifyNCBlock(kind, table, true);
     if (classOut) *classOut = kind;
     Handle t = handleOf(table);
-    Handle converted = convertNCTable(t, kind);
+    Handle converted = convertNCTable(t, kind, report);
     DisposeHandle(t);
     if (!converted) return "<null>";
     std::string out = textOfHandle(converted);
@@ -219,12 +223,12 @@ TEST(NCNativeText, EachEdgeCaseOfTheLineReadingGivesItsRecords) {
          2,
          {{.x = -2, .y = 2, .symbol = "R5", .name = "N"},
           {.x = -1, .y = 1, .symbol = "ABCDEFGHIJKLMNO", .name = "Z0000"}}},
-        {"values beyond 32 bits are held at the limit",
-         "$\rX99999999999Y-99999999999\r",
+        {"values beyond 32 bits make no record (they would wrap)",
+         "$\rX99999999999Y-99999999999\rX1Y1\r",
          false,
          0,
          1,
-         {{.x = -2147483647, .y = -2147483647}}},
+         {{.x = -1, .y = 1}}},
         {"a Ctrl-Z ends the text", "$\rX1Y1\r\x1aX2Y2\r", false, 0, 1, {{.x = -1, .y = 1}}},
         {"a line beginning with * ends the data", "$\rX1Y1\r*\rX2Y2\r", false, 0, 1, {{.x = -1, .y = 1}}},
         {"LF is ignored", "$\r\nX1Y1\r\nX2Y2\r\n", false, 0, 2, {{.x = -1, .y = 1}, {.x = -2, .y = 2}}},
@@ -350,20 +354,16 @@ TEST(NCTables, ADecimalPointInXOrYSwitchesTheWholeFileToMillimetres) {
     EXPECT_FALSE(ncUnitIsMm());
 }
 
-TEST(NCTables, ATitleLineMakesARecordOnlyWithKeepEmpty) {
-    const std::string native = convertTable("Ref,Val,x,y,z,w\r100,200,0,1,R1,RES\r");
-    // Both lines are counted; without keep-empty the title's record stays unused (named Z0000).
-    const Parsed plain = parseNative(native);
-    ASSERT_EQ(plain.records.size(), 2u);
-    EXPECT_EQ(std::string(plain.records[0].name), "RES");
-    EXPECT_EQ(std::string(plain.records[1].name), "Z0000");
-    EXPECT_EQ(plain.records[1].x, 0);
-    const Parsed kept = parseNative(native, true);
-    ASSERT_EQ(kept.records.size(), 2u);
-    EXPECT_EQ(kept.records[0].x, -100) << "RES sorts before w";
-    EXPECT_EQ(std::string(kept.records[1].name), "w") << "the title line at 0, 0";
-    EXPECT_EQ(kept.records[1].x, 0);
-    EXPECT_EQ(kept.records[1].y, 0);
+TEST(NCTables, ATitleRowIsLeftOutAsTheTitleEvenWithKeepEmpty) {
+    NCTableReport report;
+    const std::string native = convertTable("Ref,Val,x,y,z,w\r100,200,0,1,R1,RES\r", nullptr, &report);
+    EXPECT_EQ(native, "$\rX100Y200W0Z1;R1\\RES\r*");
+    EXPECT_EQ(report.kept, 1);
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].row, 1);
+    EXPECT_TRUE(report.refused[0].title);
+    EXPECT_EQ(report.refused[0].reason, "X \"Ref\" is not a number");
+    EXPECT_EQ(parseNative(native, true).records.size(), 1u) << "no record at 0, 0 for the title";
 }
 
 TEST(NCTables, TheBlockClassifierTellsDataFromOtherFiles) {
@@ -605,6 +605,177 @@ TEST_F(NCFileTest, LaterBlocksDecideAndStampInformationIsNeverConverted) {
     file("stamps.txt", info);
     EXPECT_EQ(read(), info);
     EXPECT_TRUE(alerts.empty());
+}
+
+// The files users' tools write for the same four parts (two of them with a decimal comma in their
+// value, as European part lists have it), each read as the import reads it: the parts themselves,
+// or a refusal in words that names the row or the unit. None gives a part at X 0 or a garbled one.
+TEST_F(NCFileTest, TheLayoutsToolsWriteGiveTheirPartsOrARefusalInWords) {
+    struct Part {
+        const char *ref, *value, *package;
+        double x, y;
+        int angle;
+    };
+    static const Part kParts[] = {{"R1", "4,7K", "R_0603", 12.70, -25.40, 90},
+                                  {"C1", "2,2uH", "L_0805", 30.48, -10.16, 0},
+                                  {"U1", "LM317", "SOT-223", 55.88, -40.64, 180},
+                                  {"D1", "LED red", "LED_0805", 80.01, -5.08, 270}};
+    enum class Quote { needed, all };
+    // The eleven columns of the import in the given separator, line end, quoting and unit.
+    auto table = [](char sep, const std::string& eol, Quote quote, double scale = 1, int decimals = 2,
+                    bool decimalComma = false) {
+        auto field = [&](const std::string& v) {
+            const bool q = quote == Quote::all || v.find(sep) != std::string::npos;
+            return q ? "\"" + v + "\"" : v;
+        };
+        auto number = [&](double v) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.*f", decimals, v * scale);
+            std::string t = b;
+            if (decimalComma) std::replace(t.begin(), t.end(), '.', ',');
+            return field(t);
+        };
+        std::string out;
+        for (const Part& p : kParts) {
+            const std::vector<std::string> cells = {
+                number(p.x),  number(p.y),  field(std::to_string(p.angle)),
+                field("0"),   field(p.ref), field(p.value),
+                field("160"), field("80"),  field(p.package),
+                field("1"),   field("0")};
+            for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? std::string(1, sep) : "") + cells[i];
+            out += eol;
+        }
+        return out;
+    };
+    const std::string title = "X,Y,Angle,Stamp,Ref,Value,Width,Height,Package,Block,Pin\r\n";
+    const std::string crlf = table(',', "\r\n", Quote::needed);
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* refusal;        // words of the one alert, or null: the four parts, no alert
+        const char* note = nullptr; // words of a note about rows left out, the parts still read
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", crlf, nullptr},
+        {"CR", table(',', "\r", Quote::needed), nullptr},
+        {"LF", table(',', "\n", Quote::needed), nullptr},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + table(',', "\n", Quote::needed), nullptr},
+        {"a title row", title + crlf, nullptr},
+        {"tabs", table('\t', "\r\n", Quote::needed), nullptr},
+        {"every field quoted", table(',', "\n", Quote::all), nullptr},
+        {"semicolons and points", table(';', "\r\n", Quote::needed), "divided by semicolons"},
+        {"semicolons and decimal commas", table(';', "\r\n", Quote::needed, 1, 2, true),
+         "divided by semicolons"},
+        {"decimal commas between tabs", table('\t', "\r\n", Quote::needed, 1, 2, true),
+         "Row 1: X \"12,70\" is not a number (a decimal comma"},
+        {"malformed rows", crlf + "Z9,1,0,0,R9,N\r\n5,6\r\n7,8,0,0,R8\r\n", nullptr,
+         "3 rows were left out of this file (the log names each). Row 5: X \"Z9\" is not a number."},
+        {"the CAD package's own layout",
+         "Ref,Val,Package,PosX,PosY,Rot,Side\n\"R1\",\"4,7K\",\"R_0603\",12.7,-25.4,90,top\n",
+         "none of its rows holds a placement. Row 2: X \"R1\" is not a number."},
+        {"inches named in the title",
+         "X (in),Y (in),A,Z,Ref,Val\r\n" + table(',', "\r\n", Quote::needed, 1 / 25.4, 4),
+         "positions in inches"},
+        {"mils named in the title",
+         "X(mil),Y(mil),A,Z,Ref,Val\r\n" + table(',', "\r\n", Quote::needed, 1000 / 25.4, 0),
+         "positions in mils"},
+        {"micrometres named in the title",
+         "X [um],Y [um],A,Z,Ref,Val\r\n" + table(',', "\r\n", Quote::needed, 1000, 0),
+         "positions in micrometres"},
+        {"micrometres read as 10 um units", table(',', "\r\n", Quote::needed, 1000, 0),
+         "span 673.10 mm by 355.60 mm, more than the stage travels (450.00 mm by 400.00 mm)"},
+    };
+    prefs::write<SInt32>(kPrefStageTravelX, 45000);
+    prefs::write<SInt32>(kPrefStageTravelY, 40000);
+    for (const Case& c : cases) {
+        alerts.clear();
+        file("parts.csv", c.file);
+        unsigned char name[256] = {};
+        Handle text = getNCFile(name);
+        std::vector<NCFormat> records;
+        bool fits = true;
+        if (text) {
+            const long n = countNCStep(text);
+            Handle r = NewHandleClear(Size(n) * Size(kNCFormatSize));
+            makeNCdata(text, r, false);
+            fits = ncPartsFitStage(r);
+            for (long i = 0; i < ncRecordCount(r); ++i)
+                if (!ncIsEmpty(*ncRecord(r, i))) records.push_back(*ncRecord(r, i));
+            DisposeHandle(r);
+            DisposeHandle(text);
+        }
+        if (c.refusal) {
+            EXPECT_TRUE(!text || !fits) << c.what << ": refused";
+            ASSERT_EQ(alerts.size(), 1u) << c.what;
+            EXPECT_NE(alerts[0].find(c.refusal), std::string::npos) << c.what << ": " << alerts[0];
+            continue;
+        }
+        if (c.note) {
+            ASSERT_EQ(alerts.size(), 1u) << c.what;
+            EXPECT_EQ(alerts[0], c.note) << c.what;
+        } else {
+            EXPECT_TRUE(alerts.empty()) << c.what << ": " << (alerts.empty() ? "" : alerts[0]);
+        }
+        ASSERT_NE(text, nullptr) << c.what;
+        ASSERT_EQ(records.size(), std::size(kParts)) << c.what;
+        for (const Part& p : kParts) {
+            const auto found = std::find_if(records.begin(), records.end(), [&](const NCFormat& r) {
+                return std::string(r.symbol) == p.ref;
+            });
+            ASSERT_NE(found, records.end()) << c.what << ": " << p.ref;
+            EXPECT_EQ(found->x, SInt32(std::lround(-p.x * 100))) << c.what << ": " << p.ref;
+            EXPECT_EQ(found->y, SInt32(std::lround(p.y * 100))) << c.what << ": " << p.ref;
+            EXPECT_EQ(found->angle, p.angle) << c.what << ": " << p.ref;
+            EXPECT_EQ(std::string(found->name), p.value) << c.what << ": " << p.ref;
+            EXPECT_EQ(std::string(found->package), p.package) << c.what << ": " << p.ref;
+            EXPECT_EQ(found->block, 1) << c.what << ": " << p.ref;
+        }
+    }
+}
+
+// Names are cut at whole characters of the file's encoding: a UTF-8 name keeps its last whole
+// character where Shift-JIS rules would have taken its last byte for a lead byte, and a Shift-JIS
+// file is still cut by its own rules.
+TEST(NCNativeText, NamesAreCutAtWholeCharactersOfTheFilesEncoding) {
+    const std::string dash = "\xE2\x80\x94"; // an em dash: its last byte looks like a Shift-JIS lead byte
+    const Parsed utf8 = parseNative("$\rX1Y1\\" + dash + "LM317" + dash + "\r");
+    ASSERT_EQ(utf8.records.size(), 1u);
+    EXPECT_EQ(std::string(utf8.records[0].name), dash + "LM317" + dash);
+    // 29 ASCII bytes and a three-byte character: cut before the character, never inside it.
+    const Parsed cut = parseNative("$\rX1Y1\\" + std::string(29, 'A') + dash + "\r");
+    EXPECT_EQ(std::string(cut.records[0].name), std::string(29, 'A'));
+    EXPECT_EQ(ncTextEncoding("\x82\xa0"
+                             "ABC"),
+              NCTextEncoding::shiftJis);
+    const Parsed sjis = parseNative("$\rX1Y1\\" + std::string(30, 'A') + "\x82\xa0" + "\r");
+    EXPECT_EQ(std::string(sjis.records[0].name), std::string(30, 'A')) << "a lead byte left last goes";
+}
+
+// Numbers that do not fit their record field make no record and are named, line by line.
+TEST(NCNativeText, NumbersBeyondTheirFieldsAreRefusedNotWrapped) {
+    const std::string text =
+        "$\rX4294967296Y1\\A\rX1Y1Z70000\\B\rX1Y1W40000\\C\rX2Y2\\D<PKG>P</PKG><BLK>99999</BLK>\r"
+        "X3Y3\\E<PKG>P</PKG><PIN>300</PIN>\rX4Y4Z12\\F\r";
+    Handle t = handleOf(text);
+    Handle r = NewHandleClear(Size(countNCStep(t)) * Size(kNCFormatSize));
+    std::vector<NCRowRefusal> refused;
+    makeNCdata(t, r, false, &refused);
+    std::vector<std::string> names;
+    for (long i = 0; i < ncRecordCount(r); ++i)
+        if (!ncIsEmpty(*ncRecord(r, i))) names.emplace_back(ncRecord(r, i)->name);
+    EXPECT_EQ(names, std::vector<std::string>{"F"});
+    ASSERT_EQ(refused.size(), 5u);
+    const std::vector<std::pair<long, const char*>> want = {{2, "X or Y"},
+                                                            {3, "the stamp number"},
+                                                            {4, "the angle"},
+                                                            {5, "the block number"},
+                                                            {6, "the pin number"}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(refused[i].row, want[i].first);
+        EXPECT_EQ(refused[i].reason.rfind(want[i].second, 0), 0u) << refused[i].reason;
+    }
+    DisposeHandle(r);
+    DisposeHandle(t);
 }
 
 TEST_F(NCFileTest, TheMillimetreModeLastsUntilTheNextFile) {

@@ -147,9 +147,13 @@ TEST_F(NCPosEditTest, OKNegatesTheAnglesOnlyWithTheClockwiseBoxOff) {
 
 TEST_F(NCPosEditTest, SizeTextAndTheNinetyDegreeLock) {
     make({{-1200, 3400, 0}, {-300, 1400, 90}, {0, 0, 45}});
-    EXPECT_EQ(ncSizeText(records), "Width 12.00   Height 20.00 (mm)")
-        << "X all negative: 0 minus the smallest";
+    EXPECT_EQ(ncSizeText(records), "Width 9.00   Height 20.00 (mm)")
+        << "X all negative: the largest minus the smallest, not 0 minus the smallest";
     EXPECT_FALSE(ncAllAnglesStep90(records)) << "the empty record's angle counts";
+    make({{-1200, -3400, 0}, {-300, -1400, 90}});
+    EXPECT_EQ(ncSizeText(records), "Width 9.00   Height 20.00 (mm)") << "CAD Y negative too";
+    make({{0, 0, 0}});
+    EXPECT_EQ(ncSizeText(records), "Width 0.00   Height 0.00 (mm)") << "no part, no size";
     make({{100, 100, 0}, {200, 200, 90}, {300, 300, 180}, {400, 400, 270}});
     EXPECT_TRUE(ncAllAnglesStep90(records));
     EXPECT_TRUE(ncAllAnglesStep90(nullptr));

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/cocoa/small_controls.h"
+#include "platform/log/debug_log.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"
@@ -19,6 +22,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -350,6 +354,41 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     TestWorld d(16, Rect{0, 0, 10, 16});
     copyBits(reinterpret_cast<const BitMap*>(win.mainMap), bitsOf(d), &tv, &sr, 0, nullptr);
     EXPECT_EQ(d.count(0x0886u), 160);
+}
+
+// A copy into the main window whose view is not found (the count of view calls out of balance) is
+// said in the log once, not once a frame: a program left waiting would add a line every frame.
+TEST(CopyBits, AMissingViewIsLoggedOnceUntilItIsFoundAgain) {
+    q7n::test::TempRoot root;
+    CopyFakeWindow win;
+    TestWorld s(32, Rect{0, 0, 10, 16});
+    Rect sr{0, 0, 10, 16}, tv = win.tvRect();
+    auto logged = [&] {
+        Debug_Close();
+        std::ifstream in(root.path() / "Library/Logs/LogQ7N.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t n = 0;
+        for (std::size_t at = log.find("There is not viewID"); at != std::string::npos;
+             at = log.find("There is not viewID", at + 1))
+            ++n;
+        return n;
+    };
+    // A balanced copy first: whatever an earlier copy left, the log speaks of the next loss.
+    q7n::test::ScopedValue<int> restoreCount{g_unQDWinPix_count, 1};
+    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
+    ASSERT_EQ(logged(), 0u);
+    for (int frame = 0; frame < 200; ++frame)
+        copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
+    EXPECT_EQ(logged(), 1u) << "200 frames without the view";
+    // Back in balance, then lost again: a new cause, said again.
+    g_unQDWinPix_count = 1;
+    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
+    g_unQDWinPix_count = 0;
+    for (int frame = 0; frame < 50; ++frame)
+        copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
+    EXPECT_EQ(logged(), 2u);
+    g_unQDWinPix_count = 1;
+    copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
 }
 
 // The toolbox's own CopyBits: nearest-pixel scaling, a clip region, boolean and arithmetic modes.

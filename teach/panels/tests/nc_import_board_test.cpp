@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -65,32 +66,41 @@ struct Footprint {
     bool top = true;
 };
 
-std::string unquoted(std::string s) {
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-    return s;
-}
-
-std::filesystem::path stickHubTable() {
+// A table of the test data folder of the teaching.
+std::filesystem::path dataTable(const std::string& relative) {
     const char* source = std::getenv("Q7N_SOURCE_DIR");
     std::string here = source ? std::string(source) + "/teach/panels/tests/x" : std::string(__FILE__);
     here = here.substr(0, here.rfind('/'));
-    return std::filesystem::path(here) / "../../tests/data/stickhub/StickHub-all-pos.csv";
+    return std::filesystem::path(here) / "../../tests/data" / relative;
 }
 
-std::vector<Footprint> readFootprints() {
+// The cells of one line of the export, whose quoted values may hold commas.
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            cells.emplace_back();
+        else
+            cells.back() += c;
+    }
+    return cells;
+}
+
+std::vector<Footprint> readFootprints(const std::filesystem::path& table) {
     std::vector<Footprint> out;
-    std::ifstream in(stickHubTable());
+    std::ifstream in(table);
     std::string line;
     std::getline(in, line); // Ref,Val,Package,PosX,PosY,Rot,Side
     while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::stringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        const std::vector<std::string> cells = csvCells(line);
         if (cells.size() != 7) continue;
         Footprint f;
-        f.ref = unquoted(cells[0]);
-        f.val = unquoted(cells[1]);
-        f.package = unquoted(cells[2]);
+        f.ref = cells[0];
+        f.val = cells[1];
+        f.package = cells[2];
         f.x = std::stod(cells[3]);
         f.y = std::stod(cells[4]);
         f.rot = std::stod(cells[5]);
@@ -100,17 +110,25 @@ std::vector<Footprint> readFootprints() {
     return out;
 }
 
+// How a table's text fields are quoted: only where a value holds the separator, as a minimal
+// writer does, or every one, as KiCad's export and many spreadsheets do.
+enum class Quoting { needed, allText };
+
 // The rows of one side in the import's table layout: X, Y, angle, stamp number, symbol, name,
 // body width, body height, package, block, pin.
-std::string tableOf(const std::vector<Footprint>& side) {
+std::string tableOf(const std::vector<Footprint>& side, const std::string& eol = "\r\n",
+                    Quoting quoting = Quoting::needed) {
+    auto text = [&](const std::string& v) {
+        return quoting == Quoting::allText || v.find(',') != std::string::npos ? "\"" + v + "\"" : v;
+    };
     std::ostringstream out;
     for (const Footprint& f : side) {
         char x[32], y[32], rot[32];
         std::snprintf(x, sizeof x, "%.4f", f.x);
         std::snprintf(y, sizeof y, "%.4f", f.y);
         std::snprintf(rot, sizeof rot, "%.4f", f.rot);
-        out << x << ',' << y << ',' << rot << ",0," << f.ref << ',' << f.val << ",,," << f.package
-            << ",1,0\r\n";
+        out << x << ',' << y << ',' << rot << ",0," << text(f.ref) << ',' << text(f.val) << ",,,"
+            << text(f.package) << ",1,0" << eol;
     }
     return out.str();
 }
@@ -184,7 +202,7 @@ protected:
         needGotoOrigin = 1;
         ASSERT_EQ(gotoOrigin(false), 1);
 
-        footprints = readFootprints();
+        footprints = readFootprints(dataTable("stickhub/StickHub-all-pos.csv"));
         for (const Footprint& f : footprints) (f.top ? top : bottom).push_back(f);
         // The file dialog answers with the side's table.
         hooks::Hooks<files::PanelFileHooks>::get().selectFile = [this](FSSpec* chosen, short) {
@@ -208,8 +226,11 @@ protected:
     }
 
     std::filesystem::path writeTable(const std::string& name, const std::vector<Footprint>& side) {
+        return writeText(name, tableOf(side));
+    }
+    std::filesystem::path writeText(const std::string& name, const std::string& text) {
         const auto path = root.path() / name;
-        std::ofstream(path, std::ios::binary) << tableOf(side);
+        std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
@@ -467,6 +488,42 @@ TEST_F(NCImportBoardTest, CornersAndTheCentreAreTaughtByArrowsAfterADoubleClickA
     EXPECT_NEAR(centreDiff, step, 5);
     EXPECT_TRUE(clearedCentre);
     EXPECT_EQ(one_opend, 0);
+}
+
+// A second real board, whose values hold decimal commas: its top side written as a minimal writer
+// does (CR LF, quotes only around a value with a comma) and as KiCad's export and Linux spreadsheets
+// do (LF, every text quoted) imports to the same objects, one per footprint with its whole value.
+TEST_F(NCImportBoardTest, TheVideoBoardWithLFAndQuotesImportsAsItsCRLFForm) {
+    std::vector<Footprint> video;
+    for (const Footprint& f : readFootprints(dataTable("video/video-all-pos.csv")))
+        if (f.top) video.push_back(f);
+    ASSERT_EQ(video.size(), 86u);
+    const auto withComma = std::count_if(
+        video.begin(), video.end(), [](const Footprint& f) { return f.val.find(',') != std::string::npos; });
+    ASSERT_GT(withComma, 0) << "values with a decimal comma";
+    const Footprint& part = video.front();
+    std::vector<MadeObject> forms[2];
+    const std::pair<std::string, Quoting> kForms[] = {{"\r\n", Quoting::needed}, {"\n", Quoting::allText}};
+    for (int i = 0; i < 2; ++i) {
+        {
+            SideScope side(kSideA);
+            const auto table = writeText("video-top.csv", tableOf(video, kForms[i].first, kForms[i].second));
+            EXPECT_EQ(importSide(table, part, LongPoint{25000, 18000}, 0), 1) << "answered as imported";
+        }
+        expectObjects(kSideA, video, part, false);
+        forms[i] = objectsOf(kSideA);
+        SideScope side(kSideA);
+        clearObjHiSpeed();
+    }
+    ASSERT_EQ(forms[0].size(), forms[1].size());
+    for (std::size_t i = 0; i < forms[0].size(); ++i) {
+        EXPECT_EQ(forms[1][i].symbol, forms[0][i].symbol);
+        EXPECT_EQ(forms[1][i].name, forms[0][i].name);
+        EXPECT_EQ(forms[1][i].package, forms[0][i].package);
+        EXPECT_EQ(forms[1][i].move.h, forms[0][i].move.h);
+        EXPECT_EQ(forms[1][i].move.v, forms[0][i].move.v);
+        EXPECT_EQ(forms[1][i].sequence, forms[0][i].sequence);
+    }
 }
 
 } // namespace

@@ -43,7 +43,7 @@ def main():
     text = open(sys.argv[1], encoding="utf-8").read()
     rows = []
     for fp in footprints(text):
-        head = re.match(r'\(footprint "([^"]*)" \(layer "([^"]*)"\)', fp)
+        head = re.match(r'\(footprint "([^"]*)"(?: locked)?(?: placed)? \(layer "([^"]*)"\)', fp)
         at = re.search(r"^    \(at ([-0-9.]+) ([-0-9.]+)(?: ([-0-9.]+))?\)", fp, re.M)
         ref = re.search(r'\(fp_text reference "([^"]*)"', fp)
         val = re.search(r'\(fp_text value "([^"]*)"', fp)
