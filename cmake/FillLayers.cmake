@@ -34,9 +34,6 @@ set(accepted
     files.variations.loadVariationFile
     files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
-    machine.errorReport.SetLoaderButton
-    machine.fixedPositions.UpDateLoaderButtons
-    machine.serialMonitor.addDatas
     matching.boardView.realToPixel
     model.pack.fillPath
     model.pack.makeErrPic
