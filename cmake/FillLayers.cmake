@@ -34,7 +34,6 @@ set(accepted
     files.variations.loadVariationFile
     files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
-    matching.boardView.realToPixel
     model.pack.fillPath
     model.pack.makeErrPic
     model.stampPalette.listSeparator
