@@ -34,8 +34,6 @@ set(accepted
     files.variations.loadVariationFile
     files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
-    model.pack.fillPath
-    model.pack.makeErrPic
     model.stampPalette.listSeparator
     model.store.pictureToJpeg
     model.store.turnPicture)
