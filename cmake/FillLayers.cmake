@@ -34,7 +34,6 @@ set(accepted
     files.variations.loadVariationFile
     files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
-    model.stampPalette.listSeparator
     model.store.pictureToJpeg
     model.store.turnPicture)
 
