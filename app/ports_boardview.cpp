@@ -50,7 +50,6 @@ namespace {
 // The matching checks' questions to the board view and to the running inspection.
 void registerMatchingPorts() {
     auto& view = matching::boardViewPort();
-    view.realToPixel = [](long a) { return boardview::realToPixel(a); };
     view.drawObj = [](CGrafPtr port) { return boardview::drawObj(port); };
     // Finding the code-reading add-in asks which machine-vision framework is installed.
     review::addinHooks().HalconFrameworkVersion = [](int* major, int* minor, int* revision) {

@@ -131,8 +131,6 @@ void registerPictureHooks() {
         QDGetPictureBounds(picture, &bounds);
         return rotationPicture(picture, degrees, turnedFrame(bounds, degrees));
     };
-    auto& pack = hooks::Hooks<model::PackHooks>::get();
-    pack.makeErrPic = [](GWorldPtr world, Rect r) { return reinterpret_cast<Handle>(MakeErrPic(world, r)); };
 }
 
 // The program files' save dialog and file-error alert for the image utilities.

@@ -347,17 +347,8 @@ void registerBarcodeInput() {
     in.exchangeFileFor = [](const std::string& code) { return linePort().xml_reading(code.c_str()); };
     in.openKeyboardPanel = [] { return linePort().Open_BarCodeKeyboard(); };
 
-    machine::loaderHooks().getBarCode_Keyboard = [] { return ::getBarCode_Keyboard(); };
     inspection::boardCountHooks().doOpenFileFromBarcode = [] { return doOpenFileFromBarcode(nullptr); };
-    // A code object's text checked against the loaded program's barcode number.
     auto& code = inspection::codeReadingHooks();
-    code.MatchNumberOfFile = [](const char* text) { return ::MatchNumberOfFile(text); };
-    code.MatchNumberOfFile2 = [](const char* text, short notify) {
-        return ::MatchNumberOfFile2(text, notify);
-    };
-    code.MatchNumberOfFile3 = [](const char* text, short notify, short wait) {
-        return ::MatchNumberOfFile3(text, notify, wait);
-    };
     // In analysis or a re-check the result goes to the message line only; the MES protocol; the
     // buttons a refused code presses.
     code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };

@@ -34,17 +34,6 @@ set(accepted
     files.variations.loadVariationFile
     files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
-    inspection.codeReading.MatchNumberOfFile
-    inspection.codeReading.MatchNumberOfFile2
-    inspection.codeReading.MatchNumberOfFile3
-    machine.errorReport.SetLoaderButton
-    machine.fixedPositions.UpDateLoaderButtons
-    machine.loader.getBarCode_Keyboard
-    machine.serialMonitor.addDatas
-    matching.boardView.realToPixel
-    model.pack.fillPath
-    model.pack.makeErrPic
-    model.stampPalette.listSeparator
     model.store.pictureToJpeg
     model.store.turnPicture)
 

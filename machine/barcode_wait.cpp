@@ -111,7 +111,7 @@ char keyboardBarcode(char reading) {
     auto& loader = q7n::machine::loaderHooks();
     FlushEvents(30, 0);
     loader.clearBarcodeNeedOk();
-    if (loader.getBarCode_Keyboard() == 1 && !loader.barcodeNeedOk()) reading = 1;
+    if (::getBarCode_Keyboard() == 1 && !loader.barcodeNeedOk()) reading = 1;
     loader.clearBarcodeNeedOk();
     return reading;
 }

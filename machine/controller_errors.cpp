@@ -13,6 +13,7 @@
 #include "machine/doors_signals.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
@@ -164,7 +165,7 @@ short doSDXError(short reported, const char* report) {
     const char* text = report ? report : "";
     bool withoutInline = false;
     const short code = resolveSDXErrorCode(reported, text, &withoutInline);
-    if (code == kEmergencyStop) errorUpward().SetLoaderButton(1, 0);
+    if (code == kEmergencyStop) ::SetLoaderButton(1, 0);
     DebugPrintfWithTime("[SDXError] error code:%d[%d]", int(code), int(reported));
 
     const auto rec = findSDXError(code);

@@ -10,6 +10,7 @@
 #include "machine/doors_signals.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/machine_events.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
@@ -172,7 +173,7 @@ bool movePCBPutPosition(void (*idle)()) {
         gMyPosition = kPutPosition;
         eventOut(4);
     }
-    positionHooks().UpDateLoaderButtons();
+    UpDateLoaderButtons();
     if (!putMachineHasDoor()) OpenDoor();
     if (putMachineHasDoor() && gMMCBIs198 && !gMMCBIsP2 && speedChanged)
         sendSpeedCommand("/@41=%ld\r\n", 1000);

@@ -23,15 +23,15 @@ bool ConfirmationOutOfHome();
 
 namespace q7n::machine {
 
-// What the fixed moves ask of the layers above: the up-down camera's calibration position, the A/B
-// continuous check and the loader panel's buttons. Until their owners register, nothing happens.
+// What the fixed moves ask of the layers above: the up-down camera's calibration position and the
+// A/B continuous check (the loader panel's buttons are the machine's own, machine/loader_panel.h).
+// Until their owners register, nothing happens.
 struct FixedPositionHooks {
     static constexpr const char* kHookBag = "machine.fixedPositions";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<void()> moveUpDownCamCalibrationPosition{"moveUpDownCamCalibrationPosition", [] {}};
     Slot<void()> ABContinuousPutPCBPosition{"ABContinuousPutPCBPosition", [] {}};
-    Slot<void()> UpDateLoaderButtons{"UpDateLoaderButtons", [] {}};
     Slot<void(WindowRef window)> redrawWindow{"redrawWindow", [](WindowRef) {}};
 };
 

@@ -119,7 +119,7 @@ void showErrorFrame(std::string_view body, bool loaderButton) {
     gBR_CommandCount = 0;
     gInLineBarcodeStr[0] = 0;
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
-    if (loaderButton) q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().SetLoaderButton(1, 0);
+    if (loaderButton) SetLoaderButton(1, 0);
     doErrorOut2(q7n::PascalString(text).p());
 }
 

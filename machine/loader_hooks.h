@@ -46,8 +46,8 @@ struct LoaderHooks {
                                                                  [](std::string_view) {}};
     Slot<void(char key)> RemoteControlSendKey{"RemoteControl_SendPacket", [](char) {}};
 
-    // The keyboard barcode panel: 1 when a code was entered; whether it still needs confirming.
-    Slot<int()> getBarCode_Keyboard{"getBarCode_Keyboard", [] { return 0; }};
+    // Whether the code keyed in at the keyboard barcode panel (files/barcode_change.h, called
+    // directly) still needs confirming.
     Slot<bool()> barcodeNeedOk{"gBarcodeNeedOk", [] { return false; }};
     Slot<void()> clearBarcodeNeedOk{"clearBarcodeNeedOk", [] {}};
 

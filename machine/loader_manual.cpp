@@ -9,6 +9,7 @@
 #include <set>
 
 #include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -466,7 +467,7 @@ bool LoaderManu::myAction(short tag) {
 }
 
 void LoaderManu::close() {
-    hooks::Hooks<ErrorReportHooks>::get().SetLoaderButton(kLoaderManualButtonTag, 0);
+    ::SetLoaderButton(kLoaderManualButtonTag, 0);
     myAction(kInSpeed);
     myAction(kOutSpeed);
     myAction(kClamp);

@@ -72,20 +72,18 @@ struct SerialMonitorHooks {
     // Opens the window when it is not open; true when it is open afterwards.
     Slot<bool()> open{"Open_Serial_Monitor", [] { return false; }};
     Slot<bool()> serialMonitorExists{"serialMonitorExists", [] { return false; }};
-    // One row: the text written and the bytes read since the previous write.
-    Slot<void(std::string_view written, std::string_view read)> addDatas{
-        "AddDatas_Serial_Monitor", [](std::string_view, std::string_view) {}};
+    // The rows are the monitor's own (machine/monitors.h), added directly.
 };
 
-// What an error report of the controller tells the layers above: the loader panel's run button,
-// the global view, the LAN link and the customer's line controller. Until they register, the
-// machine has none of them open or connected, and nothing is told.
+// What an error report of the controller tells the layers above: the global view, the LAN link
+// and the customer's line controller (the loader panel's run button is the machine's own,
+// machine/loader_panel.h). Until they register, the machine has none of them open or connected,
+// and nothing is told.
 struct ErrorReportHooks {
     static constexpr const char* kHookBag = "machine.errorReport";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Sets a control of the loader panel (tag 1: the loader runs).
-    Slot<void(short tag, short state)> SetLoaderButton{"SetLoaderButton", [](short, short) {}};
+    // The loader panel's controls are the machine's own (machine/loader_panel.h), set directly.
     // Closes the global-view window and the NG-list view when they are open.
     Slot<void()> eraseGlobalDp{"eraseGlobalDp", [] {}};
     // Forwards an error text (UTF-8) to the LAN link.

@@ -14,6 +14,7 @@
 #include "machine/command_channel.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "machine/monitors.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "platform/log/debug_log.h"
@@ -198,8 +199,8 @@ void PutSerialMonitorWrite(const char* text) {
         gSerialMonitorEnable = 0;
         return;
     }
-    monitor.addDatas(text ? text : "",
-                     std::string_view(gSerialMonitorReadBuffer, std::size_t(gSerialMonitorReadBufferPtr)));
+    AddDatas_Serial_Monitor(text ? text : "", std::string_view(gSerialMonitorReadBuffer,
+                                                               std::size_t(gSerialMonitorReadBufferPtr)));
     gSerialMonitorReadBufferPtr = 0;
     gSerialMonitorReadBuffer[0] = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "machine/loader_panel.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "machine/tests/open_serial_monitor.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -64,9 +66,9 @@ protected:
         gSerialMonitorEnable = 1;
         auto& m = hooks::Hooks<machine::SerialMonitorHooks>::get();
         m.serialMonitorExists = [] { return true; };
-        m.addDatas = [this](std::string_view written, std::string_view) {
-            frames.push_back({std::string(written), std::int64_t(time::microseconds())});
-        };
+        serialMonitor.emplace([this](std::string written) {
+            frames.push_back({std::move(written), std::int64_t(time::microseconds())});
+        });
         q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return held; };
         q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* t) { held = t; };
         auto& toolkit = hooks::Hooks<WindowToolkitHooks>::get();
@@ -166,6 +168,7 @@ protected:
     std::size_t alertButton = 0;
     std::vector<std::string> messages;
     std::vector<Frame> frames;
+    std::optional<OpenSerialMonitor> serialMonitor;
 };
 
 TEST_F(BarcodeChangeTest, StopStoresSevenOnlyThroughAPointerAndRepliesNotChanged) {

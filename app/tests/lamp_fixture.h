@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "machine/tests/open_serial_monitor.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
@@ -162,6 +164,11 @@ private:
     void record(std::string line) { lines.push_back(std::move(line)); }
 
 protected:
+    // The line's monitor, open: each command it shows is recorded as written.
+    void openSerialMonitor() {
+        hooks::Hooks<machine::SerialMonitorHooks>::get().serialMonitorExists = [] { return true; };
+        serialMonitor_.emplace([this](std::string written) { record(std::move(written)); });
+    }
     // Opens the controller line to a board (a test without it has no line). The board answers every
     // command with the prompt, a refused one with an error report, whose origin return the
     // operator declines. The line's monitor shows each command
@@ -181,11 +188,7 @@ protected:
             return sim::Answer{{report}, true};
         });
         declineCautions(alerts_);
-        auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
-        monitor.serialMonitorExists = [] { return true; };
-        monitor.addDatas = [this](std::string_view written, std::string_view) {
-            record(std::string(written));
-        };
+        openSerialMonitor();
         configureControllerPort("usbserial-FXLINEUP", board->slavePath());
         gContType = 2;
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
@@ -200,6 +203,7 @@ private:
     std::vector<std::string> alerts_;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKinds_;
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor_;
+    std::optional<OpenSerialMonitor> serialMonitor_;
     hooks::Hooks<machine::MachineEventHooks>::Scoped events_;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grab_;
     hooks::Hooks<app::CameraPort>::Scoped cameraPort_;

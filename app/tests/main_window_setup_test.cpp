@@ -96,11 +96,7 @@ protected:
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
         // The line's monitor shows each command exactly as it was written, among the steps.
-        auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
-        monitor.serialMonitorExists = [] { return true; };
-        monitor.addDatas = [this](std::string_view written, std::string_view) {
-            lines.emplace_back(written);
-        };
+        openSerialMonitor();
         gSerialMonitorEnable = 1;
     }
     void closeBoard() {

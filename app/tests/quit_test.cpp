@@ -33,6 +33,7 @@
 #include "machine/roll_printer.h"
 #include "machine/serial_ports.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "machine/tests/open_serial_monitor.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/shell_state.h"
@@ -297,10 +298,10 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitorScope;
     auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
     monitor.serialMonitorExists = [] { return true; };
-    monitor.addDatas = [this](std::string_view written, std::string_view) {
-        lightCommands.emplace_back(written);
+    OpenSerialMonitor shown([this](std::string written) {
+        lightCommands.push_back(std::move(written));
         quitCodeAtLights.push_back(gQuit);
-    };
+    });
     resetControllerLineState();
     machine::resetSerialDriverForTest();
     configureControllerPort("usbserial-FXLINEUP", board.slavePath());

@@ -424,10 +424,6 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     EXPECT_EQ(static_cast<unsigned char>((*jpeg)[1]), 0xD8);
     DisposeHandle(jpeg);
 
-    Handle errPic = q7n::hooks::Hooks<q7n::model::PackHooks>::get().makeErrPic(world, frame);
-    ASSERT_TRUE(errPic);
-    EXPECT_EQ(static_cast<unsigned char>((*errPic)[1]), 0xD8);
-    DisposeHandle(errPic);
     DisposeGWorld(world);
     q7n::cocoa::setPortPainters(savedPainters);
 }

@@ -1,8 +1,7 @@
-// What the matching checks ask of the board view, which is built above them: its board-to-pixel
-// conversions, its digital zoom and object drawing (the cell paste draws the objects into the
-// board world under its own zoom), and the full-automatic reposition panel the change-picture
-// entries open. The board view fills the slots at start-up; until then a conversion gives 0, the
-// zoom answers -1 (no camera), nothing is drawn and the panel is not open.
+// What the matching checks ask of the board view, which is built above them: its object drawing
+// (the cell paste draws the objects into the board world under its own zoom) and the
+// full-automatic reposition panel the change-picture entries open. The board view fills the slots
+// at start-up; until then nothing is drawn and the panel is not open.
 #pragma once
 
 #include "platform/base/not_yet.h"
@@ -15,10 +14,9 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "matching.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Board units to pixels of the unzoomed picture. Those of the zoomed one are asked of DupHooks
-    // (model/objects/dup_hooks.h); the digital zoom level of the drawing tools' bag
-    // (imaging/labelling/draw_tools.h), switching to a level of PackHooks (model/stamps/pack_hooks.h).
-    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
+    // Board units to pixels are the camera's conversions (camera/digital_zoom.h), called directly;
+    // the digital zoom level is asked of the drawing tools' bag (imaging/labelling/draw_tools.h),
+    // switching to a level of PackHooks (model/stamps/pack_hooks.h).
     // Draws the current side's objects into the port; false when nothing was drawn.
     Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
     // The full-automatic reposition panel (the board view's windows): opening it, whether it is

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "camera/digital_zoom.h"
 #include "camera/live_hooks.h"
-#include "checks/matching/boardview_port.h"
 #include "checks/matching/joint_tv.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -196,10 +196,9 @@ void CCode39::Initialization() {
 void CCode39::SetParam(void** object) {
     if (!object || !*object) return;
     const OBJ* o = static_cast<const OBJ*>(*object);
-    auto& view = q7n::matching::boardViewPort();
     Rect r = o->rect;
-    OffsetRect(&r, short(view.realToPixel(objField<SInt16>(o, kObjAreaOffsetH))),
-               short(view.realToPixel(objField<SInt16>(o, kObjAreaOffsetV))));
+    OffsetRect(&r, short(q7n::camera::realToPixel(objField<SInt16>(o, kObjAreaOffsetH))),
+               short(q7n::camera::realToPixel(objField<SInt16>(o, kObjAreaOffsetV))));
     UnionRect(&o->rect, &r, &codeRect);
     levelOffset = objField<SInt16>(o, kObjCodeLevelOffset);
     stagePos = LongPoint{o->moveX, o->moveY};

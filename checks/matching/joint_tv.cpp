@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "camera/digital_zoom.h"
 #include "camera/field_capture.h"
 #include "camera/live_hooks.h"
-#include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/find_pic.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -101,7 +101,7 @@ long myConfigRowStep() {
 long measureOffset(FindPic& finder, GWorldPtr joined, const Rect& tv, long overlap, bool horizontal) {
     if (!gVDWorld) return 0;
     const long w = tv.right - tv.left, h = tv.bottom - tv.top;
-    const long overlapPixels = q7n::matching::boardViewPort().realToPixel(overlap);
+    const long overlapPixels = q7n::camera::realToPixel(overlap);
     Rect pattern = tv, strip = tv;
     if (horizontal) {
         pattern.left = short(tv.left + 3 * (w / 4));

@@ -154,10 +154,6 @@ void registerServices() {
     };
     packs.getFramePensize = [] { return getFramePensize(); };
     packs.setFramePensize = [](short size) { setFramePensize(size); };
-    packs.fillPath = [](CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g,
-                        float b) {
-        CGDrawPath(port, points, count, &bounds, r, g, b, 1.0f, 1.0f, 0.0f, 0, Point{0, 0}, 1);
-    };
     // Copies, arrays and the cell: the selection, move points, conversions and the view.
     auto& dup = model::dupHooks();
     dup.selection = [] {

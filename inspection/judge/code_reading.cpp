@@ -278,7 +278,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (!packDecides && !partsNumber && prefBit(kPrefCodeNGBits, 7)) {
             if (prefBit(kPrefCodeKeepBits, 2)) {
                 // The single-flag check makes the code NG; the stop below handles it.
-                if (h.MatchNumberOfFile2(text, 0) == -1) {
+                if (::MatchNumberOfFile2(text, 0) == -1) {
                     Write2LogPrintf("SetRollPrinterBarCodeNumber:10");
                     store.setBoardBarcode("");
                     (**obj).flags |= kObjFlagNG;
@@ -286,9 +286,9 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 }
             } else if ((**obj).blockNo == 0 || machine::lineLinks().btqJM) {
                 if (variantV) {
-                    if (!(((**obj).flags & kObjFlagNG) && stopOnNG) && h.MatchNumberOfFile3(text, 1, 0) == -1)
+                    if (!(((**obj).flags & kObjFlagNG) && stopOnNG) && ::MatchNumberOfFile3(text, 1, 0) == -1)
                         refuse();
-                } else if (h.MatchNumberOfFile(text) == -1) {
+                } else if (::MatchNumberOfFile(text) == -1) {
                     refuse();
                 }
             }
@@ -303,7 +303,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             // The live view rests while the operator keys the code in.
             const SInt16 liveViewPassed = gPassDoSGIdle;
             gPassDoSGIdle = 1;
-            const int keyed = loader.getBarCode_Keyboard();
+            const int keyed = ::getBarCode_Keyboard();
             gPassDoSGIdle = liveViewPassed;
             if (keyed == 1) {
                 (**obj).flags &= ~kObjFlagNG;
@@ -314,7 +314,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             if (variantV) {
                 const std::string code = store.boardBarcode();
                 Write2LogPrintf("qrcode:%s", code.c_str());
-                if (h.MatchNumberOfFile3(code.c_str(), 1, 0) == -1) refuse();
+                if (::MatchNumberOfFile3(code.c_str(), 1, 0) == -1) refuse();
             }
         }
         const std::string barcode = store.boardBarcode();

@@ -58,15 +58,9 @@ struct CodeReadingHooks {
     // Analysis mode or a re-check (the message line shows the result, nothing is published; the
     // message line is the object edit port's, model/objects/edit_hooks.h).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
-    // The product-number checks of the loaded programme (plain, single-flag, trace-system V
-    // variant): -1 refuses. (The JM variant of the trace system, which checks every block's code,
-    // is a line link, machine/line_links.h.)
-    Slot<short(const char* text)> MatchNumberOfFile{"MatchNumberOfFile",
-                                                    [](const char*) { return short(0); }};
-    Slot<short(const char* text, short mode)> MatchNumberOfFile2{"MatchNumberOfFile2",
-                                                                 [](const char*, short) { return short(0); }};
-    Slot<short(const char* text, short a, short b)> MatchNumberOfFile3{
-        "MatchNumberOfFile3", [](const char*, short, short) { return short(0); }};
+    // The product-number checks of the loaded programme are the program files'
+    // (files/barcode_change.h), called directly; the JM variant of the trace system, which checks
+    // every block's code, is a line link (machine/line_links.h).
     // The point-of-production inquiry and the iTAC link's board entry (non-zero refuses), the
     // remote-control packet sent on a refusal of the latter; the MES protocol of the line.
     Slot<long(const char* barcode)> DOVA_InquirySerialCode{"DOVA_InquirySerialCode",

@@ -7,7 +7,6 @@
 
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
-#include "checks/matching/boardview_port.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -604,8 +603,8 @@ short autoRePositionObj(WindowRef window) {
                                      field<SInt32>(bm->marker, kMarkerY) + aided.v - old.v);
                 }
             } else {
-                q7n::model::OffsetObj(o, q7n::matching::boardViewPort().realToPixel(old.h - aided.h),
-                                      q7n::matching::boardViewPort().realToPixel(old.v - aided.v));
+                q7n::model::OffsetObj(o, q7n::camera::realToPixel(old.h - aided.h),
+                                      q7n::camera::realToPixel(old.v - aided.v));
             }
         }
     }

@@ -46,7 +46,6 @@
 #include "machine/lighting_state.h"
 #include "machine/line_links.h"
 #include "machine/loader_channel.h"
-#include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
@@ -387,7 +386,7 @@ bool barcodeReady() {
         if (barcodeNumber().empty()) {
             // Asked at the keyboard: what is typed names the next board; this request ends here.
             h.clearLastBarcodeNumber();
-            hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard();
+            ::getBarCode_Keyboard();
             std::string typed = barcodeNumber();
             auto& line = inspection::codeReadingHooks();
             if (line.getMESEnable()) {

@@ -15,6 +15,8 @@
 #include "checks/matching/barcode_gray.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/recent_files.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
@@ -24,12 +26,14 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "review/tests/fake_addin.h"
 #include "review/velkora_addin.h"
 #include "tests/support/scoped_value.h"
@@ -259,47 +263,77 @@ TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
     }
 }
 
+// The loaded program with its barcode number among the recent files, the line of the trace
+// system as the product-number check sees it, and the operator at its alerts.
+struct LoadedProgram {
+    explicit LoadedProgram(const char* number) {
+        DisposeRecentListClass();
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, "/p/Board");
+        std::strcpy(r.number, number);
+        AddRecentList(&r);
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board"); };
+        auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
+        line.verifyMode = [this] {
+            ++checks;
+            return verify;
+        };
+        line.waitVerdict = [this](int) {
+            ++waits;
+            return 0;
+        };
+        presenter.answer = 1; // Stop
+    }
+    ~LoadedProgram() { DisposeRecentListClass(); }
+
+    bool verify = false;
+    int checks = 0, waits = 0;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped keptWindow;
+    hooks::Hooks<WindowToolkitHooks>::Scoped keptToolkit;
+    hooks::Hooks<files::ProductCheckHooks>::Scoped keptLine;
+    RecordingPresenter presenter;
+};
+
 TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
     struct Case {
         const char* name;
         UInt8 bits1531;
         bool variantV;
         short blockNo;
-        std::string refusedBy; // the check that answers -1
+        const char* number; // of the loaded program; the code read is "P-9"
+        bool verify;        // the trace system's verify mode
         bool result;
         SInt16 ngCode;
         std::string board;
-        std::vector<std::string> asked;
+        std::size_t alerts;
+        int checks, waits; // product-number checks made, the line's verdicts waited for
     } cases[] = {
-        {"plain check refuses", 0, false, 0, "1", false, 0, "", {"1"}},
-        {"plain check passes", 0, false, 0, "", true, 0, "P-9", {"1"}},
-        {"not block 0: no check", 0, false, 2, "1", true, 0, "P-9", {}},
-        {"single-flag check makes it NG", 0x04, false, 0, "2", true, 1, "", {"2"}},
-        {"V variant refuses", 0, true, 0, "3", false, 0, "", {"3"}},
+        {"plain check refuses", 0, false, 0, "Q-*", false, false, 0, "", 1, 1, 0},
+        {"plain check passes and waits for the line", 0, false, 0, "P-?", true, true, 0, "P-9", 0, 1, 1},
+        {"not block 0: no check", 0, false, 2, "Q-*", false, true, 0, "P-9", 0, 0, 0},
+        {"single-flag check makes it NG without an alert", 0x04, false, 0, "Q-*", false, true, 1, "", 0, 1,
+         0},
+        {"V variant refuses", 0, true, 0, "Q-*", false, false, 0, "", 1, 1, 0},
+        {"V variant passes without waiting for the line", 0, true, 0, "P-?", true, true, 0, "P-9", 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CodeBench b(kKindBCQR);
+        LoadedProgram program(c.number);
+        program.verify = c.verify;
         (**b.obj).blockNo = c.blockNo;
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
         machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long which) { return which == 1 && c.variantV; };
-        auto& h = codeReadingHooks();
         b.decodeAs("P-9");
-        std::vector<std::string> asked;
-        auto answer = [&](const char* which) {
-            asked.push_back(which);
-            return short(c.refusedBy == which ? -1 : 0);
-        };
-        h.MatchNumberOfFile = [&](const char*) { return answer("1"); };
-        h.MatchNumberOfFile2 = [&](const char*, short) { return answer("2"); };
-        h.MatchNumberOfFile3 = [&](const char*, short, short) { return answer("3"); };
         int stops = 0;
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
         EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
         EXPECT_EQ(stops, c.result ? 0 : 1);
         EXPECT_EQ((**b.obj).ngCode, c.ngCode);
-        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(program.presenter.messages.size(), c.alerts);
+        EXPECT_EQ(program.checks, c.checks);
+        EXPECT_EQ(program.waits, c.waits);
         EXPECT_EQ(b.board, c.board);
     }
 }
@@ -515,12 +549,9 @@ TEST_F(CodePackTest, AnUnreadMemberLeavesTheChecksAndTheStopToTheLastCodeObject)
     prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80 | 0x10); // product check, stop on NG
     auto& h = codeReadingHooks();
     h.has_iQ7N = [] { return true; }; // it reads nothing
-    int asked = 0, keyed = 0;
-    h.MatchNumberOfFile = [&](const char*) {
-        ++asked;
-        return short(0);
-    };
-    machine::loaderHooks().getBarCode_Keyboard = [&] {
+    LoadedProgram program("");
+    int keyed = 0;
+    hooks::Hooks<files::BarcodeInputHooks>::get().openKeyboardPanel = [&] {
         ++keyed;
         return 0;
     };
@@ -531,7 +562,7 @@ TEST_F(CodePackTest, AnUnreadMemberLeavesTheChecksAndTheStopToTheLastCodeObject)
         EXPECT_EQ((**c).ngCode, 1) << i;
         EXPECT_EQ((**c).refCon, 0) << "the pack reference ends with the member's judgement";
     }
-    EXPECT_EQ(asked, 1) << "the product number is checked at the last code object only";
+    EXPECT_EQ(program.checks, 1) << "the product number is checked at the last code object only";
     EXPECT_EQ(keyed, 1) << "the operator is asked once, at the last code object";
 }
 
@@ -542,7 +573,7 @@ TEST(CodeReading, TheLiveViewRestsWhileTheOperatorKeysTheCodeIn) {
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10); // stop on code NG
         codeReadingHooks().has_iQ7N = [] { return true; };      // it reads nothing
         SInt16 duringPanel = 0;
-        machine::loaderHooks().getBarCode_Keyboard = [&] {
+        hooks::Hooks<files::BarcodeInputHooks>::get().openKeyboardPanel = [&] {
             duringPanel = gPassDoSGIdle;
             return answer;
         };
@@ -565,7 +596,7 @@ TEST_F(CodeReadingConveyorTest, AStopOnCodeNGTellsTheConveyorWithSpacedFrames) {
     prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10);
     prefs::write<SInt32>(kPrefTHTOutputs, 1);
     codeReadingHooks().has_iQ7N = [] { return true; }; // it reads nothing
-    machine::loaderHooks().getBarCode_Keyboard = [] { return 1; };
+    hooks::Hooks<files::BarcodeInputHooks>::get().openKeyboardPanel = [] { return 1; };
 
     const std::uint64_t start = time::microseconds();
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));

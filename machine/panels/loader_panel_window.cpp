@@ -187,10 +187,6 @@ LoaderPanelWindow* loaderPanelWindow() {
 }
 
 void registerLoaderPanel() {
-    hooks::Hooks<ErrorReportHooks>::get().SetLoaderButton = [](short tag, short state) {
-        ::SetLoaderButton(tag, state);
-    };
-    hooks::Hooks<FixedPositionHooks>::get().UpDateLoaderButtons = [] { ::UpDateLoaderButtons(); };
     auto& panel = loaderPanelHooks();
     panel.LoaderPanel_OpenWarningMessage = [](const std::string& text, long ticks) {
         ui::OpenWarningMessage(text.c_str());

@@ -171,9 +171,6 @@ void registerMonitorWindows() {
     auto& serial = hooks::Hooks<SerialMonitorHooks>::get();
     serial.open = [] { return ::Open_Serial_Monitor(); };
     serial.serialMonitorExists = [] { return gSerial_Monitor != nullptr; };
-    serial.addDatas = [](std::string_view written, std::string_view read) {
-        AddDatas_Serial_Monitor(written, read);
-    };
     q7n::markers::markerSearchHooks().AddDatas_Marker_Monitor = [](GWorldPtr world, Rect area, Point centre,
                                                                    short type) {
         ::AddDatas_Marker_Monitor(world, area, centre, type);

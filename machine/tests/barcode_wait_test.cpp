@@ -146,7 +146,8 @@ TEST_F(BarcodeWaitTest, LongWaitIsToldToTheReviewServerOnce) {
 
 TEST_F(BarcodeWaitTest, KeyboardBarcodeEndsTheWait) {
     prefs::write<SInt32>(1530, 3);
-    machine::loaderHooks().getBarCode_Keyboard = [this] {
+    // The keyboard panel, where the operator types the code.
+    hooks::Hooks<files::BarcodeInputHooks>::get().openKeyboardPanel = [this] {
         printoutBarcode = "TYPED";
         return 1;
     };

@@ -51,7 +51,7 @@ inline void resetSafetyState() {
 // What the layers above were told, in order, one text per call.
 struct UpwardRecord {
     std::vector<std::string> alerts; // "error: <text>" or "caution: <text>"
-    std::vector<std::string> calls;  // "SwitchWorld 0", "activeStopButton", "SetLoaderButton 1 0" ...
+    std::vector<std::string> calls;  // "SwitchWorld 0", "activeStopButton", "eraseGlobalDp" ...
     int answer = 1;                  // the button the operator presses: 1 the default, 2 the second
 };
 
@@ -121,9 +121,6 @@ protected:
                                             : (panel.buttons.empty() ? 1 : panel.buttons[0].code);
         };
         auto& e = hooks::Hooks<machine::ErrorReportHooks>::get();
-        e.SetLoaderButton = [this](short tag, short state) {
-            up.calls.push_back("SetLoaderButton " + std::to_string(tag) + " " + std::to_string(state));
-        };
         e.eraseGlobalDp = [this] { up.calls.push_back("eraseGlobalDp"); };
         e.SendErrorToLAN = [this](std::string_view text) { up.calls.push_back("LAN " + std::string(text)); };
         e.VoskEvent = [this](unsigned long event, void*) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/loader_panel.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
 #include "tests/support/scoped_value.h"
@@ -72,12 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BoardSafetyTest, EmergencyStopEndsTheJobAndAsksForAnOriginReturn) {
     setStatus("/@08=5", "1");
+    machine::LoaderPanel& panel = machine::createLoaderPanel(0);
+    SetLoaderButton(1, 1);
     EXPECT_EQ(doSDXError(3, "3"), 0);
+    EXPECT_EQ(panel.control(1).state, 0) << "the loader stops";
+    machine::disposeLoaderPanel();
     const std::string text = listText(16);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(up.alerts, std::vector<std::string>{"error: " + text});
-    EXPECT_EQ(up.calls, (std::vector<std::string>{"SetLoaderButton 1 0", "eraseGlobalDp", "LAN " + text,
-                                                  "Vosk 7", "SwitchWorld 0", "activeStopButton"}));
+    EXPECT_EQ(up.calls, (std::vector<std::string>{"eraseGlobalDp", "LAN " + text, "Vosk 7", "SwitchWorld 0",
+                                                  "activeStopButton"}));
     EXPECT_EQ(needGotoOrigin, 1);
     EXPECT_EQ(gHS_fromEmergency, 1);
     EXPECT_EQ(gSerialEvent, 1);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/tests/loader_fixture.h"
 #include "platform/log/message_strings.h"
@@ -86,10 +87,22 @@ TEST_F(LoaderTest, ParserTakesEachKindOfText) {
             ASSERT_EQ(alerts.size(), 1u) << c.name;
             EXPECT_EQ(alerts[0], c.alert) << c.name;
             EXPECT_TRUE(called("Stop on")) << c.name;
-            // Only a machine with an in-line loader has a loader button to switch off.
-            EXPECT_EQ(called("loader button 1,0"), c.inlineType != 0) << c.name;
         }
     }
+}
+
+TEST_F(LoaderTest, AnErrorFrameSwitchesTheLoaderButtonOffOnlyWithAnInLineLoader) {
+    // Only a machine with an in-line loader has a loader button to switch off.
+    machine::LoaderPanel& panel = machine::createLoaderPanel(0);
+    for (const long inlineType : {1L, 0L}) {
+        SCOPED_TRACE(inlineType);
+        resetLoaderState();
+        gVelkoraInlineType = SInt32(inlineType);
+        SetLoaderButton(1, 1);
+        EXPECT_EQ(VelkoraInlineOprationIn("\x02!05"), 0);
+        EXPECT_EQ(panel.control(1).state, inlineType != 0 ? 0 : 1);
+    }
+    machine::disposeLoaderPanel();
 }
 
 TEST_F(LoaderTest, ErrorTextsByCode) {

@@ -79,9 +79,6 @@ protected:
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("Stop on"); };
         shell.stopButtonPressed = [this] { return stopPressed; };
-        hooks::Hooks<machine::ErrorReportHooks>::get().SetLoaderButton = [this](short tag, short on) {
-            calls.push_back("loader button " + std::to_string(tag) + "," + std::to_string(on));
-        };
         hooks::Hooks<machine::MachineEventHooks>::get().handlePlacementAction = [this](long a) {
             calls.push_back("placement " + std::to_string(a));
         };

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/monitors.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "platform/log/debug_log.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -270,25 +272,29 @@ TEST_F(ControllerLineTest, InlineTypeChangeDiscardsPendingInput) {
 }
 
 TEST_F(ControllerLineTest, MonitorGetsOneRowPerWriteWithTheBytesReadBefore) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    bool open = false;
+    machine::Serial_Monitor table;
+    ScopedValue<machine::Serial_Monitor*> shown{machine::gSerial_Monitor, nullptr};
     auto& m = hooks::Hooks<machine::SerialMonitorHooks>::get();
-    m.open = [&] { return open = true; };
-    m.serialMonitorExists = [&] { return open; };
-    m.addDatas = [&](std::string_view w, std::string_view r) { rows.emplace_back(w, r); };
+    m.open = [&] {
+        machine::gSerial_Monitor = &table;
+        return true;
+    };
+    m.serialMonitorExists = [] { return machine::gSerial_Monitor != nullptr; };
     OpenSerialMonitorBrowaer();
     EXPECT_EQ(gSerialMonitorEnable, 1);
     board.send("R1\r>");
     takeLine();
     PutModemPort("W1\r");
     PutModemPort("W2\r");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], std::make_pair(std::string("W1\r"), std::string("R1\r>")));
-    EXPECT_EQ(rows[1], std::make_pair(std::string("W2\r"), std::string()));
-    open = false; // the window closed: collecting stops
+    ASSERT_EQ(table.numberOfRows(), 2u);
+    EXPECT_EQ(table.objectValue(0, "Write"), "W1\\r");
+    EXPECT_EQ(table.objectValue(0, "Read"), "R1\\r>");
+    EXPECT_EQ(table.objectValue(1, "Write"), "W2\\r");
+    EXPECT_EQ(table.objectValue(1, "Read"), "");
+    machine::gSerial_Monitor = nullptr; // the window closed: collecting stops
     PutModemPort("W3\r");
     EXPECT_EQ(gSerialMonitorEnable, 0);
-    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(table.numberOfRows(), 2u);
 }
 
 TEST_F(ControllerLineTest, MonitorReadBufferStopsAtItsEnd) {

@@ -25,7 +25,6 @@ protected:
             return true;
         };
         m.serialMonitorExists = [] { return machine::gSerial_Monitor != nullptr; };
-        m.addDatas = [](std::string_view w, std::string_view r) { AddDatas_Serial_Monitor(w, r); };
     }
     void TearDown() override {
         machine::gSerial_Monitor = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/services/c_strings.h"
 #include "platform/ui/dialog_items.h"
@@ -104,7 +105,7 @@ Boolean CStampRenameOne::HandleItemHit(short item) {
         // A name of nothing but blanks would leave a palette entry nobody can tell apart.
         bool ok = checkAllSpaceChar(fText.c_str()) == 0;
         if (fList && renamePalette().findSameNameNode(fList, fText.c_str())) ok = false;
-        const char separator = fList ? renamePalette().listSeparator(fList) : renamePalette().separateChar();
+        const char separator = fList ? fList->separator : renamePalette().separateChar();
         if (fText.find(separator) != std::string::npos) ok = false;
         setOK(ok);
     } else if (item == kRenameOK && fOK) {

@@ -10,6 +10,7 @@
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/draw_tools.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -268,10 +269,10 @@ void DrawSymbolChildFrame(CGrafPtr port, OBJ** pack, OBJ** child, long entry, un
     if (entry != 0 || !geometryMark || !rec || !followParents(rec)) return;
     const short side = q7n::labelling::drawToolHooks().getNowDZoom2() != 0 ? 6 : 4;
     const std::array<Point, 3> t = SymbolParentTriangle(pack, frame, side, pc);
-    if (anyAnchorKey(rec))
-        h.fillPath(port, t.data(), 3, frame, 0.9f, 0.0f, 0.9f);
-    else
-        h.fillPath(port, t.data(), 3, frame, 0.0f, 0.9f, 0.9f);
+    // Magenta with an anchor key, cyan without; filled, opaque, unturned.
+    const bool anchored = anyAnchorKey(rec);
+    CGDrawPath(port, t.data(), 3, &frame, anchored ? 0.9f : 0.0f, anchored ? 0.0f : 0.9f, 0.9f, 1.0f, 1.0f,
+               0.0f, 0, Point{0, 0}, 1);
 }
 
 void q7n::model::plainDrawPackChild(CGrafPtr port, OBJ** pack, OBJ** child, long entry,

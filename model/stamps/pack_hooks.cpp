@@ -21,23 +21,6 @@
 
 namespace q7n::model {
 
-namespace {
-
-// The quality the error pictures start with until the window toolkit changes it.
-constexpr short kErrPicQuality = 25;
-
-} // namespace
-
-Handle plainMakeErrPic(GWorldPtr world, Rect r) {
-    UInt32 length = 0;
-    Ptr data = IJG_GWorld2jpeg(world, r, kErrPicQuality, &length);
-    if (!data) return nullptr;
-    Handle h = newHandle(long(length));
-    if (h) std::memcpy(*h, data, length);
-    DisposePtr(data);
-    return h;
-}
-
 void plainOffsetObj(OBJ** obj, long dh, long dv) {
     if (!obj || (dh == 0 && dv == 0)) return;
     auto h = short(dh), v = short(dv);

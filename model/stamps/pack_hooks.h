@@ -24,7 +24,6 @@ namespace q7n::model {
 // labelling's answers without a board view once the pack code is part of the program.
 void plainZoomToUnZoomRect(Rect* r);
 void plainUnZoomToZoomRect(Rect* r);
-Handle plainMakeErrPic(GWorldPtr world, Rect r);
 void plainClearSelection();
 // The note alert with one text (the platform's NoteX), called directly.
 void plainNoteX(std::string_view text);
@@ -81,8 +80,6 @@ struct PackHooks {
     // is gone by then: an identity only).
     Slot<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject{"stereoReplaceSymbolObject",
                                                                        [](OBJ**, OBJ**) {}};
-    // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure).
-    Slot<Handle(GWorldPtr world, Rect r)> makeErrPic{"makeErrPic", plainMakeErrPic};
     // Application shell: the main window's mode (3 while packs are edited), 0 without one.
     Slot<long()> mainMode{"mainMode", [] { return 0L; }};
     // Application shell: sets the main window's mode (3 while a pack is edited, 0 after).
@@ -106,9 +103,6 @@ struct PackHooks {
         "drawObjFrame2", [](CGrafPtr, OBJ**, Rect, short, int, int, int) {}};
     Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
     Slot<void(short size)> setFramePensize{"setFramePensize", [](short) {}};
-    // Window toolkit: a filled path of points (window coordinates) in a colour.
-    Slot<void(CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g, float b)>
-        fillPath{"fillPath", [](CGrafPtr, const Point*, int, Rect, float, float, float) {}};
     // Board view: the pack's placement changed, so the child it points at (gPackInObj) is stale.
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.

@@ -776,8 +776,7 @@ void finishNgPicture(OBJ** pack, NgPictureWorld& ngWorld) {
     auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     if (ngWorld.world()) {
         disposeErrPic(pack);
-        if (Handle pic = hooks.makeErrPic(ngWorld.world(), ngWorld.bounds()))
-            addErrPic(pack, reinterpret_cast<PicHandle>(pic));
+        if (PicHandle pic = MakeErrPic(ngWorld.world(), ngWorld.bounds())) addErrPic(pack, pic);
         ngWorld.drop();
     }
     if (!isNG(pack)) {

@@ -195,10 +195,10 @@ struct StampPaletteHooks {
     Slot<void(UInt32 until)> idleUntil{"inWinTick_", [](UInt32) {}};
     // The palette's field separator for stamp names.
     Slot<char()> separateChar{"GetSeparateChar_", [] { return ':'; }};
-    // Whether a palette list has a node of that name; a list's own separator.
+    // Whether a palette list has a node of that name. (A list's own separator is the list's,
+    // editor/tools/edit/stamp_palette_list.h, read directly by the rename dialog above it.)
     Slot<bool(CSpList* list, const char* name)> findSameNameNode{"CSpList::FindSameNameNode",
                                                                  [](CSpList*, const char*) { return false; }};
-    Slot<char(CSpList* list)> listSeparator{"CSpList::separator", [](CSpList*) { return ':'; }};
 };
 
 } // namespace q7n::model

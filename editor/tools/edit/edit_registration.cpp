@@ -15,7 +15,6 @@ void registerStampPaletteList() {
     palette.findSameNameNode = [](CSpList* list, const char* name) {
         return list && list->FindSameNameNode(name) != nullptr;
     };
-    palette.listSeparator = [](CSpList* list) { return list ? list->separator : stampFolderSeparator(); };
     // The palette window's entry points.
     palette.exists = [] { return gMainCList != nullptr; };
     palette.make = [] { NewCSpList_(); };

@@ -237,7 +237,6 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
     (**part).moveY = 19000;
     (**part).rect = Rect{100, 100, 110, 110};
     const Rect masterFrame = (**master).rect, secondFrame = (**second).rect;
-    q7n::matching::boardViewPort().realToPixel = [](long a) { return a / 2; };
     ASSERT_EQ(autoRePositionObj(nullptr), 1);
     // Every marker object stands where it was measured; its record moved with it.
     for (OBJ** o : {master, second}) {

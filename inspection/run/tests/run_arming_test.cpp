@@ -77,7 +77,7 @@ protected:
         q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [this](const char* n) {
             barcode = n;
         };
-        hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard = [this] {
+        hooks::Hooks<files::BarcodeInputHooks>::get().openKeyboardPanel = [this] {
             calls.push_back("barcode keyboard");
             barcode = typed;
             return 1;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/panels/loader_manual_window.h"
 #include "machine/tests/loader_fixture.h"
@@ -134,11 +135,15 @@ TEST_F(LoaderManualWindowTest, ClosingSendsBothSpeedsAgain) {
     // Without a back-up plate its controls are off.
     for (int tag = 8; tag <= 12; ++tag)
         EXPECT_FALSE(control<QWidget>(panelWindow(), tag)->isEnabled()) << tag;
+    // The loader panel's button that opened the manual panel.
+    machine::LoaderPanel& loaderPanel = machine::createLoaderPanel(0);
+    SetLoaderButton(7, 1);
     const std::size_t before = loader->words().size();
     control<QAbstractButton>(panelWindow(), 1)->click();
     EXPECT_EQ(machine::Is_LoaderManu(), 0);
     EXPECT_EQ(wordsSince(before, "LS2=200"), (std::vector<std::string>{"LS1=500", "LS2=200"}));
-    EXPECT_TRUE(called("loader button 7,0"));
+    EXPECT_EQ(loaderPanel.control(7).state, 0) << "the button goes off with the manual panel";
+    machine::disposeLoaderPanel();
     EXPECT_EQ(machine::Close_LoaderManu(), 0) << "already closed";
 }
 

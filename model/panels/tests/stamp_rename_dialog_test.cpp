@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/ui/dialog_items.h"
 
@@ -21,7 +23,14 @@ protected:
         auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
         palette.findSameNameNode = [this](CSpList*, const char* name) { return listed.count(name) != 0; };
         palette.separateChar = [] { return '/'; };
-        palette.listSeparator = [](CSpList*) { return '|'; };
+        // A palette column, whose own separator the dialog reads.
+        column = std::make_unique<CSpList>(nullptr, Rect{0, 0, 100, 150});
+        column->separator = '|';
+        list = column.get();
+    }
+    void TearDown() override {
+        column.reset();
+        StampTest::TearDown();
     }
 
     // Types the text into the field and reports whether OK is enabled.
@@ -40,11 +49,9 @@ protected:
     }
 
     std::set<std::string> listed;
-    CSpList* const list = reinterpret_cast<CSpList*>(&listTag_);
     hooks::Hooks<model::StampPaletteHooks>::Scoped palette_;
-
-private:
-    long listTag_ = 0;
+    std::unique_ptr<CSpList> column;
+    CSpList* list = nullptr;
 };
 
 struct Typed {

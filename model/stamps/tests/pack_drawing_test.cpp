@@ -1,5 +1,6 @@
 // Drawing packs into a port: where each child's frame goes and in which style, the NG-only view,
 // drawing into another rectangle, and the parent triangle.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "model/objects/undo.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/qd_wrappers.h"
 
 namespace q7n::test {
 namespace {
@@ -35,11 +38,6 @@ struct FrameCall {
     int angle, dh, dv;
 };
 
-struct PathCall {
-    std::vector<Point> points;
-    float r, g, b;
-};
-
 class PackDrawingTest : public PackTest {
 protected:
     void SetUp() override {
@@ -62,9 +60,6 @@ protected:
             zoomCalls.push_back(level);
         };
         ::tvRect = PDR(0, 0, 200, 400);
-        h.fillPath = [this](CGrafPtr, const Point* p, int n, Rect, float red, float green, float blue) {
-            paths.push_back({std::vector<Point>(p, p + n), red, green, blue});
-        };
     }
     void TearDown() override {
         MyDisposeGWorld(port);
@@ -79,6 +74,12 @@ protected:
         DrawSymbolObj(nullptr, p, 0);
         return p;
     }
+    // The port's pixel (red, green, blue).
+    std::array<int, 3> rgbAt(int v, int h) const {
+        PixMapHandle pm = GetGWorldPixMap(port);
+        const auto* px = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 4 * h;
+        return {px[1], px[2], px[3]};
+    }
 
     GWorldPtr port = nullptr;
     OBJ** a = nullptr;
@@ -86,7 +87,6 @@ protected:
     std::vector<FrameCall> frames;
     std::vector<short> colours, pens;
     std::vector<unsigned char> zoomCalls;
-    std::vector<PathCall> paths;
     short pen = 1;
     short zoom = -1;
 };
@@ -244,6 +244,8 @@ TEST_F(PackDrawingTest, TheFirstChildOfAFollowingPackCarriesTheTriangle) {
         float r, g, b;
         short side;
     };
+    hooks::Hooks<PortContextHooks>::Scoped contexts;
+    qd::registerPortContexts(); // the triangle is filled through a context over the port
     const Case cases[] = {
         {"no follow parents", false, false, 0, 0, 0, 0, 0},
         {"cyan without anchor keys", true, false, 0, 0.0f, 0.9f, 0.9f, 4},
@@ -252,26 +254,29 @@ TEST_F(PackDrawingTest, TheFirstChildOfAFollowingPackCarriesTheTriangle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        paths.clear();
         frames.clear();
+        // A fresh port for each case.
+        MyDisposeGWorld(port);
+        const Rect bounds{0, 0, 300, 400};
+        ASSERT_EQ(MyNewGWorld(&port, 32, &bounds), noErr);
+        const std::array<int, 3> untouched = rgbAt(299, 0);
         zoom = c.zoomState;
         OBJ** pack = settledPack();
         (**pack).flags |= kObjFlagPackGeometryMark;
         if (c.followParents) follow(pack);
         if (c.anchorKey) setAnchorKey(record(pack), 1, 2);
         DrawSymbolObj(port, pack, 0);
+        ASSERT_GE(frames.size(), 2u);
+        // The triangle fills the frame's top-right corner with its two sides of `side` pixels.
+        const auto inCorner = [&](const Rect& f) { return rgbAt(f.top, f.right - 1); };
+        const auto belowFour = [&](const Rect& f) { return rgbAt(f.top + 4, f.right - 1); };
         if (!c.followParents) {
-            EXPECT_TRUE(paths.empty());
+            EXPECT_EQ(inCorner(frames[0].r), untouched);
         } else {
-            ASSERT_EQ(paths.size(), 1u) << "only the first child";
-            ASSERT_FALSE(frames.empty());
-            const Rect f = frames[0].r;
-            const std::vector<Point> want{Point{f.top, f.right}, Point{f.top, short(f.right - c.side)},
-                                          Point{short(f.top + c.side), f.right}};
-            EXPECT_EQ(std::memcmp(paths[0].points.data(), want.data(), sizeof(Point) * 3), 0);
-            EXPECT_FLOAT_EQ(paths[0].r, c.r);
-            EXPECT_FLOAT_EQ(paths[0].g, c.g);
-            EXPECT_FLOAT_EQ(paths[0].b, c.b);
+            const std::array<int, 3> colour{int(c.r * 255), int(c.g * 255), int(c.b * 255)};
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(inCorner(frames[0].r)[i], colour[i], 2) << i;
+            EXPECT_EQ(belowFour(frames[0].r) == untouched, c.side == 4);
+            EXPECT_EQ(inCorner(frames[1].r), untouched) << "only the first child";
         }
         (*gPreH)[kPrefPackOptions] = 0;
         disposeObj(pack);

@@ -1,9 +1,12 @@
 // Pack judgement through a test double of the per-object check.
 #include "model/stamps/tests/pack_fixture.h"
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "imaging/quartz/picture_handles.h"
+#include "platform/toolbox/image_codecs.h"
 
 namespace q7n::test {
 namespace {
@@ -284,14 +287,6 @@ TEST_F(PackJudgeTest, LastChildAndTheAllPacksWalk) {
 namespace q7n::test {
 namespace {
 
-// The blue (ARGB byte 3) and red (byte 1) of a pixel of a 32-bit world, in the world's own
-// coordinates (0, 0 at its top-left corner).
-std::pair<int, int> blueAndRed(GWorldPtr world, int h, int v) {
-    PixMapHandle pm = GetGWorldPixMap(world);
-    const auto* px = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 4 * h;
-    return {px[3], px[1]};
-}
-
 TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     OBJ** pack = threeChildPack();
     settle(pack);
@@ -315,32 +310,32 @@ TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     (**ng).errPic = HandleToId(reinterpret_cast<Handle>(MakeErrPic(blue, blueBounds)));
     DisposeGWorld(blue);
     ASSERT_NE(q7n::obj::errPic(ng), nullptr);
-    Rect worldBounds{};
-    std::pair<int, int> atChild{}, between{};
-    auto& h = hooks::Hooks<model::PackHooks>::get();
-    h.makeErrPic = [&](GWorldPtr world, Rect r) {
-        worldBounds = r;
-        const Rect at = (**ng).rect;
-        atChild = blueAndRed(world, (at.left + at.right) / 2 - r.left, (at.top + at.bottom) / 2 - r.top);
-        between = blueAndRed(world, at.left - 5 - r.left, (at.top + at.bottom) / 2 - r.top);
-        Handle jpeg = NewHandleClear(4);
-        (*jpeg)[0] = char(0xFF); // the start of a JPEG stream
-        (*jpeg)[1] = char(0xD8);
-        return jpeg;
-    };
     (**pack).ngCode = 5; // an ordinary code is reset first
     SymObject(pack, kSymNgPicture, nullptr);
+    // The pack's NG picture: a JPEG of the pack's rectangle.
+    Handle made = q7n::obj::errPic(pack);
+    ASSERT_NE(made, nullptr);
+    const auto picture = codec::decodeJpeg(
+        std::span(reinterpret_cast<const std::uint8_t*>(*made), std::size_t(GetHandleSize(made))));
+    ASSERT_TRUE(picture);
+    const Rect packR = q7n::pack::packRect(rec(pack));
+    ASSERT_EQ(picture->width, packR.right - packR.left);
+    ASSERT_EQ(picture->height, packR.bottom - packR.top);
+    auto blueAndRedAt = [&](int h, int v) {
+        const std::uint8_t* px = picture->row(v - packR.top) + 4 * (h - packR.left);
+        return std::pair<int, int>{px[3], px[1]};
+    };
+    const Rect at = (**ng).rect;
+    const auto atChild = blueAndRedAt((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    const auto between = blueAndRedAt(at.left - 5, (at.top + at.bottom) / 2);
     EXPECT_GT(atChild.first, 200) << "the child's NG picture is drawn at the child's rectangle";
     EXPECT_LT(atChild.second, 60);
     EXPECT_FALSE(between.first > 200 && between.second < 60) << "and nowhere beside it";
-    Rect packR = q7n::pack::packRect(rec(pack));
-    EXPECT_EQ(std::memcmp(&worldBounds, &packR, sizeof packR), 0);
     EXPECT_TRUE((**pack).flags & kObjFlagNG);
     EXPECT_EQ((**pack).ngCode, 58);
     SInt16 packSub = 0;
     std::memcpy(&packSub, reinterpret_cast<char*>(*pack) + kObjNgSubCode, 2);
     EXPECT_EQ(packSub, 4);
-    EXPECT_NE(q7n::obj::errPic(pack), nullptr);
 }
 
 TEST_F(PackJudgeTest, AnOkPackTakesTheLengthMeasurementResult) {

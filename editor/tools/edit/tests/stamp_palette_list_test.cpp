@@ -272,7 +272,6 @@ TEST_F(PaletteList, TheRenameDialogAsksTheListThroughTheRegisteredSlots) {
     auto& slots = hooks::Hooks<model::StampPaletteHooks>::get();
     EXPECT_TRUE(slots.findSameNameNode(column(1), "x"));
     EXPECT_FALSE(slots.findSameNameNode(column(1), "A:x"));
-    EXPECT_EQ(slots.listSeparator(column(1)), '/');
     OBJ** later = stamp(9, "B");
     hooks::Hooks<files::EditingFileHooks>::get().setupStampNameList();
     EXPECT_EQ(CSpList::getStampFromSearchList(9), later);
