@@ -19,7 +19,6 @@ endif()
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
     checks.measure.flexiPCB.displayResult
-    checks.color.replaceColorEdit.cameraWindowPort
     files.barcode.hasNumberOfFile
     files.camera.getDOALSysRestrainLevel
     files.panels.saveImage
