@@ -19,17 +19,6 @@ endif()
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
     checks.measure.flexiPCB.displayResult
-    files.barcode.hasNumberOfFile
-    files.camera.getDOALSysRestrainLevel
-    files.panels.saveImage
-    files.programList.beep
-    files.shell.addRecentFile
-    files.shell.userLevel
-    files.variations.addObjectId
-    files.variations.closeVariation
-    files.variations.isVariationFile
-    files.variations.loadVariationFile
-    files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
     inspection.codeReading.MatchNumberOfFile
     inspection.codeReading.MatchNumberOfFile2
