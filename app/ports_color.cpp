@@ -57,10 +57,9 @@ void registerColorCheckPorts() {
         else
             QGuiApplication::setOverrideCursor(*cursor);
     };
-    // The replace-colour editor follows the board view's selection, draws its frames into the main
-    // window (which shows the camera) and brings its test results there.
+    // The replace-colour editor follows the pointer over the main window (which shows the camera)
+    // and brings its test results there.
     auto& replace = color::replaceColorEditHooks();
-    replace.cameraWindowPort = []() -> CGrafPtr { return gMainWin ? GetWindowPort(gMainWin) : nullptr; };
     replace.mouseInMainWindow = [](Point* where) {
         const Point mouse = mouseInMainWindow();
         if (where) *where = mouse;

@@ -31,6 +31,7 @@
 #include "editor/globalview/vr_screen.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "files/model_variation.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_load.h"
@@ -243,7 +244,7 @@ void doNew(WindowRef window) {
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
     boardview::clearAllObj();
-    hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
+    files::closeVariationFile();
     gFs.name[0] = 0;
     setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);

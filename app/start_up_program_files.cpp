@@ -101,14 +101,9 @@
 
 namespace q7n::app {
 
-// The recent-file list: every open and save records its program, the program's note and lot
-// reach the configuration texts, the barcode number of the loaded program is asked from it, the list file is
-// read with the preferences and written with them, and the recent-files menu is built from it.
+// The recent-file list: the list file is read with the preferences and written with them, and the
+// recent-files menu is built from it.
 void registerRecentFiles() {
-    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
-        AddRecentList(&file);
-    };
-    hooks::Hooks<files::BarcodeFileHooks>::get().hasNumberOfFile = [] { return ::hasNumberOfFile(); };
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
     line.inlineConveyor = [] { return ::GetVelkoraInlineType() != 0; };
@@ -125,14 +120,13 @@ void registerRecentFiles() {
 }
 
 // Programs kept in memory: the information line counts their memory, the programs menu is built
-// from them, and their switches flush the main window, beep and ask the shell's save questions.
+// from them, and their switches flush the main window and ask the shell's save questions.
 void registerKeptPrograms() {
     hooks::Hooks<model::ObjectEditHooks>::get().keptProgramsSize = [] {
         return std::int64_t(GetProgKeepSize());
     };
     auto& list = hooks::Hooks<files::ProgListHooks>::get();
     list.flushMainWindow = [](WindowRef window) { doFlush(window); };
-    list.beep = [] { ::sysbeep(); };
     list.offerSave = [](WindowRef window) { return saveBefor(window); };
     // Save As: the save with no file name asks for one; the file saved becomes the program's.
     list.saveAs = [](WindowRef window) {
@@ -164,19 +158,9 @@ void registerVariationCommands() {
     shell.updateMap = [] { updateMap(); };
 }
 
-// Model variations: the loader's and the writer's calls, and the main window's title naming the
-// applied variation (none: the program's own title again).
+// Model variations: the main window's title naming the applied variation (none: the program's own
+// title again).
 void registerModelVariations() {
-    auto& variations = hooks::Hooks<files::VariationFileHooks>::get();
-    variations.isVariationFile = [](FSSpec& file, FSSpec* program) {
-        return files::isVariationFile(&file, program) != 0;
-    };
-    variations.loadVariationFile = [](const FSSpec& file) { files::loadVariationFile(&file); };
-    variations.closeVariation = [] { files::closeVariationFile(); };
-    variations.addObjectId = [](OBJ** obj) { files::addObjectId(obj); };
-    variations.saveVariationFile = [](const FSSpec& before, const FSSpec& now) {
-        files::saveVariationFile(&before, &now);
-    };
     // The applied variation's name wins on the main window's title bar; the stored title stays the
     // program's.
     hooks::Hooks<files::VariationWindowHooks>::get().setDisplayTitle =

@@ -40,8 +40,6 @@ void registerBoardSizeStartUp() {
 }
 
 void registerStampListStartUp() {
-    // The loader asks for the operator's level before it repairs a program.
-    hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
     // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
     auto& stampList = hooks::Hooks<model::StampListHooks>::get();
     stampList.openStampFile = [] { return openStampFile() > 0; };

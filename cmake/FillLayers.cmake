@@ -18,21 +18,7 @@ endif()
 # The fills still made this way, by bag and slot. The list only shrinks: a fill found that is not
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
-    checks.chipPanels.gridCheckNG_Rect
-    checks.chipPanels.gridGlobal_match
     checks.measure.flexiPCB.displayResult
-    checks.color.replaceColorEdit.cameraWindowPort
-    files.barcode.hasNumberOfFile
-    files.camera.getDOALSysRestrainLevel
-    files.panels.saveImage
-    files.programList.beep
-    files.shell.addRecentFile
-    files.shell.userLevel
-    files.variations.addObjectId
-    files.variations.closeVariation
-    files.variations.isVariationFile
-    files.variations.loadVariationFile
-    files.variations.saveVariationFile
     inspection.boardView.CaptreZoomUnZoom
     model.store.pictureToJpeg
     model.store.turnPicture)

@@ -1,13 +1,11 @@
 // The one instance of each bag of the files layer's upward calls.
 #include "files/file_hooks.h"
 
-Q7N_HOOK_BAG(q7n::files::ShellFileHooks)
 Q7N_HOOK_BAG(q7n::files::MainWindowFileHooks)
 Q7N_HOOK_BAG(q7n::files::PanelFileHooks)
 Q7N_HOOK_BAG(q7n::files::BoardViewFileHooks)
 Q7N_HOOK_BAG(q7n::files::InspectionFileHooks)
 Q7N_HOOK_BAG(q7n::files::KeptProgramsFileHooks)
-Q7N_HOOK_BAG(q7n::files::VariationFileHooks)
 Q7N_HOOK_BAG(q7n::files::EditingFileHooks)
 Q7N_HOOK_BAG(q7n::files::LearnedDifferenceFileHooks)
 Q7N_HOOK_BAG(q7n::files::MachineFileHooks)

@@ -89,15 +89,6 @@ bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total);
 void plainCloseProgress();
 
-// The application shell: the recent-file list and the operator level. (The operator's abort is
-// the keyboard's getCommandPeriod, the auto-save timer this layer's updateSaveTime.)
-struct ShellFileHooks {
-    static constexpr const char* kHookBag = "files.shell";
-    Slot<void(const FSSpec&)> addRecentFile{"addRecentFile", [](const FSSpec&) {}};
-    // Operator user level (1: the level that skips the stamp-database check).
-    Slot<long()> userLevel{"userLevel", [] { return 0L; }};
-};
-
 // The main window: message line, a window titled (its title is read from the window toolkit,
 // platform/toolbox/window_toolkit.h), proxy icon and the controller's title with the object count,
 // and its mode (3 forbids automatic saving). The window itself is the shell's state
@@ -122,15 +113,10 @@ struct MainWindowFileHooks {
 // platform's file dialog (GetFile) over the files' own kind lists; false on cancel.
 bool plainSelectFile(FSSpec* chosen, short list);
 
-// The window toolkit's panels: the image saver, a new text document and the open panels. (The
-// save panels are the platform's PutFile, called directly.)
+// The window toolkit's panels: a new text document and the open panels. (The save panels are the
+// platform's PutFile and its image saver doSaveImage, called directly.)
 struct PanelFileHooks {
     static constexpr const char* kHookBag = "files.panels";
-    Slot<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage{
-        "saveImage", [](GWorldPtr, const Rect&, FSSpec*) {
-            Q7N_NOT_YET("doSaveImage");
-            return false;
-        }};
     Slot<void(std::string_view title, std::string_view text)> showTextDocument{
         "showTextDocument", [](std::string_view, std::string_view) {}};
     // The open panel for a file of the 'open' type list (300 programs and model variations, 299
@@ -193,21 +179,6 @@ struct KeptProgramsFileHooks {
     Slot<bool()> willCrash{"willCrash", [] { return false; }};
 };
 
-// Model variations: whether a file is a variation (and of which program), loading and closing
-// the open variation, an object's variation id, the variations saved beside a new file.
-struct VariationFileHooks {
-    static constexpr const char* kHookBag = "files.variations";
-    // A program opened with a variation folder answers true with `program` set to it and `file`
-    // turned into the folder's master file.
-    Slot<bool(FSSpec& file, FSSpec* program)> isVariationFile{"isVariationFile",
-                                                              [](FSSpec&, FSSpec*) { return false; }};
-    Slot<void(const FSSpec& variation)> loadVariationFile{"loadVariationFile", [](const FSSpec&) {}};
-    Slot<void()> closeVariation{"closeVariation", [] {}};
-    Slot<void(OBJ** obj)> addObjectId{"addObjectId", [](OBJ**) {}};
-    Slot<void(const FSSpec& before, const FSSpec& now)> saveVariationFile{
-        "saveVariationFile", [](const FSSpec&, const FSSpec&) {}};
-};
-
 // The editing tools: the stamp name list. (The size check of a turn and the object rebuilt from
 // its stamp are the model's checkEqualRect and doEqualToStamp, called directly.)
 struct EditingFileHooks {
@@ -238,13 +209,12 @@ struct MachineFileHooks {
     Slot<long()> controllerType{"controllerType", [] { return 0L; }};
 };
 
-// Camera, lighting and Z axis: the DOAL restrain level of the system, the program's level set,
+// Camera, lighting and Z axis: the program's DOAL restrain level set,
 // the program's side lighting byte, the restrain level of white as saved, what the program needs
 // of the up-down camera (0 none, 2, 3), the Z focus flags of a side's objects, and the live
 // view's width and height.
 struct CameraFileHooks {
     static constexpr const char* kHookBag = "files.camera";
-    Slot<long()> getDOALSysRestrainLevel{"getDOALSysRestrainLevel", [] { return 0L; }};
     Slot<void(long level)> setRestrainWhitePercent{"setRestrainWhitePercent", [](long) {}};
     Slot<void(UInt8 value)> setDOALSideFromConfig{"setDOALSideFromConfig", [](UInt8) {}};
     Slot<UInt8()> restrainWhitePercent{"restrainWhitePercent", [] { return UInt8(0); }};
@@ -302,12 +272,9 @@ struct MeasurementFileHooks {
     Slot<void()> areaTypeUniVersionUp{"areaTypeUniVersionUp", [] {}};
 };
 
-// Program change by barcode and the roll printer: whether a barcode number file is assigned (no
-// owner: the question is not asked), the barcode reading reset, the note and lot texts written
-// into myConfig, the roll printer's barcode number and sheet text emptied.
+// The roll printer: its barcode number and sheet text emptied.
 struct BarcodeFileHooks {
     static constexpr const char* kHookBag = "files.barcode";
-    Slot<bool()> hasNumberOfFile{"hasNumberOfFile", [] { return true; }};
     Slot<void()> clearRollPrinterSheet{"clearRollPrinterSheet", [] {}};
     Slot<void()> clearRollPrinterBarcode{"clearRollPrinterBarcode", [] {}};
 };
@@ -349,13 +316,11 @@ struct StampDatabaseHooks {
 
 } // namespace q7n::files
 
-extern template class q7n::hooks::Hooks<q7n::files::ShellFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::MainWindowFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::PanelFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::BoardViewFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::InspectionFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::KeptProgramsFileHooks>;
-extern template class q7n::hooks::Hooks<q7n::files::VariationFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::EditingFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::LearnedDifferenceFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::MachineFileHooks>;

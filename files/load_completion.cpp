@@ -7,11 +7,13 @@
 #include <string>
 
 #include "files/barcode_change.h"
+#include "files/model_variation.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/program_save.h"
+#include "files/recent_files.h"
 #include "files/uuid_dict_file.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
@@ -23,6 +25,7 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/system_levels.h"
 #include "model/shell_state.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/pack_geometry.h"
@@ -204,8 +207,8 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         DebugPrintfWithTime("[File Operation] damaged file kept untitled: %s", path.c_str());
     } else if (outcome.objectsRead > 0) {
         gFs = *spec;
-        Hooks<ShellFileHooks>::get().addRecentFile(outcome.file);
-        if (outcome.variation.name[0]) Hooks<VariationFileHooks>::get().loadVariationFile(outcome.variation);
+        AddRecentList(&outcome.file);
+        if (outcome.variation.name[0]) loadVariationFile(&outcome.variation);
     }
 
     // Pictures stored unturned, SOLD objects without mask, the recorded centres and the dates of
@@ -295,7 +298,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     Hooks<WholeBoardFileHooks>::get().loadVSForFile(outcome.file);
     Hooks<WholeBoardFileHooks>::get().offsetForLargeScreen();
 
-    long level = camera.getDOALSysRestrainLevel();
+    long level = GetDOALSysRestrainLevel();
     if (outcome.featureWord >= kFeatureDOALLevels) {
         if (const UInt8 own = q7n::config::get<UInt8>(kConfigRestrainLevel); own != 0) level = own;
         if (success) camera.setDOALSideFromConfig(q7n::config::get<UInt8>(kConfigDoalSide));
@@ -334,7 +337,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     if (outcome.dbAlert10) Hooks<StampDatabaseHooks>::get().showAlert(10);
 
     const bool barcodeChange = (q7n::prefs::read<UInt8>(kPrefBarcodeFlags) & 0x80) != 0;
-    if (barcodeChange && !Hooks<BarcodeFileHooks>::get().hasNumberOfFile()) {
+    if (barcodeChange && !hasNumberOfFile()) {
         char text[1024] = {};
         GetCStringsByKey("no barcode number is assigned.", text);
         Str255 message, ok, none;
@@ -407,7 +410,7 @@ UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& out
     if (outcome.aborted) {
         clearProgramObjects();
         Hooks<MainWindowFileHooks>::get().titleWindow(window, getCStrings(131, 1));
-        Hooks<VariationFileHooks>::get().closeVariation();
+        closeVariationFile();
         if (outcome.dbStarted) Hooks<StampDatabaseHooks>::get().waitLatestStampDate();
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "files/program_file.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -51,7 +52,7 @@ Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
     SetGWorld(savedPort, savedDevice);
     FSSpec local{};
     FSSpec* out = spec ? spec : &local;
-    Hooks<PanelFileHooks>::get().saveImage(world, bounds, out);
+    doSaveImage(world, &bounds, out);
     DisposeGWorld(world);
     // A cancelled or failed save is the image saver's to report; the result stays true.
     return true;

@@ -1,8 +1,9 @@
 // Screen pictures and the program open panel.
 //
 // The panels are the window toolkit's; the logic here is headless and the presentation goes
-// through the panel hooks (PanelFileHooks, file_hooks.h). While no toolkit is registered, no panel
-// is shown: choosing a file is a cancel and the image saver only writes a log line.
+// through the panel hooks (PanelFileHooks, file_hooks.h) and the platform's image saver
+// (doSaveImage, platform/qd/snapshot_files.h). While no toolkit is registered, no panel is shown:
+// choosing a file is a cancel and the image saver writes nothing.
 #pragma once
 
 #include <span>

@@ -18,6 +18,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/settings/system_levels.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
@@ -27,6 +28,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/sounds.h"
 
 Q7N_HOOK_BAG(q7n::files::ProgListHooks)
 
@@ -309,7 +311,7 @@ short LoadProg(char* name) {
 
     using q7n::files::CameraFileHooks;
     auto& camera = Hooks<CameraFileHooks>::get();
-    long level = camera.getDOALSysRestrainLevel();
+    long level = GetDOALSysRestrainLevel();
     if (const auto own = q7n::config::get<SInt8>(kConfigRestrainLevel); own != 0) level = own;
     camera.setRestrainWhitePercent(level);
     camera.setDOALSideFromConfig(q7n::config::get<UInt8>(kConfigDoalSide));
@@ -520,7 +522,7 @@ bool DoMenuItemProg(const std::vector<RecentMenuItem>& menu, short item, char* c
         return LoadProg(currentName) == 0;
     }
     if (name == currentName || !FindProgNode(name.c_str())) {
-        Hooks<ProgListHooks>::get().beep();
+        ::sysbeep();
         return false;
     }
     Str255 message{};

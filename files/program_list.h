@@ -81,13 +81,12 @@ public:
 };
 
 // What the kept programs ask of the application shell: the main window's flush after a switch
-// (which resets the modified counters and undo), the beep, the save question of the shell (0 the
+// (which resets the modified counters and undo), the save question of the shell (0 the
 // save failed, 1 saved or nothing to save, 2 declined) and the Save As path (true when saved).
 // Without a shell nothing is flushed, the save question is declined and nothing is saved.
 struct ProgListHooks {
     static constexpr const char* kHookBag = "files.programList";
     q7n::hooks::Slot<void(WindowRef window)> flushMainWindow{"flushMainWindow", [](WindowRef) {}};
-    q7n::hooks::Slot<void()> beep{"beep", [] {}};
     q7n::hooks::Slot<short(WindowRef window)> offerSave{"offerSave", [](WindowRef) { return short(2); }};
     q7n::hooks::Slot<bool(WindowRef window)> saveAs{"saveAs", [](WindowRef) { return false; }};
 };

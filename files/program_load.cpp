@@ -12,10 +12,12 @@
 
 #include "files/file_hooks.h"
 #include "files/load_completion.h"
+#include "files/model_variation.h"
 #include "files/open_panel.h"
 #include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
+#include "files/recent_files.h"
 #include "files/record_convert.h"
 #include "files/stamp_library.h"
 #include "files/uuid_dict_file.h"
@@ -31,6 +33,7 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life.h"
@@ -641,7 +644,7 @@ void applyInlinePreferenceWords(std::uint8_t* table) {
 void startStampDatabaseCheck(Reading& rd, bool* alert10, bool* started) {
     auto& db = Hooks<StampDatabaseHooks>::get();
     if (!(rd.feature & kFeatureStampDatabase)) return;
-    if (Hooks<ShellFileHooks>::get().userLevel() == 1) return;
+    if (getUserLevel() == 1) return;
     if (db.checkDBUpdate() < 1) return;
     char name[kConfigTextSize + 1] = {};
     char category[kConfigTextSize + 1] = {};
@@ -849,12 +852,12 @@ UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* varia
         }
         if (type == kVariationFileType) {
             FSSpec program{};
-            if (Hooks<VariationFileHooks>::get().isVariationFile(*spec, &program)) {
+            if (isVariationFile(spec, &program) != 0) {
                 recognised = true;
                 if (sameAsTitle(window, program)) {
-                    Hooks<VariationFileHooks>::get().closeVariation();
-                    Hooks<ShellFileHooks>::get().addRecentFile(*spec);
-                    Hooks<VariationFileHooks>::get().loadVariationFile(*spec);
+                    closeVariationFile();
+                    AddRecentList(spec);
+                    loadVariationFile(spec);
                     *loadedVariation = true;
                     return 1;
                 }
@@ -868,7 +871,7 @@ UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* varia
     }
     if (!recognised) {
         FSSpec program{};
-        if (Hooks<VariationFileHooks>::get().isVariationFile(*spec, &program)) {
+        if (isVariationFile(spec, &program) != 0) {
             *variation = *spec;
             *spec = program;
         }
@@ -1189,7 +1192,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     }
 
     // Reading: the program in memory is replaced.
-    Hooks<VariationFileHooks>::get().closeVariation();
+    closeVariationFile();
     Hooks<BoardViewFileHooks>::get().hideZoomObjects();
     clearProgramObjects();
     if (fromDialog) ::DeleteProgNode(spec);

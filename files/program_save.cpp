@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "files/file_hooks.h"
+#include "files/model_variation.h"
 #include "files/open_panel.h"
 #include "files/program_records.h"
 #include "files/program_writer.h"
@@ -595,7 +596,7 @@ void prepareObject(OBJ** o, long side) {
     if (side == kSideStamp)
         std::memset((**o).objId, 0, sizeof(**o).objId);
     else
-        Hooks<VariationFileHooks>::get().addObjectId(o);
+        addObjectId(o);
 }
 
 // An object of a board side hidden for the moment before the save is hidden again.
@@ -908,8 +909,8 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         ::deleteDictFSSpec(&saved);
     }
     if (!inner) {
-        if (success) Hooks<ShellFileHooks>::get().addRecentFile(saved);
-        if (success) Hooks<VariationFileHooks>::get().saveVariationFile(before, saved);
+        if (success) AddRecentList(&saved);
+        if (success) saveVariationFile(&before, &saved);
     }
     if (!success) snapshot.restore();
     if (!inner) {

@@ -30,9 +30,6 @@ void registerServices() {
     auto& files = hooks::Hooks<files::MachineFileHooks>::get();
     files.inlineLoaderType = [] { return GetVelkoraInlineType(); };
     files.controllerType = [] { return gContType; };
-    hooks::Hooks<files::CameraFileHooks>::get().getDOALSysRestrainLevel = [] {
-        return GetDOALSysRestrainLevel();
-    };
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.readMMCBMoveLimit = [](short axis) { return readMMCBMoveLimit(axis); };
     settings.initVelkoraInlineParam = [] { InitVelkoraInlineParam(); };

@@ -22,7 +22,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/file_hooks.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
@@ -39,12 +38,8 @@ constexpr int kJpegQuality = 50;
 
 QPointer<QFileDialog> gSnapshotPanel;
 
-struct SavedSnapshotHooks {
-    qd::SnapshotHooks snapshots;
-    files::PanelFileHooks panels;
-};
-std::unique_ptr<SavedSnapshotHooks>& savedSnapshotHooks() {
-    static std::unique_ptr<SavedSnapshotHooks> saved;
+std::unique_ptr<qd::SnapshotHooks>& savedSnapshotHooks() {
+    static std::unique_ptr<qd::SnapshotHooks> saved;
     return saved;
 }
 
@@ -436,8 +431,7 @@ std::optional<std::filesystem::path> runOpenPanel(const std::string& title) {
 void registerQtSnapshots() {
     auto& saved = savedSnapshotHooks();
     if (saved) return;
-    saved = std::make_unique<SavedSnapshotHooks>(SavedSnapshotHooks{
-        hooks::Hooks<qd::SnapshotHooks>::get(), hooks::Hooks<files::PanelFileHooks>::get()});
+    saved = std::make_unique<qd::SnapshotHooks>(hooks::Hooks<qd::SnapshotHooks>::get());
     auto& s = hooks::Hooks<qd::SnapshotHooks>::get();
     s.savePanel = runSavePanel;
     s.openPanel = runOpenPanel;
@@ -448,18 +442,12 @@ void registerQtSnapshots() {
         return short(tv.right - tv.left);
     };
     s.boardWorld = [] { return gWorld; };
-    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [](GWorldPtr world, const Rect& bounds,
-                                                              FSSpec* spec) {
-        doSaveImage(world, &bounds, spec);
-        return true;
-    };
 }
 
 void unregisterQtSnapshots() {
     auto& saved = savedSnapshotHooks();
     if (!saved) return;
-    hooks::Hooks<qd::SnapshotHooks>::set(saved->snapshots);
-    hooks::Hooks<files::PanelFileHooks>::set(saved->panels);
+    hooks::Hooks<qd::SnapshotHooks>::set(*saved);
     saved.reset();
 }
 

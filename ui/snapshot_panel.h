@@ -1,8 +1,7 @@
 // The window toolkit's side of the snapshot files: the save panel with its format pop-up (a Qt
 // file dialog, never the desktop's native one, so that tests can drive it), the open panel for a
 // picture, and the encoders of the five snapshot formats. registerQtSnapshots fills the snapshot
-// hooks (platform/qd/snapshot_files.h) and the open panel's image saver (doSaveImage). Main
-// thread only.
+// hooks (platform/qd/snapshot_files.h). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -37,8 +37,6 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         app::registerStartUp();
-        // The opened test program stays out of the recent list that later tests read.
-        hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
         // Recorded answers again: the start-up list gives the alerts their windows.
         answers = std::make_unique<RecordingPresenter>();
         hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [](WindowRef, std::string_view) {};
@@ -69,7 +67,6 @@ protected:
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<model::BoardSizeHooks>::Scoped sizeScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
-    hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;

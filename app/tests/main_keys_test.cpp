@@ -451,9 +451,10 @@ TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
 // in A) once it and its companion exist; without them nothing is opened.
 TEST_F(MainKeysTest, TheSideSwitchOfADoubleSidedModelOpensTheOtherSidesProgram) {
     const test::ScopedValue<SInt32> doubleSided(gIsDoubleSideModel, 1);
-    // The opened program stays out of the recent list that later tests read.
-    hooks::Hooks<files::ShellFileHooks>::Scoped shell;
-    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
+    // The opened program's record in the recent list goes with the test.
+    struct DropRecentList {
+        ~DropRecentList() { DisposeRecentListClass(); }
+    } dropRecentList;
     test::TempRoot root;
     const std::vector<std::uint8_t> bytes = test::oneObjectProgram();
     for (const char* side : {"A", "B"}) {

@@ -4,6 +4,10 @@
 // things scripted.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -46,10 +50,12 @@
 #include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/services/operator_files.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/user_defaults.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -60,6 +66,8 @@
 #include "tests/support/test_support.h"
 #include "ui/panels/frame_colour_window.h"
 #include "ui/qt/about_window_impl.h"
+#include "ui/qt/snapshot_panel_impl.h"
+#include "ui/snapshot_panel.h"
 
 namespace q7n::test {
 namespace {
@@ -529,17 +537,50 @@ TEST_F(MenuActions, SaveImageWritesTheTVRectangleOfTheMainWindow) {
     char standIn = 0;
     const ScopedValue<WindowRef> window(gMainWin, reinterpret_cast<WindowRef>(&standIn));
     qd::gMainWindowPort = qd::MainWindowPort{gMainWin, port};
-    std::vector<std::pair<int, int>> sizes;
-    std::vector<UInt32> corners;
-    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [&](GWorldPtr world, const Rect& bounds, FSSpec*) {
-        sizes.emplace_back(bounds.right - bounds.left, bounds.bottom - bounds.top);
-        corners.push_back(load32(pixelAddress(GetGWorldPixMap(world), 0, 0)) & 0x00FFFFFFu);
-        return true;
-    };
+    // The operator saves the picture as a PNG file (format 4) into the test's folder; the panel's
+    // choices it remembers are given back afterwards.
+    struct KeepSnapshotChoices {
+        std::optional<plist::Value> name = UserDefaults::standard().object(qd::kSnapFileNameKey);
+        std::optional<plist::Value> type = UserDefaults::standard().object(qd::kSnapFileTypeKey);
+        ~KeepSnapshotChoices() {
+            for (const auto& [key, value] :
+                 {std::pair{qd::kSnapFileNameKey, name}, std::pair{qd::kSnapFileTypeKey, type}})
+                value ? UserDefaults::standard().set(key, *value) : UserDefaults::standard().remove(key);
+        }
+    } keepChoices;
+    // The toolkit's save panel, as the application registers it at start-up.
+    struct QtSnapshots {
+        bool registered = !hooks::Hooks<qd::SnapshotHooks>::get().savePanel.isSet();
+        QtSnapshots() {
+            if (registered) ui::registerQtSnapshots();
+        }
+        ~QtSnapshots() {
+            if (registered) ui::unregisterQtSnapshots();
+        }
+    } snapshots;
+    const std::filesystem::path folder = root.path() / "pictures";
+    std::filesystem::create_directories(folder);
+    bool offered = false;
+    QTimer operatorAnswers;
+    operatorAnswers.setSingleShot(true);
+    QObject::connect(&operatorAnswers, &QTimer::timeout, [&] {
+        QFileDialog* dialog = ui::openSnapshotPanel();
+        if (dialog == nullptr) return;
+        offered = true;
+        dialog->findChild<QComboBox*>("snapshotFormat")->setCurrentIndex(4);
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QStringLiteral("view.png"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    operatorAnswers.start(50);
     choose("Save image");
-    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{640, 480}}));
-    EXPECT_EQ(corners, std::vector<UInt32>{0x00FF0000u});
     DisposeGWorld(port);
+    ASSERT_TRUE(offered);
+    const QImage saved(QString::fromStdString((folder / "view.png").string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(640, 480));
+    EXPECT_EQ(saved.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(saved.pixel(1, 0), qRgb(255, 255, 255));
 }
 
 TEST_F(MenuActions, AboutOpensTheAboutWindowAndAClickOnItClosesIt) {

@@ -96,10 +96,6 @@ protected:
             title = t;
         };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
-        // Every open and save records its program, as the shell has it.
-        hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
-            AddRecentList(&file);
-        };
         // The operator picks the test's file in the platform's open dialog (nothing: cancels); the
         // dialog must offer it.
         hooks::Hooks<ui::UtilityHooks>::get().chooseFile =
@@ -133,7 +129,6 @@ protected:
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<ui::UtilityHooks>::Scoped dialogScope;
-    hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     hooks::Hooks<cocoa::DesktopHooks>::Scoped desktopScope;
@@ -333,7 +328,6 @@ TEST_F(RecentOpenTest, AnUnknownBarcodeTeachesTheChosenProgramItsNumber) {
 
     // A program chosen that has no record yet is opened all the same.
     DisposeRecentListClass();
-    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
     dialogChoice = program("Third");
     alerts.positions = {0};
     EXPECT_EQ(openByBarcode("ZX-10"), 1);

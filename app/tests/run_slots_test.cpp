@@ -653,23 +653,12 @@ TEST_F(RunSlots, TheChipCheckAnswersThePictureSearch) {
 }
 
 // The IC lead editor draws its body traps in the stamp kinds' path editor, placed in the window it
-// is asked for, and compares them on the path check's grid.
-TEST_F(RunSlots, TheICLeadEditorGetsThePathEditorAndItsGrid) {
-    auto& p = chip::chipPartsPorts();
+// is asked for.
+TEST_F(RunSlots, TheICLeadEditorGetsThePathEditor) {
     QWidget window;
-    std::unique_ptr<ui::PathEditor> editor = p.makePathEditor(&window);
+    std::unique_ptr<ui::PathEditor> editor = chip::chipPartsPorts().makePathEditor(&window);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->view()->parentWidget(), &window);
-    std::vector<std::uint8_t> black(16 * 16 * 4, 0), white(16 * 16 * 4, 255);
-    const vImage_Buffer a{black.data(), 16, 16, 64}, b{white.data(), 16, 16, 64};
-    Ptr cells = p.gridCheckNG_Rect(&a, &b, 2, 0.5f);
-    EXPECT_EQ(stampkinds::gridCellCount(cells), 4) << "every cell differs";
-    DisposePtr(cells);
-    // Halves of opposite shades match nowhere.
-    std::vector<std::uint8_t> left(16 * 16 * 4, 0), right(16 * 16 * 4, 0);
-    for (std::size_t i = 0; i < left.size(); ++i) (i % 64 < 32 ? left : right)[i] = 255;
-    const vImage_Buffer l{left.data(), 16, 16, 64}, r{right.data(), 16, 16, 64};
-    EXPECT_LT(p.gridGlobal_match(&l, &r), 0.5);
 }
 
 // The IC check draws an NG IC object's marks in the review view.

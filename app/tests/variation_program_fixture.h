@@ -18,8 +18,6 @@ class VariationProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        // The saved program stays out of the recent list that later tests read.
-        hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
         gPreH = NewHandleClear(kPrefersSize);
         files::closeVariationFile();
         ASSERT_EQ(q7n::fm::makeSpec(dir() / "P", &gFs), fnfErr);
@@ -51,7 +49,6 @@ protected:
     }
 
     hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
-    hooks::Hooks<files::ShellFileHooks>::Scoped fileShellScope;
 };
 
 } // namespace q7n::test

@@ -28,6 +28,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -43,6 +44,10 @@ CReplaceColorEdit* gReplaceColorEditClass = nullptr;
 
 ReplaceColorEditHooks& replaceColorEditHooks() {
     return hooks::Hooks<ReplaceColorEditHooks>::get();
+}
+
+CGrafPtr cameraWindowPort() {
+    return gMainWin ? GetWindowPort(gMainWin) : nullptr;
 }
 
 namespace {
@@ -417,7 +422,7 @@ void CReplaceColorEdit::AdjustMenu(ReplaceColorMenuState* menu) {
 
 void CReplaceColorEdit::DrawObjFrame() {
     if (EmptyRect(&objectRect)) return;
-    CGrafPtr port = replaceColorEditHooks().cameraWindowPort();
+    CGrafPtr port = cameraWindowPort();
     if (!port) return;
     Rect object = objectRect, area = replaceRect, sample = sampleRect;
     if (!boardWorldIsLiveFrame() && editObj && *editObj) {

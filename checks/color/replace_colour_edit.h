@@ -102,7 +102,7 @@ public:
 // ---- What the editor asks of the layers above it ----
 
 // The application fills the bag at start-up; until then there is no window, no board view
-// selection, no camera window and no main window to draw into.
+// selection and no main window to draw into.
 struct ReplaceColorEditHooks {
     static constexpr const char* kHookBag = "checks.color.replaceColorEdit";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -110,8 +110,6 @@ struct ReplaceColorEditHooks {
     // Shows the editor's window (made on first use); null when it cannot be made.
     Slot<ReplaceColorEditWindow*(OBJ** obj)> Open_ReplaceColorEdit{
         "Open_ReplaceColorEdit", [](OBJ**) -> ReplaceColorEditWindow* { return nullptr; }};
-    // The camera window's port, where the editor's frames are drawn; null without a camera window.
-    Slot<CGrafPtr()> cameraWindowPort{"cameraWindowPort", []() -> CGrafPtr { return nullptr; }};
     // The pointer in board-image coordinates; false while it is outside the main window.
     Slot<bool(Point* where)> mouseInMainWindow{"mouseInMainWindow", [](Point*) { return false; }};
     // Brings a world to the main window (the board image world, or the live-view rectangle at
@@ -121,6 +119,10 @@ struct ReplaceColorEditHooks {
     Slot<void()> invalPreviewRect{"invalPreviewRect", [] {}};
 };
 ReplaceColorEditHooks& replaceColorEditHooks();
+
+// The camera window's port, where the editor's frames are drawn: the main window's, which shows
+// the camera; null without a main window.
+CGrafPtr cameraWindowPort();
 
 // ---- The editor ----
 

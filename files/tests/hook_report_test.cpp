@@ -34,18 +34,18 @@ TEST(HookReport, ListsTheUnsetSlotsOnce) {
     Debug_Close();
     folders::reset();
     // An owner that registered one slot: it is not listed.
-    hooks::Hooks<files::ShellFileHooks>::Scoped shell;
-    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
+    hooks::Hooks<files::MeasurementFileHooks>::Scoped measurement;
+    hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset = [] {};
 
     logUnsetHooks();
     logUnsetHooks();
     const std::string text = logText();
-    EXPECT_EQ(count(text, "[hooks] files.shell unset: userLevel\n"), 1u);
+    EXPECT_EQ(count(text, "[hooks] files.measurement unset: areaTypeUniVersionUp\n"), 1u);
     EXPECT_EQ(count(text, "[hooks] files.boardView unset: closeStampList, hideZoomObjects, clearGlobalSide,"),
               1u);
     EXPECT_EQ(count(text, "[hooks] model.pack unset: checkObjOne,"), 1u);
     EXPECT_EQ(count(text, "[hooks] platform.alerts unset: runModal, runErrorWindow\n"), 1u);
-    EXPECT_EQ(count(text, "addRecentFile"), 0u);
+    EXPECT_EQ(count(text, "razuruvClearOffset"), 0u);
     // One line per bag, each bag once.
     EXPECT_EQ(count(text, "[hooks] files.boardView "), 1u);
     Debug_Close();

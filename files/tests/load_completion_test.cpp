@@ -129,7 +129,6 @@ protected:
 
     hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
     hooks::Hooks<files::CameraFileHooks>::Scoped cameraScope;
-    hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::LineLinkFileHooks>::Scoped lineLinkScope;
     std::vector<std::string> titles;
     std::vector<short> upDown;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/recent_files.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -94,6 +95,8 @@ protected:
             ownsPreferences_ = false;
         }
         for (long s = 0; s < 3; ++s) files::plainClearWholeBoardWorld(s);
+        // Every open and save records its program in the recent list: the records go with the test.
+        DisposeRecentListClass();
         files::resetProgramState();
         StoreTest::TearDown();
     }

@@ -16,6 +16,7 @@
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "tests/support/scoped_value.h"
 
@@ -85,7 +86,7 @@ protected:
             sideUndoSide = 0;
             undoRobotPosition = LongPoint{};
         };
-        list.beep = [this] { ++beeps; };
+        hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         list.offerSave = [this](WindowRef) {
             saveOffers.push_back(title);
             return short(1);
@@ -179,6 +180,7 @@ protected:
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowHooks_;
     hooks::Hooks<WindowToolkitHooks>::Scoped windowHooks_Toolkit;
     hooks::Hooks<files::ProgListHooks>::Scoped listHooks_;
+    hooks::Hooks<SoundHooks>::Scoped soundHooks_;
     ScopedValue<WindowRef> mainWindow_{gMainWin, kWindow};
 };
 

@@ -1,6 +1,6 @@
-// Model variations through the program loader and writer, with the slots filled as at start-up:
-// opening a program applies its master, opening a variation applies it to its program, and a
-// save writes the flags back into the current variation (under a new name, into a copied folder).
+// Model variations through the program loader and writer: opening a program applies its master, opening a
+// variation applies it to its program, and a save writes the flags back into the current variation (under a
+// new name, into a copied folder).
 #include <gtest/gtest.h>
 
 #include "files/model_variation.h"
@@ -23,17 +23,6 @@ protected:
         ProgramTest::SetUp();
         if (!hasXattrs()) GTEST_SKIP() << "the file system keeps no extended attributes";
         usePreferenceRecord();
-        auto& v = hooks::Hooks<files::VariationFileHooks>::get();
-        v.isVariationFile = [](FSSpec& file, FSSpec* program) {
-            return files::isVariationFile(&file, program) != 0;
-        };
-        v.loadVariationFile = [](const FSSpec& file) { files::loadVariationFile(&file); };
-        v.closeVariation = [] { files::closeVariationFile(); };
-        v.addObjectId = [](OBJ** obj) { files::addObjectId(obj); };
-        v.saveVariationFile = [](const FSSpec& before, const FSSpec& now) {
-            files::saveVariationFile(&before, &now);
-        };
-
         // The program: one object on each board side, with ids, saved.
         OBJ** a = fullObject(kSideA, 1);
         OBJ** b = fullObject(kSideB, 1);
@@ -63,7 +52,6 @@ protected:
 
     FSSpec programSpec{};
     FSSpec variationSpec{};
-    hooks::Hooks<files::VariationFileHooks>::Scoped variationScope;
 };
 
 TEST_F(VariationLoadTest, OpeningTheProgramAppliesItsMaster) {

@@ -28,15 +28,11 @@ TEST(MachineRegistrationTest, LoaderTypeAndControllerTypeAnswerFromTheMachine) {
     gContType = savedCont;
 }
 
-TEST(MachineRegistrationTest, IdentificationLevelsReachTheirBags) {
-    hooks::Hooks<files::CameraFileHooks>::Scoped camera;
+TEST(MachineRegistrationTest, MoveLimitsReachTheSettingsBag) {
     hooks::Hooks<model::SettingsHooks>::Scoped settings;
     Handle savedPrefs = gPreH;
     gPreH = NewHandleClear(kPrefersSize);
     machine::registerServices();
-    // The stored restrain level 0 reads as its default through the program files' bag.
-    EXPECT_EQ(hooks::Hooks<files::CameraFileHooks>::get().getDOALSysRestrainLevel(), 100);
-    EXPECT_EQ(prefs::read<SInt32>(kPrefDOALSysRestrainLevel), 100);
     // No axis index 4 exists: nothing is asked, no limit is known.
     EXPECT_EQ(hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit(4), 0);
     DisposeHandle(gPreH);

@@ -4,9 +4,11 @@
 #include "sim/demo/demo_program.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "files/files.h"
+#include "files/model_variation.h"
 #include "inspection/markers/marker_search.h"
 #include "model/markers/marker_record.h"
 #include "model/model.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr int kFrameMargin = 6;
 // Half size of a marker's search window, view pixels.
 constexpr int kMarkerWindowHalf = 40;
+// The seed of the demo objects' ids.
+constexpr std::uint32_t kObjectIdSeed = 5113;
 
 Rect viewBounds(const DemoOptics& o) {
     return Rect{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
@@ -175,6 +179,13 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
 }
 
 bool saveDemoProgram(const std::filesystem::path& file) {
+    // The save gives every board object without an id a random one; the demo's objects take theirs
+    // from a fixed sequence first, so that each run writes the same files.
+    std::mt19937 ids(kObjectIdSeed);
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o))
+            if (!files::hasObjectId(o))
+                for (UInt8& b : (**o).objId) b = UInt8(ids());
     FSSpec spec{};
     // A file not there yet is what a first save makes.
     const OSErr err = fm::makeSpec(file, &spec);

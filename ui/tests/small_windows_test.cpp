@@ -16,12 +16,12 @@
 #include <fstream>
 #include <vector>
 
-#include "files/file_hooks.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/progress_bar.h"
@@ -157,7 +157,7 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_F(SnapshotPanel, SaveThroughTheOpenPanelsHookWithTheFormatPopUp) {
+TEST_F(SnapshotPanel, SaveThroughThePanelWithTheFormatPopUp) {
     UserDefaults::standard().set(qd::kSnapFileTypeKey, plist::Value{4});
     GWorldPtr world = makeWorld(40, 10, [](int, int) { return qRgb(10, 200, 30); });
     QString proposed;
@@ -175,7 +175,8 @@ TEST_F(SnapshotPanel, SaveThroughTheOpenPanelsHookWithTheFormatPopUp) {
     });
     FSSpec spec{};
     // A rect twice the camera view wide: the whole board.
-    EXPECT_TRUE(hooks::Hooks<files::PanelFileHooks>::get().saveImage(world, Rect{0, 0, 10, 40}, &spec));
+    const Rect whole{0, 0, 10, 40};
+    EXPECT_EQ(doSaveImage(world, &whole, &spec), 1);
     EXPECT_TRUE(proposed.endsWith("World.png")) << proposed.toStdString();
     EXPECT_EQ(shownType, 4);
     const auto file = folder / "board7.png";

@@ -1,6 +1,6 @@
 // What the chip and IC lead editors ask of the layers above them: the stamp-name sheet of the
-// editing tools, which names the golden stamp, and the path editor with its grid operations that
-// the IC lead editor's body traps are drawn and adjusted in. Until the editing tools register, the
+// editing tools, which names the golden stamp, and the path editor that the IC lead editor's body
+// traps are drawn and adjusted in. Until the editing tools register, the
 // sheet is cancelled and no name passes; until a path editor registers, the IC lead editor shows
 // no traps and works on the leads alone.
 #pragma once
@@ -32,14 +32,8 @@ struct ChipPartsPorts {
     // A new path editor whose view is made in parent; null when none is registered.
     Slot<std::unique_ptr<ui::PathEditor>(QWidget* parent)> makePathEditor{
         "makePathEditor", [](QWidget*) { return std::unique_ptr<ui::PathEditor>(); }};
-    // The grid of a trap's cut is drawn by a plain call of the path check (stampkinds::gridDraw).
-    // The cells in which b differs from a (a pointer block of 8-byte rectangles the caller disposes
-    // of, null for none); the global match of a in b. Unregistered: no cell differs, the match is
-    // perfect.
-    Slot<Ptr(const vImage_Buffer* a, const vImage_Buffer* b, int n, float threshold)> gridCheckNG_Rect{
-        "gridCheckNG_Rect", [](const vImage_Buffer*, const vImage_Buffer*, int, float) { return Ptr(); }};
-    Slot<double(const vImage_Buffer* a, const vImage_Buffer* b)> gridGlobal_match{
-        "gridGlobal_match", [](const vImage_Buffer*, const vImage_Buffer*) { return 1.0; }};
+    // The grid of a trap's cut, its differing cells and its global match are plain calls of the
+    // path check (stampkinds::gridDraw, gridCheckNG_Rect, gridGlobal_match).
 };
 
 ChipPartsPorts& chipPartsPorts();

@@ -363,7 +363,7 @@ void BodyAdjustTab::compareTrapArea(plist::Dict& trap, int row) {
         const vImage_Buffer reference = leadImageView(rowPixels_[std::size_t(row)]);
         if (reference.width == comparison.b.width && reference.height == comparison.b.height) {
             const float limit = float(numberIn(trap, kMatchLimit, 0));
-            Ptr cells = chipPartsPorts().gridCheckNG_Rect(&reference, &comparison.b, used, limit);
+            Ptr cells = q7n::stampkinds::gridCheckNG_Rect(&reference, &comparison.b, used, limit);
             const std::size_t count = cells ? std::size_t(GetPtrSize(cells)) / sizeof(Rect) : 0;
             if (count > 0) {
                 CGContextRef c = cg::createContext(cut.b, 32, nullptr);
@@ -381,7 +381,7 @@ void BodyAdjustTab::compareTrapArea(plist::Dict& trap, int row) {
                 CGContextRelease(c);
                 trap[kNG] = 1;
             } else {
-                trap[kNG] = limit > chipPartsPorts().gridGlobal_match(&reference, &comparison.b) ? 1 : 0;
+                trap[kNG] = limit > q7n::stampkinds::gridGlobal_match(&reference, &comparison.b) ? 1 : 0;
             }
             if (cells) DisposePtr(cells);
         } else {

@@ -355,8 +355,7 @@ void ReplaceColorEdit::myAction(QObject* sender) {
 
 void ReplaceColorEdit::sliderStep(short tag, int value) {
     CReplaceColorEdit* e = gReplaceColorEditClass;
-    if (e == nullptr || EmptyRect(&e->objectRect) || replaceColorEditHooks().cameraWindowPort() == nullptr)
-        return;
+    if (e == nullptr || EmptyRect(&e->objectRect) || cameraWindowPort() == nullptr) return;
     if (tag == kRCItemTolerance) {
         // The new tolerance is tried on a live frame before the editor stores it.
         e->colorLimit = SInt16(value);

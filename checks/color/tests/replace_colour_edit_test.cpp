@@ -25,10 +25,12 @@
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -832,7 +834,11 @@ TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
     e.DrawObjFrame(); // no camera window yet
     EXPECT_EQ(count(), 0);
 
-    replaceColorEditHooks().cameraWindowPort = [&] { return CGrafPtr(camera); };
+    // The main window, whose port shows the camera.
+    char standIn = 0;
+    const q7n::test::ScopedValue<WindowRef> mainWindow(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    const q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowPort(
+        q7n::qd::gMainWindowPort, q7n::qd::MainWindowPort{gMainWin, CGrafPtr(camera)});
     e.DrawObjFrame();
     const Rect area = e.replaceRect, sample = e.sampleRect;
     ASSERT_FALSE(EmptyRect(&area));

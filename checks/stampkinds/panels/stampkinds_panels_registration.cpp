@@ -7,7 +7,6 @@
 #include "checks/stampkinds/panels/mask_edit.h"
 #include "checks/stampkinds/panels/path_editor_adapter.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
-#include "checks/stampkinds/path_check.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "editor/boardview/view_hooks.h"
 
@@ -20,13 +19,11 @@ void registerStampKindPanels() {
     };
     // The board view's picture editing paints the object's mask.
     boardview::viewHooks().Open_MaskEdit_Win = ::Open_MaskEdit_Win;
-    // The IC lead editor draws its body traps in the path editor and compares them on its grid.
+    // The IC lead editor draws its body traps in the path editor.
     auto& chipPorts = chip::chipPartsPorts();
     chipPorts.makePathEditor = [](QWidget* parent) -> std::unique_ptr<ui::PathEditor> {
         return std::make_unique<PathEditorAdapter>(parent);
     };
-    chipPorts.gridCheckNG_Rect = gridCheckNG_Rect;
-    chipPorts.gridGlobal_match = gridGlobal_match;
     // The Doughnut check shows a turned object's picture on its overlay over the camera view.
     registerDoughnutOverlay();
 }

@@ -578,7 +578,6 @@ protected:
         ClearBigGVWD();
         gOpenTry[0] = gOpenTry[1] = 0;
         Hooks<model::StampHooks>::get().mainWindowTitle = [] { return std::string("P"); };
-        Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
         auto& board = Hooks<files::WholeBoardFileHooks>::get();
         board.writeBigGlobalView = [](const FSSpec& file) {
             FSSpec copy = file;
@@ -596,7 +595,6 @@ protected:
         ProgramTest::TearDown();
     }
     Hooks<model::StampHooks>::Scoped keepStamp;
-    Hooks<files::ShellFileHooks>::Scoped keepShell;
     Hooks<files::WholeBoardFileHooks>::Scoped keepBoard;
     Hooks<ui::UtilityHooks>::Scoped keepUtilities;
 };

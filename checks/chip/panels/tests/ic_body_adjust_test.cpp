@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,15 +82,15 @@ CGRect rectOf(const plist::Dict& d) {
     return g ? CGRect{{float(g->x), float(g->y)}, {float(g->width), float(g->height)}} : CGRect{};
 }
 
-// A w x h reference image of 8-pixel squares, the first one white when whiteFirst.
-plist::Dict referenceImage(int w, int h, int modify = 1, bool whiteFirst = true, double match = 0) {
+// A w x h reference image, white where white(x, y) holds (row 0 at the top).
+plist::Dict imageOf(int w, int h, const std::function<bool(int x, int y)>& white, int modify = 1,
+                    double match = 0) {
     std::vector<std::uint8_t> px(std::size_t(w * h * 4));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool white = (((x / 8) + (y / 8)) % 2 == 0) == whiteFirst;
             std::uint8_t* p = px.data() + (y * w + x) * 4;
             p[0] = 255;
-            p[1] = p[2] = p[3] = white ? 240 : 20;
+            p[1] = p[2] = p[3] = white(x, y) ? 240 : 20;
         }
     const vImage_Buffer b{px.data(), vImagePixelCount(h), vImagePixelCount(w), std::size_t(w) * 4};
     plist::Dict image;
@@ -98,6 +99,22 @@ plist::Dict referenceImage(int w, int h, int modify = 1, bool whiteFirst = true,
     image["offPt"] = pointValue(0, 0);
     image["match_result"] = match;
     return image;
+}
+
+// A w x h reference image of 8-pixel squares, the first one white when whiteFirst.
+plist::Dict referenceImage(int w, int h, int modify = 1, bool whiteFirst = true, double match = 0) {
+    return imageOf(
+        w, h, [whiteFirst](int x, int y) { return (((x / 8) + (y / 8)) % 2 == 0) == whiteFirst; }, modify,
+        match);
+}
+
+// The trap's area of the object's checkerboard as a reference image, its shade turned over where
+// flipped(x, y) holds.
+plist::Dict trapAreaImage(const std::function<bool(int x, int y)>& flipped) {
+    return imageOf(int(kTrapW), int(kTrapH), [&](int x, int y) {
+        const bool white = ((int(kTrapX) + x) / 8 + (kTrapTopRow + y) / 8) % 2 == 0;
+        return white != flipped(x, y);
+    });
 }
 
 plist::Dict trapWith(std::vector<plist::Dict> images) {
@@ -141,18 +158,6 @@ protected:
 
         icBodyHooks().logical2RectAngle = [](const plist::Dict& path, CGSize, short) { return rectOf(path); };
         icBodyHooks().logical2Point = [](float x, float y, CGSize) { return CGPoint{x, y}; };
-        chipPartsPorts().gridCheckNG_Rect = [this](const vImage_Buffer* a, const vImage_Buffer* b, int,
-                                                   float) {
-            ++cellChecks;
-            askedSizes = {long(a->width), long(a->height), long(b->width), long(b->height)};
-            if (cells.empty()) return Ptr();
-            Ptr p = NewPtr(Size(cells.size() * sizeof(Rect)));
-            std::memcpy(p, cells.data(), cells.size() * sizeof(Rect));
-            return p;
-        };
-        chipPartsPorts().gridGlobal_match = [this](const vImage_Buffer*, const vImage_Buffer*) {
-            return globalMatch;
-        };
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel);
@@ -225,10 +230,6 @@ protected:
     FakePathEditor editor;
     FakeHost host;
     std::unique_ptr<BodyAdjustTab> tab;
-    std::vector<Rect> cells;
-    double globalMatch = 1.0;
-    int cellChecks = 0;
-    std::vector<long> askedSizes;
     std::vector<ui::AlertPanel> alerts;
     bool answerOK = true;
 };
@@ -290,41 +291,46 @@ TEST_F(BodyAdjust, DeletingIsRefusedWhileTheTrapHasOneReferenceImage) {
     EXPECT_EQ(tab->imageTable()->rowCount(), 1);
 }
 
+// The reference images the trap's area is judged against, on a grid of 8-pixel cells: the area
+// itself; the area with its first cell turned over; the area with the lower half of every cell's
+// rows turned over (each cell half alike, the whole not alike).
+bool sameArea(int, int) {
+    return false;
+}
+bool firstCellTurned(int x, int y) {
+    return x < 8 && y < 8;
+}
+bool lowerHalvesTurned(int, int y) {
+    return y % 8 >= 4;
+}
+
 // The selected reference image against the trap's area: cell by cell when the sizes agree, with
 // the global match when no cell differs; another size is not compared and holds nothing against
 // the trap.
 TEST_F(BodyAdjust, TheSelectedReferenceImageJudgesTheTrap) {
     struct Case {
         const char* what;
-        int w, h;
+        plist::Dict image;
         bool selectRowZero;
-        bool differingCell;
-        double global;
         int ngBefore;
         int ngAfter;
-        bool compared;
     };
     const Case cases[] = {
-        {"another size", 10, 10, true, true, 0.0, 1, 0, false},
-        {"a differing cell", 32, 24, true, true, 1.0, 0, 1, true},
-        {"no cell, global match below the limit", 32, 24, true, false, 0.3, 0, 1, true},
-        {"no cell, global match above the limit", 32, 24, true, false, 0.9, 1, 0, true},
-        {"no row selected", 32, 24, false, true, 0.0, 1, 1, false},
+        {"another size", referenceImage(10, 10), true, 1, 0},
+        {"a differing cell", trapAreaImage(firstCellTurned), true, 0, 1},
+        {"no cell, global match below the limit", trapAreaImage(lowerHalvesTurned), true, 0, 1},
+        {"no cell, global match above the limit", trapAreaImage(sameArea), true, 1, 0},
+        {"no row selected", trapAreaImage(firstCellTurned), false, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cells = c.differingCell ? std::vector<Rect>{Rect{0, 0, 8, 8}} : std::vector<Rect>{};
-        globalMatch = c.global;
-        cellChecks = 0;
-        plist::Dict t = trapWith({referenceImage(c.w, c.h)});
+        plist::Dict t = trapWith({c.image});
+        t["grid"] = 3;
+        t["match_limit"] = 0.4;
         t["NG"] = c.ngBefore;
         showTrap(std::move(t));
         if (c.selectRowZero) selectRow(0);
         EXPECT_EQ(numberOf(trap(), "NG"), c.ngAfter);
-        EXPECT_EQ(cellChecks > 0, c.compared);
-        if (c.compared) {
-            EXPECT_EQ(askedSizes, (std::vector<long>{32, 24, 32, 24}));
-        }
         // The trap's area, compared or not, is shown as image 0.
         EXPECT_TRUE(editor.hasImage(ui::kPathEditorOverlay0));
     }
@@ -333,8 +339,9 @@ TEST_F(BodyAdjust, TheSelectedReferenceImageJudgesTheTrap) {
 // A differing cell is stroked red where it lies in the trap's area (the cut's first rows for the
 // cell at the top); the rest of the image is the object's own.
 TEST_F(BodyAdjust, ADifferingCellIsMarkedWhereItLies) {
-    cells = {Rect{0, 0, 8, 8}};
-    showTrap(trapWith({referenceImage(32, 24)}));
+    plist::Dict t = trapWith({trapAreaImage(firstCellTurned)});
+    t["grid"] = 3;
+    showTrap(std::move(t));
     selectRow(0);
     const vImage_Buffer* shown = editor.image(ui::kPathEditorOverlay0);
     ASSERT_NE(shown, nullptr);

@@ -29,9 +29,11 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -474,7 +476,11 @@ namespace {
 // The sliders with a camera window: the tolerance goes through a live test, the sample size moves
 // the sample square at once; both end in the working record and beside their sliders.
 TEST_F(ReplaceColourWindowEditorTest, TheSlidersStoreTheirValuesWithACameraWindow) {
-    replaceColorEditHooks().cameraWindowPort = [this] { return reinterpret_cast<CGrafPtr>(board->w); };
+    // The main window, whose port shows the camera.
+    char standIn = 0;
+    const test::ScopedValue<WindowRef> mainWindow(gMainWin, reinterpret_cast<WindowRef>(&standIn));
+    const test::ScopedValue<qd::MainWindowPort> windowPort(
+        qd::gMainWindowPort, qd::MainWindowPort{gMainWin, reinterpret_cast<CGrafPtr>(board->w)});
     constexpr int kOptionKey = 58;
     input::inputState().keyPressed(kOptionKey);
     OpenReplaceColorEditClass(obj);
