@@ -95,7 +95,6 @@ void registerRunAnswers() {
     auto& run = machine::runPort();
     run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
     run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
-    run.aidPosoition = [](LongPoint* p) { ::aidPosoition(p); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
     run.setContRun = [](short mode) { ::setContRun(mode); };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };

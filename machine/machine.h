@@ -44,6 +44,7 @@
 #include "machine/pen_lift_up_stroke.h"
 #include "machine/plate_map.h"
 #include "machine/robo_mk_edit.h"
+#include "machine/position_aid.h"
 #include "machine/roll_printer.h"
 #include "machine/run_flag.h"
 #include "machine/run_port.h"
