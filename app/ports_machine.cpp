@@ -65,10 +65,7 @@ namespace {
 void registerCameraAnswers() {
     auto& camera = hooks::Hooks<machine::CameraKindHooks>::get();
     camera.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
-    camera.stageArrived = [](short grabs) {
-        FWPtpWait();
-        doSGUnPause(grabs);
-    };
+    camera.stageArrived = [](short grabs) { camera::stageArrived(grabs); };
     camera.getHasUpDownCam = [] { return getHasUpDownCam(); };
     camera.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
     camera.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };

@@ -410,7 +410,7 @@ LongPoint keepCoordinates(long x, long y) {
 
 } // namespace
 
-bool Aptp(long x, long y, short resume) {
+bool AptpPaused(long x, long y, short resume) {
     auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
     LongPoint t = keepCoordinates(x, y);
     setMovePointBuffer(t);
@@ -446,7 +446,12 @@ bool Aptp(long x, long y, short resume) {
             }
         }
     }
-    camera.stageArrived(resume);
+    return true;
+}
+
+bool Aptp(long x, long y, short resume) {
+    if (!AptpPaused(x, y, resume)) return false;
+    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().stageArrived(resume);
     return true;
 }
 

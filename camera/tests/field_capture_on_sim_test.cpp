@@ -74,6 +74,8 @@ protected:
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
     hooks::Hooks<ShellPort>::Scoped shellScope;
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{gCellImageRecordLoaded, true};
     std::vector<std::pair<LongPoint, LongPoint>> recorded;
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
 

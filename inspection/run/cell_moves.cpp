@@ -233,7 +233,7 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
     gNextNearRecoveryPoint = nextCell;
     const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
-    q7n::camera::shellPort().addPostionCorrespondence(here, nextCell);
+    q7n::camera::recordStagePosition(here, nextCell);
     q7n::camera::DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;

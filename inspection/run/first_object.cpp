@@ -177,7 +177,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
 unsigned char barcode(OBJ** start, WindowRef) {
     q7n::camera::DZoom2(0);
     ::SwitchWorld(UInt8((**start).worldNo));
-    if (!::Aptp((**start).moveX, (**start).moveY)) return 0;
+    if (!q7n::camera::Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
     const bool read = readBarcode39(start, &text);
     if (read) q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(text.c_str());

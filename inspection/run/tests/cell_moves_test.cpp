@@ -135,6 +135,8 @@ protected:
     ScopedValue<SInt32> turbo{turboSw, 0};
     ScopedValue<long> pending{gPendProm, 0};
     ScopedValue<SInt16> contFlag{runContFlag, 2};
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
 };
 
 TEST_F(CellMovesTest, EachCellIsMovedToAndCapturedOnceInListOrderThenByShortestTour) {

@@ -135,6 +135,8 @@ protected:
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
     ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     ScopedValue<short> subAidBlock{myBlockNo, 0};
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<long> pendProm{gPendProm, 0};
