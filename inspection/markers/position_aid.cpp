@@ -19,17 +19,18 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
-#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
@@ -352,7 +353,7 @@ void idleLiveView(WindowRef window) {
 }
 
 bool inspectBreak() {
-    return q7n::machine::runPort().inspectBreak() != 0;
+    return ::inspectBreak(gMainWin) != 0;
 }
 
 void markMeasured(OBJ** o, bool on) {
