@@ -98,11 +98,10 @@ void registerRunAnswers() {
     run.clearFinshed = [] { clearFinshed = 0; };
 }
 
-// The loader's barcode wait: the open program's name (the form the line and the result headers
-// use) and its message on the main window's message line while it waits, cleared by an empty text.
+// The loader's barcode wait: its message on the main window's message line while it waits,
+// cleared by an empty text.
 void registerLoaderAnswers() {
     auto& loader = machine::loaderHooks();
-    loader.GetInspectionName = [] { return GetInspectionName(gMainWin, 2); };
     loader.waitMessage = [](std::string_view text, short blinkTicks, bool) {
         static ui::CMessage* shown = nullptr;
         if (text.empty()) {
