@@ -286,8 +286,7 @@ void closeChecks() {
     CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
     ::Send_Angle_Measure_Result();
-    if (::getHasUpDownCam() != 3)
-        q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
+    if (::getHasUpDownCam() != 3) ::moveUpDownCamZeroPoint(0);
     ::LengthMeasure_InspectionObjects();
     const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
     if ((rules & kBarcodeRequired) == kBarcodeRequired)
