@@ -114,8 +114,7 @@ void filletLights(LongPoint position, short block) {
     OBJ** fillet = SetFilletObjCondition(position, block);
     gSendCommand = sendCommand;
     if (fillet) return;
-    auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
-    if (grab.getSideLampOnOff() == 2)
+    if (q7n::camera::gSideLampOnOff == 2)
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 

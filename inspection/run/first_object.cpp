@@ -164,7 +164,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
         gMyPosition = 9;
         ::eventOut(9);
     }
-    const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
+    const long lamp = q7n::camera::gSideLampOnOff;
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();
