@@ -273,7 +273,7 @@ TEST_F(EventDispatchTest, PostedCommands) {
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     // The marker editor stands open.
-    ScopedValue<bool> markerEditor{machine::gMarkerEditOpened, true};
+    test::ScopedValue<bool> markerEditor{machine::gMarkerEditOpened, true};
     // The main window's object keeps the mode; its end clears gMainWindowClass again.
     ui::CMainWindow mainWindow;
     gMainWindowClass = &mainWindow;
