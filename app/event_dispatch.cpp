@@ -339,7 +339,7 @@ void handlePostEvent(EventRecord& event) {
     case 1:
     case 2:
         SenedStampPaletteEvent(event);
-        if (GetMainMode() != 2) machine::roboMKEditHooks().closeMarkerEdit();
+        if (GetMainMode() != 2) machine::closeOpenedMarkerEdit();
         break;
     case 4:
         boardMapPort().openGlobalView();

@@ -261,15 +261,6 @@ void functionKeyJob(short code) {
     }
 }
 
-std::string GetInspectionName(WindowRef window, short mode) {
-    if (window != nullptr && window == gMainWin) {
-        char name[256] = {};
-        files::getVariationName(name, sizeof name, std::uint32_t(mode));
-        if (name[0] != 0) return GetNSStringFromCString(name);
-    }
-    return hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window);
-}
-
 short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text,
                               WindowRef window) {
     if (OpenFromRecentList(menu, item, text)) afterListOpen(window);

@@ -411,7 +411,7 @@ void runStep(short cmd) {
         return;
     }
     auto& review = reviewPort();
-    if (cmd != kJobRun && review.HS_isReviewAlive()) review.HS_control4View(6);
+    if (cmd != kJobRun && gSideCameraReviewAlive) review.HS_control4View(6);
     if (!learndiff::Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
         gCursorUse = 0;
         setCursor(0);

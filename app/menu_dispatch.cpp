@@ -20,6 +20,7 @@
 #include "app/recent_file_window.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "files/inspection_name.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/program_list.h"
 #include "files/recent_files.h"
@@ -739,7 +740,7 @@ void MainMenus::variationMenuAction(const MenuItem& sender) {
     }
     if (position == 0) return;
     ModelVatiationAction(scratch, position);
-    setMainWindowTitle(GetInspectionName(gMainWin, 1));
+    setMainWindowTitle(files::GetInspectionName(gMainWin, 1));
 }
 
 void MainMenus::showHideItem(bool option) {

@@ -65,10 +65,7 @@ namespace {
 void registerCameraAnswers() {
     auto& camera = hooks::Hooks<machine::CameraKindHooks>::get();
     camera.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
-    camera.stageArrived = [](short grabs) {
-        FWPtpWait();
-        doSGUnPause(grabs);
-    };
+    camera.stageArrived = [](short grabs) { camera::stageArrived(grabs); };
     camera.getHasUpDownCam = [] { return getHasUpDownCam(); };
     camera.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
     camera.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
@@ -95,18 +92,16 @@ void registerRunAnswers() {
     auto& run = machine::runPort();
     run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
     run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
-    run.aidPosoition = [](LongPoint* p) { ::aidPosoition(p); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
     run.setContRun = [](short mode) { ::setContRun(mode); };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     run.clearFinshed = [] { clearFinshed = 0; };
 }
 
-// The loader's barcode wait: the open program's name (the form the line and the result headers
-// use) and its message on the main window's message line while it waits, cleared by an empty text.
+// The loader's barcode wait: its message on the main window's message line while it waits,
+// cleared by an empty text.
 void registerLoaderAnswers() {
     auto& loader = machine::loaderHooks();
-    loader.GetInspectionName = [] { return GetInspectionName(gMainWin, 2); };
     loader.waitMessage = [](std::string_view text, short blinkTicks, bool) {
         static ui::CMessage* shown = nullptr;
         if (text.empty()) {

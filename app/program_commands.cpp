@@ -624,7 +624,7 @@ bool ShowOneStamp(OBJ** object) {
     gEditMode = 1;
     gSpListVisibed = StampPalletVisible() != 0;
     sendStampPalette(0);
-    machine::roboMKEditHooks().closeMarkerEdit();
+    machine::closeOpenedMarkerEdit();
     updateMap();
     drawButton();
     return true;
@@ -632,7 +632,7 @@ bool ShowOneStamp(OBJ** object) {
 
 void OpenStampListPanel(Rect frame) {
     gSpListVisibed = sendStampPalette(0) != 0;
-    machine::roboMKEditHooks().closeMarkerEdit();
+    machine::closeOpenedMarkerEdit();
     ::Open_EuroStampList(QRect(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top));
     drawButton();
 }

@@ -83,8 +83,6 @@ void shortCutKeys(char c, UInt32 when);
 void functionKeyJob(short code);
 // Tests: the operator's consent to the guarded keys forgotten.
 void resetFunctionKeyConsent();
-// The name of the current inspection: the variation's name for the main window, else the title.
-std::string GetInspectionName(WindowRef window, short mode);
 // The program of an entry of the recent-file menu opened (not the one shown already, whose
 // name is text); true when one was opened.
 bool OpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);

@@ -245,7 +245,6 @@ void registerResultTexts() {
         return name ? std::string(name) : std::string();
     };
     results.setMegBuffer = [](std::string_view name) { setMegBuffer(name); };
-    results.inspectionNameInForm = [](short mode) { return GetInspectionName(gMainWin, mode); };
 }
 
 namespace {

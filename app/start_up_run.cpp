@@ -11,27 +11,13 @@
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/run/check_obj_one.h"
-#include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 
 namespace q7n::app {
 
-namespace {
-
-// The customer code of the trace system's variant V.
-constexpr UInt8 kCustomerTraceSystemV = 4;
-
-} // namespace
-
 void registerJudgementStartUp() {
-    // The loader and the end of the board ask whether the trace system's variant V is selected:
-    // asked with 1, it is when the line-interface type of the preference record is 4; asked with
-    // anything else, never.
-    machine::loaderHooks().IsBTQ_V_SettingFlag = [](long which) {
-        return which == 1 && prefs::read<UInt8>(kPrefCustomerCode) == kCustomerTraceSystemV;
-    };
     // Closing the member edit of a group instance rebuilds the group.
     hooks::Hooks<model::ObjectEditHooks>::get().modifyGroup2 = [](OBJ** obj) { ModifyGroup2(obj); };
     // The hardest contrast curve is the run's band binarisation.

@@ -299,6 +299,10 @@ inline MachinePort& machinePort() {
     return hooks::Hooks<MachinePort>::get();
 }
 
+// The side-camera review is alive. One writer: the side-camera review link (not built yet), when
+// the review comes up and when it goes; until it is built no review is alive.
+inline bool gSideCameraReviewAlive = false;
+
 struct ReviewPort {
     static constexpr const char* kHookBag = "app.review";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -319,8 +323,7 @@ struct ReviewPort {
     Slot<void()> NewCellMode_Idle{"NewCellMode_Idle", [] {}};
     // The show-hide window's key check.
     Slot<void()> Is_VuzoShowHide_KeyWindow{"Is_VuzoShowHide_KeyWindow", [] {}};
-    // The side-camera review: whether it is alive, and switching its view.
-    Slot<bool()> HS_isReviewAlive{"HS_isReviewAlive", [] { return false; }};
+    // The side-camera review: switching its view (whether it is alive is gSideCameraReviewAlive).
     Slot<void(short view)> HS_control4View{"HS_control4View", [](short) {}};
     // The capture board's speed check (0: too slow) and the shut-down message it asks for; without
     // that board the check passes.

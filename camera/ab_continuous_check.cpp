@@ -29,17 +29,7 @@ Q7N_HOOK_BAG(q7n::camera::ABContinuousSideButtonHooks)
 
 namespace {
 
-constexpr UInt32 kABContinuousBit = 0x2;
 constexpr char kABContinuousQuestion[] = "Run side B immediately after side A?";
-
-// The in-line loader rules the mode out while bit 0 of its type is set.
-bool abInlineLoaderForbids() {
-    return (GetVelkoraInlineType() & 1) != 0;
-}
-
-bool abStoredBitSet() {
-    return (q7n::prefs::read<UInt32>(kPrefABContinuousFlags) & kABContinuousBit) != 0;
-}
 
 // Only bit 1 of the word is the mode's; the others keep what other settings stored.
 void abStoreBit(bool on) {
@@ -56,18 +46,13 @@ bool abOperatorAgrees() {
 
 } // namespace
 
-Boolean IsABContinuousCheckMode() {
-    return !abInlineLoaderForbids() && abStoredBitSet();
-}
-
 short ABContinuousCheckSide() {
     if (!IsABContinuousCheckMode()) return -1;
     return short(gSide);
 }
 
 Boolean ABContinuousPutPCBPosition() {
-    if (gNowRun != 0) return false;
-    if (!IsABContinuousCheckMode() || gSide != 1) return false;
+    if (!abSwitchBackDue()) return false;
     q7n::camera::abSideButtonHooks().switchProgramSide(0);
     return true;
 }

@@ -11,6 +11,7 @@
 // fills at start-up. Main thread only.
 #pragma once
 
+#include "machine/ab_continuous_mode.h" // IsABContinuousCheckMode
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -19,8 +20,6 @@
 // side A shown, not editing). Written only here; the toggle buttons read it.
 extern UInt8 isSwitchSide_AB;
 
-// Whether the mode is on.
-Boolean IsABContinuousCheckMode();
 // -1 while the mode is off, otherwise the side shown (0 side A, 1 side B).
 short ABContinuousCheckSide();
 // Before the next board is put: with no inspection running, the mode on and side B shown,

@@ -80,7 +80,7 @@ machine::MachineEventHooks& sideLampLayer() {
 }
 
 bool sideLampIsOn() {
-    return hooks::Hooks<PictureGrabHooks>::get().getSideLampOnOff() != 0;
+    return gSideLampOnOff != 0;
 }
 
 void doalSend(const char* command) {
@@ -608,7 +608,7 @@ void TDOALWin::OperationDOAL(GWorldPtr world) {
         RemoveDOALColor();
         gWantsWorld = UInt8(value(kDOALRadioGroup, 1) + 1);
         const UInt8 wanted = gWantsWorld;
-        const long onOff = hooks::Hooks<PictureGrabHooks>::get().getSideLampOnOff();
+        const long onOff = gSideLampOnOff;
         long blend = gSideLedIsBlue != 0 ? -2 : -1;
         if (!(onOff == 2 || (onOff == 1 && isRGBDOAL2()))) blend = 0;
         if (blend != 0 && value(kDOALRadioGroup, 2) == 0) {

@@ -93,8 +93,7 @@ void clearOnDemand() {
 
 // s: 0 no coloured side lamp on, 2 blue, 1 red.
 long sideColour() {
-    if (gHasSideLamp == 0 || q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff() == 0)
-        return 0;
+    if (gHasSideLamp == 0 || q7n::camera::gSideLampOnOff == 0) return 0;
     return gSideLedIsBlue != 0 ? 2 : 1;
 }
 
@@ -402,7 +401,7 @@ short GetDOALWorld(GWorldPtr world) {
         q7n::camera::OperationDOAL(world);
     } else if (gHasDOAL != 0) {
         long blend = gSideLedIsBlue != 0 ? -2 : -1;
-        const long onOff = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
+        const long onOff = q7n::camera::gSideLampOnOff;
         if (!(onOff == 2 || (q7n::camera::isRGBDOAL2() && onOff == 1))) blend = 0;
         short r = GetDOALWorld2(world, 100, 100, 0, blend, 1);
         if (r == 0) {

@@ -45,11 +45,22 @@ UInt32 timedIdle(WindowRef window) {
 
 } // namespace
 
+void stageArrived(short grabs) {
+    FWPtpWait();
+    doSGUnPause(grabs);
+}
+
+bool Aptp(long x, long y) {
+    if (!AptpPaused(x, y, 1)) return false;
+    stageArrived(1);
+    return true;
+}
+
 Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target) {
     if (CBulkTrigger::singleton->nowTriggerMode()) return CBulkTrigger::singleton->BulkCapture() != 0;
     const LongPoint from = getRealPos();
-    if (!Aptp(target.h, target.v)) return false;
-    shellPort().addPostionCorrespondence(getRealPos(), target);
+    if (!camera::Aptp(target.h, target.v)) return false;
+    recordStagePosition(getRealPos(), target);
     // The chip capture delay that follows a grab is empty on every machine.
     const Boolean grabbed = capture() != 0;
     // The grab fills the camera's frame; the board world the run judges takes it here, since only

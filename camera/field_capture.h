@@ -12,6 +12,12 @@
 
 namespace q7n::camera {
 
+// The stage move of machine/stage_moves.h's Aptp for the layers at and above the camera: once the
+// stage arrived, the wait for a frame that can be trusted and the live video's resume with up to
+// `grabs` grabs (the answer the machine's own moves ask of the camera).
+void stageArrived(short grabs);
+bool Aptp(long x, long y);
+
 // Moves the stage to target and grabs into world; false (without a grab) when the move failed.
 Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target);
 // The same with the digital zoom set on or off first.

@@ -75,18 +75,21 @@ extern template class q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>;
 
 namespace q7n::camera {
 
+// The side lamp's state: 0 off, 1 steady, 2 flip-flop. One writer: the camera calibration's switch
+// of the lamp (asked of MachineEventHooks, machine/machine_events.h), each time it switches it;
+// until the calibration is built the lamp stays off.
+inline long gSideLampOnOff = 0;
+
 // What an object's picture grab asks of the camera calibration: the object's temporary lighting,
-// gain and shutter (true when anything changed), its undoing, the side lamp's state (2 flip-flop;
-// switching it is asked of MachineEventHooks, machine/machine_events.h) and the red-screen capture of the
-// inspection run (true when the red frame landed in the primary frame world). Until registered: no temporary
-// calibration, no side lamp.
+// gain and shutter (true when anything changed), its undoing and the red-screen capture of the
+// inspection run (true when the red frame landed in the primary frame world). Until registered: no
+// temporary calibration.
 struct PictureGrabHooks {
     static constexpr const char* kHookBag = "camera.pictureGrab";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<bool(OBJ** obj)> SetTempCalibrateForObj{"SetTempCalibrateForObj", [](OBJ**) { return false; }};
     Slot<void(short mode)> RestoreTempCalibrate{"RestoreTempCalibrate", [](short) {}};
-    Slot<long()> getSideLampOnOff{"getSideLampOnOff", [] { return 0L; }};
     Slot<bool()> CaptureRedScreen{"CaptureRedScreen", [] { return false; }};
 };
 

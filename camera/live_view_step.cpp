@@ -350,7 +350,7 @@ short preparPicGet2(OBJHandle obj, short flag) {
         got = capture();
         if (got != 0 && gWorld != gVDWorld) {
             const UInt32 flags = o != nullptr ? (**o).flags : 0;
-            if (grab.getSideLampOnOff() == 2 && flags != kObjFlagMixedRed) {
+            if (q7n::camera::gSideLampOnOff == 2 && flags != kObjFlagMixedRed) {
                 doSGIdleIdle();
                 if (grab.CaptureRedScreen() && q7n::camera::makeSecondWorlds()) {
                     q7n::camera::swapPrimaryAndSecondWorlds();

@@ -188,7 +188,7 @@ long rgbChannelLevel(int channel) {
 bool rgbChannelOn(int channel) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        return hooks::Hooks<PictureGrabHooks>::get().getSideLampOnOff() != 0;
+        return gSideLampOnOff != 0;
     case RgbLight::greenLED:
         return gHML_GREEN_STAT != 0;
     case RgbLight::blueLED:

@@ -14,7 +14,7 @@ struct ShellPort {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // Records a pair of reached and requested stage positions; the global views keep them only
-    // while a cell-image record is loaded.
+    // while a cell-image record is loaded, so the moves ask only then (recordStagePosition).
     Slot<void(LongPoint reached, LongPoint target)> addPostionCorrespondence{"addPostionCorrespondence",
                                                                              [](LongPoint, LongPoint) {}};
     // Hands the frame just settled to the shell's debug buffer.
@@ -23,6 +23,15 @@ struct ShellPort {
 
 inline ShellPort& shellPort() {
     return hooks::Hooks<ShellPort>::get();
+}
+
+// A cell-image record is loaded, so the global views keep the stage positions. One writer: the
+// global views' record (editor/globalview/real_pos.cpp), when it loads a record or forgets it.
+inline bool gCellImageRecordLoaded = false;
+
+// A stage move's reached and requested positions, handed to the global views while they keep them.
+inline void recordStagePosition(LongPoint reached, LongPoint target) {
+    if (gCellImageRecordLoaded) shellPort().addPostionCorrespondence(reached, target);
 }
 
 } // namespace q7n::camera

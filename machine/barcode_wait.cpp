@@ -7,6 +7,7 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "files/inspection_name.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
@@ -17,6 +18,7 @@
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
@@ -121,7 +123,7 @@ char keyboardBarcode(char reading) {
 char WaitBarCodeReader(long ticks) {
     auto& loader = q7n::machine::loaderHooks();
     auto& store = boardBarcode();
-    const std::string name = loader.GetInspectionName();
+    const std::string name = q7n::files::GetInspectionName(gMainWin, 2);
     const std::string entry = loader.getBlockBarCodeNumber(-1);
     if (!entry.empty()) {
         keepForSideB(entry, name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "machine/ab_continuous_mode.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
@@ -178,7 +179,7 @@ bool movePCBPutPosition(void (*idle)()) {
     if (putMachineHasDoor() && gMMCBIs198 && !gMMCBIsP2 && speedChanged)
         sendSpeedCommand("/@41=%ld\r\n", 1000);
     cutMovePointBuffer();
-    positionHooks().ABContinuousPutPCBPosition();
+    if (abSwitchBackDue()) positionHooks().ABContinuousPutPCBPosition();
     return moved;
 }
 

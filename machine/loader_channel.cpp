@@ -243,7 +243,7 @@ short parseWithoutInlineType(std::string_view body) {
             DebugPrintfWithTime("p[0] != '#' or p[1] != ' '");
             DebugPrintfWithTime(" else[%s]", std::string(body).c_str());
         }
-        if (q7n::machine::loaderHooks().IsBTQ_V_SettingFlag(1)) {
+        if (IsBTQ_V_SettingFlag(1)) {
             copyInlineText(gVelkoraInlineStr, body);
             return 0;
         }
@@ -389,6 +389,12 @@ unsigned char WaitVelkoraInlineCommand(const char*, long ticks) {
 
 unsigned char WaitVelkoraInlineCommand(const char*) {
     return 1;
+}
+
+bool IsBTQ_V_SettingFlag(long which) {
+    // The customer code of the trace system's variant V.
+    constexpr UInt8 kCustomerTraceSystemV = 4;
+    return which == 1 && q7n::prefs::read<UInt8>(kPrefCustomerCode) == kCustomerTraceSystemV;
 }
 
 short WaitVelkoraInlineCommandForBTQ_V(long seconds) {

@@ -81,6 +81,9 @@ unsigned char WaitVelkoraInlineCommand(const char* word, long ticks);
 unsigned char WaitVelkoraInlineCommand(const char* word);
 // 0 done, 2 stopped or timed out (0 seconds).
 short WaitVelkoraInlineCommandForBTQ_V(long seconds);
+// Whether the trace system's variant V is selected: asked with 1, it is when the line-interface
+// type of the preference record is 4; asked with anything else, never.
+bool IsBTQ_V_SettingFlag(long which);
 // The wait for the loader to take the board out: one wait pass; 1.
 char WaitVelkoraInlineCommandForEject(const char* word, long ticks);
 // Offered to the line-server link: sends nothing; 1.

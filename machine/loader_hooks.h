@@ -23,10 +23,10 @@ struct LoaderHooks {
     static constexpr const char* kHookBag = "machine.loader";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Main window: lights a command button (6 Run); the open program's name. Clearing the object
-    // selection is asked of the program files' bag (files/file_hooks.h).
+    // Main window: lights a command button (6 Run). The open program's name is read plainly
+    // (files/inspection_name.h); clearing the object selection is asked of the program files' bag
+    // (files/file_hooks.h).
     Slot<void(short button, short on)> hiliteGpButton{"hiliteGpButton", [](short, short) {}};
-    Slot<std::string()> GetInspectionName{"GetInspectionName", [] { return std::string(); }};
 
     // Printout store: the block barcode table (block -1 is the whole board); a barcode turned into
     // the board's serial code.
@@ -37,11 +37,11 @@ struct LoaderHooks {
     Slot<std::string(std::string_view barcode)> BarcodeToSerialCode{
         "BarcodeToSerialCode", [](std::string_view b) { return std::string(b); }};
 
-    // Line links: the WVD link takes the board barcode; the trace system's per-block barcodes and
-    // its variant V; the line server's serial number; the remote-control partner's key.
+    // Line links: the WVD link takes the board barcode; the trace system's per-block barcodes (its
+    // variant V is read from the preference record, machine/loader_channel.h); the line server's
+    // serial number; the remote-control partner's key.
     Slot<void(std::string_view barcode)> WVD_TCPSendData{"WVD_TCPSendData", [](std::string_view) {}};
     Slot<bool()> BTQ_setMultiBarcode{"BTQ_setMultiBarcode", [] { return false; }};
-    Slot<bool(long flag)> IsBTQ_V_SettingFlag{"IsBTQ_V_SettingFlag", [](long) { return false; }};
     Slot<void(std::string_view serial)> ZUREdorivSetSerialNumber{"ZUREdorivInterface::SetSerialNumber",
                                                                  [](std::string_view) {}};
     Slot<void(char key)> RemoteControlSendKey{"RemoteControl_SendPacket", [](char) {}};

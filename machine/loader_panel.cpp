@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/inspection_name.h"
 #include "imaging/cache/sleep_queue.h"
 #include "machine/controller_errors.h"
 #include "machine/doors_signals.h"
@@ -26,6 +27,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_forwarders.h"
@@ -535,7 +537,7 @@ void StopLoaderMsg(unsigned char kind) {
     if (!gLoaderPanel || kind == 0) return;
     auto& loader = q7n::machine::loaderHooks();
     std::string text = getCStrings(q7n::machine::kLoaderPanelList, kind == 2 ? 16 : 9);
-    const std::string name = loader.GetInspectionName();
+    const std::string name = q7n::files::GetInspectionName(gMainWin, 2);
     if (!name.empty()) text += " " + name;
     loader.SendErrorStrings(text);
 }

@@ -1,6 +1,7 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/ab_continuous_mode.h"
 #include "machine/adjust_mapping.h"
 #include "machine/aging_test.h"
 #include "machine/auto_adjust_move_point.h"
@@ -43,6 +44,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/pen_lift_up_stroke.h"
 #include "machine/plate_map.h"
+#include "machine/position_aid.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
 #include "machine/run_flag.h"

@@ -85,6 +85,15 @@ inline RoboMKEditHooks& roboMKEditHooks() {
     return q7n::hooks::Hooks<RoboMKEditHooks>::get();
 }
 
+// The marker edit panel is open. One writer: the panel (the program editing tools' marker
+// setting, not built yet), when it opens and when it closes; until it is built it stays closed.
+inline bool gMarkerEditOpened = false;
+
+// Closes the marker edit panel when it is open: the marker code's edits of marker objects end it.
+inline void closeOpenedMarkerEdit() {
+    if (gMarkerEditOpened) roboMKEditHooks().closeMarkerEdit();
+}
+
 class RoboMKEdit {
 public:
     RoboMKEdit() = default;

@@ -1,15 +1,13 @@
 // What the machine asks of the inspection run above it: the marking unit's flag (which the
-// controller identification also sets), the position aid of every move (its stage distortion
-// correction is the machine's own, machine/stage_distortion.h), and the run's start when the
-// loader reports a board in place.
+// controller identification also sets) and the run's start when the loader reports a board in
+// place. The position aid of every move is read plainly (machine/position_aid.h), as is its stage
+// distortion correction (machine/stage_distortion.h).
 //
-// Until the run registers, each slot answers as a machine without that part: no marking unit, no
-// position aid set up, world flushes
-// allowed, nothing to clear, start or break.
+// Until the run registers, each slot answers as a machine without that part: no marking unit,
+// world flushes allowed, nothing to clear, start or break.
 #pragma once
 
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 
@@ -22,9 +20,6 @@ struct RunPort {
     // The marking-unit flag (0 none, 1 or 2 its kind).
     Slot<long()> hasMarkingUnit{"hasMarkingUnit", [] { return 0L; }};
     Slot<void(long flag)> setHasMarkingUnit{"setHasMarkingUnit", [](long) {}};
-
-    // Board position to machine position by the current position aid.
-    Slot<void(LongPoint* p)> aidPosoition{"aidPosoition", [](LongPoint*) { Q7N_NOT_YET("aidPosoition"); }};
 
     // Whether the image worlds may be flushed for a run; starts a run (0: a new board); the
     // operator's break of a waiting run (0 go on). Clearing the finished results of the last board

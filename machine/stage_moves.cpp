@@ -19,8 +19,8 @@
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/position_aid.h"
 #include "machine/run_flag.h"
-#include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_distortion.h"
 #include "machine/stage_readback.h"
@@ -398,7 +398,7 @@ void reportOutside() {
 bool gAidPushedOff = false;
 
 void applyPositionAid(LongPoint* p) {
-    if (!gAidPushedOff) q7n::machine::runPort().aidPosoition(p);
+    if (!gAidPushedOff) aidPosoition(p);
 }
 
 LongPoint keepCoordinates(long x, long y) {
@@ -410,7 +410,7 @@ LongPoint keepCoordinates(long x, long y) {
 
 } // namespace
 
-bool Aptp(long x, long y, short resume) {
+bool AptpPaused(long x, long y, short resume) {
     auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
     LongPoint t = keepCoordinates(x, y);
     setMovePointBuffer(t);
@@ -446,7 +446,12 @@ bool Aptp(long x, long y, short resume) {
             }
         }
     }
-    camera.stageArrived(resume);
+    return true;
+}
+
+bool Aptp(long x, long y, short resume) {
+    if (!AptpPaused(x, y, resume)) return false;
+    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().stageArrived(resume);
     return true;
 }
 

@@ -72,6 +72,9 @@ bool Aptp(long x, long y);
 bool Aptp(long x, long y, short resume);
 // Aptp(x, y, 0) from a worker thread.
 bool AptpX(long x, long y);
+// The move of Aptp that leaves the live video paused once the stage arrived, for the camera layer,
+// which resumes it itself (camera/field_capture.h); a move that failed resumes it as Aptp does.
+bool AptpPaused(long x, long y, short resume);
 // Sends an absolute move and returns without waiting; false when it was refused or not sent.
 bool AptpNoWaitProm(long x, long y);
 // Absolute move with the position aid off; with idle: send without waiting, call idle once, then

@@ -19,6 +19,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/shell_port.h"
@@ -271,6 +272,8 @@ TEST_F(EventDispatchTest, PostedCommands) {
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
     hooks::Hooks<machine::RoboMKEditHooks>::Scoped roboScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
+    // The marker editor stands open.
+    test::ScopedValue<bool> markerEditor{machine::gMarkerEditOpened, true};
     // The main window's object keeps the mode; its end clears gMainWindowClass again.
     ui::CMainWindow mainWindow;
     gMainWindowClass = &mainWindow;
@@ -290,6 +293,15 @@ TEST_F(EventDispatchTest, PostedCommands) {
         handlePostEvent(e);
         EXPECT_EQ(calls, c.expected) << c.name;
     }
+    // A marker editor that is not open is not asked to close.
+    machine::gMarkerEditOpened = false;
+    calls.clear();
+    mainWindow.setMainMode(0);
+    EventRecord e{};
+    e.what = 4;
+    e.message = 1;
+    handlePostEvent(e);
+    EXPECT_EQ(calls, Calls{"open palette"});
 }
 
 TEST_F(EventDispatchTest, SelfDeletingIdleStopsTheWalk) {

@@ -14,6 +14,7 @@
 #include "app/program_commands.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
+#include "files/inspection_name.h"
 #include "files/model_variation.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -310,11 +311,11 @@ TEST(InspectionName, OfTheMainWindowIsTheVariationsName) {
     int mainStorage = 0;
     ScopedValue<WindowRef> mainWindow{gMainWin, reinterpret_cast<WindowRef>(&mainStorage)};
     variation.setVariationPath(std::nullopt);
-    EXPECT_EQ(app::GetInspectionName(gMainWin, 1), "title");
+    EXPECT_EQ(files::GetInspectionName(gMainWin, 1), "title");
     variation.setVariationPath(std::string("/programs/Board_varA.mvf"));
-    EXPECT_EQ(app::GetInspectionName(gMainWin, 1), "Board_varA.mvf");
-    EXPECT_EQ(app::GetInspectionName(gMainWin, 0), "Board_varA");
-    EXPECT_EQ(app::GetInspectionName(other, 1), "title");
+    EXPECT_EQ(files::GetInspectionName(gMainWin, 1), "Board_varA.mvf");
+    EXPECT_EQ(files::GetInspectionName(gMainWin, 0), "Board_varA");
+    EXPECT_EQ(files::GetInspectionName(other, 1), "title");
     variation.setVariationPath(std::nullopt);
 }
 

@@ -316,7 +316,6 @@ inline void IdleRecorder::recordAll() {
     auto& rv = app::reviewPort();
     record(rv.NewCellMode_Idle);
     record(rv.Is_VuzoShowHide_KeyWindow);
-    record(rv.HS_isReviewAlive);
     record(rv.HS_control4View);
     record(rv.hs_radientSpeedCheck);
     record(rv.HSShutDownMsg);

@@ -116,8 +116,7 @@ const TraceCase kTraces[] = {
            {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "HS_isReviewAlive",
-            "VoskEvent(5,_)"},
+            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "VoskEvent(5,_)"},
            kAfterCommand}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
@@ -329,12 +328,7 @@ const KeyCase kKeys[] = {
      {app::kButtonStop}},
     // Pause presses Pause and runs the eject operation, which leaves no run command: the arrow.
     {"Pause", app::kRemoteKeyPause, true, {}, {}, {app::kButtonPause}},
-    {"RunWhenWorldsMayBeFlushed",
-     app::kRemoteKeyRun,
-     true,
-     {},
-     {"HS_isReviewAlive", "VoskEvent(5,_)"},
-     {app::kButtonRun}},
+    {"RunWhenWorldsMayBeFlushed", app::kRemoteKeyRun, true, {}, {"VoskEvent(5,_)"}, {app::kButtonRun}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,

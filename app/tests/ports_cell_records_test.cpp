@@ -50,11 +50,13 @@ TEST_F(CellRecordPorts, StageMovesRecordTheirFieldsAndAProgramLoadForgetsTheSet)
     EXPECT_FALSE(fieldKnown(reached)) << "no set loaded";
 
     loadSet();
+    EXPECT_TRUE(camera::gCellImageRecordLoaded) << "the moves hand their fields on while a set is loaded";
     camera::shellPort().addPostionCorrespondence(reached, field);
     EXPECT_TRUE(fieldKnown(reached));
 
     hooks::Hooks<files::WholeBoardFileHooks>::get().clearWholeBoardCells();
     EXPECT_FALSE(isClellImageBindFileLoaded());
+    EXPECT_FALSE(camera::gCellImageRecordLoaded);
     EXPECT_FALSE(fieldKnown(reached));
 }
 

@@ -57,12 +57,12 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
     auto& r = machine::runPort();
     auto& adjust = machine::autoAdjustHooks();
     const std::vector<const hooks::SlotBase*> filled = {
-        &cam.doSGUnPause,       &cam.stageArrived,    &cam.getHasUpDownCam,
-        &cam.setPosUpDownCam,   &cam.SwitchWorld,     &cam.IsSideWLEDSimultaneousLighting,
-        &sh.disableMenu,        &r.hasMarkingUnit,    &r.setHasMarkingUnit,
-        &r.aidPosoition,        &r.canFlushWorld,     &r.setContRun,
-        &r.inspectBreak,        &r.clearFinshed,      &adjust.moveAndCaptre,
-        &adjust.GetTargetWorld, &adjust.ClearOffsets,
+        &cam.doSGUnPause,     &cam.stageArrived,     &cam.getHasUpDownCam,
+        &cam.setPosUpDownCam, &cam.SwitchWorld,      &cam.IsSideWLEDSimultaneousLighting,
+        &sh.disableMenu,      &r.hasMarkingUnit,     &r.setHasMarkingUnit,
+        &r.canFlushWorld,     &r.setContRun,         &r.inspectBreak,
+        &r.clearFinshed,      &adjust.moveAndCaptre, &adjust.GetTargetWorld,
+        &adjust.ClearOffsets,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     // The temporary calibration belongs to a tool not built yet.

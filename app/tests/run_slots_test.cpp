@@ -127,8 +127,8 @@ const SlotList kNotBuiltYet = {
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
-    // The side lamp and the temporary camera settings of the camera and lighting calibration.
-    {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
+    // The temporary camera settings of the camera and lighting calibration.
+    {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.
     {"camera.cellOptimize", {"removeRoboTypeTable"}},
     // The side lamp layer's stored level of the camera and lighting calibration.

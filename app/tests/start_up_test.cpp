@@ -449,8 +449,7 @@ TEST(StartUpList, ResultCommentsReachTheMessageLine) {
     q7n::app::registerStartUp();
     auto& results = q7n::inspection::resultHooks();
     for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
-             &results.drawMsgWithStyle, &results.clearMsg, &results.getDrawMsgName, &results.setMegBuffer,
-             &results.inspectionNameInForm})
+             &results.drawMsgWithStyle, &results.clearMsg, &results.getDrawMsgName, &results.setMegBuffer})
         EXPECT_TRUE(slot->isSet()) << slot->name();
     results.setMegBuffer("Board 12");
     if (q7n::app::getDrawMsgNamePtr()) {

@@ -49,8 +49,6 @@ struct SideLampStandIn {
     long level = -1;
     std::vector<long> modes; // every request, refused ones too
     void install() {
-        auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
-        grab.getSideLampOnOff = [this] { return mode < 0 ? 0L : mode; };
         auto& cal = hooks::Hooks<machine::MachineEventHooks>::get();
         cal.setSideLamp = [this](long m) { set(m); };
         cal.setSideLampLevel = [this](long v) {
@@ -79,7 +77,10 @@ struct SideLampStandIn {
             return;
         }
         mode = m;
+        camera::gSideLampOnOff = m;
     }
+    // The lamp as the calibration leaves it switched; off again after the test.
+    ScopedValue<long> shown{camera::gSideLampOnOff, 0};
 };
 
 // Everything the log folder under `root` holds, as one text (the log closed first, so that it is

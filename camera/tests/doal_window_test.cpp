@@ -183,7 +183,9 @@ TEST_F(DOALWindow, SeparateModeShowsTheKindTheRulesGive) {
         setDOALFlags(c.flags);
         gDOAL_ViewByColor = c.viewByColor;
         gDOAL_ViewBy_MIX_RED = c.viewByMixRed;
+        // The lamp as the calibration left it switched.
         sideLamp.mode = c.sideMode;
+        camera::gSideLampOnOff = c.sideMode;
         choose(c.column, c.row);
         for (int i = 0; i < 2; ++i) {
             frame();

@@ -74,6 +74,8 @@ protected:
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
     hooks::Hooks<ShellPort>::Scoped shellScope;
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{gCellImageRecordLoaded, true};
     std::vector<std::pair<LongPoint, LongPoint>> recorded;
     ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
 
@@ -127,7 +129,10 @@ protected:
     }
 };
 
-TEST_F(CaptureOnSimulator, ARefusedMoveGrabsNothingAndAMoveGrabsOnce) {
+// The live video's resume once the stage arrived grabs twice, then the field's own grab follows.
+constexpr int kGrabsOfAMove = 3;
+
+TEST_F(CaptureOnSimulator, ARefusedMoveGrabsNothingAndAMoveGrabsAfterTheResume) {
     const LongPoint before = getRealPos();
     newFrames();
     EXPECT_FALSE(moveAndCaptre(gMainWin, gVDWorld, LongPoint{-5'000'000, -5'000'000}));
@@ -138,7 +143,7 @@ TEST_F(CaptureOnSimulator, ARefusedMoveGrabsNothingAndAMoveGrabsOnce) {
 
     const LongPoint target{1000, 2000};
     EXPECT_TRUE(moveAndCaptre(gMainWin, gVDWorld, target));
-    EXPECT_EQ(newFrames(), 1);
+    EXPECT_EQ(newFrames(), kGrabsOfAMove);
     EXPECT_EQ(getRealPos().h, target.h);
     EXPECT_EQ(getRealPos().v, target.v);
     ASSERT_EQ(recorded.size(), 1u);
@@ -183,7 +188,7 @@ TEST_F(CaptureOnSimulator, ALongMoveRunsOneMoreIdleStep) {
         SCOPED_TRACE(testing::Message() << c.target.h << ", " << c.target.v);
         newFrames();
         ASSERT_TRUE(moveAndCaptre(gMainWin, gVDWorld, c.target));
-        EXPECT_EQ(newFrames(), 1 + c.idles);
+        EXPECT_EQ(newFrames(), kGrabsOfAMove + c.idles);
     }
 }
 

@@ -60,7 +60,7 @@ SInt16 pickMode(SInt32 target) {
 // The side lamp delivers gWorld and gWorld2 on each refresh (the window's pick-up-red box ticked).
 bool twoFrameMode() {
     using namespace q7n;
-    return hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff() == kSideLampTwoFrames &&
+    return camera::gSideLampOnOff == kSideLampTwoFrames &&
            hooks::Hooks<camera::LiveOverlayHooks>::get().redFrameIsPrimary() && gWorld2 != nullptr;
 }
 

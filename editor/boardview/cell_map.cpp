@@ -763,7 +763,7 @@ Boolean jumpToCell(WindowRef window, Point click) {
     else if (zFocusUpDownCell(target, 3) == 0 && zAutoFocusUpDownCell(target, 6) == 0)
         cellUpDownCam3(cell);
     if (Aptp(target.h, target.v)) {
-        camera::shellPort().addPostionCorrespondence(getRealPos(), target);
+        camera::recordStagePosition(getRealPos(), target);
         hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
         if (zFocusUpDownCell(target, 1) == 0 && zAutoFocusUpDownCell(target, 3) == 0) cellUpDownCame(cell);
     }

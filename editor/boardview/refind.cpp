@@ -155,7 +155,7 @@ Boolean RepositionSelectObjs() {
     auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
     auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
     const long gainSet = events.GetUserTempGainNumber();
-    const long sideLamp = grab.getSideLampOnOff();
+    const long sideLamp = camera::gSideLampOnOff;
     clearUndo(nullptr);
     timerCursorSetUp();
     CaptureCenter();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/doal_worlds.h"
+#include "camera/shell_port.h"
 #include "checks/matching/buffer_bridge.h"
 #include "editor/globalview/vr_screen.h"
 #include "files/model_variation.h"
@@ -278,6 +279,7 @@ long ReadRealPosRecordForVR(const FSSpec* file) {
     auto& c = cells();
     c.cellImagePath = path->parent_path();
     c.record = std::move(entries);
+    q7n::camera::gCellImageRecordLoaded = true;
 
     auto reset = [](OBJ** o, LongPoint real) {
         (**o).inspected = 0;
@@ -490,6 +492,7 @@ void clearCellImagePath() {
 void clearCellImagePostion() {
     using namespace q7n::globalview::cellrecords;
     cells().record.reset();
+    q7n::camera::gCellImageRecordLoaded = false;
     cells().prevType = -1;
 }
 

@@ -137,7 +137,7 @@ GWorldPtr lightingWorld(UInt32 id, int index) {
 Lighting chooseLighting(const VRScreen& s) {
     Lighting l{lightingWorld(s.mainWorld, 0), 0};
     if (GWorldPtr second = lightingWorld(s.secondWorld, 1)) {
-        const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
+        const long lamp = q7n::camera::gSideLampOnOff;
         if (lamp == 2) {
             if (gOLTsideLampFFONCount & 1) l = Lighting{second, 1};
         } else if (lamp == 1 && !(gMMCBIs198_RGB != 0 && gHasDOAL2 != 0)) {

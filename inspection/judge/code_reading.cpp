@@ -264,7 +264,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
                         int((**obj).moveY), text);
         const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
-        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
+        const bool variantV = IsBTQ_V_SettingFlag(1);
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.setBoardBarcode("");

@@ -30,16 +30,12 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 
-MarkerMap markerMap[2]{};
-
 namespace {
 
 LongRect gNCArea{0, 0, 0, 0};
 constexpr long kRegionGrowth = 2;
 constexpr long kMinimumSpan = 2500; // stage units: markers closer than this on an axis
 constexpr long kMapMargin = 1000;   // stage units the two-marker map reaches beyond the move area
-constexpr long kEdgeInset = 2;      // units a point beyond a side is put inside it
-constexpr SInt32 kAuxiliaryLength = 12;
 
 bool inRect(long x, long y, long left, long top, long right, long bottom) {
     return x >= left && x < right && y >= top && y < bottom;
@@ -199,85 +195,6 @@ short checkMarkersPoints_forSub(OBJ** first, OBJ** second) {
     const long dx = std::labs(long((**first).moveX) - long((**second).moveX));
     const long dy = std::labs(long((**first).moveY) - long((**second).moveY));
     return dx < kMinimumSpan || dy < kMinimumSpan ? short(-1) : short(0);
-}
-
-short CrossPoint(LongPoint a, LongPoint b, LongPoint c, LongPoint d, LongPoint* out) {
-    const double den = (double(b.v) - a.v) * (double(d.h) - c.h) - (double(b.h) - a.h) * (double(d.v) - c.v);
-    if (den == 0) {
-        if (out) *out = LongPoint{0, 0};
-        return 0;
-    }
-    const double t =
-        ((double(c.v) - a.v) * (double(d.h) - c.h) - (double(c.h) - a.h) * (double(d.v) - c.v)) / den;
-    if (out)
-        *out = LongPoint{SInt32(std::trunc(a.h + (double(b.h) - a.h) * t)),
-                         SInt32(std::trunc(a.v + (double(b.v) - a.v) * t))};
-    return 1;
-}
-
-namespace {
-
-// A point outside the measured quadrilateral put just inside the sides it lies beyond.
-LongPoint insideMeasured(LongPoint p, const LongPoint m[4]) {
-    int sides = 0;
-    if (p.h > m[0].h || p.h > m[3].h) sides |= 1;
-    if (p.h < m[1].h || p.h < m[2].h) sides |= 2;
-    if (p.v > m[0].v || p.v > m[1].v) sides |= 4;
-    if (p.v < m[2].v || p.v < m[3].v) sides |= 8;
-    switch (sides) {
-    case 1 | 4:
-        return m[0];
-    case 2 | 4:
-        return m[1];
-    case 2 | 8:
-        return m[2];
-    case 1 | 8:
-        return m[3];
-    default:
-        break;
-    }
-    LongPoint q = p, cross{0, 0};
-    const LongPoint horizontal[2] = {{0, p.v}, {kAuxiliaryLength, p.v}};
-    const LongPoint vertical[2] = {{p.h, 0}, {p.h, kAuxiliaryLength}};
-    if ((sides & 1) && CrossPoint(m[0], m[3], horizontal[0], horizontal[1], &cross))
-        q.h = cross.h - kEdgeInset;
-    if ((sides & 2) && CrossPoint(m[1], m[2], horizontal[0], horizontal[1], &cross))
-        q.h = cross.h + kEdgeInset;
-    if ((sides & 4) && CrossPoint(m[0], m[1], vertical[0], vertical[1], &cross)) q.v = cross.v - kEdgeInset;
-    if ((sides & 8) && CrossPoint(m[2], m[3], vertical[0], vertical[1], &cross)) q.v = cross.v + kEdgeInset;
-    return q;
-}
-
-} // namespace
-
-short aidDistortion_MapMode(LongPoint* p, const LongPoint* source, const LongPoint* destination) {
-    if (!p || !source || !destination) return 0;
-    const MarkerMap& map = sideMap();
-    if (!map.mapEnabled || mainAid[aidSide()].word0 != 2) return 0;
-    const bool forward = source == map.nominalLimits || source == map.nominalCorners;
-    LongPoint q = *p;
-    if (forward) {
-        const LongPoint hi = map.nominalLimits[0], lo = map.nominalLimits[2];
-        q.h = std::clamp(q.h, std::min(lo.h, hi.h), std::max(lo.h, hi.h));
-        q.v = std::clamp(q.v, std::min(lo.v, hi.v), std::max(lo.v, hi.v));
-    } else {
-        LongPoint direct = *p;
-        if (LongPointReMapping4(&direct, source, destination)) {
-            *p = direct;
-            return 1;
-        }
-        q = insideMeasured(*p, source);
-    }
-    const LongPoint clamped = q;
-    const Boolean mapped = LongPointReMapping4(&q, source, destination);
-    if (!mapped) return 0;
-    if (clamped.h == p->h && clamped.v == p->v) {
-        *p = q;
-    } else {
-        p->h += q.h - clamped.h;
-        p->v += q.v - clamped.v;
-    }
-    return 1;
 }
 
 void markerMapMapping() {

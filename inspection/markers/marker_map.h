@@ -9,29 +9,11 @@
 
 #include <string>
 
+#include "machine/position_aid.h" // MarkerMap, markerMap, aidDistortion_MapMode, CrossPoint
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-#pragma pack(push, 2)
-struct MarkerMap {
-    UInt8 mapEnabled;             // +0   1 once the map of this board is complete
-    UInt8 pad1[3];                // +1
-    SInt32 masterCorner;          // +4   corner index 0-3 of the master marker
-    SInt32 thirdCorner;           // +8   corner index of the third marker, -1 without one
-    LongPoint nominalCorners[4];  // +12
-    LongPoint measuredCorners[4]; // +44
-    LongPoint nominalLimits[4];   // +76  nominal corners re-listed from the top corner
-    LongPoint measuredLimits[4];  // +108 measured corners re-listed the same way
-    UInt8 reserved[32];           // +140
-};
-#pragma pack(pop)
-static_assert(sizeof(MarkerMap) == 172);
-
-// One map per side: index 0 side A, 1 any other side. The map is used only while the side's main
-// aid has state 2.
-extern MarkerMap markerMap[2];
 
 // Layout errors in checkMarkersPoints' flags: 8 plus a bit per marker outside every corner
 // region, or the code of the misplaced marker.
@@ -66,11 +48,6 @@ void checkMarkersPointsErrorMessage(long flags);
 std::string markerLayoutErrorText(long flags);
 // -1 when the two marker objects lie closer than 25 mm (2,500 stage units) in x or in y, else 0.
 short checkMarkersPoints_forSub(OBJ** first, OBJ** second);
-// Maps the point from the source corners to the destination corners by the side's map; nonzero
-// when it was mapped.
-short aidDistortion_MapMode(LongPoint* p, const LongPoint* source, const LongPoint* destination);
-// 1 with the crossing of lines ab and cd; 0 and (0, 0) when they are parallel.
-short CrossPoint(LongPoint a, LongPoint b, LongPoint c, LongPoint d, LongPoint* out);
 // Widens a two-marker map to cover the move area.
 void markerMapMapping();
 // Builds the side's map from the measured markers (the second's pixel deviation, v and h); 1 when

@@ -191,7 +191,7 @@ void resizeMarker(OBJ** object) {
 }
 
 void disposeMarker(OBJ** object) {
-    q7n::machine::roboMKEditHooks().closeMarkerEdit();
+    q7n::machine::closeOpenedMarkerEdit();
     if (!object || !*object) return;
     // Master, second and third follow one another in the list: each link of the chain is the
     // next kind down, and the chain ends at the first object that is not.
@@ -286,7 +286,7 @@ void updateMarker() {
             }
         }
     }
-    q7n::machine::roboMKEditHooks().closeMarkerEdit();
+    q7n::machine::closeOpenedMarkerEdit();
 }
 
 short checkInMarkerButton(WindowRef, Point) {
@@ -354,7 +354,7 @@ Boolean doChangeMarkerMacthType(OBJ** object) {
         setField<SInt16>(m, kMarkerMatchType, (**object).kindByte102 ? kMatchByPicture : SInt16(0));
         setField<UInt8>(m, kMarkerShapeFlags, field<UInt8>(m, kMarkerShapeFlags) & ~1u);
     }
-    q7n::machine::roboMKEditHooks().closeMarkerEdit();
+    q7n::machine::closeOpenedMarkerEdit();
     return true;
 }
 

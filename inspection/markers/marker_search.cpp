@@ -19,17 +19,18 @@
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
-#include "machine/run_port.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/qd_copy.h"
@@ -238,7 +239,6 @@ short aidVirtualCenter(const MarkerRec* record, Point* centre) {
 }
 
 long waittingForMarker() {
-    auto& run = q7n::machine::runPort();
     const long perUnit = gWantsWorld != 0 ? 500 : 1000;
     const std::uint64_t settle =
         std::uint64_t(std::max<SInt32>(0, q7n::prefs::read<SInt32>(kPrefMarkerSettleTime))) *
@@ -248,7 +248,7 @@ long waittingForMarker() {
     while (q7n::time::microseconds() - start < settle) {
         doSGIdle(nullptr, 0);
         ++refreshes;
-        if (run.inspectBreak()) break;
+        if (inspectBreak(gMainWin)) break;
     }
     if (refreshes == 0) {
         doSGIdle(nullptr, 0);
@@ -363,13 +363,12 @@ short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre)
     };
     short code = attempt(window);
     if (code == 0) return 0;
-    auto& run = q7n::machine::runPort();
     const Rect view = worldBounds(world);
     const short passes = q7n::prefs::read<SInt16>(kPrefMarkerRetryCount);
     for (int pass = 0; pass < passes; ++pass) {
         q7n::time::sleepTicks(2);
         doSGIdle(nullptr, 0);
-        if (run.inspectBreak()) return code;
+        if (inspectBreak(gMainWin)) return code;
         doSGIdle(nullptr, 0);
         for (int k = 0; k < 9; ++k) {
             const Rect w = retryWindow(window, pass, k);

@@ -18,56 +18,37 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
-#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 
-AidParam mainAid[2]{};
-AidParam subAid[2]{};
 short myBlockNo = 0;
 UInt8 gStopUnAidPosition = 0;
 
 namespace {
 
 short savedStates[2] = {0, 0};
-// The side's marker map in place of its main aid: true when it mapped the point. The map's
-// corner lists re-listed from the top corner are used, so that the sides of the measured
-// quadrilateral have the same indices as those of the nominal one.
-bool markerMapAid(LongPoint* p, bool inverse) {
-    const MarkerMap& map = markerMap[q7n::markers::aidSide()];
-    if (!map.mapEnabled) return false;
-    return inverse ? aidDistortion_MapMode(p, map.measuredLimits, map.nominalLimits) != 0
-                   : aidDistortion_MapMode(p, map.nominalLimits, map.measuredLimits) != 0;
-}
 
 // The marker message of a search code.
 void reportMarkerFailure(short code) {
     myAlert(getSTR_ByID_ITEM(128, code).c_str());
 }
 
-// Moves a rotated coordinate half a unit toward zero before it is truncated.
-double halfTowardZero(double value) {
-    return value < 0 ? value + 0.5 : value - 0.5;
-}
-
 } // namespace
 
 namespace q7n::markers {
-
-int aidSide() {
-    return gSide == 0 ? 0 : 1;
-}
 
 long markerResolution() {
     long r = q7n::prefs::read<SInt32>(kPrefResolution);
@@ -79,31 +60,8 @@ long markerResolution() {
 } // namespace q7n::markers
 
 using q7n::markers::aidSide;
-
-void aidPosoition2(LongPoint* p, const AidParam* aid) {
-    if (!p || !aid || aid->word0 <= 0) return;
-    if (aid->word0 == 2) {
-        const long u = p->h - aid->longs2[2], v = p->v - aid->longs2[3];
-        const double s = aid->doubles18[0], c = aid->doubles18[1];
-        double x = double(u) * c - double(v) * s;
-        double y = double(u) * s + double(v) * c;
-        if (x != double(u) || y != double(v)) {
-            x = halfTowardZero(x);
-            y = halfTowardZero(y);
-        }
-        p->h = SInt32(long(x) + aid->longs2[2]);
-        p->v = SInt32(long(y) + aid->longs2[3]);
-    }
-    p->h += aid->longs2[0];
-    p->v += aid->longs2[1];
-}
-
-void aidPosoition(LongPoint* p) {
-    if (!p) return;
-    const int s = aidSide();
-    if (!markerMapAid(p, false)) aidPosoition2(p, &mainAid[s]);
-    aidPosoition2(p, &subAid[s]);
-}
+using q7n::markers::halfTowardZero;
+using q7n::markers::markerMapAid;
 
 LongPoint unAidPosition2(LongPoint* p, const AidParam* aid) {
     if (!p || !aid || aid->word0 <= 0) return LongPoint{0, 0};
@@ -394,7 +352,7 @@ void idleLiveView(WindowRef window) {
 }
 
 bool inspectBreak() {
-    return q7n::machine::runPort().inspectBreak() != 0;
+    return ::inspectBreak(gMainWin) != 0;
 }
 
 void markMeasured(OBJ** o, bool on) {

@@ -4,31 +4,24 @@
 // block whose markers were loaded; the sub aid applies on top of the main one.
 #pragma once
 
+#include "machine/position_aid.h" // mainAid, subAid, aidSide, aidPosoition: what the stage moves read
 #include "model/markers/marker_record.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-extern AidParam mainAid[2];
-extern AidParam subAid[2];
 // The block whose sub aid is loaded (0 none).
 extern short myBlockNo;
 // Set: unAidPosition leaves every point alone.
 extern UInt8 gStopUnAidPosition;
 
 namespace q7n::markers {
-// The table index of the current side.
-int aidSide();
 // The resolution the marker offsets are computed with: the preference (0 counts as 200), doubled
 // while the digital zoom is on.
 long markerResolution();
 } // namespace q7n::markers
 
-// Nominal to machine by one aid: rotated about its centre (state 2), then offset (state >= 1).
-void aidPosoition2(LongPoint* p, const AidParam* aid);
-// Nominal to machine by the current side's main aid (or its marker map), then its sub aid.
-void aidPosoition(LongPoint* p);
 // Machine to nominal by one aid; the displacement (old minus new).
 LongPoint unAidPosition2(LongPoint* p, const AidParam* aid);
 // Machine to nominal by the current side's sub aid, then its main aid (or its marker map); 1 when

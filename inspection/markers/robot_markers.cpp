@@ -506,7 +506,7 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
             q7n::prefs::write<SInt32>(s + 16, (**o).filterFlags);
         }
     }
-    q7n::machine::roboMKEditHooks().closeMarkerEdit();
+    q7n::machine::closeOpenedMarkerEdit();
     selectObject(nullptr);
     gSelObj = nullptr;
     disposeBlockMarkerHandle(o);

@@ -35,10 +35,6 @@ struct ResultHooks {
     Slot<void()> clearMsg{"drawMsg()", [] {}};
     Slot<std::string()> getDrawMsgName{"getDrawMsgNamePtr", [] { return std::string(); }};
     Slot<void(std::string_view name)> setMegBuffer{"setMegBuffer", [](std::string_view) {}};
-    // The inspection name of the main window in a form (empty without a main window); the
-    // loader's GetInspectionName is the name in its one form.
-    Slot<std::string(short mode)> inspectionNameInForm{"inspectionNameInForm",
-                                                       [](short) { return std::string(); }};
     // Draws the object's taught pictures into the strip rectangle of the current port; `hilite`
     // -1 highlights none. Without the board view nothing is drawn.
     Slot<void(OBJ** obj, Rect* strip, short hilite)> preViewPicDrawAll{"preViewPicDrawAll",

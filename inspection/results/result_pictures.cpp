@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "files/inspection_name.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/port_scopes.h"
@@ -159,7 +161,7 @@ Ptr makePicture(int scale, OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueCo
     if (!data) return nullptr;
     if (length) *length = size;
     if (name) {
-        const std::string inspection = q7n::inspection::resultHooks().inspectionNameInForm(2);
+        const std::string inspection = q7n::files::GetInspectionName(gMainWin, 2);
         const std::size_t n = std::min<std::size_t>(inspection.size(), 255);
         std::memcpy(name, inspection.data(), n);
         name[n] = 0;

@@ -114,8 +114,7 @@ void filletLights(LongPoint position, short block) {
     OBJ** fillet = SetFilletObjCondition(position, block);
     gSendCommand = sendCommand;
     if (fillet) return;
-    auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
-    if (grab.getSideLampOnOff() == 2)
+    if (q7n::camera::gSideLampOnOff == 2)
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 
@@ -233,7 +232,7 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
     gNextNearRecoveryPoint = nextCell;
     const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
-    q7n::camera::shellPort().addPostionCorrespondence(here, nextCell);
+    q7n::camera::recordStagePosition(here, nextCell);
     q7n::camera::DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;

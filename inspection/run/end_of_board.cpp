@@ -20,6 +20,7 @@
 #include "checks/led/lot_control.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/length_measure.h"
+#include "files/inspection_name.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/block_queue.h"
@@ -66,6 +67,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/view_ports.h"
 #include "platform/services/machine_info.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
@@ -284,8 +286,7 @@ void closeChecks() {
     CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
     ::Send_Angle_Measure_Result();
-    if (::getHasUpDownCam() != 3)
-        q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
+    if (::getHasUpDownCam() != 3) ::moveUpDownCamZeroPoint(0);
     ::LengthMeasure_InspectionObjects();
     const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
     if ((rules & kBarcodeRequired) == kBarcodeRequired)
@@ -643,7 +644,7 @@ void commonClosing(BoardEnd& b) {
         } else if (tools.GetRollPrinterBarCodeSheetStr().empty()) {
             char computer[256] = {};
             GetComputerName(computer);
-            const std::string name = q7n::machine::loaderHooks().GetInspectionName();
+            const std::string name = q7n::files::GetInspectionName(gMainWin, 2);
             char code[16];
             std::snprintf(code, sizeof code, "%010u", Get_myHash(computer, name.c_str()));
             setBarcodeNumber(code);
@@ -664,7 +665,7 @@ void commonClosing(BoardEnd& b) {
 
 // The result frame of the trace system's variant V and the PLC's answer.
 void signalPlc(bool ng) {
-    if (!q7n::machine::loaderHooks().IsBTQ_V_SettingFlag(1)) return;
+    if (!IsBTQ_V_SettingFlag(1)) return;
     const char* word = ng ? "INSPNG" : "INSPOK";
     Write2Log(word);
     q7n::machine::sendLoaderFrame((std::string("\x02") + word + "\r\n").c_str());

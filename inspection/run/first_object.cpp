@@ -164,7 +164,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
         gMyPosition = 9;
         ::eventOut(9);
     }
-    const long lamp = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().getSideLampOnOff();
+    const long lamp = q7n::camera::gSideLampOnOff;
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();
@@ -177,7 +177,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
 unsigned char barcode(OBJ** start, WindowRef) {
     q7n::camera::DZoom2(0);
     ::SwitchWorld(UInt8((**start).worldNo));
-    if (!::Aptp((**start).moveX, (**start).moveY)) return 0;
+    if (!q7n::camera::Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
     const bool read = readBarcode39(start, &text);
     if (read) q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(text.c_str());

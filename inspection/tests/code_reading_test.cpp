@@ -324,7 +324,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         (**b.obj).blockNo = c.blockNo;
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
-        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long which) { return which == 1 && c.variantV; };
+        prefs::write<UInt8>(kPrefCustomerCode, c.variantV ? 4 : 0); // 4: the trace system's variant V
         b.decodeAs("P-9");
         int stops = 0;
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };

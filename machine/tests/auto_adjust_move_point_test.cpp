@@ -110,7 +110,6 @@ protected:
         prefs::write<SInt32>(kPrefStageTravelX, SInt32(kAdjustTravelX));
         prefs::write<SInt32>(kPrefStageTravelY, SInt32(kAdjustTravelY));
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{kAdjustTravelX, 0});
-        machine::runPort().aidPosoition = [](LongPoint*) {};
         ::tvRect = kAdjustTv;
         auto& adjust = machine::autoAdjustHooks();
         adjust.moveAndCaptre = [this](LongPoint p) {

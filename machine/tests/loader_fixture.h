@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "sim/encoder_sim.h"
 #include "sim/loader_sim.h"
@@ -93,7 +94,8 @@ protected:
         };
         up.getBlockBarCodeNumber = [this](long) { return blockBarcode; };
         up.addBlockBarCodeNumber = [this](std::string_view t, long) { blockBarcode = std::string(t); };
-        up.GetInspectionName = [this] { return programName; };
+        // The open program's name, as the main window's title shows it.
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return programName; };
         auto& run = machine::runPort();
         hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [this] {
             calls.push_back("clearFinsh");
@@ -171,6 +173,7 @@ protected:
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportHooks;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderHooks;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitHooks;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
     hooks::Hooks<machine::RunPort>::Scoped runHooks;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeHooks;

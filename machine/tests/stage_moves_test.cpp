@@ -11,16 +11,18 @@
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
-#include "machine/run_port.h"
+#include "machine/position_aid.h"
 #include "machine/stage_distortion.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/toolbox/memory.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -421,8 +423,9 @@ TEST_F(StageOnBoardTest, AptpReturnsAfterTheStageArrivedAndReadsBack) {
 }
 
 TEST_F(StageOnBoardTest, PositionAidAndDistortionCorrectionShiftTheTarget) {
-    hooks::Hooks<machine::RunPort>::Scoped run;
-    machine::runPort().aidPosoition = [](LongPoint* p) { p->h += 100; };
+    // Side A's main aid shifts every target 100 in x.
+    ScopedValue<long> side{gSide, 0};
+    ScopedValue<AidParam> aid{mainAid[0], AidParam{1, {100, 0, 0, 0}, {}}};
     // Corner tables whose measured corners lie 10 further in y than the nominal ones: each target
     // goes 10 further, each position read back comes 10 nearer. A side of 8192 keeps the tables'
     // fractions exact.

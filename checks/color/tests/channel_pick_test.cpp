@@ -78,7 +78,7 @@ protected:
     }
     // The side lamp delivers two frames per refresh and the window picks up red between them.
     void twoFrames() {
-        hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 2L; };
+        camera::gSideLampOnOff = 2;
         hooks::Hooks<camera::LiveOverlayHooks>::get().redFrameIsPrimary = [] { return true; };
     }
 
@@ -91,6 +91,7 @@ protected:
     hooks::Hooks<color::ColorHooks>::Scoped colorScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayScope;
+    ScopedValue<long> sideLamp{camera::gSideLampOnOff, 0};
     ScopedValue<SInt32> pick{gRorGorB, 0};
     ScopedValue<SInt32> calib{gRorGorBForCalib, kNoRorGorBForCalib};
     ScopedValue<OBJ**> filterObj{gRorGorBForFilterObj, nullptr};

@@ -57,10 +57,14 @@ struct SimFrames {
     static constexpr LongPoint kStart{100000, 50000}; // stage position where tvRect shows the board at origin
 
     Rect tv{};
-    GWorldPtr board = nullptr;     // board pixels; (0, 0) is at tv's top-left when the stage is at kStart
-    std::vector<LongPoint> visits; // where the stage stood at each grab
-    int failAt = -1;               // the grab with this index fails (-1: none)
-    int breakAt = -1;              // the break is pending from this grab on
+    GWorldPtr board = nullptr; // board pixels; (0, 0) is at tv's top-left when the stage is at kStart
+    // Each move of the field capture grabs three frames: two as the live video resumes once the
+    // stage arrived, then the field's own. The visits, failAt and breakAt count the fields' grabs.
+    static constexpr int kGrabsPerMove = 3;
+    std::vector<LongPoint> visits; // where the stage stood at each field's grab
+    int failAt = -1;               // the field's grab with this index fails (-1: none)
+    int breakAt = -1;              // the break is pending from this field's grab on
+    int grabs = 0;                 // every grab so far
     Handle keptPrefs = nullptr;
     hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
@@ -84,8 +88,8 @@ struct SimFrames {
         PaintedDigitiser& camera = *rig->camera;
         camera.beforeGrab = [this, &camera] {
             stage = getRealPos();
-            visits.push_back(stage);
-            camera.failAt = failAt;
+            if (++grabs % kGrabsPerMove == 0) visits.push_back(stage);
+            camera.failAt = failAt < 0 ? -1 : failAt * kGrabsPerMove + kGrabsPerMove - 1;
         };
         // The frame world starts at (0, 0): the upright frame's pixel is the frame world's.
         camera.picture = [this](int x, int y) {

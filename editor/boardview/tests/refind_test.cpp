@@ -276,7 +276,7 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [] { return 5L; };
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [&](long n) { gains.push_back(n); };
-    hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 2L; };
+    ScopedValue<long> lamp{camera::gSideLampOnOff, 2};
     hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
 
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170}, c{60, 150, 100, 200};
@@ -328,7 +328,7 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     ShiftedPair pair(7, -4);
     std::vector<long> lamps;
     machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
-    hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 1L; };
+    ScopedValue<long> lamp{camera::gSideLampOnOff, 1};
     hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
     refindHooks().stopPressed = [] { return true; };
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170};

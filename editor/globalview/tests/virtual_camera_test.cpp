@@ -443,8 +443,7 @@ TEST_P(VirtualCameraOnSimulator, AnUnchangedPositionReadsNothing) {
 // with the side lamp on, every frame is the second lighting.
 TEST_P(VirtualCameraOnSimulator, TheSideLampChoosesTheLighting) {
     auto map = install(GetParam(), true);
-    long lamp = 2;
-    hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [&lamp] { return lamp; };
+    ScopedValue<long> lamp{camera::gSideLampOnOff, 2};
     const LongPoint p{g.area.left + 320, g.area.top + 240};
     const auto main = expectedFrame(*first, g, p, 16, black()),
                side = expectedFrame(*second, g, p, 16, black());
@@ -455,7 +454,7 @@ TEST_P(VirtualCameraOnSimulator, TheSideLampChoosesTheLighting) {
                      << heldName(GetParam()) << " frame " << i << " count " << gOLTsideLampFFONCount);
         EXPECT_TRUE(got == ((gOLTsideLampFFONCount & 1) ? side : main));
     }
-    lamp = 1;
+    camera::gSideLampOnOff = 1;
     EXPECT_TRUE(frameAt(p) == side);
     EXPECT_TRUE(frameAt(p) == side);
     // The RGB 198 board with a second DOAL keeps the first lighting with the side lamp on.

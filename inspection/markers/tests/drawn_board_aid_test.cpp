@@ -60,8 +60,6 @@ protected:
         zoomScope.set(kView);
         // The live view is the camera's frame: the board world the run judges is the frame world.
         tvRect2 = kView;
-        // Every stage move goes through the aid, as the application wires it.
-        q7n::machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         rig = std::make_unique<test::PaintedCameraMachine>();
         rig->camera->beforeGrab = [this] { placeDiscs(getRealPos()); };
         rig->camera->picture = [this](int x, int y) { return pictureAt(x, y); };

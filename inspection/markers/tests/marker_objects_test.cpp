@@ -228,6 +228,8 @@ protected:
         markers::editorPort().MarkerEditResizeMarker = [this](OBJ** o) { resized.push_back(o); };
         machine::roboMKEditHooks().closeMarkerEdit = [this] { ++closes; };
     }
+    // The marker edit panel stands open while the markers are edited.
+    ScopedValue<bool> panelOpen{machine::gMarkerEditOpened, true};
     // Master, second and third, taught on the board as the operator teaches them.
     void teachChain() {
         master = object({1000, 1000}, kWide);
@@ -294,6 +296,14 @@ TEST_F(MarkerRecords, ACopiedMarkerCarriesItsOwnMovePoint) {
     EXPECT_EQ(positionOf(copy).v, 6000);
     EXPECT_EQ(positionOf(master).h, 1000);
     EXPECT_EQ(positionOf(master).v, 1000);
+}
+
+// Only a panel that stands open is closed when its marker goes.
+TEST_F(MarkerRecords, DisposingAMarkerLeavesAClosedPanelAlone) {
+    teachChain();
+    machine::gMarkerEditOpened = false;
+    disposeMarker(master);
+    EXPECT_EQ(closes, 0);
 }
 
 TEST_F(MarkerRecords, DisposingFreesTheChainThatFollows) {

@@ -34,7 +34,6 @@
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
 #include "machine/robo_mk_edit.h"
-#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/robot_marker_prefs.h"
@@ -89,8 +88,6 @@ protected:
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
 
-        // Every stage move of the system goes through the aid, as the application wires it.
-        machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         inspection::shellPort().runMessageLine = [this](const char* text) { messages.emplace_back(text); };
         savedSide = gSide;
         gSide = 0;

@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/rect_compare.h"
 
@@ -38,9 +39,7 @@ protected:
         gPreH = NewHandleClear(sizeof(Prefers));
         viewScope.set(Rect{0, 0, 480, 640});
         viewScope.setZoom(0);
-        Hooks<q7n::inspection::ResultHooks>::get().inspectionNameInForm = [](short mode) {
-            return mode == 2 ? std::string("Board A") : std::string();
-        };
+        Hooks<q7n::WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board A"); };
         const Rect bounds{0, 0, 480, 640};
         CGrafPtr port;
         GDHandle device;
@@ -88,6 +87,7 @@ protected:
 
     q7n::test::ScopedLiveView viewScope;
     Hooks<q7n::inspection::ResultHooks>::Scoped resultScope;
+    Hooks<q7n::WindowToolkitHooks>::Scoped toolkitScope;
     GWorldPtr source = nullptr;
     GWorldPtr decoded = nullptr;
     OBJ** obj = nullptr;

@@ -488,6 +488,8 @@ protected:
     ScopedValue<UInt8> wanted{gWantsWorld, 0};
     ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
     ScopedValue<SInt32> runs{gRunCount, 0};
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     std::vector<std::string> calls;
     std::string barcode;
     short openAnswer = 0;

@@ -43,7 +43,6 @@
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
-#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -83,7 +82,6 @@ protected:
         startFarSideStage(kTv);
         learnStage(kField);
 
-        machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         inspection::shellPort().runMessageLine = [](const char*) {};
 
         prepareRunJudgement();

@@ -135,6 +135,8 @@ protected:
     ScopedValue<SInt32> turbo{turboSw, 0};
     ScopedValue<long> pending{gPendProm, 0};
     ScopedValue<SInt16> contFlag{runContFlag, 2};
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
 };
 
 TEST_F(CellMovesTest, EachCellIsMovedToAndCapturedOnceInListOrderThenByShortestTour) {
@@ -290,13 +292,15 @@ protected:
 };
 
 TEST_F(CellCapturesTest, ConfigurationOrACellAidObjectAddCaptures) {
-    EXPECT_EQ(framesOfNextCell(), 1u) << "the field capture grabs the plain cell once";
+    // The live video's resume once the stage arrived grabs twice before the field's own grabs.
+    constexpr std::uint32_t kResume = 2;
+    EXPECT_EQ(framesOfNextCell(), kResume + 1) << "the field capture grabs the plain cell once";
     extraCapture.set(1);
-    EXPECT_EQ(framesOfNextCell(), 2u);
+    EXPECT_EQ(framesOfNextCell(), kResume + 2);
     extraCapture.set(0);
     (**objs[3]).kind = kKindCELLA;
     (**objs[3]).flags204 = kCellAidExtraCaptures;
-    EXPECT_EQ(framesOfNextCell(), 3u);
+    EXPECT_EQ(framesOfNextCell(), kResume + 3);
 }
 
 } // namespace

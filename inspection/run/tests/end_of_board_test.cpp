@@ -44,6 +44,7 @@
 #include "model/stamps/pack_record.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/services/machine_info.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
@@ -89,8 +90,9 @@ protected:
             rec("placement " + std::to_string(a));
         };
         auto& loader = machine::loaderHooks();
-        loader.IsBTQ_V_SettingFlag = [this](long) { return btqV; };
-        loader.GetInspectionName = [] { return std::string("demo board"); };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
+            return std::string("demo board");
+        };
         loader.waitMessage = [this](std::string_view t, short, bool) {
             rec("loader message '" + std::string(t) + "'");
         };
@@ -182,6 +184,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<ui::AlertServices>::Scoped waitLoopScope;
@@ -210,7 +213,6 @@ protected:
     ScopedValue<SInt32> sensor{gMMCBHasPCBCheckSensor, 0};
     ScopedValue<SInt32> sensorOn{gPCBCheckSensorOn, 0};
     std::unique_ptr<sim::MachineSimulator> board;
-    bool btqV = false;
 };
 
 TEST_F(EndOfBoardTest, GoodAndNGBoardsRaiseTheirEventsAndCountPerSide) {
@@ -282,7 +284,7 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
         {true, -16, 2, "\x02INSPNG\r\n", "Send NG Timeout"},
         {false, -16, 2, "\x02INSPOK\r\n", "Send OK Timeout"},
     };
-    btqV = true;
+    prefs::write<UInt8>(kPrefCustomerCode, 4); // the trace system's variant V
     // The patrol light and buzzer are commands on the controller line.
     openController("SDX", 1);
     for (const auto& c : cases) {

@@ -83,6 +83,8 @@ protected:
 
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<SInt16> tries{gTryCount, 0};

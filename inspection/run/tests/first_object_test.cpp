@@ -63,7 +63,6 @@ protected:
         TaughtBoardTest::SetUp();
         auto& h = inspection::firstObjectHooks();
         auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
-        hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [this] { return lampState; };
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
             rec("setSideLamp " + std::to_string(m));
         };
@@ -136,6 +135,8 @@ protected:
     ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
     ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
     ScopedValue<short> subAidBlock{myBlockNo, 0};
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<long> pendProm{gPendProm, 0};
     ScopedValue<SInt16> position{gMyPosition, 0};
@@ -152,7 +153,7 @@ protected:
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
-    long lampState = 0;
+    ScopedValue<long> lampState{camera::gSideLampOnOff, 0};
     ScopedValue<SInt32> sideCamera{gHasSideCamera, 0};
 };
 
@@ -223,7 +224,7 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         const int grabsBefore = dig->grabs;
         gPendProm = c.prompt;
         if (c.comes) sim.sendPrompt();
-        lampState = c.lamp;
+        camera::gSideLampOnOff = c.lamp;
         gMMCBIs198_RGB = c.rgbBoard;
         gMyPosition = c.position;
         OBJ** o = add(c.kind);

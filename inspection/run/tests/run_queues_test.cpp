@@ -482,6 +482,7 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
     // The fields the stage reached, as the capture reports them.
     long moves = 0;
     constexpr long kJudgesPerField = 32;
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     camera::shellPort().addPostionCorrespondence = [&](LongPoint, LongPoint) { ++moves; };
     for (long total : {1024L, 1100L}) {
         SCOPED_TRACE(total);

@@ -133,6 +133,8 @@ protected:
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     hooks::Hooks<ui::AlertServices>::Scoped alertScope;
+    // The moves hand their fields to the global views, as while a cell-image record is loaded.
+    ScopedValue<bool> recordLoaded{camera::gCellImageRecordLoaded, true};
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<SInt16> tries{gTryCount, 0}; // no retry pass unless a test asks for one
