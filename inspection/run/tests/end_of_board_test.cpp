@@ -46,6 +46,7 @@
 #include "platform/services/machine_info.h"
 #include "platform/ui/alert_services.h"
 #include "sim/machine_sim.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -85,9 +86,7 @@ protected:
         };
         tools.clearRollPrinterBarCodeSheetStr = [this] { rec("sheet cleared"); };
 
-        hooks::Hooks<machine::MachineEventHooks>::get().handlePlacementAction = [this](long a) {
-            rec("placement " + std::to_string(a));
-        };
+        placementLine.onPlacement = [this](long a) { rec("placement " + std::to_string(a)); };
         auto& loader = machine::loaderHooks();
         loader.IsBTQ_V_SettingFlag = [this](long) { return btqV; };
         loader.GetInspectionName = [] { return std::string("demo board"); };
@@ -183,6 +182,7 @@ protected:
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+    LinePeersStandIn placementLine;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<ui::AlertServices>::Scoped waitLoopScope;
     ScopedValue<UInt8> delayedInspection{gNeedDelayInspection, 0};
