@@ -1,6 +1,7 @@
-// The central idle step. Its calls out of the shell are plain calls of the layers below, or go
-// through the ports of subsystems not built yet; controller lines come from the machine layer's one
-// line reader and loader frames go through its one sender, which alone keeps them 28 ms apart.
+// The central idle step. Its calls out of the shell are plain calls of the layers below, go to the
+// peers on the line that registered (platform/ui/line_peers.h), or go through the ports of
+// subsystems not built yet; controller lines come from the machine layer's one line reader and
+// loader frames go through its one sender, which alone keeps them 28 ms apart.
 //
 // Invariants:
 //  - a pass never runs inside another (inPass): the live view's redraw may run the step;
@@ -64,6 +65,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/lighting_state.h"
+#include "machine/line_links.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
@@ -91,9 +93,9 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 #include "review/message_port.h"
 #include "ui/dialog_routing.h"
 #include "ui/message_window.h"
@@ -194,7 +196,7 @@ void arrowUnlessHistogramKey() {
 // Remote keys of the LAN link and the remote-control receiver.
 void pollRemoteKeys(short cmd, short& job) {
     const bool lanKeys = prefWord(kPrefLanRemoteKeys) != 0 && lanLinkConnected();
-    if (!linePort().IsHandleRemoteControl() && !lanKeys) return;
+    if (!machine::lineLinks().remoteControl && !lanKeys) return;
     const UInt32 now = time::ticks();
     if (st.lanChecked && now - st.sLANCheckTick < kRemoteKeyPollTicks) return;
     st.lanChecked = true;
@@ -239,8 +241,7 @@ void readControllerLine(short& job) {
         SerialEventOccurs();
         job = serialButton(kStartButtonLine, job);
     }
-    if (hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0)
-        serialButton(nullptr, job);
+    if (ui::remoteSerialButton() != 0) serialButton(nullptr, job);
 }
 
 // No run request: the encoder, the live view and the board sensor's message.
@@ -474,8 +475,8 @@ void mainPart() {
     st.beforJob2 = job;
 
     auto& line = linePort();
-    line.VoskTCPEvent();
-    inspection::linePort().TamoInterface_handleAction(5, nullptr);
+    ui::tellLineTcpEvents();
+    ui::tellResultServers(5);
     if (prefWord(kPrefLanCellMode) != 0 && lanLinkConnected()) reviewPort().NewCellMode_Idle();
 
     pollRemoteKeys(cmd, job);
@@ -520,7 +521,7 @@ void mainPart() {
         TRXLW_inspectionStartTimeout();
     }
 
-    line.RemoteControlReceiver_Action();
+    ui::tellRemoteControlAction();
     loaderStep(job);
 
     gNowRun = 0;
@@ -579,7 +580,7 @@ void deferredStartUp() {
     TRXLW_openLotControlWindow();
     line.WVD_Startup();
     line.VoskOpenController();
-    hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(1, nullptr);
+    ui::tellLineEvent(1);
     line.showBarcodeReadingWindow();
     SelectDOALWorld(gVDWorld);
     ::Send_Angle_Measure_WindowOrder(0);

@@ -38,8 +38,8 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 
 namespace q7n::app {
 
@@ -104,13 +104,10 @@ short gateOf(char letter) {
     return kButtonRun;
 }
 
-// The remote-control receiver, which emulates the machine's keys (it answers the alerts' watch
-// too); the key it holds, 0 none.
-ui::AlertServices& remoteReceiver() {
-    return hooks::Hooks<ui::AlertServices>::get();
-}
+// The key the remote-control receiver holds (it emulates the machine's keys and answers the
+// alerts' watch too), 0 none.
 char remoteButton() {
-    return char(remoteReceiver().RemoteControlReceiver_SerialButton());
+    return char(ui::remoteSerialButton());
 }
 
 bool enabled(short number) {
@@ -229,7 +226,7 @@ short serialButton(const char* line, short command) {
     if (const char key = remoteButton(); key != 0) {
         letter = key;
         fromRemote = true;
-        remoteReceiver().RemoteControlReceiver_ClearSerialButton();
+        ui::clearRemoteSerialButton();
     } else {
         if (gSerialEvent == 0) {
             if (line != nullptr) drawMsg(line);
@@ -277,7 +274,7 @@ char termEvent(SInt32* prompt) {
         line[1] = kRemoteLead;
         line[2] = key;
         whole = true;
-        remoteReceiver().RemoteControlReceiver_ClearSerialButton();
+        ui::clearRemoteSerialButton();
     } else {
         if (::GetModemLen() == 0) return 0;
         whole = ::GetModemLine(std::span<char, ModemLine::kBytes>(line));

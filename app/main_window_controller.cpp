@@ -25,6 +25,7 @@
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/review_port.h"
+#include "machine/line_links.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
@@ -43,6 +44,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/qt_toolkit.h"
 #include "ui/window_glue.h"
@@ -392,7 +394,7 @@ void WinQ7NController::startUpQ7N() {
 
 void WinQ7NController::CheckRemote() {
     auto& line = linePort();
-    if (!line.IsHandleRemoteControl() || gQuit != 0) return;
+    if (!machine::lineLinks().remoteControl || gQuit != 0) return;
     unsigned char parameter = 0;
     if (!SetupMMCBParameterForFWEM_Open(&parameter)) {
         gQuit = 1;
@@ -602,7 +604,7 @@ void WinQ7NController::timerLoop() {
         }
     }
 
-    serviceToolsPort().CHourMeter_Idle();
+    ui::tellHourMeters();
 
     const bool key = isKeyWindow();
     if (isKeyWindow_ == 2) {

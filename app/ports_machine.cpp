@@ -54,7 +54,7 @@
 #include "machine/stage_moves.h"
 #include "machine/terminals.h"
 #include "model/shell_state.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/line_peers.h"
 #include "ui/message_window.h"
 
 namespace q7n::app {
@@ -138,9 +138,7 @@ void registerAutoAdjustAnswers() {
 void registerSettingsPanelAnswers() {
     auto& panel = machine::mmcbPanelHooks();
     panel.serialButton = [](const char* line, short mode) {
-        const bool press =
-            line == nullptr ? hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0
-                            : gSerialEvent != 0;
+        const bool press = line == nullptr ? ui::remoteSerialButton() != 0 : gSerialEvent != 0;
         serialButton(line, mode);
         return short(press ? 1 : 0);
     };

@@ -89,13 +89,6 @@ void registerAlertServices() {
     alerts.PCBSensor_IsWaitingInspection = [] { return PCBSensor_IsWaitingInspection(); };
     alerts.PCBSensor_ChangeToRemovePCBState = [] { PCBSensor_ChangeToRemovePCBState(); };
     alerts.DetectPCB = [](short code) { return ::DetectPCB(code); };
-    // The line links are told that an alert is open.
-    alerts.resultServerAction = [](unsigned action) {
-        inspection::linePort().TamoInterface_handleAction(short(action), nullptr);
-    };
-    alerts.lineControllerEvent = [](short event) {
-        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(static_cast<unsigned long>(event), nullptr);
-    };
     // A critical alert pauses the machine: the pause button, live video (the grabber runs on), the
     // loader's frames, the error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };

@@ -230,12 +230,9 @@ struct LinePort {
     Slot<void()> RemoteControlClient_Initialize{"RemoteControlClient_Initialize", [] {}};
     Slot<SInt32()> RemoteControlClient_WaitServerConnected{"RemoteControlClient_WaitServerConnected",
                                                            [] { return SInt32(0); }};
-    // The line-controller link's events and the customer result server's periodic action.
-    Slot<void()> VoskTCPEvent{"VoskTCPEvent", [] {}};
-    // Remote control: whether it is handled, the next key of the LAN link (0 none), the
-    // receiver's button event and its action.
-    Slot<bool()> IsHandleRemoteControl{"IsHandleRemoteControl", [] { return false; }};
-    Slot<void()> RemoteControlReceiver_Action{"RemoteControlReceiver_Action", [] {}};
+    // The line controller's link and the remote-control receiver take their part of the idle step
+    // as registered line peers (platform/ui/line_peers.h); whether remote control is handled is a
+    // line link (machine/line_links.h).
     // Sends the recent programs' lot texts to the paired machine (no pairing: nothing sent).
     Slot<OSErr()> RemoteControl_SendLotInfomation{"RemoteControl_SendLotInfomation", [] { return OSErr(0); }};
     // Whether a new NG cell list exists.
@@ -373,8 +370,8 @@ struct ServiceToolsPort {
     // Open and close the heat-run window.
     Slot<void()> Open_HeatRun{"Open_HeatRun", [] { Q7N_NOT_YET("Open_HeatRun"); }};
     Slot<void()> Close_HeatRun{"Close_HeatRun", [] {}};
-    // Counts the hour meter, once a tick of the idle timer (no meter: nothing).
-    Slot<void()> CHourMeter_Idle{"CHourMeter_Idle", [] {}};
+    // The hour meter counts the idle timer's ticks as a registered line peer
+    // (platform/ui/line_peers.h).
     // Empties the last barcode (which a non-empty board barcode also becomes).
     Slot<void(const char* number)> SetBarCodeNumber_wildMatch{"SetBarCodeNumber_wildMatch",
                                                               [](const char*) {}};

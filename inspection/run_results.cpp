@@ -38,6 +38,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/line_peers.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;
@@ -241,7 +242,7 @@ long clearFinsh() {
         q7n::inspection::popBlock(); // every visible object is in a block
     h.UpdateTTLEuroStampList();
     if (review) h.eraseImageBuffer();
-    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
+    q7n::ui::tellLineEvent(6);
     h.RemoteControlReceiver_ClearInspectionFinished(0);
     return 1;
 }

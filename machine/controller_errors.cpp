@@ -25,6 +25,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/line_peers.h"
 
 UInt8 gHS_fromEmergency = 0;
 
@@ -188,7 +189,7 @@ short doSDXError(short reported, const char* report) {
 
     if (rec->action == short(SDXErrorAction::Stop)) {
         MMCBOriginSuccessSignal(false);
-        errorUpward().VoskEvent(7, nullptr);
+        q7n::ui::tellLineEvent(7);
         gHS_fromEmergency = 1;
         Str255 message;
         toPascal(shown, message);

@@ -5,9 +5,9 @@
 //
 // One writer per value: the link's own start-up, the remote-control client for its connection. The
 // customer result server's interface is made by the application's line interfaces at start-up
-// (app/main_window_setup.cpp); the trace system's variants, the QMB reading, the Dova link and the
-// remote-control client are not built yet, so nothing sets them and they stay off, as a machine
-// without those links.
+// (app/main_window_setup.cpp); the trace system's variants, the QMB reading, the Dova link, remote
+// control and the remote-control client are not built yet, so nothing sets them and they stay off,
+// as a machine without those links.
 #pragma once
 
 namespace q7n::machine {
@@ -26,6 +26,8 @@ struct LineLinks {
     bool tamoInterface = false;
     // The remote-control client is connected to its partner machine.
     bool remoteControlConnected = false;
+    // Remote control is handled: the remote keys are polled and the partner link is started.
+    bool remoteControl = false;
 };
 
 inline LineLinks& lineLinks() {

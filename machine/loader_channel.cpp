@@ -34,6 +34,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
 Q7N_HOOK_BAG(q7n::machine::LoaderHooks)
@@ -130,8 +131,7 @@ void closeRailsOnBoard() {
 void boardInPlace() {
     if ((inlinePref(1282) & 1) == 0) closeRailsOnBoard();
     SetClinchStat(1);
-    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
-    events.handlePlacementAction(2);
+    q7n::ui::tellPlacementLines(2);
     if ((inlinePref(1290) & 1) != 0) {
         auto& loader = q7n::machine::loaderHooks();
         auto& run = q7n::machine::runPort();
@@ -171,8 +171,7 @@ void wordAction(short index) {
         break;
     case kWordBA:
     case kWordBIN:
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().handlePlacementAction(index == kWordBA ? 0
-                                                                                                         : 1);
+        q7n::ui::tellPlacementLines(index == kWordBA ? 0 : 1);
         break;
     default:
         break;

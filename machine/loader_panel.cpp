@@ -33,6 +33,7 @@
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
 Q7N_HOOK_BAG(q7n::machine::LoaderPanelHooks)
@@ -89,7 +90,7 @@ bool lineLinkInUse() {
 }
 
 void lineEvent(unsigned long event) {
-    q7n::hooks::Hooks<ErrorReportHooks>::get().VoskEvent(event, nullptr);
+    q7n::ui::tellLineEvent(event);
 }
 
 bool boardOnLoader() {

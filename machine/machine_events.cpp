@@ -33,6 +33,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/line_peers.h"
 
 Q7N_HOOK_BAG(q7n::machine::MachineEventHooks)
 
@@ -367,7 +368,7 @@ bool mmcbEvent(long event) {
         if (!sendState("O-7\r\n")) return false;
         frame("\002P\r\n");
         machineLightingSleep();
-        q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
+        q7n::ui::tellLineEvent(6);
         return true;
     case 5:
         if (!send("B05\r\n")) return false;
@@ -440,7 +441,7 @@ bool mmcbEvent(long event) {
     case 28:
         return !gCanMoveWidth || releaseBoard(event);
     case 29:
-        up().handlePlacementAction(3);
+        q7n::ui::tellPlacementLines(3);
         frame("\002L\r\n");
         return true;
     case 30:

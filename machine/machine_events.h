@@ -23,8 +23,8 @@ void machineLightingWake(long event);
 namespace q7n::machine {
 
 // What the events ask of the layers above the machine: the marking time of the run, the side lamp
-// of the calibration layer, the customer's variant and its NG count, the user's temporary gain set
-// and the line links. Until their owners register, the machine answers as one without them.
+// of the calibration layer, the customer's variant and its NG count and the user's temporary gain
+// set. Until their owners register, the machine answers as one without them.
 struct MachineEventHooks {
     static constexpr const char* kHookBag = "machine.events";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -43,8 +43,7 @@ struct MachineEventHooks {
     Slot<long()> GetUserTempGainNumber{"GetUserTempGainNumber", [] { return -1L; }};
     Slot<void(long number)> SetUserTempGainNumber{"SetUserTempGainNumber", [](long) {}};
     Slot<void(long number)> SetTempCalibrate{"SetTempCalibrate", [](long) {}};
-    // The placement line's action.
-    Slot<void(long action)> handlePlacementAction{"NeximInterface::handleAction", [](long) {}};
+    // The placement line hears its actions as a registered line peer (platform/ui/line_peers.h).
 };
 
 } // namespace q7n::machine

@@ -75,10 +75,10 @@ struct SerialMonitorHooks {
     // The rows are the monitor's own (machine/monitors.h), added directly.
 };
 
-// What an error report of the controller tells the layers above: the global view, the LAN link
-// and the customer's line controller (the loader panel's run button is the machine's own,
-// machine/loader_panel.h). Until they register, the machine has none of them open or connected,
-// and nothing is told.
+// What an error report of the controller tells the layers above: the global view and the LAN link
+// (the loader panel's run button is the machine's own, machine/loader_panel.h; the customer's line
+// controller hears it as a line peer, platform/ui/line_peers.h). Until they register, the machine
+// has none of them open or connected, and nothing is told.
 struct ErrorReportHooks {
     static constexpr const char* kHookBag = "machine.errorReport";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -88,8 +88,8 @@ struct ErrorReportHooks {
     Slot<void()> eraseGlobalDp{"eraseGlobalDp", [] {}};
     // Forwards an error text (UTF-8) to the LAN link.
     Slot<void(std::string_view text)> SendErrorToLAN{"SendErrorToLAN", [](std::string_view) {}};
-    // Hands a line event to the customer's line controller.
-    Slot<void(unsigned long event, void* data)> VoskEvent{"VoskEvent", [](unsigned long, void*) {}};
+    // The customer's line controller hears the error as a registered line peer
+    // (platform/ui/line_peers.h).
 };
 
 // What the controller identification tells the layers above about the machine it found: the

@@ -17,7 +17,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/line_peers.h"
 
 Q7N_HOOK_BAG(q7n::machine::MMCBPanelHooks)
 
@@ -257,8 +257,7 @@ void MMCB::timerLoop() {
     auto& hooks = mmcbPanelHooks();
     bool pressed = false;
     // A button forwarded by the remote-control receiver counts in every pass.
-    if (hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0)
-        pressed = hooks.serialButton(nullptr, 0) != 0;
+    if (ui::remoteSerialButton() != 0) pressed = hooks.serialButton(nullptr, 0) != 0;
     if (!runningStop) {
         const std::uint32_t now = time::ticks();
         if (aTick == 0 || std::uint32_t(now - aTick) > kCornerMoveTicks) {

@@ -1,10 +1,11 @@
 // Recording doubles of the ports the central idle step and the wait-loop idle ask (the subsystems
 // not built yet and the shell's own parts): each slot notes its name (and its whole-number and text
 // arguments) in one call list and answers the "nothing there" value, unless the test gives it an
-// answer. What the step calls plainly (the controller line, the loader sender, the inspection run,
-// the stamp dock, the live view, the system watch, the main window's command row and message line)
-// runs for real and is judged by what it did. Time runs on a fake clock, started well past the
-// start-up wait.
+// answer. The peers on the line (platform/ui/line_peers.h) are one registered stand-in that notes
+// its calls under the names of the peers' functions in the same list. What the step calls plainly (the
+// controller line, the loader sender, the inspection run, the stamp dock, the live view, the system watch,
+// the main window's command row and message line) runs for real and is judged by what it did. Time runs on a
+// fake clock, started well past the start-up wait.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@
 #include "machine/roll_printer.h"
 #include "platform/services/running_processes.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
 
@@ -196,6 +198,13 @@ public:
             return f(args...);
         };
     }
+    // Records the remote-control receiver's button reads and runs f for the button.
+    template <class F> void remoteButton(F f) {
+        peers.onSerialButton = [this, f] {
+            note("RemoteControlReceiver_SerialButton");
+            return short(f());
+        };
+    }
     // Records the slot's calls and answers the nothing-there value.
     template <class R, class... A> void record(hooks::Slot<R(A...)>& slot) {
         const std::string name = slot.name();
@@ -234,6 +243,8 @@ private:
 public:
     // The angle-measurement program is looked for in a process table of the recorder's own.
     AngleProgramLookup angleProgram;
+    // The peers on the line, noting their calls.
+    LinePeersStandIn peers;
 
 private:
     std::unique_ptr<app::WinQ7NController> row_;
@@ -325,9 +336,8 @@ inline void IdleRecorder::recordAll() {
     record(inspection::codeReadingHooks().has_iQ7N);
 
     auto& l = app::linePort();
-    record(l.VoskTCPEvent);
-    record(l.IsHandleRemoteControl);
-    record(l.RemoteControlReceiver_Action);
+    peers.onTcpEvents = [this] { note("VoskTCPEvent"); };
+    peers.onRemoteAction = [this] { note("RemoteControlReceiver_Action"); };
     record(l.SetNewNGCellList2);
     record(l.ConnectionLAN);
     record(l.ErrorTCPIPWindow);
@@ -335,18 +345,16 @@ inline void IdleRecorder::recordAll() {
     record(l.VoskOpenController);
     record(l.showBarcodeReadingWindow);
     record(boardview::bannerHooks().GetTCPIPChar);
-    record(hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton);
-    // The run's own line port: the MES checks, the customer interface and the line events.
-    auto& rl = inspection::linePort();
-    record(rl.TamoInterface_handleAction);
+    remoteButton([] { return short(0); });
+    // The MES checks, the customer interface and the line events.
+    peers.onResultServer = [this](short action) { note("TamoInterface_handleAction", action, nullptr); };
     record(inspection::codeReadingHooks().getMESEnable);
     record(inspection::codeReadingHooks().getMESMode);
     record(inspection::codeReadingHooks().checkTORVA);
     record(inspection::codeReadingHooks().setMESMode);
     record(inspection::codeReadingHooks().checkMES);
     record(inspection::codeReadingHooks().SetTorvaOrderID);
-    // The line events go through the machine's error-report port.
-    record(hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent);
+    peers.onLineEvent = [this](unsigned long event) { note("VoskEvent", event, nullptr); };
 
     auto& t = app::serviceToolsPort();
     record(t.SetBarCodeNumber_wildMatch);

@@ -25,6 +25,7 @@
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "machine/camera_kind_flag.h"
+#include "machine/line_links.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/tests/controller_line_fixture.h"
@@ -41,7 +42,7 @@ namespace q7n::test {
 namespace {
 
 const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList"};
-const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl"};
+const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)"};
 
 Calls join(std::initializer_list<Calls> parts) {
     Calls all;
@@ -298,7 +299,7 @@ class RemoteKeys : public IdleStepTest, public ::testing::WithParamInterface<Key
 
 TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
     const KeyCase& k = GetParam();
-    rec.answer(app::linePort().IsHandleRemoteControl, true);
+    ScopedValue<bool> remoteControl{machine::lineLinks().remoteControl, true};
     rec.answer(boardview::bannerHooks().GetTCPIPChar, k.key);
     // The run's world list: with the overlay's NG list on, worlds may be flushed only once the
     // list's judgement is complete.
@@ -308,7 +309,7 @@ TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
     inspection::runResultHooks().canFlushWorldListEdit = [] { return false; };
     rec.mainWindow();
     std::vector<short> pressed;
-    rec.answerWith(hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton, [&] {
+    rec.remoteButton([&] {
         pressed = rec.litButtons();
         return short(0);
     });
@@ -341,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, RemoteKeys, ::testing::ValuesIn(kKeys),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
-    rec.answer(app::linePort().IsHandleRemoteControl, true);
+    ScopedValue<bool> remoteControl{machine::lineLinks().remoteControl, true};
     std::vector<UInt32> polls;
     rec.answerWith(boardview::bannerHooks().GetTCPIPChar, [&] {
         polls.push_back(time::ticks());
@@ -361,7 +362,7 @@ TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
 }
 
 TEST_F(IdleStepTest, KeyReceivedOutsideTheStepIsTakenByTheNextPoll) {
-    rec.answer(app::linePort().IsHandleRemoteControl, true);
+    ScopedValue<bool> remoteControl{machine::lineLinks().remoteControl, true};
     rec.mainWindow();
     gLanCommandKey = app::kRemoteKeyStop;
     app::CocoaMainWindowIdle();

@@ -39,8 +39,8 @@
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
-#include "platform/ui/alert_services.h"
 #include "sim/origin_sim.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "ui/tests/simulated_line.h"
 
@@ -51,9 +51,9 @@ class ButtonEventsTest : public CommandRowBase {
 protected:
     void SetUp() override {
         CommandRowBase::SetUp();
-        auto& receiver = hooks::Hooks<ui::AlertServices>::get();
-        receiver.RemoteControlReceiver_SerialButton = [this] { return short(remoteKey); };
-        receiver.RemoteControlReceiver_ClearSerialButton = [this] { remoteKey = 0; };
+        // The remote-control receiver holds the key the test gives.
+        receiver.onSerialButton = [this] { return short(remoteKey); };
+        receiver.onClearSerialButton = [this] { remoteKey = 0; };
         // The remote-control client is connected (partnerConnected): a key letter forwarded to it is
         // noted.
         app::linePort().RemoteControl_SendPacketNoWait = [this](UInt16, SInt32, const void* data, SInt32 n) {
@@ -141,7 +141,7 @@ protected:
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportScope;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
-    hooks::Hooks<ui::AlertServices>::Scoped receiverScope;
+    LinePeersStandIn receiver;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShellScope;

@@ -30,6 +30,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/review_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/line_links.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
@@ -706,7 +707,7 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         std::vector<std::string> calls;
         std::vector<ui::AlertPanel> panels;
         auto& line = app::linePort();
-        line.IsHandleRemoteControl = [&] { return Boolean(c.handled); };
+        ScopedValue handled(machine::lineLinks().remoteControl, c.handled);
         line.IsRemoteControl_ServerMode = [&] { return Boolean(c.server); };
         line.IsRemoteControl_ClientMode = [&] { return Boolean(!c.server); };
         line.RemoteControlServer_Initialize = [&] { calls.emplace_back("server"); };

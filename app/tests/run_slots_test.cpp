@@ -239,8 +239,6 @@ const SlotList kNotBuiltYet = {
       "SetNewNGCellList",
       "SetTorvaOrderID",
       "SetWorldListOK",
-      "TamoInterface_handleAction",
-      "VoskEvent",
       "checkMES",
       "checkTORVA",
       "getMESEnable",

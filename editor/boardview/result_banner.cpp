@@ -31,8 +31,8 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 
 Boolean abortOKNGScreen = false;
 SInt16 isScreenButtonIsStop = 0;
@@ -232,7 +232,6 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
     b.rect = Rect{short(c.v - kBannerHeight / 2), short(c.h - width / 2),
                   short(c.v - kBannerHeight / 2 + kBannerHeight), short(c.h - width / 2 + width)};
 
-    auto& remote = hooks::Hooks<ui::AlertServices>::get();
     short result = 0;
     for (long pass = 0; result == 0; ++pass) {
         EventRecord event{};
@@ -251,7 +250,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
                 checkRemoteContol(prefs::read<SInt32>(kPrefRemoteControl));
                 if (TRXLW_inspectionStartTimeout()) {
                     result = kBannerLotTimeout;
-                } else if (GetModemLens() > 0 || remote.RemoteControlReceiver_SerialButton() != 0) {
+                } else if (GetModemLens() > 0 || q7n::ui::remoteSerialButton() != 0) {
                     result = kBannerSerial;
                 } else if (timeoutCounts && long(time::ticks() - start) >= effectiveTimeout) {
                     result = kBannerTimeout;

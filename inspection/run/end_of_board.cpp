@@ -78,6 +78,7 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_panels.h"
+#include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
 char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
@@ -578,7 +579,6 @@ bool inLineResult(BoardEnd& b) {
     if (!(prefBit(kPrefInlineResult, 0) && inLine() && b.moved)) return true;
     auto& h = endOfBoardHooks();
     auto& line = q7n::inspection::linePort();
-    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     bool ok = b.ng == 0;
     if (gIsDoubleSideModel && q7n::machine::lineLinks().remoteControlConnected &&
         line.remotePartnerInspectionState() == 2)
@@ -615,12 +615,12 @@ bool inLineResult(BoardEnd& b) {
             const char answer = ::WaitVelkoraInlineCommandForEject("OUT", kEjectWaitTicks);
             if (answer == 'E' || answer == 'e' || answer == 'C') {
                 controllerEvent(kEventEjected);
-                placement.handlePlacementAction(5);
+                q7n::ui::tellPlacementLines(5);
             } else {
                 if (answer == 1) showResultLine(b);
                 if ((answer == 'P' || answer == 1) && b.ngEject != 0) ::movePCBPutPosition(nullptr);
                 controllerEvent(kEventEjected);
-                placement.handlePlacementAction(4);
+                q7n::ui::tellPlacementLines(4);
             }
         }
     }
@@ -633,7 +633,7 @@ void commonClosing(BoardEnd& b) {
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     auto& line = q7n::inspection::linePort();
     auto& tools = q7n::inspection::serviceToolsPort();
-    placement.handlePlacementAction(8);
+    q7n::ui::tellPlacementLines(8);
     FlushEvents(everyEvent, 0);
     ::SwitchWorld(0);
     placement.SetTempCalibrate(-1);
@@ -659,7 +659,7 @@ void commonClosing(BoardEnd& b) {
     }
     q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().xml_remove_autostart(0);
     if (prefBit(kPrefAutoStart, 7)) line.xml_write_autostart();
-    if (q7n::machine::lineLinks().tamoInterface) line.TamoInterface_handleAction(b.ng > 0 ? 4 : 3, nullptr);
+    if (q7n::machine::lineLinks().tamoInterface) q7n::ui::tellResultServers(b.ng > 0 ? 4 : 3);
     if (getExtraBarcodeError() && b.ng == 0) b.ng = 1;
 }
 
@@ -717,7 +717,7 @@ void closeOutputs(const BoardEnd& b) {
     showResultLine(b);
     ::StopLoaderMsg(static_cast<unsigned char>(b.lineStop));
     DebugPrintfWithTime(">>>inspection end Time = %f", double(q7n::time::ticks() - gWorkingTick) / 60.0);
-    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
+    q7n::ui::tellLineEvent(6);
 }
 
 std::string listText(short list, short index, long value) {
@@ -889,7 +889,6 @@ Boolean goodBoardEnd(BoardEnd& b) {
 Boolean endOfInspects(WindowRef window) {
     auto& h = endOfBoardHooks();
     auto& line = q7n::inspection::linePort();
-    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     BoardEnd b;
     b.window = window;
     b.startMode = runContFlag;
@@ -921,7 +920,7 @@ Boolean endOfInspects(WindowRef window) {
 
     // Step 17: the partner of a double-sided model, and the placement line.
     if (gIsDoubleSideModel && line.RemoteControl_WaitInspection(b.ng, 0) < 0) return false;
-    placement.handlePlacementAction(7);
+    q7n::ui::tellPlacementLines(7);
 
     // Step 18: the board to the put position unless it is held or side A stays; the automatic run
     // waits while the board moves.

@@ -42,13 +42,11 @@ struct LinePort {
     Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
     Slot<short(short ng)> SetNewNGCellList{"SetNewNGCellList", [](short) { return short(0); }};
     Slot<void()> SetWorldListOK{"SetWorldListOK", [] {}};
-    // The customer result server's interface takes an action (whether the interface exists is a
-    // line link, machine/line_links.h).
-    Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",
-                                                                    [](short, void*) {}};
+    // The customer result server's interface takes its actions as a registered line peer
+    // (platform/ui/line_peers.h; whether the interface exists is a line link, machine/line_links.h).
     // The MES questions (enabled, its mode, the checks of a barcode and the order ID) are the code
-    // reading's (inspection/judge/code_reading.h); the line controller's events are the machine's
-    // (machine/machine_hooks.h, ErrorReportHooks::VoskEvent).
+    // reading's (inspection/judge/code_reading.h); the line controller hears its events as a
+    // registered line peer (platform/ui/line_peers.h).
     // The NG cell list (world-list) editor: on, empty, a new list entry (the editor's error state)
     // and a board marked OK. Off: nothing to enter.
     Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};

@@ -66,6 +66,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -574,7 +575,7 @@ bool arm_(short mode) {
     if (!markerFinished) ClearOffsets();
     h.resetStereoMatching();
     if (::changeProgramWithBCSOnOppositeSide(mode) < 0) return false;
-    hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
+    ui::tellLineEvent(5);
     return true;
 }
 

@@ -72,6 +72,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/line_peers.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -660,7 +661,7 @@ Boolean checkingObj(WindowRef window, short command) {
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {
     const UInt32 changeClass = ::GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
-    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
+    q7n::ui::tellLineEvent(5);
     LongPoint cell{-1, -1};
     *ngStop = 0;
     long remaining = 0;

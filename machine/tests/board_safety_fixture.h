@@ -29,6 +29,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
+#include "tests/support/line_peers_stand_in.h"
 
 namespace q7n::test {
 
@@ -123,7 +124,7 @@ protected:
         auto& e = hooks::Hooks<machine::ErrorReportHooks>::get();
         e.eraseGlobalDp = [this] { up.calls.push_back("eraseGlobalDp"); };
         e.SendErrorToLAN = [this](std::string_view text) { up.calls.push_back("LAN " + std::string(text)); };
-        e.VoskEvent = [this](unsigned long event, void*) {
+        linePeers.onLineEvent = [this](unsigned long event) {
             up.calls.push_back("Vosk " + std::to_string(event));
         };
         hooks::Hooks<machine::CameraKindHooks>::get().SwitchWorld = [this](long kind) {
@@ -139,6 +140,8 @@ protected:
     TempRoot root;
     sim::MachineSimulator sim;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
+    // The line controller hears the machine's line events.
+    LinePeersStandIn linePeers;
     hooks::Hooks<machine::ShellHooks>::Scoped shellHooks;
     hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraHooks;

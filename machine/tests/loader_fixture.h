@@ -34,6 +34,7 @@
 #include "sim/encoder_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"
+#include "tests/support/line_peers_stand_in.h"
 
 namespace q7n::test {
 
@@ -80,9 +81,7 @@ protected:
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
         hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("Stop on"); };
         shell.stopButtonPressed = [this] { return stopPressed; };
-        hooks::Hooks<machine::MachineEventHooks>::get().handlePlacementAction = [this](long a) {
-            calls.push_back("placement " + std::to_string(a));
-        };
+        linePeers.onPlacement = [this](long a) { calls.push_back("placement " + std::to_string(a)); };
         auto& up = machine::loaderHooks();
         up.hiliteGpButton = [this](short b, short on) {
             hiliteAt = time::clock().monotonicMicros();
@@ -165,6 +164,8 @@ protected:
     std::unique_ptr<sim::SimLoader> loader;
     std::unique_ptr<sim::SimEncoder> encoder;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
+    // The placement line and the line controller hear the loader's actions and events.
+    LinePeersStandIn linePeers;
     hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
     hooks::Hooks<ui::AlertServices>::Scoped alertServices;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editHooks;

@@ -39,9 +39,7 @@ protected:
         gLastLoaderWidth = 0;
         q7n::prefs::write<SInt32>(kPrefConfigWord43, 15000);
         q7n::prefs::write<SInt32>(1322, 4200);
-        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long e, void*) {
-            lineEvents.push_back(long(e));
-        };
+        linePeers.onLineEvent = [this](unsigned long e) { lineEvents.push_back(long(e)); };
         start();
         SetVelkoraInlineType(0x3);
     }

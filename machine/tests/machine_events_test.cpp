@@ -65,9 +65,7 @@ protected:
         h.setSideLampLevel = [this](long level) { mark("side lamp level " + std::to_string(level)); };
         h.getSideLampLevel = [] { return 40L; };
         h.getSideLampLevel2 = [] { return 40L; };
-        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long event, void*) {
-            mark("line event " + std::to_string(event));
-        };
+        linePeers.onLineEvent = [this](unsigned long event) { mark("line event " + std::to_string(event)); };
     }
     void TearDown() override {
         resetEventState();

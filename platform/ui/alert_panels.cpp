@@ -16,6 +16,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
 AlertModalFilterProcPtr gModalFilterProcPtr = nullptr;
@@ -31,7 +32,7 @@ constexpr short kRemoteEscape = 27, kRemoteReturn = 13;
 constexpr short kRemoteButtonStop = 67;
 constexpr short kCommandJobRun = 6;
 constexpr short kLineEventAlertOpen = 9, kLineEventAlertClosed = 10;
-constexpr unsigned kResultServerBusy = 0, kResultServerReady = 1;
+constexpr short kResultServerBusy = 0, kResultServerReady = 1;
 constexpr int kRemoteActionStop = 2, kRemoteActionRemove = 3;
 constexpr char kLoaderFrameStop[] = "\x02RRB\r\n";
 constexpr char kLoaderFrameRemove[] = "\x02RR0\r\n";
@@ -103,8 +104,8 @@ std::string panelCautionSecond() {
 int ALRTs::alert() {
     auto& s = panelServices();
     s.clearModemBuffer();
-    s.resultServerAction(kResultServerBusy);
-    s.lineControllerEvent(kLineEventAlertOpen);
+    q7n::ui::tellResultServers(kResultServerBusy);
+    q7n::ui::tellLineEvent(kLineEventAlertOpen);
     const bool critical = style_ == kStyleCritical;
     if (critical) stopMachine();
 
@@ -128,8 +129,8 @@ int ALRTs::alert() {
 
     if (critical) removeMachine();
     s.clearModemBuffer();
-    s.lineControllerEvent(kLineEventAlertClosed);
-    s.resultServerAction(kResultServerReady);
+    q7n::ui::tellLineEvent(kLineEventAlertClosed);
+    q7n::ui::tellResultServers(kResultServerReady);
     return result;
 }
 
@@ -171,8 +172,8 @@ bool ALRTs::tick(int* code) {
             return true;
         }
     }
-    if (const short button = s.RemoteControlReceiver_SerialButton(); button != 0) {
-        if (button == kRemoteButtonStop) s.RemoteControlReceiver_ClearSerialButton();
+    if (const short button = q7n::ui::remoteSerialButton(); button != 0) {
+        if (button == kRemoteButtonStop) q7n::ui::clearRemoteSerialButton();
         *code = 0;
         return true;
     }

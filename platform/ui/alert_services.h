@@ -8,10 +8,9 @@
 // - emptying the controller's serial receive buffer (nothing while the port is closed);
 // - the side-camera link's emergency call before a caution without idle step;
 // - what the alert object (platform/ui/alert_panels.h) watches and switches while it is up: the
-//   controller line and its one event-line reader, the board sensor, the remote keys and the
-//   remote-control receiver, the line links, the pause button, live video, the in-line loader's
-//   frames (through the machine's one sender, which keeps them 28 ms apart), the error signal and
-//   the signal tower's buzzer.
+//   controller line and its one event-line reader, the board sensor, the remote keys, the pause
+//   button, live video, the in-line loader's frames (through the machine's one sender, which keeps
+//   them 28 ms apart), the error signal and the signal tower's buzzer.
 // Until they are registered there is no idle step (it answers 0), no controller port, no board
 // sensor, no remote link, no line link, no in-line loader and no side-camera link, which is how the
 // machine behaves without those features.
@@ -47,20 +46,14 @@ struct AlertServices {
     Slot<bool()> PCBSensor_IsWaitingInspection{"PCBSensor_IsWaitingInspection", [] { return false; }};
     Slot<void()> PCBSensor_ChangeToRemovePCBState{"PCBSensor_ChangeToRemovePCBState", [] {}};
     Slot<short(short code)> DetectPCB{"DetectPCB", [](short) { return short(0); }};
-    // The remote link: the key received (0 none), the machine key the remote-control receiver
-    // emulates (0 none) and clearing it, the remote-control action, and the remote prompt opened
-    // and closed for a modal filter.
+    // The remote link: the key received (0 none), the remote-control action, and the remote
+    // prompt opened and closed for a modal filter. The remote-control receiver and the line links
+    // the alert tells and watches are the registered line peers (platform/ui/line_peers.h).
     Slot<short()> remoteKey{"remoteKey", [] { return short(0); }};
-    Slot<short()> RemoteControlReceiver_SerialButton{"RemoteControlReceiver_SerialButton",
-                                                     [] { return short(0); }};
-    Slot<void()> RemoteControlReceiver_ClearSerialButton{"RemoteControlReceiver_ClearSerialButton", [] {}};
     Slot<void(int action)> RemoteControl_doAction{"RemoteControl_doAction", [](int) {}};
     Slot<void(void* filter, ConstStr255Param message)> send2MyServer{"send2MyServer",
                                                                      [](void*, ConstStr255Param) {}};
     Slot<void(void* filter)> closeCommand2MyServer{"closeCommand2MyServer", [](void*) {}};
-    // The line links: the result server's action (0 busy, 1 ready) and the line controller's event.
-    Slot<void(unsigned action)> resultServerAction{"TamoInterface_handleAction", [](unsigned) {}};
-    Slot<void(short event)> lineControllerEvent{"VoskEvent", [](short) {}};
     // The shell: the active toolbar command (6 run), making the pause button active, un-pausing
     // live video.
     Slot<short()> activeCommandJob{"findCommandJob", [] { return short(0); }};

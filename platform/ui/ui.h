@@ -15,6 +15,7 @@
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/line_peers.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/save_files.h"
 #include "platform/ui/slide_bar.h"

@@ -26,6 +26,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -299,14 +300,13 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
         },
         &printerTurns);
     bannerHooks().MessageSend_Command = [&](UInt32 command) { overlayCommands.push_back(command); };
+    LinePeersStandIn receiver;
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
         prefs::write<SInt32>(kPrefLanRemoteKeys, c.lanOn ? 1 : 0);
         ScopedValue<SInt32> link(gConnected, c.connected ? 1 : 0);
         bannerHooks().GetTCPIPChar = [&] { return c.lanKey; };
-        hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [&] {
-            return c.remoteButton;
-        };
+        receiver.onSerialButton = [&] { return c.remoteButton; };
         handedOn = 0;
         printerTurns = 0;
         events.start = time::ticks();
@@ -317,7 +317,7 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     disposeThread(&gLAN_Thread);
     prefs::write<SInt32>(kPrefReviewLanLink, 0);
     prefs::write<SInt32>(kPrefLanRemoteKeys, 0);
-    hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [] { return short(0); };
+    receiver.onSerialButton = [] { return short(0); };
 
     EXPECT_TRUE(overlayCommands.empty());
     events.start = time::ticks();

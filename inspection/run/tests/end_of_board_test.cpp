@@ -47,6 +47,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "sim/machine_sim.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -86,9 +87,7 @@ protected:
         };
         tools.clearRollPrinterBarCodeSheetStr = [this] { rec("sheet cleared"); };
 
-        hooks::Hooks<machine::MachineEventHooks>::get().handlePlacementAction = [this](long a) {
-            rec("placement " + std::to_string(a));
-        };
+        placementLine.onPlacement = [this](long a) { rec("placement " + std::to_string(a)); };
         auto& loader = machine::loaderHooks();
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
             return std::string("demo board");
@@ -186,6 +185,7 @@ protected:
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+    LinePeersStandIn placementLine;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<ui::AlertServices>::Scoped waitLoopScope;
     ScopedValue<UInt8> delayedInspection{gNeedDelayInspection, 0};

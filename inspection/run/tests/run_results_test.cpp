@@ -31,6 +31,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 
@@ -68,7 +69,7 @@ protected:
         };
         h.canFlushWorldListEdit = [this] { return allJudged; };
         h.FlushWorldListEdit = [this] { calls.push_back("FlushWorldListEdit"); };
-        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long e, void*) {
+        lineController.onLineEvent = [this](unsigned long e) {
             calls.push_back("VoskEvent " + std::to_string(e));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
@@ -96,6 +97,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportScope;
+    LinePeersStandIn lineController;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};

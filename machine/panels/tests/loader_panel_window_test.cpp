@@ -32,9 +32,7 @@ protected:
         gNowLoaderWidth = 0;
         gLastLoaderWidth = 0;
         q7n::prefs::write<SInt32>(kPrefConfigWord43, 15000);
-        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long e, void*) {
-            lineEvents.push_back(long(e));
-        };
+        linePeers.onLineEvent = [this](unsigned long e) { lineEvents.push_back(long(e)); };
         start();
         SetVelkoraInlineType(0x3);
         panel = &machine::createLoaderPanel(0);

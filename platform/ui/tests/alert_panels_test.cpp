@@ -20,6 +20,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/line_peers_stand_in.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,7 +35,8 @@ struct PanelText {
     std::vector<unsigned char> bytes;
 };
 
-// The controller line and the machine as the alert sees them, recording what it switches.
+// The controller line, the machine and the peers on the line (a remote-control receiver, a line
+// controller, a result server) as the alert sees them, recording what it switches.
 struct FakeMachine {
     std::deque<std::string> lines;
     bool boardWaiting = false;
@@ -46,7 +48,16 @@ struct FakeMachine {
     short commandJob = 0;
     std::vector<std::string> events;
 
+    q7n::test::LinePeersStandIn peers;
+
     void install() {
+        peers.onSerialButton = [this] { return remoteButton; };
+        peers.onClearSerialButton = [this] {
+            events.push_back("clear-button");
+            remoteButton = 0;
+        };
+        peers.onLineEvent = [this](unsigned long e) { events.push_back("line " + std::to_string(e)); };
+        peers.onResultServer = [this](short a) { events.push_back("result " + std::to_string(a)); };
         auto& s = q7n::hooks::Hooks<AlertServices>::get();
         s.GetModemLen = [this] { return lines.empty() ? 0L : long(lines.front().size()); };
         s.GetModemLine = [this](char* line) {
@@ -72,14 +83,7 @@ struct FakeMachine {
             return detectAnswer;
         };
         s.remoteKey = [this] { return remoteKey; };
-        s.RemoteControlReceiver_SerialButton = [this] { return remoteButton; };
-        s.RemoteControlReceiver_ClearSerialButton = [this] {
-            events.push_back("clear-button");
-            remoteButton = 0;
-        };
         s.RemoteControl_doAction = [this](int a) { events.push_back("remote " + std::to_string(a)); };
-        s.resultServerAction = [this](unsigned a) { events.push_back("result " + std::to_string(a)); };
-        s.lineControllerEvent = [this](short e) { events.push_back("line " + std::to_string(e)); };
         s.activeCommandJob = [this] { return commandJob; };
         s.activePauseButton = [this] { events.push_back("pause"); };
         s.unpauseVideo = [this] { events.push_back("video"); };
