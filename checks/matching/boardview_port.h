@@ -2,7 +2,7 @@
 // conversions, its digital zoom and object drawing (the cell paste draws the objects into the
 // board world under its own zoom), and the full-automatic reposition panel the change-picture
 // entries open. The board view fills the slots at start-up; until then a conversion gives 0, the
-// zoom answers -1 (no camera), nothing is drawn and the panel is not open.
+// zoom answers -1 (no camera), nothing is drawn and no panel opens.
 #pragma once
 
 #include "platform/base/not_yet.h"
@@ -21,10 +21,9 @@ struct BoardViewPort {
     Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
     // Draws the current side's objects into the port; false when nothing was drawn.
     Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
-    // The full-automatic reposition panel (the board view's windows): opening it, whether it is
-    // open, and its progress line.
+    // The full-automatic reposition panel (the board view's windows): opening it and its progress
+    // line. Whether it is open is gFullAutoRePosOpen (checks/matching/change_pic.h).
     Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] {}};
-    Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
     Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
         "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};
 };

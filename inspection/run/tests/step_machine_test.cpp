@@ -14,7 +14,7 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
-#include "checks/matching/boardview_port.h"
+#include "checks/matching/change_pic.h"
 #include "files/variation_menu.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -376,9 +376,7 @@ TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
 TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFastMode) {
     taughtGrid(3, 1);
     myConfig[kConfigHiSpeed] = 1;
-    bool panelOpen = false;
-    hooks::Hooks<matching::BoardViewPort>::Scoped panelScope;
-    matching::boardViewPort().isOpen_FullAutoRePos = [&] { return panelOpen; };
+    ScopedValue panelOpen(matching::gFullAutoRePosOpen, false);
     // The fast mode each field is captured in.
     std::vector<SInt32> seen;
     inspection::boardViewPort().CaptreZoomUnZoom = [&](LongPoint, CGrafPtr) {
@@ -391,7 +389,7 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
         SInt32 fastMode;
     };
     for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
-        panelOpen = c.panelOpen;
+        panelOpen.set(c.panelOpen);
         seen.clear();
         tick();
         ASSERT_EQ(seen.size(), 1u) << c.panelOpen;
