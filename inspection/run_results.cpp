@@ -38,6 +38,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alert_services.h"
+#include "review/review_windows.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;
@@ -301,7 +302,7 @@ Boolean inspectBreak(WindowRef window) {
     const bool down = Button();
     if (Analysis == 1 && down && runResultHooks().analysisButtonClicked()) return true;
     if (!down && Analysis == 2) Analysis = 1;
-    if (runResultHooks().ngListViewShown()) runResultHooks().ngListViewTakeKey();
+    if (q7n::review::gNGListViewShown) runResultHooks().ngListViewTakeKey();
     long code = 0;
     return shell.termEvent(&code) != 0;
 }

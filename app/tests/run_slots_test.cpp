@@ -223,7 +223,7 @@ const SlotList kNotBuiltYet = {
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
-      "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
+      "FlushWorldListEdit", "overlayMessage", "ngListViewTakeKey"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -253,8 +253,7 @@ const SlotList kNotBuiltYet = {
       "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
     {"inspection.run.review",
-     {"SendMessagePort_PCBDatas", "openedOverLayWinQ7N", "pushFlags", "review_IsAvailable",
-      "writeImageBuffer", "writeNGCellImage"}},
+     {"SendMessagePort_PCBDatas", "pushFlags", "review_IsAvailable", "writeImageBuffer", "writeNGCellImage"}},
     // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",

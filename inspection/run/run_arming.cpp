@@ -67,6 +67,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "review/review_windows.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -519,8 +520,7 @@ bool arm_(short mode) {
     if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {
         if (doCaution5(localised("GainOver").c_str(), "OK", "Start", "") == 1) return false;
     }
-    if (prefWord(1498) && h.reviewLinkUp() && !q7n::inspection::reviewPort().openedOverLayWinQ7N())
-        h.Send_013();
+    if (prefWord(1498) && h.reviewLinkUp() && !q7n::review::gOpenedOverLayWinQ7N) h.Send_013();
     ::moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();

@@ -72,6 +72,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_services.h"
+#include "review/review_windows.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -143,7 +144,7 @@ bool ngCellListOn() {
     return (q7n::prefs::read<UInt8>(846) & 0x2) != 0;
 }
 bool overlayOpen() {
-    return q7n::inspection::reviewPort().openedOverLayWinQ7N() != 0;
+    return q7n::review::gOpenedOverLayWinQ7N;
 }
 
 // The members of obj's group that are NG (the object alone when it has no group); only the first
