@@ -59,6 +59,7 @@
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/step_pictures.h"
 #include "inspection/strip_search.h"
 #include "inspection/trial_reuse.h"
 #include "inspection/view_placing.h"

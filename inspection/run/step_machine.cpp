@@ -45,6 +45,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/step_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -523,7 +524,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         }
         if (first) {
             WriteCellPicture(o);
-            runShell().setRoboTypeImage(o);
+            q7n::inspection::setRoboTypeImage(o);
             first = false;
             if (changeClass == 0) ahead = fieldForAhead(o, world, cell, zoomNoted);
         }
