@@ -101,7 +101,7 @@ bool showSelected(OBJ** obj, std::string& line) {
 
 void showTool() {
     std::string line;
-    switch (hooks::Hooks<model::StampCursorHooks>::get().nowTool()) {
+    switch (gNowTool) {
     case 0:
         line = getCStrings(kShapeNamesList, 3);
         break;
