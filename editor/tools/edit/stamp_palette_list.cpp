@@ -177,7 +177,10 @@ CSpList::~CSpList() {
         std::unique_ptr<CSpList> owned(column);
         column = nullptr;
     }
-    if (gMainCList == this) gMainCList = nullptr;
+    if (gMainCList == this) {
+        gMainCList = nullptr;
+        gStampPaletteExists = false;
+    }
     ClearNode();
 }
 
