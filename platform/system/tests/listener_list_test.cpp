@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/listener_list.h"
@@ -13,9 +14,11 @@ namespace q7n::test {
 namespace {
 
 struct Listener {
+    Listener(std::string n, std::vector<std::string>* h, hooks::ListenerList<Listener>* l)
+        : name(std::move(n)), heard(h), list(l) {}
     std::string name;
-    std::vector<std::string>* heard = nullptr;
-    hooks::ListenerList<Listener>* list = nullptr;
+    std::vector<std::string>* heard;
+    hooks::ListenerList<Listener>* list;
     bool leaveWhenTold = false;
     bool answer = false;
     void told() {
