@@ -53,6 +53,7 @@
 #include "inspection/markers/sub_aid.h"
 #include "inspection/measure_port.h"
 #include "inspection/ng_pictures.h"
+#include "inspection/obj_selection.h"
 #include "inspection/object_picture.h"
 #include "inspection/object_shape.h"
 #include "inspection/review_port.h"

@@ -25,6 +25,7 @@
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
+#include "inspection/obj_selection.h"
 #include "inspection/review_port.h"
 #include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
@@ -524,7 +525,7 @@ bool arm_(short mode) {
     ::moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
-    hooks::Hooks<files::VariationShellHooks>::get().selObj(nullptr);
+    q7n::inspection::selObj(nullptr);
 
     if (!barcodeReady()) return false;
 
@@ -688,7 +689,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     auto& h = arm();
     switch (command) {
     case kCmdEject: {
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
+        q7n::inspection::selObj(nullptr);
         if (!h.whiteLedOffAtEject()) {
             ::SwitchWorld(0);
         } else {

@@ -33,6 +33,7 @@
 #include "inspection/judgement_watchers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/ng_pictures.h"
+#include "inspection/obj_selection.h"
 #include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
@@ -419,7 +420,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         }
     }
     if (stepModeAtNG()) {
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(o);
+        q7n::inspection::selObj(o);
         q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         *ngStop = 1;
         *answer = 0;

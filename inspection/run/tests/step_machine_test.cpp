@@ -72,7 +72,6 @@ protected:
             placed.push_back(o);
             return Boolean(true);
         };
-        hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
@@ -171,7 +170,7 @@ protected:
     test::ScopedValue<SInt32> runMode{gRunMode, 0};
     int pauseLit = 0;
     long raiseDOALCheckTo = 0;
-    OBJ** selected = nullptr;
+    ScopedValue<OBJ**> selected{gSelObj, nullptr};
     std::vector<std::string> calls;
     std::vector<LongPoint> fields;
     std::vector<OBJ**> placed;
@@ -293,7 +292,8 @@ TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
     EXPECT_TRUE(tick());
     EXPECT_EQ(pauseLit, 0);
     EXPECT_FALSE(tick());
-    EXPECT_EQ(selected, objs[3]);
+    EXPECT_EQ(gSelObj, objs[3]);
+    EXPECT_TRUE((**objs[3]).flags & kObjFlagSelected);
     EXPECT_EQ(pauseLit, 1);
     // The operator goes on: the rest of the board is inspected and it ends.
     runMode.set(0);
