@@ -106,9 +106,6 @@ std::size_t sLinkedCount = 0;
 q7n::inspection::BoardViewPort& boardView() {
     return q7n::inspection::boardViewPort();
 }
-q7n::inspection::ShellPort& runShell() {
-    return q7n::inspection::shellPort();
-}
 
 SInt16 prefWord(std::size_t offset) {
     return q7n::prefs::read<SInt16>(offset);
