@@ -54,7 +54,9 @@ TEST(ListenerList, TellsTheRegisteredOnesEachOnceEvenWhenOneLeavesWhileTold) {
     tell();
     EXPECT_EQ(heard, (std::vector<std::string>{"a", "a", "b", "b"}));
     EXPECT_EQ(list.size(), 0);
-    if (hooks::kSlotCounting) EXPECT_EQ(countedAs("test.listeners.told") - before, 4u);
+    if (hooks::kSlotCounting) {
+        EXPECT_EQ(countedAs("test.listeners.told") - before, 4u);
+    }
 }
 
 TEST(ListenerList, AQuestionIsAskedInOrderUntilOneAnswersTrue) {
