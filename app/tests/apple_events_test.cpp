@@ -97,8 +97,6 @@ private:
 
 class AppleEvents : public ::testing::Test {
 protected:
-    // The palette's main list is made.
-    q7n::test::ScopedValue<bool> paletteExists{gStampPaletteExists, true};
     AppleEvents() {
         Debug_Close(); // the log opens again in this test's own folder
         q7n::folders::reset();
@@ -123,6 +121,7 @@ protected:
         // opens (1) or hides (2) or at the global view it opens (4); an opened document, a virtual
         // screen here, where the program commands' map loader opens its file.
         auto& palette = q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get();
+        palette.exists = [] { return true; };
         palette.show = [this] { posted.push_back(1); };
         palette.hide = [this] { posted.push_back(2); };
         boardMapPort().openGlobalView = [this] { posted.push_back(4); };

@@ -142,7 +142,7 @@ TEST_F(CommandRowFixture, GroupRuleTable) {
 
 TEST_F(CommandRowFixture, RunSwitchedOnPostsTheHidePaletteEvent) {
     hooks::Hooks<model::StampPaletteHooks>::Scoped palette;
-    ScopedValue paletteExists(gStampPaletteExists, true);
+    hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().hide = [this] { calls.push_back("hide palette"); };
     auto& loop = runloop::RunLoop::main();
     app::hiliteButton(app::kButtonRun, 0);

@@ -19,7 +19,6 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
-#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/shell_port.h"
@@ -277,7 +276,7 @@ TEST_F(EventDispatchTest, PostedCommands) {
     gMainWindowClass = &mainWindow;
     // The palette window as the stamps see it.
     auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
-    q7n::test::ScopedValue paletteExists(gStampPaletteExists, true);
+    palette.exists = [] { return true; };
     palette.show = [this] { calls.push_back("open palette"); };
     palette.hide = [this] { calls.push_back("hide palette"); };
     machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker"); };

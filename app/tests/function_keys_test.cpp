@@ -49,8 +49,6 @@ constexpr short kNoTool = 9;
 
 class KeysTest : public CommandRowFixture {
 protected:
-    // The palette's main list is made.
-    ScopedValue<bool> paletteExists{gStampPaletteExists, true};
     void SetUp() override {
         CommandRowFixture::SetUp();
         app::resetFunctionKeyConsent();
@@ -65,6 +63,7 @@ protected:
         };
         // The palette window as the stamps see it.
         auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+        palette.exists = [] { return true; };
         palette.visible = [this] { return paletteOpened; };
         palette.show = [this] { paletteOpened = true; };
         palette.hide = [this] { paletteOpened = false; };
@@ -198,6 +197,7 @@ TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {
     // The palette's new-stamp button is pressed for the object: the palette selects it.
     int newStamps = 0;
     auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
+    palette.exists = [] { return true; };
     palette.select = [&](OBJ** object) {
         EXPECT_EQ(object, gSelObj);
         ++newStamps;

@@ -332,7 +332,7 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     bool paletteVisible = true;
     // The palette window as the stamps see it.
     hooks::Hooks<model::StampPaletteHooks>::Scoped paletteWindow;
-    ScopedValue paletteExists(gStampPaletteExists, true);
+    hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().visible = [&] { return paletteVisible; };
     hooks::Hooks<model::StampPaletteHooks>::get().show = [&] { paletteVisible = true; };
     hooks::Hooks<model::StampPaletteHooks>::get().hide = [&] { paletteVisible = false; };

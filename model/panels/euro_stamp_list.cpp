@@ -285,7 +285,7 @@ void EuroStampList::closePanel() {
         table_->setRowCount(0);
         hide();
         q7n::hooks::Hooks<q7n::model::StampListHooks>::get().drawButtons();
-        if (gStampPaletteExists) sendStampPalette(1);
+        if (q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get().exists()) sendStampPalette(1);
     }
     timer_->stop();
     followed_ = nullptr;

@@ -39,7 +39,6 @@ using q7n::obj::next;
 using q7n::obj::picSlot;
 
 SInt32 gNowTool = 0;
-bool gStampPaletteExists = false;
 OBJ** aLastStampObj = nullptr;
 Rect gCusBox = {0, 0, 0, 0};
 GWorldPtr stampWd = nullptr;
@@ -161,7 +160,7 @@ void upDateStampCus(OBJ** stamp) {
     // The palette's stamp loading, run by the menu refresh before this call, makes the prepared
     // stamp the current one; without a palette nothing does, and the stamp just made current
     // would fall back to the previous one.
-    if (!gStampPaletteExists) aLastStampObj = gNowStampObj;
+    if (!Hooks<StampPaletteHooks>::get().exists()) aLastStampObj = gNowStampObj;
     updateStampWd(stamp);
     setCursorBoxFrom(stamp);
     setgNowStampObj(aLastStampObj);
@@ -588,7 +587,7 @@ constexpr UInt16 kCustomKeyMessage = 0x7810;
 
 void redrawPaletteWhenItLoads() {
     auto& palette = Hooks<StampPaletteHooks>::get();
-    if (gStampPaletteExists && palette.loadStamp() == 0) palette.drawAll();
+    if (palette.exists() && palette.loadStamp() == 0) palette.drawAll();
 }
 
 } // namespace
@@ -605,12 +604,12 @@ void StampPalletUpDate(unsigned char enable) {
 short sendStampPalette(unsigned char show) {
     auto& palette = Hooks<StampPaletteHooks>::get();
     if (!show) {
-        if (!gStampPaletteExists) return 0;
+        if (!palette.exists()) return 0;
         const bool wasVisible = palette.visible();
         palette.hide();
         return wasVisible ? 1 : 0;
     }
-    if (!gStampPaletteExists && q7n::prefs::read<SInt32>(kPrefMakeStampPalette) != 0) {
+    if (!palette.exists() && q7n::prefs::read<SInt32>(kPrefMakeStampPalette) != 0) {
         // The palette is made only once the application has run for half a second.
         while (q7n::time::ticks() <= kPaletteStartTicks) q7n::time::sleepTicks(1);
         palette.make();
@@ -623,24 +622,24 @@ short sendStampPalette(unsigned char show) {
 void SenedStampPaletteEvent(const EventRecord& event) {
     if (event.message == 1)
         sendStampPalette(1);
-    else if (event.message == 2 && gStampPaletteExists)
+    else if (event.message == 2 && Hooks<StampPaletteHooks>::get().exists())
         Hooks<StampPaletteHooks>::get().hide();
 }
 
 short sendStampPaletteObj(OBJ** obj) {
     auto& palette = Hooks<StampPaletteHooks>::get();
-    return gStampPaletteExists ? palette.select(obj) : short(1);
+    return palette.exists() ? palette.select(obj) : short(1);
 }
 
 Boolean StampPalletVisible() {
     auto& palette = Hooks<StampPaletteHooks>::get();
-    return gStampPaletteExists && palette.visible();
+    return palette.exists() && palette.visible();
 }
 
 short StampNewButtonPush(OBJ** obj) {
     sendStampPalette(1);
     auto& palette = Hooks<StampPaletteHooks>::get();
-    if (!gStampPaletteExists) return 0;
+    if (!palette.exists()) return 0;
     palette.select(obj);
     WakeUpUpDateEvent();
     const long answer = palette.updateStamp();
@@ -657,7 +656,7 @@ short checkCustomKeyDownCheck(const EventRecord* event) {
 
 void StampPalletDull(long ticks) {
     auto& palette = Hooks<StampPaletteHooks>::get();
-    if (gStampPaletteExists) palette.idleUntil(UInt32(q7n::time::ticks() + UInt32(ticks)));
+    if (palette.exists()) palette.idleUntil(UInt32(q7n::time::ticks() + UInt32(ticks)));
 }
 
 // ---- Display filter ------------------------------------------------------------------------------

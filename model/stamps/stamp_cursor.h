@@ -12,10 +12,6 @@
 // The palette's list of stamp names (the program editing tools own it).
 class CSpList;
 
-// Whether the stamp palette exists (its main list, gMainCList of the program editing tools, is
-// made). Its one writer is the palette's main list as it is made and let go.
-extern bool gStampPaletteExists;
-
 // The active tool of the command row (3 the stamp tool), which the board view and the stamp
 // cursor read. Its one writer is the application's command row (app/command_row.h) as a tool is
 // chosen.
@@ -188,7 +184,7 @@ struct StampPaletteHooks {
     static constexpr const char* kHookBag = "model.stampPalette";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Whether the palette exists is gStampPaletteExists (above).
+    Slot<bool()> exists{"gMainCList", [] { return false; }};
     Slot<void()> make{"NewCSpList_", [] {}};
     // 0 when the palette's stamps loaded.
     Slot<short()> loadStamp{"LoadStamp_", [] { return short(1); }};

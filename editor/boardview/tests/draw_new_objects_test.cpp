@@ -77,7 +77,7 @@ protected:
     // The stamp palette window, through its port: shown is the object it was last handed.
     static void showsInPalette(OBJ**& shown) {
         auto& palette = hooks::Hooks<model::StampPaletteHooks>::get();
-        gStampPaletteExists = true;
+        palette.exists = [] { return true; };
         palette.select = [&shown](OBJ** obj) {
             shown = obj;
             return short(1);
@@ -127,7 +127,6 @@ protected:
     ScriptedInput script;
     // The active tool, the command row's.
     ScopedValue<SInt32> toolGuard{gNowTool, kToolRect};
-    ScopedValue<bool> paletteExists{gStampPaletteExists, false};
     SInt32& tool = gNowTool;
     std::vector<SInt16> tvKinds, mapKinds;
     std::vector<int> polyCounts;

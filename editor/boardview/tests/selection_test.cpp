@@ -13,7 +13,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
 #include "platform/geometry/units.h"
-#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -27,12 +26,11 @@ std::array<short, 4> selectionBox(Rect r) {
 
 class SelectionTest : public BoardViewTest {
 protected:
-    // The palette's main list is made.
-    ScopedValue<bool> paletteExists{gStampPaletteExists, true};
     void SetUp() override {
         BoardViewTest::SetUp();
         // The stamp palette window hears of every selection through its port.
         auto& stampPalette = hooks::Hooks<model::StampPaletteHooks>::get();
+        stampPalette.exists = [] { return true; };
         stampPalette.select = [this](OBJ** o) {
             palette.push_back(o);
             return short(1);

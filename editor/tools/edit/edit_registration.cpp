@@ -17,6 +17,7 @@ void registerStampPaletteList() {
     };
     palette.listSeparator = [](CSpList* list) { return list ? list->separator : stampFolderSeparator(); };
     // The palette window's entry points.
+    palette.exists = [] { return gMainCList != nullptr; };
     palette.make = [] { NewCSpList_(); };
     palette.loadStamp = [] { return LoadStamp_(); };
     palette.select = [](OBJ** obj) {

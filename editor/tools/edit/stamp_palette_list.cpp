@@ -177,10 +177,7 @@ CSpList::~CSpList() {
         std::unique_ptr<CSpList> owned(column);
         column = nullptr;
     }
-    if (gMainCList == this) {
-        gMainCList = nullptr;
-        gStampPaletteExists = false;
-    }
+    if (gMainCList == this) gMainCList = nullptr;
     ClearNode();
 }
 

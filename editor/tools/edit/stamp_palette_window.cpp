@@ -22,7 +22,6 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/group_drawing.h"
 #include "model/stamps/pack_record.h"
-#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
@@ -298,7 +297,6 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     lastInsideTick = slideOutTick = q7n::time::ticks();
     copyButtonShown = 0;
     gMainCList = this;
-    gStampPaletteExists = true;
 
     auto& window = paletteWindow();
     if (!window.Open_StampPalette()) return;
@@ -917,7 +915,6 @@ void disposeStampPallet() {
 void DeleteStampPalette() {
     std::unique_ptr<CSpList> owned(gMainCList); // its destructor clears gMainCList
     gMainCList = nullptr;
-    gStampPaletteExists = false;
 }
 
 CSpListNode* FindSameNameNode_(char* name) {

@@ -7,7 +7,6 @@
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -228,7 +227,7 @@ TEST_F(BusyGrouping, TheBusyCursorShowsAfterThreeSeconds) {
         q7n::model::groupHooks().stampPalletUpDate = [&](short on) { palette.push_back(on); };
         // Each stamp made reloads the editing tools' palette, which takes its time.
         auto& tools = q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get();
-        q7n::test::ScopedValue paletteExists(gStampPaletteExists, true);
+        tools.exists = [] { return true; };
         tools.loadStamp = [&] {
             clock.advanceMicros(std::int64_t(c.ticksPerStamp) * 1'000'000 / 60);
             return short(1);

@@ -262,7 +262,7 @@ TEST_F(StampCursorTest, RefreshKeepsTheNewCurrentStampWithoutPalette) {
 
     // A palette that exists but did not load its stamps leaves the prepared stamp current.
     q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::Scoped scoped;
-    q7n::test::ScopedValue paletteExists(gStampPaletteExists, true);
+    q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get().exists = [] { return true; };
     aLastStampObj = before;
     upDateStampCus(chosen);
     EXPECT_EQ(gNowStampObj, before);
@@ -293,11 +293,8 @@ TEST_F(StampCursorTest, PaletteEntryPointsWithAndWithoutPalette) {
     bool made = false, shown = false, visible = false;
     long answer = 0;
     int draws = 0;
-    q7n::test::ScopedValue paletteExists(gStampPaletteExists, false);
-    palette.make = [&] {
-        made = true;
-        paletteExists.set(true);
-    };
+    palette.exists = [&] { return made; };
+    palette.make = [&] { made = true; };
     palette.show = [&] { shown = visible = true; };
     palette.hide = [&] { visible = false; };
     palette.visible = [&] { return visible; };
@@ -395,7 +392,7 @@ TEST_F(StampCursorTest, GroupAndPackBatchWorkSwitchesThePaletteUpdates) {
     q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packs;
     int draws = 0;
     auto& palette = q7n::hooks::Hooks<StampPaletteHooks>::get();
-    q7n::test::ScopedValue paletteExists(gStampPaletteExists, true);
+    palette.exists = [] { return true; };
     palette.loadStamp = [] { return short(0); };
     palette.drawAll = [&] { ++draws; };
     q7n::model::registerStampPaletteCalls();
