@@ -618,12 +618,11 @@ TEST(MainKeyDown, KeyRecordsAndFunctionKeys) {
 // F8 of the function keys shows the stamp palette when it is hidden and hides it when shown.
 class FunctionKeyTest : public ControllerTest {
 protected:
-    // The palette's main list is made.
-    ScopedValue<bool> paletteExists{gStampPaletteExists, true};
     void SetUp() override {
         ControllerTest::SetUp();
         // The palette window as the stamps see it.
         auto& window = hooks::Hooks<model::StampPaletteHooks>::get();
+        window.exists = [] { return true; };
         window.visible = [this] { return paletteShown; };
         window.show = [this] {
             paletteShown = true;
