@@ -47,7 +47,6 @@
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/toggle_button.h"
 
-SInt32 gNowTool = 0;
 char selectToolName[256] = {};
 SInt32 gEjectTool = 0;
 SInt16 gLastJob = 0;

@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "inspection/run_state.h" // gRunMode, the step toggle this row writes
+#include "inspection/run_state.h"      // gRunMode, the step toggle this row writes
+#include "model/stamps/stamp_cursor.h" // gNowTool, the active tool this row writes
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -31,7 +32,6 @@ class QMenu;
 class QPainter;
 class QRectF;
 
-extern SInt32 gNowTool;
 extern char selectToolName[256];
 extern SInt32 gEjectTool;
 extern SInt16 gLastJob;

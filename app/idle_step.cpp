@@ -47,6 +47,7 @@
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_navigation.h"
+#include "editor/globalview/global_view.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/barcode_change.h"
@@ -535,7 +536,7 @@ void mainPart() {
     writeErrorSignal(false);
     if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0 && line.SetNewNGCellList2())
         reviewPort().ErrorWorldListEdit();
-    boardMapPort().EscapeEuroStampList();
+    globalview::EscapeEuroStampList();
 }
 
 void connectLanLink() {

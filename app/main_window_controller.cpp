@@ -45,6 +45,7 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
+#include "review/review_windows.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/qt_toolkit.h"
 #include "ui/window_glue.h"
@@ -565,12 +566,12 @@ bool WinQ7NController::isKeyWindow() const {
 }
 
 void WinQ7NController::activeCellModeWindow(bool show) {
-    if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
+    if (review::gOpenedOverLayWinQ7N)
         boardview::bannerHooks().MessageSend_Command(show ? fourCC("show") : fourCC("hide"));
 }
 
 void WinQ7NController::moveCellModeWindowRect() {
-    if (qtWindow_ == nullptr || inspection::reviewPort().openedOverLayWinQ7N() == 0) return;
+    if (qtWindow_ == nullptr || !review::gOpenedOverLayWinQ7N) return;
     const QRect frame = qtWindow_->frameGeometry();
     reviewPort().MessageSend_Rect(Rect{short(frame.top()), short(frame.left()),
                                        short(frame.top() + frame.height()),
@@ -636,8 +637,7 @@ void WinQ7NController::timerLoop() {
         runloop::RunLoop::main().addTimer(0, 0.15, false, [] {
             if (myMainWinQ7N != nullptr) myMainWinQ7N->activeCellModeWindow(true);
         });
-        if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
-            boardview::bannerHooks().MessageSend_Command(fourCC("BLOW"));
+        if (review::gOpenedOverLayWinQ7N) boardview::bannerHooks().MessageSend_Command(fourCC("BLOW"));
         return;
     }
 

@@ -17,6 +17,7 @@
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/globalview/global_view.h"
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/vr_screen.h"
 #include "editor/params/panels/edit_filter.h"
@@ -77,7 +78,7 @@ Boolean saveBeforeQuit() {
 } // namespace
 
 Boolean preQuitProgram(SInt16 code) {
-    if (gEditMode == 1 && boardMapPort().EscapeEuroStampList() == nullptr) {
+    if (gEditMode == 1 && globalview::EscapeEuroStampList() == nullptr) {
         PascalString text("Cannot be quiting in the current situation");
         doStopAlert2(text.p());
         return false;

@@ -116,6 +116,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
+#include "review/review_windows.h"
 #include "ui/dialog_routing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -289,8 +290,7 @@ void registerMarkingServices() {
     // The older settings dialog: 'show' to the overlay companion when it is open, and the window
     // toolkit's select routine, window parts, close-box tracking and drag.
     marking.overlayCommand = [](UInt32 command) {
-        if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
-            boardview::bannerHooks().MessageSend_Command(command);
+        if (review::gOpenedOverLayWinQ7N) boardview::bannerHooks().MessageSend_Command(command);
     };
     marking.myDialogSelect = [](const EventRecord* event, DialogPtr* dialog, short* item) {
         return ::myDialogSelect(event, dialog, item);

@@ -65,7 +65,6 @@ void registerMainWindowStartUp() {
     // The repeat-last-filter mode, which a placing tool that made nothing clears.
     // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
-    hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };
     hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
     hub.messageLine = [](const char* text) { drawMsg(text); };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };

@@ -206,7 +206,6 @@ void registerStampIdentity() {
 
 void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
-    cursor.nowTool = [] { return short(gNowTool); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     // The text panel gives its initial text back on Cancel. The stamp cursor gives none, so Cancel

@@ -55,8 +55,6 @@ struct BoardMapPort {
 
     // The lamp-life check (flag 0: at start).
     Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
-    // Keeps the stamp list window on screen and answers it; null when there is none.
-    Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
     // Closes the global view window and its NG list, and opens it (no such window yet: nothing
     // to close or open).
     Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};

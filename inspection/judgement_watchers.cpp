@@ -1,50 +1,36 @@
 #include "inspection/judgement_watchers.h"
 
-#include "platform/system/hooks.h"
-
-#include <algorithm>
-#include <vector>
+#include "platform/system/listener_list.h"
 
 namespace q7n::inspection {
 namespace {
 
-std::vector<JudgementWatcher*>& watchers() {
-    static std::vector<JudgementWatcher*> registered;
+q7n::hooks::ListenerList<JudgementWatcher>& watchers() {
+    static q7n::hooks::ListenerList<JudgementWatcher> registered;
     return registered;
 }
 
 } // namespace
 
 void watchJudgements(JudgementWatcher* watcher) {
-    auto& all = watchers();
-    if (watcher != nullptr && std::find(all.begin(), all.end(), watcher) == all.end()) all.push_back(watcher);
+    watchers().add(watcher);
 }
 
 void stopWatchingJudgements(JudgementWatcher* watcher) {
-    auto& all = watchers();
-    all.erase(std::remove(all.begin(), all.end(), watcher), all.end());
+    watchers().remove(watcher);
 }
 
 int judgementWatcherCount() {
-    return int(watchers().size());
+    return watchers().size();
 }
 
 bool debuggingStamp() {
-    for (JudgementWatcher* w : watchers()) {
-        q7n::hooks::countListenerCall("judgementWatchers.debuggingStamp");
-        if (w->debuggingStamp()) return true;
-    }
-    return false;
+    return watchers().anyAnswers("judgementWatchers.debuggingStamp",
+                                 [](JudgementWatcher& w) { return w.debuggingStamp(); });
 }
 
 void tellJudged(OBJ** obj, GWorldPtr world, Rect rect) {
-    if (watchers().empty()) return;
-    // A copy: a window may stop watching while it is told.
-    const std::vector<JudgementWatcher*> now = watchers();
-    for (JudgementWatcher* w : now) {
-        q7n::hooks::countListenerCall("judgementWatchers.judged");
-        w->judged(obj, world, rect);
-    }
+    watchers().tellAll("judgementWatchers.judged", [&](JudgementWatcher& w) { w.judged(obj, world, rect); });
 }
 
 } // namespace q7n::inspection

@@ -1,6 +1,5 @@
 // What the inspection run asks of the NG review companion, the overlay window and the review
-// server, not built yet. Until they answer, nothing is written or sent and no overlay window is
-// open.
+// server, not built yet. Until they answer, nothing is written or sent.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -16,9 +15,7 @@ struct ReviewPort {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     Slot<void()> SendMessagePort_PCBDatas{"SendMessagePort_PCBDatas", [] {}};
-    // The overlay window: whether it is open, a four-character command ('show', 'hide', 'blow',
-    // 'BLOW') and the main window's rectangle in screen coordinates from the top left.
-    Slot<long()> openedOverLayWinQ7N{"openedOverLayWinQ7N", [] { return 0L; }};
+    // Whether the overlay window is open is review::gOpenedOverLayWinQ7N (review/review_windows.h).
     Slot<void()> pushFlags{"pushFlags", [] {}};
     // The review application: whether it is there, and asking it to show its window (none
     // there: 0).

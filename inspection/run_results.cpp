@@ -39,6 +39,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/line_peers.h"
+#include "review/review_windows.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;
@@ -302,7 +303,7 @@ Boolean inspectBreak(WindowRef window) {
     const bool down = Button();
     if (Analysis == 1 && down && runResultHooks().analysisButtonClicked()) return true;
     if (!down && Analysis == 2) Analysis = 1;
-    if (runResultHooks().ngListViewShown()) runResultHooks().ngListViewTakeKey();
+    if (q7n::review::gNGListViewShown) runResultHooks().ngListViewTakeKey();
     long code = 0;
     return shell.termEvent(&code) != 0;
 }

@@ -46,10 +46,9 @@ struct RunResultHooks {
     Slot<bool()> canFlushWorldListEdit{"canFlushWorldListEdit", [] { return true; }};
     Slot<void()> FlushWorldListEdit{"FlushWorldListEdit", [] {}};
     Slot<void(const char* text, short size)> overlayMessage{"overlayMessage", [](const char*, short) {}};
-    // Main window: a click on its button 2 in analysis mode 1; the NG list view shown, and a key
-    // handed to it.
+    // Main window: a click on its button 2 in analysis mode 1; a key handed to the NG list view
+    // while it is shown (review::gNGListViewShown, review/review_windows.h).
     Slot<bool()> analysisButtonClicked{"analysisButtonClicked", [] { return false; }};
-    Slot<bool()> ngListViewShown{"ngListViewShown", [] { return false; }};
     Slot<void()> ngListViewTakeKey{"ngListViewTakeKey", [] {}};
     // The length measure: the measured link results of an object with a length-measure
     // attachment, cleared after its judgement record's (without the measurement nothing is kept).

@@ -1,5 +1,5 @@
 // What the per-object checks, the markers and the run ask of the application shell and its panels
-// above the inspection layer: the main window's message line, the robot-type image, the analysis
+// above the inspection layer: the main window's message line, the analysis
 // overlay and whether the stamp debugger started an analysis, the cell-aid area editor, the
 // command row's step toggle and pause button, the preview and overlay windows, and the end of a
 // board as one BoardResult (the headless writer prints it; the window shows the board through
@@ -27,8 +27,8 @@ struct ShellPort {
     // Shows a text of the run on the main window's message line (written out as well when the
     // application runs without a display; review/message_port.h's messageLine is not).
     Slot<void(const char* text)> runMessageLine{"runMessageLine", [](const char*) {}};
-    // The robot-type image of the first object of a field (no robot layout: nothing).
-    Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
+    // The robot layout's step pictures are told to its registered table
+    // (inspection/step_pictures.h).
     // The analysis overlay window over the TV picture hidden. Without the window there is
     // nothing to hide.
     Slot<void()> hideOverlayTVWindow{"hideOverlayTVWindow", [] {}};

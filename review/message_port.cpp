@@ -25,6 +25,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
+#include "review/review_windows.h"
 
 Q7N_HOOK_BAG(q7n::review::MessageHubHooks)
 
@@ -142,7 +143,7 @@ void dispatchData(std::span<const std::uint8_t> data) {
         ++r.ngCount;
         return;
     case fourCC("open"):
-        if (!up.overlayOpen()) up.markOverlayOpen();
+        if (!gOpenedOverLayWinQ7N) up.markOverlayOpen();
         return;
     case fourCC("show"):
         if (gMainWin != nullptr) SelectWindow(gMainWin);

@@ -60,8 +60,8 @@ struct MessageHubHooks {
     Slot<void(Bytes message)> barcodeText{"Measureiq7n_Action",
                                           [](Bytes) { Q7N_NOT_YET("Measureiq7n_Action"); }};
     Slot<void()> sendBarcodeInfo{"iQ7NSendInfo", [] { Q7N_NOT_YET("iQ7NSendInfo"); }};
-    // Overlay window application: whether it is marked open, marking it open ('open').
-    Slot<bool()> overlayOpen{"openedOverLayWinQ7N", [] { return false; }};
+    // Overlay window application: marking it open ('open' while gOpenedOverLayWinQ7N,
+    // review/review_windows.h, is not set).
     Slot<void()> markOverlayOpen{"setOpenedOverLayWinQ7N", [] { Q7N_NOT_YET("setOpenedOverLayWinQ7N"); }};
     // Overlay window application: a rendered NG image and a board's flush message, from the drain.
     Slot<void(Bytes message)> SendNGCellImage{"SendNGCellImage",

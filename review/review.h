@@ -2,4 +2,5 @@
 #pragma once
 
 #include "review/message_port.h"
+#include "review/review_windows.h"
 #include "review/velkora_addin.h"

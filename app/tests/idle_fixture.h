@@ -315,7 +315,6 @@ inline void IdleRecorder::recordAll() {
 
     auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);
-    record(bm.EscapeEuroStampList);
     // The stamp palette's idle event asks its window once whether it is shown (here it is not).
     NewCSpList_();
     edit::paletteWindow().paletteVisible = [this] {

@@ -41,7 +41,7 @@
 namespace q7n::test {
 namespace {
 
-const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList"};
+const Calls kAfterCommand = {"RollPrintingThread"};
 const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)"};
 
 Calls join(std::initializer_list<Calls> parts) {

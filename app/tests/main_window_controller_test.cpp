@@ -43,6 +43,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
+#include "review/review_windows.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -329,10 +330,9 @@ TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
 
 TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
-    hooks::Hooks<inspection::ReviewPort>::Scoped scope;
     hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;
     std::vector<std::string> sent;
-    inspection::reviewPort().openedOverLayWinQ7N = [] { return 1L; };
+    ScopedValue overlayOpen(review::gOpenedOverLayWinQ7N, true);
     boardview::bannerHooks().MessageSend_Command = [&](UInt32 code) {
         const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
         sent.emplace_back(text);
@@ -355,16 +355,14 @@ TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
 }
 
 TEST_F(TimerTest, MinimisingHidesTheOverlayAndRestoringShowsIt) {
-    hooks::Hooks<inspection::ReviewPort>::Scoped scope;
     hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;
     std::vector<UInt32> sent;
-    long open = 1;
-    inspection::reviewPort().openedOverLayWinQ7N = [&] { return open; };
+    ScopedValue overlayOpen(review::gOpenedOverLayWinQ7N, true);
     boardview::bannerHooks().MessageSend_Command = [&](UInt32 code) { sent.push_back(code); };
     controller_->window()->setWindowState(Qt::WindowMinimized);
     controller_->window()->setWindowState(Qt::WindowNoState);
     EXPECT_EQ(sent, (std::vector<UInt32>{0x68696465, 0x73686F77})) << "'hide', then 'show'";
-    open = 0;
+    overlayOpen.set(false);
     sent.clear();
     controller_->window()->setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(sent.empty()) << "nothing without the overlay window";

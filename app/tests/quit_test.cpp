@@ -268,7 +268,7 @@ TEST_F(QuitTest, DiscardClearsBothChangeFlags) {
     EXPECT_FALSE(std::filesystem::exists(programFile()));
 }
 
-TEST_F(QuitTest, OneStampViewQuitsOnlyWithTheStampList) {
+TEST_F(QuitTest, OneStampViewDoesNotQuitWithoutTheStampList) {
     gEditMode = 1;
     upeddata = 0;
     gQuit = 1;
@@ -276,11 +276,6 @@ TEST_F(QuitTest, OneStampViewQuitsOnlyWithTheStampList) {
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0], "Cannot be quiting in the current situation");
     EXPECT_EQ(gQuit, 0);
-
-    int list = 0;
-    app::boardMapPort().EscapeEuroStampList = [&list]() -> void* { return &list; };
-    gQuit = 1;
-    EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Now);
 }
 
 TEST_F(QuitTest, CloseBoxQuitAsksNothingMore) {

@@ -182,8 +182,8 @@ const SlotList kNotBuiltYet = {
       "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout and the cell-aid area editor.
-    {"inspection.shell", {"setRoboTypeImage", "Open_EditCellAidArea"}},
+    // The cell-aid area editor.
+    {"inspection.shell", {"Open_EditCellAidArea"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
@@ -223,7 +223,7 @@ const SlotList kNotBuiltYet = {
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
-      "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
+      "FlushWorldListEdit", "overlayMessage", "ngListViewTakeKey"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -251,8 +251,7 @@ const SlotList kNotBuiltYet = {
       "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
     {"inspection.run.review",
-     {"SendMessagePort_PCBDatas", "openedOverLayWinQ7N", "pushFlags", "review_IsAvailable",
-      "writeImageBuffer", "writeNGCellImage"}},
+     {"SendMessagePort_PCBDatas", "pushFlags", "review_IsAvailable", "writeImageBuffer", "writeNGCellImage"}},
     // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",

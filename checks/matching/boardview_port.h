@@ -1,7 +1,7 @@
 // What the matching checks ask of the board view, which is built above them: its object drawing
 // (the cell paste draws the objects into the board world under its own zoom) and the
 // full-automatic reposition panel the change-picture entries open. The board view fills the slots
-// at start-up; until then nothing is drawn and the panel is not open.
+// at start-up; until then nothing is drawn and no panel opens.
 #pragma once
 
 #include "platform/base/not_yet.h"
@@ -19,10 +19,9 @@ struct BoardViewPort {
     // switching to a level of PackHooks (model/stamps/pack_hooks.h).
     // Draws the current side's objects into the port; false when nothing was drawn.
     Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
-    // The full-automatic reposition panel (the board view's windows): opening it, whether it is
-    // open, and its progress line.
+    // The full-automatic reposition panel (the board view's windows): opening it and its progress
+    // line. Whether it is open is gFullAutoRePosOpen (checks/matching/change_pic.h).
     Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] {}};
-    Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
     Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
         "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};
 };

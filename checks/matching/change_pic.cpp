@@ -22,12 +22,14 @@ constexpr Default kDefaults[] = {
 
 } // namespace
 
+bool q7n::matching::gFullAutoRePosOpen = false;
+
 void OpenCChangePicClass(short) {
     q7n::matching::boardViewPort().Open_FullAutoRePos();
 }
 
 UInt32 GetCChangePicClass() {
-    return q7n::matching::boardViewPort().isOpen_FullAutoRePos() ? q7n::matching::kChangePicFullAutoRePos : 0;
+    return q7n::matching::gFullAutoRePosOpen ? q7n::matching::kChangePicFullAutoRePos : 0;
 }
 
 UInt32 IsTRenewPositionAll() {

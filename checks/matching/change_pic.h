@@ -9,6 +9,10 @@
 namespace q7n::matching {
 // The answer "the full-automatic reposition panel is open": 'FARP'.
 constexpr UInt32 kChangePicFullAutoRePos = 0x46415250;
+// Whether the board view's full-automatic reposition panel is shown. Its one writer is that panel
+// (editor/boardview/panels/full_auto_repos.h) as it is shown and hidden; the run reads it at the
+// start of every step. Without the panel it stays false.
+extern bool gFullAutoRePosOpen;
 } // namespace q7n::matching
 
 // Opens the full-automatic reposition panel; the argument carries nothing.

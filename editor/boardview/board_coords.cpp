@@ -223,13 +223,6 @@ bool drawPositionMeter(Point mouse) {
     return true;
 }
 
-void getXYMeterStr(long x, long y, char* out) {
-    char xs[kLengthTextSize]{}, ys[kLengthTextSize]{};
-    robLong2Str(xs, SInt32(x));
-    robLong2Str(ys, SInt32(y));
-    std::snprintf(out, 2 * kLengthTextSize + 8, "X=%s,Y=%s", xs, ys);
-}
-
 long GetRectSize(Rect r) {
     return long(r.right - r.left) * long(r.bottom - r.top);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "camera/digital_zoom.h"
+#include "inspection/obj_selection.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -75,7 +76,7 @@ void doScale(Point start);
 // TV picture and has moved; true when it did.
 bool drawPositionMeter(Point mouse);
 void resetPositionMeter();
-void getXYMeterStr(long x, long y, char* out);
+using inspection::getXYMeterStr;
 long GetRectSize(Rect r);
 short mm2DotConvert(char* s);
 

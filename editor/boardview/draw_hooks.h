@@ -88,9 +88,9 @@ struct DrawPassHooks {
     static constexpr const char* kHookBag = "editor.drawPass";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Service tools: the sensor adjustment mode (false: off). The up-down camera button over the
-    // TV picture is drawn by the camera layer (camera/up_down_button.h).
-    Slot<bool()> isSensorAdjustmentMode{"isSensorAdjustmentMode", [] { return false; }};
+    // The sensor adjustment mode of the service tools is gSensorAdjustmentMode (draw_pass.h). The
+    // up-down camera button over the TV picture is drawn by the camera layer
+    // (camera/up_down_button.h).
     // The bad-marking position edit, whether a marker's position correction is in use and the
     // theta checking by cell aid are the inspection's own (inspection/marking/bad_marking.h,
     // inspection/markers/position_aid.h, inspection/cellaid/cell_aid_judge.h).

@@ -537,7 +537,7 @@ OBJ** putBlanceRect2(WindowRef window, Point where) {
     const Rect tv = currentTvRect();
     Rect limit = tv;
     InsetRect(&limit, kPlacingInset, kPlacingInset);
-    const SInt32 tool = hooks::Hooks<model::StampCursorHooks>::get().nowTool();
+    const SInt32 tool = gNowTool;
     OBJ** made = nullptr;
     switch (tool) {
     case kToolRect:

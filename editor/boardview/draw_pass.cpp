@@ -39,6 +39,7 @@ SInt32 gNowMovePointZ_Block = 0;
 SInt16 gNowBlockFlag = 0;
 UInt8 gDebugCellAid2 = 0;
 SInt32 gExist3DInspectionFrame = 0;
+UInt8 gSensorAdjustmentMode = 0;
 
 SInt32 gPassRunIdle = 0;
 
@@ -163,7 +164,7 @@ void drawObjToWorld(CGrafPtr port) {
     GDHandle savedDevice = nullptr;
     GetGWorld(&savedPort, &savedDevice);
     if (port) SetGWorld(port, nullptr);
-    if (!passHooks().isSensorAdjustmentMode()) ::drawUpDownCamButton(port);
+    if (gSensorAdjustmentMode == 0) ::drawUpDownCamButton(port);
     const bool drawn = drawObj(port);
     SetGWorld(savedPort, savedDevice);
     if (!drawn) drawPositionMeter(passHooks().mouse());

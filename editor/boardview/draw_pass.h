@@ -27,6 +27,11 @@ extern SInt16 gNowBlockFlag;
 extern UInt8 gDebugCellAid2;
 // Objects of the current field with a 3D inspection.
 extern SInt32 gExist3DInspectionFrame;
+// The camera-sensor adjustment mode of the service tools' supervisor window: 0 off, 1 on, 2 on
+// (entered with Option). While it is on the pass leaves out the up-down camera button. Its one
+// writer is the supervisor window (as its mode is set), not built yet: until it is, the mode
+// stays off.
+extern UInt8 gSensorAdjustmentMode;
 
 namespace q7n::boardview {
 

@@ -328,7 +328,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     GetPort(&saved);
     if (port) SetPort(port);
     ::drawCrossLine(p, area);
-    if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 && gObjHitPart == 0) {
+    if (!atCentre && gNowTool == 3 && gObjHitPart == 0) {
         Rect s{};
         if (OBJ** stamp = ::getShapeRect(&s)) {
             const short w = short(s.right - s.left), h = short(s.bottom - s.top);

@@ -23,6 +23,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
+#include "review/review_windows.h"
 
 namespace q7n::boardview {
 
@@ -116,7 +117,7 @@ void reNewObjRect(OBJ** obj, Rect* frame) {
 }
 
 void doPrint(WindowRef window, unsigned char flag) {
-    const bool overlay = inspection::reviewPort().openedOverLayWinQ7N() != 0;
+    const bool overlay = review::gOpenedOverLayWinQ7N;
     if (overlay) viewHooks().swapFlags();
     const SInt32 mode = prefs::read<SInt32>(kPrefPrintMode);
     if (mode == 0) {

@@ -88,7 +88,7 @@ int reduce360(int degrees) {
 }
 
 short currentTool() {
-    return hooks::Hooks<model::StampCursorHooks>::get().nowTool();
+    return short(gNowTool);
 }
 
 short commandJob() {

@@ -1,12 +1,12 @@
-// The selection of board objects: the selected flag (0x4) of each object of the current side and
-// gSelObj, the object the operator works on. selObj is the one writer of gSelObj; whenever
-// gSelObj is not null its selected flag is set. The message line names the selected object, and
-// the selection list hands the drag operations every selected, visible object.
+// The board view's editing of the selection (inspection/obj_selection.h, which selObj and its one
+// writer of gSelObj belong to): one object alone, the selection dropped, the active cells, and the
+// selection list that hands the drag operations every selected, visible object.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "inspection/obj_selection.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/stamp_cursor.h"
@@ -30,14 +30,12 @@ static_assert(offsetof(SelListEntry, frame) == 4 && offsetof(SelListEntry, viewF
 static_assert(offsetof(SelListEntry, sortKey) == 20 && offsetof(SelListEntry, angle) == 24);
 static_assert(offsetof(SelListEntry, undoMade) == 28);
 
-OBJ** GetSelectObj();
-void selObj(OBJ** obj);
+using inspection::GetSelectObj;
+using inspection::getXYMeterStrZeorIsX;
+using inspection::selObj;
 void selOneObj(OBJ** obj);
 void resetSelObj();
 void setSelObjActive();
-// "X=..,Y=.." with both lengths non-zero, "X=.." with only x, else "Y=.." (0, 0 included). out
-// holds 72 bytes.
-void getXYMeterStrZeorIsX(long x, long y, char* out);
 // The selection list (the caller disposes it) or null, with its number of entries and the union
 // of the listed frames. Objects with an empty frame that are not NC points leave the side.
 Handle getSelList(long* count, Rect* bounds);

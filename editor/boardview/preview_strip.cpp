@@ -33,7 +33,6 @@
 
 Rect gPreviewRect{10, 25, 150, 205};
 PreviewDrops drops{Rect{10, 25, 150, 205}};
-SInt16 gSelPicNum = 0;
 Rect gLastPreViewRect{0, 0, 0, 0};
 UInt8 gGoldStampDrawed = 0;
 

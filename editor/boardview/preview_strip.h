@@ -5,6 +5,7 @@
 // rectangle and port. Main thread only.
 #pragma once
 
+#include "inspection/obj_selection.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -17,8 +18,7 @@ struct PreviewDrops {
     Rect area{};
 };
 extern PreviewDrops drops;
-// The current picture (0-based) of the object shown.
-extern SInt16 gSelPicNum;
+// The current picture of the object shown is gSelPicNum (inspection/obj_selection.h).
 // The area of the last all-pictures grid, for hit-testing.
 extern Rect gLastPreViewRect;
 // Cleared at the start of every preview drawing.

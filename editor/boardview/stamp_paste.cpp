@@ -528,7 +528,7 @@ RgnHandle MakeStampFrame(OBJ** stamp) {
 }
 
 void AbsorptionStamp(GWorldPtr world) {
-    if (!world || hooks::Hooks<model::StampCursorHooks>::get().nowTool() != kStampTool || !gMainWin) return;
+    if (!world || gNowTool != kStampTool || !gMainWin) return;
     const Point mouse = passHooks().mouse();
     Rect bounds{};
     GetPortBounds(world, &bounds);

@@ -219,6 +219,10 @@ void clearGlobalViewWorld(long side) {
     if (gvrecord::validSide(side)) iniGlobalView(short(side));
 }
 
+void* EscapeEuroStampList() {
+    return nullptr;
+}
+
 } // namespace q7n::globalview
 
 void iniGlobalView(short side) {

@@ -68,6 +68,11 @@ std::span<std::uint8_t> newGlobalViewWorldBytes(long side, std::size_t wanted);
 std::span<const std::uint8_t> globalViewWorldBytes(long side);
 void clearGlobalViewWorld(long side);
 
+// The stamp-list keeper, which the main window's idle step lets work on every pass and the quit
+// asks for the stamp list in the one-stamp view. It keeps no list and changes nothing: its answer
+// is always none, so the one-stamp view cannot be quit.
+void* EscapeEuroStampList();
+
 } // namespace q7n::globalview
 
 // The title of the main window when side A's picture was last made from the map; empty otherwise.

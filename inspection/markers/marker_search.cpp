@@ -21,6 +21,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/run_results.h"
 #include "inspection/shell_port.h"
+#include "inspection/step_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -421,7 +422,7 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
     }
     waittingForMarker();
     AdjustPositionWithEncoder();
-    q7n::inspection::shellPort().setRoboTypeImage(filterObj);
+    q7n::inspection::setRoboTypeImage(filterObj);
 
     short code = kMarkerOK;
     Rect window2 = field<Rect>(m, kMarkerSearchRect);

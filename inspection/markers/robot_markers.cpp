@@ -20,6 +20,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/obj_selection.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
@@ -69,7 +70,7 @@ void messageLine(const char* text) {
 }
 
 void selectObject(OBJ** obj) {
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(obj);
+    q7n::inspection::selObj(obj);
 }
 
 void markerMessage(short list, short index) {

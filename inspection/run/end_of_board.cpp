@@ -80,6 +80,7 @@
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
+#include "review/review_windows.h"
 
 char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
 UInt8 gHaveToDataSend = 0;
@@ -819,7 +820,7 @@ Boolean ngBoardEnd(BoardEnd& b) {
             h.invalidatePreview();
         } else {
             q7n::inspection::boardCountHooks().eraseGlobalView();
-            if (!line.isWorldListEdit() && q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
+            if (!line.isWorldListEdit() && !q7n::review::gOpenedOverLayWinQ7N)
                 q7n::inspection::boardViewPort().dispInspectResult(b.window, 0, b.q < 0 ? 0 : 30, b.q >= 0);
         }
     }
@@ -876,7 +877,7 @@ Boolean goodBoardEnd(BoardEnd& b) {
             q7n::inspection::boardCountHooks().eraseGlobalView();
             if (line.isWorldListEdit())
                 line.SetWorldListOK();
-            else if (q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
+            else if (!q7n::review::gOpenedOverLayWinQ7N)
                 q7n::inspection::boardViewPort().dispInspectResult(b.window, 1, b.q < 0 ? 0 : 30, b.q >= 0);
         }
     }

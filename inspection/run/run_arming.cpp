@@ -25,6 +25,7 @@
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
+#include "inspection/obj_selection.h"
 #include "inspection/review_port.h"
 #include "inspection/run/ab_sequence.h"
 #include "inspection/run/board_counts.h"
@@ -67,6 +68,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
+#include "review/review_windows.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -519,12 +521,11 @@ bool arm_(short mode) {
     if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {
         if (doCaution5(localised("GainOver").c_str(), "OK", "Start", "") == 1) return false;
     }
-    if (prefWord(1498) && h.reviewLinkUp() && !q7n::inspection::reviewPort().openedOverLayWinQ7N())
-        h.Send_013();
+    if (prefWord(1498) && h.reviewLinkUp() && !q7n::review::gOpenedOverLayWinQ7N) h.Send_013();
     ::moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
-    hooks::Hooks<files::VariationShellHooks>::get().selObj(nullptr);
+    q7n::inspection::selObj(nullptr);
 
     if (!barcodeReady()) return false;
 
@@ -688,7 +689,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     auto& h = arm();
     switch (command) {
     case kCmdEject: {
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
+        q7n::inspection::selObj(nullptr);
         if (!h.whiteLedOffAtEject()) {
             ::SwitchWorld(0);
         } else {

@@ -25,6 +25,7 @@
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/obj_selection.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
@@ -381,7 +382,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
         if ((**o).inspected) ++done;
     });
     ::DrawProgress_FullAutoRePos(int(done), int(all), name.c_str());
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
+    q7n::inspection::selObj(nullptr);
     gTryCount = 0;
     return result;
 }

@@ -33,6 +33,7 @@
 #include "inspection/judgement_watchers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/ng_pictures.h"
+#include "inspection/obj_selection.h"
 #include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
@@ -45,6 +46,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/step_pictures.h"
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -73,6 +75,7 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/line_peers.h"
+#include "review/review_windows.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -103,9 +106,6 @@ std::size_t sLinkedCount = 0;
 
 q7n::inspection::BoardViewPort& boardView() {
     return q7n::inspection::boardViewPort();
-}
-q7n::inspection::ShellPort& runShell() {
-    return q7n::inspection::shellPort();
 }
 
 SInt16 prefWord(std::size_t offset) {
@@ -144,7 +144,7 @@ bool ngCellListOn() {
     return (q7n::prefs::read<UInt8>(846) & 0x2) != 0;
 }
 bool overlayOpen() {
-    return q7n::inspection::reviewPort().openedOverLayWinQ7N() != 0;
+    return q7n::review::gOpenedOverLayWinQ7N;
 }
 
 // The members of obj's group that are NG (the object alone when it has no group); only the first
@@ -418,7 +418,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         }
     }
     if (stepModeAtNG()) {
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(o);
+        q7n::inspection::selObj(o);
         q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         *ngStop = 1;
         *answer = 0;
@@ -523,7 +523,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         }
         if (first) {
             WriteCellPicture(o);
-            runShell().setRoboTypeImage(o);
+            q7n::inspection::setRoboTypeImage(o);
             first = false;
             if (changeClass == 0) ahead = fieldForAhead(o, world, cell, zoomNoted);
         }

@@ -38,6 +38,7 @@ using q7n::model::StampPaletteHooks;
 using q7n::obj::next;
 using q7n::obj::picSlot;
 
+SInt32 gNowTool = 0;
 OBJ** aLastStampObj = nullptr;
 Rect gCusBox = {0, 0, 0, 0};
 GWorldPtr stampWd = nullptr;
@@ -561,7 +562,7 @@ ShakeGesture& shakeGesture() {
 } // namespace q7n::stampcursor
 
 short getStampsCus(Point pt) {
-    if (Hooks<StampCursorHooks>::get().nowTool() != kStampToolNumber) return 0;
+    if (gNowTool != kStampToolNumber) return 0;
     auto& gesture = q7n::stampcursor::shakeGesture();
     if (getSpaceKey(1)) {
         TurnStampCus(short(-1));

@@ -12,6 +12,11 @@
 // The palette's list of stamp names (the program editing tools own it).
 class CSpList;
 
+// The active tool of the command row (3 the stamp tool), which the board view and the stamp
+// cursor read. Its one writer is the application's command row (app/command_row.h) as a tool is
+// chosen.
+extern SInt32 gNowTool;
+
 // ---- Cursor state ------------------------------------------------------------------------------
 
 // The stamp the cursor state was last brought up to date for.
@@ -152,9 +157,8 @@ struct StampCursorHooks {
     static constexpr const char* kHookBag = "model.stampCursor";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Board view: the active tool (3 the stamp tool). The board view rectangle is asked of the
-    // small controls' bag (platform/cocoa/small_controls.h).
-    Slot<short()> nowTool{"gNowTool", [] { return short(0); }};
+    // The active tool is gNowTool (above). The board view rectangle is asked of the small
+    // controls' bag (platform/cocoa/small_controls.h).
     // Input panels: a line of text asked for with the prompt; empty on cancel.
     Slot<std::string(const char* prompt)> inputString{"Open_InputString_Win",
                                                       [](const char*) { return std::string(); }};

@@ -12,6 +12,7 @@
 #include "platform/system/folders.h"
 #include "platform/system/hooks.h"
 #include "platform/system/keyed_archive.h"
+#include "platform/system/listener_list.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/master_password.h"
 #include "platform/system/memory_budget.h"

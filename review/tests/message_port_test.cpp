@@ -21,6 +21,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/ui/dialog_items.h"
 #include "review/message_port.h"
+#include "review/review_windows.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -174,7 +175,7 @@ TEST_F(MessageHubTest, OtherCommandsGoToTheAngleAndThenTheReviewHandler) {
         if (commandOf(m) != fourCC("angA")) std::fill_n(m.begin(), 4, 0);
     };
     h.reviewAction = [&](MessageHubHooks::Bytes) { calls.push_back("review"); };
-    h.overlayOpen = [] { return false; };
+    ScopedValue overlayOpen(gOpenedOverLayWinQ7N, false);
     h.markOverlayOpen = [&] { calls.push_back("open"); };
     // 'show' brings the main window in front of the others and goes to neither handler.
     WindowRef main = ui::newWindow(Rect{40, 0, 240, 320});
@@ -186,7 +187,7 @@ TEST_F(MessageHubTest, OtherCommandsGoToTheAngleAndThenTheReviewHandler) {
     send(fourCC("show"), {});
     EXPECT_EQ(FrontWindow(), main);
     send(fourCC("open"), {});
-    h.overlayOpen = [] { return true; };
+    overlayOpen.set(true);
     send(fourCC("open"), {});
     EXPECT_EQ(calls, (std::vector<std::string>{"angle", "angle", "review", "open"}));
     ui::disposeWindow(other);

@@ -11,24 +11,24 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
 TEST(ChangePicClass, AnswersFARPOnlyWhileTheRepositionPanelIsOpen) {
     q7n::hooks::Hooks<q7n::matching::BoardViewPort>::Scoped scope;
-    bool open = false;
+    q7n::test::ScopedValue open(q7n::matching::gFullAutoRePosOpen, false);
     int opened = 0;
-    q7n::matching::boardViewPort().isOpen_FullAutoRePos = [&] { return open; };
     q7n::matching::boardViewPort().Open_FullAutoRePos = [&] {
         ++opened;
-        open = true;
+        open.set(true);
     };
     struct Case {
         bool open;
         UInt32 answer;
     };
     for (const Case& c : {Case{false, 0}, Case{true, 0x46415250}, Case{false, 0}}) {
-        open = c.open;
+        open.set(c.open);
         EXPECT_EQ(GetCChangePicClass(), c.answer) << c.open;
         EXPECT_EQ(IsTRenewPositionAll(), c.answer) << c.open;
         EXPECT_EQ(IsChangePicClass(), 0u) << c.open;

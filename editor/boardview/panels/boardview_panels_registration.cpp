@@ -12,11 +12,10 @@ namespace q7n::boardview {
 namespace {
 
 // The full-automatic repositioning panel, which the change-picture entries open and the run's
-// repositioning step reports to.
+// repositioning step reports to (it tells its open state itself as it is shown and hidden).
 void registerFullAutoRePos() {
     auto& port = matching::boardViewPort();
     port.Open_FullAutoRePos = [] { Open_FullAutoRePos(); };
-    port.isOpen_FullAutoRePos = [] { return isOpen_FullAutoRePos() != 0; };
     port._DrawProgress_FullAutoRePos = [](int done, int total, const char* message) {
         _DrawProgress_FullAutoRePos(done, total, message);
     };

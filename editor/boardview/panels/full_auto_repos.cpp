@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "checks/matching/change_pic.h"
 #include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/result_banner.h"
 #include "inspection/run/run_arming.h"
@@ -34,13 +35,16 @@ constexpr int kFullAutoRePosTimerMillis = 100;
 // The progress bar counts in these steps, so that a fraction of an object still shows.
 constexpr double kFullAutoRePosScale = 1000.0;
 
-// The close box asks the panel, which hides itself.
+// The close box asks the panel, which hides itself. Every showing and hiding of the window, by
+// the panel or by the window system, is told to the run's open state.
 class FullAutoRePosCloseWatcher : public QObject {
 public:
     FullAutoRePosCloseWatcher(QObject* parent, FullAutoRePos* panel) : QObject(parent), panel_(panel) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched == parent())
+            matching::gFullAutoRePosOpen = static_cast<QWidget*>(watched)->isVisible();
         if (event->type() == QEvent::Close && watched == parent()) {
             if (panel_->windowShouldClose()) {
                 event->accept();
@@ -93,7 +97,10 @@ FullAutoRePos::FullAutoRePos() {
 
 FullAutoRePos::~FullAutoRePos() {
     timerStop();
-    if (gFullAutoRePos == this) gFullAutoRePos = nullptr;
+    if (gFullAutoRePos == this) {
+        gFullAutoRePos = nullptr;
+        matching::gFullAutoRePosOpen = false;
+    }
 }
 
 Boolean FullAutoRePos::setUp() {

@@ -59,7 +59,6 @@ protected:
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             messages.emplace_back(t);
         };
-        hooks::Hooks<model::StampCursorHooks>::get().nowTool = [this] { return short(tool); };
         gSide = kSideA;
         // Drawn objects of any size up to the whole picture may be made.
         prefs::write<SInt32>(kPrefMinObjectArea, 0);
@@ -126,7 +125,9 @@ protected:
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     ScriptedInput script;
-    SInt32 tool = kToolRect;
+    // The active tool, the command row's.
+    ScopedValue<SInt32> toolGuard{gNowTool, kToolRect};
+    SInt32& tool = gNowTool;
     std::vector<SInt16> tvKinds, mapKinds;
     std::vector<int> polyCounts;
     std::vector<std::string> messages;

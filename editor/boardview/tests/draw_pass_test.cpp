@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/up_down_button.h"
+#include "camera/up_down_cam.h"
 #include "checks/measure/length_measure.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/boardview_registration.h"
@@ -37,6 +39,7 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/tests/fake_addin.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -311,6 +314,18 @@ TEST_F(DrawPassTest, RegistrationReachesThePassFromTheCameraAndTheSettings) {
     clear(kBase);
     drawCrossLine(world, &area, 1);
     EXPECT_TRUE(same(px(10, 240), kRed));
+}
+
+TEST_F(DrawPassTest, TheUpDownCameraButtonIsLeftOutWhileTheSensorIsAdjusted) {
+    ScopedValue lift(gHasUpDownCam, SInt32(1));
+    ScopedValue button(gRectUpDownCam, Rect{});
+    ScopedValue mode(gSensorAdjustmentMode, UInt8(0));
+    for (const UInt8 adjusting : {UInt8(1), UInt8(2), UInt8(0)}) {
+        mode.set(adjusting);
+        gRectUpDownCam = Rect{};
+        drawObjToWorld(world);
+        EXPECT_EQ(EmptyRect(&gRectUpDownCam), adjusting != 0) << int(adjusting);
+    }
 }
 
 TEST_F(DrawPassTest, PassReportsTheFieldItShows) {

@@ -17,7 +17,9 @@
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/regions.h"
+#include "review/review_windows.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -291,7 +293,7 @@ TEST_F(KeyMovesTest, ThePrintModeChoosesThePrinter) {
 
 TEST_F(KeyMovesTest, WithTheOverlayOpenTheResultFlagsAreSwappedAroundThePrintout) {
     std::vector<std::string> steps;
-    inspection::reviewPort().openedOverLayWinQ7N = [] { return 1L; };
+    ScopedValue overlayOpen(review::gOpenedOverLayWinQ7N, true);
     viewHooks().swapFlags = [&] { steps.push_back("swap"); };
     viewHooks().doPrintMain = [&](WindowRef, short, unsigned char) { steps.push_back("print"); };
     prefs::write<SInt32>(kPrefPrintMode, 0);

@@ -124,7 +124,9 @@ protected:
 
     long mainMode = 0;
     OBJ** teaching = nullptr;
-    short tool = 0;
+    // The active tool, the command row's.
+    ScopedValue<SInt32> toolGuard{gNowTool, 0};
+    SInt32& tool = gNowTool;
     short job = 2;
     int beeps = 0;
     std::vector<std::string> calls;
@@ -178,7 +180,6 @@ protected:
             return short(1);
         };
         machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker edit"); };
-        hooks::Hooks<model::StampCursorHooks>::get().nowTool = [this] { return tool; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return job; };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         registerNCPlacement();

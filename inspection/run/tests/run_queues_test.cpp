@@ -53,9 +53,6 @@ protected:
                 if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
             return Boolean(true);
         };
-        hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) {
-            calls.push_back(o ? "selObj" : "selObj none");
-        };
         machine::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
@@ -436,9 +433,11 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     EXPECT_TRUE((**first).inspected);
     EXPECT_FALSE((**otherCell).inspected);
     EXPECT_FALSE((**hidden).inspected);
-    const std::vector<std::string> expected{"reposition 0", "reposition 14", "progress 3/5 Normal setups",
-                                            "selObj none"};
+    const std::vector<std::string> expected{"reposition 0", "reposition 14", "progress 3/5 Normal setups"};
     EXPECT_EQ(calls, expected);
+    // The repositioned objects are no longer selected afterwards.
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE((**o).flags & 0x4) << (**o).kind;
+    EXPECT_EQ(gSelObj, nullptr);
     EXPECT_EQ(gTryCount, 0);
 
     // A custom camera setup shows its stored name.

@@ -14,7 +14,7 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
-#include "checks/matching/boardview_port.h"
+#include "checks/matching/change_pic.h"
 #include "files/variation_menu.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -72,7 +72,6 @@ protected:
             placed.push_back(o);
             return Boolean(true);
         };
-        hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
         hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
@@ -171,7 +170,7 @@ protected:
     test::ScopedValue<SInt32> runMode{gRunMode, 0};
     int pauseLit = 0;
     long raiseDOALCheckTo = 0;
-    OBJ** selected = nullptr;
+    ScopedValue<OBJ**> selected{gSelObj, nullptr};
     std::vector<std::string> calls;
     std::vector<LongPoint> fields;
     std::vector<OBJ**> placed;
@@ -293,7 +292,8 @@ TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
     EXPECT_TRUE(tick());
     EXPECT_EQ(pauseLit, 0);
     EXPECT_FALSE(tick());
-    EXPECT_EQ(selected, objs[3]);
+    EXPECT_EQ(gSelObj, objs[3]);
+    EXPECT_TRUE((**objs[3]).flags & kObjFlagSelected);
     EXPECT_EQ(pauseLit, 1);
     // The operator goes on: the rest of the board is inspected and it ends.
     runMode.set(0);
@@ -376,9 +376,7 @@ TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
 TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFastMode) {
     taughtGrid(3, 1);
     myConfig[kConfigHiSpeed] = 1;
-    bool panelOpen = false;
-    hooks::Hooks<matching::BoardViewPort>::Scoped panelScope;
-    matching::boardViewPort().isOpen_FullAutoRePos = [&] { return panelOpen; };
+    ScopedValue panelOpen(matching::gFullAutoRePosOpen, false);
     // The fast mode each field is captured in.
     std::vector<SInt32> seen;
     inspection::boardViewPort().CaptreZoomUnZoom = [&](LongPoint, CGrafPtr) {
@@ -391,7 +389,7 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
         SInt32 fastMode;
     };
     for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
-        panelOpen = c.panelOpen;
+        panelOpen.set(c.panelOpen);
         seen.clear();
         tick();
         ASSERT_EQ(seen.size(), 1u) << c.panelOpen;

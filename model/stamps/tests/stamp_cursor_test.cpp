@@ -12,6 +12,7 @@
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -151,9 +152,9 @@ TEST_F(StampCursorTest, ShakeGestureWaitsOnAShortStrokeAndResetsWhenStale) {
 }
 
 TEST_F(StampCursorTest, CursorGestureOnlyWithTheStampTool) {
-    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::Scoped scoped;
+    q7n::test::ScopedValue tool(gNowTool, SInt32(0));
     EXPECT_EQ(getStampsCus(Point{0, 0}), 0);
-    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::get().nowTool = [] { return short(3); };
+    tool.set(3);
     setNowSpampCusAngle2(2);
     EXPECT_EQ(getStampsCus(Point{0, 0}), 302);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/matching/boardview_port.h"
+#include "checks/matching/change_pic.h"
 #include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/boardview/panels/full_auto_repos.h"
@@ -121,11 +122,31 @@ TEST_F(FullAutoRePosTest, TheRunReachesThePanelThroughTheMatchingChecksPort) {
     registerBoardViewPanels();
     auto& port = matching::boardViewPort();
     if (gFullAutoRePos) gFullAutoRePos->close();
-    EXPECT_FALSE(port.isOpen_FullAutoRePos());
+    EXPECT_EQ(GetCChangePicClass(), 0u);
     port.Open_FullAutoRePos();
-    EXPECT_TRUE(port.isOpen_FullAutoRePos());
+    EXPECT_EQ(GetCChangePicClass(), matching::kChangePicFullAutoRePos);
     port._DrawProgress_FullAutoRePos(1, 4, "Normal setups");
     EXPECT_EQ(shownMessage(), QStringLiteral("Normal setups"));
+}
+
+TEST_F(FullAutoRePosTest, TheRunSeesThePanelOpenExactlyWhileItIsShown) {
+    // However the window goes away, the run's reading follows it.
+    struct Case {
+        const char* how;
+        void (*hide)();
+    };
+    const Case cases[] = {
+        {"Stop", [] { QTest::mouseClick(button(kFullAutoRePosStop), Qt::LeftButton); }},
+        {"close box", [] { gFullAutoRePos->_window()->close(); }},
+        {"hidden by the window system", [] { gFullAutoRePos->_window()->hide(); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Open_FullAutoRePos(), 1) << c.how;
+        EXPECT_TRUE(matching::gFullAutoRePosOpen) << c.how;
+        c.hide();
+        EXPECT_FALSE(isOpen_FullAutoRePos()) << c.how;
+        EXPECT_FALSE(matching::gFullAutoRePosOpen) << c.how;
+    }
 }
 
 } // namespace
