@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "files/file_hooks.h"
-#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/board_listeners.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
 #include "platform/system/hooks.h"
@@ -27,6 +27,12 @@ InspectionInfo*& sharedInspectionInfo() {
     static InspectionInfo* shared = nullptr;
     return shared;
 }
+
+// From its first use on the window follows the boards' figures (while it is shown).
+class InfoBoardListener final : public inspection::BoardListener {
+public:
+    void boardFigures(double passedRatio) override { UpdateIncpectionInfo2(passedRatio); }
+};
 
 } // namespace
 
@@ -61,7 +67,11 @@ InspectionInfo::~InspectionInfo() = default;
 
 InspectionInfo& InspectionInfo::getSharedObject() {
     // Lives to the end of the run, as the window it owns.
-    if (sharedInspectionInfo() == nullptr) sharedInspectionInfo() = new InspectionInfo();
+    if (sharedInspectionInfo() == nullptr) {
+        sharedInspectionInfo() = new InspectionInfo();
+        static InfoBoardListener listener;
+        inspection::listenToBoards(&listener);
+    }
     return *sharedInspectionInfo();
 }
 
@@ -143,7 +153,6 @@ void UpdateIncpectionInfo() {
 
 void registerInspectionInfo() {
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo = [] { UpdateIncpectionInfo(); };
-    inspection::endOfBoardHooks().UpdateIncpectionInfo2 = [](double ratio) { UpdateIncpectionInfo2(ratio); };
 }
 
 } // namespace q7n::app

@@ -17,9 +17,6 @@ void registerOCRTextInputPorts() {
     review.ocrObject = [](OBJ** obj) { ::ShowHideOCRTextInput(obj); };
     review.ocrKey = [](char c) { return ::OCR_CallFromInLine(c) != 0; };
     review.ocrClick = [](Point) { return ::OCR_CallFromInLine(SInt16(1)) == 0; };
-    // The panel goes with the NG list. The 3D review view, which closes first at that moment, is
-    // not built yet: there is nothing else to close.
-    marking::markingHooks().ngListDisposed = [] { ::ReleaseOCRTextInput(); };
     // The panel sits over the bottom of the board view's preview area.
     matching::ocrTextInputHooks().previewScreenRect = [] {
         QWidget* w = myMainWinQ7N == nullptr ? nullptr : myMainWinQ7N->window();

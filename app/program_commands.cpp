@@ -38,6 +38,7 @@
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/variation_menu.h"
+#include "inspection/board_listeners.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/run/line_port.h"
@@ -252,7 +253,7 @@ void doNew(WindowRef window) {
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
     if (isClellImageBindFileLoaded()) clearCellRecords();
-    inspection::armingHooks().clearBlockBarcodes();
+    inspection::clearBlockBarcodes();
     clearMultiBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
 }

@@ -1,12 +1,12 @@
 #include "app/shell_operations.h"
 
 #include "app/unbuilt_port.h"
+#include "inspection/run/run_arming.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "ui/about_window.h"
 
 Boolean gVmem2G = false;
-SInt8 gMyUseShutter2 = 0;
 
 namespace q7n::app {
 

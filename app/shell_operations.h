@@ -9,8 +9,6 @@ class CMainWindow;
 
 // The large-memory flag kept by program creation.
 extern Boolean gVmem2G;
-// The second-shutter flag last applied (the configuration table's copy is the wanted one).
-extern SInt8 gMyUseShutter2;
 
 namespace q7n::app {
 
@@ -27,7 +25,8 @@ void doHeatUp();
 void CloseHeatUp();
 // gVmem2G.
 Boolean vmem_check();
-// When the configuration table's second-shutter flag differs from gMyUseShutter2, takes it and
+// When the configuration table's second-shutter flag differs from gMyUseShutter2
+// (inspection/run/run_arming.h), takes it and
 // resets the temporary shutter.
 void switchForUseShutter();
 // The main window's object; null before it exists.

@@ -35,8 +35,6 @@
 #include "camera/live_view_step.h"
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
-#include "checks/color/replace_colour_edit.h"
-#include "checks/learndiff/hist_board.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/point_ops.h"
@@ -96,7 +94,6 @@
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_record.h"
-#include "model/panels/euro_stamp_list.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -161,14 +158,6 @@ void registerInspectionRunServices() {
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
-    // A run never starts under an open editor: the code picture editor closes without saving, the
-    // replace-colour editor writes only what its OK accepted. The histogram samples of the last
-    // run go.
-    arming.closeEditorsForArming = [] {
-        CloseQRPicEdit();
-        color::CloseReplaceColorEditClass();
-        learndiff::clear_HistDeAnalyze();
-    };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
@@ -211,12 +200,6 @@ void registerEndOfBoard() {
     auto& end = inspection::endOfBoardHooks();
     end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
     end.invalidatePreview = [] { boardview::invalPreviewRect(); };
-    // The stamp list window is hidden while the board ends and shown again with its totals.
-    end.hideStampList = [] { ShowHideEuroStampListp_mm(0); };
-    end.showStampListTotals = [] {
-        UpdateTTLEuroStampList_mm();
-        ShowHideEuroStampListp_mm(1);
-    };
     // The A/B continuous check goes on with the other side in the main window.
     auto& counts = inspection::boardCountHooks();
     counts.SwitchSide = [](short side) { SwitchSide(side); };

@@ -14,7 +14,6 @@
 #include "editor/params/filter_params.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
-#include "inspection/run_results.h"
 #include "machine/controller_flags.h"
 #include "model/objects/move_area.h"
 #include "model/panels/euro_stamp_list.h"
@@ -56,7 +55,6 @@ void registerStampListStartUp() {
     hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
         return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();
     };
-    inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
 }
 
 } // namespace q7n::app

@@ -7,6 +7,7 @@
 
 #include "inspection/angle_world.h"
 #include "inspection/block_queue.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_position.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"

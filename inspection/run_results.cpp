@@ -11,6 +11,7 @@
 #include "checks/matching/ocr_texts.h"
 #include "files/variation_menu.h"
 #include "inspection/block_queue.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_position.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/position_aid.h"
@@ -241,10 +242,10 @@ long clearFinsh() {
     gBarcodeCheckCount = 0;
     if (q7n::inspection::pushBlock(0, 1) == nullptr)
         q7n::inspection::popBlock(); // every visible object is in a block
-    h.UpdateTTLEuroStampList();
+    q7n::inspection::tellResultsClearing();
     if (review) h.eraseImageBuffer();
     q7n::ui::tellLineEvent(6);
-    h.RemoteControlReceiver_ClearInspectionFinished(0);
+    q7n::inspection::tellResultsCleared(0);
     return 1;
 }
 

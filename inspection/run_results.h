@@ -33,14 +33,11 @@ struct RunResultHooks {
     // The objects hidden for the moment are shown again by the object store itself
     // (model/objects/temp_hide.h). The selection cleared is the pack port's slot
     // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h).
-    // The stamp list window's totals (its only-selected-stamps mode is gIsEuroOnlyStampMode,
-    // inspection/run_state.h).
-    Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};
+    // The stamp list window's totals and the partner machine's inspection-finished flags follow
+    // the results cleared as board listeners (inspection/board_listeners.h; the list's
+    // only-selected-stamps mode is gIsEuroOnlyStampMode, inspection/run_state.h).
     // Review server: its image buffers erased for a new board.
     Slot<void()> eraseImageBuffer{"eraseImageBuffer", [] {}};
-    // Partner machine: its inspection-finished flags.
-    Slot<void(long side)> RemoteControlReceiver_ClearInspectionFinished{
-        "RemoteControlReceiver_ClearInspectionFinished", [](long) {}};
     // Overlay application's world list: whether every image is judged, flushing it, and a message
     // over the main window (text already localised, font size).
     Slot<bool()> canFlushWorldListEdit{"canFlushWorldListEdit", [] { return true; }};

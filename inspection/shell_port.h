@@ -58,6 +58,11 @@ inline ShellPort& shellPort() {
     return q7n::hooks::Hooks<ShellPort>::get();
 }
 
+// Whether the shell's warning shows now: a run closes it only then. One writer: the warning window
+// (ui/message_window.cpp), when it opens and when it goes.
+bool warningMessageShown();
+void setWarningMessageShown(bool shown);
+
 } // namespace q7n::inspection
 
 extern template class q7n::hooks::Hooks<q7n::inspection::ShellPort>;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "inspection/shell_port.h"
 #include "machine/modem_line.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
@@ -98,7 +99,10 @@ WarningMessage::WarningMessage() : fStop(time::ticks() + kWarningLifeTicks) {
 }
 
 WarningMessage::~WarningMessage() {
-    if (gWarningMessageClass == this) gWarningMessageClass = nullptr;
+    if (gWarningMessageClass == this) {
+        gWarningMessageClass = nullptr;
+        q7n::inspection::setWarningMessageShown(false);
+    }
 }
 
 void WarningMessage::Idle() {
@@ -133,6 +137,7 @@ WarningMessage* OpenWarningMessage(const char* text) {
     CloseWarningMessage();
     auto* w = new WarningMessage();
     gWarningMessageClass = w;
+    q7n::inspection::setWarningMessageShown(true);
     w->SetMessage(text);
     return w;
 }

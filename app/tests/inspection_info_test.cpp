@@ -19,6 +19,7 @@
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "files/file_hooks.h"
+#include "inspection/board_listeners.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -197,11 +198,11 @@ TEST_F(InspectionInfoTest, TheRunningApplicationRefreshesItAtTheEndOfABoardAndOn
     app::ShowInspectionInfo(1);
     // A good board then an NG board on side A, as the end of a board counts them.
     runCounters(1, 0, 0, 0);
-    inspection::endOfBoardHooks().UpdateIncpectionInfo2(1.0);
+    inspection::tellBoardFigures(1.0);
     EXPECT_EQ(info().params().param1, 1);
     EXPECT_DOUBLE_EQ(*info().params().param5, 1.0);
     runCounters(2, 0, 1, 0);
-    inspection::endOfBoardHooks().UpdateIncpectionInfo2(0.5);
+    inspection::tellBoardFigures(0.5);
     EXPECT_EQ(info().params().param1, 2);
     EXPECT_EQ(info().params().param2, 1);
     EXPECT_EQ(info().params().param3, 1);

@@ -146,19 +146,12 @@ const SlotList kNotBuiltYet = {
     {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
-    {"inspection.arming", {"closeEditorsAfterEvents",  "boardArming",
-                           "lanConnectionPasses",      "reviewLinkUp",
-                           "reviewReconnectedCount",   "Send_013",
-                           "BTQ_resetRequest",         "BarcodeReading_CheckBarcode",
-                           "FlexFlow_InspectionStart", "dovaInlineBarcodeInquiry",
-                           "xml_read_autostart",       "wildMatchNumber",
-                           "clearWildMatchNumber",     "extraBarcodeRead",
-                           "clearLastBarcodeNumber",   "clearBarcodeSheetString",
-                           "clearBlockBarcodes",       "blockBarcode",
-                           "multiBarcodeCount",        "isFW_GainOver",
-                           "resetStereoMatching",      "sideCameraInspection"}},
+    {"inspection.arming",
+     {"reviewLinkUp", "reviewReconnectedCount", "Send_013", "BTQ_resetRequest", "BarcodeReading_CheckBarcode",
+      "dovaInlineBarcodeInquiry", "xml_read_autostart", "clearLastBarcodeNumber", "blockBarcode",
+      "multiBarcodeCount"}},
     // The global view and the past-result record.
-    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView", "registPast"}},
+    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
     {"inspection.codeReading",
@@ -169,7 +162,7 @@ const SlotList kNotBuiltYet = {
     // The loader panel, the hold view, the review
     // server and false-NG window and the global view.
     {"inspection.endOfBoard",
-     {"writeHoldViewTitle", "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "doGlobalView"}},
+     {"writeHoldViewTitle", "SendImageBuffer", "Draw_FalseNG_final", "doGlobalView"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
@@ -222,8 +215,8 @@ const SlotList kNotBuiltYet = {
     {"inspection.results", {"GetInspectCommnet", "SendJPEG_5"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
-     {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
-      "FlushWorldListEdit", "overlayMessage", "ngListViewTakeKey"}},
+     {"eraseImageBuffer", "canFlushWorldListEdit", "FlushWorldListEdit", "overlayMessage",
+      "ngListViewTakeKey"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -231,9 +224,7 @@ const SlotList kNotBuiltYet = {
       "BTQ_sendInspectionResult",
       "BarcodeReading_Reset",
       "CheckConnectionLAN",
-      "DOVA_inputAOIResult",
       "RemoteControl_WaitInspection",
-      "partnerBoardEnded",
       "RemoveLAN",
       "SendGWorld",
       "SetNewNGCellList",
@@ -246,7 +237,6 @@ const SlotList kNotBuiltYet = {
       "isWorldListEdit",
       "isWorldListEditEmpty",
       "remotePartnerInspectionState",
-      "sendMES",
       "setMESMode",
       "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
@@ -255,8 +245,8 @@ const SlotList kNotBuiltYet = {
     // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
-      "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
-      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint"}},
+      "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode", "doPrintToRollPaper", "hasUSBminPrinter",
+      "reWriteOKPast"}},
     // The editors without a window in this system: the filter editor's fillet editor and histogram
     // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
     // list and the 3D cell aid's image level.
@@ -348,13 +338,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &led::ledPort().Overlay_message,
         &counts.SwitchSide,
         &counts.lightRunButton,
-        &end.hideStampList,
-        &end.showStampListTotals,
         &end.invalidatePreview,
         &inspection::firstObjectHooks().showSideButton,
         &arming.unlightEjectButton,
         &arming.lightCommandButton,
-        &arming.closeEditorsForArming,
         &arming.runButtonTimer,
         &code.analysisOrRecheck,
         &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
@@ -472,7 +459,7 @@ TEST_F(RunSlots, ArmingABoardClosesTheCodePictureEditor) {
         if (!panel || !panel->isRunning()) return;
         wasOpen = isOpenQRPicEdit() != 0;
         panel->myAction(matching::kBarCodeGrayInvert);
-        inspection::armingHooks().closeEditorsForArming();
+        closeEditorsForArming();
         poll->stop();
         poll->deleteLater();
     });
@@ -500,7 +487,7 @@ TEST_F(RunSlots, ArmingABoardClosesTheReplaceColourEditor) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->_window()->isVisible());
     color::gReplaceColorEditClass->modified = 1;
-    inspection::armingHooks().closeEditorsForArming();
+    closeEditorsForArming();
     EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
     EXPECT_FALSE(window->_window()->isVisible());
     EXPECT_FALSE(window->timerRuns());

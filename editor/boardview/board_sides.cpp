@@ -252,7 +252,7 @@ bool ABABsequenceButton() {
 }
 
 void prepareABABBarcode() {
-    if (sequenceMode() == kSequenceOff || gSide != kSideA) return;
+    if (!inspection::ab::keepsSideABarcodes()) return;
     std::string text = viewHooks().GetBarcodeForInspectionResult();
     auto& store = machine::loaderHooks();
     const int blocks = getMaxBlockNo();

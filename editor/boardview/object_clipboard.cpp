@@ -26,10 +26,10 @@
 #include "files/program_records.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_listeners.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/run_arming.h"
 #include "inspection/run_results.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
@@ -568,7 +568,7 @@ void clearAllObj() {
     hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList();
     gHitObj = nullptr;
     ClearDOALFlags();
-    inspection::armingHooks().clearBlockBarcodes();
+    inspection::clearBlockBarcodes();
     camera::cellOptimizeHooks().removeRoboTypeTable();
 }
 

@@ -115,9 +115,8 @@ struct MarkingHooks {
     Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
     Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};
     Slot<void()> close3DReviewView{"close3DReviewView", [] {}};
-    // The NG list disposed: the 3D review view closed, then the review's OCR text input released
-    // (none open without them).
-    Slot<void()> ngListDisposed{"ngListDisposed", [] {}};
+    // (The panels that go with the NG list, such as the review's OCR text input, are board
+    // listeners: inspection/board_listeners.h.)
     // Records whether the last sequence ended with Stop (1) or not (0); the flag is the result
     // banner's, which lives above the inspection.
     Slot<void(SInt16 stop)> setScreenButtonIsStop{"setScreenButtonIsStop", [](SInt16) {}};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "camera/up_down_cam.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_position.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
@@ -195,7 +196,7 @@ void disposeBadNGListPtr(badNGList* list) {
     if (list->overlayWorld) DisposeGWorld(list->overlayWorld);
     if (list->entries) DisposePtr(reinterpret_cast<Ptr>(list->entries));
     DisposePtr(reinterpret_cast<Ptr>(list));
-    q7n::marking::markingHooks().ngListDisposed();
+    q7n::inspection::tellNgListDisposed();
 }
 
 // ---- orders ---------------------------------------------------------------------------------------

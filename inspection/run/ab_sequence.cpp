@@ -57,6 +57,10 @@ void SwitchNextABAB() {
     setWantedSide(wantedSide() ? 0 : 1);
 }
 
+bool keepsSideABarcodes() {
+    return sequenceMode() != kSequenceOff && gSide == kSideA;
+}
+
 void setABABPanelBarcode() {
     if (sequenceMode() == kSequenceOff || wantedSide() != 1 || gSide != kSideA) return;
     const char* buffer = getMultiBarcodeBuffer();

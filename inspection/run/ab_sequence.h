@@ -29,5 +29,8 @@ void SwitchABAB();
 void setABABPanelBarcode();
 // The end of a board: the other side is wanted next.
 void SwitchNextABAB();
+// The sequence is on and side A is inspected: the end of a board keeps side A's barcodes for the
+// side-B run of the same board.
+bool keepsSideABarcodes();
 
 } // namespace q7n::inspection::ab

@@ -16,6 +16,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/field_capture.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_listeners.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_obj_one.h"
@@ -355,7 +356,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
 }
 
 void ejectMoveTips() {
-    boardCountHooks().registPast();
+    q7n::inspection::registPast();
     ::countUpQFBSObj();
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     long total = 0, ng = 0;

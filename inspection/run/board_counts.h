@@ -67,9 +67,8 @@ struct BoardCountHooks {
     Slot<void(short side)> SwitchSide{"SwitchSide", defaultSwitchSide};
     // The toolbar's run button lit.
     Slot<void()> lightRunButton{"lightRunButton", [] {}};
-    // The past-result record of the board. Without the past records (the service tools) nothing is
-    // registered: every board's end asks, so the answer is quiet.
-    Slot<void()> registPast{"registPast", [] {}};
+    // (The past-result record of the board is kept by the service tools, a board listener:
+    // inspection/board_listeners.h.)
     // Opens the program the barcode names; 2 when it was not changed.
     Slot<short()> doOpenFileFromBarcode{"doOpenFileFromBarcode", [] {
                                             Q7N_NOT_YET("doOpenFileFromBarcode");

@@ -24,6 +24,7 @@
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/block_queue.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
@@ -284,7 +285,6 @@ void turnGood(OBJ** o) {
 
 // Steps 1 and 2: what the checks report at the end, and the inversion test.
 void closeChecks() {
-    auto& h = endOfBoardHooks();
     CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
     ::Send_Angle_Measure_Result();
@@ -296,7 +296,7 @@ void closeChecks() {
     else
         gBarCodeNumberForCell[0] = 0;
     gMoreMoreSlowCapture = 0;
-    h.hideStampList();
+    q7n::inspection::tellBoardEnding();
     ::PopTempHide();
     gTryCountForAreaCheck = 0;
     gTryTempCount = 0;
@@ -327,13 +327,13 @@ void countAndShow(BoardEnd& b) {
     ::resetSubAid();
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     ::getNGObj(&b.total, &b.ng, &b.average, prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
-    if (!passWithoutInspection()) q7n::inspection::serviceToolsPort().setIncludeOKNGForPrint(b.ng);
+    if (!passWithoutInspection()) q7n::inspection::tellBoardCounted(b.ng);
     const UInt32 elapsed = q7n::time::ticks() - gWorkingTick;
     gSpentTime = SInt32(elapsed / 60);
     b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
                                                    getExtraBarcodeReaded() ? barcodeNumber() : std::string());
     showResultLine(b);
-    q7n::inspection::boardCountHooks().registPast();
+    q7n::inspection::registPast();
 }
 
 // Step 4: the per-side counters and the objects' own totals.
@@ -527,10 +527,9 @@ void readBarcodeObject(const BoardEnd& b) {
 
 // Steps 13 to 15: line stop, NG eject and the hold of an A/B continuous check.
 void lineStopAndEject(BoardEnd& b) {
-    auto& h = endOfBoardHooks();
     RemoveFlagsForInspectionEnd();
     bool stop = prefWord(kPrefLineStopCount) != 0 && ::countUpQFBSObj() != 0;
-    if (h.countUpTendencyNG()) {
+    if (q7n::inspection::countUpTendencyNG()) {
         Str255 text;
         CopyCStringToPascal("NG number limit reached", text);
         ErrorX(text);
@@ -570,9 +569,8 @@ long resultEvent(bool ng) {
 }
 
 void sendMES(bool ok) {
-    auto& line = q7n::inspection::linePort();
     const std::string code = barcodeNumber();
-    line.sendMES(code.c_str(), ok ? 1 : 0);
+    q7n::inspection::tellBoardResult(code.c_str(), ok ? 1 : 0);
 }
 
 // Step 20: the result handshake with the in-line conveyor; false when the trace system refused.
@@ -652,7 +650,7 @@ void commonClosing(BoardEnd& b) {
             addBoardBarcode();
         }
     }
-    line.partnerBoardEnded(barcodeNumber().c_str());
+    q7n::inspection::tellBoardEnded(barcodeNumber().c_str());
     const std::string number = barcodeNumber();
     if (!number.empty()) {
         const std::string serial = q7n::machine::loaderHooks().BarcodeToSerialCode(number);
@@ -698,10 +696,9 @@ void signalResult(BoardEnd& b) {
 }
 
 void updateInspectionInfo(const BoardEnd& b) {
-    auto& h = endOfBoardHooks();
     doSGIdleIdle();
     if (prefWord(kPrefNGCellList) != 2)
-        h.UpdateIncpectionInfo2(b.total > 0 ? double(b.passed) / double(b.total) : 0);
+        q7n::inspection::tellBoardFigures(b.total > 0 ? double(b.passed) / double(b.total) : 0);
 }
 
 void serialCodePrint() {
@@ -936,15 +933,15 @@ Boolean endOfInspects(WindowRef window) {
 
     // Step 19: hour meter, board map, stamp list, LED-line limits, the A/B panel, the Dova link.
     const UInt32 now = q7n::time::ticks();
-    q7n::inspection::serviceToolsPort().WriteRapTimeForHourMoter(
-        (now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000, (now - gWorkingTick2) * 16);
+    q7n::inspection::tellHourMeterLap((now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000,
+                                      (now - gWorkingTick2) * 16);
     q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     doSGIdleIdle();
-    h.showStampListTotals();
+    q7n::inspection::tellBoardTotalsUp();
     ::TRXLW_checkNumberOfNG();
-    h.prepareABABBarcode();
+    if (q7n::inspection::ab::keepsSideABarcodes()) h.prepareABABBarcode();
     q7n::inspection::ab::SwitchNextABAB();
-    if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
+    if (q7n::inspection::tellTakesBoardResult(b.ng > 0 ? 1 : 0)) return false;
 
     if (!inLineResult(b)) return false;
     commonClosing(b);

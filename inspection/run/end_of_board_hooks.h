@@ -21,29 +21,26 @@ struct EndOfBoardHooks {
     static constexpr const char* kHookBag = "inspection.endOfBoard";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Main window: the stamp list window hidden, its totals brought up to date and shown; the
-    // preview picture blanked and its area invalidated; the inspection info with the ratio of
-    // objects passed without inspection. (The run button is the marker search's slot,
-    // markers/marker_picture.h; the stop button the sleep queue's, imaging/cache/sleep_queue.h.)
-    Slot<void()> hideStampList{"hideStampList", [] {}};
-    Slot<void()> showStampListTotals{"showStampListTotals", [] {}};
+    // Main window: the preview picture blanked and its area invalidated. (The run button is the
+    // marker search's slot, markers/marker_picture.h; the stop button the sleep queue's,
+    // imaging/cache/sleep_queue.h; the stamp list and inspection information windows follow the
+    // board as board listeners, inspection/board_listeners.h.)
     Slot<void()> brankPreViewPic{"brankPreViewPic", [] {}};
     Slot<void()> invalidatePreview{"invalidatePreview", [] {}};
-    Slot<void(double passedRatio)> UpdateIncpectionInfo2{"UpdateIncpectionInfo2", [](double) {}};
     // The hold view's title (the board stays at the inspection position).
     Slot<void()> writeHoldViewTitle{"writeHoldViewTitle", [] {}};
 
     // NG review and marking (the review and marking sequences are inspection/marking's, called
-    // directly): the review server's image buffers sent; the NG tendency count (true once it
-    // reaches its limit); the false-NG window.
+    // directly): the review server's image buffers sent; the false-NG window. (The NG tendency
+    // count is the board listeners'.)
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
-    Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
 
     // The A/B alternating sequence at the end of a board: the barcodes read on side A kept for the
     // side-B run of the same board (the wanted side is then advanced by the run itself,
     // ab_sequence.h; the A/B continuous check's side is the camera's ABContinuousCheckSide).
-    // Without the board view nothing is kept.
+    // Asked only while the sequence keeps side A's barcodes (ab::keepsSideABarcodes). Without the
+    // board view nothing is kept.
     Slot<void()> prepareABABBarcode{"prepareABABBarcode", [] {}};
 
     // Global view: shown with a text (whether it is shown, erasing and waking it are the board

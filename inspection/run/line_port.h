@@ -26,16 +26,12 @@ struct LinePort {
     Slot<void()> BarcodeReading_Reset{"BarcodeReading_Reset", [] {}};
     // The review-server LAN tested with the reply limit set: 0 when it answers.
     Slot<long(int mode)> CheckConnectionLAN{"CheckConnectionLAN", [](int) { return 0L; }};
-    // The Dova link takes the board's result (true ends the board's end here); none: false.
-    Slot<bool(unsigned char ng)> DOVA_inputAOIResult{"DOVA_inputAOIResult",
-                                                     [](unsigned char) { return false; }};
     // The end of a board. The partner machine of a double-sided model: waiting for its result
-    // (negative: refused), its inspection state, and the board's barcode handed over: the partner
-    // link hands it to the partner unless the partner's state says it takes none (4), then clears
-    // that state. Without a partner nothing waits, the state is 0 and nothing is handed over.
+    // (negative: refused) and its inspection state. Without a partner nothing waits and the state
+    // is 0. (The Dova link's taking of the result, the board's barcode handed to the partner and
+    // the MES's result are the board listeners', inspection/board_listeners.h.)
     Slot<short(long ng, short mode)> RemoteControl_WaitInspection{"RemoteControl_WaitInspection",
                                                                   [](long, short) { return short(0); }};
-    Slot<void(const char* barcode)> partnerBoardEnded{"partnerBoardEnded", [](const char*) {}};
     // Closes the review-server LAN link.
     Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
     // Sends a whole world to the review server; nothing without the LAN link.
@@ -52,9 +48,6 @@ struct LinePort {
     Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};
     Slot<bool()> isWorldListEditEmpty{"isWorldListEditEmpty", [] { return true; }};
     Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};
-    // The MES gets the board's result (0 NG, 1 OK); the link sends it by the customer protocol
-    // when that is the one in use. Without an MES nothing is sent.
-    Slot<void(const char* barcode, int ok)> sendMES{"sendMES", [](const char*, int) {}};
     // The automatic start file written again.
     Slot<void()> xml_write_autostart{"xml_write_autostart", [] {}};
 };

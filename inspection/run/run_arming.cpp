@@ -16,6 +16,8 @@
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
 #include "checks/chip/ic_check.h"
+#include "checks/color/replace_colour_edit.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/led/lot_control.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/solder_ball_check.h"
@@ -23,6 +25,7 @@
 #include "files/program_file.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/board_listeners.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/obj_selection.h"
@@ -58,6 +61,7 @@
 #include "model/objects/temp_hide.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
@@ -79,6 +83,9 @@ SInt32 gSideCamTimeOut = 0;
 SInt32 gDOAL_Demo_Mode = 0;
 SInt32 gSpentTime = 0;
 UInt8 gDrawCellByBlueAtLeastOneFinsh = 0;
+bool gFWGainOver = false;
+SInt8 gMyUseShutter2 = 0;
+bool gSideCameraInspection = false;
 
 Q7N_HOOK_BAG(q7n::inspection::ArmingHooks)
 
@@ -172,10 +179,9 @@ void setBarcodeNumber(const std::string& code) {
 // The board barcode from the wild-match number (which is used up), else from the multi-barcode
 // set.
 void refillBarcode() {
-    auto& h = arm();
-    std::string code = h.wildMatchNumber();
+    std::string code = inspection::wildMatchNumber();
     if (!code.empty())
-        h.clearWildMatchNumber();
+        inspection::clearWildMatchNumber();
     else
         code = ::setRollPrinterBarcodeNumber_multiBarcode();
     setBarcodeNumber(code);
@@ -419,7 +425,7 @@ bool barcodeReady() {
     } else {
         DebugPrintfWithTime("SetRollPrinterBarCodeNumber:5");
         setBarcodeNumber("");
-        if (h.extraBarcodeRead())
+        if (inspection::extraBarcodeRead())
             h.clearLastBarcodeNumber();
         else
             refillBarcode();
@@ -427,16 +433,16 @@ bool barcodeReady() {
     if (machine::lineLinks().qmbBarcodeReading) {
         if (!h.BarcodeReading_CheckBarcode()) return false;
     } else {
-        h.clearBlockBarcodes();
+        inspection::clearBlockBarcodes();
     }
-    h.FlexFlow_InspectionStart(barcodeNumber().c_str());
+    inspection::tellInspectionStarting(barcodeNumber().c_str());
     // The Dova link's own inquiry supplies the in-line barcode: after it answered, the numbers
     // read here are dropped. Without the link the board keeps the number it was armed with.
     if (machine::lineLinks().dovaLink) {
         if (!h.dovaInlineBarcodeInquiry()) return false;
         setBarcodeNumber("");
         h.clearLastBarcodeNumber();
-        h.clearBarcodeSheetString();
+        inspection::clearBarcodeSheetString();
     }
     ab::setABABPanelBarcode();
     if (const std::string code = barcodeNumber(); !code.empty()) blockBarcodes().addBlockBarcode(code);
@@ -487,7 +493,7 @@ bool arm_(short mode) {
     clearDelayInspectionFlag();
     if (!::PCBCheckAvailable(true) || !::TRXLW_canInspectionStart()) return false;
     if (gTryTempCount != 0) return true;
-    if (!(prefWord(1110) == 1 && gSide == 0)) h.clearBarcodeSheetString();
+    if (!(prefWord(1110) == 1 && gSide == 0)) inspection::clearBarcodeSheetString();
     ::Send_Angle_Measure_Clear();
     ::startUp_IC_DB_Clear();
     if (time::ticks() < std::uint32_t(60 * gStartupWait)) {
@@ -495,7 +501,7 @@ bool arm_(short mode) {
         return false;
     }
     auto& line = inspection::linePort();
-    if (!h.lanConnectionPasses(1)) {
+    if (!inspection::connectionPasses(1)) {
         line.RemoveLAN();
         showNetworkCuts();
         DebugPrintfWithTime("[TCPIP] CheckConnectionLAN error");
@@ -515,16 +521,16 @@ bool arm_(short mode) {
             return false;
         }
     }
-    q7n::inspection::shellPort().CloseWarningMessage();
+    if (q7n::inspection::warningMessageShown()) q7n::inspection::shellPort().CloseWarningMessage();
     runContFlag = mode;
     if (mode == 1 && doCaution(129, 14) != 1) runContFlag = 0;
-    if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {
+    if (gFWGainOver && (prefByte(898) & 0x1)) {
         if (doCaution5(localised("GainOver").c_str(), "OK", "Start", "") == 1) return false;
     }
     if (prefWord(1498) && h.reviewLinkUp() && !q7n::review::gOpenedOverLayWinQ7N) h.Send_013();
     ::moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
-    h.closeEditorsForArming();
+    ::closeEditorsForArming();
     q7n::inspection::selObj(nullptr);
 
     if (!barcodeReady()) return false;
@@ -534,7 +540,7 @@ bool arm_(short mode) {
     if (prefWord(1574) == 2) runResultHooks().eraseImageBuffer();
     ab::SwitchABAB();
     resetRunState();
-    h.boardArming();
+    inspection::tellBoardArming();
 
     const long count = CleanUpStartTimeObjs();
     if (prefWord(2046) & 0x2) DebugPrintfWithTime("      CleanUpStartTimeObjs(%d)", int(count));
@@ -551,7 +557,7 @@ bool arm_(short mode) {
     ClearOffsets_for_start();
     if (!controllerEvent(25)) return false;
     controllerEvent(23);
-    h.closeEditorsAfterEvents();
+    inspection::tellControllerTookBoard();
     if (gTryCount != 0) gTryCountForAreaCheck = prefWord(1398);
     gSolderAreaResult = 0;
     gCheckAllNGs = 0;
@@ -563,7 +569,7 @@ bool arm_(short mode) {
     const long userSetup = events.GetUserTempGainNumber();
     q7n::machine::calibrationPort().ResetTempCalibrate();
     moveUpDownCamZeroPoint(0);
-    h.switchForUseShutter();
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2) h.switchForUseShutter();
     if (gExtraBarcodeEraceReserve == 0) q7n::inspection::shellPort().runMessageLine("");
     ++gRunCount;
 
@@ -574,7 +580,7 @@ bool arm_(short mode) {
         if ((**o).kind < 0 && (**o).inspected) markerFinished = true;
     });
     if (!markerFinished) ClearOffsets();
-    h.resetStereoMatching();
+    inspection::tellBoardArmed();
     if (::changeProgramWithBCSOnOppositeSide(mode) < 0) return false;
     ui::tellLineEvent(5);
     return true;
@@ -587,6 +593,12 @@ namespace ar = q7n::inspection::arming;
 
 Boolean notFirstRun() {
     return gRunCount != 0;
+}
+
+void closeEditorsForArming() {
+    q7n::inspection::tellArmingStarts();
+    q7n::color::CloseReplaceColorEditClass();
+    q7n::learndiff::clear_HistDeAnalyze();
 }
 
 void turboSwOff() {
@@ -628,7 +640,7 @@ long CleanUpStartTimeObjs() {
     gBrevanderBlockCount = 0;
 
     const bool typeThree = ::getHasUpDownCam() == 3;
-    const bool sideCamera = arm().sideCameraInspection();
+    const bool sideCamera = gSideCameraInspection;
     StartCounts c;
     for (OBJ** o = getHeadObj(); o && !c.stopped; o = q7n::obj::next(o))
         prepareObject(o, c, zCells, typeThree, sideCamera);

@@ -38,6 +38,16 @@ extern SInt32 gDOAL_Demo_Mode;
 extern SInt32 gSpentTime;
 // The run's stop-and-clear sets it; a drawing pass reads it.
 extern UInt8 gDrawCellByBlueAtLeastOneFinsh;
+// A camera gain lies over its range: arming asks whether to start anyway. One writer: the camera
+// and lighting calibration when it sets the gains (not built yet: no gain over).
+extern bool gFWGainOver;
+// The second-shutter flag last applied (the configuration table's copy is the wanted one). One
+// writer: the application's switchForUseShutter, which the idle step and arming call only while the
+// two differ.
+extern SInt8 gMyUseShutter2;
+// The side camera takes part in the inspection (its angled objects are then counted on their own).
+// One writer: the side camera's start-up (not built yet: no side camera).
+extern bool gSideCameraInspection;
 
 namespace q7n::inspection {
 
@@ -58,53 +68,37 @@ struct ArmingHooks {
     Slot<long()> runButtonTimer{"runButtonTimer", [] { return 1L; }};
     Slot<SInt32()> gEjectTool{"gEjectTool", [] { return SInt32(0); }};
     Slot<void()> switchForUseShutter{"switchForUseShutter", [] {}};
-    // Editors and panels closed when a board is armed (none open: nothing).
-    Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};
-    Slot<void()> closeEditorsAfterEvents{"closeEditorsAfterEvents", [] {}};
-    // The run state of the new board reset, its objects not prepared yet: the DLS check's data
-    // folder made ready, then the inspection-area window hidden (neither built: nothing). The
-    // customer result display is reset before by the program files' own ResetFerrodineDisplay
-    // (files/barcode_change.h).
-    Slot<void()> boardArming{"boardArming", [] {}};
+    // (The editors closed when a board is armed are closeEditorsForArming's below and the board
+    // listeners', board_listeners.h, as are the DLS check's data folder and the inspection-area
+    // window when the run state is reset.)
 
     // Lighting at eject: the white LED is to be switched off (not switched off: the plain world
     // is selected).
     Slot<bool()> whiteLedOffAtEject{"whiteLedOffAtEject", [] { return false; }};
 
     // The remote partner machine's packets are the code reading's slot (judge/code_reading.h).
-    // The LAN link: whether the connection check passes (no LAN: passes), the review server's link
-    // and its reconnection count, message 013 to the review server.
-    Slot<bool(short mode)> lanConnectionPasses{"lanConnectionPasses", [](short) { return true; }};
+    // The review server's link and its reconnection count, message 013 to the review server (the
+    // LAN link's connection check is asked of the board listeners, board_listeners.h).
     Slot<bool()> reviewLinkUp{"reviewLinkUp", [] { return false; }};
     Slot<long()> reviewReconnectedCount{"reviewReconnectedCount", [] { return 0L; }};
     Slot<void()> Send_013{"Send_013", [] {}};
     // Barcode services of the line (which links the machine has is machine/line_links.h): the
-    // trace system's reset request, the QMB reading check, the FlexFlow MES, the Dova link's
-    // in-line inquiry, the automatic start file (no such link: checks pass, no file).
+    // trace system's reset request, the QMB reading check, the Dova link's in-line inquiry, the
+    // automatic start file (no such link: checks pass, no file). The MES's start notice is the
+    // board listeners'.
     Slot<long()> BTQ_resetRequest{"BTQ_resetRequest", [] { return 0L; }};
     Slot<bool()> BarcodeReading_CheckBarcode{"BarcodeReading_CheckBarcode", [] { return true; }};
-    Slot<void(const char* code)> FlexFlow_InspectionStart{"FlexFlow_InspectionStart", [](const char*) {}};
     Slot<bool()> dovaInlineBarcodeInquiry{"dovaInlineBarcodeInquiry", [] { return true; }};
     Slot<long(std::string* code, std::string* fixtureId)> xml_read_autostart{
         "xml_read_autostart", [](std::string*, std::string*) { return -1L; }};
-    // The board barcode's other sources: the wild-match number, an extra barcode read (the
-    // multi-block barcode is the serial reader's, machine/barcode_reader.h), the last number, the sheet
-    // string, several block barcodes and their list (a code is added to that list through the barcode input's
-    // slot, files/barcode_change.h).
-    Slot<std::string()> wildMatchNumber{"wildMatchNumber", [] { return std::string(); }};
-    Slot<void()> clearWildMatchNumber{"clearWildMatchNumber", [] {}};
-    Slot<bool()> extraBarcodeRead{"extraBarcodeRead", [] { return false; }};
+    // The board barcode's other sources: the last number, several block barcodes and their list
+    // (a code is added to that list through the barcode input's slot, files/barcode_change.h). The
+    // wild-match number, an extra barcode read, the sheet string and the block barcodes' reset are
+    // the board listeners' (the multi-block barcode is the serial reader's, machine/barcode_reader.h).
     Slot<void()> clearLastBarcodeNumber{"clearLastBarcodeNumber", [] {}};
-    Slot<void()> clearBarcodeSheetString{"clearBarcodeSheetString", [] {}};
-    Slot<void()> clearBlockBarcodes{"clearBlockBarcodes", [] {}};
     Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
                                                             [](short, std::string*) { return 0L; }};
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
-    // Other subsystems: the camera gain over its range, the stereo matching, the side camera's
-    // alerts (none: nothing to clear, no gain over).
-    Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
-    Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
-    Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
 };
 
 inline ArmingHooks& armingHooks() {
@@ -125,6 +119,10 @@ Boolean setContRun_(short mode);
 // nothing to inspect, or the operator stopped).
 long CleanUpStartTimeObjs();
 Boolean notFirstRun();
+// A run never starts under an open editor: the editors that listen to the boards close (the code
+// picture editor without saving), the replace-colour editor writes only what its OK accepted, and
+// the histogram samples of the last run go.
+void closeEditorsForArming();
 // The alert of an arming refused before the machine is ready (number 6: the start-up wait has not
 // passed yet).
 void HS_AngleCamErrorAlert(short number);

@@ -20,20 +20,17 @@ struct ServiceToolsPort {
 
     Slot<std::string()> GetRollPrinterBarCodeSheetStr{"GetRollPrinterBarCodeSheetStr",
                                                       [] { return std::string(); }};
-    Slot<void(unsigned long run, unsigned long inspect, unsigned long lamp)> WriteRapTimeForHourMoter{
-        "WriteRapTimeForHourMoter", [](unsigned long, unsigned long, unsigned long) {}};
     Slot<void()> clearRollPrinterBarCodeSheetStr{"clearRollPrinterBarCodeSheetStr", [] {}};
     Slot<void()> doPrintSerialCode{"doPrintSerialCode", [] {}};
     Slot<void(WindowRef window, short kind, long size, long side, const DateTimeRec* date)>
         doPrintToRollPaper{"doPrintToRollPaper", [](WindowRef, short, long, long, const DateTimeRec*) {}};
     Slot<bool()> hasUSBminPrinter{"hasUSBminPrinter", [] { return false; }};
     Slot<void(OBJ** head)> reWriteOKPast{"reWriteOKPast", [](OBJ**) {}};
-    // The board's results: rewritten in the past records after review (registering them is the
-    // board counts' slot, board_counts.h), whether OK results are printed, the hour meter's lap
-    // (run, inspection and lamp times), the result printout (kind 1 roll printout, 2 LAN printout; a
-    // null date for none), the board printout on the USB mini printer, the roll printer's sheet
-    // string. Without printer or reports nothing is written or printed.
-    Slot<void(long ng)> setIncludeOKNGForPrint{"setIncludeOKNGForPrint", [](long) {}};
+    // The board's results: rewritten in the past records after review, the result printout (kind
+    // 1 roll printout, 2 LAN printout; a null date for none), the board printout on the USB mini
+    // printer, the roll printer's sheet string. Without printer or reports nothing is written or
+    // printed. (Registering the results in the past records, whether OK results are printed and the
+    // hour meter's lap are told to the board listeners, inspection/board_listeners.h.)
 };
 
 inline ServiceToolsPort& serviceToolsPort() {

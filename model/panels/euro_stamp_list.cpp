@@ -24,6 +24,7 @@
 
 #include "files/variation_menu.h"
 #include "imaging/formats/argb_images.h"
+#include "inspection/board_listeners.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -464,12 +465,31 @@ void EuroStampList::slideAside() {
 
 } // namespace q7n::panels
 
+namespace {
+
+// The list follows the board from the day it is first opened: it steps aside while a board ends
+// and comes back with the board's totals, and its totals follow the results cleared.
+class StampListBoardListener final : public q7n::inspection::BoardListener {
+public:
+    void boardEnding() override { ShowHideEuroStampListp_mm(0); }
+    void boardTotalsUp() override {
+        UpdateTTLEuroStampList_mm();
+        ShowHideEuroStampListp_mm(1);
+    }
+    void resultsClearing() override { UpdateTTLEuroStampList_mm(); }
+};
+
+} // namespace
+
 long Open_EuroStampList(const QRect& frame) {
     using q7n::panels::EuroStampList;
     if (!q7n::panels::gEuroStampList) {
         if (!QGuiApplication::instance()) return 0;
-        // Kept until the process ends, like every panel of the application.
+        // Kept until the process ends, like every panel of the application, and so is its
+        // listening to the boards.
         q7n::panels::gEuroStampList = new EuroStampList();
+        static StampListBoardListener listener;
+        q7n::inspection::listenToBoards(&listener);
     }
     q7n::panels::gEuroStampList->open_EuroStampList(frame);
     return 1;

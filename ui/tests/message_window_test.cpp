@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/shell_port.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
@@ -99,6 +100,8 @@ TEST_F(WarningFixture, EndsOnLeavingItsSquareAKeyAClickOrItsTime) {
             break;
         }
         EXPECT_EQ(IsVisibleWarningMessage() == nullptr, c.ends) << c.name;
+        // A run closes the warning only while the shown flag says it is there.
+        EXPECT_EQ(q7n::inspection::warningMessageShown(), !c.ends) << c.name;
         EXPECT_EQ(bool(gClassDeleted), c.ends) << c.name;
         CloseWarningMessage();
     }
@@ -108,10 +111,12 @@ TEST_F(WarningFixture, SecondWarningReplacesTheFirstAndStopTickMovesTheEnd) {
     OpenWarningMessage("first");
     WarningMessage* second = OpenWarningMessage("second");
     EXPECT_EQ(IsVisibleWarningMessage(), second);
+    EXPECT_TRUE(q7n::inspection::warningMessageShown());
     EXPECT_STREQ(second->message(), "second");
     SetStopMessageTick(10);
     ticks(11);
     EXPECT_EQ(WarningMessageIdle(), nullptr);
+    EXPECT_FALSE(q7n::inspection::warningMessageShown());
 }
 
 TEST_F(WarningFixture, SerialStopEndsItWhenBytesWait) {

@@ -26,6 +26,7 @@
 #include "editor/boardview/stamp_paste.h"
 #include "editor/params/filter_params.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
 #include "machine/camera_kind_flag.h"
@@ -452,13 +453,27 @@ BarCodeGray* sharedBarCodeGray() {
 
 } // namespace q7n::matching
 
+namespace {
+
+class QRPicEditBoardListener final : public q7n::inspection::BoardListener {
+public:
+    void armingStarts() override { CloseQRPicEdit(); }
+};
+
+} // namespace
+
 void OpenQRPicEdit() {
     using q7n::matching::gBarCodeGray;
     if (QApplication::instance() == nullptr) return;
     OBJ** obj = gSelObj;
     if (!q7n::matching::bcgCodeKind(obj)) obj = nullptr;
-    // Kept for the rest of the run: at exit the toolkit may already be gone.
-    if (!gBarCodeGray) gBarCodeGray = new q7n::matching::BarCodeGray;
+    // Kept for the rest of the run: at exit the toolkit may already be gone. From then on a board
+    // being armed closes it.
+    if (!gBarCodeGray) {
+        gBarCodeGray = new q7n::matching::BarCodeGray;
+        static QRPicEditBoardListener listener;
+        q7n::inspection::listenToBoards(&listener);
+    }
     gBarCodeGray->open_BarCodeGray(obj);
 }
 

@@ -22,6 +22,7 @@
 
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_param.h"
+#include "inspection/board_listeners.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
@@ -86,9 +87,25 @@ void OCRTextField::paintEvent(QPaintEvent* event) {
 
 // ---- the panel ------------------------------------------------------------------------------------
 
+namespace {
+
+// The panel goes with the NG list. The 3D review view, which would close first at that moment, is
+// not built yet: there is nothing else to close.
+class OCRTextInputBoardListener final : public q7n::inspection::BoardListener {
+public:
+    void ngListDisposed() override { ReleaseOCRTextInput(); }
+};
+
+} // namespace
+
 OCRTextInput& OCRTextInput::defaultObject() {
     // Kept for the life of the application (never destroyed: its panel may outlive the windowing).
-    static OCRTextInput* shared = new OCRTextInput;
+    // From its first use on it goes with each NG list.
+    static OCRTextInput* shared = [] {
+        static OCRTextInputBoardListener listener;
+        q7n::inspection::listenToBoards(&listener);
+        return new OCRTextInput;
+    }();
     return *shared;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "inspection/board_listeners.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
@@ -426,7 +427,14 @@ TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
         views.push_back("open " + std::to_string((**o).moveX));
     };
     marking::markingHooks().close3DReviewView = [&views] { views.push_back("close"); };
-    marking::markingHooks().ngListDisposed = [&views] { views.push_back("list disposed"); };
+    // The review's panels that go with the NG list.
+    struct Panels final : inspection::BoardListener {
+        explicit Panels(std::vector<std::string>& v) : views(v) {}
+        ~Panels() override { inspection::stopListeningToBoards(this); }
+        void ngListDisposed() override { views.push_back("list disposed"); }
+        std::vector<std::string>& views;
+    } panels{views};
+    inspection::listenToBoards(&panels);
     OBJ** withResult = ngPlace(5000, 6000, kKind3D);
     (**withResult).ngCode = 58;
     OBJ** other = ngPlace(8000, 6000, kKind3D);

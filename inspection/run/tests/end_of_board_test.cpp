@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
@@ -63,19 +64,13 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
 
-        auto& h = inspection::endOfBoardHooks();
-        auto& counts = inspection::boardCountHooks();
-        counts.registPast = [this] { rec("registPast"); };
+        inspection::listenToBoards(&peers);
         // The loader's waits idle in the application's wait loop, which answers what the test
         // chose (0: nothing happened, -16: the emergency stop).
         hooks::Hooks<ui::AlertServices>::get().idling = [this](short) { return idleAnswer; };
-        h.countUpTendencyNG = [this] { return tendencyLimit; };
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult& result) {
             rec(std::string(result.ok ? "shown OK " : "shown NG ") + result.resultLine);
         };
-
-        auto& line = inspection::linePort();
-        line.sendMES = [this](const char*, int ok) { rec("MES " + std::to_string(ok)); };
 
         auto& tools = inspection::serviceToolsPort();
         q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber = [this] { return barcode; };
@@ -110,6 +105,7 @@ protected:
         };
     }
     void TearDown() override {
+        inspection::stopListeningToBoards(&peers);
         if (board) {
             CloseModemPort();
             machine::resetSerialDriverForTest();
@@ -206,6 +202,14 @@ protected:
     std::string barcode;
     short idleAnswer = 0;
     bool tendencyLimit = false;
+    // The line's peers of a board's end: the past records, the NG tendency and the MES.
+    struct Peers final : inspection::BoardListener {
+        explicit Peers(EndOfBoardTest& t) : test(t) {}
+        void registPast() override { test.rec("registPast"); }
+        bool countUpTendencyNG() override { return test.tendencyLimit; }
+        void boardResult(const char*, int ok) override { test.rec("MES " + std::to_string(ok)); }
+        EndOfBoardTest& test;
+    } peers{*this};
     // The controller's type as it answered at start-up (no controller line: nothing goes out).
     ScopedValue<long> controllerType{gContType, 1};
     ScopedValue<UInt8> sending{gSendCommand, UInt8(0)};

@@ -11,6 +11,7 @@
 #include "checks/matching/ocr_param.h"
 #include "files/file_hooks.h"
 #include "files/variation_menu.h"
+#include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/review_port.h"
@@ -62,8 +63,7 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = runResultHooks();
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
-        h.UpdateTTLEuroStampList = [this] { calls.push_back("UpdateTTLEuroStampList"); };
-        h.RemoteControlReceiver_ClearInspectionFinished = [this](long) { calls.push_back("partner"); };
+        inspection::listenToBoards(&followers);
         h.overlayMessage = [this](const char* text, short size) {
             calls.push_back(std::string(text) + " " + std::to_string(size));
         };
@@ -84,6 +84,7 @@ protected:
         inspection::resetBreakPoll();
     }
     void TearDown() override {
+        inspection::stopListeningToBoards(&followers);
         DisposeHandle(gPreH);
         gPreH = nullptr;
         StoreTest::TearDown();
@@ -108,6 +109,13 @@ protected:
     ScopedValue<SInt16> tryCount{gTryCount, 0};
     ScopedValue<SInt32> loopCapture{gLoopCapture, 0};
     std::vector<std::string> calls;
+    // The stamp list window and the partner machine, which follow the results cleared.
+    struct Followers final : inspection::BoardListener {
+        explicit Followers(std::vector<std::string>& c) : calls(c) {}
+        void resultsClearing() override { calls.push_back("UpdateTTLEuroStampList"); }
+        void resultsCleared(long) override { calls.push_back("partner"); }
+        std::vector<std::string>& calls;
+    } followers{calls};
     ScopedValue<SInt16> stampListOnly{gIsEuroOnlyStampMode, 0};
     bool allJudged = true, stopPressed = false;
     int polls = 0;

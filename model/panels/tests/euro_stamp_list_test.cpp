@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/board_listeners.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -71,6 +72,32 @@ TEST_F(EuroStampListTest, TheNgLimitMenuTurnsTheCountGreen) {
     EXPECT_EQ(list.ngLimit(), 9);
     EXPECT_EQ(list.table()->item(0, EuroStampList::kColNG)->foreground().color(), QColor(Qt::green));
     list.closePanel();
+}
+
+// The application's list, once opened, follows the boards: it steps aside while a board ends, comes
+// back with the board's totals, and its totals follow the results cleared.
+TEST_F(EuroStampListTest, TheOpenedListFollowsTheBoardsEnd) {
+    stamp(1, "R1");
+    OBJ** r1 = placed(kSideA, 1);
+    ASSERT_EQ(Open_EuroStampList(QRect(10, 10, 300, 300)), 1);
+    EuroStampList* list = panels::euroStampList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->hasCount(), 1);
+    auto ngShown = [list] { return list->table()->item(0, EuroStampList::kColNG)->text().toStdString(); };
+    EXPECT_EQ(ngShown(), "0");
+
+    inspection::tellBoardEnding();
+    EXPECT_FALSE(list->isVisible());
+    (**r1).flags |= kObjFlagNG;
+    inspection::tellBoardTotalsUp();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(ngShown(), "1");
+
+    (**r1).flags &= ~kObjFlagNG;
+    inspection::tellResultsClearing();
+    EXPECT_EQ(ngShown(), "0");
+    CloseEuroStampList_mm();
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(EuroStampListTest, ASearchSelectsTheRowAndIsRememberedOnce) {

@@ -1,0 +1,195 @@
+#include "inspection/board_listeners.h"
+
+#include "platform/system/hooks.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace q7n::inspection {
+namespace {
+
+std::vector<BoardListener*>& listeners() {
+    static std::vector<BoardListener*> registered;
+    return registered;
+}
+
+// Each registered listener in turn, counted as a call upward; a copy, because a window may stop
+// listening while it is told. Stops early when f answers true.
+template <class F> bool each(const char* event, F&& f) {
+    if (listeners().empty()) return false;
+    const std::vector<BoardListener*> now = listeners();
+    for (BoardListener* l : now) {
+        q7n::hooks::countListenerCall(event);
+        if (f(*l)) return true;
+    }
+    return false;
+}
+
+template <class F> void tell(const char* event, F&& f) {
+    each(event, [&](BoardListener& l) {
+        f(l);
+        return false;
+    });
+}
+
+} // namespace
+
+void BoardListener::armingStarts() {}
+bool BoardListener::connectionPasses(short) {
+    return true;
+}
+std::string BoardListener::wildMatchNumber() {
+    return {};
+}
+void BoardListener::clearWildMatchNumber() {}
+bool BoardListener::extraBarcodeRead() {
+    return false;
+}
+void BoardListener::clearBarcodeSheetString() {}
+void BoardListener::clearBlockBarcodes() {}
+void BoardListener::inspectionStarting(const char*) {}
+void BoardListener::boardArming() {}
+void BoardListener::controllerTookBoard() {}
+void BoardListener::boardArmed() {}
+void BoardListener::boardEnding() {}
+void BoardListener::boardCounted(long) {}
+void BoardListener::registPast() {}
+void BoardListener::hourMeterLap(unsigned long, unsigned long, unsigned long) {}
+void BoardListener::boardTotalsUp() {}
+void BoardListener::boardFigures(double) {}
+bool BoardListener::countUpTendencyNG() {
+    return false;
+}
+bool BoardListener::takesBoardResult(unsigned char) {
+    return false;
+}
+void BoardListener::boardResult(const char*, int) {}
+void BoardListener::boardEnded(const char*) {}
+void BoardListener::ngListDisposed() {}
+void BoardListener::resultsClearing() {}
+void BoardListener::resultsCleared(long) {}
+
+void listenToBoards(BoardListener* listener) {
+    auto& all = listeners();
+    if (listener != nullptr && std::find(all.begin(), all.end(), listener) == all.end())
+        all.push_back(listener);
+}
+
+void stopListeningToBoards(BoardListener* listener) {
+    auto& all = listeners();
+    all.erase(std::remove(all.begin(), all.end(), listener), all.end());
+}
+
+int boardListenerCount() {
+    return int(listeners().size());
+}
+
+bool connectionPasses(short mode) {
+    return !each("boardListeners.connectionPasses",
+                 [&](BoardListener& l) { return !l.connectionPasses(mode); });
+}
+
+void tellArmingStarts() {
+    tell("boardListeners.armingStarts", [](BoardListener& l) { l.armingStarts(); });
+}
+
+std::string wildMatchNumber() {
+    std::string number;
+    each("boardListeners.wildMatchNumber", [&](BoardListener& l) {
+        number = l.wildMatchNumber();
+        return !number.empty();
+    });
+    return number;
+}
+
+void clearWildMatchNumber() {
+    tell("boardListeners.clearWildMatchNumber", [](BoardListener& l) { l.clearWildMatchNumber(); });
+}
+
+bool extraBarcodeRead() {
+    return each("boardListeners.extraBarcodeRead", [](BoardListener& l) { return l.extraBarcodeRead(); });
+}
+
+void clearBarcodeSheetString() {
+    tell("boardListeners.clearBarcodeSheetString", [](BoardListener& l) { l.clearBarcodeSheetString(); });
+}
+
+void clearBlockBarcodes() {
+    tell("boardListeners.clearBlockBarcodes", [](BoardListener& l) { l.clearBlockBarcodes(); });
+}
+
+void tellInspectionStarting(const char* barcode) {
+    tell("boardListeners.inspectionStarting", [&](BoardListener& l) { l.inspectionStarting(barcode); });
+}
+
+void tellBoardArming() {
+    tell("boardListeners.boardArming", [](BoardListener& l) { l.boardArming(); });
+}
+
+void tellControllerTookBoard() {
+    tell("boardListeners.controllerTookBoard", [](BoardListener& l) { l.controllerTookBoard(); });
+}
+
+void tellBoardArmed() {
+    tell("boardListeners.boardArmed", [](BoardListener& l) { l.boardArmed(); });
+}
+
+void tellBoardEnding() {
+    tell("boardListeners.boardEnding", [](BoardListener& l) { l.boardEnding(); });
+}
+
+void tellBoardCounted(long ng) {
+    tell("boardListeners.boardCounted", [&](BoardListener& l) { l.boardCounted(ng); });
+}
+
+void registPast() {
+    tell("boardListeners.registPast", [](BoardListener& l) { l.registPast(); });
+}
+
+void tellHourMeterLap(unsigned long run, unsigned long inspect, unsigned long lamp) {
+    tell("boardListeners.hourMeterLap", [&](BoardListener& l) { l.hourMeterLap(run, inspect, lamp); });
+}
+
+void tellBoardTotalsUp() {
+    tell("boardListeners.boardTotalsUp", [](BoardListener& l) { l.boardTotalsUp(); });
+}
+
+void tellBoardFigures(double passedRatio) {
+    tell("boardListeners.boardFigures", [&](BoardListener& l) { l.boardFigures(passedRatio); });
+}
+
+bool countUpTendencyNG() {
+    bool reached = false;
+    tell("boardListeners.countUpTendencyNG",
+         [&](BoardListener& l) { reached = l.countUpTendencyNG() || reached; });
+    return reached;
+}
+
+bool tellTakesBoardResult(unsigned char ng) {
+    bool taken = false;
+    tell("boardListeners.takesBoardResult",
+         [&](BoardListener& l) { taken = l.takesBoardResult(ng) || taken; });
+    return taken;
+}
+
+void tellBoardResult(const char* barcode, int ok) {
+    tell("boardListeners.boardResult", [&](BoardListener& l) { l.boardResult(barcode, ok); });
+}
+
+void tellBoardEnded(const char* barcode) {
+    tell("boardListeners.boardEnded", [&](BoardListener& l) { l.boardEnded(barcode); });
+}
+
+void tellNgListDisposed() {
+    tell("boardListeners.ngListDisposed", [](BoardListener& l) { l.ngListDisposed(); });
+}
+
+void tellResultsClearing() {
+    tell("boardListeners.resultsClearing", [](BoardListener& l) { l.resultsClearing(); });
+}
+
+void tellResultsCleared(long side) {
+    tell("boardListeners.resultsCleared", [&](BoardListener& l) { l.resultsCleared(side); });
+}
+
+} // namespace q7n::inspection
