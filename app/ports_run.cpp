@@ -3,7 +3,6 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_keys.h"
-#include "camera/digital_zoom.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -28,7 +27,6 @@ namespace {
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
-    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return camera::CaptreZoomUnZoom(field, port); };
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };

@@ -33,7 +33,6 @@ set(accepted
     files.variations.isVariationFile
     files.variations.loadVariationFile
     files.variations.saveVariationFile
-    inspection.boardView.CaptreZoomUnZoom
     inspection.codeReading.MatchNumberOfFile
     inspection.codeReading.MatchNumberOfFile2
     inspection.codeReading.MatchNumberOfFile3

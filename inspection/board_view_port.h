@@ -7,10 +7,11 @@
 // pasted, drawn or shown, and the operator never adjusts a marker (cancelled). What the board
 // view's own functions answer from the board or the camera is called plainly where it lives: the
 // strip search (inspection/strip_search.h), an object's frame in the other zoom
-// (camera/digital_zoom.h) and its geometry converted for it (inspection/view_zoom.h), the first
-// object still to inspect (model/objects/universal_handle.h), the objects hidden for the area
-// re-check (model/objects/temp_hide.h), a bad mark's frame (model/objects/bad_mark_frame.h) and
-// the overview map's area (model/shell_state.h).
+// (camera/digital_zoom.h) and its geometry converted for it (inspection/view_zoom.h), the buffer
+// pictures of a field grabbed in both zooms (camera/digital_zoom.h), the first object still to
+// inspect (model/objects/universal_handle.h), the objects hidden for the area re-check
+// (model/objects/temp_hide.h), a bad mark's frame (model/objects/bad_mark_frame.h) and the
+// overview map's area (model/shell_state.h).
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -33,12 +34,6 @@ struct BoardViewPort {
     // variation menu's port (files/variation_menu.h), the frame colour of the group port
     // (model/objects/group_hooks.h), arranging the blocks of the duplicates port
     // (model/objects/dup_hooks.h): lower ports the board view fills.
-
-    // The buffer pictures of a field grabbed where its objects need both zooms (0: none needed);
-    // none until the application registers. The camera grabs them (camera/digital_zoom.h), which
-    // the application fills in; the run's tests still watch the field loop's captures here.
-    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
-        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
 
     // The cross lines over an area of a port.
     Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
