@@ -44,10 +44,6 @@ struct BoardViewPort {
     Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
         "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
 
-    // Cuts the object's area out of the world as a new picture (and the turned one); false when
-    // no picture was added.
-    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
-        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
 
     // The drawing of the ordinary object check. In analysis the overlay window is placed over the

@@ -16,7 +16,6 @@
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
 #include "imaging/cache/sleep_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -406,23 +405,15 @@ TEST(CodeReading, ThePictureIsLearntFirstAndTheLastBarcodeEmptied) {
     auto& h = codeReadingHooks();
     h.has_iQ7N = [] { return true; };
     std::vector<std::string> steps;
-    // An object without a picture learns it from the board view's capture first.
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
-    inspection::boardViewPort().addObjPicture = [&](GWorldPtr w, OBJ** o, Boolean) {
-        EXPECT_EQ(w, b.world);
-        EXPECT_EQ(o, b.obj);
-        steps.push_back("learn");
-        // Learning adds a picture slot: the record may move.
-        SetHandleSize(reinterpret_cast<Handle>(o), kObjBaseSize + 64);
-        return Boolean(true);
-    };
+    // An object without a picture learns it from the capture first: it holds it when it is read.
     h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect, char* t) {
-        steps.push_back("read");
+        steps.push_back((**b.obj).picNum == 1 ? "read, learnt" : "read");
         std::strcpy(t, "L-5");
         return true;
     };
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
-    EXPECT_EQ(steps, (std::vector<std::string>{"learn", "read"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"read, learnt"}));
+    disposePicHandle(b.obj);
     EXPECT_EQ((**b.obj).inspected, 1);
     EXPECT_EQ(b.board, "L-5");
     EXPECT_EQ(b.last, "") << "the text passed through the last barcode and was emptied";

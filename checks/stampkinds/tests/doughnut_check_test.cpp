@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,7 +21,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/object_picture.h"
 #include "machine/controller_flags.h"
@@ -29,6 +29,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -79,10 +80,6 @@ protected:
         viewRedEyeAreaScale = false;
         isDoughnutEdtting = false;
         varsionOver = false;
-        inspection::boardViewPort().addObjPicture = [this](GWorldPtr world, OBJ** obj, Boolean) {
-            pictureTakenIn.push_back({world, (**obj).worldNo});
-            return Boolean(true);
-        };
         model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
         model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
     }
@@ -145,13 +142,7 @@ protected:
                        q7n::obj::get<SInt16>(o, dn::kFoilResult)};
     }
 
-    struct Taken {
-        GWorldPtr world;
-        UInt8 lighting;
-    };
-    std::vector<Taken> pictureTakenIn;
     std::vector<GWorldPtr> made;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     hooks::Hooks<stampkinds::DoughnutHooks>::Scoped keepDoughnut;
     q7n::test::LightingWorldsKeep lighting;
@@ -608,7 +599,7 @@ TEST_F(DoughnutCheck, ANewerRecordIsNGWithOneAlertPerProgramRun) {
         }));
     for (OBJ** o : objs) EXPECT_EQ(show(judge(o, world)), "NG 77 score 55 foil 0");
     EXPECT_EQ(alerts(stampkinds::kDoughnutNewerFormat), 1);
-    EXPECT_TRUE(pictureTakenIn.empty());
+    for (OBJ** o : objs) EXPECT_EQ((**o).picNum, 0) << "no picture taken";
 }
 
 // An object without pictures gets its first one from the picture without lighting before it is
@@ -616,12 +607,22 @@ TEST_F(DoughnutCheck, ANewerRecordIsNGWithOneAlertPerProgramRun) {
 TEST_F(DoughnutCheck, AnObjectWithoutPicturesTakesOneFirst) {
     GWorldPtr world = newWorld(32);
     fill(world, kBoard);
-    gDOAL_Worlds10[0] = newWorld(32);
+    GWorldPtr plain = gDOAL_Worlds10[0] = newWorld(32);
+    fill(plain, kRed);
     OBJ** o = doughnut(kSquare);
     judge(o, world);
-    ASSERT_EQ(pictureTakenIn.size(), 1u);
-    EXPECT_EQ(pictureTakenIn[0].lighting, 0);
     EXPECT_EQ((**o).worldNo, stampkinds::kDoughnutWorld);
+    ASSERT_EQ((**o).picNum, 1);
+    // The picture is red like the picture without lighting, not dark like the board judged.
+    CGImageRef picture = PicHandle2CGImage(q7n::obj::picSlot(o, 0));
+    ASSERT_NE(picture, nullptr);
+    const std::size_t width = CGImageGetWidth(picture);
+    std::vector<std::uint8_t> row(width * 4);
+    cg::readPremultipliedRow(picture, CGImageGetHeight(picture) / 2, row.data());
+    const std::uint8_t* centre = row.data() + width / 2 * 4; // A, R, G, B
+    EXPECT_GT(centre[1], 150);
+    EXPECT_LT(centre[2], 80);
+    CGImageRelease(picture);
 }
 
 // A turned object's picture goes to the overlay over the camera view, turned by its angle; the

@@ -54,10 +54,6 @@ protected:
         Analysis = 0;
         inspection::registerObjectChecks();
         auto& view = inspection::boardViewPort();
-        view.addObjPicture = [this](GWorldPtr, OBJ**, Boolean) {
-            ++taught;
-            return Boolean(true);
-        };
         view.doDcideNCRect = [this](WindowRef, OBJ** o) {
             ncPlaced.push_back(o);
             return ncAnswer;
@@ -94,7 +90,6 @@ protected:
     GWorldPtr world = nullptr;
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
-    int taught = 0;
     int drained = 0;
     // An NG cell image of the overlay application waiting in the message port's queue.
     static void queueOverlayImage() {
@@ -311,7 +306,7 @@ TEST_F(CheckObjOneTest, KindsActedOnElsewhere) {
         EXPECT_EQ((**o).inspected, c.finished ? 1 : 0) << c.kind;
         EXPECT_EQ(((**o).flags & kFirstPhase) == 0, c.finished) << c.kind;
         EXPECT_FALSE((**o).flags & kObjFlagNG) << c.kind;
-        EXPECT_EQ(taught, 0) << c.kind;
+        EXPECT_EQ((**o).picNum, 0) << c.kind << ": no picture taken";
     }
 }
 
