@@ -22,15 +22,14 @@ namespace q7n::app {
 
 namespace {
 
-// The board view's blocks, pictures, drawing and banner for the run (its conversions, geometry and
-// selection are filled with the rest of the inspection layer's, app/ports_inspection.cpp).
+// The board view's banner for the run (its conversions, geometry and selection are filled with the
+// rest of the inspection layer's, app/ports_inspection.cpp).
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
-    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
 }
 
 // The command row's pause button (its step toggle is gRunMode, which the row writes; the message

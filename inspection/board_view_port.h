@@ -89,8 +89,6 @@ struct BoardViewPort {
     Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
     Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 
-    // Moves every selected object onto its found place; false when stopped.
-    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
     // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
     // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
     // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there

@@ -22,9 +22,9 @@
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/block_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/reposition.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
@@ -373,8 +373,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
             break;
         }
     }
-    auto& bv = q7n::inspection::boardViewPort();
-    const Boolean result = bv.RepositionSelectObjs();
+    const Boolean result = q7n::inspection::RepositionSelectObjs();
     long done = 0, all = 0;
     forSide([&](OBJ** o) {
         ++all;
