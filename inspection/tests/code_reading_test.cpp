@@ -15,6 +15,7 @@
 #include "checks/matching/barcode_gray.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
+#include "files/stamp_reference_registration.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/controller_flags.h"
@@ -23,8 +24,10 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
@@ -486,6 +489,14 @@ TEST(CodeReading, TheFilteredCodeStaysInTheFieldExceptForAPackMember) {
 // reading, and none of them reads.
 class CodePackTest : public PackTest {
 protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        // The members learn their pictures, which their stamps lend on: the borrowed pictures are
+        // freed with the program as in the running system.
+        files::registerStampReferencePictures();
+    }
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     OBJ** codePack() {
         std::vector<std::pair<OBJ**, std::pair<double, double>>> entries;
         for (int i = 0; i < 3; ++i)

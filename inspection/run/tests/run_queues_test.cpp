@@ -31,6 +31,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
@@ -449,6 +450,7 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     // and 3 up in the camera's picture.
     constexpr int dh = 6, dv = -3;
     const BlockBoard taughtBoard(0, 0), movedBoard(dh, dv);
+    ScopedValue<Rect> liveView{tvRect, Rect{0, 0, 200, 240}};
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped adjustRestore;
     machine::autoAdjustHooks().GetTargetWorld = [&](UInt8, UInt8) { return movedBoard.w; };
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170}, c{60, 150, 100, 200};
@@ -471,13 +473,13 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     EXPECT_TRUE(doChangePictureEdit(nullptr, first, kFARP));
     EXPECT_TRUE((**first).inspected);
     EXPECT_FALSE((**otherCell).inspected);
-    EXPECT_FALSE((**hidden).inspected);
     // The parts of the cell that the repositioning takes are on their parts again; the gain set
-    // comes back after it.
+    // comes back after it. The pass starts by clearing the undo state, and the hidden object, kept
+    // only to be undone, goes with it.
     EXPECT_EQ((**first).rect, shifted(a, dh, dv));
     EXPECT_EQ((**pack).rect, shifted(b, dh, dv));
     EXPECT_EQ((**gap).rect, c);
-    const std::vector<std::string> expected{"SetTempCalibrate -1", "progress 3/5 Normal setups",
+    const std::vector<std::string> expected{"SetTempCalibrate -1", "progress 3/4 Normal setups",
                                             "selObj none"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(gTryCount, 0);

@@ -175,12 +175,13 @@ protected:
     // The stage's moves before the first tick: the teaching's.
     std::optional<std::size_t> movesBeforeRun;
     // The fields the run captured, in order: the capture of a field follows the stage's move onto
-    // it, so each move since the first tick names the field taught there.
+    // it, so each move since the first tick onto a taught field names it (the end of the board
+    // moves the stage elsewhere).
     std::vector<LongPoint> fields() const {
         std::vector<LongPoint> v;
         const std::vector<sim::StageMove> moves = stage->moves();
         for (std::size_t i = movesBeforeRun.value_or(moves.size()); i < moves.size(); ++i)
-            v.push_back(fieldAtStage(moves[i].to));
+            if (const LongPoint f = fieldAtStage(moves[i].to); f.h != -1 || f.v != -1) v.push_back(f);
         return v;
     }
     std::vector<OBJ**> placed;
@@ -391,15 +392,17 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
     hooks::Hooks<matching::BoardViewPort>::Scoped panelScope;
     matching::boardViewPort().isOpen_FullAutoRePos = [&] { return panelOpen; };
     // One field per tick, the panel opened and closed between them; the fast mode the tick set
-    // before its capture holds until the board ends.
+    // before its capture holds until the board ends. (A fast tick may send the stage on to the
+    // next field as well.)
     struct Case {
         bool panelOpen;
         SInt32 fastMode;
     };
+    std::size_t ticks = 0;
     for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
         panelOpen = c.panelOpen;
         tick();
-        ASSERT_EQ(tickJudged.back().size(), 1u) << c.panelOpen;
+        ASSERT_GE(fields().size(), ++ticks) << c.panelOpen;
         EXPECT_EQ(turboSw, c.fastMode) << c.panelOpen;
     }
 }
