@@ -55,6 +55,7 @@
 #include "inspection/ng_pictures.h"
 #include "inspection/object_picture.h"
 #include "inspection/object_shape.h"
+#include "inspection/reposition.h"
 #include "inspection/review_port.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
