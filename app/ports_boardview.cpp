@@ -34,6 +34,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/params/same_filter_all.h"
 #include "inspection/run_results.h"
+#include "inspection/shell_port.h"
 #include "model/panels/stamp_dock.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
@@ -57,11 +58,10 @@ void registerMatchingPorts() {
     };
 }
 
-// The board view's questions to the shell: whether the floating warning message of the picture
-// taking is shown (opening and closing it are the inspection shell port's, filled with the run's).
+// The picture taking's question to the shell: whether the floating warning message is shown
+// (opening and closing it are filled with the run's).
 void registerPictureWarnings() {
-    auto& pictures = boardview::pictureHooks();
-    pictures.IsVisibleWarningMessage = [] { return ui::IsVisibleWarningMessage() != nullptr; };
+    inspection::shellPort().IsVisibleWarningMessage = [] { return ui::IsVisibleWarningMessage() != nullptr; };
 }
 
 // The board view's questions to the main window: the mouse in the window's coordinates, the

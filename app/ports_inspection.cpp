@@ -36,9 +36,6 @@ void registerBoardViewPort() {
     view.manualAdjustMarker = [](WindowRef window, Point* where) {
         return boardview::manualAdjustMarker(window, where);
     };
-    view.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
-        return boardview::addObjPicture(world, obj, with180);
-    };
     // The command button under a point of the main window; the board and the views count as none.
     view.mainButtonAt = [](Point where) {
         const short button = findButton(where);

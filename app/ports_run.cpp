@@ -3,7 +3,6 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_keys.h"
-#include "camera/digital_zoom.h"
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -23,16 +22,14 @@ namespace q7n::app {
 
 namespace {
 
-// The board view's blocks, pictures, drawing and banner for the run (its conversions, geometry and
-// selection are filled with the rest of the inspection layer's, app/ports_inspection.cpp).
+// The board view's banner for the run (its conversions, geometry and selection are filled with the
+// rest of the inspection layer's, app/ports_inspection.cpp).
 void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
-    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return camera::CaptreZoomUnZoom(field, port); };
     s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
         return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
     };
-    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
 }
 
 // The command row's pause button (its step toggle is gRunMode, which the row writes; the message

@@ -34,7 +34,6 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
-#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/ui/cell_list.h"
 #include "ui/panels/overlay_window.h"
@@ -49,8 +48,6 @@ void registerDrawPassState() {
 }
 
 void registerRefinding() {
-    auto& refind = boardview::refindHooks();
-    refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
     auto& test = boardview::filterTestHooks();
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
     auto& buttons = boardview::previewButtonsPort();

@@ -21,7 +21,6 @@
 #include "bench/ratio_reporter.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/filtering.h"
 #include "inspection/run/check_basic.h"
@@ -141,9 +140,6 @@ struct Program {
         q7n::prefs::write<SInt32>(108, 2000); // saturation threshold
         q7n::prefs::write<SInt32>(112, 10);   // hue grace
         q7n::inspection::registerObjectChecks();
-        q7n::inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) {
-            return Boolean(true);
-        };
         Field& f = theField();
         gWorld = gVDWorld = f.judged;
         for (const Part& p : f.list) {

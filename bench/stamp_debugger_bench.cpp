@@ -15,7 +15,6 @@
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/filtering.h"
 #include "inspection/judge/basic_judge.h"
@@ -75,9 +74,6 @@ struct Setup {
         DisposeHandle(record);
         DisposeGWorld(small);
         q7n::inspection::registerObjectChecks();
-        q7n::inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) {
-            return Boolean(true);
-        };
         world = viewWorld();
         gWorld = gVDWorld = world;
         object = newObj();

@@ -19,7 +19,6 @@ endif()
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
     checks.measure.flexiPCB.displayResult
-    inspection.boardView.CaptreZoomUnZoom
     model.store.pictureToJpeg
     model.store.turnPicture)
 

@@ -7,10 +7,11 @@
 // pasted, drawn or shown, and the operator never adjusts a marker (cancelled). What the board
 // view's own functions answer from the board or the camera is called plainly where it lives: the
 // strip search (inspection/strip_search.h), an object's frame in the other zoom
-// (camera/digital_zoom.h) and its geometry converted for it (inspection/view_zoom.h), the first
-// object still to inspect (model/objects/universal_handle.h), the objects hidden for the area
-// re-check (model/objects/temp_hide.h), a bad mark's frame (model/objects/bad_mark_frame.h) and
-// the overview map's area (model/shell_state.h).
+// (camera/digital_zoom.h) and its geometry converted for it (inspection/view_zoom.h), the buffer
+// pictures of a field grabbed in both zooms (camera/digital_zoom.h), the first object still to
+// inspect (model/objects/universal_handle.h), the objects hidden for the area re-check
+// (model/objects/temp_hide.h), a bad mark's frame (model/objects/bad_mark_frame.h) and the
+// overview map's area (model/shell_state.h).
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -34,12 +35,6 @@ struct BoardViewPort {
     // (model/objects/group_hooks.h), arranging the blocks of the duplicates port
     // (model/objects/dup_hooks.h): lower ports the board view fills.
 
-    // The buffer pictures of a field grabbed where its objects need both zooms (0: none needed);
-    // none until the application registers. The camera grabs them (camera/digital_zoom.h), which
-    // the application fills in; the run's tests still watch the field loop's captures here.
-    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
-        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
-
     // The cross lines over an area of a port.
     Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
         "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
@@ -49,10 +44,6 @@ struct BoardViewPort {
     Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
         "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
 
-    // Cuts the object's area out of the world as a new picture (and the turned one); false when
-    // no picture was added.
-    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
-        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
 
     // The drawing of the ordinary object check. In analysis the overlay window is placed over the
@@ -98,8 +89,6 @@ struct BoardViewPort {
     Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
     Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 
-    // Moves every selected object onto its found place; false when stopped.
-    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
     // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
     // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
     // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there

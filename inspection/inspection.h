@@ -57,6 +57,7 @@
 #include "inspection/obj_selection.h"
 #include "inspection/object_picture.h"
 #include "inspection/object_shape.h"
+#include "inspection/reposition.h"
 #include "inspection/review_port.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"

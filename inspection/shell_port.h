@@ -47,8 +47,9 @@ struct ShellPort {
     // The analysis overlay window over the TV picture: whether it is open and shown. Without the
     // window it is not.
     Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
-    // The single transient warning of the shell: opened with a text, its stop time in ticks after
-    // it appeared, and closed. Without the shell no warning shows.
+    // The single transient warning of the shell: whether it shows, opened with a text, its stop
+    // time in ticks after it appeared, and closed. Without the shell no warning shows.
+    Slot<bool()> IsVisibleWarningMessage{"IsVisibleWarningMessage", [] { return false; }};
     Slot<void(const char* text)> OpenWarningMessage{"OpenWarningMessage", [](const char*) {}};
     Slot<void(long ticks)> SetStopMessageTick{"SetStopMessageTick", [](long) {}};
     Slot<void()> CloseWarningMessage{"CloseWarningMessage", [] {}};

@@ -5,6 +5,7 @@
 
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_cache.h"
+#include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_geometry.h"
@@ -96,6 +97,28 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy) {
 
 void ClearObjRefcon() {
     ::clearRefcon(getHeadObj());
+}
+
+void OffsetObjects(OBJ** obj, long dh, long dv) {
+    if (!obj) return;
+    constexpr SInt16 kMovesAlone = 0x1, kMovedWithGroup = 0x8;
+    SInt16 groupFlags = (**obj).groupFlags;
+    if ((**obj).groupNo != 0 && !(groupFlags & kMovesAlone)) {
+        if (groupFlags & kMovedWithGroup) return;
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        if (GetGroupObj(obj, &first, &last) > 0 && first) {
+            for (OBJ** o = first; o; o = q7n::obj::next(o)) {
+                if ((**o).groupNo == (**obj).groupNo) {
+                    OffsetObj(o, dh, dv);
+                    (**o).groupFlags = SInt16((**o).groupFlags | kMovedWithGroup);
+                }
+                if (o == last) break;
+            }
+            return;
+        }
+    }
+    OffsetObj(obj, dh, dv);
 }
 
 } // namespace q7n::model

@@ -21,5 +21,8 @@ void OffsetObjExceptCash(OBJ** obj, long dh, long dv);
 void SetMovePoint(OBJ** obj, long x, long y);
 void OffsetMovePoint(OBJ** obj, long dx, long dy);
 void ClearObjRefcon();
+// Shifts an object, or every member of its group that does not move alone (each marked moved with
+// the group; a member already marked is left where it is).
+void OffsetObjects(OBJ** obj, long dh, long dv);
 
 } // namespace q7n::model

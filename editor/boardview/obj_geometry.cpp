@@ -66,28 +66,6 @@ UInt16 scaleMarginWord(UInt16 word, float rh, float rv) {
     return UInt16((hi << 8) | lo);
 }
 
-void OffsetObjects(OBJ** obj, long dh, long dv) {
-    if (!obj) return;
-    constexpr SInt16 kMovesAlone = 0x1, kMovedWithGroup = 0x8;
-    SInt16 groupFlags = (**obj).groupFlags;
-    if ((**obj).groupNo != 0 && !(groupFlags & kMovesAlone)) {
-        if (groupFlags & kMovedWithGroup) return;
-        OBJ** first = nullptr;
-        OBJ** last = nullptr;
-        if (GetGroupObj(obj, &first, &last) > 0 && first) {
-            for (OBJ** o = first; o; o = q7n::obj::next(o)) {
-                if ((**o).groupNo == (**obj).groupNo) {
-                    OffsetObj(o, dh, dv);
-                    (**o).groupFlags = SInt16((**o).groupFlags | kMovedWithGroup);
-                }
-                if (o == last) break;
-            }
-            return;
-        }
-    }
-    OffsetObj(obj, dh, dv);
-}
-
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint) {
     if (!obj) return movePoint;
     Rect frame = (**obj).rect;

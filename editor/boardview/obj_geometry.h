@@ -1,7 +1,7 @@
-// Primitive edits of an object's geometry: shifting a group, resizing an object with its
-// size-dependent parameters, the work marks, and the memory an object or a side holds. The moves
-// of one object and of its move point are the model's (model/obj_moves.h), which the board view
-// uses under its own names.
+// Primitive edits of an object's geometry: resizing an object with its size-dependent
+// parameters, the work marks, and the memory an object or a side holds. The moves of one object,
+// of a group and of a move point are the model's (model/obj_moves.h), which the board view uses
+// under its own names.
 //
 // Invariant kept by the callers: the board position of an object's frame centre is its move point
 // plus the board equivalent of (TV centre - frame centre); every geometry edit here zeroes the
@@ -19,10 +19,10 @@ namespace q7n::boardview {
 using model::ClearObjRefcon;
 using model::OffsetMovePoint;
 using model::OffsetObj;
+using model::OffsetObjects;
 using model::OffsetObjExceptCash;
 using model::SetMovePoint;
 
-void OffsetObjects(OBJ** obj, long dh, long dv);
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint);
 Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams);
 Boolean ReSizeObj(OBJ** obj, Rect newFrame);

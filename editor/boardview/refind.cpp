@@ -45,172 +45,19 @@ Q7N_HOOK_BAG(q7n::boardview::RefindHooks)
 namespace q7n::boardview {
 namespace {
 
-constexpr UInt32 kRefindFlagPassedOver = 0x4000;    // bit 14
-constexpr UInt32 kRefindFlagFinderOption = 0x10000; // bit 16
-constexpr UInt32 kRefindFlagMayTurn180 = 0x20000;   // bit 17
-constexpr SInt16 kRefindGroupMovesAlone = 0x1;      // group flags bit 0
-constexpr SInt16 kRefindGroupMovedWithIt = 0x8;     // group flags bit 3
-constexpr SInt16 kRefindGroupMayTurn180 = 0x20;     // group flags bit 5
-constexpr SInt16 kRefindGroupSelection = 0x4;       // group flags bit 2
-constexpr UInt32 kRefindFlagAtStage = 0x200000;     // bit 21
-constexpr int kTabKeyCode = 48;                     // the key that keeps the encoder offset
-constexpr UInt32 kRefindFlagNeighbour = 0x40;       // bit 6
+constexpr SInt16 kRefindGroupMovesAlone = 0x1;  // group flags bit 0
+constexpr SInt16 kRefindGroupSelection = 0x4;   // group flags bit 2
+constexpr UInt32 kRefindFlagAtStage = 0x200000; // bit 21
+constexpr int kTabKeyCode = 48;                 // the key that keeps the encoder offset
+constexpr UInt32 kRefindFlagNeighbour = 0x40;   // bit 6
 constexpr short kRefindKeyShift = 0x1;
 constexpr short kRefindLoadPosition = 4;
-
-Rect refindBoundsOf(GWorldPtr world) {
-    return (**GetGWorldPixMap(world)).bounds;
-}
-
-// The reference picture of an ungrouped object: the first one that is not marked, else the last.
-// An empty slot takes the picture the object borrows from its stamp.
-PicHandle refindReferencePicture(OBJ** obj) {
-    const int count = std::clamp<int>((**obj).picNum, 0, int(obj::picSlotCapacity(obj)));
-    PicHandle last = nullptr;
-    for (int i = 0; i < count; ++i) {
-        PicHandle p = obj::picSlot(obj, i);
-        if (!p) p = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(i));
-        if (!p) continue;
-        if (!isMarkedPicture(p)) return p;
-        last = p;
-    }
-    return last;
-}
-
-// An offset turned by degrees (clockwise on the screen for a positive angle), to the nearest
-// pixel: a truncated turn would lose a pixel whenever the sine or cosine misses a whole value.
-Point refindTurnOffset(Point p, double degrees) {
-    const double t = degrees * std::numbers::pi / 180.0;
-    const double c = std::cos(t), s = std::sin(t);
-    return Point{short(std::lround(p.h * s + p.v * c)), short(std::lround(p.h * c - p.v * s))};
-}
 
 bool refindIsGrouped(OBJ** o) {
     return (**o).groupNo != 0 && !((**o).groupFlags & kRefindGroupMovesAlone);
 }
 
 } // namespace
-
-bool isMarkedPicture(PicHandle picture) {
-    if (!picture || !*picture || GetHandleSize(Handle(picture)) < 40) return false;
-    static constexpr unsigned char kHeader[7] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF};
-    const auto* b = reinterpret_cast<const unsigned char*>(*picture);
-    if (!std::equal(kHeader, kHeader + 7, b + 10)) return false;
-    if (b[17] != 0xFE && b[17] != 0xFF) return false;
-    return (b[39] & 0x1) != 0;
-}
-
-bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point) {
-    if (!world || !obj || !*obj || !point) return false;
-    const bool grouped = (**obj).groupNo != 0;
-    OBJ** groupObj = grouped ? MakeGroupObject(obj, false) : nullptr;
-    if (grouped && !groupObj) return false;
-    OBJ** work = grouped ? groupObj : obj;
-    // The combined object is ours to erase on every way out.
-    struct Eraser {
-        OBJ** o;
-        ~Eraser() {
-            if (o) EraseObj(o);
-        }
-    } eraser{groupObj};
-
-    PicHandle picture = grouped ? obj::picSlot(work, 0) : refindReferencePicture(work);
-    if (!picture) return false;
-    const Rect frame = (**work).rect;
-    const long w = frame.right - frame.left, h = frame.bottom - frame.top;
-    if (w <= 0 || h <= 0) return false;
-    Rect search = frame;
-    InsetRect(&search, short(-point->h), short(-point->v));
-    const Rect clip = boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
-    if (!SectRect(&search, &clip, &search)) return false;
-    // Whatever the clip, the search never reaches beyond the searched world (a turned copy is
-    // smaller than the TV frame).
-    const Rect worldBounds = refindBoundsOf(world);
-    if (!SectRect(&search, &worldBounds, &search)) return false;
-
-    FindPic finder;
-    finder.SetReso(4);
-    finder.NewFindPic(world, picture, search, frame, findReductionLevel(w, h), 1);
-    finder.SetColorValue(2.0);
-    finder.SetShapeValue(2.0);
-    finder.edge = ((**obj).flags & kRefindFlagFinderOption) ? 1 : 0;
-    if (RgnHandle mask = obj::maskRgn(work)) finder.SetMask(mask, frame);
-    Rect place = frame;
-    const double value = finder.Find(&place);
-    if (value < 0) return false;
-    Point offset{short(place.top - frame.top), short(place.left - frame.left)};
-    const bool mayTurn = grouped ? ((**obj).groupFlags & kRefindGroupMayTurn180) != 0
-                                 : ((**obj).flags & kRefindFlagMayTurn180) != 0;
-    if (mayTurn) {
-        finder.TurnFindPic(180);
-        Rect turned = frame;
-        if (finder.Find(&turned) > value)
-            offset = Point{short(turned.top - frame.top), short(turned.left - frame.left)};
-    }
-    *point = offset;
-    return true;
-}
-
-Boolean RepositionSelectObjs() {
-    auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
-    auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
-    const long gainSet = events.GetUserTempGainNumber();
-    const long sideLamp = camera::gSideLampOnOff;
-    clearUndo(nullptr);
-    timerCursorSetUp();
-    CaptureCenter();
-
-    Boolean result = true;
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        const UInt32 flags = (**o).flags;
-        if (!(flags & kObjFlagSelected) || obj::isHidden(o) || (flags & kRefindFlagPassedOver) ||
-            obj::isMarker(o))
-            continue;
-        if (refindIsGrouped(o) && ((**o).groupFlags & kRefindGroupMovedWithIt)) continue;
-
-        grab.SetTempCalibrateForObj(o);
-        GWorldPtr world =
-            machine::autoAdjustHooks().GetTargetWorld(UInt8((**o).worldNo), (flags & kObjFlagZoomed) ? 1 : 0);
-        const Rect r = refindIsGrouped(o) ? GetGroupObjRect(o) : (**o).rect;
-        Point offset{short(std::min(32, r.bottom - r.top)), short(std::min(32, r.right - r.left))};
-        bool found = false;
-        if (GWorldPtr turned = world ? ForAngleWorld(o, world, offset.h, offset.v) : nullptr) {
-            found = FindObjsOffset(turned, o, &offset);
-            DisposeGWorld(turned);
-            if (found) offset = refindTurnOffset(offset, -double((**o).rollAngle));
-        } else {
-            found = FindObjsOffset(world, o, &offset);
-        }
-        if (!found) {
-            result = false;
-            break;
-        }
-        if (refindIsGrouped(o)) {
-            OBJ** first = nullptr;
-            OBJ** last = nullptr;
-            if (GetGroupObj(o, &first, &last) > 0 && first) {
-                for (OBJ** m = first; m; m = obj::next(m)) {
-                    (**m).flags &= ~UInt32(kObjFlagSelected);
-                    makeClone(m);
-                    if (m == last) break;
-                }
-            }
-        } else {
-            makeClone(o);
-        }
-        OffsetObjects(o, offset.h, offset.v);
-        ++upeddata;
-        if (refindHooks().stopPressed()) {
-            result = false;
-            break;
-        }
-    }
-    // The lamp and the gain set come back however the pass ended.
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(sideLamp);
-    events.SetTempCalibrate(gainSet);
-    setCursor(0);
-    return result;
-}
 
 Boolean RepositionObjsFullAuto() {
     auto idle = [] { doSGIdle(gMainWin, 0); };

@@ -7,12 +7,12 @@
 #include "camera/digital_zoom.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/short_points.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/ng_pictures.h"
+#include "inspection/object_picture.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
 #include "model/obj_moves.h"
@@ -346,7 +346,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
     if (!judged) return false;
 
     if ((**c).picNum <= 0) {
-        const Boolean learnt = q7n::inspection::boardViewPort().addObjPicture(judged, c, false);
+        const Boolean learnt = q7n::inspection::addObjPicture(judged, c, false);
         if (learnt) (**c).inspected = 1;
         (**c).inspectTime = SInt32(stop_timer());
         if (q7n::machine::runPort().inspectBreak()) return false;

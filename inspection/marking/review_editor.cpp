@@ -13,10 +13,10 @@
 #include "camera/up_down_cam.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/recheck_drawing.h"
+#include "inspection/object_picture.h"
 #include "inspection/results/result_text.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
@@ -695,7 +695,7 @@ void goodWithPicture(badNGList* list) {
         }
     }
     if (store) {
-        q7n::inspection::boardViewPort().addObjPicture(gWorld, o, false);
+        q7n::inspection::addObjPicture(gWorld, o, false);
         if (opt.relearnOnGood) reviewEditorHooks().copyPicturesToStamp(o);
     }
     (**o).rect = saved;

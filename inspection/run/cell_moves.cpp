@@ -23,7 +23,6 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/block_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/markers/marker_buttons.h"
 #include "inspection/markers/sub_aid.h"
@@ -294,7 +293,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
         capture();
         capture();
     }
-    q7n::inspection::boardViewPort().CaptreZoomUnZoom(position, world);
+    q7n::camera::CaptreZoomUnZoom(position, world);
     gRedWorldPtr = nullptr;
     if (gSideLampFF_Mode && gWorld != gVDWorld)
         q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().CaptureRedScreen();

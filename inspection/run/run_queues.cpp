@@ -22,10 +22,10 @@
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/block_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/obj_selection.h"
+#include "inspection/reposition.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
@@ -374,8 +374,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
             break;
         }
     }
-    auto& bv = q7n::inspection::boardViewPort();
-    const Boolean result = bv.RepositionSelectObjs();
+    const Boolean result = q7n::inspection::RepositionSelectObjs();
     long done = 0, all = 0;
     forSide([&](OBJ** o) {
         ++all;

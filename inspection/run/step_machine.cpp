@@ -25,7 +25,6 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/block_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
@@ -34,6 +33,7 @@
 #include "inspection/markers/sub_aid.h"
 #include "inspection/ng_pictures.h"
 #include "inspection/obj_selection.h"
+#include "inspection/object_picture.h"
 #include "inspection/review_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
@@ -103,10 +103,6 @@ std::array<OBJ**, kNGCellListMax + 1> sNGCellList{};
 std::size_t sNGCellCount = 0;
 std::array<OBJ**, kLinkedListMax> sLinkedList{};
 std::size_t sLinkedCount = 0;
-
-q7n::inspection::BoardViewPort& boardView() {
-    return q7n::inspection::boardViewPort();
-}
 
 SInt16 prefWord(std::size_t offset) {
     return q7n::prefs::read<SInt16>(offset);
@@ -358,7 +354,6 @@ enum class LoopEnd { Done, Return };
 // The NG steps of one object; Return with *answer set ends the tick.
 LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCount, unsigned char* ngStop,
                  FieldPass& pass, unsigned char* answer) {
-    auto& bv = boardView();
     // The repeat pass judges the object once more; one that stays NG re-learns its picture.
     if (runContFlag == 1 && gNowReTry) {
         const UInt32 oldFlags = (**o).flags;
@@ -369,7 +364,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         if (isNG(o)) {
             const Rect keep = (**o).rect;
             (**o).rect = (**o).rect2;
-            bv.addObjPicture(world, o, 0);
+            q7n::inspection::addObjPicture(world, o, 0);
             (**o).rect = keep;
         }
         (**o).flags = oldFlags;

@@ -17,8 +17,8 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
+#include "files/stamp_reference_registration.h"
 #include "imaging/cache/sleep_queue.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -26,9 +26,11 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
@@ -440,23 +442,15 @@ TEST(CodeReading, ThePictureIsLearntFirstAndTheLastBarcodeEmptied) {
     auto& h = codeReadingHooks();
     h.has_iQ7N = [] { return true; };
     std::vector<std::string> steps;
-    // An object without a picture learns it from the board view's capture first.
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
-    inspection::boardViewPort().addObjPicture = [&](GWorldPtr w, OBJ** o, Boolean) {
-        EXPECT_EQ(w, b.world);
-        EXPECT_EQ(o, b.obj);
-        steps.push_back("learn");
-        // Learning adds a picture slot: the record may move.
-        SetHandleSize(reinterpret_cast<Handle>(o), kObjBaseSize + 64);
-        return Boolean(true);
-    };
+    // An object without a picture learns it from the capture first: it holds it when it is read.
     h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect, char* t) {
-        steps.push_back("read");
+        steps.push_back((**b.obj).picNum == 1 ? "read, learnt" : "read");
         std::strcpy(t, "L-5");
         return true;
     };
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
-    EXPECT_EQ(steps, (std::vector<std::string>{"learn", "read"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"read, learnt"}));
+    disposePicHandle(b.obj);
     EXPECT_EQ((**b.obj).inspected, 1);
     EXPECT_EQ(b.board, "L-5");
     EXPECT_EQ(b.last, "") << "the text passed through the last barcode and was emptied";
@@ -529,6 +523,14 @@ TEST(CodeReading, TheFilteredCodeStaysInTheFieldExceptForAPackMember) {
 // reading, and none of them reads.
 class CodePackTest : public PackTest {
 protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        // The members learn their pictures, which their stamps lend on: the borrowed pictures are
+        // freed with the program as in the running system.
+        files::registerStampReferencePictures();
+    }
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     OBJ** codePack() {
         std::vector<std::pair<OBJ**, std::pair<double, double>>> entries;
         for (int i = 0; i < 3; ++i)

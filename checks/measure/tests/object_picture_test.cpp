@@ -11,7 +11,6 @@
 #include "imaging/formats/png_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixel_area.h"
-#include "inspection/board_view_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/tests/store_fixture.h"
@@ -84,9 +83,9 @@ TEST_F(ObjectPictures, APictureIsDrawnScaledIntoTheWholeImageOrNotAtAll) {
     EXPECT_EQ(CopyObjPicToImage(o, 0, empty), 0) << "no pixels to draw into";
 }
 
-// The picture comes from the lighting-kind-0 world at the object's resolution, under the kind asked
-// for, and the object's own lighting kind is back afterwards.
-TEST_F(ObjectPictures, APictureIsTakenUnderTheLightingKindAskedFor) {
+// The picture comes from the lighting-kind-0 world at the object's resolution, and the object's own
+// lighting kind is back afterwards.
+TEST_F(ObjectPictures, APictureIsTakenFromTheLiveWorldAtTheObjectsResolution) {
     const Rect field{0, 0, 48, 64};
     ASSERT_EQ(NewGWorld(&live, 32, &field, nullptr, nullptr, 0), noErr);
     px::PixelArea a;
@@ -95,29 +94,18 @@ TEST_F(ObjectPictures, APictureIsTakenUnderTheLightingKindAskedFor) {
         for (int h = 0; h < 64; ++h) a.set(h, v, 0xFF000000u | UInt32(h * 4) << 16 | UInt32(v * 5));
     ScopedValue<GWorldPtr> liveWorld(gVDWorld, live);
     ScopedValue<SInt32> noDoal(gHasDOAL, 0);
-    // The board view cuts the object's area out of the world it is given.
-    hooks::Hooks<inspection::BoardViewPort>::Scoped restore;
-    GWorldPtr cutFrom = nullptr;
-    UInt8 kindWhileCut = 0;
-    inspection::boardViewPort().addObjPicture = [&](GWorldPtr from, OBJ** obj, Boolean) -> Boolean {
-        cutFrom = from;
-        kindWhileCut = (**obj).worldNo;
-        return addPic(obj, getWorldPicture(from, (**obj).rect));
-    };
     OBJ** o = objectWith({});
     (**o).flags |= kObjFlagZoomed;
     (**o).worldNo = 3;
 
     EXPECT_EQ(RegistObjectPicture(o, 2), 0);
-    EXPECT_EQ(cutFrom, live) << "the full-resolution live world";
-    EXPECT_EQ(kindWhileCut, 2);
     EXPECT_EQ((**o).worldNo, 3) << "the object's lighting kind put back";
     ASSERT_EQ((**o).picNum, 1);
     ASSERT_EQ(image.Alloc(32, 16, 12), 1);
     ASSERT_EQ(CopyObjPicToImage(o, 0, image), 1);
     EXPECT_EQ(pixel(5, 5) & 0xFFF8F8F8u,
               0xFF000000u | UInt32((15 * 4) & 0xF8) << 16 | UInt32((15 * 5) & 0xF8))
-        << "the object's rectangle of the world";
+        << "the object's rectangle of the full-resolution live world";
 }
 
 TEST_F(ObjectPictures, OnlyAMarkedPictureIsAnNGSample) {

@@ -20,7 +20,6 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/object_picture.h"
 #include "machine/controller_flags.h"
@@ -79,10 +78,6 @@ protected:
         viewRedEyeAreaScale = false;
         isDoughnutEdtting = false;
         varsionOver = false;
-        inspection::boardViewPort().addObjPicture = [this](GWorldPtr world, OBJ** obj, Boolean) {
-            pictureTakenIn.push_back({world, (**obj).worldNo});
-            return Boolean(true);
-        };
         model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
         model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
     }
@@ -145,13 +140,7 @@ protected:
                        q7n::obj::get<SInt16>(o, dn::kFoilResult)};
     }
 
-    struct Taken {
-        GWorldPtr world;
-        UInt8 lighting;
-    };
-    std::vector<Taken> pictureTakenIn;
     std::vector<GWorldPtr> made;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     hooks::Hooks<stampkinds::DoughnutHooks>::Scoped keepDoughnut;
     q7n::test::LightingWorldsKeep lighting;
@@ -608,20 +597,19 @@ TEST_F(DoughnutCheck, ANewerRecordIsNGWithOneAlertPerProgramRun) {
         }));
     for (OBJ** o : objs) EXPECT_EQ(show(judge(o, world)), "NG 77 score 55 foil 0");
     EXPECT_EQ(alerts(stampkinds::kDoughnutNewerFormat), 1);
-    EXPECT_TRUE(pictureTakenIn.empty());
+    for (OBJ** o : objs) EXPECT_EQ((**o).picNum, 0) << "no picture taken";
 }
 
-// An object without pictures gets its first one from the picture without lighting before it is
-// judged; its own lighting is kept.
+// An object without pictures gets its first one before it is judged (from the picture without
+// lighting); its own lighting is kept.
 TEST_F(DoughnutCheck, AnObjectWithoutPicturesTakesOneFirst) {
     GWorldPtr world = newWorld(32);
     fill(world, kBoard);
     gDOAL_Worlds10[0] = newWorld(32);
     OBJ** o = doughnut(kSquare);
     judge(o, world);
-    ASSERT_EQ(pictureTakenIn.size(), 1u);
-    EXPECT_EQ(pictureTakenIn[0].lighting, 0);
     EXPECT_EQ((**o).worldNo, stampkinds::kDoughnutWorld);
+    ASSERT_EQ((**o).picNum, 1);
 }
 
 // A turned object's picture goes to the overlay over the camera view, turned by its angle; the

@@ -18,6 +18,7 @@
 #include "inspection/strip_search.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -198,6 +199,7 @@ protected:
     hooks::Hooks<machine::AutoAdjustHooks>::Scoped savedAdjust;
     hooks::Hooks<machine::MachineEventHooks>::Scoped savedEvents;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
+    hooks::Hooks<machine::ShellHooks>::Scoped savedShell;
 };
 
 TEST_F(RefindTest, FindsTheObjectsPictureAndPassesOverMarkedOnes) {
@@ -330,7 +332,7 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     ScopedValue<long> lamp{camera::gSideLampOnOff, 1};
     hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
-    refindHooks().stopPressed = [] { return true; };
+    hooks::Hooks<machine::ShellHooks>::get().stopButtonPressed = [] { return true; };
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170};
     OBJ** first = objectWithPicture(pair.reference, a);
     OBJ** second = objectWithPicture(pair.reference, b);
@@ -341,7 +343,7 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     EXPECT_EQ(lamps, std::vector<long>{1});
 
     // An object that cannot be searched ends the pass as well, the objects before it moved.
-    refindHooks().stopPressed = [] { return false; };
+    hooks::Hooks<machine::ShellHooks>::get().stopButtonPressed = [] { return false; };
     OBJ** third = newObj();
     (**third).rect = Rect{10, 10, 30, 30};
     (**third).flags = kObjFlagSelected;

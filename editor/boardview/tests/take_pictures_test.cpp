@@ -86,7 +86,7 @@ protected:
         // The shell's warning message: the text shown, until it is closed.
         inspection::shellPort().OpenWarningMessage = [this](const char* text) { warning = text; };
         inspection::shellPort().SetStopMessageTick = [this](long ticks) { warningTicks = ticks; };
-        pictureHooks().IsVisibleWarningMessage = [this] { return warning.has_value(); };
+        inspection::shellPort().IsVisibleWarningMessage = [this] { return warning.has_value(); };
         inspection::shellPort().CloseWarningMessage = [this] { warning.reset(); };
     }
     void TearDown() override {

@@ -38,8 +38,7 @@ inline void prepareFilterChain() {
     DisposeGWorld(w);
 }
 
-// That, the colour thresholds of the judgement, the object checks registered and pictures taken
-// as added.
+// That, the colour thresholds of the judgement and the object checks registered.
 inline void prepareRunJudgement() {
     prepareFilterChain();
     prefs::write<SInt32>(kPrefHueThreshold, 3000);
@@ -48,7 +47,6 @@ inline void prepareRunJudgement() {
     gNowReTry = 0;
     Analysis = 0;
     inspection::registerObjectChecks();
-    inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
 }
 
 // Detaches and frees the cell-aid lists the judgement attached to the objects from head on.

@@ -87,7 +87,6 @@ protected:
         prefs::write<SInt32>(108, 2000); // saturation threshold
         prefs::write<SInt32>(112, 10);   // hue grace
         inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
 
         board(44, 44, kWarm);
         obj = newObj();

@@ -10,6 +10,7 @@
 
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_param.h"
+#include "files/stamp_reference_registration.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
@@ -24,7 +25,9 @@
 #include "machine/barcode_reader.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_judge_fields.h"
+#include "model/objects/store_hooks.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/message_port.h"
@@ -44,6 +47,9 @@ protected:
     void SetUp() override {
         std::memcpy(savedConfig, myConfig, sizeof myConfig);
         PackTest::SetUp();
+        // Objects learn their pictures, which their stamps lend on: the borrowed pictures are
+        // freed with the program as in the running system.
+        files::registerStampReferencePictures();
         Rect bounds = R(0, 0, 480, 640);
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
         savedWorld = gWorld;
@@ -54,10 +60,6 @@ protected:
         Analysis = 0;
         inspection::registerObjectChecks();
         auto& view = inspection::boardViewPort();
-        view.addObjPicture = [this](GWorldPtr, OBJ**, Boolean) {
-            ++taught;
-            return Boolean(true);
-        };
         view.doDcideNCRect = [this](WindowRef, OBJ** o) {
             ncPlaced.push_back(o);
             return ncAnswer;
@@ -94,7 +96,6 @@ protected:
     GWorldPtr world = nullptr;
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
-    int taught = 0;
     int drained = 0;
     // An NG cell image of the overlay application waiting in the message port's queue.
     static void queueOverlayImage() {
@@ -113,6 +114,8 @@ protected:
     std::vector<SInt16> anglesSeen;
 
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<review::MessageHubHooks>::Scoped messageHubScope;
     hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
@@ -311,7 +314,7 @@ TEST_F(CheckObjOneTest, KindsActedOnElsewhere) {
         EXPECT_EQ((**o).inspected, c.finished ? 1 : 0) << c.kind;
         EXPECT_EQ(((**o).flags & kFirstPhase) == 0, c.finished) << c.kind;
         EXPECT_FALSE((**o).flags & kObjFlagNG) << c.kind;
-        EXPECT_EQ(taught, 0) << c.kind;
+        EXPECT_EQ((**o).picNum, 0) << c.kind << ": no picture taken";
     }
 }
 

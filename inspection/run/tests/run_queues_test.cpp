@@ -4,29 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
-#include "inspection/board_view_port.h"
+#include "imaging/pixels/pixel_area.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/object_picture.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/tests/taught_board.h"
 #include "inspection/run_state.h"
+#include "machine/auto_adjust_move_point.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test::queue_steps {
@@ -46,12 +53,6 @@ protected:
         // The progress window of the full-automatic re-positioning.
         matching::boardViewPort()._DrawProgress_FullAutoRePos = [this](int done, int all, const char* setup) {
             calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
-        };
-        auto& bv = inspection::boardViewPort();
-        bv.RepositionSelectObjs = [this] {
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
-                if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
-            return Boolean(true);
         };
         machine::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
@@ -93,7 +94,6 @@ protected:
     }
 
     hooks::Hooks<matching::BoardViewPort>::Scoped progressRestore;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
     hooks::Hooks<files::VariationShellHooks>::Scoped selectionRestore;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationRestore;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
@@ -416,13 +416,51 @@ TEST_F(RunQueuesTest, TargetFramesSkipEnclosedObjects) {
     EXPECT_NE((**ungrouped).flags & kNG, 0u) << "a judge without a group skips nothing";
 }
 
+Rect shifted(Rect r, int dh, int dv) {
+    OffsetRect(&r, short(dh), short(dv));
+    return r;
+}
+
+// A board of 200 x 240 pixels in blocks of random colours, moved by (dh, dv).
+struct BlockBoard {
+    BlockBoard(int dh, int dv) {
+        const Rect bounds{0, 0, 200, 240};
+        EXPECT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
+        px::PixelArea a;
+        EXPECT_TRUE(px::mapOf(GetGWorldPixMap(w), a));
+        for (int v = 0; v < 200; ++v)
+            for (int h = 0; h < 240; ++h) {
+                std::uint32_t x = std::uint32_t((h - dh + 600) / 6) * 73856093u ^
+                                  std::uint32_t((v - dv + 600) / 6) * 19349663u;
+                x = (x ^ (x >> 13)) * 0x5bd1e995u;
+                a.set(h, v, 0xFF000000u | ((x ^ (x >> 15)) & 0x00F8F8F8u));
+            }
+    }
+    ~BlockBoard() { DisposeGWorld(w); }
+    BlockBoard(const BlockBoard&) = delete;
+    BlockBoard& operator=(const BlockBoard&) = delete;
+    GWorldPtr w = nullptr;
+};
+
 TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
+    // The parts taught on the board as the editors teach them; the board then lies 6 pixels right
+    // and 3 up in the camera's picture.
+    constexpr int dh = 6, dv = -3;
+    const BlockBoard taughtBoard(0, 0), movedBoard(dh, dv);
+    ScopedValue<Rect> liveView{tvRect, Rect{0, 0, 200, 240}};
+    hooks::Hooks<machine::AutoAdjustHooks>::Scoped adjustRestore;
+    machine::autoAdjustHooks().GetTargetWorld = [&](UInt8, UInt8) { return movedBoard.w; };
+    const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170}, c{60, 150, 100, 200};
     OBJ** first = add(0);
-    add(14);
-    add(5);
+    OBJ** pack = add(14);
+    OBJ** gap = add(5);
     OBJ** otherCell = add(1, 2000, 0);
     OBJ** hidden = add(2);
     (**hidden).flags |= 1;
+    for (auto [o, frame] : {std::pair{first, a}, std::pair{pack, b}, std::pair{gap, c}}) {
+        (**o).rect = frame;
+        ASSERT_TRUE(inspection::addObjPicture(taughtBoard.w, o, false));
+    }
     constexpr long kFARP = long('F') << 24 | long('A') << 16 | long('R') << 8 | long('P');
     EXPECT_FALSE(doChangePictureEdit(nullptr, first, 0));
     EXPECT_TRUE(doChangePictureEdit(nullptr, first, 1));
@@ -432,8 +470,13 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     EXPECT_TRUE(doChangePictureEdit(nullptr, first, kFARP));
     EXPECT_TRUE((**first).inspected);
     EXPECT_FALSE((**otherCell).inspected);
-    EXPECT_FALSE((**hidden).inspected);
-    const std::vector<std::string> expected{"reposition 0", "reposition 14", "progress 3/5 Normal setups"};
+    // The parts of the cell that the repositioning takes are on their parts again; the gain set
+    // comes back after it. The pass starts by clearing the undo state, and the hidden object, kept
+    // only to be undone, goes with it.
+    EXPECT_EQ((**first).rect, shifted(a, dh, dv));
+    EXPECT_EQ((**pack).rect, shifted(b, dh, dv));
+    EXPECT_EQ((**gap).rect, c);
+    const std::vector<std::string> expected{"SetTempCalibrate -1", "progress 3/4 Normal setups"};
     EXPECT_EQ(calls, expected);
     // The repositioned objects are no longer selected afterwards.
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE((**o).flags & 0x4) << (**o).kind;
@@ -445,6 +488,8 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     calls.clear();
     OBJ** custom = add(0);
     (**custom).gainSet = 2;
+    (**custom).rect = a;
+    ASSERT_TRUE(inspection::addObjPicture(taughtBoard.w, custom, false));
     ScopedValue<SInt32> nameWord{myConfig[(200 + 160 + 32) / 4], 0};
     std::memcpy(config::bytes() + 200 + 160 + 32, "Red", 3);
     EXPECT_TRUE(doChangePictureEdit(nullptr, custom, kFARP));

@@ -18,7 +18,6 @@
 #include "checks/color/solder_bridge.h"
 #include "checks/color/spuit_color.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
@@ -71,7 +70,6 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         // The run reaches the check as the application registers it.
         color::solderBridgeHooks().SolderBridge_setUniInspectionResultMessage =
             [](int slot, const char* text) { ::setUniInspectionResultMessage(slot, text); };
@@ -150,7 +148,6 @@ protected:
 
     // The bags this fixture fills go back as they were.
     hooks::Hooks<color::SolderBridgeHooks>::Scoped keepBridge;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     GWorldPtr board = nullptr;
     q7n::test::LightingWorldsKeep lighting;
 };

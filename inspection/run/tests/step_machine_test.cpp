@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,17 +59,14 @@ protected:
         inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
             calls.push_back("board end");
         };
-        auto& bv = inspection::boardViewPort();
-        // Each field captured, where its buffer pictures are taken.
-        bv.CaptreZoomUnZoom = [this](LongPoint field, CGrafPtr) {
-            fields.push_back(field);
-            // A DOAL camera that asks for its check by picture again once the field is captured.
+        // A DOAL camera that asks for its check by picture again once the field is captured: the
+        // mode is raised when the field's first object is shown, which follows the capture.
+        inspection::shellPort().setRoboTypeImage = [this](OBJ**) {
             if (raiseDOALCheckTo != 0 && getHS_DOALCheckMode() == 1)
                 setHS_DOALCheckMode(SInt32(raiseDOALCheckTo));
-            return short(0);
         };
         // The main window takes an object without a frame into its NC placement.
-        bv.doDcideNCRect = [this](WindowRef, OBJ** o) {
+        inspection::boardViewPort().doDcideNCRect = [this](WindowRef, OBJ** o) {
             placed.push_back(o);
             return Boolean(true);
         };
@@ -105,6 +103,7 @@ protected:
 
     // One idle tick with the command; notes the objects it judged, in list order.
     bool tick(short command = 6) {
+        if (!movesBeforeRun) movesBeforeRun = stage->moves().size();
         std::vector<std::pair<OBJ**, int>> before;
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) before.emplace_back(o, judgements(o));
         const bool goesOn = checkingObj(nullptr, command);
@@ -172,7 +171,18 @@ protected:
     long raiseDOALCheckTo = 0;
     ScopedValue<OBJ**> selected{gSelObj, nullptr};
     std::vector<std::string> calls;
-    std::vector<LongPoint> fields;
+    // The stage's moves before the first tick: the teaching's.
+    std::optional<std::size_t> movesBeforeRun;
+    // The fields the run captured, in order: the capture of a field follows the stage's move onto
+    // it, so each move since the first tick onto a taught field names it (the end of the board
+    // moves the stage elsewhere).
+    std::vector<LongPoint> fields() const {
+        std::vector<LongPoint> v;
+        const std::vector<sim::StageMove> moves = stage->moves();
+        for (std::size_t i = movesBeforeRun.value_or(moves.size()); i < moves.size(); ++i)
+            if (const LongPoint f = fieldAtStage(moves[i].to); f.h != -1 || f.v != -1) v.push_back(f);
+        return v;
+    }
     std::vector<OBJ**> placed;
     std::vector<std::vector<OBJ**>> tickJudged;
     CGImageRef layer = nullptr;
@@ -185,11 +195,12 @@ TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoa
     const int ticks = runToEnd();
 
     EXPECT_EQ(ticks, 9);
-    ASSERT_EQ(fields.size(), 9u);
+    const std::vector<LongPoint> captured = fields();
+    ASSERT_EQ(captured.size(), 9u);
     // In row order, as the board lists them.
     for (std::size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(fields[i].h - fields[0].h, SInt32(1000 * (i % 3))) << i;
-        EXPECT_EQ(fields[i].v - fields[0].v, SInt32(1000 * (i / 3))) << i;
+        EXPECT_EQ(captured[i].h - captured[0].h, SInt32(1000 * (i % 3))) << i;
+        EXPECT_EQ(captured[i].v - captured[0].v, SInt32(1000 * (i / 3))) << i;
         // One field per call: both objects of the field and nothing else.
         ASSERT_EQ(tickJudged[i].size(), 2u) << i;
         EXPECT_EQ(tickJudged[i][0], objs[2 * i]);
@@ -218,9 +229,10 @@ TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspec
 
     // The three other fields, then the deferred one, which ends the board.
     EXPECT_EQ(ticks, 4);
-    ASSERT_EQ(fields.size(), 4u);
-    EXPECT_EQ(fields[3].h, SInt32((**objs[0]).moveX));
-    EXPECT_EQ(fields[3].v, SInt32((**objs[0]).moveY));
+    const std::vector<LongPoint> captured = fields();
+    ASSERT_EQ(captured.size(), 4u);
+    EXPECT_EQ(captured[3].h, SInt32((**objs[0]).moveX));
+    EXPECT_EQ(captured[3].v, SInt32((**objs[0]).moveY));
     ASSERT_EQ(tickJudged.size(), 4u);
     EXPECT_EQ(tickJudged[3], std::vector<OBJ**>{objs[0]}) << "the Z-focus queue took it back";
     EXPECT_EQ(judgements(objs[0]), 1);
@@ -246,13 +258,13 @@ TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
     for (OBJ** o : objs) (**o).inspected = 1;
     tick(8);
     EXPECT_EQ(count("board end"), 1);
-    EXPECT_EQ(fields.size(), 0u);
+    EXPECT_EQ(fields().size(), 0u);
 
     // With an object left the paused tick inspects it instead.
     calls.clear();
     (**objs[3]).inspected = 0;
     tick(8);
-    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(fields().size(), 1u);
     EXPECT_EQ(tickJudged.back(), std::vector<OBJ**>{objs[3]});
 }
 
@@ -266,7 +278,7 @@ TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged)
 
     tick();
     for (OBJ** o : objs) EXPECT_EQ(judgements(o), 0);
-    EXPECT_TRUE(fields.empty());
+    EXPECT_TRUE(fields().empty());
     for (std::size_t i = 0; i < objs.size(); ++i) {
         if (i == 1) {
             EXPECT_EQ(+(**objs[i]).inspected, 0);
@@ -311,7 +323,7 @@ TEST_F(StepMachineTest, StepModePerFieldPausesAfterEveryFieldAndKeepsTheBoardOpe
         EXPECT_TRUE(tick()) << i;
         EXPECT_EQ(pauseLit, i + 1);
     }
-    EXPECT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields().size(), 4u);
     // Everything is inspected but the last field's tick did not end the board; the tick after
     // the operator goes on does.
     for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
@@ -351,7 +363,7 @@ TEST_F(StepMachineTest, EachFieldShowsTheBoardsProgressOnTheRunsMessageLine) {
     std::vector<std::string> lines;
     inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
     runToEnd();
-    ASSERT_EQ(fields.size(), 4u);
+    ASSERT_EQ(fields().size(), 4u);
     const char* const afterField[] = {"2 of 8 objects  NG:0 ", "4 of 8 objects  NG:1 ",
                                       "6 of 8 objects  NG:1 ", "8 of 8 objects  NG:1 "};
     ASSERT_GT(lines.size(), std::size(afterField));
@@ -367,7 +379,7 @@ TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
     inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
     myConfig[kConfigHiSpeed] = 1;
     runToEnd();
-    EXPECT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields().size(), 4u);
     EXPECT_TRUE(layerBlank());
     // Nor is the progress shown field by field: the message line holds only the board's end.
     for (const std::string& l : lines) EXPECT_EQ(l.find(" objects "), std::string::npos) << l;
@@ -377,23 +389,19 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
     taughtGrid(3, 1);
     myConfig[kConfigHiSpeed] = 1;
     ScopedValue panelOpen(matching::gFullAutoRePosOpen, false);
-    // The fast mode each field is captured in.
-    std::vector<SInt32> seen;
-    inspection::boardViewPort().CaptreZoomUnZoom = [&](LongPoint, CGrafPtr) {
-        seen.push_back(turboSw);
-        return short(0);
-    };
-    // One field per tick, the panel opened and closed between them.
+    // One field per tick, the panel opened and closed between them; the fast mode the tick set
+    // before its capture holds until the board ends. (A fast tick may send the stage on to the
+    // next field as well.)
     struct Case {
         bool panelOpen;
         SInt32 fastMode;
     };
+    std::size_t ticks = 0;
     for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
         panelOpen.set(c.panelOpen);
-        seen.clear();
         tick();
-        ASSERT_EQ(seen.size(), 1u) << c.panelOpen;
-        EXPECT_EQ(seen[0], c.fastMode) << c.panelOpen;
+        ASSERT_GE(fields().size(), ++ticks) << c.panelOpen;
+        EXPECT_EQ(turboSw, c.fastMode) << c.panelOpen;
     }
 }
 
@@ -652,10 +660,11 @@ TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
     gLoopCapture = 2;
     tick();
     // The first capture and two more of the same field.
-    ASSERT_EQ(fields.size(), 3u);
-    for (const LongPoint& f : fields) {
-        EXPECT_EQ(f.h, fields[0].h);
-        EXPECT_EQ(f.v, fields[0].v);
+    const std::vector<LongPoint> captured = fields();
+    ASSERT_EQ(captured.size(), 3u);
+    for (const LongPoint& f : captured) {
+        EXPECT_EQ(f.h, SInt32((**objs[0]).moveX));
+        EXPECT_EQ(f.v, SInt32((**objs[0]).moveY));
     }
     EXPECT_EQ(judgements(objs[0]), 3);
     EXPECT_EQ(judgements(objs[1]), 0);

@@ -205,6 +205,12 @@ protected:
     static bool isNG(OBJ** o) { return ((**o).flags & kObjFlagNG) != 0; }
     // The stage's own position (the controller's count) when the field at `at` was taught.
     sim::StagePoint stageAtField(LongPoint at) const { return stageAt_.at({long(at.h), long(at.v)}); }
+    // The taught field whose stage position is p; {-1, -1} when no field was taught there.
+    LongPoint fieldAtStage(sim::StagePoint p) const {
+        for (const auto& [at, position] : stageAt_)
+            if (position == p) return LongPoint{SInt32(at.first), SInt32(at.second)};
+        return LongPoint{-1, -1};
+    }
 
 private:
     static Rect frameAt(int k, int pitch, int columns, int size) {

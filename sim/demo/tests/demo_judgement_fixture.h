@@ -13,7 +13,6 @@
 
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
@@ -57,7 +56,6 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         ASSERT_TRUE(buildDemoProgram(board, nominal, sim::demo::ProgramOptions{}));
     }
     void TearDown() override {
@@ -83,7 +81,6 @@ protected:
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
 };
 
 } // namespace q7n::test

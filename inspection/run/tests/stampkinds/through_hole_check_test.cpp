@@ -20,7 +20,6 @@
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run_results.h"
@@ -83,7 +82,6 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         // The run reaches the check as the application registers it; the board view converts.
         model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
         model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
@@ -160,7 +158,6 @@ protected:
         return v;
     }
 
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keepBoardView;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     q7n::test::LightingWorldsKeep lighting;
     GWorldPtr board = nullptr;
