@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "checks/measure/length_measure.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/boardview_registration.h"
